@@ -1,0 +1,26 @@
+#pragma once
+// fmt support for Qt text types, shared by the library and the program.
+
+#include <QByteArray>
+#include <QString>
+#include <fmt/format.h>
+#include <string_view>
+
+template <>
+struct fmt::formatter<QString> : fmt::formatter<std::string_view> {
+    template <typename Ctx>
+    auto format(const QString& s, Ctx& ctx) const -> decltype(ctx.out())
+    {
+        const QByteArray u = s.toUtf8();
+        return fmt::formatter<std::string_view>::format(std::string_view(u.constData(), size_t(u.size())), ctx);
+    }
+};
+
+template <>
+struct fmt::formatter<QByteArray> : fmt::formatter<std::string_view> {
+    template <typename Ctx>
+    auto format(const QByteArray& b, Ctx& ctx) const -> decltype(ctx.out())
+    {
+        return fmt::formatter<std::string_view>::format(std::string_view(b.constData(), size_t(b.size())), ctx);
+    }
+};

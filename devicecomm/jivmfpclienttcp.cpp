@@ -1,0 +1,211 @@
+#include "jivmfpclienttcp.h"
+
+#include "jivcommlog.h"
+
+#include <QDebug>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+
+namespace {
+// Bytes ready to hand out: never ask QIODevice::read for more than it holds,
+// so no buffer is sized from the caller's (device-declared) length.
+QByteArray readBuffered(QTcpSocket* socket, qint64 maxLen)
+{
+    const qint64 n = qMin(maxLen, socket->bytesAvailable());
+    if (n <= 0)
+        return QByteArray();
+    return socket->read(n);
+}
+
+bool connectSocket(QTcpSocket* socket, const QString& address, int port, int timeOutMs)
+{
+    socket->setProxy(QNetworkProxy::NoProxy);
+    socket->connectToHost(address, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    if (socket->waitForConnected(timeOutMs))
+        return true;
+    socket->abort();
+    return false;
+}
+} // namespace
+
+JivMfpClientTcp::JivMfpClientTcp(const QString& address, int port) : JivMfpClientTcp(address, port, 45000, false) {}
+
+JivMfpClientTcp::JivMfpClientTcp(const QString& address, int port, int timeOutMs, bool rs4)
+    : m_socket(new QTcpSocket()), m_address(address), m_port(port), m_timeOut(timeOutMs), m_rs4(rs4)
+{
+}
+
+JivMfpClientTcp::~JivMfpClientTcp()
+{
+    m_socket->abort();
+}
+
+QString JivMfpClientTcp::getWinUsbHandlePath() { return m_address; }
+
+bool JivMfpClientTcp::setExitFlag(bool flag)
+{
+    m_exit = flag;
+    return true;
+}
+
+qint64 JivMfpClientTcp::WriteData(const char* data, qint64 len)
+{
+    return m_socket->write(data, len);
+}
+
+QByteArray JivMfpClientTcp::ReadData(qint64 maxLen)
+{
+    if (!m_rs4)
+        JLOG_WARN("net read {}", maxLen);
+    return readBuffered(m_socket.get(), maxLen);
+}
+
+bool JivMfpClientTcp::ConnectDevice()
+{
+    if (m_rs4)
+        JLOG_WARN("rs4 tcp timeout is {}", m_timeOut);
+    else
+        JLOG_WARN("comon tcp timeout is {}", m_timeOut);
+    m_socket->close();
+    JLOG_INFO("connect ip is {} port is {}", m_address, quint16(m_port));
+    if (connectSocket(m_socket.get(), m_address, m_port, m_timeOut)) {
+        if (m_rs4)
+            JLOG_INFO("rs4 socket connect success");
+        else
+            JLOG_INFO("socket connect success");
+        return true;
+    }
+    if (m_rs4)
+        JLOG_INFO("rs4 socket connect fail");
+    else
+        JLOG_INFO("socket connect fail");
+    return false;
+}
+
+bool JivMfpClientTcp::Disconect()
+{
+    JLOG_INFO("tcp close");
+    m_socket->close();
+    return true;
+}
+
+bool JivMfpClientTcp::waitForReadyRead()
+{
+    // Data already buffered counts as ready: a header and its body can come in
+    // one segment, and waiting for more would stall until the time-out.
+    if (m_socket->bytesAvailable() > 0)
+        return true;
+    if (m_socket->bytesToWrite() > 0)
+        m_socket->waitForBytesWritten(m_timeOut);
+    if (m_socket->bytesAvailable() > 0)
+        return true;
+    return m_socket->waitForReadyRead(m_timeOut);
+}
+
+void JivMfpClientTcp::setTimeOut(int first, int, int)
+{
+    m_timeOut = first;
+}
+
+JivMfpClientTcpRs4::JivMfpClientTcpRs4(const QString& address, int port) : JivMfpClientTcp(address, port, 55000, true)
+{
+}
+
+// ---------------------------------------------------------------------------
+
+JivMfpClientTcpQ5700::JivMfpClientTcpQ5700(const QString& address, int port)
+    : m_socket(new QTcpSocket()), m_address(address), m_port(port)
+{
+}
+
+JivMfpClientTcpQ5700::~JivMfpClientTcpQ5700()
+{
+    m_socket->abort();
+}
+
+QString JivMfpClientTcpQ5700::getWinUsbHandlePath() { return m_address; }
+
+bool JivMfpClientTcpQ5700::setExitFlag(bool flag)
+{
+    m_exit = flag;
+    return true;
+}
+
+qint64 JivMfpClientTcpQ5700::WriteData(const char* data, qint64 len)
+{
+    return m_socket->write(data, len);
+}
+
+bool JivMfpClientTcpQ5700::ConnectDevice()
+{
+    m_curWait = kInitialWaitMs;
+    qDebug() << "q5700 timeout is " << m_curWait;
+    m_socket->close();
+    if (connectSocket(m_socket.get(), m_address, m_port, m_curWait)) {
+        JLOG_INFO("q5700 tcp socket connect success");
+        return true;
+    }
+    JLOG_INFO("q5700 tcp socket connect fail");
+    return false;
+}
+
+bool JivMfpClientTcpQ5700::Disconect()
+{
+    JLOG_INFO("q5700 tcp close");
+    m_socket->close();
+    return true;
+}
+
+bool JivMfpClientTcpQ5700::waitForReadyRead()
+{
+    if (m_socket->bytesAvailable() > 0)
+        return true;
+    if (m_socket->bytesToWrite() > 0)
+        m_socket->waitForBytesWritten(m_curWait);
+    if (m_socket->bytesAvailable() > 0 || m_socket->waitForReadyRead(m_curWait))
+        return true;
+    if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->isReadable()) {
+        m_curWait = kStepWaitMs;
+        qDebug() << "q5700 wait fail but is readable set timeout " << kStepWaitMs;
+        return true;
+    }
+    JLOG_WARN("is not readable");
+    return false;
+}
+
+QByteArray JivMfpClientTcpQ5700::ReadData(qint64 maxLen)
+{
+    m_readTimer.restart();
+    if (maxLen <= 0)
+        return QByteArray();
+    QByteArray gathered;
+    int failures = 0;
+    while (gathered.size() < maxLen) {
+        const QByteArray piece = readBuffered(m_socket.get(), maxLen - gathered.size());
+        if (!piece.isEmpty()) {
+            gathered += piece;
+            continue;
+        }
+        qDebug() << "q5700 net read fail ret null wait timeout is " << m_curWait;
+        if (m_socket->bytesToWrite() > 0)
+            m_socket->waitForBytesWritten(m_curWait);
+        if (m_socket->bytesAvailable() > 0 || m_socket->waitForReadyRead(m_curWait)) {
+            qDebug() << "wait time out ret true";
+            continue;
+        }
+        ++failures;
+        qDebug() << "wait time out fail retry " << failures;
+        m_curWait = kStepWaitMs;
+        const bool closed = m_socket->state() != QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0;
+        if (m_readTimer.elapsed() > m_readLimit || closed) {
+            JLOG_INFO("q5700 net timeout {}ms", m_readLimit);
+            break;
+        }
+    }
+    return gathered;
+}
+
+void JivMfpClientTcpQ5700::setTimeOut(int first, int, int)
+{
+    m_curWait = first;
+}

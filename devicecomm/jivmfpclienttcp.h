@@ -1,0 +1,80 @@
+#pragma once
+
+#include "jivmfpclientbase.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <memory>
+
+class QTcpSocket;
+
+// Generic TCP transport: reads return what is buffered, waits are bounded by
+// one time-out (45000 ms; 55000 ms for the RS4 variant).
+class JIVMFPCOMM_EXPORT JivMfpClientTcp : public JivMfpClientBase
+{
+public:
+    JivMfpClientTcp(const QString& address, int port);
+    ~JivMfpClientTcp() override;
+
+    QString getWinUsbHandlePath() override;
+    bool setExitFlag(bool flag) override;
+    qint64 WriteData(const char* data, qint64 len) override;
+    QByteArray ReadData(qint64 maxLen) override;
+    bool ConnectDevice() override;
+    bool Disconect() override;
+    bool waitForReadyRead() override;
+    void setTimeOut(int first, int second, int third) override;
+
+    int timeOutMs() const { return m_timeOut; }
+
+protected:
+    JivMfpClientTcp(const QString& address, int port, int timeOutMs, bool rs4);
+
+    std::unique_ptr<QTcpSocket> m_socket;
+    QString m_address;
+    int m_port;
+    int m_timeOut;
+    bool m_rs4;
+    std::atomic<bool> m_exit{false};
+};
+
+class JIVMFPCOMM_EXPORT JivMfpClientTcpRs4 : public JivMfpClientTcp
+{
+public:
+    JivMfpClientTcpRs4(const QString& address, int port);
+};
+
+// Q5700 TCP transport: ReadData gathers up to maxLen bytes, waiting 5000 ms
+// first and then in 30 ms steps, within an overall limit of 45000 ms.
+class JIVMFPCOMM_EXPORT JivMfpClientTcpQ5700 : public JivMfpClientBase
+{
+public:
+    static constexpr int kInitialWaitMs = 5000;
+    static constexpr int kStepWaitMs = 30;
+    static constexpr int kReadLimitMs = 45000;
+
+    JivMfpClientTcpQ5700(const QString& address, int port);
+    ~JivMfpClientTcpQ5700() override;
+
+    QString getWinUsbHandlePath() override;
+    bool setExitFlag(bool flag) override;
+    qint64 WriteData(const char* data, qint64 len) override;
+    QByteArray ReadData(qint64 maxLen) override;
+    bool ConnectDevice() override;
+    bool Disconect() override;
+    bool waitForReadyRead() override;
+    void setTimeOut(int first, int second, int third) override;
+
+    int currentWaitMs() const { return m_curWait; }
+    // Shortens the overall read limit (tests only need seconds, not 45).
+    void setReadLimitMs(int ms) { m_readLimit = ms; }
+
+private:
+    std::unique_ptr<QTcpSocket> m_socket;
+    QString m_address;
+    int m_port;
+    int m_curWait = kInitialWaitMs;
+    int m_readLimit = kReadLimitMs;
+    QElapsedTimer m_readTimer;
+    std::atomic<bool> m_exit{false};
+};

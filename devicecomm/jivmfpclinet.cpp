@@ -1,0 +1,212 @@
+#include "jivmfpclinet.h"
+
+#include "jivcommlog.h"
+#include "jivmfpclienttcp.h"
+#include "jivmfpclientwinusb.h"
+#include "jivutil.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <mutex>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+
+namespace {
+std::mutex g_instanceMutex;
+int g_instanceCount = 0;
+} // namespace
+
+JivMfpClinet::JivMfpClinet(const QString& usbDeviceName, const QString& ipOrUsbType, int port, int dataSendType,
+                           int deviceType, QStringList options)
+{
+    qDebug() << "send data type is " << dataSendType;
+    {
+        std::lock_guard<std::mutex> lock(g_instanceMutex);
+        if (g_instanceCount == 0) {
+            qDebug() << "create log";
+            if (!options.isEmpty() && options.at(0).toUpper() == QLatin1String("YES")) {
+                qDebug() << "log use syspath";
+                creatLog(true);
+            } else {
+                creatLog(false);
+            }
+        }
+        ++g_instanceCount;
+    }
+
+    m_dataSendType = dataSendType;
+    m_deviceType = deviceType;
+    JLOG_WARN("usbDeviceName is {} port is {} ipOrUsbType is {} dataSendType is {} deviceType is {}", usbDeviceName,
+              port, ipOrUsbType, dataSendType, deviceType);
+
+    const bool q5700 = deviceType == 2 || deviceType == 4;
+    if (usbDeviceName.isEmpty()) {
+        if (q5700)
+            m_transport.reset(new JivMfpClientTcpQ5700(ipOrUsbType, port));
+        else if (deviceType == 5)
+            m_transport.reset(new JivMfpClientTcpRs4(ipOrUsbType, port));
+        else
+            m_transport.reset(new JivMfpClientTcp(ipOrUsbType, port));
+    } else if (ipOrUsbType.contains(QLatin1String("winUsbHandle"), Qt::CaseSensitive)) {
+        qDebug() << "is winUsbHandle device";
+        m_winUsbHandleFlag = true;
+        if (q5700)
+            m_transport.reset(new JivMfpClientWinUsbQ5700(usbDeviceName));
+        else
+            m_transport.reset(new JivMfpClientWinUsbRS4(usbDeviceName));
+    } else {
+        m_transport.reset(new JivMfpClientWinUsb(usbDeviceName));
+        m_usbFlag = true;
+        m_pw3Flag = deviceType == 3;
+    }
+    if (deviceType == 4 && !m_usbFlag) {
+        m_deviceType = 2;
+        multiScan = true;
+    }
+}
+
+JivMfpClinet::~JivMfpClinet()
+{
+    qDebug() << "del JivMfpClinet";
+}
+
+bool JivMfpClinet::ConnectDevice()
+{
+    if (m_transport->isConnectedFlag()) {
+        qDebug() << "device is already connet return";
+        return true;
+    }
+    const bool ok = m_transport->ConnectDevice();
+    m_transport->setConnectedFlag(ok);
+    return ok;
+}
+
+bool JivMfpClinet::IsConnected()
+{
+    return m_transport->isConnectedFlag();
+}
+
+void JivMfpClinet::Disconect()
+{
+    qDebug() << "client dis con";
+    JLOG_ERROR("client disconnect");
+    if (m_transport->Disconect())
+        m_transport->setConnectedFlag(false);
+}
+
+void JivMfpClinet::setCacelScanFlag(bool flag)
+{
+    JLOG_ERROR("do cacel scan is {}", flag);
+    m_cancelScan = flag;
+}
+
+void JivMfpClinet::setClientExitFlag(bool flag)
+{
+    JLOG_ERROR("do set Client ExitFlag is {}", flag);
+    m_transport->setExitFlag(flag);
+}
+
+void JivMfpClinet::setTimeOutMs(int first, int second, int third)
+{
+    JLOG_INFO("set timeout {} max retry {}", first, second);
+    m_transport->setTimeOut(first, second, third);
+}
+
+QString JivMfpClinet::getWinUsbHandlePath()
+{
+    return m_transport ? m_transport->getWinUsbHandlePath() : QString();
+}
+
+QString JivMfpClinet::getScanTaskID() { return m_scanTaskId; }
+
+QString JivMfpClinet::setScanTaskID(QString taskId)
+{
+    m_scanTaskId = taskId;
+    return m_scanTaskId;
+}
+
+QString JivMfpClinet::getScanFileName(QString) { return m_scanFileName; }
+
+QString JivMfpClinet::setScanFileName(QString fileName)
+{
+    m_scanFileName = fileName;
+    return m_scanFileName;
+}
+
+bool JivMfpClinet::copyFileToPath(QString src, QString dst, bool cover)
+{
+    dst.replace(QLatin1String("\\"), QLatin1String("/"));
+    const QFileInfo srcInfo(src);
+    if (!srcInfo.isFile() && !srcInfo.exists()) {
+        qDebug() << "src is not file";
+        return false;
+    }
+    const QFileInfo dstInfo(dst);
+    if (dstInfo.isFile()) {
+        if (src == dst) {
+            qDebug() << "src = dst skip";
+            return true;
+        }
+        if (cover) {
+            QFile::remove(dst);
+            qDebug() << "do cop cove";
+        } else {
+            qDebug() << "do cop not cove";
+        }
+        return QFile::copy(src, dst);
+    }
+    if (dstInfo.isDir()) {
+        const QString target = QStringLiteral("%1/%2").arg(dst, srcInfo.fileName());
+        if (target == src) {
+            qDebug() << "src folder = dst folder skip";
+            return true;
+        }
+        qDebug() << "remove dst " << target;
+        QFile::remove(target);
+        return QFile::copy(src, target);
+    }
+    qDebug() << "unkown dst file";
+    return false;
+}
+
+void JivMfpClinet::creatLog(bool useSysTempPath)
+{
+    if (jivcomm::findLogger(jivcomm::kFileLoggerName)) {
+        qDebug() << "library log already created";
+        return;
+    }
+    const QString path = useSysTempPath
+                             ? QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/scan/logs/scanCommon.log"
+                             : JivUtil::GetApplicationDir() + "/logs/jivCommon.log";
+    qDebug() << "log path is " << path;
+
+    std::shared_ptr<spdlog::logger> fileLogger;
+    try {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(QFile::encodeName(path).toStdString(),
+                                                                           10485760, 0, false);
+        fileLogger = std::make_shared<spdlog::logger>(jivcomm::kFileLoggerName, sink);
+    } catch (const std::exception& e) {
+        qWarning() << "library log init fail" << e.what();
+        fileLogger.reset();
+    }
+
+    const char* pattern = "%Y-%m-%d %H:%M:%S.%e [%l] [%t] - <%s>|<%#>|<%!>,%v";
+    auto setUp = [pattern](const std::shared_ptr<spdlog::logger>& l) {
+        if (!l)
+            return;
+        l->flush_on(spdlog::level::info);
+        l->set_level(spdlog::level::info);
+        l->set_formatter(
+            std::make_unique<spdlog::pattern_formatter>(pattern, spdlog::pattern_time_type::local, std::string("\r\n")));
+    };
+    setUp(jivcomm::consoleLogger());
+    setUp(fileLogger);
+    jivcomm::registerLogger(fileLogger);
+
+    JLOG_INFO("\n\n");
+    JLOG_INFO("scanCommon is {}", kLibraryVersion);
+}

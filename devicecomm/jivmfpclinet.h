@@ -1,0 +1,91 @@
+#pragma once
+// The device client: one object per link to one device. Every operation
+// blocks the calling thread.
+
+#include "jivmfpcomm_global.h"
+#include "jivmfpmessage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+
+class JivMfpClientBase;
+
+class JIVMFPCOMM_EXPORT JivMfpClinet
+{
+public:
+    JivMfpClinet(const QString& usbDeviceName, const QString& ipOrUsbType, int port, int dataSendType, int deviceType,
+                 QStringList options = QStringList());
+    virtual ~JivMfpClinet();
+    JivMfpClinet(const JivMfpClinet&) = delete;
+    JivMfpClinet& operator=(const JivMfpClinet&) = delete;
+
+    bool ConnectDevice();
+    bool IsConnected();
+    void Disconect();
+
+    void setCacelScanFlag(bool flag);
+    void setClientExitFlag(bool flag);
+    void setTimeOutMs(int first, int second, int third);
+    QString getWinUsbHandlePath();
+
+    QString getScanTaskID();
+    QString setScanTaskID(QString taskId);
+    QString getScanFileName(QString unused = QString());
+    QString setScanFileName(QString fileName);
+
+    bool copyFileToPath(QString src, QString dst, bool cover);
+    void creatLog(bool useSysTempPath);
+
+    // Request exchange: writes one frame and reads one reply frame. The reply
+    // belongs to the caller; null when no reply was obtained.
+    JivMfpMessage* Request(JivMfpMessage* request);
+    JivMfpMessage* Request(JivMfpMsgType type, const QString& json, const QString& filePath);
+    // Reads the next frame without writing anything first.
+    JivMfpMessage* RequestOnlyRead(JivMfpMessage* request);
+
+    // Folder into which received files are stored.
+    void setSaveFilePath(const QString& folder) { m_savePath = folder; }
+    QString getSaveFilePath() const { return m_savePath; }
+
+    int getDeviceType() const { return m_deviceType; }
+    int getDataSendType() const { return m_dataSendType; }
+    bool isMultiScan() const { return multiScan; }
+    bool isPlainUsb() const { return m_usbFlag; }
+    bool isPw3() const { return m_pw3Flag; }
+    bool isWinUsbHandle() const { return m_winUsbHandleFlag; }
+    bool getCacelScanFlag() const { return m_cancelScan; }
+    JivMfpClientBase* transport() const { return m_transport.get(); }
+
+    static constexpr const char* kLibraryVersion = "v6.1.61";
+    // Largest frame the readers accept (a body above this is refused).
+    static constexpr qint64 kMaxFrameLength = qint64(1) << 30;
+
+private:
+    enum class ReadMode { Request, OnlyRead };
+    JivMfpMessage* readReply(ReadMode mode);
+    JivMfpMessage* readGeneral(ReadMode mode);
+    JivMfpMessage* readPlainUsb(ReadMode mode);
+    bool writeRequest(const JivMfpMessage& request);
+
+    std::unique_ptr<JivMfpClientBase> m_transport;
+    QString m_savePath;
+    QString m_scanTaskId;
+    bool m_usbFlag = false;
+    bool m_pw3Flag = false;
+    bool m_winUsbHandleFlag = false;
+    int m_dataSendType = 0;
+    int m_deviceType = 0;
+    bool multiScan = false;
+    QString m_scanFileName;
+
+public:
+    // Q5700 stream state: 0x8308 another file follows, 0x8309 the last file ended.
+    quint16 streamMarker = 0;
+    QByteArray pendingPiece;
+
+private:
+    std::atomic<bool> m_cancelScan{false};
+};
