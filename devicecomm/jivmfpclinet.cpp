@@ -71,6 +71,7 @@ JivMfpClinet::JivMfpClinet(const QString& usbDeviceName, const QString& ipOrUsbT
 JivMfpClinet::~JivMfpClinet()
 {
     qDebug() << "del JivMfpClinet";
+    delete m_continueStart;
 }
 
 bool JivMfpClinet::ConnectDevice()

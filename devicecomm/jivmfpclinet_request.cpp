@@ -4,6 +4,7 @@
 #include "jivframe.h"
 #include "jivmfpclientbase.h"
 #include "jivmfpclinet.h"
+#include "jivscannaming.h"
 #include "jivutil.h"
 
 #include <QDebug>
@@ -25,14 +26,7 @@ QString maskSecrets(const QString& json)
     return out;
 }
 
-// The last path component of a device-supplied name; empty when it names no file.
-QString safeFileName(const QString& name)
-{
-    const QString base = name.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        return QString();
-    return base;
-}
+using JivScanNaming::safeFileName;
 
 JivMfpMessage* failedTransfer(const QString& text)
 {
