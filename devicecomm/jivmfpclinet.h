@@ -4,6 +4,8 @@
 
 #include "jivmfpcomm_global.h"
 #include "jivmfpmessage.h"
+#include "jivmfpparam.h"
+#include "jivmfpresult.h"
 
 #include <QByteArray>
 #include <QString>
@@ -101,6 +103,30 @@ private:
     int m_busyWaitMs = 2000;
     int m_maxFilesPerScan = 300;
     // --- end of scan procedures ---------------------------------------------
+
+public:
+    // --- Configuration, state, cancel, copy and print ----------------------
+    // Each sends one request; the records are the caller's to delete.
+    // Null when no matching reply came (replies to other requests are skipped).
+    JivMfpGetConfigResult* GetDeviceConfig(QString keywords, QString clientVersion);
+    JivMfpGetDeviceStateResult* GetDeviceState(QString keywords, bool checkMachineState);
+    // Clears the cancel-scan flag; null when no reply came.
+    JivMfpBaseResult* CancelScan(const QString& taskId);
+    // Copy job control; null when no reply came.
+    JivMfpCopyStartResult* StartCopy(JivMfpCopyStartParam* param);
+    JivMfpBaseResult* EndScanCopy(const QString& taskId);
+    JivMfpBaseResult* ContinueCopy(const QString& taskId);
+    JivMfpBaseResult* CancelCopy(const QString& taskId);
+    // Sends the document with the print start and polls the job until it ends.
+    // Always returns a record; ErrorCode 0 only when the job finished or was cancelled.
+    JivMfpPrintStartResult* PrintFile(JivMfpPrintStartParam* param, const QString& filePath);
+    // Pause between print state queries and the most queries per job.
+    void setPrintPolling(int intervalMs, int maxPolls);
+
+private:
+    int m_printPollMs = 1000;
+    int m_printMaxPolls = 600;
+    // --- end of configuration, state, cancel, copy and print ---------------
 
 private:
     enum class ReadMode { Request, OnlyRead };

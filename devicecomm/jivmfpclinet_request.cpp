@@ -2,6 +2,7 @@
 
 #include "jivcommlog.h"
 #include "jivframe.h"
+#include "jivjsonio.h"
 #include "jivmfpclientbase.h"
 #include "jivmfpclinet.h"
 #include "jivscannaming.h"
@@ -18,13 +19,7 @@ namespace {
 constexpr qint64 kRequestPiece = 1024;
 constexpr qint64 kWinUsbPiece = 8192;
 
-QString maskSecrets(const QString& json)
-{
-    static const QRegularExpression re(QStringLiteral("(\"PdfPassword\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""));
-    QString out = json;
-    out.replace(re, QStringLiteral("\\1\"******\""));
-    return out;
-}
+using jivjson::maskSecrets;
 
 using JivScanNaming::safeFileName;
 

@@ -92,7 +92,7 @@ private:
 
     static JivMfpScanStartParam param(const QString& fileName, const QString& format = "jpeg", bool nextDialog = false)
     {
-        JivMfpScanStartParam p{QString()};
+        JivMfpScanStartParam p;
         p.FileName = fileName;
         p.FileFormat = format;
         p.NextScanDialog = nextDialog;
