@@ -11,6 +11,8 @@ class JIVMFPCOMM_EXPORT JivMfpScanStartParam
 {
 public:
     JivMfpScanStartParam() = default;
+    // Reads every field from JSON text, with the reader's defaults for missing keys.
+    explicit JivMfpScanStartParam(const QString& json);
     QString toJson() const;
     // toJson with the PdfPassword value hidden: the only form fit for a log.
     QString toLogJson() const;
@@ -45,6 +47,8 @@ class JIVMFPCOMM_EXPORT JivMfpPrintStartParam
 {
 public:
     JivMfpPrintStartParam() = default;
+    // Reads every field from JSON text, with the reader's defaults for missing keys.
+    explicit JivMfpPrintStartParam(const QString& json);
     QString toJson() const;
 
     int Copies = 0;
