@@ -1,0 +1,345 @@
+#include "fakedevice.h"
+
+#include "jivframe.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+class FakeDeviceWorker : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FakeDeviceWorker(FakeDevice* owner) : m_owner(owner) {}
+
+    Q_INVOKABLE bool listen(const QHostAddress& address, quint16 port, quint16* boundPort)
+    {
+        m_server = new QTcpServer(this);
+        if (!m_server->listen(address, port))
+            return false;
+        *boundPort = m_server->serverPort();
+        connect(m_server, &QTcpServer::newConnection, this, &FakeDeviceWorker::onNewConnection);
+        return true;
+    }
+
+    Q_INVOKABLE void shutdown()
+    {
+        if (m_server)
+            m_server->close();
+        for (QTcpSocket* s : findChildren<QTcpSocket*>())
+            s->abort();
+    }
+
+private:
+    struct Conn {
+        int id = 0;
+        JivFrameParser parser{qint64(1) << 31};
+        FakeDevice::Frame current;
+        QList<FakeDevice::Script> pending; // scripts waiting for the previous one to finish
+        bool busy = false;
+    };
+
+    void onNewConnection()
+    {
+        while (QTcpSocket* s = m_server->nextPendingConnection()) {
+            s->setParent(this);
+            auto conn = std::make_shared<Conn>();
+            conn->id = ++m_nextId;
+            m_owner->countConnection();
+            QPointer<QTcpSocket> sp(s);
+            connect(s, &QTcpSocket::readyRead, this, [this, sp, conn] { onReadyRead(sp, conn); });
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            FakeDevice::Script hello;
+            {
+                QMutexLocker lock(&m_owner->m_mutex);
+                hello = m_owner->m_onConnect;
+            }
+            if (!hello.isEmpty())
+                enqueue(sp, conn, hello);
+        }
+    }
+
+    void onReadyRead(QPointer<QTcpSocket> s, std::shared_ptr<Conn> conn)
+    {
+        if (!s)
+            return;
+        const QByteArray data = s->readAll();
+        m_owner->recordRaw(data);
+        const char* p = data.constData();
+        qint64 left = data.size();
+        while (left > 0) {
+            qint64 used = 0;
+            const auto ev = conn->parser.feed(p, left, &used);
+            p += used;
+            left -= used;
+            switch (ev) {
+            case JivFrameParser::HeaderReady:
+                conn->current.type = conn->parser.frameType();
+                conn->current.dataSendType = conn->parser.dataSendType();
+                conn->current.json = conn->parser.jsonText();
+                break;
+            case JivFrameParser::BodyPiece:
+                conn->current.body.append(conn->parser.bodyPiece(), int(conn->parser.bodyPieceSize()));
+                break;
+            case JivFrameParser::FrameDone: {
+                FakeDevice::Frame f = conn->current;
+                f.connection = conn->id;
+                conn->current = FakeDevice::Frame();
+                m_owner->record(f);
+                enqueue(s, conn, m_owner->scriptFor(f));
+                break;
+            }
+            case JivFrameParser::FrameBroken:
+            case JivFrameParser::Resync:
+                conn->current = FakeDevice::Frame();
+                break;
+            case JivFrameParser::NeedMore:
+                break;
+            }
+        }
+    }
+
+    void enqueue(QPointer<QTcpSocket> s, std::shared_ptr<Conn> conn, const FakeDevice::Script& script)
+    {
+        if (script.isEmpty())
+            return;
+        conn->pending.append(script);
+        if (!conn->busy)
+            runNext(s, conn, 0);
+    }
+
+    // Runs the steps of the first pending script one after another; delays do
+    // not block the thread, so other connections keep being served.
+    void runNext(QPointer<QTcpSocket> s, std::shared_ptr<Conn> conn, int index)
+    {
+        conn->busy = true;
+        while (!conn->pending.isEmpty()) {
+            FakeDevice::Script& script = conn->pending.first();
+            if (index >= script.size()) {
+                conn->pending.removeFirst();
+                index = 0;
+                continue;
+            }
+            const FakeDevice::Step step = script.at(index);
+            if (!s) {
+                conn->pending.clear();
+                break;
+            }
+            switch (step.kind) {
+            case FakeDevice::Step::Send:
+                s->write(step.bytes);
+                ++index;
+                break;
+            case FakeDevice::Step::Delay:
+                s->flush();
+                QTimer::singleShot(step.ms, this, [this, s, conn, index] { runNext(s, conn, index + 1); });
+                return;
+            case FakeDevice::Step::Close:
+                s->flush();
+                s->disconnectFromHost();
+                conn->pending.clear();
+                break;
+            }
+        }
+        conn->busy = false;
+    }
+
+    FakeDevice* m_owner;
+    QTcpServer* m_server = nullptr;
+    int m_nextId = 0;
+};
+
+FakeDevice::FakeDevice(const QHostAddress& address, quint16 port) : m_address(address), m_port(port) {}
+
+FakeDevice::~FakeDevice()
+{
+    stop();
+}
+
+bool FakeDevice::start()
+{
+    if (m_thread)
+        return true;
+    m_thread = new QThread();
+    m_worker = new FakeDeviceWorker(this);
+    m_worker->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+    bool ok = false;
+    quint16 bound = 0;
+    QMetaObject::invokeMethod(m_worker, "listen", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
+                              Q_ARG(QHostAddress, m_address), Q_ARG(quint16, m_port), Q_ARG(quint16*, &bound));
+    if (ok)
+        m_port = bound;
+    else
+        stop();
+    return ok;
+}
+
+void FakeDevice::stop()
+{
+    if (!m_thread)
+        return;
+    QMetaObject::invokeMethod(m_worker, "shutdown", Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_worker = nullptr;
+}
+
+void FakeDevice::setReply(quint16 requestType, const Script& script)
+{
+    QMutexLocker lock(&m_mutex);
+    m_replies[requestType] = script;
+}
+
+void FakeDevice::queueReply(quint16 requestType, const Script& script)
+{
+    QMutexLocker lock(&m_mutex);
+    m_queued[requestType].append(script);
+}
+
+void FakeDevice::setHandler(quint16 requestType, Handler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_handlers[requestType] = std::move(handler);
+}
+
+void FakeDevice::setOnConnect(const Script& script)
+{
+    QMutexLocker lock(&m_mutex);
+    m_onConnect = script;
+}
+
+FakeDevice::Script FakeDevice::scriptFor(const Frame& request)
+{
+    Handler handler;
+    {
+        QMutexLocker lock(&m_mutex);
+        auto q = m_queued.find(request.type);
+        if (q != m_queued.end() && !q->isEmpty())
+            return q->takeFirst();
+        if (m_handlers.contains(request.type))
+            handler = m_handlers.value(request.type);
+        else
+            return m_replies.value(request.type);
+    }
+    return handler(request);
+}
+
+void FakeDevice::record(const Frame& frame)
+{
+    QMutexLocker lock(&m_mutex);
+    m_received.append(frame);
+    m_cond.wakeAll();
+}
+
+void FakeDevice::recordRaw(const QByteArray& bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_raw.append(bytes);
+}
+
+void FakeDevice::countConnection()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_connections;
+}
+
+QList<FakeDevice::Frame> FakeDevice::received() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_received;
+}
+
+QList<quint16> FakeDevice::receivedTypes() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<quint16> types;
+    for (const Frame& f : m_received)
+        types.append(f.type);
+    return types;
+}
+
+QByteArray FakeDevice::rawReceived() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_raw;
+}
+
+int FakeDevice::connectionCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connections;
+}
+
+void FakeDevice::clearReceived()
+{
+    QMutexLocker lock(&m_mutex);
+    m_received.clear();
+    m_raw.clear();
+}
+
+bool FakeDevice::waitForRequests(int count, int timeoutMs) const
+{
+    QElapsedTimer t;
+    t.start();
+    QMutexLocker lock(&m_mutex);
+    while (m_received.size() < count) {
+        const qint64 left = timeoutMs - t.elapsed();
+        if (left <= 0)
+            return false;
+        m_cond.wait(&m_mutex, quint64(left));
+    }
+    return true;
+}
+
+QByteArray FakeDevice::frame(quint16 type, const QByteArray& json, const QByteArray& body, quint16 dataSendType)
+{
+    return JivFrame::build(type, json, body, dataSendType);
+}
+
+QByteArray FakeDevice::replyFrame(quint16 requestType, const QByteArray& json, const QByteArray& body,
+                                  quint16 dataSendType)
+{
+    QByteArray wireBody = body;
+    if (dataSendType == 1)
+        JivFrame::invert(wireBody.data(), wireBody.size());
+    return JivFrame::build(quint16(requestType | 0x8000), json, wireBody, dataSendType);
+}
+
+FakeDevice::Step FakeDevice::send(const QByteArray& bytes)
+{
+    Step s;
+    s.kind = Step::Send;
+    s.bytes = bytes;
+    return s;
+}
+
+FakeDevice::Step FakeDevice::delay(int ms)
+{
+    Step s;
+    s.kind = Step::Delay;
+    s.ms = ms;
+    return s;
+}
+
+FakeDevice::Step FakeDevice::close()
+{
+    Step s;
+    s.kind = Step::Close;
+    return s;
+}
+
+FakeDevice::Script FakeDevice::reply(quint16 requestType, const QByteArray& json, const QByteArray& body,
+                                     quint16 dataSendType)
+{
+    return Script{send(replyFrame(requestType, json, body, dataSendType))};
+}
+
+#include "fakedevice.moc"

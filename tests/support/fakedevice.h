@@ -1,0 +1,97 @@
+#pragma once
+// A fake device for tests: plays the device's side of the frame protocol on a
+// loopback TCP port, from its own thread. Replies are scripted per request
+// type; every frame received is recorded.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QWaitCondition>
+#include <functional>
+
+class QThread;
+class FakeDeviceWorker;
+
+class FakeDevice
+{
+public:
+    struct Frame {
+        quint16 type = 0;
+        quint16 dataSendType = 0;
+        QString json;      // decoded
+        QByteArray body;
+        int connection = 0;
+    };
+
+    struct Step {
+        enum Kind { Send, Delay, Close };
+        Kind kind = Send;
+        QByteArray bytes;
+        int ms = 0;
+    };
+    using Script = QList<Step>;
+    using Handler = std::function<Script(const Frame& request)>;
+
+    explicit FakeDevice(const QHostAddress& address = QHostAddress(QStringLiteral("127.0.0.1")), quint16 port = 0);
+    ~FakeDevice();
+    FakeDevice(const FakeDevice&) = delete;
+    FakeDevice& operator=(const FakeDevice&) = delete;
+
+    // Starts listening on its own thread; false when the port cannot be bound.
+    bool start();
+    void stop();
+    quint16 port() const { return m_port; }
+    QHostAddress address() const { return m_address; }
+
+    // Reply script for every request of this type (replaces an earlier one).
+    void setReply(quint16 requestType, const Script& script);
+    // One-shot reply for the next request of this type; taken before setReply's.
+    void queueReply(quint16 requestType, const Script& script);
+    void setHandler(quint16 requestType, Handler handler);
+    // Sent to every client as soon as it connects.
+    void setOnConnect(const Script& script);
+
+    QList<Frame> received() const;
+    QList<quint16> receivedTypes() const;
+    QByteArray rawReceived() const; // every byte from every connection, in order
+    int connectionCount() const;
+    void clearReceived();
+    bool waitForRequests(int count, int timeoutMs) const;
+
+    // Frame building helpers.
+    static QByteArray frame(quint16 type, const QByteArray& json, const QByteArray& body = QByteArray(),
+                            quint16 dataSendType = 0);
+    static QByteArray replyFrame(quint16 requestType, const QByteArray& json, const QByteArray& body = QByteArray(),
+                                 quint16 dataSendType = 0);
+    static Step send(const QByteArray& bytes);
+    static Step delay(int ms);
+    static Step close();
+    static Script reply(quint16 requestType, const QByteArray& json, const QByteArray& body = QByteArray(),
+                        quint16 dataSendType = 0);
+
+private:
+    friend class FakeDeviceWorker;
+    Script scriptFor(const Frame& request);
+    void record(const Frame& frame);
+    void recordRaw(const QByteArray& bytes);
+    void countConnection();
+
+    QHostAddress m_address;
+    quint16 m_port;
+    QThread* m_thread = nullptr;
+    FakeDeviceWorker* m_worker = nullptr;
+
+    mutable QMutex m_mutex;
+    mutable QWaitCondition m_cond;
+    QMap<quint16, Script> m_replies;
+    QMap<quint16, QList<Script>> m_queued;
+    QMap<quint16, Handler> m_handlers;
+    Script m_onConnect;
+    QList<Frame> m_received;
+    QByteArray m_raw;
+    int m_connections = 0;
+};
