@@ -1,5 +1,7 @@
 #include "jivjsonio.h"
 
+#include "jivutil.h"
+
 #include <QByteArray>
 #include <QRegularExpression>
 
@@ -12,6 +14,17 @@ bool parseObject(const QString& text, rapidjson::Document& doc)
     doc.Parse<rapidjson::kParseIterativeFlag>(utf8.constData(), size_t(utf8.size()));
     return !doc.HasParseError() && doc.IsObject();
 }
+
+Reader::Reader(const QString& json) : m_ok(parseObject(json, m_doc)) {}
+
+int Reader::integer(const char* key, int def) const { return JivUtil::GetIntValue(m_doc, QLatin1String(key), def); }
+
+QString Reader::text(const char* key, const QString& def) const
+{
+    return JivUtil::GetStringValue(m_doc, QLatin1String(key), def);
+}
+
+bool Reader::flag(const char* key, bool def) const { return JivUtil::GetBoolValue(m_doc, QLatin1String(key), def); }
 
 ObjectWriter::ObjectWriter() : m_writer(m_buffer)
 {

@@ -14,6 +14,21 @@ namespace jivjson {
 // empty text, a syntax error, trailing data or a root of another type.
 bool parseObject(const QString& text, rapidjson::Document& doc);
 
+// Typed lookups over one parsed reply (first member of the name and type).
+class Reader
+{
+public:
+    explicit Reader(const QString& json);
+    bool ok() const { return m_ok; }
+    int integer(const char* key, int def = 0) const;
+    QString text(const char* key, const QString& def = QString()) const;
+    bool flag(const char* key, bool def = false) const;
+
+private:
+    rapidjson::Document m_doc;
+    bool m_ok;
+};
+
 class ObjectWriter
 {
 public:

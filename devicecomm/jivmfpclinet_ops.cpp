@@ -207,14 +207,11 @@ JivMfpPrintStartResult* JivMfpClinet::PrintFile(JivMfpPrintStartParam* param, co
         setFailure(*result, 8, QStringLiteral("print start got no reply"));
         return result;
     }
-    {
-        rapidjson::Document doc;
-        if (!jivjson::parseObject(reply->json, doc)) {
-            JLOG_WARN("print start reply type {} is not a JSON object: {}", reply->msgType,
-                      jivjson::maskSecrets(reply->json));
-            setFailure(*result, 269, QStringLiteral("print start reply unreadable"));
-            return result;
-        }
+    if (!jivjson::Reader(reply->json).ok()) {
+        JLOG_WARN("print start reply type {} is not a JSON object: {}", reply->msgType,
+                  jivjson::maskSecrets(reply->json));
+        setFailure(*result, 269, QStringLiteral("print start reply unreadable"));
+        return result;
     }
     *result = JivMfpPrintStartResult(reply->json);
     reply.reset();

@@ -1,7 +1,6 @@
 #include "jivmfpparam.h"
 
 #include "jivjsonio.h"
-#include "jivutil.h"
 
 namespace {
 const char kHiddenSecret[] = "******";
@@ -137,11 +136,11 @@ QString JivMfpCopyStartParam::toJson() const
 
 JivMfpTaskParam::JivMfpTaskParam(const QString& json)
 {
-    rapidjson::Document doc;
-    if (!jivjson::parseObject(json, doc))
+    const jivjson::Reader r(json);
+    if (!r.ok())
         return;
-    TaskId = JivUtil::GetStringValue(doc, QStringLiteral("TaskId"), QString());
-    FileName = JivUtil::GetStringValue(doc, QStringLiteral("FileName"), QString());
+    TaskId = r.text("TaskId");
+    FileName = r.text("FileName");
 }
 
 QString JivMfpTaskParam::toJson() const
@@ -154,10 +153,10 @@ QString JivMfpTaskParam::toJson() const
 
 JivMfpGetFileParam::JivMfpGetFileParam(const QString& json)
 {
-    rapidjson::Document doc;
-    if (!jivjson::parseObject(json, doc))
+    const jivjson::Reader r(json);
+    if (!r.ok())
         return;
-    FileName = JivUtil::GetStringValue(doc, QStringLiteral("FileName"), QString());
+    FileName = r.text("FileName");
 }
 
 QString JivMfpGetFileParam::toJson() const
@@ -169,11 +168,11 @@ QString JivMfpGetFileParam::toJson() const
 
 JivMfpGetStateParam::JivMfpGetStateParam(const QString& json)
 {
-    rapidjson::Document doc;
-    if (!jivjson::parseObject(json, doc))
+    const jivjson::Reader r(json);
+    if (!r.ok())
         return;
-    Keywords = JivUtil::GetStringValue(doc, QStringLiteral("Keywords"), QString());
-    CheckMachineState = JivUtil::GetBoolValue(doc, QStringLiteral("CheckMachineState"), true);
+    Keywords = r.text("Keywords");
+    CheckMachineState = r.flag("CheckMachineState", true);
 }
 
 QString JivMfpGetStateParam::toJson() const
@@ -186,11 +185,11 @@ QString JivMfpGetStateParam::toJson() const
 
 JivMfpGetConfigParam::JivMfpGetConfigParam(const QString& json)
 {
-    rapidjson::Document doc;
-    if (!jivjson::parseObject(json, doc))
+    const jivjson::Reader r(json);
+    if (!r.ok())
         return;
-    ClientVersion = JivUtil::GetStringValue(doc, QStringLiteral("ClientVersion"), QString());
-    Keywords = JivUtil::GetStringValue(doc, QStringLiteral("Keywords"), QString());
+    ClientVersion = r.text("ClientVersion");
+    Keywords = r.text("Keywords");
 }
 
 QString JivMfpGetConfigParam::toJson() const

@@ -1,47 +1,38 @@
 #include "jivmfpresult.h"
 
 #include "jivjsonio.h"
-#include "jivutil.h"
 
 namespace {
 
-// Typed lookups over one parsed reply.
-class Reader
+class Reader : public jivjson::Reader
 {
 public:
-    explicit Reader(const QString& json) : m_ok(jivjson::parseObject(json, m_doc)) {}
-    bool ok() const { return m_ok; }
-
-    int integer(const char* key, int def = 0) const
-    {
-        return JivUtil::GetIntValue(m_doc, QLatin1String(key), def);
-    }
+    using jivjson::Reader::Reader;
     // Unsigned counts keep the 32-bit pattern of the reply's value.
     quint64 count(const char* key) const { return quint64(quint32(integer(key))); }
-    QString text(const char* key, const QString& def = QString()) const
+    // Reads the base members; false (nothing read) when the text is not an object.
+    bool base(JivMfpBaseResult& r) const
     {
-        return JivUtil::GetStringValue(m_doc, QLatin1String(key), def);
-    }
-    bool flag(const char* key, bool def = false) const { return JivUtil::GetBoolValue(m_doc, QLatin1String(key), def); }
-
-    void base(JivMfpBaseResult& r) const
-    {
+        if (!ok())
+            return false;
         r.ErrorCode = integer("ErrorCode");
         r.Description = text("Description");
         r.ErrorDetails = text("ErrorDetails");
+        return true;
     }
-
-private:
-    rapidjson::Document m_doc;
-    bool m_ok;
 };
 
-void writeBase(jivjson::ObjectWriter& w, const JivMfpBaseResult& r)
+// A writer that starts with the base members.
+class Writer : public jivjson::ObjectWriter
 {
-    w.integer("ErrorCode", r.ErrorCode);
-    w.text("Description", r.Description);
-    w.text("ErrorDetails", r.ErrorDetails);
-}
+public:
+    explicit Writer(const JivMfpBaseResult& r)
+    {
+        integer("ErrorCode", r.ErrorCode);
+        text("Description", r.Description);
+        text("ErrorDetails", r.ErrorDetails);
+    }
+};
 
 int low32(quint64 v) { return int(quint32(v)); }
 
@@ -51,8 +42,7 @@ JivMfpBaseResult::~JivMfpBaseResult() = default;
 
 QString JivMfpBaseResult::toJson() const
 {
-    jivjson::ObjectWriter w;
-    writeBase(w, *this);
+    Writer w(*this);
     return w.finish();
 }
 
@@ -61,9 +51,8 @@ QString JivMfpBaseResult::toJson() const
 JivMfpScanStartResult::JivMfpScanStartResult(const QString& json)
 {
     const Reader r(json);
-    if (!r.ok())
+    if (!r.base(*this))
         return;
-    r.base(*this);
     TaskType = r.integer("TaskType");
     TaskId = r.text("TaskId");
     FileName = r.text("FileName");
@@ -72,8 +61,7 @@ JivMfpScanStartResult::JivMfpScanStartResult(const QString& json)
 
 QString JivMfpScanStartResult::toJson() const
 {
-    jivjson::ObjectWriter w;
-    writeBase(w, *this);
+    Writer w(*this);
     w.integer("TaskType", TaskType);
     w.text("TaskId", TaskId);
     w.text("FileName", FileName);
@@ -86,9 +74,8 @@ QString JivMfpScanStartResult::toJson() const
 JivMfpScanQueryStateResult::JivMfpScanQueryStateResult(const QString& json)
 {
     const Reader r(json);
-    if (!r.ok())
+    if (!r.base(*this))
         return;
-    r.base(*this);
     State = r.text("State");
     TaskId = r.text("TaskId");
     PageCount = r.integer("PageCount");
@@ -98,8 +85,7 @@ JivMfpScanQueryStateResult::JivMfpScanQueryStateResult(const QString& json)
 
 QString JivMfpScanQueryStateResult::toJson() const
 {
-    jivjson::ObjectWriter w;
-    writeBase(w, *this);
+    Writer w(*this);
     w.text("State", State);
     w.text("TaskId", TaskId);
     w.integer("PageCount", PageCount);
@@ -113,9 +99,8 @@ QString JivMfpScanQueryStateResult::toJson() const
 JivMfpGetFileResult::JivMfpGetFileResult(const QString& json)
 {
     const Reader r(json);
-    if (!r.ok())
+    if (!r.base(*this))
         return;
-    r.base(*this);
     FileName = r.text("FileName");
     FileCount = r.count("FileCount");
     PartId = r.count("PartId");
@@ -123,8 +108,7 @@ JivMfpGetFileResult::JivMfpGetFileResult(const QString& json)
 
 QString JivMfpGetFileResult::toJson() const
 {
-    jivjson::ObjectWriter w;
-    writeBase(w, *this);
+    Writer w(*this);
     w.text("FileName", FileName);
     w.integer("FileCount", low32(FileCount));
     w.integer("FileSize", low32(FileSize));
@@ -137,16 +121,14 @@ QString JivMfpGetFileResult::toJson() const
 JivMfpPrintStartResult::JivMfpPrintStartResult(const QString& json)
 {
     const Reader r(json);
-    if (!r.ok())
+    if (!r.base(*this))
         return;
-    r.base(*this);
     TaskId = r.text("TaskId");
 }
 
 QString JivMfpPrintStartResult::toJson() const
 {
-    jivjson::ObjectWriter w;
-    writeBase(w, *this);
+    Writer w(*this);
     w.text("TaskId", TaskId);
     return w.finish();
 }
@@ -156,17 +138,15 @@ QString JivMfpPrintStartResult::toJson() const
 JivMfpCopyStartResult::JivMfpCopyStartResult(const QString& json)
 {
     const Reader r(json);
-    if (!r.ok())
+    if (!r.base(*this))
         return;
-    r.base(*this);
     TaskType = r.integer("TaskType");
     TaskId = r.text("TaskId");
 }
 
 QString JivMfpCopyStartResult::toJson() const
 {
-    jivjson::ObjectWriter w;
-    writeBase(w, *this);
+    Writer w(*this);
     w.integer("TaskType", TaskType);
     w.text("TaskId", TaskId);
     return w.finish();
@@ -177,9 +157,8 @@ QString JivMfpCopyStartResult::toJson() const
 JivMfpGetConfigResult::JivMfpGetConfigResult(const QString& json)
 {
     const Reader r(json);
-    if (!r.ok())
+    if (!r.base(*this))
         return;
-    r.base(*this);
     DeviceName = r.text("DeviceName");
     ServerVersion = r.text("ServerVersion");
     OsaVersion = r.text("OsaVersion");
@@ -196,8 +175,7 @@ JivMfpGetConfigResult::JivMfpGetConfigResult(const QString& json)
 
 QString JivMfpGetConfigResult::toJson() const
 {
-    jivjson::ObjectWriter w;
-    writeBase(w, *this);
+    Writer w(*this);
     w.text("DeviceName", DeviceName);
     w.text("ServerVersion", ServerVersion);
     w.text("MfpModelType", MfpModelType);
@@ -218,9 +196,8 @@ QString JivMfpGetConfigResult::toJson() const
 JivMfpGetDeviceStateResult::JivMfpGetDeviceStateResult(const QString& json)
 {
     const Reader r(json);
-    if (!r.ok())
+    if (!r.base(*this))
         return;
-    r.base(*this);
     const QString unknown = QStringLiteral("unknown");
     FeederSource = r.text("FeederSource");
     PlatenSource = r.text("PlatenSource", unknown);
@@ -270,8 +247,7 @@ JivMfpGetDeviceStateResult::JivMfpGetDeviceStateResult(const QString& json)
 
 QString JivMfpGetDeviceStateResult::toJson() const
 {
-    jivjson::ObjectWriter w;
-    writeBase(w, *this);
+    Writer w(*this);
     w.text("FeederSource", FeederSource);
     w.text("PlatenSource", PlatenSource);
     w.integer("DetectableMinWidth", DetectableMinWidth);
