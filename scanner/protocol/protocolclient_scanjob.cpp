@@ -17,6 +17,10 @@ const QString kTimeFormat = QStringLiteral("hh:mm:ss.zzz");
 const QString kModeEnd = QStringLiteral("end");
 const QString kModeContinue = QStringLiteral("continue");
 const QString kUnknownSource = QStringLiteral("unknown");
+
+// A paper size the device reported: the library gives an absent feeder size
+// as an empty text rather than "unknown".
+bool knownSize(const QString& size) { return !size.isEmpty() && size != kUnknownSource; }
 } // namespace
 
 bool protocolClient::pollingReportsStop(const QString& type)
@@ -125,11 +129,11 @@ bool protocolClient::_start()
         } else {
             KLOG_INFO("GetDeviceState success... ");
             KLOG_INFO("scan status is {}", state->toJson());
-            if (state->PlatenSource != kUnknownSource) {
+            if (knownSize(state->PlatenSource)) {
                 KLOG_INFO("is flaten 玻璃台");
                 protocolSetScanPageSize(state->PlatenSource);
             }
-            if (state->FeederSource != kUnknownSource) {
+            if (knownSize(state->FeederSource)) {
                 KLOG_INFO("is feeder 送稿器");
                 protocolSetScanPageSize(state->FeederSource);
             }
