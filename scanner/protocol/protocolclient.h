@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 #include <atomic>
+#include <functional>
 
 class QThread;
 class QTimer;
@@ -147,6 +148,30 @@ private:
     QString scanMode();
     void setScanMode(const QString& mode);
 
+    // --- client core helpers ---
+    // Every polling start: lowers isStopThQuery, arms the worker, emits doStartGetScanStatus.
+    void startStatusPolling();
+    // Waits in local event loops of stepMs until isStopThQuery rises; false when
+    // pollStopWaitLimitMs passed first (logged).
+    bool waitStatusPollingStopped(int stepMs, bool logEachStep);
+    // Waits in 300 ms steps until a running cancel task has ended.
+    void waitCancelTaskEnd();
+    // The device client, created under clientMutex when missing.
+    JivMfpClinet* ensureScanClient(bool* created = nullptr);
+    void restartUsbInfoTimer();
+
+public:
+    // Brand prefix of a device-reported name ("Holmcrest." unless present or a plain PH model).
+    static QString applyBrandPrefix(const QString& name);
+    // A name the device reported is used only without ";", "&", "%" and control characters.
+    static bool isAcceptableDeviceName(const QString& name);
+    // Longest wait for the polling loop's end report (ms).
+    int pollStopWaitLimitMs = 60000;
+    // Wake-on-LAN destinations: the interfaces' broadcast addresses unless set (tests).
+    std::function<QStringList()> wolBroadcasts;
+    quint16 wolPort = 4343;
+    // --- end of client core helpers ---
+
 public:
     // Device and link values (identification).
     QString deviceInfo;
@@ -203,3 +228,7 @@ public:
 // Paper size of the loaded source, as the device last reported it.
 QString protocolScanPageSize();
 void protocolSetScanPageSize(const QString& size);
+
+// Consecutive failed WinUSB configuration exchanges; a network exchange's reply resets it.
+int protocolCfgFailCount();
+void protocolSetCfgFailCount(int count);
