@@ -123,8 +123,14 @@ protocolClient::~protocolClient()
     // A loop still polling would keep the thread from quitting: stop it first.
     if (statusWorker)
         statusWorker->stopQueryDeviceStatus();
+    const bool threadStarted = statusThread->isRunning() || statusThread->isFinished();
     statusThread->quit();
     statusThread->wait();
+    // A thread that never ran never finishes, so its worker is freed here;
+    // otherwise the thread's end has freed it.
+    if (!threadStarted)
+        delete statusWorker;
+    statusWorker = nullptr;
     deleteScanClient(true);
     KLOG_INFO("del get file thread");
     if (fileThread) {
