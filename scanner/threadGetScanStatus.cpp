@@ -88,11 +88,14 @@ void threadGetScanStatus::initLocked(const QString& info)
             if (kyvCommon::checkIsRightDevice(kyvCommon::getVn8MultiScanModels(), name))
                 deviceType = 4;
         }
+        // An empty name or model type is no match (every text contains "").
         const QString pwModels = kyvCommon::getPw();
-        if (pwModels.contains(kyvCommon::getDeviceName(), Qt::CaseSensitive)) {
+        const QString programName = kyvCommon::getDeviceName();
+        const QString modelType = kyvCommon::getScanModeType();
+        if (!programName.isEmpty() && pwModels.contains(programName, Qt::CaseSensitive)) {
             KLOG_INFO("check devicename and is pw");
             deviceType = 3;
-        } else if (pwModels.contains(kyvCommon::getScanModeType(), Qt::CaseSensitive)) {
+        } else if (!modelType.isEmpty() && pwModels.contains(modelType, Qt::CaseSensitive)) {
             KLOG_INFO("check modetype and is pw");
             deviceType = 3;
         }
