@@ -62,7 +62,8 @@ private:
     void doLinuxUsbThreadTask();
     void doLinuxLibUsbThreadTask();
     void doUsbClientTask(bool winUsb);
-    void eventLoopSleep(int ms);
+    // False when the thread has been told to quit.
+    bool eventLoopSleep(int ms);
 
     std::atomic<bool> stopFlag{false};
     mutable QMutex workerMutex;
