@@ -330,6 +330,63 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("ui exit finish")));
     }
 
+    // The whole road: the worker polls the device, the slot runs the exchange
+    // once and passes the records on; a stop waits for the loop's end report.
+    void pollingEndToEnd()
+    {
+        FakeDevice net(QHostAddress(QStringLiteral("127.0.0.48")), 16002);
+        if (!net.start())
+            QSKIP("127.0.0.48:16002 is taken");
+        net.setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, kConfigReply));
+        net.setReply(JIV_MSG_GET_DEVICE_STATE,
+                     FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE,
+                                       "{\"ErrorCode\":0,\"PlatenSource\":\"A5\",\"FeederSource\":\"unknown\"}"));
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.48"), nullptr);
+        built.initLanguageShow();
+        StatusReceiver rx(built);
+        QSignalSpy types(&built, &protocolClient::sendDeviceType);
+        QTRY_VERIFY_WITH_TIMEOUT(rx.got.size() >= 3, 10000);
+        QVERIFY(rx.got.first().first != nullptr);
+        QCOMPARE(types.size(), 1);
+        QCOMPARE(net.receivedTypes().count(JIV_MSG_GET_CONFIG), 1);
+        QCOMPARE(protocolScanPageSize(), QStringLiteral("A5"));
+        QVERIFY(!built.isStopThQuery);
+
+        pctest::LogCapture log;
+        built.stopQueryTh();
+        QVERIFY(built.isStopThQuery);
+        QVERIFY(log.contains(QStringLiteral("get stop usb net thread query result")));
+        const int queries = net.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE);
+        QTest::qWait(600);
+        QCOMPARE(net.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), queries);
+
+        // Started again, it polls again.
+        built.setTestMode(false);
+        built.startQueryTh();
+        QVERIFY(!built.isStopThQuery);
+        QTRY_VERIFY_WITH_TIMEOUT(net.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE) > queries, 5000);
+        built.exitWithStopThQuery();
+        QVERIFY(built.isStopThQuery);
+        QVERIFY(!built.scanClient);
+    }
+
+    void pollingGivesUpOnSilentDevice()
+    {
+        FakeDevice net(QHostAddress(QStringLiteral("127.0.0.49")), 16002);
+        if (!net.start())
+            QSKIP("127.0.0.49:16002 is taken");
+        net.setReply(JIV_MSG_GET_DEVICE_STATE, FakeDevice::Script{FakeDevice::close()});
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.49"), nullptr);
+        built.initLanguageShow();
+        StatusReceiver rx(built);
+        QTRY_VERIFY_WITH_TIMEOUT(built.isStopThQuery, 10000);
+        QVERIFY(rx.got.isEmpty());
+        QCOMPARE(rx.codes.last(), QStringLiteral("disconnect|"));
+        QVERIFY(!built.scanClient);
+    }
+
     void exitForUsbWaitsForCancelTask()
     {
         protocolClient client(nullptr);
