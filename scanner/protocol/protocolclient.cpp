@@ -56,6 +56,8 @@ protocolClient::protocolClient(QString info, QObject* parent) : QObject(parent)
 {
     KLOG_INFO("device info is {}", info);
     scanStartParam = new JivMfpScanStartParam(QStringLiteral("{}"));
+    // Filled first, so the clients made during construction get it too.
+    lstPar = optionList();
     deviceInfo = info;
     identifyDevice(true);
 
@@ -103,7 +105,6 @@ protocolClient::protocolClient(QString info, QObject* parent) : QObject(parent)
     }
 
     initLanguageShow();
-    lstPar = optionList();
 }
 
 protocolClient::protocolClient(QObject* parent) : QObject(parent)
@@ -117,8 +118,10 @@ protocolClient::~protocolClient()
     KLOG_INFO("del protocolClient");
     delete scanStartParam;
     scanStartParam = nullptr;
-    if (!statusThread)
+    if (!statusThread) {
+        deleteScanClient(true);
         return;
+    }
 
     // A loop still polling would keep the thread from quitting: stop it first.
     if (statusWorker)
