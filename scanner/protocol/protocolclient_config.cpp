@@ -46,6 +46,18 @@ QString acceptedName(const QString& name, const char* what)
     return QString();
 }
 
+// 2 for the Q5700 family, 4 for its multi-scan models, else 0.
+int q5700Type(const QString& name)
+{
+    if (!kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), name))
+        return 0;
+    KLOG_INFO("is q5700 device");
+    if (!kyvCommon::checkIsRightDevice(kyvCommon::getVn8MultiScanModels(), name))
+        return 2;
+    KLOG_INFO("is q5700 multi scan device");
+    return 4;
+}
+
 } // namespace
 
 bool protocolClient::isAcceptableDeviceName(const QString& name)
@@ -163,14 +175,8 @@ bool protocolClient::scanInit()
         KLOG_INFO("set device info {}", info);
         kyvCommon::setDeviceInfo(info);
         deviceInfo = info;
-        if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), recordName)) {
-            deviceType = 2;
-            KLOG_INFO("is q5700 device");
-            if (kyvCommon::checkIsRightDevice(kyvCommon::getVn8MultiScanModels(), recordName)) {
-                deviceType = 4;
-                KLOG_INFO("is q5700 multi scan device");
-            }
-        }
+        if (const int type = q5700Type(recordName))
+            deviceType = type;
     } else {
         KLOG_WARN("check src name ip with server name ip");
         if (reportedName.size() > 2 && reportedName != deviceModelLocal) {
@@ -181,17 +187,9 @@ bool protocolClient::scanInit()
             kyvCommon::setDeviceInfo(info);
             deviceInfo = info;
             kyvCommon::setDeviceIsManual(true);
-            if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), reportedName)) {
-                deviceType = 2;
-                KLOG_INFO("is q5700 device");
-                if (kyvCommon::checkIsRightDevice(kyvCommon::getVn8MultiScanModels(), reportedName)) {
-                    deviceType = 4;
-                    KLOG_INFO("is q5700 multi scan device");
-                }
-            } else {
-                deviceType = 0;
+            deviceType = q5700Type(reportedName);
+            if (deviceType == 0)
                 KLOG_WARN("is common device");
-            }
             checkIsPWMode();
         }
     }

@@ -58,6 +58,32 @@ void protocolClient::waitCancelTaskEnd()
     KLOG_WARN("cacel scan finsh do exit mian ui wait ");
 }
 
+JivMfpClinet* protocolClient::connectedStatusClient()
+{
+    bool created = false;
+    JivMfpClinet* client = ensureScanClient(&created);
+    if (created)
+        KLOG_INFO("new  client.........");
+    else
+        KLOG_INFO("not need new  client.........");
+    if (!client->IsConnected() && !client->ConnectDevice()) {
+        KLOG_INFO("scanner connect fail");
+        return nullptr;
+    }
+    return client;
+}
+
+void protocolClient::dropNetClient()
+{
+    {
+        QMutexLocker lock(&clientMutex);
+        if (!scanClient)
+            return;
+    }
+    KLOG_INFO("del client");
+    deleteScanClient(!isScanStarted);
+}
+
 void protocolClient::startQueryTh()
 {
     KLOG_INFO("do start thread query status");
@@ -105,15 +131,7 @@ void protocolClient::exitWithStopThQuery()
     KLOG_INFO("isStopThQuery is {}", isStopThQuery.load());
     if (connectType == connectTypeNet) {
         waitStatusPollingStopped(300, false);
-        bool hasClient = false;
-        {
-            QMutexLocker lock(&clientMutex);
-            hasClient = scanClient != nullptr;
-        }
-        if (hasClient) {
-            KLOG_INFO("del client");
-            deleteScanClient(!isScanStarted);
-        }
+        dropNetClient();
     } else {
         waitCancelTaskEnd();
         KLOG_INFO("usb not need stop thread query");
@@ -186,14 +204,8 @@ void protocolClient::linuxUsbGetThScanStatus(bool isConnet)
     }
     KLOG_INFO("device connect.........");
     KLOG_INFO("doGetTheadSearhScanStatus...");
-    bool created = false;
-    JivMfpClinet* client = ensureScanClient(&created);
-    if (created)
-        KLOG_INFO("new  client.........");
-    else
-        KLOG_INFO("not need new  client.........");
-    if (!client->IsConnected() && !client->ConnectDevice()) {
-        KLOG_INFO("scanner connect fail");
+    JivMfpClinet* client = connectedStatusClient();
+    if (!client) {
         emit sendScanErrorCode(statusTexts.offlineText, QString());
         emit doStopScanQueryThread();
         return;
@@ -231,28 +243,13 @@ void protocolClient::netGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool is
     if (!isConnet) {
         delete jiv; // null when the worker gives up; never kept
         KLOG_INFO("device not connect");
-        bool hasClient = false;
-        {
-            QMutexLocker lock(&clientMutex);
-            hasClient = scanClient != nullptr;
-        }
-        if (hasClient) {
-            KLOG_INFO("del client");
-            deleteScanClient(!isScanStarted);
-        }
+        dropNetClient();
         KLOG_INFO("send msg err");
         emit sendScanErrorCode(statusTexts.offlineText, QString());
         return;
     }
 
-    bool created = false;
-    JivMfpClinet* client = ensureScanClient(&created);
-    if (created)
-        KLOG_INFO("new  client.........");
-    else
-        KLOG_INFO("not need new  client.........");
-    if (!client->IsConnected() && !client->ConnectDevice()) {
-        KLOG_INFO("scanner connect fail");
+    if (!connectedStatusClient()) {
         emit sendScanErrorCode(statusTexts.offlineText, QString());
         delete jiv;
         return;

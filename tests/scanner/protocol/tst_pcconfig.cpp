@@ -39,6 +39,18 @@ class tst_pcconfig : public QObject
         client.devicePort = device->port();
     }
 
+    // An open client whose unanswered requests end after 300 ms.
+    void prepareWithQuickClient(protocolClient& client)
+    {
+        prepare(client);
+        {
+            QMutexLocker lock(&client.clientMutex);
+            client.scanClient = testutil::clientFor(*device);
+        }
+        client.scanClient->setTimeOutMs(300, 0, 0);
+        protocolSetCfgFailCount(2);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -210,13 +222,7 @@ private slots:
         device->setReply(JIV_MSG_GET_CONFIG,
                          FakeDevice::reply(JIV_MSG_GET_CONFIG, configJson("RUQ-PH90", "RUQ", "127.0.0.1")));
         protocolClient client(nullptr);
-        prepare(client);
-        {
-            QMutexLocker lock(&client.clientMutex);
-            client.scanClient = testutil::clientFor(*device);
-        }
-        client.scanClient->setTimeOutMs(300, 0, 0);
-        protocolSetCfgFailCount(2);
+        prepareWithQuickClient(client);
         pctest::LogCapture log;
         QVERIFY(client.scanInit());
         QCOMPARE(device->receivedTypes(), (QList<quint16>{JIV_MSG_GET_CONFIG, JIV_MSG_GET_CONFIG}));
@@ -230,13 +236,7 @@ private slots:
     {
         device->setReply(JIV_MSG_GET_CONFIG, FakeDevice::Script());
         protocolClient client(nullptr);
-        prepare(client);
-        {
-            QMutexLocker lock(&client.clientMutex);
-            client.scanClient = testutil::clientFor(*device);
-        }
-        client.scanClient->setTimeOutMs(300, 0, 0);
-        protocolSetCfgFailCount(2);
+        prepareWithQuickClient(client);
         pctest::LogCapture log;
         QVERIFY(!client.scanInit());
         QCOMPARE(device->receivedTypes(), (QList<quint16>{JIV_MSG_GET_CONFIG, JIV_MSG_GET_CONFIG}));
