@@ -213,12 +213,6 @@ JivMfpMessage* JivMfpClinet::readReply(ReadMode mode)
     return readGeneral(mode);
 }
 
-JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode)
-{
-    JLOG_ERROR("plain usb reader is not available in this build");
-    return nullptr;
-}
-
 JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode)
 {
     const bool onlyRead = mode == ReadMode::OnlyRead;
@@ -290,6 +284,8 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode)
                 JLOG_WARN("reply header refused ({}), searching the next frame", parser.lastError());
                 break;
             case JivFrameParser::HeaderReady:
+                if (parser.bodyLength() > 0 && m_deviceType == 2)
+                    return readQ5700Body(mode, parser, QByteArray(p, int(left)));
                 if (parser.bodyLength() > 0) {
                     JLOG_WARN("file len is {}", parser.bodyLength());
                     JLOG_INFO("start get file data");

@@ -81,7 +81,7 @@ private slots:
             QCOMPARE(c.getWinUsbHandlePath(), ipOrType);
     }
 
-    // USB links are not available yet: connecting fails cleanly.
+    // A plain-USB path that names no device: connecting fails cleanly.
     void usbConnectFails()
     {
         JivMfpClinet c("\\\\?\\usb#vid_1234&pid_5678#1", "scan-winUsb", 0, 0, 0);
