@@ -18,7 +18,7 @@ JIVMFPCOMM_EXPORT std::shared_ptr<spdlog::logger> findLogger(const std::string& 
 JIVMFPCOMM_EXPORT void registerLogger(const std::shared_ptr<spdlog::logger>& logger);
 JIVMFPCOMM_EXPORT void dropAllLoggers();
 
-extern const char* const kFileLoggerName; // "file_logger_comm"
+JIVMFPCOMM_EXPORT extern const char* const kFileLoggerName; // "file_logger_comm"
 
 template <typename... Args>
 void logBoth(spdlog::source_loc loc, spdlog::level::level_enum lvl, fmt::format_string<Args...> fmtStr, Args&&... args)

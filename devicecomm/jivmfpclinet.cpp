@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <mutex>
+#include <stdexcept>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 
@@ -71,6 +72,7 @@ JivMfpClinet::JivMfpClinet(const QString& usbDeviceName, const QString& ipOrUsbT
 JivMfpClinet::~JivMfpClinet()
 {
     qDebug() << "del JivMfpClinet";
+    delete m_continueStart;
 }
 
 bool JivMfpClinet::ConnectDevice()
@@ -178,13 +180,17 @@ void JivMfpClinet::creatLog(bool useSysTempPath)
         qDebug() << "library log already created";
         return;
     }
-    const QString path = useSysTempPath
-                             ? QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/scan/logs/scanCommon.log"
-                             : JivUtil::GetApplicationDir() + "/logs/jivCommon.log";
+    // An unknown folder (no application object, or a temporary location that
+    // does not exist) is empty: never fall back to a folder below "/".
+    const QString base = useSysTempPath ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+                                        : JivUtil::GetApplicationDir();
+    const QString path = base + (useSysTempPath ? "/scan/logs/scanCommon.log" : "/logs/jivCommon.log");
     qDebug() << "log path is " << path;
 
     std::shared_ptr<spdlog::logger> fileLogger;
     try {
+        if (base.isEmpty())
+            throw std::runtime_error("log folder unknown");
         QDir().mkpath(QFileInfo(path).absolutePath());
         auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(QFile::encodeName(path).toStdString(),
                                                                            10485760, 0, false);

@@ -4,10 +4,13 @@
 
 #include "jivmfpcomm_global.h"
 #include "jivmfpmessage.h"
+#include "jivmfpparam.h"
+#include "jivmfpresult.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <atomic>
 #include <memory>
 
@@ -75,6 +78,68 @@ public:
     static constexpr const char* kLibraryVersion = "v6.1.61";
     // Largest frame the readers accept (a body above this is refused).
     static constexpr qint64 kMaxFrameLength = qint64(1) << 30;
+
+    // --- Scan procedures -----------------------------------------------------
+    // Each returns a record for the caller to delete, or null where a state
+    // query got no reply. Final paths of the scanned files are appended to files.
+    JivMfpGetFileResult* ScanFile(JivMfpScanStartParam* param, QString folder, QVector<QString>& files);
+    JivMfpGetFileResult* ScanFileContinueStart(JivMfpScanStartParam* param, QString folder, QVector<QString>& files,
+                                               QString taskId);
+    JivMfpGetFileResult* ScanFileContinue(JivMfpScanStartParam* param, QString folder, QVector<QString>& files,
+                                          QString taskId);
+    JivMfpGetFileResult* ScanFileContinueEnd(JivMfpScanStartParam* param, QString folder, QVector<QString>& files,
+                                             QString taskId, QString modeType);
+    // File retrieval of the Q5700 family after an accepted scan start.
+    JivMfpGetFileResult* ScanFileQ5700Modle(JivMfpScanStartResult* startResult, JivMfpScanStartParam* param,
+                                            QVector<QString>& files);
+    // Poll interval (1000 ms), busy wait (2000 ms) and the most files fetched per call (300).
+    void setScanTiming(int pollWaitMs, int busyWaitMs, int maxFilesPerScan);
+
+private:
+    struct PollOutcome {
+        bool finished = false;
+        JivMfpGetFileResult* result = nullptr; // when not finished; may be null
+        QString lastState;
+    };
+    JivMfpScanStartResult* startScanExchange(JivMfpScanStartParam* param, bool continuous,
+                                             JivMfpGetFileResult** failure);
+    PollOutcome pollScanState(int procKind, const QString& task, JivMfpScanStartParam* param, bool pwMode);
+    void sendScanEnd(const QString& task);
+    JivMfpGetFileResult* fetchScanFiles(int procKind, const QString& getFileRequest, JivMfpScanStartParam* param,
+                                        const QString& folder, QVector<QString>& files, const QString& lastState);
+    QString placeScannedFile(const QString& folder, const QString& deviceFile, const QString& target, bool logRename);
+    bool continuationTask(const QString& taskId, const char* step, QString* id, JivMfpGetFileResult** failure);
+
+    JivMfpScanStartResult* m_continueStart = nullptr; // held by the continuous start
+    QString m_lastStartReplyJson;
+    int m_pollWaitMs = 1000;
+    int m_busyWaitMs = 2000;
+    int m_maxFilesPerScan = 300;
+    // --- end of scan procedures ---------------------------------------------
+
+public:
+    // --- Configuration, state, cancel, copy and print ----------------------
+    // Each sends one request; the records are the caller's to delete.
+    // Null when no matching reply came (replies to other requests are skipped).
+    JivMfpGetConfigResult* GetDeviceConfig(QString keywords, QString clientVersion);
+    JivMfpGetDeviceStateResult* GetDeviceState(QString keywords, bool checkMachineState);
+    // Clears the cancel-scan flag; null when no reply came.
+    JivMfpBaseResult* CancelScan(const QString& taskId);
+    // Copy job control; null when no reply came.
+    JivMfpCopyStartResult* StartCopy(JivMfpCopyStartParam* param);
+    JivMfpBaseResult* EndScanCopy(const QString& taskId);
+    JivMfpBaseResult* ContinueCopy(const QString& taskId);
+    JivMfpBaseResult* CancelCopy(const QString& taskId);
+    // Sends the document with the print start and polls the job until it ends.
+    // Always returns a record; ErrorCode 0 only when the job finished or was cancelled.
+    JivMfpPrintStartResult* PrintFile(JivMfpPrintStartParam* param, const QString& filePath);
+    // Pause between print state queries and the most queries per job.
+    void setPrintPolling(int intervalMs, int maxPolls);
+
+private:
+    int m_printPollMs = 1000;
+    int m_printMaxPolls = 600;
+    // --- end of configuration, state, cancel, copy and print ---------------
 
 private:
     enum class ReadMode { Request, OnlyRead };

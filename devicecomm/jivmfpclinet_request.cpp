@@ -2,8 +2,10 @@
 
 #include "jivcommlog.h"
 #include "jivframe.h"
+#include "jivjsonio.h"
 #include "jivmfpclientbase.h"
 #include "jivmfpclinet.h"
+#include "jivscannaming.h"
 #include "jivutil.h"
 
 #include <QDebug>
@@ -17,22 +19,9 @@ namespace {
 constexpr qint64 kRequestPiece = 1024;
 constexpr qint64 kWinUsbPiece = 8192;
 
-QString maskSecrets(const QString& json)
-{
-    static const QRegularExpression re(QStringLiteral("(\"PdfPassword\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""));
-    QString out = json;
-    out.replace(re, QStringLiteral("\\1\"******\""));
-    return out;
-}
+using jivjson::maskSecrets;
 
-// The last path component of a device-supplied name; empty when it names no file.
-QString safeFileName(const QString& name)
-{
-    const QString base = name.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        return QString();
-    return base;
-}
+using JivScanNaming::safeFileName;
 
 JivMfpMessage* failedTransfer(const QString& text)
 {

@@ -1,0 +1,250 @@
+// Configuration and state queries, scan cancel, copy control and print.
+
+#include "jivcommlog.h"
+#include "jivjsonio.h"
+#include "jivmfpclinet.h"
+#include "jivmfperrortext.h"
+#include "jivutil.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <memory>
+
+namespace {
+
+using MessagePtr = std::unique_ptr<JivMfpMessage>;
+
+enum class Query { Config, State };
+
+// Sends one query and skips replies to other requests until the matching one
+// arrives or nothing more can be read. Null when no matching reply came.
+template <typename Result>
+Result* queryDevice(JivMfpClinet& client, Query kind, JivMfpMsgType type, const QString& json)
+{
+    const bool state = kind == Query::State;
+    MessagePtr reply(client.Request(type, json, QString()));
+    if (!reply) {
+        if (state)
+            qDebug() << "get State device state is null";
+        else
+            JLOG_WARN("get device config is null");
+        return nullptr;
+    }
+    JivMfpMessage request(quint16(type), json);
+    for (;;) {
+        if (reply->msgType == type) {
+            if (state)
+                JLOG_INFO("get state type is same send type is {} recv type is {} ", int(type), reply->msgType);
+            else
+                JLOG_INFO("get config type is same send type is {} recv type is {} ", int(type), reply->msgType);
+            return new Result(reply->json);
+        }
+        const QString stale = jivjson::maskSecrets(reply->json);
+        if (state)
+            JLOG_INFO("get state type not same send type is {} recv type is {} json is {}", int(type), reply->msgType,
+                      stale);
+        else
+            JLOG_INFO("get config type not same send type is {} recv type is {} json is {}", int(type), reply->msgType,
+                      stale);
+        reply.reset();
+        if (client.getDeviceType() == 2) {
+            if (state)
+                JLOG_WARN("q5700 net get state only read data");
+            else
+                JLOG_WARN("q5700 net only read data");
+        } else {
+            if (state)
+                JLOG_WARN("get state only read data");
+            else
+                JLOG_WARN("only read data");
+        }
+        reply.reset(client.RequestOnlyRead(&request));
+        if (!reply) {
+            if (state)
+                JLOG_INFO("get state read ret null then quit");
+            else
+                JLOG_INFO("read ret null then quit");
+            return nullptr;
+        }
+    }
+}
+
+// ErrorCode, Description and ErrorDetails taken as texts; a code that is not
+// a decimal integer reads as 0.
+int errorCodeOf(const QString& json)
+{
+    bool ok = false;
+    const int code = JivUtil::ParseJsonValue(json, QStringLiteral("ErrorCode")).toInt(&ok, 10);
+    return ok ? code : 0;
+}
+
+void fillBase(JivMfpBaseResult& r, const QString& json)
+{
+    r.ErrorCode = errorCodeOf(json);
+    r.Description = JivUtil::ParseJsonValue(json, QStringLiteral("Description"));
+    r.ErrorDetails = JivUtil::ParseJsonValue(json, QStringLiteral("ErrorDetails"));
+}
+
+QString taskJson(const QString& taskId)
+{
+    JivMfpTaskParam task(QStringLiteral("{}"));
+    task.TaskId = taskId;
+    return task.toJson();
+}
+
+// Copy task requests: the record is filled from whatever reply came.
+JivMfpBaseResult* copyTaskRequest(JivMfpClinet& client, JivMfpMsgType type, const QString& taskId)
+{
+    MessagePtr reply(client.Request(type, taskJson(taskId), QString()));
+    if (!reply)
+        return nullptr;
+    auto* result = new JivMfpBaseResult();
+    fillBase(*result, reply->json);
+    return result;
+}
+
+void setFailure(JivMfpBaseResult& r, int code, const QString& details)
+{
+    r.ErrorCode = code;
+    r.Description = JivMfpErrorText(code);
+    r.ErrorDetails = details;
+}
+
+} // namespace
+
+JivMfpGetConfigResult* JivMfpClinet::GetDeviceConfig(QString keywords, QString clientVersion)
+{
+    JivMfpGetConfigParam param(QStringLiteral("{}"));
+    param.Keywords = keywords;
+    param.ClientVersion = clientVersion;
+    return queryDevice<JivMfpGetConfigResult>(*this, Query::Config, JIV_MSG_GET_CONFIG, param.toJson());
+}
+
+JivMfpGetDeviceStateResult* JivMfpClinet::GetDeviceState(QString keywords, bool checkMachineState)
+{
+    JivMfpGetStateParam param(QStringLiteral("{}"));
+    param.Keywords = keywords;
+    param.CheckMachineState = checkMachineState;
+    return queryDevice<JivMfpGetDeviceStateResult>(*this, Query::State, JIV_MSG_GET_DEVICE_STATE, param.toJson());
+}
+
+JivMfpBaseResult* JivMfpClinet::CancelScan(const QString& taskId)
+{
+    JLOG_INFO("cacel scan taskid {}", taskId);
+    m_cancelScan = false;
+    MessagePtr reply(Request(JIV_MSG_SCAN_CANCEL, taskJson(taskId), QString()));
+    if (!reply) {
+        JLOG_INFO("cancel scan ret null");
+        return nullptr;
+    }
+    JLOG_WARN("cacel scan ret msgType is {} json is {}", reply->msgType, jivjson::maskSecrets(reply->json));
+    auto* result = new JivMfpBaseResult();
+    if (reply->msgType == JIV_MSG_SCAN_CANCEL) {
+        fillBase(*result, reply->json);
+    } else {
+        // A late answer to an earlier request: the cancel counts as answered.
+        JLOG_WARN("cacel scan get data msgtype check");
+        result->ErrorCode = errorCodeOf(reply->json);
+        result->Description = QStringLiteral("scan cacel");
+        result->ErrorDetails = QStringLiteral("query ret scan cacel");
+    }
+    return result;
+}
+
+JivMfpCopyStartResult* JivMfpClinet::StartCopy(JivMfpCopyStartParam* param)
+{
+    if (!param)
+        return nullptr;
+    MessagePtr reply(Request(JIV_MSG_COPY_START, param->toJson(), QString()));
+    if (!reply)
+        return nullptr;
+    return new JivMfpCopyStartResult(reply->json);
+}
+
+JivMfpBaseResult* JivMfpClinet::EndScanCopy(const QString& taskId)
+{
+    return copyTaskRequest(*this, JIV_MSG_COPY_SCAN_END, taskId);
+}
+
+JivMfpBaseResult* JivMfpClinet::ContinueCopy(const QString& taskId)
+{
+    return copyTaskRequest(*this, JIV_MSG_COPY_CONTINUE, taskId);
+}
+
+JivMfpBaseResult* JivMfpClinet::CancelCopy(const QString& taskId)
+{
+    return copyTaskRequest(*this, JIV_MSG_COPY_CANCEL, taskId);
+}
+
+void JivMfpClinet::setPrintPolling(int intervalMs, int maxPolls)
+{
+    m_printPollMs = qMax(0, intervalMs);
+    m_printMaxPolls = qMax(1, maxPolls);
+}
+
+JivMfpPrintStartResult* JivMfpClinet::PrintFile(JivMfpPrintStartParam* param, const QString& filePath)
+{
+    auto* result = new JivMfpPrintStartResult(QString());
+    if (!param) {
+        setFailure(*result, 14, QStringLiteral("no print parameters"));
+        return result;
+    }
+    // An empty path sends no document (the device may print from HttpUrl); a
+    // path that names no readable file would send an empty job.
+    if (!filePath.isEmpty()) {
+        const QFileInfo info(filePath);
+        if (!info.isFile() || !info.isReadable()) {
+            JLOG_WARN("print file {} not found or not readable", filePath);
+            setFailure(*result, 6, QStringLiteral("print file not found: ") + filePath);
+            return result;
+        }
+    }
+
+    JivMfpMessage start(JIV_MSG_PRINT_START, param->toJson(), filePath);
+    MessagePtr reply(Request(&start));
+    if (!reply) {
+        JLOG_WARN("print start got no reply");
+        setFailure(*result, 8, QStringLiteral("print start got no reply"));
+        return result;
+    }
+    if (!jivjson::Reader(reply->json).ok()) {
+        JLOG_WARN("print start reply type {} is not a JSON object: {}", reply->msgType,
+                  jivjson::maskSecrets(reply->json));
+        setFailure(*result, 269, QStringLiteral("print start reply unreadable"));
+        return result;
+    }
+    *result = JivMfpPrintStartResult(reply->json);
+    reply.reset();
+    if (result->ErrorCode != 0)
+        return result;
+
+    JivMfpMessage query(JIV_MSG_PRINT_QUERY_STATE, taskJson(result->TaskId));
+    for (int poll = 1;; ++poll) {
+        MessagePtr stateReply(Request(&query));
+        if (!stateReply) {
+            JLOG_WARN("print state query {} got no reply, task {}", poll, result->TaskId);
+            setFailure(*result, 8, QStringLiteral("print state query got no reply"));
+            break;
+        }
+        const JivMfpScanQueryStateResult state(stateReply->json);
+        qDebug().noquote() << stateReply->json;
+        stateReply.reset();
+        qDebug() << "stat=" << state.State << " has print:" << state.PageCount;
+        if (state.State == QLatin1String("FINISHED") || state.State == QLatin1String("CANCELED"))
+            break;
+        if (state.State == QLatin1String("ERROR")) {
+            JLOG_WARN("print task {} state error: {} {}", result->TaskId, state.Description, state.ErrorDetails);
+            setFailure(*result, 267,
+                       QStringLiteral("print error state: %1 %2").arg(state.Description, state.ErrorDetails).trimmed());
+            break;
+        }
+        if (poll >= m_printMaxPolls) {
+            JLOG_WARN("print task {} not finished after {} state queries, last state {}", result->TaskId, poll,
+                      state.State);
+            setFailure(*result, 269, QStringLiteral("print not finished after %1 state queries").arg(poll));
+            break;
+        }
+        JivUtil::SleepMs(m_printPollMs);
+    }
+    return result;
+}

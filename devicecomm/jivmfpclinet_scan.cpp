@@ -1,0 +1,570 @@
+// Single and continuous scan procedures of JivMfpClinet.
+
+#include "jivcommlog.h"
+#include "jivmfpclinet.h"
+#include "jivmfperrortext.h"
+#include "jivscannaming.h"
+#include "jivutil.h"
+
+#include <QDebug>
+#include <QFile>
+#include <memory>
+
+namespace {
+
+constexpr int kBusyWaitMs = 2000;
+constexpr int kPollWaitMs = 1000;
+
+enum class Proc { Single, Start, Continue, End };
+
+// Texts that differ between the four procedures.
+struct ScanTexts {
+    const char* who;            // "<who> fail ret ...", "<who> query get ..."
+    const char* cancelFlag;
+    const char* noStateReply;
+    const char* canceledDebug;
+    const char* canceledWarn;
+    const char* errorLog;
+    const char* errorDescStart;
+    const char* cancelAnswerDesc;
+    const char* stateTrace;
+    const char* getFileErr;
+    const char* noFileReplyTrace;
+    const char* noFileReplyDetails;
+    const char* fileNameTrace;
+};
+
+const ScanTexts kSingle{"scan", "do cacel scan task", "query scan task fail", "scan file 已取消扫描",
+                        "scan file cacel", "state error then exit", "scan error state:", "usb cacel scan",
+                        "stat=", "get file err msg ", "scanGetfileResponse request ret null", "state: ",
+                        "scan file name is "};
+const ScanTexts kStart{"scan ContinueStart", "ScanFile ContinueStart do cacel scan task",
+                       "ScanFile ContinueStart query scan task fail", "ScanFileContinueStart 已取消扫描",
+                       "ScanFileContinueStart cacel", "ScanFile ContinueStart state error then exit",
+                       "scan fail ScanFile ContinueStart state:", "usb scan continue start", "stat=",
+                       "ScanFile ContinueStart get file result msg ", "ScanFile ContinueStart request fail",
+                       "ScanFile ContinueStart state: ", "file name is "};
+const ScanTexts kContinue{"scan Continue", "ScanFile Continue do cacel scan task",
+                          "ScanFile Continue query scan task fail", "ScanFileContinue 已取消扫描",
+                          "ScanFileContinue cacel", "ScanFile Continue state error then exit",
+                          "scan fail ScanFile Continue state:", "usb scan continue", "ScanFileContinue stat=",
+                          "ScanFile Continue get file result msg ", "ScanFileContinue scanGetfileResponse request fail",
+                          "ScanFile Continue state: ", "ScanFile Continue file name is "};
+const ScanTexts kEnd{"ScanFileContinueEnd", "ScanEnd do cacel scan task", "ScanEnd query scan task fail",
+                     "ScanFileContinueEnd 已取消扫描", "ScanFileContinueEnd cacel", "state error then exit",
+                     "scan fail state:", "usb scan continue end", "ScanFileContinueEnd stat=",
+                     "ScanEnd get file result msg ", "ScanEnd scanGetfileResponse request fail", "ScanEnd state: ",
+                     "ScanEnd file name is "};
+
+const ScanTexts& textsFor(Proc p)
+{
+    switch (p) {
+    case Proc::Single:
+        return kSingle;
+    case Proc::Start:
+        return kStart;
+    case Proc::Continue:
+        return kContinue;
+    case Proc::End:
+        return kEnd;
+    }
+    return kSingle;
+}
+
+JivMfpGetFileResult* freshResult(int code, const QString& description = QString(), const QString& details = QString())
+{
+    auto* r = new JivMfpGetFileResult(QString());
+    r->ErrorCode = code;
+    r->Description = description;
+    r->ErrorDetails = details;
+    return r;
+}
+
+QString taskJson(const QString& taskId, const QString& fileName)
+{
+    JivMfpTaskParam task{QString()};
+    task.TaskId = taskId;
+    task.FileName = fileName;
+    return task.toJson();
+}
+
+QString getFileJson(const QString& fileName)
+{
+    JivMfpGetFileParam p{QString()};
+    p.FileName = fileName;
+    return p.toJson();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Scan end (0x0302) sent while the device reports "SCANNED" with pages.
+void JivMfpClinet::sendScanEnd(const QString& task)
+{
+    std::unique_ptr<JivMfpMessage> end(Request(JIV_MSG_SCAN_END, task, QString()));
+    if (end)
+        qDebug().noquote() << "SCANNED:" << end->json;
+}
+
+JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QString& task, JivMfpScanStartParam* param,
+                                                      bool pwMode)
+{
+    const Proc proc = Proc(procKind);
+    const ScanTexts& t = textsFor(proc);
+    const bool continuous = proc != Proc::Single;
+    PollOutcome out;
+    bool waitBeforeNext = false;
+
+    for (;;) {
+        if (waitBeforeNext)
+            JivUtil::SleepMs(m_pollWaitMs);
+        waitBeforeNext = true;
+
+        if (m_cancelScan) {
+            JLOG_ERROR("{}", t.cancelFlag);
+            m_cancelScan = false;
+            out.result = freshResult(9, QStringLiteral("usb do cacel scan"));
+            return out;
+        }
+        std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_QUERY_STATE, task, QString()));
+        if (!reply) {
+            qDebug() << t.noStateReply;
+            JLOG_WARN("{}", t.noStateReply);
+            out.result = nullptr;
+            return out;
+        }
+        JivMfpScanQueryStateResult st(reply->json);
+        if (proc == Proc::Single)
+            qDebug().noquote() << "scan query recv:" << reply->json;
+        qDebug().noquote() << t.stateTrace << st.State << "src=" << st.OriginalSource << "cnt=" << st.PageCount
+                           << st.FileCreationStatus;
+        out.lastState = st.State;
+
+        if (st.State == QLatin1String("FINISHED")) {
+            out.finished = true;
+            return out;
+        }
+        if (st.State == QLatin1String("CANCELED")) {
+            qDebug() << t.canceledDebug;
+            JLOG_WARN("{}", t.canceledWarn);
+            out.result = freshResult(9, JivMfpErrorText(9));
+            return out;
+        }
+        if (st.State == QLatin1String("STARTED")) {
+            qDebug() << "已启动";
+            continue;
+        }
+        if (st.State == QLatin1String("SCANNED")) {
+            if (st.PageCount <= 0)
+                continue;
+            if (!param->NextScanDialog) {
+                sendScanEnd(task);
+                continue;
+            }
+            switch (proc) {
+            case Proc::Single:
+                qDebug() << "SCANNED: continue";
+                continue;
+            case Proc::Start:
+            case Proc::Continue:
+                if (proc == Proc::Continue)
+                    qDebug() << "scan continue";
+                out.result = freshResult(1282, JivMfpErrorText(1282));
+                return out;
+            case Proc::End:
+                if (pwMode) {
+                    waitBeforeNext = false; // query again at once, no scan end
+                    continue;
+                }
+                sendScanEnd(task);
+                continue;
+            }
+        }
+        if (st.State == QLatin1String("QUEUED")) {
+            qDebug() << "wait.....";
+            continue;
+        }
+        if (st.State == QLatin1String("ERROR")) {
+            JLOG_INFO("{}", t.errorLog);
+            int code = 267;
+            if (!continuous) {
+                JLOG_ERROR("err msg Description: {} ErrorDetails: {}", st.Description, st.ErrorDetails);
+                if (st.Description == QLatin1String("no original paper"))
+                    code = 263;
+            }
+            const QString desc = QString::fromUtf8(t.errorDescStart) + st.State + " msg" + st.Description + " " +
+                                 st.ErrorDetails + " " + QString::number(st.PageCount);
+            out.result = freshResult(code, desc);
+            return out;
+        }
+
+        // Any other state, or a frame that is not a state reply.
+        JLOG_WARN("{} fail ret ori recv msgtype is {} json is  {} ", t.who, reply->msgType, reply->json);
+        const QString summary = QStringLiteral("msg unkown scan task Description:%1 ErrorDetails:%2 State:%3")
+                                    .arg(st.Description, st.ErrorDetails, st.State);
+        JLOG_INFO("{}", summary);
+        JLOG_INFO("{} fail ret unkown check {}", t.who, st.toJson());
+        if (reply->msgType == JIV_MSG_SCAN_CANCEL) {
+            JLOG_WARN("{} query get cacel msgtype", t.who);
+            if (st.ErrorCode == 262)
+                JLOG_WARN("{} query get errorcode is  OperationFailed", t.who);
+            out.result = freshResult(9, QString::fromUtf8(t.cancelAnswerDesc));
+            return out;
+        }
+        JLOG_WARN("{} query get msg unkown", t.who);
+        out.result = freshResult(269, QStringLiteral("state ") + st.State + " " + st.Description + " " +
+                                          st.ErrorDetails + " " + summary + " " + QString::number(st.PageCount));
+        return out;
+    }
+}
+
+// Moves a received file to its final name. Tried twice; when it still fails
+// the path where the file actually lies is reported instead. Empty when the
+// received file is not there at all.
+QString JivMfpClinet::placeScannedFile(const QString& folder, const QString& deviceFile, const QString& target,
+                                       bool logRename)
+{
+    const QString received = folder + QLatin1Char('/') + deviceFile;
+    if (!QFile::exists(received)) {
+        JLOG_ERROR("received file {} is missing", received);
+        return QString();
+    }
+    if (QFile::exists(target)) {
+        if (target == received) {
+            if (logRename)
+                JLOG_WARN("not need remove");
+            qDebug() << "scanned file:" << target;
+            return target;
+        }
+        QFile::remove(target);
+    }
+    bool ok = QFile::rename(received, target);
+    if (!ok) {
+        QFile::remove(target);
+        ok = QFile::rename(received, target);
+    }
+    if (logRename)
+        JLOG_WARN("scanned file rename {} ret {}", target, ok);
+    if (!ok) {
+        JLOG_ERROR("scanned file stays at {} (rename to {} failed)", received, target);
+        return received;
+    }
+    qDebug() << "scanned file:" << target;
+    return target;
+}
+
+JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& getFileRequest,
+                                                  JivMfpScanStartParam* param, const QString& folder,
+                                                  QVector<QString>& files, const QString& lastState)
+{
+    const Proc proc = Proc(procKind);
+    const ScanTexts& t = textsFor(proc);
+    const bool continuous = proc != Proc::Single;
+    std::unique_ptr<JivMfpGetFileResult> previous;
+    int fetched = 0;
+
+    for (;;) {
+        if (fetched >= m_maxFilesPerScan) {
+            JLOG_ERROR("scan file count over {}, stop getting files", m_maxFilesPerScan);
+            return freshResult(6, QStringLiteral("scan no file"),
+                               QStringLiteral("more than %1 files in one scan").arg(m_maxFilesPerScan));
+        }
+        std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_GET_FILE, getFileRequest, QString()));
+        if (reply && reply->msgType == 0) {
+            // the file transfer broke off: nothing usable arrived
+            JLOG_ERROR("get file transfer failed: {}", reply->json);
+            reply.reset();
+        }
+        if (!reply) {
+            if (proc == Proc::Single)
+                JLOG_WARN("{}", t.noFileReplyTrace);
+            else
+                qDebug() << t.noFileReplyTrace;
+            return freshResult(270, QString(),
+                               QString::fromUtf8(t.noFileReplyDetails) + lastState + " scan finish do get file fail");
+        }
+        std::unique_ptr<JivMfpGetFileResult> g(new JivMfpGetFileResult(reply->json));
+        if (g->ErrorCode != 0) {
+            if (proc == Proc::Single)
+                JLOG_WARN("get file err msg {}", reply->json);
+            else
+                qDebug().noquote() << t.getFileErr << reply->json;
+            const QString deviceDesc = g->Description;
+            g.reset();
+            if (!files.isEmpty()) {
+                if (proc == Proc::Single)
+                    JLOG_WARN("get file size is {}", files.size());
+                return previous.release();
+            }
+            if (proc == Proc::Single) {
+                JLOG_WARN("not get file");
+                return freshResult(1283, deviceDesc + " " + JivMfpErrorText(1283));
+            }
+            return freshResult(1283, JivMfpErrorText(1283));
+        }
+        if (proc == Proc::End && g->FileName.isEmpty()) {
+            JLOG_WARN("not get file name break");
+            return previous.release();
+        }
+        const QString deviceFile = JivScanNaming::safeFileName(g->FileName);
+        if (deviceFile.isEmpty()) {
+            JLOG_ERROR("get file reply names no file: '{}'", g->FileName);
+            return freshResult(270, QString(),
+                               QString::fromUtf8(t.noFileReplyDetails) + lastState + " scan finish do get file fail");
+        }
+        if (proc == Proc::Single) {
+            qDebug() << "scan file name is " << deviceFile << " then del server file";
+            JLOG_INFO("get one file finish and name is {}", deviceFile);
+        } else {
+            qDebug() << t.fileNameTrace << deviceFile;
+        }
+        const QString target =
+            folder + QLatin1Char('/') +
+            JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, continuous);
+        if (proc == Proc::Single)
+            JLOG_INFO("need create file name is {}", target);
+        const QString placed = placeScannedFile(folder, deviceFile, target, proc == Proc::Single);
+        ++fetched;
+        if (!placed.isEmpty()) {
+            g->FileName = placed;
+            files.append(placed);
+        }
+        if (g->FileCount == 1) {
+            qDebug() << "finish....";
+            return g.release();
+        }
+        previous = std::move(g);
+    }
+}
+
+// Start exchange shared by the single scan and the continuous start: sends the
+// scan start and reads frames until the 0x0300 reply. Returns the reply's
+// record, or a failure record in *failure.
+JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* param, bool continuous,
+                                                       JivMfpGetFileResult** failure)
+{
+    *failure = nullptr;
+    JivMfpMessage request(JIV_MSG_SCAN_START, param->toJson());
+    std::unique_ptr<JivMfpMessage> reply(Request(&request));
+    if (!reply) {
+        if (continuous) {
+            qDebug() << "ScanFile ContinueStart scanStartResponse is " << "nullptr";
+            JLOG_WARN("ScanFile ContinueStart scanStartResponse is  ret null");
+            *failure = freshResult(268, QString(), QStringLiteral("ScanFileContinueStart do ScanStart ret null"));
+        } else {
+            JLOG_INFO("ScanFile scanStartResponse ret null");
+            *failure = freshResult(268, QString(), QStringLiteral("ScanFile do ScanStart ret null"));
+        }
+        return nullptr;
+    }
+    std::unique_ptr<JivMfpScanStartResult> start(new JivMfpScanStartResult(reply->json));
+    bool first = true;
+    while (reply->msgType != JIV_MSG_SCAN_START) {
+        qDebug() << "send type" << JIV_MSG_SCAN_START << "recv type" << reply->msgType;
+        if (continuous)
+            JLOG_WARN("ScanFile ContinueStart send type not same recv type then loop recv data");
+        else
+            JLOG_WARN("scanStartRequst send type not same recv type then loop recv data");
+        if (start->ErrorCode == 3) {
+            if (continuous)
+                JLOG_WARN("ScanFile ContinueStart  device busy do wait");
+            else
+                JLOG_WARN("scanStartRequst device busy do wait");
+            JivUtil::SleepMs(m_busyWaitMs);
+            m_lastStartReplyJson = reply->json;
+            return start.release(); // non-zero ErrorCode: the caller fails with it
+        }
+        if (m_deviceType == 2)
+            JLOG_WARN(continuous ? "q5700 net read data" : "q5700 noly read");
+        else
+            JLOG_WARN(continuous ? "read data" : "usb noly read");
+        reply.reset(RequestOnlyRead(&request));
+        if (!reply) {
+            qDebug() << "ScanFile scanStartResponse is " << "nullptr";
+            if (continuous) {
+                JLOG_WARN("ScanFile ContinueStart only read data ret null");
+                *failure = freshResult(268, QString(), QStringLiteral("ScanFile ContinueStart read ret null"));
+            } else {
+                JLOG_WARN("only read data ret null");
+                *failure = freshResult(268, QString(), QStringLiteral("ScanFile do ScanStart fail loop read data"));
+            }
+            return nullptr;
+        }
+        first = false;
+    }
+    if (continuous)
+        JLOG_WARN("ScanFile ContinueStart send type and recv type is same break");
+    else
+        JLOG_WARN("scan do start send type and recv type is same break");
+    if (!first)
+        start.reset(new JivMfpScanStartResult(reply->json));
+    JLOG_WARN("strat scan ret json is {}", start->toJson());
+    m_lastStartReplyJson = reply->json;
+    return start.release();
+}
+
+JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString folder, QVector<QString>& files)
+{
+    qDebug() << "scan file.....";
+    m_cancelScan = false;
+    JLOG_INFO("start do scan start");
+    if (!param)
+        return freshResult(14, JivMfpErrorText(14), QStringLiteral("ScanFile without scan parameters"));
+    m_savePath = folder;
+    const QString tmp = folder + QStringLiteral("/tmp.dat");
+    if (QFile::exists(tmp)) {
+        JLOG_WARN("remove {}", tmp);
+        QFile::remove(tmp);
+    }
+
+    JivMfpGetFileResult* failure = nullptr;
+    m_lastStartReplyJson.clear();
+    std::unique_ptr<JivMfpScanStartResult> start(startScanExchange(param, false, &failure));
+    if (!start)
+        return failure;
+    if (start->ErrorCode != 0) {
+        JLOG_INFO("scan fail get status ret {}", start->toJson());
+        auto* r = new JivMfpGetFileResult(m_lastStartReplyJson.isEmpty() ? start->toJson() : m_lastStartReplyJson);
+        r->ErrorCode = start->ErrorCode;
+        if (r->ErrorDetails.isEmpty())
+            r->ErrorDetails = QStringLiteral("do ScanStart ret not ok");
+        return r;
+    }
+    m_scanTaskId = start->TaskId;
+    if (m_deviceType == 2) {
+        JivMfpScanStartResult copy = *start;
+        return ScanFileQ5700Modle(&copy, param, files);
+    }
+
+    const QString task = taskJson(start->TaskId, start->FileName);
+    JLOG_INFO("start do scan query get file");
+    if (param->FileName.isEmpty())
+        param->FileName = QStringLiteral("temp");
+
+    PollOutcome polled = pollScanState(int(Proc::Single), task, param, false);
+    if (!polled.finished)
+        return polled.result;
+    JLOG_WARN("query state ret finish do get file data");
+    return fetchScanFiles(int(Proc::Single), getFileJson(start->FileName), param, folder, files, polled.lastState);
+}
+
+JivMfpGetFileResult* JivMfpClinet::ScanFileContinueStart(JivMfpScanStartParam* param, QString folder,
+                                                         QVector<QString>& files, QString taskId)
+{
+    qDebug() << "ScanFileContinueStart...........";
+    if (!param)
+        return freshResult(14, JivMfpErrorText(14), QStringLiteral("ScanFileContinueStart without scan parameters"));
+    m_savePath = folder;
+
+    JivMfpGetFileResult* failure = nullptr;
+    m_lastStartReplyJson.clear();
+    JivMfpScanStartResult* start = startScanExchange(param, true, &failure);
+    if (!start)
+        return failure;
+    if (m_continueStart) {
+        qDebug() << "del startScanResponseContinue";
+        delete m_continueStart;
+    }
+    m_continueStart = start;
+    if (start->ErrorCode != 0) {
+        qDebug() << "ScanFile ContinueStart get status ret " << start->ErrorCode << start->Description;
+        auto* r = new JivMfpGetFileResult(m_lastStartReplyJson.isEmpty() ? start->toJson() : m_lastStartReplyJson);
+        r->ErrorCode = start->ErrorCode;
+        if (r->ErrorDetails.isEmpty())
+            r->ErrorDetails = QStringLiteral("do ScanFileContinueStart ret not ok");
+        return r;
+    }
+    const QString id = taskId.isEmpty() ? start->TaskId : taskId;
+    m_scanTaskId = id;
+    m_scanFileName = start->FileName;
+    JLOG_WARN("scan contiue file name is {}", start->FileName);
+    const QString task = taskJson(id, start->FileName);
+    if (param->FileName.isEmpty())
+        param->FileName = QStringLiteral("temp");
+
+    PollOutcome polled = pollScanState(int(Proc::Start), task, param, false);
+    if (!polled.finished)
+        return polled.result;
+    return fetchScanFiles(int(Proc::Start), getFileJson(param->FileName), param, folder, files, polled.lastState);
+}
+
+// Task id of a continue or end step: the argument, else the held start reply's.
+bool JivMfpClinet::continuationTask(const QString& taskId, const char* step, QString* id, JivMfpGetFileResult** failure)
+{
+    *id = taskId.isEmpty() && m_continueStart ? m_continueStart->TaskId : taskId;
+    if (!id->isEmpty())
+        return true;
+    JLOG_ERROR("{} has no task: no task id given and no scan start held", step);
+    *failure = freshResult(268, JivMfpErrorText(268),
+                           QStringLiteral("%1: no task id given and no continuous scan started on this client").arg(step));
+    return false;
+}
+
+JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param, QString folder,
+                                                    QVector<QString>& files, QString taskId)
+{
+    qDebug() << "ScanFileContinue...........";
+    if (!param)
+        return freshResult(14, JivMfpErrorText(14), QStringLiteral("ScanFileContinue without scan parameters"));
+    m_savePath = folder;
+    QString id;
+    JivMfpGetFileResult* failure = nullptr;
+    if (!continuationTask(taskId, "ScanFileContinue", &id, &failure))
+        return failure;
+    const QString task = taskJson(id, param->FileName);
+    std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_CONTINUE, task, QString()));
+    if (!reply) {
+        qDebug() << "ScanFileContinue scanStartResponse is " << "nullptr";
+        return freshResult(268, QString(), QStringLiteral("ScanFileContinue do ScanStart ret null"));
+    }
+    qDebug().noquote() << "SCANNED:" << reply->json;
+    reply.reset();
+    if (param->FileName.isEmpty())
+        param->FileName = QStringLiteral("temp");
+    JivUtil::SleepMs(m_pollWaitMs);
+
+    PollOutcome polled = pollScanState(int(Proc::Continue), task, param, false);
+    if (!polled.finished)
+        return polled.result;
+    return fetchScanFiles(int(Proc::Continue), getFileJson(param->FileName), param, folder, files, polled.lastState);
+}
+
+JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* param, QString folder,
+                                                       QVector<QString>& files, QString taskId, QString modeType)
+{
+    qDebug() << "ScanFileContinueEnd...........";
+    JLOG_INFO("ScanFileContinueEnd modetype is {}", modeType);
+    if (!param)
+        return freshResult(14, JivMfpErrorText(14), QStringLiteral("ScanFileContinueEnd without scan parameters"));
+    m_savePath = folder;
+    QString id;
+    JivMfpGetFileResult* failure = nullptr;
+    if (!continuationTask(taskId, "ScanFileContinueEnd", &id, &failure))
+        return failure;
+    const bool pwMode = modeType.toUpper().contains(QLatin1String("PW"));
+    const QString task = taskJson(id, param->FileName);
+    std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_END, task, QString()));
+    if (!reply) {
+        qDebug() << "ScanFileContinueEnd do ScanEnd ret is " << "nullptr";
+        return freshResult(268, QString(), QStringLiteral("ScanFileContinueEnd do ScanEnd ret null"));
+    }
+    qDebug().noquote() << "SCANNED:" << reply->json;
+    reply.reset();
+    if (param->FileName.isEmpty())
+        param->FileName = QStringLiteral("temp");
+
+    PollOutcome polled = pollScanState(int(Proc::End), task, param, pwMode);
+    if (!polled.finished)
+        return polled.result;
+    if (pwMode)
+        JLOG_INFO("pw3 use");
+    return fetchScanFiles(int(Proc::End), getFileJson(pwMode ? param->FileName : QString()), param, folder, files,
+                          polled.lastState);
+}
+
+void JivMfpClinet::setScanTiming(int pollWaitMs, int busyWaitMs, int maxFilesPerScan)
+{
+    m_pollWaitMs = pollWaitMs;
+    m_busyWaitMs = busyWaitMs;
+    m_maxFilesPerScan = maxFilesPerScan;
+}

@@ -1,0 +1,572 @@
+// Single and continuous scans against the fake device.
+
+#include "fakedevice.h"
+#include "jivmfpclinet.h"
+#include "jivmfperrortext.h"
+#include "jivscannaming.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <deque>
+#include <memory>
+#include <thread>
+
+using testutil::pattern;
+using testutil::readAll;
+
+namespace {
+
+QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+QByteArray state(const QString& s, int pages = 0, const QString& desc = QString(), const QString& details = QString())
+{
+    return json({{"ErrorCode", 0}, {"State", s}, {"PageCount", pages}, {"Description", desc},
+                 {"ErrorDetails", details}, {"TaskId", "T1"}});
+}
+
+struct DeviceFile {
+    QString name;
+    QByteArray content;
+    int fileCount;
+};
+
+QByteArray fileReply(const DeviceFile& f)
+{
+    return FakeDevice::replyFrame(0x0305, json({{"ErrorCode", 0}, {"FileName", f.name}, {"FileCount", f.fileCount},
+                                                {"FileSize", f.content.size()}}),
+                                  f.content);
+}
+
+} // namespace
+
+class TstScan : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeDevice> m_dev;
+    std::unique_ptr<JivMfpClinet> m_client;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QMutex m_mutex;
+    std::deque<QByteArray> m_states; // replies to state queries, the last one repeats
+    std::deque<QByteArray> m_files;  // replies to get-file requests, the last one repeats
+
+    void setStates(const QList<QByteArray>& states)
+    {
+        QMutexLocker l(&m_mutex);
+        m_states.assign(states.begin(), states.end());
+    }
+
+    void setFiles(const QList<QByteArray>& replies)
+    {
+        QMutexLocker l(&m_mutex);
+        m_files.assign(replies.begin(), replies.end());
+    }
+
+    QByteArray next(std::deque<QByteArray>& q)
+    {
+        QMutexLocker l(&m_mutex);
+        if (q.empty())
+            return QByteArray();
+        QByteArray b = q.front();
+        if (q.size() > 1)
+            q.pop_front();
+        return b;
+    }
+
+    JivMfpClinet* client(int pollMs = 50)
+    {
+        m_client.reset(testutil::clientFor(*m_dev));
+        m_client->setTimeOutMs(3000, 0, 0);
+        m_client->setScanTiming(pollMs, 2000, 300);
+        if (!m_client->ConnectDevice())
+            return nullptr;
+        return m_client.get();
+    }
+
+    static JivMfpScanStartParam param(const QString& fileName, const QString& format = "jpeg", bool nextDialog = false)
+    {
+        JivMfpScanStartParam p;
+        p.FileName = fileName;
+        p.FileFormat = format;
+        p.NextScanDialog = nextDialog;
+        p.ColorMode = "Color";
+        return p;
+    }
+
+    int count(quint16 type) const { return m_dev->receivedTypes().count(type); }
+    QStringList folder() const { return QDir(m_dir->path()).entryList(QDir::Files); }
+    QString path(const QString& name) const { return m_dir->path() + "/" + name; }
+
+private slots:
+    void init()
+    {
+        m_dev.reset(new FakeDevice());
+        m_dev->setReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T1\",\"FileName\":\"img\"}"));
+        m_dev->setReply(0x0302, FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
+        m_dev->setReply(0x0303, FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
+        m_dev->setHandler(0x0301, [this](const FakeDevice::Frame&) {
+            return FakeDevice::Script{FakeDevice::send(FakeDevice::replyFrame(0x0301, next(m_states)))};
+        });
+        m_dev->setHandler(0x0305, [this](const FakeDevice::Frame&) {
+            return FakeDevice::Script{FakeDevice::send(next(m_files))};
+        });
+        QVERIFY(m_dev->start());
+        m_dir.reset(new QTemporaryDir());
+        setStates({state("STARTED"), state("FINISHED")});
+        setFiles({});
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_dev.reset();
+        m_dir.reset();
+    }
+
+    void happyPath()
+    {
+        const QByteArray a = pattern(70000), b = pattern(12345);
+        setFiles({fileReply({"img_1.jpg", a, 2}), fileReply({"img_2.jpg", b, 1})});
+        JivMfpClinet* c = client();
+        QVERIFY(c);
+        auto p = param("scan_20240501_number");
+        QVector<QString> files{"kept-from-before"};
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(files, (QVector<QString>{"kept-from-before", path("scan_20240501_1.jpg"), path("scan_20240501_2.jpg")}));
+        QCOMPARE(r->FileName, path("scan_20240501_2.jpg"));
+        QVERIFY(readAll(files[1]) == a);
+        QVERIFY(readAll(files[2]) == b);
+        QCOMPARE(folder(), (QStringList{"scan_20240501_1.jpg", "scan_20240501_2.jpg"}));
+        QCOMPARE(c->getScanTaskID(), QString("T1"));
+        // state queries and get-file requests name the task and the device's file name
+        const auto frames = m_dev->received();
+        QCOMPARE(frames.at(0).type, quint16(0x0300));
+        QVERIFY(frames.at(0).json.contains("\"FileName\":\"scan_20240501_number\""));
+        QCOMPARE(frames.at(1).json, QString("{\"TaskId\":\"T1\",\"FileName\":\"img\"}"));
+        QCOMPARE(frames.last().json, QString("{\"FileName\":\"img\"}"));
+    }
+
+    void naming_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<bool>("continuous");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("number jpeg") << "scan_2024-05-01_10-20-30_number" << "jpeg" << "img_3.jpg" << false
+                                     << "scan_2024-05-01_10-20-30_3.jpg";
+        QTest::newRow("number pdf") << "scan_2024-05-01_10-20-30_number" << "pdf" << "img_1.pdf" << false
+                                    << "scan_2024-05-01_10-20-30.pdf";
+        QTest::newRow("plain pdf") << "report" << "pdf" << "img_1.pdf" << false << "report.pdf";
+        QTest::newRow("temp") << "temp" << "pdf" << "img_1.pdf" << false << "temp.pdf";
+        QTest::newRow("number no underscore") << "number" << "jpg" << "p_2.jpg" << false << "number_2.jpg";
+        QTest::newRow("underscore first") << "a_number" << "jpeg" << "_1.jpg" << false << "a.jpg";
+        QTest::newRow("no dot") << "report" << "jpeg" << "rawfile" << false << "reportrawfile";
+        QTest::newRow("two underscores") << "scan_number" << "jpeg" << "20240501_120000_1.jpg" << false << "scan_1.jpg";
+        QTest::newRow("cont two underscores") << "scan_number" << "jpeg" << "20240501_120000_2.jpg" << true
+                                              << "scan_120000_2.jpg";
+        QTest::newRow("cont pdf") << "scan_number" << "pdf" << "img_1.pdf" << true << "scan_1.pdf";
+        QTest::newRow("cont no number") << "report" << "pdf" << "img_1.pdf" << true << "report.pdf";
+        QTest::newRow("device path stripped") << "scan_number" << "jpeg" << "../../etc/x_1.jpg" << false << "scan_1.jpg";
+        QTest::newRow("device backslash") << "report" << "jpeg" << "a\\b.jpg" << false << "report.jpg";
+    }
+
+    void naming()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, format);
+        QFETCH(QString, device);
+        QFETCH(bool, continuous);
+        QFETCH(QString, expected);
+        QCOMPARE(JivScanNaming::finalName(base, device, format, continuous), expected);
+    }
+
+    void emptyBaseNameBecomesTemp()
+    {
+        setFiles({fileReply({"img_1.pdf", "pdf!", 1})});
+        JivMfpClinet* c = client();
+        auto p = param("", "pdf");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(p.FileName, QString("temp"));
+        QCOMPARE(files, QVector<QString>{path("temp.pdf")});
+    }
+
+    // A busy device answers with another frame type: wait 2000 ms, fail with
+    // its code, never send the start again.
+    void busyStart()
+    {
+        m_dev->setReply(0x0300, {FakeDevice::send(FakeDevice::frame(0x8006, "{\"ErrorCode\":3,\"Description\":\"busy\"}"))});
+        JivMfpClinet* c = client();
+        auto p = param("scan");
+        QVector<QString> files;
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(t.elapsed() >= 1900);
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 3);
+        QCOMPARE(r->Description, QString("busy"));
+        QCOMPARE(r->ErrorDetails, QString("do ScanStart ret not ok"));
+        QTest::qWait(100);
+        QCOMPARE(m_dev->receivedTypes(), QList<quint16>{0x0300});
+    }
+
+    void startReplies_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("none") << QByteArray() << 268 << "ScanFile do ScanStart ret null";
+        QTest::newRow("late then own") << (FakeDevice::frame(0x8301, "{}") + FakeDevice::frame(0x8300, "{\"ErrorCode\":0,\"TaskId\":\"T9\",\"FileName\":\"img\"}"))
+                                       << 0 << "";
+        QTest::newRow("foreign only") << FakeDevice::frame(0x8301, "{}") << 268 << "ScanFile do ScanStart fail loop read data";
+        QTest::newRow("refused") << FakeDevice::frame(0x8300, "{\"ErrorCode\":254,\"Description\":\"bad\"}") << 254
+                                 << "do ScanStart ret not ok";
+    }
+
+    void startReplies()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        QFETCH(QString, details);
+        m_dev->setReply(0x0300, bytes.isEmpty() ? FakeDevice::Script{} : FakeDevice::Script{FakeDevice::send(bytes)});
+        setFiles({fileReply({"img_1.jpg", "x", 1})});
+        JivMfpClinet* c = client();
+        c->setTimeOutMs(500, 0, 0);
+        auto p = param("scan");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        QCOMPARE(r->ErrorDetails, details);
+        if (code == 0)
+            QCOMPARE(c->getScanTaskID(), QString("T9"));
+    }
+
+    void stateOutcomes_data()
+    {
+        QTest::addColumn<QByteArray>("stateReply");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("no paper") << FakeDevice::replyFrame(0x0301, state("ERROR", 0, "no original paper")) << 263
+                                  << "scan error state:ERROR msgno original paper  0";
+        QTest::newRow("jam") << FakeDevice::replyFrame(0x0301, state("ERROR", 2, "jam", "tray1")) << 267
+                             << "scan error state:ERROR msgjam tray1 2";
+        QTest::newRow("canceled") << FakeDevice::replyFrame(0x0301, state("CANCELED")) << 9 << JivMfpErrorText(9);
+        QTest::newRow("cancel answer") << FakeDevice::frame(0x8304, "{\"ErrorCode\":262}") << 9 << "usb cacel scan";
+        QTest::newRow("unknown") << FakeDevice::replyFrame(0x0301, state("WEIRD", 1, "d", "e")) << 269
+                                 << "state WEIRD d e msg unkown scan task Description:d ErrorDetails:e State:WEIRD 1";
+        QTest::newRow("not json") << FakeDevice::frame(0x8301, "garbage") << 269
+                                  << "state    msg unkown scan task Description: ErrorDetails: State: 0";
+    }
+
+    void stateOutcomes()
+    {
+        QFETCH(QByteArray, stateReply);
+        QFETCH(int, code);
+        QFETCH(QString, description);
+        m_dev->setHandler(0x0301, [stateReply](const FakeDevice::Frame&) {
+            return FakeDevice::Script{FakeDevice::send(stateReply)};
+        });
+        JivMfpClinet* c = client();
+        auto p = param("scan");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        QCOMPARE(r->Description, description);
+        QVERIFY(files.isEmpty());
+        QCOMPARE(count(0x0304), 0);
+    }
+
+    void noStateReplyGivesNull()
+    {
+        m_dev->setHandler(0x0301, [](const FakeDevice::Frame&) { return FakeDevice::Script{}; });
+        JivMfpClinet* c = client();
+        c->setTimeOutMs(300, 0, 0);
+        auto p = param("scan");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(!r);
+    }
+
+    // The cancel flag, set from another thread, ends the scan at the next
+    // poll (real 1000 ms interval) without a cancel message from here.
+    void cancelFlagFromAnotherThread()
+    {
+        setStates({state("STARTED")});
+        JivMfpClinet* c = client(1000);
+        c->setCacelScanFlag(true); // a flag set before the call is cleared at entry
+        auto p = param("scan");
+        QVector<QString> files;
+        std::thread canceller([c] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c->setCacelScanFlag(true);
+        });
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        const qint64 elapsed = t.elapsed();
+        canceller.join();
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 9);
+        QCOMPARE(r->Description, QString("usb do cacel scan"));
+        QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
+        QVERIFY(count(0x0301) >= 1);
+        QCOMPARE(count(0x0304), 0);
+        QVERIFY(!c->getCacelScanFlag());
+    }
+
+    void scanEndOnEachScannedPoll()
+    {
+        setStates({state("SCANNED", 2), state("SCANNED", 2), state("SCANNED", 2), state("QUEUED"), state("FINISHED")});
+        setFiles({fileReply({"img_1.jpg", "x", 1})});
+        JivMfpClinet* c = client();
+        auto p = param("scan");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(count(0x0302), 3);
+
+        // with the next-scan dialog asked for, no scan end is sent
+        m_dev->clearReceived();
+        setStates({state("SCANNED", 2), state("FINISHED")});
+        auto p2 = param("scan", "jpeg", true);
+        r.reset(c->ScanFile(&p2, m_dir->path(), files));
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(count(0x0302), 0);
+    }
+
+    void getFileErrors()
+    {
+        const QByteArray err = FakeDevice::replyFrame(0x0305, "{\"ErrorCode\":6,\"Description\":\"no file\"}");
+        setFiles({err});
+        JivMfpClinet* c = client();
+        auto p = param("scan");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 1283);
+        QCOMPARE(r->Description, QString("no file ") + JivMfpErrorText(1283));
+
+        // after a first file: that file's record, ErrorCode 0
+        setStates({state("FINISHED")});
+        setFiles({fileReply({"img_1.jpg", "one", 3}), err});
+        files.clear();
+        r.reset(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(files, QVector<QString>{path("scan.jpg")});
+        QCOMPARE(r->FileName, path("scan.jpg"));
+
+        // files from before the call but none from this one: null
+        setFiles({err});
+        r.reset(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(!r);
+    }
+
+    // Bad device file names stay inside the folder; an unusable one fails the fetch.
+    void deviceFileNames_data()
+    {
+        QTest::addColumn<QString>("deviceName");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("finalName");
+        QTest::newRow("parent") << "../x_1.jpg" << 0 << "scan_1.jpg";
+        QTest::newRow("absolute") << "/abs/x_1.jpg" << 0 << "scan_1.jpg";
+        QTest::newRow("backslash") << "a\\b_1.jpg" << 0 << "scan_1.jpg";
+        QTest::newRow("empty") << "" << 270 << "";
+        QTest::newRow("dotdot") << ".." << 270 << "";
+    }
+
+    void deviceFileNames()
+    {
+        QFETCH(QString, deviceName);
+        QFETCH(int, code);
+        QFETCH(QString, finalName);
+        QTemporaryDir outer;
+        const QString save = outer.path() + "/save";
+        QDir().mkpath(save);
+        setFiles({fileReply({deviceName, "data", 1})});
+        JivMfpClinet* c = client();
+        auto p = param("scan_number");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, save, files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        if (finalName.isEmpty()) {
+            QVERIFY(files.isEmpty());
+            QCOMPARE(QDir(save).entryList(QDir::Files), QStringList());
+        } else {
+            QCOMPARE(files, QVector<QString>{save + "/" + finalName});
+            QCOMPARE(QDir(save).entryList(QDir::Files), QStringList{finalName});
+        }
+        QCOMPARE(QDir(outer.path()).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFile::exists("/abs/x_1.jpg"));
+    }
+
+    void deviceClosesDuringFetch()
+    {
+        const QByteArray second = fileReply({"img_2.jpg", pattern(50000), 1});
+        setFiles({fileReply({"img_1.jpg", "first", 2})});
+        m_dev->setHandler(0x0305, [&, second](const FakeDevice::Frame&) {
+            static int n = 0;
+            if (n++ == 0)
+                return FakeDevice::Script{FakeDevice::send(fileReply({"img_1.jpg", "first", 2}))};
+            return FakeDevice::Script{FakeDevice::send(second.left(30000)), FakeDevice::delay(50), FakeDevice::close()};
+        });
+        JivMfpClinet* c = client();
+        auto p = param("scan_number");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 270);
+        QCOMPARE(r->ErrorDetails, QString("state: FINISHED scan finish do get file fail"));
+        QCOMPARE(files, QVector<QString>{path("scan_1.jpg")});
+        QCOMPARE(folder(), QStringList{"scan_1.jpg"}); // no tmp.dat left
+        QCOMPARE(readAll(path("scan_1.jpg")), QByteArray("first"));
+    }
+
+    void fetchBound()
+    {
+        setFiles({fileReply({"img_1.jpg", "x", 2}), fileReply({"img_2.jpg", "y", 2}), fileReply({"img_3.jpg", "z", 2})});
+        JivMfpClinet* c = client();
+        c->setScanTiming(50, 2000, 3);
+        auto p = param("scan_number");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 6);
+        QCOMPARE(r->Description, QString("scan no file"));
+        QCOMPARE(files.size(), 3);
+        for (const QString& f : files)
+            QVERIFY(QFile::exists(f));
+        QCOMPARE(count(0x0305), 3);
+    }
+
+    // A rename that fails twice reports where the file really lies.
+    void failedRenameReportsRealPath()
+    {
+        QVERIFY(QDir(m_dir->path()).mkpath("scan.jpg/blocker")); // target is a non-empty folder
+        setFiles({fileReply({"img_1.jpg", "data", 1})});
+        JivMfpClinet* c = client();
+        auto p = param("scan");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(files, QVector<QString>{path("img_1.jpg")});
+        QCOMPARE(readAll(files[0]), QByteArray("data"));
+    }
+
+    void continuousScan()
+    {
+        JivMfpClinet* c = client();
+        auto p = param("scan_number", "jpeg", true);
+        QVector<QString> files;
+        setStates({state("STARTED"), state("SCANNED", 1)});
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFileContinueStart(&p, m_dir->path(), files, QString()));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 1282);
+        QCOMPARE(r->Description, JivMfpErrorText(1282));
+        QCOMPARE(c->getScanTaskID(), QString("T1"));
+        QCOMPARE(c->getScanFileName(), QString("img"));
+
+        // continue: task from the held start reply; FileName is the caller's
+        setStates({state("SCANNED", 2)});
+        r.reset(c->ScanFileContinue(&p, m_dir->path(), files, QString()));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 1282);
+        auto frames = m_dev->received();
+        const auto cont = std::find_if(frames.begin(), frames.end(), [](const FakeDevice::Frame& f) { return f.type == 0x0303; });
+        QVERIFY(cont != frames.end());
+        QCOMPARE(cont->json, QString("{\"TaskId\":\"T1\",\"FileName\":\"scan_number\"}"));
+
+        // end: scan end first, then poll and fetch with an empty FileName
+        m_dev->clearReceived();
+        setStates({state("FINISHED")});
+        setFiles({fileReply({"20240501_120000_1.jpg", "p1", 2}), fileReply({"20240501_120000_2.jpg", "p2", 1})});
+        r.reset(c->ScanFileContinueEnd(&p, m_dir->path(), files, "T1", QString()));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(files, (QVector<QString>{path("scan_120000_1.jpg"), path("scan_120000_2.jpg")}));
+        frames = m_dev->received();
+        QCOMPARE(frames.first().type, quint16(0x0302));
+        QCOMPARE(frames.last().json, QString("{\"FileName\":\"\"}"));
+    }
+
+    void continuousEndPwMode()
+    {
+        // a new client for the same job: the task id is given, no held start needed
+        setStates({state("SCANNED", 1), state("SCANNED", 1), state("FINISHED")});
+        setFiles({fileReply({"img_1.pdf", "pdf", 1})});
+        JivMfpClinet* c = client(5000); // a poll wait would make this test time out
+        auto p = param("scan_number", "pdf", true);
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFileContinueEnd(&p, m_dir->path(), files, "T1", "Pw3Model"));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(count(0x0302), 1); // only the first message
+        QCOMPARE(m_dev->received().last().json, QString("{\"FileName\":\"scan_number\"}"));
+        QCOMPARE(files, QVector<QString>{path("scan_1.pdf")});
+    }
+
+    void continuousOutcomes()
+    {
+        JivMfpClinet* c = client();
+        auto p = param("scan", "jpeg", true);
+        QVector<QString> files;
+        // "no original paper" during a continuous step is 267
+        setStates({state("ERROR", 0, "no original paper")});
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFileContinue(&p, m_dir->path(), files, "T1"));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 267);
+        QCOMPARE(r->Description, QString("scan fail ScanFile Continue state:ERROR msgno original paper  0"));
+
+        // a flag left set: the first message still goes out, then 9
+        m_dev->clearReceived();
+        c->setCacelScanFlag(true);
+        r.reset(c->ScanFileContinueEnd(&p, m_dir->path(), files, "T1", QString()));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 9);
+        QCOMPARE(m_dev->receivedTypes(), QList<quint16>{0x0302});
+
+        // End: a get-file reply without a file name ends the fetch
+        setStates({state("FINISHED")});
+        setFiles({FakeDevice::replyFrame(0x0305, "{\"ErrorCode\":0,\"FileName\":\"\",\"FileCount\":1}")});
+        r.reset(c->ScanFileContinueEnd(&p, m_dir->path(), files, "T1", QString()));
+        QVERIFY(!r);
+    }
+
+    // Continue or End without any task sends nothing.
+    void continuationWithoutTask()
+    {
+        JivMfpClinet* c = client();
+        auto p = param("scan", "jpeg", true);
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFileContinue(&p, m_dir->path(), files, QString()));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 268);
+        QVERIFY(r->ErrorDetails.contains("no task id"));
+        r.reset(c->ScanFileContinueEnd(&p, m_dir->path(), files, QString(), QString()));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 268);
+        QTest::qWait(100);
+        QVERIFY(m_dev->received().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstScan)
+#include "tst_scan.moc"
