@@ -7,6 +7,7 @@
 #include "jivframe.h"
 #include "jivmfpclientbase.h"
 #include "jivmfpclinet.h"
+#include "jivscannaming.h"
 #include "jivtmpfile.h"
 #include "jivutil.h"
 
@@ -98,7 +99,7 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode)
             JLOG_INFO("get file info is {} ", json);
         qDebug() << "file name is " << deviceName;
     }
-    const QString name = jivcomm::baseFileName(deviceName);
+    const QString name = JivScanNaming::safeFileName(deviceName);
     jivcomm::TmpFile tmp(name.isEmpty() ? QString() : m_savePath);
     if (name.isEmpty())
         JLOG_ERROR("usb file name '{}' names no file in the save folder, body is dropped", deviceName);

@@ -9,6 +9,7 @@
 #include "jivmfpclientbase.h"
 #include "jivmfpclientwinusb.h"
 #include "jivmfpclinet.h"
+#include "jivscannaming.h"
 #include "jivtmpfile.h"
 #include "jivutil.h"
 
@@ -305,7 +306,7 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
     if (!onlyRead)
         JLOG_INFO("q5700 rename");
     const QString deviceName = JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName"));
-    const QString name = jivcomm::baseFileName(deviceName);
+    const QString name = JivScanNaming::safeFileName(deviceName);
     if (name.isEmpty()) {
         JLOG_ERROR("q5700 file name '{}' names no file in the save folder, left as {}", deviceName, tmp.path());
         tmp.keep();
@@ -441,7 +442,7 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
     pendingPiece = nextPiece;
 
     const QString deviceName = JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName"));
-    const QString name = jivcomm::baseFileName(deviceName);
+    const QString name = JivScanNaming::safeFileName(deviceName);
     const QString target = m_savePath + QLatin1Char('/') + name;
     bool moved = false;
     if (!name.isEmpty())

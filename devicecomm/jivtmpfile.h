@@ -1,25 +1,13 @@
 #pragma once
-// Internal helpers of the USB and Q5700 readers: the "tmp.dat" file that a
-// received body is written to before it takes its own name, and the reduction
-// of a device-supplied file name to a base name inside the save folder.
+// Internal helper of the USB and Q5700 readers: the "tmp.dat" file that a
+// received body is written to before it takes its own name.
 
 #include "jivcommlog.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QString>
 
 namespace jivcomm {
-
-// The last path component of a device-supplied name; empty when it names no file.
-inline QString baseFileName(const QString& name)
-{
-    static const QRegularExpression sep(QStringLiteral("[/\\\\]"));
-    const QString base = name.section(sep, -1);
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        return QString();
-    return base;
-}
 
 // "tmp.dat" in the save folder. Without a folder the bytes are read and
 // dropped. Removed on destruction unless moved to a name.

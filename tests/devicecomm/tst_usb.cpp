@@ -212,6 +212,9 @@ private slots:
         LogCapture log;
         QCOMPARE(t.ReadData(5000), data.mid(4346));
         QVERIFY(log.has("rs4 type usb device read over 300ms"));
+        // a huge asked length sizes nothing up front
+        link->push({FakeDevice::send("tail")});
+        QCOMPARE(t.ReadData(qint64(1) << 40), QByteArray("tail"));
         QVERIFY(log.has("rs4 type usb device read ret size 0 then sleep 20ms"));
 
         // RS4 shortens the IN pipe time-out when asked whether data is ready
@@ -334,7 +337,7 @@ private slots:
         QCOMPARE(link->rawReceived(), QByteArray("req"));
 
         // silent device: empty after the overall limit, with pauses from the second failure
-        QCOMPARE(t.ReadData(0), data.mid(330));
+        QCOMPARE(t.ReadData(qint64(1) << 40), data.mid(330));
         t.setReadLimitMs(200);
         t.setTimeOut(15, 0, 0);
         QCOMPARE(t.pauseMs(), 15);
