@@ -432,6 +432,41 @@ private slots:
         QVERIFY(rig.client->pendingPiece.isEmpty());
     }
 
+    // Final names in single mode (multi-scan pass numbers: scan rows above).
+    void naming_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("deviceName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("number, device _") << "scan_number" << "IMG_0001.jpg" << "scan_0001.jpg";
+        QTest::newRow("number, no device _") << "scan_number" << "IMG0001.jpg" << "scan.jpg";
+        QTest::newRow("number, no pattern _") << "number" << "IMG_7.pdf" << "number_7.pdf";
+        QTest::newRow("number, last pattern _") << "a_b_number" << "X_1_2.tif" << "a_b_1_2.tif";
+        QTest::newRow("plain pattern") << "report" << "IMG_0001.jpg" << "report.jpg";
+        QTest::newRow("device name without dot") << "report" << "IMG0001" << "reportIMG0001";
+        QTest::newRow("device path reduced") << "report" << "../../x/IMG_5.jpg" << "report.jpg";
+    }
+
+    void naming()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, deviceName);
+        QFETCH(QString, expected);
+        Rig rig(false, 2);
+        rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T"}, {"FileName", "j"}})));
+        rig.setReply(0x0305, pieces(fileJson(deviceName), content(4)) << noBody() << noBody());
+        QVERIFY(rig.connect(m_dir->path()));
+        JivMfpScanStartParam param;
+        param.FileName = pattern;
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, m_dir->path(), files));
+        QVERIFY(result);
+        QCOMPARE(result->ErrorCode, 0);
+        QCOMPARE(files, QVector<QString>{path(expected)});
+        QCOMPARE(entries(), QStringList{expected});
+        QCOMPARE(readAll(path(expected)), content(4));
+    }
+
     // A transfer that breaks off leaves no file under a scan name.
     void brokenTransfer_data()
     {
