@@ -111,6 +111,13 @@ bool sendQuit(const QString& socketPath)
     return true;
 }
 
+// Lets a started instance come up, asks it to quit as a second start would,
+// and collects its exit code.
+bool runUntilAskedToQuit(Instance& instance, const QString& socketPath, int* code)
+{
+    return waitListening(socketPath, instance.process()) && sendQuit(socketPath) && instance.finish(code);
+}
+
 // A socket file that nobody listens on, as a killed instance leaves it.
 bool makeStaleSocket(const QString& path)
 {
@@ -186,7 +193,9 @@ void tst_startup::init()
 QString tst_startup::installCopy(const QByteArray& ini)
 {
     const QString exe = m_app->filePath(exeName);
-    if (!QFile::copy(QStringLiteral(KORVO_SCANNER_EXE), exe))
+    // a hard link where the file system allows it, a copy elsewhere
+    const bool linked = ::link(KORVO_SCANNER_EXE, QFile::encodeName(exe).constData()) == 0;
+    if (!linked && !QFile::copy(QStringLiteral(KORVO_SCANNER_EXE), exe))
         return QString();
     if (!ini.isNull() && !writeFile(m_app->filePath(QStringLiteral("jivScanConfig.ini")), ini))
         return QString();
@@ -203,10 +212,8 @@ void tst_startup::startsFromBuildFolder()
     const qint64 logBefore = QFileInfo(logPath).size();
 
     Instance a(exe, m_tmp->path(), m_work->path());
-    QVERIFY(waitListening(socketPath(), a.process()));
-    QVERIFY(sendQuit(socketPath()));
     int code = -1;
-    QVERIFY(a.finish(&code));
+    QVERIFY(runUntilAskedToQuit(a, socketPath(), &code));
     QCOMPARE(code, 0);
     QVERIFY2(a.out().contains("return but show main ui"), a.out().constData());
     QVERIFY2(a.out().contains("main ui init finish"), a.out().constData());
@@ -261,10 +268,8 @@ void tst_startup::staleSocketDoesNotBlock()
     QVERIFY(makeStaleSocket(socketPath()));
     const QString exe = installCopy(minimalIni);
     Instance a(exe, m_tmp->path(), m_work->path());
-    QVERIFY(waitListening(socketPath(), a.process()));
-    QVERIFY(sendQuit(socketPath()));
     int code = -1;
-    QVERIFY(a.finish(&code));
+    QVERIFY(runUntilAskedToQuit(a, socketPath(), &code));
     QCOMPARE(code, 0);
     QVERIFY(!a.err().contains("already running"));
     QVERIFY(a.out().contains("main ui init finish"));
@@ -316,10 +321,8 @@ void tst_startup::loggingModes()
     const QString exe = installCopy(ini);
     QVERIFY(!exe.isEmpty());
     Instance a(exe, m_tmp->path(), m_work->path());
-    QVERIFY(waitListening(socketPath(), a.process()));
-    QVERIFY(sendQuit(socketPath()));
     int code = -1;
-    QVERIFY(a.finish(&code));
+    QVERIFY(runUntilAskedToQuit(a, socketPath(), &code));
     QCOMPARE(code, 0);
     QVERIFY(a.out().contains("main ui init finish"));
 
@@ -347,10 +350,8 @@ void tst_startup::unwritableLogFolderKeepsRunning()
     const QString exe = installCopy(minimalIni);
     QVERIFY(writeFile(m_app->filePath(QStringLiteral("logs")), "a file where the log folder belongs"));
     Instance a(exe, m_tmp->path(), m_work->path());
-    QVERIFY(waitListening(socketPath(), a.process()));
-    QVERIFY(sendQuit(socketPath()));
     int code = -1;
-    QVERIFY(a.finish(&code));
+    QVERIFY(runUntilAskedToQuit(a, socketPath(), &code));
     QCOMPARE(code, 0);
     QVERIFY2(a.out().contains("Log initialization failed: "), a.out().constData());
     QVERIFY(a.out().contains("scanner version V6.1.61"));
