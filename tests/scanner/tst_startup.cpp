@@ -217,6 +217,9 @@ void tst_startup::startsFromBuildFolder()
     QCOMPARE(code, 0);
     QVERIFY2(a.out().contains("return but show main ui"), a.out().constData());
     QVERIFY2(a.out().contains("main ui init finish"), a.out().constData());
+#ifdef KORVO_HAS_APP_FONT
+    QVERIFY2(a.err().contains("application font "), a.err().constData());
+#endif
 
     const QByteArray log = readFile(logPath).mid(int(logBefore));
     QVERIFY2(log.contains("scanner version V6.1.61"), log.constData());
