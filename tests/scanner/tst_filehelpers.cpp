@@ -36,7 +36,7 @@ private slots:
     void copyFileToPath();
     void copyFileOntoItselfKeepsIt_data();
     void copyFileOntoItselfKeepsIt();
-    void copyIntoMissingFolderWithMissingParent();
+    void copyRefusesUnusableSourceOrDestination();
     void failedReplaceKeepsOldFile();
     void coverFileToPath();
     void coverStopsAtExistingTarget();
@@ -133,11 +133,15 @@ void tst_filehelpers::copyFileOntoItselfKeepsIt()
     QCOMPARE(readFile(path("src/a.jpg")), QByteArray("NEW"));
 }
 
-void tst_filehelpers::copyIntoMissingFolderWithMissingParent()
+void tst_filehelpers::copyRefusesUnusableSourceOrDestination()
 {
     QVERIFY(!kyvCommon::copyFileToPath(path("src/a.jpg"), path("no/such"), false));
     QVERIFY(!kyvCommon::copyFileToPath(path("src/missing.jpg"), path("out"), true));
     QVERIFY(!QFile::exists(path("out/missing.jpg")));
+    // an empty destination names no folder (and never the file system's root)
+    QVERIFY(!kyvCommon::copyFileToPath(path("src/a.jpg"), QString(), true));
+    QVERIFY(!kyvCommon::coverFileToPath({path("src/a.jpg")}, QString(), false));
+    QVERIFY(!QFile::exists(QStringLiteral("/a.jpg")));
 }
 
 // A copy that fails (here: the source is a folder) leaves the file it would replace.

@@ -152,6 +152,7 @@ private slots:
     void secondStartIsRefused_data();
     void secondStartIsRefused();
     void staleSocketDoesNotBlock();
+    void otherFileNameIsAnotherProgram();
     void missingConfigEndsWithOne();
     void loggingModes_data();
     void loggingModes();
@@ -276,6 +277,23 @@ void tst_startup::staleSocketDoesNotBlock()
     QCOMPARE(code, 0);
     QVERIFY(!a.err().contains("already running"));
     QVERIFY(a.out().contains("main ui init finish"));
+}
+
+// The instance key is the file name: a renamed copy runs beside the original.
+void tst_startup::otherFileNameIsAnotherProgram()
+{
+    const QString exe = installCopy(minimalIni);
+    const QString renamed = m_app->filePath(QStringLiteral("korvoScanner2"));
+    QVERIFY(QFile::copy(exe, renamed));
+    Instance first(exe, m_tmp->path(), m_work->path());
+    QVERIFY(waitListening(socketPath(), first.process()));
+    Instance second(renamed, m_tmp->path(), m_work->path());
+    int code = -1;
+    QVERIFY(runUntilAskedToQuit(second, m_tmp->filePath(QStringLiteral("korvoScanner2")), &code));
+    QCOMPARE(code, 0);
+    QVERIFY(!second.err().contains("already running"));
+    QVERIFY(runUntilAskedToQuit(first, socketPath(), &code));
+    QCOMPARE(code, 0);
 }
 
 void tst_startup::missingConfigEndsWithOne()
