@@ -19,7 +19,6 @@
 #include <QFontDatabase>
 #include <QHostInfo>
 #include <QLocale>
-#include <QStandardPaths>
 
 namespace {
 
