@@ -218,15 +218,13 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
     }
 }
 
-// Moves a received file to its final name. Tried twice; when it still fails
-// the path where the file actually lies is reported instead. Empty when the
-// received file is not there at all.
-QString JivMfpClinet::placeScannedFile(const QString& folder, const QString& deviceFile, const QString& target,
-                                       bool logRename)
+// Moves the file that the get-file exchange stored (received) to its final
+// name. Tried twice; when it still fails the path where the file actually lies
+// is reported instead. Empty when the exchange stored no file.
+QString JivMfpClinet::placeScannedFile(const QString& received, const QString& target, bool logRename)
 {
-    const QString received = folder + QLatin1Char('/') + deviceFile;
-    if (!QFile::exists(received)) {
-        JLOG_ERROR("received file {} is missing", received);
+    if (received.isEmpty() || !QFile::exists(received)) {
+        JLOG_ERROR("get file reply brought no file for {}", target);
         return QString();
     }
     if (QFile::exists(target)) {
@@ -306,7 +304,10 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             JLOG_WARN("not get file name break");
             return previous.release();
         }
-        const QString deviceFile = JivScanNaming::safeFileName(g->FileName);
+        // the name under which the exchange stored the body
+        const QString deviceFile =
+            JivScanNaming::safeFileName(JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName")));
+        const QString received = m_receivedFile;
         if (deviceFile.isEmpty()) {
             JLOG_ERROR("get file reply names no file: '{}'", g->FileName);
             return freshResult(270, QString(),
@@ -323,7 +324,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, continuous);
         if (proc == Proc::Single)
             JLOG_INFO("need create file name is {}", target);
-        const QString placed = placeScannedFile(folder, deviceFile, target, proc == Proc::Single);
+        const QString placed = placeScannedFile(received, target, proc == Proc::Single);
         ++fetched;
         if (!placed.isEmpty()) {
             g->FileName = placed;

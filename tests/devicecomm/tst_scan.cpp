@@ -417,6 +417,60 @@ private slots:
         QVERIFY(!QFile::exists("/abs/x_1.jpg"));
     }
 
+    // Only the file that the get-file exchange itself stored is moved to its
+    // final name; other files and folders already in the save folder stay.
+    void onlyTheReceivedFileIsPlaced_data()
+    {
+        QTest::addColumn<QByteArray>("replyJson");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("existing"); // a user's file (or folder, ending in "/") in the save folder
+        QTest::addColumn<QStringList>("expectedFiles");
+        QTest::addColumn<QStringList>("expectedEntries");
+        const QByteArray dup = "{\"ErrorCode\":0,\"FileName\":\"a.jpg\",\"FileName\":\"b.jpg\",\"FileCount\":1}";
+        QTest::newRow("duplicate name") << dup << QByteArray("data") << "a.jpg" << QStringList{"scan.jpg"}
+                                        << QStringList{"a.jpg", "scan.jpg"};
+        QTest::newRow("no body") << QByteArray("{\"ErrorCode\":0,\"FileName\":\"a.jpg\",\"FileCount\":1}")
+                                 << QByteArray() << "a.jpg" << QStringList() << QStringList{"a.jpg"};
+        QTest::newRow("name taken by a folder")
+            << QByteArray("{\"ErrorCode\":0,\"FileName\":\"photos\",\"FileCount\":1}") << QByteArray("data")
+            << "photos/" << QStringList{"scanphotos"} << QStringList{"photos", "scanphotos"};
+    }
+
+    void onlyTheReceivedFileIsPlaced()
+    {
+        QFETCH(QByteArray, replyJson);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, existing);
+        QFETCH(QStringList, expectedFiles);
+        QFETCH(QStringList, expectedEntries);
+        const QString userPath = path(existing);
+        if (existing.endsWith('/')) {
+            QVERIFY(QDir().mkpath(userPath + "inside"));
+        } else {
+            QFile f(userPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("user");
+        }
+        setFiles({FakeDevice::replyFrame(0x0305, replyJson, body)});
+        JivMfpClinet* c = client();
+        QVERIFY(c);
+        auto p = param("scan");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QVector<QString> expected;
+        for (const QString& n : expectedFiles)
+            expected.append(path(n));
+        QCOMPARE(files, expected);
+        for (const QString& f : files)
+            QCOMPARE(readAll(f), body);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), expectedEntries);
+        if (existing.endsWith('/'))
+            QVERIFY(QFileInfo(userPath + "inside").isDir());
+        else
+            QCOMPARE(readAll(userPath), QByteArray("user"));
+    }
+
     void deviceClosesDuringFetch()
     {
         const QByteArray second = fileReply({"img_2.jpg", pattern(50000), 1});
