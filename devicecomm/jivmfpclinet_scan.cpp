@@ -1,6 +1,7 @@
 // Single and continuous scan procedures of JivMfpClinet.
 
 #include "jivcommlog.h"
+#include "jivjsonio.h"
 #include "jivmfpclinet.h"
 #include "jivmfperrortext.h"
 #include "jivscannaming.h"
@@ -103,7 +104,7 @@ void JivMfpClinet::sendScanEnd(const QString& task)
 {
     std::unique_ptr<JivMfpMessage> end(Request(JIV_MSG_SCAN_END, task, QString()));
     if (end)
-        qDebug().noquote() << "SCANNED:" << end->json;
+        qDebug().noquote() << "SCANNED:" << jivjson::maskSecrets(end->json);
 }
 
 JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QString& task, JivMfpScanStartParam* param,
@@ -135,7 +136,7 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
         }
         JivMfpScanQueryStateResult st(reply->json);
         if (proc == Proc::Single)
-            qDebug().noquote() << "scan query recv:" << reply->json;
+            qDebug().noquote() << "scan query recv:" << jivjson::maskSecrets(reply->json);
         qDebug().noquote() << t.stateTrace << st.State << "src=" << st.OriginalSource << "cnt=" << st.PageCount
                            << st.FileCreationStatus;
         out.lastState = st.State;
@@ -199,7 +200,8 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
         }
 
         // Any other state, or a frame that is not a state reply.
-        JLOG_WARN("{} fail ret ori recv msgtype is {} json is  {} ", t.who, reply->msgType, reply->json);
+        JLOG_WARN("{} fail ret ori recv msgtype is {} json is  {} ", t.who, reply->msgType,
+                  jivjson::maskSecrets(reply->json));
         const QString summary = QStringLiteral("msg unkown scan task Description:%1 ErrorDetails:%2 State:%3")
                                     .arg(st.Description, st.ErrorDetails, st.State);
         JLOG_INFO("{}", summary);
@@ -270,7 +272,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_GET_FILE, getFileRequest, QString()));
         if (reply && reply->msgType == 0) {
             // the file transfer broke off: nothing usable arrived
-            JLOG_ERROR("get file transfer failed: {}", reply->json);
+            JLOG_ERROR("get file transfer failed: {}", jivjson::maskSecrets(reply->json));
             reply.reset();
         }
         if (!reply) {
@@ -284,9 +286,9 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         std::unique_ptr<JivMfpGetFileResult> g(new JivMfpGetFileResult(reply->json));
         if (g->ErrorCode != 0) {
             if (proc == Proc::Single)
-                JLOG_WARN("get file err msg {}", reply->json);
+                JLOG_WARN("get file err msg {}", jivjson::maskSecrets(reply->json));
             else
-                qDebug().noquote() << t.getFileErr << reply->json;
+                qDebug().noquote() << t.getFileErr << jivjson::maskSecrets(reply->json);
             const QString deviceDesc = g->Description;
             g.reset();
             if (!files.isEmpty()) {
@@ -518,7 +520,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
         qDebug() << "ScanFileContinue scanStartResponse is " << "nullptr";
         return freshResult(268, QString(), QStringLiteral("ScanFileContinue do ScanStart ret null"));
     }
-    qDebug().noquote() << "SCANNED:" << reply->json;
+    qDebug().noquote() << "SCANNED:" << jivjson::maskSecrets(reply->json);
     reply.reset();
     if (param->FileName.isEmpty())
         param->FileName = QStringLiteral("temp");
@@ -549,7 +551,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* par
         qDebug() << "ScanFileContinueEnd do ScanEnd ret is " << "nullptr";
         return freshResult(268, QString(), QStringLiteral("ScanFileContinueEnd do ScanEnd ret null"));
     }
-    qDebug().noquote() << "SCANNED:" << reply->json;
+    qDebug().noquote() << "SCANNED:" << jivjson::maskSecrets(reply->json);
     reply.reset();
     if (param->FileName.isEmpty())
         param->FileName = QStringLiteral("temp");

@@ -43,6 +43,9 @@ QByteArray fileReply(const DeviceFile& f)
                                   f.content);
 }
 
+QStringList g_debugLines;
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& msg) { g_debugLines.append(msg); }
+
 } // namespace
 
 class TstScan : public QObject
@@ -289,6 +292,26 @@ private slots:
         QCOMPARE(r->Description, description);
         QVERIFY(files.isEmpty());
         QCOMPARE(count(0x0304), 0);
+    }
+
+    // A device that echoes the PDF password in a reply does not get it traced.
+    void echoedPasswordNotTraced()
+    {
+        const QByteArray echo = "{\"ErrorCode\":0,\"State\":\"ODD\",\"PdfPassword\":\"s3cr\"}";
+        setStates({echo});
+        JivMfpClinet* c = client();
+        QVERIFY(c);
+        auto p = param("scan");
+        QVector<QString> files;
+        g_debugLines.clear();
+        QtMessageHandler old = qInstallMessageHandler(captureMessages);
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        qInstallMessageHandler(old);
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 269);
+        QVERIFY(g_debugLines.join('\n').contains("scan query recv:"));
+        for (const QString& line : qAsConst(g_debugLines))
+            QVERIFY2(!line.contains("s3cr"), qPrintable(line));
     }
 
     void noStateReplyGivesNull()
