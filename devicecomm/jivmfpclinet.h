@@ -107,7 +107,7 @@ private:
     void sendScanEnd(const QString& task);
     JivMfpGetFileResult* fetchScanFiles(int procKind, const QString& getFileRequest, JivMfpScanStartParam* param,
                                         const QString& folder, QVector<QString>& files, const QString& lastState);
-    QString placeScannedFile(const QString& folder, const QString& deviceFile, const QString& target, bool logRename);
+    QString placeScannedFile(const QString& received, const QString& target, bool logRename);
     bool continuationTask(const QString& taskId, const char* step, QString* id, JivMfpGetFileResult** failure);
 
     JivMfpScanStartResult* m_continueStart = nullptr; // held by the continuous start
@@ -154,6 +154,7 @@ private:
 
     std::unique_ptr<JivMfpClientBase> m_transport;
     QString m_savePath;
+    QString m_receivedFile; // where the last exchange left a received file body; empty when none
     QString m_scanTaskId;
     bool m_usbFlag = false;
     bool m_pw3Flag = false;

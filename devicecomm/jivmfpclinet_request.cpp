@@ -197,6 +197,7 @@ bool JivMfpClinet::writeRequest(const JivMfpMessage& request)
 
 JivMfpMessage* JivMfpClinet::readReply(ReadMode mode)
 {
+    m_receivedFile.clear();
     if (m_usbFlag)
         return readPlainUsb(mode);
     return readGeneral(mode);
@@ -318,6 +319,7 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode)
                         qDebug() << "del scan file ret " << QFile::remove(target);
                     const bool renamed = QFile::rename(sink.tmpPath(), target);
                     sink.keep();
+                    m_receivedFile = renamed ? target : sink.tmpPath();
                     if (!onlyRead)
                         JLOG_WARN("tmpfile rename {} {}", target, renamed);
                     qDebug() << "file " << target << " create " << renamed;

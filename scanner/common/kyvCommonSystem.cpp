@@ -1,0 +1,234 @@
+// System detection and network utilities.
+
+#include "common/kyvCommon.h"
+
+#include "common/scanlog.h"
+#include "platform/processRunner.h"
+#include "platform/sysinfo.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <QRegularExpression>
+#include <QTime>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+
+constexpr int kPingTimeoutMs = 10000; // two echo requests of 1 s each, plus name lookup
+constexpr int kMagicPacketSize = 102;
+
+// Fifteen-bit linear congruential generator, as rand() of the original platform.
+int draw15Bits(quint32 seed)
+{
+    const quint32 next = seed * 214013u + 2531011u;
+    return int((next >> 16) & 0x7fffu);
+}
+
+int sendMagicPacket(const QByteArray& packet, const QStringList& targets, quint16 port)
+{
+    QUdpSocket socket;
+    int sent = 0;
+    for (const QString& target : targets) {
+        const qint64 ret = socket.writeDatagram(packet, QHostAddress(target), port);
+        qDebug() << "iret is " << ret;
+        KLOG_INFO("send magic pack ret is {}", ret);
+        if (ret == packet.size())
+            ++sent;
+    }
+    return sent;
+}
+
+} // namespace
+
+int kyvCommon::getSystemType()
+{
+    const platform::SystemFacts facts = platform::systemFacts();
+    const QString& name = facts.prettyProductName;
+    KLOG_INFO("prettyProductName is {}", name);
+    if (name.contains(QLatin1String("Windows"))) {
+        if (!facts.windows7)
+            return 0;
+        KLOG_INFO("is win 7");
+        const int bits = getSystemBits();
+        KLOG_INFO("sys bit is {}", bits);
+        if (bits == 64) {
+            KLOG_INFO("is win7 64");
+            return 6;
+        }
+        if (bits == 32) {
+            KLOG_INFO("is win7 32");
+            return 5;
+        }
+        return 0;
+    }
+    if (name.contains(QLatin1String("Kylin")))
+        return 1;
+    if (name.contains(QLatin1String("UnionTech")))
+        return 2;
+    if (name.contains(QLatin1String("Ubuntu")))
+        return 3;
+    if (name.contains(QLatin1String("Astra")))
+        return 4;
+    KLOG_WARN("system others");
+    return 0;
+}
+
+int kyvCommon::getSystemBits()
+{
+    return platform::systemFacts().wordBits;
+}
+
+bool kyvCommon::isKylinV10Sp1()
+{
+    const platform::SystemFacts facts = platform::systemFacts();
+    KLOG_INFO("prettyProductName is {}", facts.prettyProductName);
+    KLOG_INFO("kernelVersion is {}", facts.kernelVersion);
+    return facts.prettyProductName == QLatin1String("Kylin V10 SP1") ||
+           facts.kernelVersion.contains(QLatin1String("20201125"));
+}
+
+bool kyvCommon::isLoongarch()
+{
+    const platform::SystemFacts facts = platform::systemFacts();
+    KLOG_INFO("prettyProductName is {}", facts.prettyProductName);
+    if (!facts.prettyProductName.contains(QLatin1String("UnionTech")))
+        return false;
+    KLOG_INFO("kernelVersion is {}", facts.kernelVersion);
+    return facts.kernelVersion.contains(QLatin1String("loongson"));
+}
+
+QString kyvCommon::getLocalHostName()
+{
+    return QHostInfo::localHostName();
+}
+
+QString kyvCommon::getLocalMac()
+{
+    QString mac;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& iface : interfaces) {
+        const auto flags = iface.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+            (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+            const QHostAddress ip = entry.ip();
+            if (ip == QHostAddress(QHostAddress::LocalHost))
+                continue;
+            if (ip.protocol() == QAbstractSocket::IPv4Protocol)
+                mac = iface.hardwareAddress();
+        }
+    }
+    return mac;
+}
+
+bool kyvCommon::isPingAddressAcceptable(const QString& address)
+{
+    static const QRegularExpression ipv4(QRegularExpression::anchoredPattern(
+        QStringLiteral("((25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)\\.){3}(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)")));
+    // RFC 1123 host name: labels of letters, digits and inner hyphens.
+    static const QRegularExpression hostName(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*")));
+    static const QRegularExpression digitsAndDots(QRegularExpression::anchoredPattern(QStringLiteral("[0-9.]+")));
+    if (address.isEmpty() || address.size() > 253 || address.startsWith(QLatin1Char('-')))
+        return false;
+    if (digitsAndDots.match(address).hasMatch()) // looks like an address, so it must be one
+        return ipv4.match(address).hasMatch();
+    return hostName.match(address).hasMatch();
+}
+
+bool kyvCommon::isPingOk(const QString& address)
+{
+    if (!isPingAddressAcceptable(address)) {
+        KLOG_WARN("ping address {} not valid, not pinged", address);
+        return false;
+    }
+    const platform::ProcessResult result = platform::processRunner::run(
+        QStringLiteral("ping"), {QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-W"), QStringLiteral("1"), address},
+        kPingTimeoutMs);
+    QByteArray output = result.output;
+    const int nul = output.indexOf('\0');
+    if (nul >= 0)
+        output.truncate(nul);
+    if (QString::fromLocal8Bit(output).toUpper().contains(QLatin1String("TTL")))
+        KLOG_INFO("contain ttl");
+    KLOG_INFO("ping {} exit code {} timed out {}", address, result.exitCode, result.timedOut);
+    return result.ok();
+}
+
+bool kyvCommon::buildMagicPacket(const QString& mac, QByteArray* packet)
+{
+    // Six hexadecimal groups separated by ":"; the last group may have one digit.
+    static const QRegularExpression macPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){4}:[0-9A-Fa-f]{1,2}")));
+    if (mac.size() <= 15 || !macPattern.match(mac).hasMatch()) {
+        KLOG_INFO("mac {} invalid", mac);
+        return false;
+    }
+    QByteArray address;
+    for (const QString& group : mac.split(QLatin1Char(':')))
+        address.append(char(group.toUInt(nullptr, 16)));
+    if (packet) {
+        packet->fill(char(0xFF), 6);
+        for (int i = 0; i < 16; ++i)
+            packet->append(address);
+        Q_ASSERT(packet->size() == kMagicPacketSize);
+    }
+    return true;
+}
+
+void kyvCommon::wakeOnLAN(const QString& mac)
+{
+    KLOG_INFO("mac is {}", mac);
+    QByteArray packet;
+    if (!buildMagicPacket(mac, &packet))
+        return;
+    QStringList broadcasts;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& iface : interfaces) {
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+            const QString broadcast = entry.broadcast().toString();
+            if (broadcast.isEmpty())
+                continue;
+            KLOG_INFO("bcast is {}", broadcast);
+            broadcasts.append(broadcast);
+        }
+    }
+    sendMagicPacket(packet, broadcasts, 9);
+    KLOG_INFO("finish send magic pack");
+}
+
+int kyvCommon::wakeOnLANTo(const QString& mac, const QStringList& broadcasts, quint16 port)
+{
+    KLOG_INFO("mac is {}", mac);
+    QByteArray packet;
+    if (!buildMagicPacket(mac, &packet))
+        return 0;
+    const int sent = sendMagicPacket(packet, broadcasts, port);
+    KLOG_INFO("finish send magic pack");
+    return sent;
+}
+
+int kyvCommon::getRandom(int low, int high)
+{
+    if (high <= low) {
+        KLOG_WARN("random range {} to {} is empty", low, high);
+        return low;
+    }
+    const quint32 seed = quint32(QTime(0, 0).secsTo(QTime::currentTime()));
+    const qint64 span = qint64(high) - qint64(low);
+    const int value = int(qint64(low) + draw15Bits(seed) % span);
+    qDebug() << value;
+    return value;
+}
+
+void kyvCommon::sleepMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}

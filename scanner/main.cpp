@@ -1,0 +1,127 @@
+// Program entry: qMain runs the start-up in its fixed order.
+
+#include "SingleApplication.h"
+#include "appStartup.h"
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "common/scanlog.h"
+#include "common/sharedConstants.h"
+#include "mainwindow.h"
+#include "platform/sysinfo.h"
+#include "protocol/appconfig.h"
+#include "searchDevice.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QHostInfo>
+#include <QLocale>
+
+namespace {
+
+const QString applicationFontResource = QStringLiteral(":/new/prefix/font/SourceHanSansCN-Medium.otf");
+
+void chooseApplicationFont()
+{
+    if (platform::systemFacts().windows7) {
+        qDebug() << "use system font ";
+        return;
+    }
+    const int id = QFontDatabase::addApplicationFont(applicationFontResource);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty())
+        return;
+    // A font collection reports one family per region: take the simplified
+    // Chinese face when there is one, as the font this resource stands for.
+    QString family = families.first();
+    for (const QString& f : families) {
+        if (f.endsWith(QLatin1String(" SC"))) {
+            family = f;
+            break;
+        }
+    }
+    QFont font(family);
+    font.setItalic(false);
+    QApplication::setFont(font);
+    qDebug() << "application font " << family;
+}
+
+} // namespace
+
+int qMain(int argc, char** argv)
+{
+    const QString localeName = QLocale::system().name();
+    qDebug() << "locale is " << localeName;
+
+    SingleApplication app(argc, argv);
+    modalPrompt::installFromEnvironment();
+    if (app.isRunning()) {
+        const QString question = localeName == QLatin1String("zh_CN")
+                                     ? QStringLiteral("扫描客户端正在运行、是否关闭?")
+                                     : QStringLiteral("scan client is already run do kill?");
+        // Yes is the only button, so closing the box answers Yes as well.
+        modalPrompt::information(nullptr, QStringLiteral("warn"), question, QMessageBox::Yes, QMessageBox::No);
+        app.KillProcess(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        return 0;
+    }
+
+    chooseApplicationFont();
+
+    const QString iniPath = QCoreApplication::applicationDirPath() + QLatin1Char('/') + scanConfigFileName;
+    scanlog::logConsole(spdlog::level::info, "ini path is {}", iniPath);
+    AppConfig config(iniPath);
+    if (!config.iniConfInit(true, false)) {
+        modalPrompt::information(nullptr, QStringLiteral("warn"), QStringLiteral("not find config file ") + iniPath,
+                                 QMessageBox::Ok);
+        return 1;
+    }
+
+    const appStartup::Settings settings = appStartup::readSettings(config);
+    appStartup::applySettings(settings);
+    appStartup::setupLogging(settings.logManage, settings.logUseSysTempPath);
+
+    KLOG_INFO("\n\n");
+    KLOG_INFO("scanner version {}", scanClientVersion);
+    KLOG_INFO("log name is {}", kyvCommon::getLogFileName());
+    KLOG_INFO("log path is {}", kyvCommon::getLogFilePath());
+    KLOG_INFO("locale is {}", localeName);
+    KLOG_INFO("user name:  {}", QDir::homePath().section(QLatin1Char('/'), -1));
+    KLOG_INFO("pc name: {}", QHostInfo::localHostName());
+
+    QString deviceInfo;
+    auto* search = new searchDevice();
+    const int found = search->startSeacrh(deviceInfo);
+    delete search;
+    if (found != 0) {
+        KLOG_INFO("searchDevice satrtSeacrh fail ");
+        if (found == 1) {
+            KLOG_INFO("return fail with ui ");
+            return app.isQuitRequested() ? 0 : QApplication::exec();
+        }
+        if (found == 2) {
+            KLOG_INFO("return but show main ui");
+        } else {
+            KLOG_INFO("return fail with no ui ");
+            return 1;
+        }
+    }
+
+    KLOG_INFO("dstDeviceInfo: {}", deviceInfo);
+    MainWindow window;
+    if (!window.init(deviceInfo))
+        return 3;
+    if (app.isQuitRequested())
+        return 0;
+    window.show();
+    return QApplication::exec();
+}
+
+int main(int argc, char** argv)
+{
+    const int code = qMain(argc, argv);
+    spdlog::shutdown();
+    return code;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The one way the program starts external programs: QProcess with the program
+// and an argument list (no shell, no command string), bounded waits, killed on
+// time-out. Program paths are settings so tests can point them at stand-ins.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+struct ProcessResult {
+    bool started = false;
+    bool timedOut = false;
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray output; // standard output and error, merged
+
+    bool ok() const { return started && !timedOut && !crashed && exitCode == 0; }
+};
+
+class processRunner
+{
+public:
+    // The path used for a program name ("ping", "gs", ...); the name itself unless set.
+    static QString programPath(const QString& name);
+    // An empty path restores the default.
+    static void setProgramPath(const QString& name, const QString& path);
+
+    static ProcessResult run(const QString& name, const QStringList& arguments, int timeoutMs);
+};
+
+} // namespace platform
