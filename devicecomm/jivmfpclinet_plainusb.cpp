@@ -158,6 +158,7 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode)
             tmp.keep();
             JLOG_ERROR("usb file {} could not take its name, left as {}", target, tmp.path());
         }
+        m_receivedFile = moved ? target : tmp.path();
     }
     if (pw3)
         JLOG_INFO("get data from usb create file finish");

@@ -321,6 +321,7 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
         qDebug() << "del scan file ret " << removed;
     if (!moved)
         tmp.keep();
+    m_receivedFile = moved ? target : tmp.path();
     if (onlyRead) {
         qDebug() << target << "create " << moved;
     } else {
@@ -341,6 +342,7 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
     if (!m_transport)
         return nullptr;
     const bool winusb = m_winUsbHandleFlag;
+    m_receivedFile.clear();
     jivcomm::TmpFile tmp(m_savePath);
     unsigned short type = 0;
     QByteArray jsonFrame;
@@ -449,6 +451,8 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
         moved = tmp.moveTo(target);
     if (!moved)
         tmp.keep(); // an unnamed file stays as "tmp.dat"
+    if (tmp.stored() && !name.isEmpty())
+        m_receivedFile = moved ? target : tmp.path();
     JLOG_WARN("file {} create {}", target, moved);
     return reply;
 }

@@ -47,6 +47,10 @@ QString q5700FinalName(const QString& pattern, const QString& deviceFile, int pa
 
 bool moveOver(const QString& source, const QString& target)
 {
+    if (source.isEmpty() || !QFile::exists(source))
+        return false;
+    if (source == target)
+        return true;
     if (QFile::exists(target))
         QFile::remove(target);
     return QFile::rename(source, target) || QFile::rename(source, target);
@@ -143,8 +147,11 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
         }
 
         if (!deviceFile.isEmpty()) {
-            const QString source = m_savePath + QLatin1Char('/') + deviceFile;
+            // only the file this pass's exchange stored; others in the folder stay
+            const QString source = m_receivedFile;
             JLOG_INFO("q5700 scan src file path is {}", source);
+            if (source.isEmpty())
+                JLOG_ERROR("q5700 get file reply brought no file for {}", deviceFile);
             const QString target =
                 m_savePath + QLatin1Char('/') + q5700FinalName(param->FileName, deviceFile, pass, multiScan);
             const bool moved = moveOver(source, target);

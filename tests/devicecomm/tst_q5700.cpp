@@ -467,6 +467,32 @@ private slots:
         QCOMPARE(readAll(path(expected)), content(4));
     }
 
+    // A reply that brings no file moves nothing: a file of that name already
+    // in the folder is not the scan's.
+    void replyWithoutFile()
+    {
+        for (bool usb : {false, true}) {
+            QTemporaryDir dir;
+            Rig rig(usb, 2);
+            rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T"}, {"FileName", "j"}})));
+            rig.setReply(0x0305, {frame(0x8305, fileJson("IMG_0001.jpg"))});
+            QVERIFY(rig.connect(dir.path()));
+            QFile mine(dir.filePath("IMG_0001.jpg"));
+            QVERIFY(mine.open(QIODevice::WriteOnly));
+            mine.write("mine");
+            mine.close();
+            JivMfpScanStartParam param;
+            param.FileName = "scan_number";
+            QVector<QString> files;
+            std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, dir.path(), files));
+            QVERIFY(result);
+            QCOMPARE(result->ErrorCode, 0);
+            QVERIFY(files.isEmpty());
+            QCOMPARE(readAll(dir.filePath("IMG_0001.jpg")), QByteArray("mine"));
+            QVERIFY(!QFile::exists(dir.filePath("scan_0001.jpg")));
+        }
+    }
+
     // A transfer that breaks off leaves no file under a scan name.
     void brokenTransfer_data()
     {

@@ -479,6 +479,30 @@ private slots:
         QVERIFY(folderEntries().isEmpty());
     }
 
+    // A whole single scan over the plain-USB transport.
+    void plainUsbScan()
+    {
+        auto link = m_usb->file->addDevice(kLp);
+        const QByteArray body = pattern(9000);
+        const QByteArray json = fileJson("IMG_0007.jpg", body.size());
+        link->setReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T1\",\"FileName\":\"job\"}"));
+        link->setReply(0x0301, FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"FINISHED\",\"TaskId\":\"T1\"}"));
+        link->setReply(0x0305, transfers(FakeDevice::replyFrame(0x0305, json, body), json.size(), 0, 4096));
+        JivMfpClinet c(kLp, "scan-winUsb", 0, 0, 0);
+        QVERIFY(c.ConnectDevice());
+        c.setScanTiming(10, 10, 300);
+        JivMfpScanStartParam param;
+        param.FileName = "scan";
+        param.FileFormat = "jpg";
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> result(c.ScanFile(&param, m_dir->path(), files));
+        QVERIFY(result);
+        QCOMPARE(result->ErrorCode, 0);
+        QCOMPARE(files, QVector<QString>{m_dir->filePath("scan.jpg")});
+        QCOMPARE(readAll(files.first()), body);
+        QCOMPARE(folderEntries(), QStringList{"scan.jpg"});
+    }
+
     // The general reader over the bulk pipes; the exit flag from another thread ends a body.
     void bulkGeneralReader()
     {
