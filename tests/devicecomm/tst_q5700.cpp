@@ -165,6 +165,38 @@ private slots:
         }
     }
 
+    // The single-read readers: one read of the asked length takes a whole frame.
+    void singleReadReaders()
+    {
+        const QByteArray body = pattern(700);
+        const QByteArray js = json({{"FileName", "A.jpg"}, {"FileSize", 700}});
+        const QByteArray file = FakeDevice::frame(0x8305, js, body);
+        const QByteArray state = FakeDevice::frame(0x8301, "{\"State\":1}");
+        const QByteArray garbage("xx garbage");
+        Script s{FakeDevice::send(file), FakeDevice::send(garbage), FakeDevice::send(state),
+                 FakeDevice::send(body + QByteArray::fromHex("55aa"))};
+        Rig rig(true, 2, s);
+        QVERIFY(rig.connect(m_dir->path()));
+        QByteArray rest("old");
+        unsigned short type = 0;
+        std::unique_ptr<JivMfpMessage> m(rig.client->q5700LinuxUsbOnlyRead(rest, file.size(), type));
+        QVERIFY(m);
+        QCOMPARE(m->msgType, quint16(0x0305));
+        QCOMPARE(m->json, QString::fromUtf8(js));
+        QCOMPARE(rest, body);
+        m.reset(rig.client->q5700LinuxUsbOnlyRead(rest, garbage.size(), type));
+        QVERIFY(m);
+        QCOMPARE(m->msgType, quint16(0));
+        QVERIFY(rest.isEmpty());
+        m.reset(rig.client->q5700LinuxUsbOnlyRead(rest, state.size(), type));
+        QVERIFY(m);
+        QCOMPARE(m->msgType, quint16(0x0301));
+        QCOMPARE(type, quint16(0x8301));
+        QCOMPARE(m->json, QString("{\"State\":1}"));
+        QCOMPARE(rig.client->q5700LinuxUsbReadFile(body.size() + 2), body);
+        QVERIFY(!rig.client->q5700LinuxUsbOnlyRead(rest, 16, type)); // nothing more comes
+    }
+
     // The rest of a following file (the first piece is held already).
     void nextFile_data()
     {
