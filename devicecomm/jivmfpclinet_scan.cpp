@@ -328,10 +328,16 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             JLOG_INFO("need create file name is {}", target);
         const QString placed = placeScannedFile(received, target, proc == Proc::Single);
         ++fetched;
-        if (!placed.isEmpty()) {
-            g->FileName = placed;
-            files.append(placed);
+        if (placed.isEmpty()) {
+            // a reply that brought no file: never a success on its own
+            if (g->FileCount != 1)
+                continue;
+            if (previous)
+                return previous.release();
+            return freshResult(1283, JivMfpErrorText(1283), QStringLiteral("get file reply brought no file"));
         }
+        g->FileName = placed;
+        files.append(placed);
         if (g->FileCount == 1) {
             qDebug() << "finish....";
             return g.release();

@@ -449,14 +449,15 @@ private slots:
         QTest::addColumn<QString>("existing"); // a user's file (or folder, ending in "/") in the save folder
         QTest::addColumn<QStringList>("expectedFiles");
         QTest::addColumn<QStringList>("expectedEntries");
+        QTest::addColumn<int>("code");
         const QByteArray dup = "{\"ErrorCode\":0,\"FileName\":\"a.jpg\",\"FileName\":\"b.jpg\",\"FileCount\":1}";
         QTest::newRow("duplicate name") << dup << QByteArray("data") << "a.jpg" << QStringList{"scan.jpg"}
-                                        << QStringList{"a.jpg", "scan.jpg"};
+                                        << QStringList{"a.jpg", "scan.jpg"} << 0;
         QTest::newRow("no body") << QByteArray("{\"ErrorCode\":0,\"FileName\":\"a.jpg\",\"FileCount\":1}")
-                                 << QByteArray() << "a.jpg" << QStringList() << QStringList{"a.jpg"};
+                                 << QByteArray() << "a.jpg" << QStringList() << QStringList{"a.jpg"} << 1283;
         QTest::newRow("name taken by a folder")
             << QByteArray("{\"ErrorCode\":0,\"FileName\":\"photos\",\"FileCount\":1}") << QByteArray("data")
-            << "photos/" << QStringList{"scanphotos"} << QStringList{"photos", "scanphotos"};
+            << "photos/" << QStringList{"scanphotos"} << QStringList{"photos", "scanphotos"} << 0;
     }
 
     void onlyTheReceivedFileIsPlaced()
@@ -466,6 +467,7 @@ private slots:
         QFETCH(QString, existing);
         QFETCH(QStringList, expectedFiles);
         QFETCH(QStringList, expectedEntries);
+        QFETCH(int, code);
         const QString userPath = path(existing);
         if (existing.endsWith('/')) {
             QVERIFY(QDir().mkpath(userPath + "inside"));
@@ -481,6 +483,7 @@ private slots:
         QVector<QString> files;
         std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
         QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
         QVector<QString> expected;
         for (const QString& n : expectedFiles)
             expected.append(path(n));
