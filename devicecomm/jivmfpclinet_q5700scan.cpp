@@ -76,6 +76,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
 
     // Only the files this call adds may be deleted on a device-side cancel.
     const int firstOwnFile = files.size();
+    QString lastPlaced;
     QByteArray localPiece;
     auto done = [&](JivMfpGetFileResult* result) {
         localPiece.clear();
@@ -146,22 +147,39 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
             return done(q5700Result(record->ErrorCode, record->Description, record->ErrorDetails));
         }
 
+        QString placed;
         if (!deviceFile.isEmpty()) {
             // only the file this pass's exchange stored; others in the folder stay
             const QString source = m_receivedFile;
             JLOG_INFO("q5700 scan src file path is {}", source);
-            if (source.isEmpty())
-                JLOG_ERROR("q5700 get file reply brought no file for {}", deviceFile);
             const QString target =
                 m_savePath + QLatin1Char('/') + q5700FinalName(param->FileName, deviceFile, pass, multiScan);
             const bool moved = moveOver(source, target);
             JLOG_INFO("q5700 rename file ret {} file path is {}", moved, target);
-            record->FileName = target;
             if (moved) {
+                placed = target;
+            } else if (!source.isEmpty() && QFile::exists(source)) {
+                JLOG_ERROR("q5700 scanned file stays at {} (rename to {} failed)", source, target);
+                placed = source;
+            } else {
+                JLOG_ERROR("q5700 get file reply brought no file for {}", deviceFile);
+            }
+            record->FileName = placed;
+            if (!placed.isEmpty()) {
                 JLOG_INFO("push {}", pass);
-                files.append(target);
+                files.append(placed);
+                lastPlaced = placed;
             }
         }
+        // The scan ends well only with a file: this pass's or an earlier one's.
+        auto success = [&]() -> JivMfpGetFileResult* {
+            if (!placed.isEmpty())
+                return done(record.release());
+            if (lastPlaced.isEmpty())
+                return done(q5700Result(1283, JivMfpErrorText(1283), QStringLiteral("get file reply brought no file")));
+            record->FileName = lastPlaced;
+            return done(record.release());
+        };
 
         if (pass > m_maxFilesPerScan) {
             JLOG_WARN("q5700 multi scan count over {} pic then cacel scan", m_maxFilesPerScan);
@@ -179,7 +197,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
         if (!multiScan) {
             if (record->FileCount == 1) {
                 JLOG_INFO("q5700 scan finish....");
-                return done(record.release());
+                return success();
             }
             continue;
         }
@@ -187,7 +205,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
         JLOG_INFO("msgType is {} json is {}", reply->msgType, jivjson::maskSecrets(reply->json));
         if (streamMarker == kJivFrameQ5700Last) {
             JLOG_INFO("q5700 multi scan get file finsih exit");
-            return done(record.release());
+            return success();
         }
         JLOG_WARN("q5700 multi scan not finish");
         if (cancelButton) {

@@ -362,6 +362,11 @@ private slots:
               << QStringList{"report.jpg", "report.pdf"}
               << QList<QByteArray>{a, c.left(kPiece) + pattern(2 * kPiece) + c.mid(kPiece)} << 0 << "" << false;
         });
+        // the last reply brings no file: the scan ends with the earlier one
+        addTransportRows("last reply without file", [&](QTestData& r) {
+            r << 2 << "scan_number" << QList<Script>{file("IMG_0001.jpg", a, 2) << end, {frame(0x8305, fileJson("IMG_0002.jpg"))}}
+              << 300 << QStringList{"scan_0001.jpg"} << QList<QByteArray>{a} << 0 << "" << false;
+        });
         addTransportRows("empty pattern", [&](QTestData& r) {
             r << 2 << "" << QList<Script>{file("IMG_0001.jpg", a) << end} << 300 << QStringList{"temp.jpg"}
               << QList<QByteArray>{a} << 0 << "" << false;
@@ -499,8 +504,8 @@ private slots:
         QCOMPARE(readAll(path(expected)), content(4));
     }
 
-    // A reply that brings no file moves nothing: a file of that name already
-    // in the folder is not the scan's.
+    // A reply that brings no file moves nothing (a file of that name already in
+    // the folder is not the scan's) and is no success.
     void replyWithoutFile()
     {
         for (bool usb : {false, true}) {
@@ -518,7 +523,7 @@ private slots:
             QVector<QString> files;
             std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, dir.path(), files));
             QVERIFY(result);
-            QCOMPARE(result->ErrorCode, 0);
+            QCOMPARE(result->ErrorCode, 1283);
             QVERIFY(files.isEmpty());
             QCOMPARE(readAll(dir.filePath("IMG_0001.jpg")), QByteArray("mine"));
             QVERIFY(!QFile::exists(dir.filePath("scan_0001.jpg")));
