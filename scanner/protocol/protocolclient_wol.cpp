@@ -1,0 +1,4 @@
+// Wake-on-LAN sender.
+#include "protocolclient.h"
+
+void protocolClient::wakeOnLAN(QString) {}
