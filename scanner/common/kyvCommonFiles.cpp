@@ -37,6 +37,12 @@ bool sameFile(const QString& a, const QString& b)
 // a failed copy leaves the old target untouched.
 bool replaceCopy(const QString& src, const QString& target)
 {
+    if (QFileInfo(target).isSymLink()) {
+        // a save file writes through a link: replace the link itself instead
+        if (!QFile::remove(target))
+            return false;
+        return QFile::copy(src, target);
+    }
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly))
         return false;

@@ -229,6 +229,7 @@ int kyvCommon::getRandom(int low, int high)
 void kyvCommon::sleepMs(int ms)
 {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // a timer refuses a negative time and the loop would never end
+    QTimer::singleShot(qMax(0, ms), &loop, &QEventLoop::quit);
     loop.exec();
 }

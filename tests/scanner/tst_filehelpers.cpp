@@ -38,6 +38,8 @@ private slots:
     void copyFileOntoItselfKeepsIt();
     void copyRefusesUnusableSourceOrDestination();
     void failedReplaceKeepsOldFile();
+    void replaceDoesNotWriteThroughLink_data();
+    void replaceDoesNotWriteThroughLink();
     void coverFileToPath();
     void coverStopsAtExistingTarget();
     void coverWithClearEmptiesFolder();
@@ -152,6 +154,31 @@ void tst_filehelpers::failedReplaceKeepsOldFile()
     QCOMPARE(readFile(path("out/src")), QByteArray("OLD"));
     QVERIFY(!kyvCommon::copyFileToPath(path("src"), path("out"), false));
     QCOMPARE(readFile(path("out/src")), QByteArray("OLD"));
+}
+
+void tst_filehelpers::replaceDoesNotWriteThroughLink_data()
+{
+    QTest::addColumn<QString>("dst");
+    QTest::addColumn<bool>("cover");
+
+    QTest::newRow("into folder") << "out" << false;
+    QTest::newRow("onto the link, cover") << "out/a.jpg" << true;
+}
+
+// A link at the target is replaced; the file it points to outside stays as it was.
+void tst_filehelpers::replaceDoesNotWriteThroughLink()
+{
+    QFETCH(QString, dst);
+    QFETCH(bool, cover);
+
+    QVERIFY(QDir().mkpath(path("precious")));
+    QVERIFY(writeFile(path("precious/data.jpg"), "KEEP"));
+    QVERIFY(QFile::link(path("precious/data.jpg"), path("out/a.jpg")));
+
+    QVERIFY(kyvCommon::copyFileToPath(path("src/a.jpg"), path(dst), cover));
+    QCOMPARE(readFile(path("precious/data.jpg")), QByteArray("KEEP"));
+    QVERIFY(!QFileInfo(path("out/a.jpg")).isSymLink());
+    QCOMPARE(readFile(path("out/a.jpg")), QByteArray("NEW"));
 }
 
 void tst_filehelpers::coverFileToPath()

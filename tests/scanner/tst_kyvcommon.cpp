@@ -81,6 +81,7 @@ private slots:
     void randomStaysInRange_data();
     void randomStaysInRange();
     void sleepKeepsEventsFlowing();
+    void sleepWithNegativeTimeReturns();
     void stateSurvivesConcurrentAccess();
     void cleanup();
 };
@@ -714,6 +715,19 @@ void tst_kyvcommon::sleepKeepsEventsFlowing()
     QTimer::singleShot(5, this, [&fired]() { fired = true; });
     kyvCommon::sleepMs(50);
     QVERIFY(fired);
+}
+
+// A negative time waits no time at all rather than forever.
+void tst_kyvcommon::sleepWithNegativeTimeReturns()
+{
+    QScopedPointer<QThread> worker(QThread::create([]() { kyvCommon::sleepMs(-1); }));
+    worker->start();
+    const bool returned = worker->wait(2000);
+    if (!returned) {
+        worker->quit(); // ends the waiting loop so the test can go on
+        worker->wait();
+    }
+    QVERIFY(returned);
 }
 
 // Workers read while the GUI thread writes; every read sees a whole value.
