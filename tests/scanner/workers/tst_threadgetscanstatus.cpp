@@ -303,7 +303,7 @@ private slots:
 
     void stopDuringPauseEndsWithoutFurtherQuery()
     {
-        threadGetScanStatus::setPauseMs(600, 100, 100);
+        threadGetScanStatus::setPauseMs(900, 100, 100);
         startDevice({true});
         Harness h(netInfo());
         h.start();

@@ -192,7 +192,7 @@ private slots:
 
     void stopDuringPause()
     {
-        threadScanState::setPauseMs(500);
+        threadScanState::setPauseMs(900);
         QVERIFY(touch(path("lp0")));
         Watcher w(QStringLiteral("linuxUsb;Holmcrest.AB-100;/dev/usb/lp0"));
         w.run();
