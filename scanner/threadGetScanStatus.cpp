@@ -358,9 +358,13 @@ void threadGetScanStatus::doLinuxUsbThreadTask()
 bool threadGetScanStatus::eventLoopSleep(int ms)
 {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    // -1: the thread has been told to quit, so no pause can run any more.
-    if (loop.exec() == -1) {
+    bool elapsed = false;
+    QTimer::singleShot(ms, &loop, [&] {
+        elapsed = true;
+        loop.quit();
+    });
+    // Ended before its time (or -1 at once): the thread has been told to quit.
+    if (loop.exec() == -1 || !elapsed) {
         KLOG_WARN("status thread quitting, polling ends");
         return false;
     }

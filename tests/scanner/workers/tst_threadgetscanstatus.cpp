@@ -357,8 +357,10 @@ private slots:
         QVERIFY(!h.worker->isLoopRunning());
     }
 
+    // Quitting the thread ends the pause and the loop, without a further query.
     void quittingThreadEndsLoop()
     {
+        threadGetScanStatus::setPauseMs(900, 100, 100);
         startDevice({true});
         Harness h(netInfo());
         h.start();
@@ -366,6 +368,8 @@ private slots:
         h.thread.quit();
         QVERIFY(h.thread.wait(3000));
         QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 2000);
+        QCOMPARE(stateQueries(), 1);
+        QCOMPARE(h.rx.net.size(), 1);
     }
 
     void linuxUsbNodeLoopReportsPresenceAndEnd()
