@@ -192,9 +192,9 @@ void threadGetScanStatus::queryScanStatus()
     } else if (type == QLatin1String("linuxUsbJiv")) {
         doLinuxLibUsbThreadTask();
     } else {
+        // No loop to run: still confirmed, so a starter waiting for the end
+        // report is not left waiting.
         KLOG_INFO("unkown connect type return");
-        loopRunning = false;
-        return;
     }
     loopRunning = false;
     emit sendStopThScanStatusResult(true);

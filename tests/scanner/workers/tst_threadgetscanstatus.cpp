@@ -435,15 +435,16 @@ private slots:
         QTest::newRow("empty") << QString();
     }
 
+    // No loop runs, but the start is confirmed like the end of a loop, so a
+    // starter waiting for the end report is not left waiting.
     void unknownConnectTypeRunsNoLoop()
     {
         QFETCH(QString, info);
         Harness h(info);
         h.start();
         h.drainWorker();
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 2000);
         QVERIFY(!h.worker->isLoopRunning());
-        QCOMPARE(h.rx.ends, 0);
         QVERIFY(h.rx.net.isEmpty() && h.rx.node.isEmpty() && h.rx.winUsb.isEmpty() && h.rx.libUsb.isEmpty());
     }
 };
