@@ -101,7 +101,7 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode)
     }
     const QString name = JivScanNaming::safeFileName(deviceName);
     jivcomm::TmpFile tmp(name.isEmpty() ? QString() : m_savePath);
-    if (name.isEmpty())
+    if (name.isEmpty() && bodyLen > 0)
         JLOG_ERROR("usb file name '{}' names no file in the save folder, body is dropped", deviceName);
     const bool opened = tmp.open();
     if (pw3)
@@ -146,7 +146,8 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode)
     // The body was read off the link either way, so the next exchange starts clean.
     if (!opened)
         return nullptr;
-    if (name.isEmpty())
+    // a reply without body (a get-file error) is returned as it came
+    if (name.isEmpty() && bodyLen > 0)
         return new JivMfpMessage(0, QStringLiteral("get file name invalid"));
     if (!writeOk || !tmp.finish())
         return new JivMfpMessage(0, QStringLiteral("save file fail"));

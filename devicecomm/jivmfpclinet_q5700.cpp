@@ -192,6 +192,7 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
     // Following pieces until a read yields nothing.
     qint64 reference = bodyLen;
     bool sawLast = false;
+    int following = 0;
     for (;;) {
         q5700WaitReady("q5700 scan", tmp.size());
         QByteArray header;
@@ -204,6 +205,7 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
             return brokenTransfer(tmp);
         if (!tmp.write(piece))
             return new JivMfpMessage(0, QStringLiteral("save file fail"));
+        ++following;
         if (piece.size() < reference) {
             accum = header;
             sawLast = true;
@@ -219,6 +221,11 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
     }
     if (!sawLast && q5700LinkLost()) {
         JLOG_ERROR("q5700 usb link lost before the file's last piece, {} bytes dropped", tmp.size());
+        return brokenTransfer(tmp);
+    }
+    // Whole pieces, then nothing: the short last piece never came.
+    if (!sawLast && following > 0) {
+        JLOG_ERROR("q5700 stream stopped before the file's last piece, {} bytes dropped", tmp.size());
         return brokenTransfer(tmp);
     }
 

@@ -102,6 +102,11 @@ bool threadGetScanFile::init(JivMfpScanStartParam* scanParam, QString dstPath)
 
 void threadGetScanFile::startThreadTask()
 {
+    bool expected = false;
+    if (!jobRunning.compare_exchange_strong(expected, true)) {
+        KLOG_INFO("scan job already running, start ignored");
+        return;
+    }
     KLOG_INFO("start threadTask scan.....");
     startTime.clear();
     endTime.clear();
@@ -112,12 +117,26 @@ void threadGetScanFile::startThreadTask()
     fileCount = vecDstFiles.size();
     emit sendThreadScanTime(fileCount, startTime, endTime, scanTime);
     KLOG_INFO("scan end..... ");
+
+    QMutexLocker lock(&mutex);
+    jobRunning = false;
+    if (stopPending) {
+        stopPending = false;
+        KLOG_INFO("stop requested during the job, done now");
+        if (connectType == QLatin1String("scan-winUsb") && client)
+            deleteClient();
+    }
 }
 
 void threadGetScanFile::stopThreadScanTask()
 {
     QMutexLocker lock(&mutex);
     KLOG_INFO("stop thread query..... ");
+    if (jobRunning) {
+        // The job still uses its client; the stop is done when it ends.
+        stopPending = true;
+        return;
+    }
     if (connectType == QLatin1String("scan-winUsb") && client)
         deleteClient();
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 
 class threadGetScanFile : public QObject
 {
@@ -63,4 +64,9 @@ private:
     int fileCount = 0;
     QString scanTaskID;
     QStringList lstPar;
+
+    // The device calls wait in local event loops, so queued calls can arrive
+    // while a job runs: a start is then ignored and a stop waits for the job.
+    std::atomic<bool> jobRunning{false};
+    bool stopPending = false;
 };

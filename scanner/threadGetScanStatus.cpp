@@ -192,9 +192,9 @@ void threadGetScanStatus::queryScanStatus()
     } else if (type == QLatin1String("linuxUsbJiv")) {
         doLinuxLibUsbThreadTask();
     } else {
+        // No loop to run: still confirmed, so a starter waiting for the end
+        // report is not left waiting.
         KLOG_INFO("unkown connect type return");
-        loopRunning = false;
-        return;
     }
     loopRunning = false;
     emit sendStopThScanStatusResult(true);
@@ -358,9 +358,13 @@ void threadGetScanStatus::doLinuxUsbThreadTask()
 bool threadGetScanStatus::eventLoopSleep(int ms)
 {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    // -1: the thread has been told to quit, so no pause can run any more.
-    if (loop.exec() == -1) {
+    bool elapsed = false;
+    QTimer::singleShot(ms, &loop, [&] {
+        elapsed = true;
+        loop.quit();
+    });
+    // Ended before its time (or -1 at once): the thread has been told to quit.
+    if (loop.exec() == -1 || !elapsed) {
         KLOG_WARN("status thread quitting, polling ends");
         return false;
     }

@@ -105,8 +105,13 @@ void threadScanState::queryScannerStatus()
         }
 
         QEventLoop loop;
-        QTimer::singleShot(g_pauseMs.load(), &loop, &QEventLoop::quit);
-        if (loop.exec() == -1) // the thread has been told to quit
+        bool elapsed = false;
+        QTimer::singleShot(g_pauseMs.load(), &loop, [&] {
+            elapsed = true;
+            loop.quit();
+        });
+        // Ended before its time (or -1 at once): the thread has been told to quit.
+        if (loop.exec() == -1 || !elapsed)
             break;
     }
     qDebug() << "exit api query.....";

@@ -530,6 +530,31 @@ private slots:
         }
     }
 
+    // A device that goes silent between two whole pieces, before the short
+    // last one: the file is incomplete and takes no scan name.
+    void silentBetweenPieces()
+    {
+        for (bool usb : {false, true}) {
+            QTemporaryDir dir;
+            const QByteArray data = content(6, 3);
+            Script s = pieces(fileJson("IMG_0001.jpg"), data);
+            s.removeLast(); // the short last piece never comes
+            Rig rig(usb, 2);
+            rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T"}, {"FileName", "j"}})));
+            rig.setReply(0x0304, FakeDevice::reply(0x0304, json({{"ErrorCode", 0}})));
+            rig.setReply(0x0305, s);
+            QVERIFY(rig.connect(dir.path()));
+            JivMfpScanStartParam param;
+            param.FileName = "scan_number";
+            QVector<QString> files;
+            std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, dir.path(), files));
+            QVERIFY(result);
+            QCOMPARE(result->ErrorCode, 270);
+            QVERIFY(files.isEmpty());
+            QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        }
+    }
+
     // A transfer that breaks off leaves no file under a scan name.
     void brokenTransfer_data()
     {

@@ -443,6 +443,15 @@ private slots:
         QVERIFY(!reply);
         QVERIFY(log.has("is no frame"));
 
+        // a get-file error reply (no file name, no body) keeps its type and JSON
+        const QByteArray err = "{\"ErrorCode\":4,\"Description\":\"paper jam\",\"ErrorDetails\":\"d\"}";
+        link->setReply(0x0305, FakeDevice::reply(0x0305, err));
+        reply.reset(c.Request(JIV_MSG_SCAN_GET_FILE, "{}", QString()));
+        QVERIFY(reply);
+        QCOMPARE(reply->msgType, quint16(0x0305));
+        QCOMPARE(reply->json, QString::fromUtf8(err));
+        QVERIFY(folderEntries().isEmpty());
+
         // a silent device: no reply once the read limit has passed
         JivMfpMessage request(JIV_MSG_SCAN_QUERY_STATE, "{}");
         reply.reset(c.RequestOnlyRead(&request));

@@ -2,6 +2,7 @@
 // each kind of job, the continuous series and the client's lifetime.
 
 #include "fakedevice.h"
+#include "fakeusb.h"
 #include "threadGetScanFile.h"
 
 #include <QJsonDocument>
@@ -302,6 +303,35 @@ private slots:
         QVERIFY(usb.hasClient());
         usb.stopThreadScanTask();
         QVERIFY(!usb.hasClient());
+    }
+
+    // The device calls wait in local event loops: a start and a stop queued
+    // while a job runs start no second job and leave the client to the job;
+    // the stop is done once the job has ended.
+    void callsDuringAJobWaitForIt()
+    {
+        FakeUsbScope usb;
+        usb.file->setReadWaitCapMs(50);
+        const QString node = QStringLiteral("/dev/usb/lp7");
+        auto link = usb.file->addDevice(node);
+        link->setReply(0x0300, FakeDevice::reply(0x0300, kStartOk));
+        link->setReply(0x0301, FakeDevice::reply(0x0301, state("STARTED")));
+        link->queueReply(0x0301, FakeDevice::reply(0x0301, state("STARTED")));
+        link->queueReply(0x0301, FakeDevice::reply(0x0301, json({{"ErrorCode", 0},
+                                                                 {"State", "ERROR"},
+                                                                 {"Description", "cover open"},
+                                                                 {"ErrorDetails", "close it"}})));
+
+        threadGetScanFile w(QStringLiteral("scan-winUsb;scan-winUsb;") + node);
+        JivMfpScanStartParam p = params("platen", false);
+        QVERIFY(w.init(&p, m_dir->path()));
+        QMetaObject::invokeMethod(&w, "startThreadTask", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&w, "stopThreadScanTask", Qt::QueuedConnection);
+        const Outcome o = runJob(w);
+        QVERIFY(!o.ok && !o.isContinue);
+        QVERIFY2(o.msg.contains("cover open"), qPrintable(o.msg));
+        QCOMPARE(link->receivedTypes().count(quint16(0x0300)), 1);
+        QVERIFY(!w.hasClient()); // the stop came during the job and is done after it
     }
 
     void continuousSeries()

@@ -357,8 +357,10 @@ private slots:
         QVERIFY(!h.worker->isLoopRunning());
     }
 
+    // Quitting the thread ends the pause and the loop, without a further query.
     void quittingThreadEndsLoop()
     {
+        threadGetScanStatus::setPauseMs(900, 100, 100);
         startDevice({true});
         Harness h(netInfo());
         h.start();
@@ -366,6 +368,8 @@ private slots:
         h.thread.quit();
         QVERIFY(h.thread.wait(3000));
         QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 2000);
+        QCOMPARE(stateQueries(), 1);
+        QCOMPARE(h.rx.net.size(), 1);
     }
 
     void linuxUsbNodeLoopReportsPresenceAndEnd()
@@ -431,15 +435,16 @@ private slots:
         QTest::newRow("empty") << QString();
     }
 
+    // No loop runs, but the start is confirmed like the end of a loop, so a
+    // starter waiting for the end report is not left waiting.
     void unknownConnectTypeRunsNoLoop()
     {
         QFETCH(QString, info);
         Harness h(info);
         h.start();
         h.drainWorker();
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 2000);
         QVERIFY(!h.worker->isLoopRunning());
-        QCOMPARE(h.rx.ends, 0);
         QVERIFY(h.rx.net.isEmpty() && h.rx.node.isEmpty() && h.rx.winUsb.isEmpty() && h.rx.libUsb.isEmpty());
     }
 };

@@ -207,6 +207,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.loopDone.load(), 3000);
         QCOMPARE(w.rx.states, QList<bool>{true});
     }
+
+    // Quitting the thread ends the pause and the loop, without a further check.
+    void quitDuringPause()
+    {
+        threadScanState::setPauseMs(900);
+        QVERIFY(touch(path("lp0")));
+        Watcher w(QStringLiteral("linuxUsb;Holmcrest.AB-100;/dev/usb/lp0"));
+        w.run();
+        QTRY_COMPARE_WITH_TIMEOUT(w.rx.states, QList<bool>{true}, 3000);
+        QVERIFY(QFile::remove(path("lp0"))); // a further check would report it
+        w.thread.quit();
+        QVERIFY(w.thread.wait(3000));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.rx.states, QList<bool>{true});
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_threadscanstate)
