@@ -4,6 +4,8 @@
 // without workers (the constructor that only gives defaults).
 
 #include "fakedevice.h"
+#include "fakeusb.h"
+#include "jivmfpclientwinusb.h"
 #include "protocol/protocolclient.h"
 #include "testutil.h"
 
@@ -36,60 +38,34 @@ inline QByteArray state(const QString& s, int pages = 0, const QString& desc = Q
 // A device that runs scans: scan start answers task "T1"; state queries get
 // the queued states (the last one repeats), or "CANCELED" once a cancel came
 // when cancelEndsScan is set, or "FINISHED" once a continuous series was ended.
-// Every get-file request delivers the next of `files` files.
+// Every get-file request delivers the next of `files` files. It plays on the
+// TCP fake device, or on a fake USB link once attached to one.
 class ScanDevice
 {
 public:
     ScanDevice()
     {
-        dev.setReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T1\",\"FileName\":\"img\"}"));
-        dev.setReply(0x0303, FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
-        dev.setHandler(0x0302, [this](const FakeDevice::Frame&) {
-            m_ended = true;
-            return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
-        });
-        dev.setHandler(0x0304, [this](const FakeDevice::Frame&) {
-            m_cancelled = true;
-            QMutexLocker l(&m_mutex);
-            return m_cancelReply;
-        });
-        dev.setHandler(0x0301, [this](const FakeDevice::Frame&) {
-            QMutexLocker l(&m_mutex);
-            if (m_closeOnState)
-                return FakeDevice::Script{FakeDevice::close()};
-            QByteArray s;
-            if (cancelEndsScan && m_cancelled)
-                s = state("CANCELED");
-            else if (m_ended)
-                s = state("FINISHED");
-            else if (!m_states.empty()) {
-                s = m_states.front();
-                if (m_states.size() > 1)
-                    m_states.pop_front();
-            }
-            return FakeDevice::Script{FakeDevice::send(FakeDevice::replyFrame(0x0301, s))};
-        });
-        dev.setHandler(0x0305, [this](const FakeDevice::Frame&) {
-            const int n = ++m_fileNo;
-            const bool last = n >= m_files;
-            if (n > m_files)
-                return FakeDevice::reply(0x0305, "{\"ErrorCode\":6,\"Description\":\"no file\"}");
-            const QByteArray body = testutil::pattern(1000 + n);
-            return FakeDevice::Script{FakeDevice::send(FakeDevice::replyFrame(
-                0x0305,
-                json({{"ErrorCode", 0},
-                      {"FileName", QStringLiteral("img_%1.jpg").arg(n)},
-                      {"FileCount", last ? 1 : 2},
-                      {"FileSize", body.size()}}),
-                body))};
-        });
-        dev.setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"PlatenSource\":\"A5\",\"FeederSource\":\"A4\"}"));
+        install(dev);
         setCancelReply("{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
         setStates({state("STARTED"), state("FINISHED")});
     }
 
     bool start() { return dev.start(); }
 
+    // From now on the device answers on this USB link.
+    void attach(std::shared_ptr<FakeUsbLink> link)
+    {
+        m_usb = std::move(link);
+        install(*m_usb);
+    }
+
+    void setReply(quint16 type, const FakeDevice::Script& script)
+    {
+        if (m_usb)
+            m_usb->setReply(type, script);
+        else
+            dev.setReply(type, script);
+    }
     void setStates(const QList<QByteArray>& states)
     {
         QMutexLocker l(&m_mutex);
@@ -110,6 +86,12 @@ public:
         QMutexLocker l(&m_mutex);
         m_closeOnState = on;
     }
+    // State queries go unanswered (for a minute), as from a device that went quiet.
+    void stallStateQueries(bool on)
+    {
+        QMutexLocker l(&m_mutex);
+        m_stallStates = on;
+    }
     void resetRun()
     {
         m_cancelled = false;
@@ -118,24 +100,82 @@ public:
     }
     bool cancelled() const { return m_cancelled; }
 
+    QList<FakeDevice::Frame> received() const { return m_usb ? m_usb->received() : dev.received(); }
+    QList<quint16> receivedTypes() const { return m_usb ? m_usb->receivedTypes() : dev.receivedTypes(); }
     QList<FakeDevice::Frame> framesOf(quint16 type) const
     {
         QList<FakeDevice::Frame> out;
-        for (const auto& f : dev.received())
+        for (const auto& f : received())
             if (f.type == type)
                 out.append(f);
         return out;
     }
-    int count(quint16 type) const { return dev.receivedTypes().count(type); }
+    int count(quint16 type) const { return receivedTypes().count(type); }
 
     FakeDevice dev;
     std::atomic<bool> cancelEndsScan{true};
 
 private:
+    template <class Target>
+    void install(Target& t)
+    {
+        t.setReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T1\",\"FileName\":\"img\"}"));
+        t.setReply(0x0303, FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
+        t.setReply(0x0006,
+                   FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"PlatenSource\":\"A5\",\"FeederSource\":\"A4\"}"));
+        t.setHandler(0x0302, [this](const FakeDevice::Frame&) {
+            m_ended = true;
+            return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
+        });
+        t.setHandler(0x0304, [this](const FakeDevice::Frame&) {
+            m_cancelled = true;
+            QMutexLocker l(&m_mutex);
+            return m_cancelReply;
+        });
+        t.setHandler(0x0301, [this](const FakeDevice::Frame&) {
+            QMutexLocker l(&m_mutex);
+            if (m_closeOnState)
+                return FakeDevice::Script{FakeDevice::close()};
+            if (m_stallStates)
+                return FakeDevice::Script{FakeDevice::delay(60000)};
+            QByteArray s;
+            if (cancelEndsScan && m_cancelled)
+                s = state("CANCELED");
+            else if (m_ended)
+                s = state("FINISHED");
+            else if (!m_states.empty()) {
+                s = m_states.front();
+                if (m_states.size() > 1)
+                    m_states.pop_front();
+            }
+            return FakeDevice::Script{FakeDevice::send(FakeDevice::replyFrame(0x0301, s))};
+        });
+        t.setHandler(0x0305, [this](const FakeDevice::Frame&) { return fileReply(); });
+    }
+
+    // The next file; its body follows the JSON in transfers of its own, as a
+    // USB device sends it.
+    FakeDevice::Script fileReply()
+    {
+        const int n = ++m_fileNo;
+        if (n > m_files)
+            return FakeDevice::reply(0x0305, "{\"ErrorCode\":6,\"Description\":\"no file\"}");
+        const QByteArray body = testutil::pattern(1000 + n);
+        const QByteArray meta = json({{"ErrorCode", 0},
+                                      {"FileName", QStringLiteral("img_%1.jpg").arg(n)},
+                                      {"FileCount", n >= m_files ? 1 : 2},
+                                      {"FileSize", body.size()}});
+        const QByteArray frame = FakeDevice::replyFrame(0x0305, meta, body);
+        const int head = 12 + meta.size();
+        return FakeDevice::Script{FakeDevice::send(frame.left(head)), FakeDevice::send(frame.mid(head))};
+    }
+
+    std::shared_ptr<FakeUsbLink> m_usb;
     QMutex m_mutex;
     std::deque<QByteArray> m_states;
     FakeDevice::Script m_cancelReply;
     bool m_closeOnState = false;
+    bool m_stallStates = false;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_ended{false};
     std::atomic<int> m_files{1};
@@ -202,7 +242,7 @@ inline void fillTexts(protocolStatusTexts& t)
 }
 
 // Points the client at the fake device. A USB connection type is played by a
-// TCP client as well: with no device path the library opens TCP to field 1.
+// TCP client here: with no device path the library opens TCP to field 1.
 inline void pointAt(protocolClient& pc, const QString& type, quint16 port)
 {
     pc.connectType = type;
@@ -217,7 +257,10 @@ inline void pointAt(protocolClient& pc, const QString& type, quint16 port)
 inline void shortWaits(protocolClient& pc, int replyTimeoutMs = 3000)
 {
     pc.newClientHook = [replyTimeoutMs](JivMfpClinet* c) {
-        c->setTimeOutMs(replyTimeoutMs, 0, 0);
+        if (auto* usb = dynamic_cast<JivMfpClientWinUsb*>(c->transport()))
+            usb->setReadLimitMs(replyTimeoutMs); // its time-out setting is a pause
+        else
+            c->setTimeOutMs(replyTimeoutMs, 0, 0);
         c->setScanTiming(20, 50, 300);
     };
 }
@@ -306,6 +349,16 @@ bool finish(const QFuture<T>& f, int timeoutMs = 20000)
         QTest::qWait(5);
     QCoreApplication::processEvents(); // queued signals emitted before the end
     return f.isFinished();
+}
+
+// Points the client at a fake USB device file for "scan-winUsb".
+inline const QString kUsbPath = QStringLiteral("/dev/usb/lp0");
+inline void pointAtUsb(protocolClient& pc)
+{
+    pc.connectType = QStringLiteral("scan-winUsb");
+    pc.deviceInfo = QStringLiteral("scan-winUsb;scan-winUsb;") + kUsbPath;
+    pc.usbName = kUsbPath;
+    pc.usbOrNetAddrInfo = QStringLiteral("scan-winUsb");
 }
 
 } // namespace scanfx

@@ -1,7 +1,5 @@
 // The cancel task, the end-of-scan clean-up and the USB detach handling,
-// against the fake device. A USB device is played by a TCP client (the scan
-// client's cancel flag and its hand-over between the job and the cancel task
-// are the same on every transport).
+// against the fake device over TCP and over the fake USB backend.
 
 #include "scanfixture.h"
 
@@ -22,8 +20,18 @@ class TstScanCancel : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<OneThread> m_jobThread;
     std::unique_ptr<OneThread> m_cancelThread;
+    std::unique_ptr<FakeUsbScope> m_usb;
 
     protocolClient& pc() { return *m_pc; }
+
+    // The device on a fake USB device file, for "scan-winUsb" or "linuxUsb".
+    void useUsb(const QString& type = QStringLiteral("scan-winUsb"))
+    {
+        m_dev->attach(m_usb->file->addDevice(kUsbPath));
+        pointAtUsb(pc());
+        pc().connectType = type;
+        pc().deviceInfo = type + QStringLiteral(";scan-winUsb;") + kUsbPath;
+    }
 
     QFuture<bool> startCancel(int attempt = 0)
     {
@@ -58,7 +66,7 @@ class TstScanCancel : public QObject
 
     int indexOf(quint16 type, bool last = false) const
     {
-        const auto types = m_dev->dev.receivedTypes();
+        const auto types = m_dev->receivedTypes();
         return last ? types.lastIndexOf(type) : types.indexOf(type);
     }
 
@@ -73,6 +81,8 @@ private slots:
     {
         m_jobThread.reset(new OneThread());
         m_cancelThread.reset(new OneThread());
+        m_usb.reset(new FakeUsbScope());
+        m_usb->file->setReadWaitCapMs(20);
         m_dev.reset(new ScanDevice());
         QVERIFY(m_dev->start());
         m_dir.reset(new QTemporaryDir());
@@ -89,6 +99,7 @@ private slots:
         m_rec.reset();
         m_pc.reset();
         m_dev.reset();
+        m_usb.reset();
         m_dir.reset();
     }
 
@@ -200,7 +211,7 @@ private slots:
     // only after it.
     void usbCancelHandshake()
     {
-        pointAt(pc(), "scan-winUsb", m_dev->dev.port());
+        useUsb();
         m_dev->cancelEndsScan = false; // only the client's flag stops this scan
         std::atomic<int> cancelsAtJobEnd{-1};
         m_dev->setStates({state("STARTED")});
@@ -218,13 +229,15 @@ private slots:
 
         QCOMPARE(m_rec->dialogs.size(), 1);
         QCOMPARE(m_rec->dialogs.first().second, 9);
+        // The device file opens once only: the request went through the scan's client.
         const auto cancels = m_dev->framesOf(0x0304);
         QCOMPARE(cancels.size(), 1);
-        QCOMPARE(cancels.first().connection, m_dev->framesOf(0x0300).first().connection);
         QVERIFY(cancels.first().json.startsWith("{\"TaskId\":\"T1\""));
+        QVERIFY(m_rec->errorCodes.size() == 1 && m_rec->errorCodes.first().first == "run");
         QVERIFY(indexOf(0x0301, true) < indexOf(0x0304)); // the scan had ended
         QCOMPARE(cancelsAtJobEnd.load(), 1);                // the clean-up waited for it
         QVERIFY(!pc().scanClient);
+        QCOMPARE(m_usb->file->openHandles(kUsbPath), 0);
         QVERIFY(!pc().isCacelScanRun);
         QVERIFY(!pc().isDoCacelScan);
     }
@@ -233,19 +246,19 @@ private slots:
     // request carries an empty task id without waiting.
     void usbCancelWithoutScan()
     {
-        pointAt(pc(), "scan-winUsb", m_dev->dev.port());
+        useUsb();
         QFuture<bool> f = startCancel();
         QVERIFY(finish(f));
         QVERIFY(f.result());
         QVERIFY(m_dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"\""));
         QVERIFY(pc().scanClient);
+        QCOMPARE(m_usb->file->openHandles(kUsbPath), 1);
         QVERIFY(!pc().isCacelScanRun);
-        dropClientOn(*m_cancelThread);
     }
 
     void usbCancelConnectFails()
     {
-        pointAt(pc(), "scan-winUsb", deadPort());
+        pointAtUsb(pc()); // no such device
         QFuture<bool> f = startCancel();
         QVERIFY(finish(f));
         QVERIFY(!f.result());
@@ -259,7 +272,7 @@ private slots:
     // clean-up drops the client once the cancel task let go of it.
     void usbCancelDetached()
     {
-        pointAt(pc(), "scan-winUsb", m_dev->dev.port());
+        useUsb();
         m_dev->cancelEndsScan = false;
         QFuture<bool> job = startRunningScan();
         pc().isUsbDetach = true;
@@ -277,7 +290,7 @@ private slots:
 
     void usbCancelNoReply()
     {
-        pointAt(pc(), "scan-winUsb", m_dev->dev.port());
+        useUsb();
         m_dev->setCancelReply(QByteArray());
         shortWaits(pc(), 300);
         pc().vecScanFiles = {"page1.jpg"};
@@ -288,14 +301,13 @@ private slots:
         QCOMPARE(m_rec->cancelMsgs, QList<bool>{true});
         QVERIFY(!pc().isCacelScanRun);
         QVERIFY(!pc().isDoCacelScan);
-        dropClientOn(*m_cancelThread);
     }
 
     // A "linuxUsb" cancel takes the USB way; the clean-up keeps the client and
     // brings the polling back only after the cancel task is done with it.
     void linuxUsbCancelBeforePollingRestart()
     {
-        pointAt(pc(), "linuxUsb", m_dev->dev.port());
+        useUsb("linuxUsb");
         m_dev->cancelEndsScan = false;
         std::atomic<int> cancelsAtRestart{-1};
         connect(m_pc.get(), &protocolClient::doStartGetScanStatus, m_pc.get(),
@@ -307,7 +319,6 @@ private slots:
         QVERIFY(cancel.result());
         QCOMPARE(cancelsAtRestart.load(), 1);
         QVERIFY(pc().scanClient);
-        dropClientOn(*m_jobThread);
     }
 
     // --- end-of-scan clean-up --------------------------------------------
@@ -416,23 +427,27 @@ private slots:
         QVERIFY(pc().isStopThQuery);
     }
 
-    // Removal during a WinUSB scan: usbExit returns only when the job and its
-    // clean-up are over (the device's end of the scan stands in for the reads
-    // that the exit flag ends on a real USB link).
+    // Removal during a WinUSB scan whose device went quiet: the exit flag ends
+    // the client's waiting read, and usbExit returns only when the job and its
+    // clean-up are over.
     void usbRemovalDuringScan()
     {
-        pointAt(pc(), "scan-winUsb", m_dev->dev.port());
+        useUsb();
         pc().isStopThQuery = false;
         QFuture<bool> job = startRunningScan();
-        QTimer::singleShot(300, this, [this] { m_dev->setStates({state("CANCELED")}); });
+        m_dev->stallStateQueries(true);
+        const int queries = m_dev->count(0x0301);
+        QTRY_VERIFY(m_dev->count(0x0301) > queries); // a query waits for its answer
         pc().usbExit(true, false);
         QVERIFY(pc().isStopThQuery);
         QVERIFY(!pc().isScanRetRun);
         QVERIFY(!pc().scanClient);
-        QVERIFY(finish(job, 2000));
+        QCOMPARE(m_usb->file->openHandles(kUsbPath), 0);
+        QVERIFY(finish(job, 2000)); // nothing left running
         QVERIFY(!job.result());
-        QVERIFY(m_rec->errorCodes.isEmpty()); // a detached scan reports nothing
-        QVERIFY(m_rec->scanTimes.isEmpty());
+        // the state query broke off: the job ends as for a missing result
+        QCOMPARE(m_rec->dialogs, (QList<QPair<QString, int>>{{"Scan timeout, please rescan", -1}}));
+        QVERIFY(m_rec->errorCodes.isEmpty());
     }
 
     // Cases where usbExit has nothing to wait for. The guard releases every
@@ -521,7 +536,10 @@ private slots:
     void cancelAgainstScanEnd()
     {
         QFETCH(QString, type);
-        pointAt(pc(), type, m_dev->dev.port());
+        if (type == "net")
+            pointAt(pc(), type, m_dev->dev.port());
+        else
+            useUsb(type);
         shortWaits(pc(), 2000);
         m_dev->cancelEndsScan = type == "net";
         pc().isTestMode = true; // no polling between the rounds
@@ -552,8 +570,12 @@ private slots:
             QVERIFY(pc().isScanTaskFinish);
             QVERIFY(!pc().isScanRetRun);
             QVERIFY(!pc().isCacelScanRun);
-            // A client that the cancel task made after the job had ended.
-            dropClientOn(*m_cancelThread);
+            // A client the cancel task made after the job had ended goes
+            // before the next job opens the device.
+            if (pc().scanClient) {
+                QCOMPARE(m_usb->file->openHandles(kUsbPath), 1);
+                dropClientOn(*m_cancelThread);
+            }
         }
         qInfo("%d rounds, %d scans ended by the cancel", rounds, cancelled);
         QVERIFY(rounds >= 10);

@@ -22,8 +22,16 @@ class TstScanJob : public QObject
     std::unique_ptr<Recorder> m_rec;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<OneThread> m_jobThread;
+    std::unique_ptr<FakeUsbScope> m_usb;
 
     protocolClient& pc() { return *m_pc; }
+
+    // The device on a fake USB device file.
+    void useUsb()
+    {
+        m_dev->attach(m_usb->file->addDevice(kUsbPath));
+        pointAtUsb(pc());
+    }
 
     // The job as its entry runs it (a network client is released after it).
     bool runJob(protocolClient& p, bool* ok)
@@ -45,6 +53,8 @@ private slots:
     void init()
     {
         m_jobThread.reset(new OneThread());
+        m_usb.reset(new FakeUsbScope());
+        m_usb->file->setReadWaitCapMs(20);
         m_dev.reset(new ScanDevice());
         QVERIFY(m_dev->start());
         m_dir.reset(new QTemporaryDir());
@@ -67,6 +77,7 @@ private slots:
         m_rec.reset();
         m_pc.reset();
         m_dev.reset();
+        m_usb.reset();
         m_dir.reset();
     }
 
@@ -275,7 +286,7 @@ private slots:
             pc().scanStartParam->NextScanDialog = true;
             m_dev->setStates({state("SCANNED", 1)});
         } else if (kind == "nostart")
-            m_dev->dev.setReply(0x0300, FakeDevice::Script{FakeDevice::close()});
+            m_dev->setReply(0x0300, FakeDevice::Script{FakeDevice::close()});
         else if (kind == "error")
             m_dev->setStates({state("ERROR", 0, "fault")});
 
@@ -306,7 +317,7 @@ private slots:
         QCOMPARE(m_rec->continueUi, continueUi);
         QCOMPARE(m_rec->pollStarts, restarted ? 1 : 0);
         QCOMPARE(pc().isStopThQuery.load(), !restarted);
-        QCOMPARE(m_dev->dev.received().isEmpty(), !contacted);
+        QCOMPARE(m_dev->received().isEmpty(), !contacted);
         if (kind == "cancel")
             QVERIFY(!pc().scanClient); // no client made for a cancelled job
         if (kind == "ok") {
@@ -406,8 +417,8 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, pageSize);
         protocolSetScanPageSize("Letter");
-        m_dev->dev.setReply(0x0006, FakeDevice::reply(0x0006, reply));
-        pointAt(pc(), "scan-winUsb", m_dev->dev.port());
+        useUsb();
+        m_dev->setReply(0x0006, FakeDevice::reply(0x0006, reply));
         pc().isStopThQuery = false;
         bool ok = false;
         QVERIFY(runJob(pc(), &ok));
@@ -416,7 +427,7 @@ private slots:
         QCOMPARE(m_rec->states.size(), 1);
         QCOMPARE(m_rec->restarts, QList<bool>{false});
         QCOMPARE(protocolScanPageSize(), pageSize);
-        const auto types = m_dev->dev.receivedTypes();
+        const auto types = m_dev->receivedTypes();
         QVERIFY(types.indexOf(0x0006) >= 0 && types.indexOf(0x0006) < types.indexOf(0x0300));
         QVERIFY(!pc().scanClient);
         QVERIFY(pc().isStopThQuery);
@@ -426,7 +437,7 @@ private slots:
     // The device is unplugged while it scans: no result is reported.
     void usbDetachedScanReportsNothing()
     {
-        pointAt(pc(), "scan-winUsb", m_dev->dev.port());
+        useUsb();
         pc().isUsbDetach = true;
         bool ok = true;
         QVERIFY(runJob(pc(), &ok));
@@ -451,7 +462,10 @@ private slots:
     {
         QFETCH(QString, type);
         const bool net = type == "net";
-        pointAt(pc(), type, m_dev->dev.port());
+        if (net)
+            pointAt(pc(), type, m_dev->dev.port());
+        else
+            useUsb();
         pc().scanStartParam->NextScanDialog = true;
         pc().scanStartParam->FileName = "series_number";
         pc().modelType = "M-PW1"; // PW naming: the end fetches by the series name
