@@ -25,6 +25,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <spdlog/spdlog.h>
 
 namespace scanfx {
 
@@ -360,5 +361,67 @@ inline void pointAtUsb(protocolClient& pc)
     pc.usbName = kUsbPath;
     pc.usbOrNetAddrInfo = QStringLiteral("scan-winUsb");
 }
+
+// Everything a scan test works with, made afresh for each test function.
+struct ScanBench {
+    std::unique_ptr<OneThread> jobThread;
+    std::unique_ptr<OneThread> cancelThread;
+    std::unique_ptr<FakeUsbScope> usb;
+    std::unique_ptr<ScanDevice> dev;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<protocolClient> pc;
+    std::unique_ptr<Recorder> rec;
+
+    static void setUpOnce()
+    {
+        spdlog::set_level(spdlog::level::warn);
+        qRegisterMetaType<JivMfpGetDeviceStateResult*>("JivMfpGetDeviceStateResult*");
+    }
+
+    // A network device on the fake device; false when it cannot listen.
+    bool setUp()
+    {
+        jobThread.reset(new OneThread());
+        cancelThread.reset(new OneThread());
+        usb.reset(new FakeUsbScope());
+        usb->file->setReadWaitCapMs(20);
+        dev.reset(new ScanDevice());
+        if (!dev->start())
+            return false;
+        dir.reset(new QTemporaryDir());
+        pc.reset(new protocolClient(nullptr));
+        prepare(*pc, dir->path());
+        pointAt(*pc, "net", dev->dev.port());
+        rec.reset(new Recorder(pc.get()));
+        protocolSetScanPageSize("A4");
+        return true;
+    }
+
+    void tearDown()
+    {
+        // A client a job kept is deleted on the thread that made it.
+        jobThread->runHere([this] {
+            QMutexLocker l(&pc->clientMutex);
+            delete pc->scanClient;
+            pc->scanClient = nullptr;
+        });
+        jobThread.reset();
+        cancelThread.reset();
+        rec.reset();
+        pc.reset();
+        dev.reset();
+        usb.reset();
+        dir.reset();
+    }
+
+    // The device on a fake USB device file, for "scan-winUsb" or "linuxUsb".
+    void useUsb(const QString& type = QStringLiteral("scan-winUsb"))
+    {
+        dev->attach(usb->file->addDevice(kUsbPath));
+        pointAtUsb(*pc);
+        pc->connectType = type;
+        pc->deviceInfo = type + QStringLiteral(";scan-winUsb;") + kUsbPath;
+    }
+};
 
 } // namespace scanfx

@@ -14,28 +14,14 @@ class TstScanCancel : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScanDevice> m_dev;
-    std::unique_ptr<protocolClient> m_pc;
-    std::unique_ptr<Recorder> m_rec;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<OneThread> m_jobThread;
-    std::unique_ptr<OneThread> m_cancelThread;
-    std::unique_ptr<FakeUsbScope> m_usb;
+    ScanBench b;
 
-    protocolClient& pc() { return *m_pc; }
+    protocolClient& pc() { return *b.pc; }
 
-    // The device on a fake USB device file, for "scan-winUsb" or "linuxUsb".
-    void useUsb(const QString& type = QStringLiteral("scan-winUsb"))
-    {
-        m_dev->attach(m_usb->file->addDevice(kUsbPath));
-        pointAtUsb(pc());
-        pc().connectType = type;
-        pc().deviceInfo = type + QStringLiteral(";scan-winUsb;") + kUsbPath;
-    }
 
     QFuture<bool> startCancel(int attempt = 0)
     {
-        return m_cancelThread->run([this, attempt] { return pc().cacelScanWithThread(attempt); });
+        return b.cancelThread->run([this, attempt] { return pc().cacelScanWithThread(attempt); });
     }
 
     // A client left behind is deleted on the thread that made it.
@@ -54,54 +40,26 @@ class TstScanCancel : public QObject
     // Starts a job and waits until the device reports the scan as running.
     QFuture<bool> startRunningScan()
     {
-        m_dev->setStates({state("STARTED")});
-        QFuture<bool> job = startJob(*m_jobThread, pc());
-        const int before = m_dev->count(0x0301);
+        b.dev->setStates({state("STARTED")});
+        QFuture<bool> job = startJob(*b.jobThread, pc());
+        const int before = b.dev->count(0x0301);
         QElapsedTimer t;
         t.start();
-        while (m_dev->count(0x0301) <= before && t.elapsed() < 10000)
+        while (b.dev->count(0x0301) <= before && t.elapsed() < 10000)
             QTest::qWait(5);
         return job;
     }
 
     int indexOf(quint16 type, bool last = false) const
     {
-        const auto types = m_dev->receivedTypes();
+        const auto types = b.dev->receivedTypes();
         return last ? types.lastIndexOf(type) : types.indexOf(type);
     }
 
 private slots:
-    void initTestCase()
-    {
-        spdlog::set_level(spdlog::level::warn);
-        qRegisterMetaType<JivMfpGetDeviceStateResult*>("JivMfpGetDeviceStateResult*");
-    }
-
-    void init()
-    {
-        m_jobThread.reset(new OneThread());
-        m_cancelThread.reset(new OneThread());
-        m_usb.reset(new FakeUsbScope());
-        m_usb->file->setReadWaitCapMs(20);
-        m_dev.reset(new ScanDevice());
-        QVERIFY(m_dev->start());
-        m_dir.reset(new QTemporaryDir());
-        m_pc.reset(new protocolClient(nullptr));
-        prepare(pc(), m_dir->path());
-        pointAt(pc(), "net", m_dev->dev.port());
-        m_rec.reset(new Recorder(m_pc.get()));
-    }
-
-    void cleanup()
-    {
-        m_jobThread.reset();
-        m_cancelThread.reset();
-        m_rec.reset();
-        m_pc.reset();
-        m_dev.reset();
-        m_usb.reset();
-        m_dir.reset();
-    }
+    void initTestCase() { ScanBench::setUpOnce(); }
+    void init() { QVERIFY(b.setUp()); }
+    void cleanup() { b.tearDown(); }
 
     void cancelWithoutDevice()
     {
@@ -109,10 +67,10 @@ private slots:
         QFuture<bool> f = startCancel();
         QVERIFY(finish(f));
         QVERIFY(!f.result());
-        QCOMPARE(m_rec->dialogs, (QList<QPair<QString, int>>{{"Scanner not connected ", -1}}));
+        QCOMPARE(b.rec->dialogs, (QList<QPair<QString, int>>{{"Scanner not connected ", -1}}));
         QVERIFY(!pc().scanClient);
         QVERIFY(pc().isDoCacelScan);
-        QCOMPARE(m_dev->dev.connectionCount(), 0);
+        QCOMPARE(b.dev->dev.connectionCount(), 0);
     }
 
     // --- network ----------------------------------------------------------
@@ -128,13 +86,13 @@ private slots:
         QVERIFY(cancel.result());
         QVERIFY(!job.result());
 
-        const auto starts = m_dev->framesOf(0x0300);
-        const auto cancels = m_dev->framesOf(0x0304);
+        const auto starts = b.dev->framesOf(0x0300);
+        const auto cancels = b.dev->framesOf(0x0304);
         QCOMPARE(cancels.size(), 1);
         QVERIFY(cancels.first().connection != starts.first().connection);
         QVERIFY(cancels.first().json.startsWith("{\"TaskId\":\"T1\""));
-        QCOMPARE(m_rec->dialogs.size(), 1);
-        QCOMPARE(m_rec->dialogs.first().second, 9);
+        QCOMPARE(b.rec->dialogs.size(), 1);
+        QCOMPARE(b.rec->dialogs.first().second, 9);
         QVERIFY(!pc().scanClient); // released by the job's entry
     }
 
@@ -152,13 +110,13 @@ private slots:
     {
         QFETCH(QByteArray, reply);
         QFETCH(bool, result);
-        m_dev->setCancelReply(reply);
+        b.dev->setCancelReply(reply);
         shortWaits(pc(), 300);
         pc().isStopThQuery = false;
         QFuture<bool> f = startCancel(2);
         QVERIFY(finish(f));
         QCOMPARE(f.result(), result);
-        const auto cancels = m_dev->framesOf(0x0304);
+        const auto cancels = b.dev->framesOf(0x0304);
         QCOMPARE(cancels.size(), 1);
         QVERIFY(cancels.first().json.startsWith("{\"TaskId\":\"\""));
         QCOMPARE(pc().isStopThQuery.load(), !reply.isEmpty());
@@ -177,15 +135,15 @@ private slots:
         {
             QMutexLocker lock(&pc().clientMutex);
             f = startCancel();
-            QTRY_COMPARE(m_dev->dev.connectionCount(), 1); // the second connection is open
+            QTRY_COMPARE(b.dev->dev.connectionCount(), 1); // the second connection is open
             QTest::qWait(200);
-            QCOMPARE(m_dev->count(0x0304), 0);
+            QCOMPARE(b.dev->count(0x0304), 0);
             delete pc().scanClient;
             pc().scanClient = nullptr;
         }
         QVERIFY(finish(f));
         QVERIFY(f.result());
-        QVERIFY(m_dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"\""));
+        QVERIFY(b.dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"\""));
     }
 
     // The second connection fails while a job runs: the clean-up runs from
@@ -198,10 +156,10 @@ private slots:
         QFuture<bool> f = startCancel();
         QVERIFY(finish(f));
         QVERIFY(!f.result());
-        QCOMPARE(m_rec->errorCodes, (QList<QPair<QString, QString>>{{"disconnect", "Device connection failed"}}));
+        QCOMPARE(b.rec->errorCodes, (QList<QPair<QString, QString>>{{"disconnect", "Device connection failed"}}));
         QVERIFY(pc().isScanTaskFinish);
         QVERIFY(pc().isStopThQuery);
-        QCOMPARE(m_rec->pollStarts, 0);
+        QCOMPARE(b.rec->pollStarts, 0);
     }
 
     // --- USB --------------------------------------------------------------
@@ -211,33 +169,33 @@ private slots:
     // only after it.
     void usbCancelHandshake()
     {
-        useUsb();
-        m_dev->cancelEndsScan = false; // only the client's flag stops this scan
+        b.useUsb();
+        b.dev->cancelEndsScan = false; // only the client's flag stops this scan
         std::atomic<int> cancelsAtJobEnd{-1};
-        m_dev->setStates({state("STARTED")});
-        QFuture<bool> job = m_jobThread->run([this, &cancelsAtJobEnd] {
+        b.dev->setStates({state("STARTED")});
+        QFuture<bool> job = b.jobThread->run([this, &cancelsAtJobEnd] {
             const bool ok = pc()._start();
-            cancelsAtJobEnd = m_dev->count(0x0304);
+            cancelsAtJobEnd = b.dev->count(0x0304);
             return ok;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(m_dev->count(0x0301) > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.dev->count(0x0301) > 0, 10000);
         QFuture<bool> cancel = startCancel();
         QVERIFY(finish(cancel));
         QVERIFY(finish(job));
         QVERIFY(cancel.result());
         QVERIFY(!job.result());
 
-        QCOMPARE(m_rec->dialogs.size(), 1);
-        QCOMPARE(m_rec->dialogs.first().second, 9);
+        QCOMPARE(b.rec->dialogs.size(), 1);
+        QCOMPARE(b.rec->dialogs.first().second, 9);
         // The device file opens once only: the request went through the scan's client.
-        const auto cancels = m_dev->framesOf(0x0304);
+        const auto cancels = b.dev->framesOf(0x0304);
         QCOMPARE(cancels.size(), 1);
         QVERIFY(cancels.first().json.startsWith("{\"TaskId\":\"T1\""));
-        QVERIFY(m_rec->errorCodes.size() == 1 && m_rec->errorCodes.first().first == "run");
+        QVERIFY(b.rec->errorCodes.size() == 1 && b.rec->errorCodes.first().first == "run");
         QVERIFY(indexOf(0x0301, true) < indexOf(0x0304)); // the scan had ended
         QCOMPARE(cancelsAtJobEnd.load(), 1);                // the clean-up waited for it
         QVERIFY(!pc().scanClient);
-        QCOMPARE(m_usb->file->openHandles(kUsbPath), 0);
+        QCOMPARE(b.usb->file->openHandles(kUsbPath), 0);
         QVERIFY(!pc().isCacelScanRun);
         QVERIFY(!pc().isDoCacelScan);
     }
@@ -246,13 +204,13 @@ private slots:
     // request carries an empty task id without waiting.
     void usbCancelWithoutScan()
     {
-        useUsb();
+        b.useUsb();
         QFuture<bool> f = startCancel();
         QVERIFY(finish(f));
         QVERIFY(f.result());
-        QVERIFY(m_dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"\""));
+        QVERIFY(b.dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"\""));
         QVERIFY(pc().scanClient);
-        QCOMPARE(m_usb->file->openHandles(kUsbPath), 1);
+        QCOMPARE(b.usb->file->openHandles(kUsbPath), 1);
         QVERIFY(!pc().isCacelScanRun);
     }
 
@@ -262,7 +220,7 @@ private slots:
         QFuture<bool> f = startCancel();
         QVERIFY(finish(f));
         QVERIFY(!f.result());
-        QCOMPARE(m_rec->errorCodes, (QList<QPair<QString, QString>>{{"disconnect", "Device connection failed"}}));
+        QCOMPARE(b.rec->errorCodes, (QList<QPair<QString, QString>>{{"disconnect", "Device connection failed"}}));
         QVERIFY(!pc().scanClient); // the clean-up dropped the new client
         QVERIFY(!pc().isCacelScanRun);
         QVERIFY(pc().isStopThQuery);
@@ -272,8 +230,8 @@ private slots:
     // clean-up drops the client once the cancel task let go of it.
     void usbCancelDetached()
     {
-        useUsb();
-        m_dev->cancelEndsScan = false;
+        b.useUsb();
+        b.dev->cancelEndsScan = false;
         QFuture<bool> job = startRunningScan();
         pc().isUsbDetach = true;
         QFuture<bool> cancel = startCancel();
@@ -281,8 +239,8 @@ private slots:
         QVERIFY(finish(job));
         QVERIFY(!cancel.result());
         QVERIFY(!job.result());
-        QCOMPARE(m_dev->count(0x0304), 0);
-        QVERIFY(m_rec->errorCodes.isEmpty());
+        QCOMPARE(b.dev->count(0x0304), 0);
+        QVERIFY(b.rec->errorCodes.isEmpty());
         QVERIFY(!pc().scanClient);
         QVERIFY(!pc().isCacelScanRun);
         QVERIFY(!pc().isDoCacelScan);
@@ -290,15 +248,15 @@ private slots:
 
     void usbCancelNoReply()
     {
-        useUsb();
-        m_dev->setCancelReply(QByteArray());
+        b.useUsb();
+        b.dev->setCancelReply(QByteArray());
         shortWaits(pc(), 300);
         pc().vecScanFiles = {"page1.jpg"};
         QFuture<bool> f = startCancel();
         QVERIFY(finish(f));
         QVERIFY(!f.result());
         QVERIFY(pc().vecScanFiles.isEmpty());
-        QCOMPARE(m_rec->cancelMsgs, QList<bool>{true});
+        QCOMPARE(b.rec->cancelMsgs, QList<bool>{true});
         QVERIFY(!pc().isCacelScanRun);
         QVERIFY(!pc().isDoCacelScan);
     }
@@ -307,11 +265,11 @@ private slots:
     // brings the polling back only after the cancel task is done with it.
     void linuxUsbCancelBeforePollingRestart()
     {
-        useUsb("linuxUsb");
-        m_dev->cancelEndsScan = false;
+        b.useUsb("linuxUsb");
+        b.dev->cancelEndsScan = false;
         std::atomic<int> cancelsAtRestart{-1};
-        connect(m_pc.get(), &protocolClient::doStartGetScanStatus, m_pc.get(),
-                [this, &cancelsAtRestart] { cancelsAtRestart = m_dev->count(0x0304); }, Qt::DirectConnection);
+        connect(b.pc.get(), &protocolClient::doStartGetScanStatus, b.pc.get(),
+                [this, &cancelsAtRestart] { cancelsAtRestart = b.dev->count(0x0304); }, Qt::DirectConnection);
         QFuture<bool> job = startRunningScan();
         QFuture<bool> cancel = startCancel();
         QVERIFY(finish(cancel));
@@ -398,7 +356,7 @@ private slots:
         QVERIFY(pc().isScanTaskFinish);
         QVERIFY(!pc().isScanRetRun);
         QCOMPARE(bool(pc().scanClient), clientKept);
-        QCOMPARE(m_rec->pollStarts, pollStart ? 1 : 0);
+        QCOMPARE(b.rec->pollStarts, pollStart ? 1 : 0);
         QCOMPARE(pc().isStopThQuery.load(), !pollStart);
         if (cancelRuns && !(clientKept && (type == "scan-winUsb" || type == "linuxUsbJiv"))) {
             QVERIFY(cancelEnded); // the clean-up waited for the cancel task
@@ -420,7 +378,7 @@ private slots:
 
     void usbRemovalIdle()
     {
-        pointAt(pc(), "scan-winUsb", m_dev->dev.port());
+        pointAt(pc(), "scan-winUsb", b.dev->dev.port());
         pc().isStopThQuery = false;
         pc().usbExit(false, false);
         QVERIFY(pc().isUsbDetach);
@@ -432,22 +390,22 @@ private slots:
     // clean-up are over.
     void usbRemovalDuringScan()
     {
-        useUsb();
+        b.useUsb();
         pc().isStopThQuery = false;
         QFuture<bool> job = startRunningScan();
-        m_dev->stallStateQueries(true);
-        const int queries = m_dev->count(0x0301);
-        QTRY_VERIFY(m_dev->count(0x0301) > queries); // a query waits for its answer
+        b.dev->stallStateQueries(true);
+        const int queries = b.dev->count(0x0301);
+        QTRY_VERIFY(b.dev->count(0x0301) > queries); // a query waits for its answer
         pc().usbExit(true, false);
         QVERIFY(pc().isStopThQuery);
         QVERIFY(!pc().isScanRetRun);
         QVERIFY(!pc().scanClient);
-        QCOMPARE(m_usb->file->openHandles(kUsbPath), 0);
+        QCOMPARE(b.usb->file->openHandles(kUsbPath), 0);
         QVERIFY(finish(job, 2000)); // nothing left running
         QVERIFY(!job.result());
         // the state query broke off: the job ends as for a missing result
-        QCOMPARE(m_rec->dialogs, (QList<QPair<QString, int>>{{"Scan timeout, please rescan", -1}}));
-        QVERIFY(m_rec->errorCodes.isEmpty());
+        QCOMPARE(b.rec->dialogs, (QList<QPair<QString, int>>{{"Scan timeout, please rescan", -1}}));
+        QVERIFY(b.rec->errorCodes.isEmpty());
     }
 
     // Cases where usbExit has nothing to wait for. The guard releases every
@@ -467,7 +425,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(bool, stopRaised);
         QFETCH(bool, jobRuns);
-        pointAt(pc(), type, m_dev->dev.port());
+        pointAt(pc(), type, b.dev->dev.port());
         pc().isStopThQuery = stopRaised;
         pc().isScanTaskFinish = !jobRuns;
         bool guardFired = false;
@@ -488,7 +446,7 @@ private slots:
     // clean-up.
     void usbRemovalWaitsForCancel()
     {
-        pointAt(pc(), "scan-winUsb", m_dev->dev.port());
+        pointAt(pc(), "scan-winUsb", b.dev->dev.port());
         pc().isStopThQuery = true;
         pc().isCacelScanRun = true;
         pc().isScanRetRun = true;
@@ -510,7 +468,7 @@ private slots:
     // report that this polling never gives.
     void linuxUsbRemovalWaitsForJob()
     {
-        pointAt(pc(), "linuxUsb", m_dev->dev.port());
+        pointAt(pc(), "linuxUsb", b.dev->dev.port());
         pc().isStopThQuery = false;
         pc().isScanTaskFinish = false;
         QStringList order;
@@ -537,29 +495,29 @@ private slots:
     {
         QFETCH(QString, type);
         if (type == "net")
-            pointAt(pc(), type, m_dev->dev.port());
+            pointAt(pc(), type, b.dev->dev.port());
         else
-            useUsb(type);
+            b.useUsb(type);
         shortWaits(pc(), 2000);
-        m_dev->cancelEndsScan = type == "net";
+        b.dev->cancelEndsScan = type == "net";
         pc().isTestMode = true; // no polling between the rounds
         QElapsedTimer total;
         total.start();
         int rounds = 0;
         int cancelled = 0;
         for (; rounds < 30 && total.elapsed() < 15000; ++rounds) {
-            m_dev->resetRun();
+            b.dev->resetRun();
             QList<QByteArray> states;
             const int started = int(QRandomGenerator::global()->bounded(6));
             for (int i = 0; i < started; ++i)
                 states << state("STARTED");
-            m_dev->setStates(states << state("FINISHED"));
+            b.dev->setStates(states << state("FINISHED"));
             pc().isDoCacelScan = false; // as the job's entry does
-            const int startsBefore = m_dev->count(0x0300);
-            QFuture<bool> job = startJob(*m_jobThread, pc());
+            const int startsBefore = b.dev->count(0x0300);
+            QFuture<bool> job = startJob(*b.jobThread, pc());
             QElapsedTimer wait;
             wait.start();
-            while (m_dev->count(0x0300) == startsBefore && wait.elapsed() < 10000)
+            while (b.dev->count(0x0300) == startsBefore && wait.elapsed() < 10000)
                 QTest::qWait(1);
             QTest::qWait(int(QRandomGenerator::global()->bounded(100)));
             QFuture<bool> cancel = startCancel(rounds);
@@ -573,8 +531,8 @@ private slots:
             // A client the cancel task made after the job had ended goes
             // before the next job opens the device.
             if (pc().scanClient) {
-                QCOMPARE(m_usb->file->openHandles(kUsbPath), 1);
-                dropClientOn(*m_cancelThread);
+                QCOMPARE(b.usb->file->openHandles(kUsbPath), 1);
+                dropClientOn(*b.cancelThread);
             }
         }
         qInfo("%d rounds, %d scans ended by the cancel", rounds, cancelled);

@@ -17,26 +17,15 @@ class TstScanJob : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScanDevice> m_dev;
-    std::unique_ptr<protocolClient> m_pc;
-    std::unique_ptr<Recorder> m_rec;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<OneThread> m_jobThread;
-    std::unique_ptr<FakeUsbScope> m_usb;
+    ScanBench b;
 
-    protocolClient& pc() { return *m_pc; }
+    protocolClient& pc() { return *b.pc; }
 
-    // The device on a fake USB device file.
-    void useUsb()
-    {
-        m_dev->attach(m_usb->file->addDevice(kUsbPath));
-        pointAtUsb(pc());
-    }
 
     // The job as its entry runs it (a network client is released after it).
     bool runJob(protocolClient& p, bool* ok)
     {
-        QFuture<bool> f = startJob(*m_jobThread, p);
+        QFuture<bool> f = startJob(*b.jobThread, p);
         if (!finish(f))
             return false;
         *ok = f.result();
@@ -44,42 +33,9 @@ class TstScanJob : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        spdlog::set_level(spdlog::level::warn);
-        qRegisterMetaType<JivMfpGetDeviceStateResult*>("JivMfpGetDeviceStateResult*");
-    }
-
-    void init()
-    {
-        m_jobThread.reset(new OneThread());
-        m_usb.reset(new FakeUsbScope());
-        m_usb->file->setReadWaitCapMs(20);
-        m_dev.reset(new ScanDevice());
-        QVERIFY(m_dev->start());
-        m_dir.reset(new QTemporaryDir());
-        m_pc.reset(new protocolClient(nullptr));
-        prepare(pc(), m_dir->path());
-        pointAt(pc(), "net", m_dev->dev.port());
-        m_rec.reset(new Recorder(m_pc.get()));
-        protocolSetScanPageSize("A4");
-    }
-
-    void cleanup()
-    {
-        // A client the job kept is deleted on the thread that made it.
-        m_jobThread->runHere([this] {
-            QMutexLocker l(&pc().clientMutex);
-            delete pc().scanClient;
-            pc().scanClient = nullptr;
-        });
-        m_jobThread.reset();
-        m_rec.reset();
-        m_pc.reset();
-        m_dev.reset();
-        m_usb.reset();
-        m_dir.reset();
-    }
+    void initTestCase() { ScanBench::setUpOnce(); }
+    void init() { QVERIFY(b.setUp()); }
+    void cleanup() { b.tearDown(); }
 
     // --- result reporting ------------------------------------------------
 
@@ -166,15 +122,15 @@ private slots:
         r.ErrorDetails = details;
         QCOMPARE(pc().reportScanResult(&r), outcome);
 
-        QCOMPARE(m_rec->errorCodes.size(), 1);
-        QCOMPARE(m_rec->errorCodes[0].first, status);
-        QCOMPARE(m_rec->errorCodes[0].second, expected);
+        QCOMPARE(b.rec->errorCodes.size(), 1);
+        QCOMPARE(b.rec->errorCodes[0].first, status);
+        QCOMPARE(b.rec->errorCodes[0].second, expected);
         if (dialog.isEmpty()) {
-            QVERIFY(m_rec->dialogs.isEmpty());
+            QVERIFY(b.rec->dialogs.isEmpty());
         } else if (dialog == "msg") {
-            QCOMPARE(m_rec->dialogs, (QList<QPair<QString, int>>{{expected, code}}));
+            QCOMPARE(b.rec->dialogs, (QList<QPair<QString, int>>{{expected, code}}));
         } else {
-            QCOMPARE(m_rec->dialogs, (QList<QPair<QString, int>>{{dialog, -1}}));
+            QCOMPARE(b.rec->dialogs, (QList<QPair<QString, int>>{{dialog, -1}}));
         }
         if (language == "russian")
             QVERIFY(r.ErrorDetails.isEmpty());
@@ -185,8 +141,8 @@ private slots:
         JivMfpGetFileResult r{QString()};
         r.FileName = "a.jpg";
         QCOMPARE(pc().reportScanResult(&r), protocolClient::ScanReport::Success);
-        QCOMPARE(m_rec->errorCodes, (QList<QPair<QString, QString>>{{"run", ""}}));
-        QVERIFY(m_rec->dialogs.isEmpty());
+        QCOMPARE(b.rec->errorCodes, (QList<QPair<QString, QString>>{{"run", ""}}));
+        QVERIFY(b.rec->dialogs.isEmpty());
     }
 
     // A network scan whose files could not be fetched drops the device's task.
@@ -206,9 +162,9 @@ private slots:
         QFETCH(bool, replies);
         QFETCH(int, cancels);
         if (!replies)
-            m_dev->setCancelReply(QByteArray());
+            b.dev->setCancelReply(QByteArray());
         pc().connectType = type;
-        auto* c = testutil::clientFor(m_dev->dev);
+        auto* c = testutil::clientFor(b.dev->dev);
         c->setTimeOutMs(300, 0, 0);
         QVERIFY(c->ConnectDevice());
         c->setScanTaskID("T9");
@@ -217,10 +173,10 @@ private slots:
         JivMfpGetFileResult r{QString()};
         r.ErrorCode = 1283;
         QCOMPARE(pc().reportScanResult(&r), protocolClient::ScanReport::Failure);
-        QCOMPARE(m_dev->count(0x0304), cancels);
+        QCOMPARE(b.dev->count(0x0304), cancels);
         if (cancels)
-            QVERIFY(m_dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"T9\""));
-        QCOMPARE(m_rec->dialogs.size(), 1);
+            QVERIFY(b.dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"T9\""));
+        QCOMPARE(b.rec->dialogs.size(), 1);
         delete pc().scanClient;
         pc().scanClient = nullptr;
     }
@@ -281,14 +237,14 @@ private slots:
             pc().scanStartParam->NextScanDialog = true;
             pc().scanStartParam->OriginalSource = kind == "autocontinue" ? "auto" : "feeder";
         } else if (kind == "nostate")
-            m_dev->closeOnStateQuery(true);
+            b.dev->closeOnStateQuery(true);
         else if (kind == "pass") {
             pc().scanStartParam->NextScanDialog = true;
-            m_dev->setStates({state("SCANNED", 1)});
+            b.dev->setStates({state("SCANNED", 1)});
         } else if (kind == "nostart")
-            m_dev->setReply(0x0300, FakeDevice::Script{FakeDevice::close()});
+            b.dev->setReply(0x0300, FakeDevice::Script{FakeDevice::close()});
         else if (kind == "error")
-            m_dev->setStates({state("ERROR", 0, "fault")});
+            b.dev->setStates({state("ERROR", 0, "fault")});
 
         bool ok = !result;
         QVERIFY(runJob(pc(), &ok));
@@ -300,30 +256,30 @@ private slots:
             return want.endsWith("...") ? got.startsWith(want.left(want.size() - 3)) : got == want;
         };
         if (status.isEmpty()) {
-            QVERIFY(m_rec->errorCodes.isEmpty());
+            QVERIFY(b.rec->errorCodes.isEmpty());
         } else {
-            QVERIFY(!m_rec->errorCodes.isEmpty());
-            QCOMPARE(m_rec->errorCodes.first().first, status);
-            QVERIFY2(matches(m_rec->errorCodes.first().second, message), qPrintable(m_rec->errorCodes.first().second));
+            QVERIFY(!b.rec->errorCodes.isEmpty());
+            QCOMPARE(b.rec->errorCodes.first().first, status);
+            QVERIFY2(matches(b.rec->errorCodes.first().second, message), qPrintable(b.rec->errorCodes.first().second));
         }
         if (dialog.isEmpty()) {
-            QVERIFY(m_rec->dialogs.isEmpty());
+            QVERIFY(b.rec->dialogs.isEmpty());
         } else {
-            QCOMPARE(m_rec->dialogs.size(), 1);
-            QVERIFY2(matches(m_rec->dialogs.first().first, dialog), qPrintable(m_rec->dialogs.first().first));
-            QCOMPARE(m_rec->dialogs.first().second, dialogCode);
+            QCOMPARE(b.rec->dialogs.size(), 1);
+            QVERIFY2(matches(b.rec->dialogs.first().first, dialog), qPrintable(b.rec->dialogs.first().first));
+            QCOMPARE(b.rec->dialogs.first().second, dialogCode);
         }
-        QCOMPARE(m_rec->scanTimes.size(), scanTimes);
-        QCOMPARE(m_rec->continueUi, continueUi);
-        QCOMPARE(m_rec->pollStarts, restarted ? 1 : 0);
+        QCOMPARE(b.rec->scanTimes.size(), scanTimes);
+        QCOMPARE(b.rec->continueUi, continueUi);
+        QCOMPARE(b.rec->pollStarts, restarted ? 1 : 0);
         QCOMPARE(pc().isStopThQuery.load(), !restarted);
-        QCOMPARE(m_dev->received().isEmpty(), !contacted);
+        QCOMPARE(b.dev->received().isEmpty(), !contacted);
         if (kind == "cancel")
             QVERIFY(!pc().scanClient); // no client made for a cancelled job
         if (kind == "ok") {
             QCOMPARE(pc().vecScanFiles.size(), 1);
             QVERIFY(QFileInfo::exists(pc().vecScanFiles.first()));
-            QCOMPARE(m_rec->scanTimes.first(), 1);
+            QCOMPARE(b.rec->scanTimes.first(), 1);
             QCOMPARE(pc().scanTaskID, QString("T1"));
         }
     }
@@ -343,22 +299,22 @@ private slots:
     {
         QFETCH(QString, type);
         QFETCH(bool, waits);
-        pointAt(pc(), type, m_dev->dev.port());
+        pointAt(pc(), type, b.dev->dev.port());
         QThread polling;
         polling.start();
         pc().statusThread = &polling;
         pc().isStopThQuery = false;
-        QFuture<bool> f = startJob(*m_jobThread, pc());
-        QTRY_COMPARE(m_rec->pollStops.load(), 1);
+        QFuture<bool> f = startJob(*b.jobThread, pc());
+        QTRY_COMPARE(b.rec->pollStops.load(), 1);
         if (waits) {
             QTest::qWait(500); // several 200 ms polls of the flag
             QVERIFY(!f.isFinished());
-            QCOMPARE(m_dev->dev.connectionCount(), 0);
+            QCOMPARE(b.dev->dev.connectionCount(), 0);
             pc().getStopScanQueryResult(true);
         }
         QVERIFY(finish(f));
         QVERIFY(f.result());
-        QCOMPARE(m_dev->count(0x0300), 1);
+        QCOMPARE(b.dev->count(0x0300), 1);
         pc().statusThread = nullptr;
         polling.quit();
         polling.wait();
@@ -381,12 +337,12 @@ private slots:
     {
         QFETCH(QString, type);
         QFETCH(int, stops);
-        pointAt(pc(), type, m_dev->dev.port());
+        pointAt(pc(), type, b.dev->dev.port());
         pc().isStopThQuery = false;
         bool ok = false;
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(ok);
-        QCOMPARE(m_rec->pollStops.load(), stops);
+        QCOMPARE(b.rec->pollStops.load(), stops);
     }
 
     void jobInTestMode()
@@ -396,7 +352,7 @@ private slots:
         bool ok = false;
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(ok);
-        QCOMPARE(m_rec->pollStarts, 0);
+        QCOMPARE(b.rec->pollStarts, 0);
         QVERIFY(pc().isStopThQuery);
     }
 
@@ -417,34 +373,34 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, pageSize);
         protocolSetScanPageSize("Letter");
-        useUsb();
-        m_dev->setReply(0x0006, FakeDevice::reply(0x0006, reply));
+        b.useUsb();
+        b.dev->setReply(0x0006, FakeDevice::reply(0x0006, reply));
         pc().isStopThQuery = false;
         bool ok = false;
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(ok);
-        QCOMPARE(m_rec->pollStops.load(), 0);
-        QCOMPARE(m_rec->states.size(), 1);
-        QCOMPARE(m_rec->restarts, QList<bool>{false});
+        QCOMPARE(b.rec->pollStops.load(), 0);
+        QCOMPARE(b.rec->states.size(), 1);
+        QCOMPARE(b.rec->restarts, QList<bool>{false});
         QCOMPARE(protocolScanPageSize(), pageSize);
-        const auto types = m_dev->receivedTypes();
+        const auto types = b.dev->receivedTypes();
         QVERIFY(types.indexOf(0x0006) >= 0 && types.indexOf(0x0006) < types.indexOf(0x0300));
         QVERIFY(!pc().scanClient);
         QVERIFY(pc().isStopThQuery);
-        QCOMPARE(m_rec->pollStarts, 0);
+        QCOMPARE(b.rec->pollStarts, 0);
     }
 
     // The device is unplugged while it scans: no result is reported.
     void usbDetachedScanReportsNothing()
     {
-        useUsb();
+        b.useUsb();
         pc().isUsbDetach = true;
         bool ok = true;
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(!ok);
-        QVERIFY(m_rec->errorCodes.isEmpty());
-        QVERIFY(m_rec->dialogs.isEmpty());
-        QVERIFY(m_rec->scanTimes.isEmpty());
+        QVERIFY(b.rec->errorCodes.isEmpty());
+        QVERIFY(b.rec->dialogs.isEmpty());
+        QVERIFY(b.rec->scanTimes.isEmpty());
         QVERIFY(!pc().scanClient);
     }
 
@@ -463,33 +419,33 @@ private slots:
         QFETCH(QString, type);
         const bool net = type == "net";
         if (net)
-            pointAt(pc(), type, m_dev->dev.port());
+            pointAt(pc(), type, b.dev->dev.port());
         else
-            useUsb();
+            b.useUsb();
         pc().scanStartParam->NextScanDialog = true;
         pc().scanStartParam->FileName = "series_number";
         pc().modelType = "M-PW1"; // PW naming: the end fetches by the series name
-        m_dev->setStates({state("SCANNED", 1)});
-        m_dev->setFiles(3);
+        b.dev->setStates({state("SCANNED", 1)});
+        b.dev->setFiles(3);
 
         bool ok = true;
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(!ok);
-        QCOMPARE(m_rec->continueUi, 1);
+        QCOMPARE(b.rec->continueUi, 1);
         QCOMPARE(pc().continueFileName, QString("series_number"));
         QCOMPARE(pc().scanTaskID, QString("T1"));
         QVERIFY(pc().isScanContinueRun);
         QVERIFY(pc().strScanMode.isEmpty());
         QCOMPARE(bool(pc().scanClient), !net);
-        QVERIFY(m_dev->framesOf(0x0300).first().json.contains("\"NextScanDialog\":true"));
+        QVERIFY(b.dev->framesOf(0x0300).first().json.contains("\"NextScanDialog\":true"));
 
         pc().getScanContinueUiResult(false);
         pc().scanStartParam->FileName = "changed_by_ui";
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(!ok);
-        QCOMPARE(m_rec->continueUi, 2);
-        QCOMPARE(m_dev->framesOf(0x0303).size(), 1);
-        QCOMPARE(m_dev->framesOf(0x0303).first().json,
+        QCOMPARE(b.rec->continueUi, 2);
+        QCOMPARE(b.dev->framesOf(0x0303).size(), 1);
+        QCOMPARE(b.dev->framesOf(0x0303).first().json,
                  QString("{\"TaskId\":\"T1\",\"FileName\":\"series_number\"}"));
         QCOMPARE(pc().scanTaskID, QString("T1")); // a new client knows no task: kept
         QCOMPARE(pc().strScanMode, QString("continue"));
@@ -498,19 +454,19 @@ private slots:
         pc().getScanContinueUiResult(true);
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(ok);
-        QCOMPARE(m_rec->continueUi, 2);
-        QVERIFY(m_dev->framesOf(0x0302).first().json.contains("\"TaskId\":\"T1\""));
-        QCOMPARE(m_dev->framesOf(0x0305).first().json, QString("{\"FileName\":\"series_number\"}"));
+        QCOMPARE(b.rec->continueUi, 2);
+        QVERIFY(b.dev->framesOf(0x0302).first().json.contains("\"TaskId\":\"T1\""));
+        QCOMPARE(b.dev->framesOf(0x0305).first().json, QString("{\"FileName\":\"series_number\"}"));
         QCOMPARE(pc().vecScanFiles.size(), 3);
         for (const QString& f : pc().vecScanFiles)
             QVERIFY(QFileInfo::exists(f));
         QVERIFY(pc().strScanMode.isEmpty());
         QVERIFY(!pc().isScanContinueRun);
         QCOMPARE(pc().scanStartParam->FileName, QString("series_number"));
-        QCOMPARE(m_rec->scanTimes, QList<int>{3});
+        QCOMPARE(b.rec->scanTimes, QList<int>{3});
         if (!net)
             QVERIFY(!pc().scanClient); // dropped once the series is over
-        QCOMPARE(m_dev->count(0x0300), 1);
+        QCOMPARE(b.dev->count(0x0300), 1);
     }
 };
 
