@@ -262,6 +262,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
     const bool continuous = proc != Proc::Single;
     std::unique_ptr<JivMfpGetFileResult> previous;
     int fetched = 0;
+    QSet<QString> namesOfThisScan; // a later file never replaces an earlier one of the same scan
 
     for (;;) {
         if (fetched >= m_maxFilesPerScan) {
@@ -321,9 +322,10 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         } else {
             qDebug() << t.fileNameTrace << deviceFile;
         }
-        const QString target =
-            folder + QLatin1Char('/') +
-            JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, continuous);
+        const QString finalName = JivScanNaming::distinctName(
+            JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, continuous), namesOfThisScan);
+        namesOfThisScan.insert(finalName);
+        const QString target = folder + QLatin1Char('/') + finalName;
         if (proc == Proc::Single)
             JLOG_INFO("need create file name is {}", target);
         const QString placed = placeScannedFile(received, target, proc == Proc::Single);

@@ -41,4 +41,18 @@ QString finalName(const QString& baseName, const QString& deviceFile, const QStr
     return prefix + suffix;
 }
 
+QString distinctName(const QString& name, const QSet<QString>& takenInThisScan)
+{
+    if (!takenInThisScan.contains(name))
+        return name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? name : name.left(dot);
+    const QString suffix = dot < 0 ? QString() : name.mid(dot);
+    for (int k = 2;; ++k) {
+        const QString candidate = QStringLiteral("%1_%2%3").arg(stem).arg(k).arg(suffix);
+        if (!takenInThisScan.contains(candidate))
+            return candidate;
+    }
+}
+
 } // namespace JivScanNaming

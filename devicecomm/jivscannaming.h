@@ -3,6 +3,7 @@
 
 #include "jivmfpcomm_global.h"
 
+#include <QSet>
 #include <QString>
 
 namespace JivScanNaming {
@@ -16,5 +17,9 @@ JIVMFPCOMM_EXPORT QString safeFileName(const QString& deviceName);
 // not look at the file format.
 JIVMFPCOMM_EXPORT QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat,
                                     bool continuous);
+
+// The name itself when no earlier file of the same scan took it, else the name
+// with "_2", "_3", ... before its last suffix.
+JIVMFPCOMM_EXPORT QString distinctName(const QString& name, const QSet<QString>& takenInThisScan);
 
 } // namespace JivScanNaming

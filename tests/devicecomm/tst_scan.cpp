@@ -193,6 +193,28 @@ private slots:
         QCOMPARE(JivScanNaming::finalName(base, device, format, continuous), expected);
     }
 
+    // A base name without "number" gives every file the same final name: a
+    // later file of the same scan must not replace an earlier one.
+    void sameFinalNameKeepsEveryFile()
+    {
+        QFile old(path("scan.jpg"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("from an earlier scan");
+        old.close();
+        setFiles({fileReply({"img_1.jpg", "one", 3}), fileReply({"img_2.jpg", "two", 2}),
+                  fileReply({"img_3.jpg", "three", 1})});
+        JivMfpClinet* c = client();
+        auto p = param("scan");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(files, (QVector<QString>{path("scan.jpg"), path("scan_2.jpg"), path("scan_3.jpg")}));
+        QCOMPARE(readAll(files[0]), QByteArray("one"));
+        QCOMPARE(readAll(files[1]), QByteArray("two"));
+        QCOMPARE(readAll(files[2]), QByteArray("three"));
+    }
+
     void emptyBaseNameBecomesTemp()
     {
         setFiles({fileReply({"img_1.pdf", "pdf!", 1})});
