@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 #include <atomic>
+#include <functional>
 
 class QThread;
 class QTimer;
@@ -198,6 +199,9 @@ public:
     int traySelect = 0;
     QString strShow;
     protocolStatusTexts statusTexts;
+
+    // Tests: when set, the scan job runs this in place of _start.
+    std::function<bool()> scanRunSeam;
 };
 
 // Paper size of the loaded source, as the device last reported it.
