@@ -44,7 +44,7 @@ inline QVector<QString> makePages(const QString& folder, const QString& prefix, 
 {
     QVector<QString> pages;
     for (int k = 1; k <= count; ++k) {
-        const QString path = QStringLiteral("%1/%2_%3.jpg").arg(folder, prefix).arg(k);
+        const QString path = folder + QLatin1Char('/') + prefix + QLatin1Char('_') + QString::number(k) + ".jpg";
         if (!makeJpeg(path, QSize(20 + k, height), pageColour(k)))
             return {};
         pages.append(path);
@@ -228,6 +228,12 @@ private:
     std::ostringstream m_stream;
     std::shared_ptr<spdlog::logger> m_oldDefault;
 };
+
+inline QByteArray readAllFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 inline QStringList fileNames(const QVector<QString>& paths)
 {
