@@ -122,10 +122,15 @@ QString JivMfpClinet::getWinUsbHandlePath()
     return m_transport ? m_transport->getWinUsbHandlePath() : QString();
 }
 
-QString JivMfpClinet::getScanTaskID() { return m_scanTaskId; }
+QString JivMfpClinet::getScanTaskID()
+{
+    std::lock_guard<std::mutex> lock(m_scanTaskIdMutex);
+    return m_scanTaskId;
+}
 
 QString JivMfpClinet::setScanTaskID(QString taskId)
 {
+    std::lock_guard<std::mutex> lock(m_scanTaskIdMutex);
     m_scanTaskId = taskId;
     return m_scanTaskId;
 }

@@ -13,6 +13,7 @@
 #include <QVector>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class JivMfpClientBase;
 
@@ -137,6 +138,8 @@ private:
 
     std::unique_ptr<JivMfpClientBase> m_transport;
     QString m_savePath;
+    // The task id is read by a cancel on another thread while a scan stores it.
+    mutable std::mutex m_scanTaskIdMutex;
     QString m_scanTaskId;
     bool m_usbFlag = false;
     bool m_pw3Flag = false;

@@ -430,7 +430,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString
             r->ErrorDetails = QStringLiteral("do ScanStart ret not ok");
         return r;
     }
-    m_scanTaskId = start->TaskId;
+    setScanTaskID(start->TaskId);
     if (m_deviceType == 2) {
         JivMfpScanStartResult copy = *start;
         return ScanFileQ5700Modle(&copy, param, files);
@@ -475,7 +475,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinueStart(JivMfpScanStartParam* p
         return r;
     }
     const QString id = taskId.isEmpty() ? start->TaskId : taskId;
-    m_scanTaskId = id;
+    setScanTaskID(id);
     m_scanFileName = start->FileName;
     JLOG_WARN("scan contiue file name is {}", start->FileName);
     const QString task = taskJson(id, start->FileName);

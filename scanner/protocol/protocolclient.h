@@ -200,8 +200,28 @@ public:
     QString strShow;
     protocolStatusTexts statusTexts;
 
+    // --- scan job, cancel task and USB exchange: helpers and test seams ---
+    // Consecutive WinUSB configuration exchanges without a reply (one per
+    // program; a successful network exchange resets it too).
+    inline static int cfgFailCount = 0;
+    // Supervision time of the WinUSB configuration request; tests shorten it.
+    int usbCfgTimeoutMs = 20000;
+    // Called with each device client that the scan job or the cancel task
+    // creates, before it connects (tests shorten the library's waits here).
+    std::function<void(JivMfpClinet*)> newClientHook;
+    // Brand-prefix rule on a name that the device reports.
+    static QString brandPrefixName(const QString& name);
+    // "scan-winUsb" and "linuxUsbJiv": not polled; the scan client is dropped after a scan.
+    static bool isWinUsbExchangeType(const QString& type);
+    // Whether the polling loop of this connection type reports its end.
+    static bool pollingReportsStop(const QString& type);
+
     // Tests: when set, the scan job runs this in place of _start.
     std::function<bool()> scanRunSeam;
+
+private:
+    // Takes scanClient under clientMutex, creating it first when missing.
+    JivMfpClinet* acquireScanClient(bool* created);
 };
 
 // Paper size of the loaded source, as the device last reported it.

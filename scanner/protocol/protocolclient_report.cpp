@@ -1,7 +1,125 @@
 // Scan result reporting.
 #include "protocolclient.h"
 
+#include "common/scanlog.h"
+#include "common/sharedConstants.h"
+#include "jivutil.h"
+
+#include <QMutexLocker>
+#include <memory>
+
 protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult* result)
 {
-    return result && result->ErrorCode == 0 ? ScanReport::Success : ScanReport::Failure;
+    const protocolStatusTexts& t = statusTexts;
+    if (!result) {
+        KLOG_ERROR("scan result missing");
+        return ScanReport::Failure;
+    }
+    const int code = result->ErrorCode;
+    if (code == 0) {
+        KLOG_INFO("scan sucees: {} ", result->FileName);
+        emit sendScanErrorCode(t.runText, QString());
+        return ScanReport::Success;
+    }
+
+    KLOG_INFO("scan fail error code: {} Description {}", code, result->Description);
+    // A paper jam is marked "JAM" in the device's own texts.
+    const bool paperJam = result->Description.contains(QLatin1String("JAM")) ||
+                          result->ErrorDetails.contains(QLatin1String("JAM"));
+    QString hint;
+    QString converted = covertDescription(code, result->Description);
+    if (code == -30000001) {
+        KLOG_ERROR("usb device busy do");
+        converted += QLatin1Char(' ') + result->Description;
+    }
+
+    if (strShow == languageRussian) {
+        KLOG_INFO("russian not show ErrorDetails");
+        result->ErrorDetails.clear();
+        result->Description = converted;
+    } else if (strShow == languageEnglish) {
+        KLOG_INFO("english show ErrorDetails");
+        result->Description = converted;
+    } else if (converted != result->Description) {
+        KLOG_WARN("ori not equal covert msg use all");
+        result->Description = converted + QLatin1Char(' ') + result->Description;
+    }
+    KLOG_INFO("scan ret Description {} ", result->Description);
+    KLOG_INFO("scan ret ErrorDetails {}", result->ErrorDetails);
+
+    switch (code) {
+    case 262:
+        hint = QLatin1Char(' ') + t.checkEquipmentText;
+        KLOG_WARN("err info OperationFailed");
+        break;
+    case 1283:
+        KLOG_INFO("scan get file fail");
+        JivUtil::SleepMs(100);
+        if (connectType == connectTypeNet) {
+            // The job's own client: nothing releases it before the job returns.
+            JivMfpClinet* client = nullptr;
+            {
+                QMutexLocker lock(&clientMutex);
+                client = scanClient;
+            }
+            if (client) {
+                const QString taskId = client->getScanTaskID();
+                KLOG_INFO("net scan fail do cacel scan task");
+                std::unique_ptr<JivMfpBaseResult> cancel(client->CancelScan(taskId));
+                if (cancel)
+                    KLOG_INFO("cacel scan ret ErrorCode {} Description {} ErrorDetails {}", cancel->ErrorCode,
+                              cancel->Description, cancel->ErrorDetails);
+                else
+                    KLOG_INFO("cacel scan fail ret null");
+            }
+        }
+        break;
+    case 6: {
+        const QString source = scanStartParam->OriginalSource;
+        KLOG_WARN("par OriginalSource is {}", source);
+        QString addition = QStringLiteral(" ");
+        if (source == QLatin1String("platen"))
+            addition += t.platenActionText;
+        else if (source == QLatin1String("feeder"))
+            addition += t.feederActionText;
+        else
+            addition += t.printerActionText;
+        KLOG_INFO("scan file not add err msg is {}", addition);
+        result->Description += addition;
+        break;
+    }
+    case 9:
+        KLOG_WARN("scan ret cacel");
+        if (scanStartParam->SpecialMode == QLatin1String("blank_page_skip")) {
+            KLOG_WARN("is scan skip blank page");
+            result->Description += t.blankPagesText;
+        }
+        break;
+    default:
+        break;
+    }
+
+    KLOG_INFO("scan count is {}", vecScanFiles.size());
+    if (result->ErrorDetails.isEmpty() && code == 9) {
+        hint = QLatin1Char(' ') + t.taskCanceledText;
+        KLOG_INFO("{}", hint);
+    }
+
+    const QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
+                            QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
+
+    if (paperJam) {
+        KLOG_INFO("scan jam please remove paper");
+        emit sigSendErrMsgShowUi(t.feederJamText, -1);
+        emit sendScanErrorCode(t.runText, message);
+        return ScanReport::Failure;
+    }
+    KLOG_INFO("scan fail info: {}", message);
+    if (code == 268) {
+        emit sendScanErrorCode(t.offlineText, message);
+        return ScanReport::DeviceLost;
+    }
+    emit sigSendErrMsgShowUi(message, code);
+    emit sendScanErrorCode(t.runText, message);
+    return ScanReport::Failure;
 }

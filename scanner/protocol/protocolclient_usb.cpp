@@ -1,10 +1,235 @@
 // USB configuration exchange and USB detach.
 #include "protocolclient.h"
 
-bool protocolClient::scanWinUsbInit() { return false; }
-bool protocolClient::scanLinuxUsbInit() { return true; }
-void protocolClient::sendUsbDeviceInfo() {}
-void protocolClient::slotUsbGetCfgTimeout() {}
-void protocolClient::slotDoWinUsbInit() {}
-void protocolClient::usbExit(bool, bool) {}
-void protocolClient::getReStartUsbQueryTh() {}
+#include "common/kyvCommon.h"
+#include "common/scanlog.h"
+#include "common/sharedConstants.h"
+
+#include <QMutexLocker>
+#include <QTimer>
+#include <memory>
+
+namespace {
+const QString kBrandPrefix = QStringLiteral("Holmcrest.");
+} // namespace
+
+bool protocolClient::isWinUsbExchangeType(const QString& type)
+{
+    return type == connectTypeWinUsb || type == connectTypeLinuxUsbJiv;
+}
+
+QString protocolClient::brandPrefixName(const QString& name)
+{
+    if (name.contains(QLatin1String("Holmcrest")))
+        return name;
+    const QString upper = name.toUpper();
+    if (upper.contains(QLatin1String("PH"))) {
+        KLOG_INFO("ph device check");
+        if (upper.contains(QLatin1String("RUQ")) || upper.contains(QLatin1String("LUM"))) {
+            KLOG_INFO("LUM RUQ device name have ph need add pre Holmcrest.");
+            const QString prefixed = kBrandPrefix + name;
+            KLOG_INFO("add Holmcrest. then device name is {}", prefixed);
+            return prefixed;
+        }
+        KLOG_INFO("ph device not set holmcresst");
+        return name;
+    }
+    KLOG_INFO("get config device set holmcresst prefix");
+    return kBrandPrefix + name;
+}
+
+bool protocolClient::scanWinUsbInit()
+{
+    KLOG_INFO("WinUsb Init GetDeviceConfig");
+    bool created = false;
+    JivMfpClinet* client = acquireScanClient(&created);
+    if (!created)
+        KLOG_INFO("not need new tcp client");
+    if (!client->ConnectDevice()) {
+        KLOG_INFO("scanner connect fail");
+        emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
+        return false;
+    }
+
+    const QString hostName = kyvCommon::getLocalHostName();
+    const QString version = kyvCommon::getVersion();
+    if (hostName.isEmpty() || version.isEmpty()) {
+        emit sigSendErrMsgShowUi(QStringLiteral("not get hostname or exe version"), -1);
+        return false;
+    }
+    clientVersion = hostName + QStringLiteral("@kyv_") + version;
+
+    cfgOk = false;
+    if (usbCfgTimer) {
+        usbCfgTimer->stop();
+        usbCfgTimer->deleteLater();
+        usbCfgTimer = nullptr;
+    }
+    usbCfgTimer = new QTimer(this);
+    connect(usbCfgTimer, &QTimer::timeout, this, &protocolClient::slotUsbGetCfgTimeout);
+    usbCfgTimer->start(usbCfgTimeoutMs);
+
+    KLOG_INFO("usb do get config");
+    std::unique_ptr<JivMfpGetConfigResult> cfg(client->GetDeviceConfig(QStringLiteral("GetConfig"), clientVersion));
+    if (!cfg) {
+        KLOG_INFO("GetDeviceConfig fail ");
+        emit sendScanErrorCode(statusTexts.runText, statusTexts.getStatusFailText);
+        if (cfgFailCount > 1) {
+            KLOG_INFO("retry scan over max counts disconnet");
+            deleteScanClient(true);
+        } else {
+            ++cfgFailCount;
+        }
+        return false;
+    }
+
+    cfgOk = true;
+    KLOG_INFO("GetDeviceConfig success ");
+    cfgFailCount = 0;
+    KLOG_INFO("get config is {} ", cfg->toJson());
+    if (scanClient) {
+        KLOG_INFO("win usb del");
+        deleteScanClient(true);
+    }
+
+    modelType = cfg->MfpModelType;
+    QString name = cfg->DeviceName.isEmpty() ? cfg->MfpModelType : cfg->DeviceName;
+    if (name.isEmpty()) {
+        KLOG_INFO("device name empty return");
+        return false;
+    }
+    KLOG_INFO("do check {} is q5700 device", name);
+    kyvCommon::setScanModeType(modelType);
+    if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), name)) {
+        deviceType = 2;
+        KLOG_INFO("is q5700 device");
+        if (kyvCommon::checkIsRightDevice(kyvCommon::getVn8MultiScanModels(), name)) {
+            deviceType = 4;
+            KLOG_INFO("is q5700 multi scan device");
+        }
+    }
+    KLOG_INFO("get config device name is {} ip is {}", name, cfg->LocalIp);
+
+    name = brandPrefixName(name);
+    deviceNameLocal = name;
+    KLOG_INFO("set device info");
+    kyvCommon::setDeviceInfo(connectType + QLatin1Char(';') + name + QLatin1Char(';') + usbName);
+
+    kyvCommon::setDeviceServerVersion(cfg->ServerVersion);
+    traySelect = cfg->TraySelect;
+    usbModelType = cfg->MfpModelType;
+    KLOG_INFO("TraySelect is {}", traySelect);
+    emit sendDeviceType(usbModelType, traySelect);
+    return true;
+}
+
+void protocolClient::slotUsbGetCfgTimeout()
+{
+    KLOG_WARN("usb get cfg timeout then quit");
+    if (usbCfgTimer) {
+        disconnect(usbCfgTimer, &QTimer::timeout, this, &protocolClient::slotUsbGetCfgTimeout);
+        KLOG_INFO("stop timer then del");
+        usbCfgTimer->stop();
+        usbCfgTimer->deleteLater(); // the timer is the sender of this call
+        usbCfgTimer = nullptr;
+    }
+    if (cfgOk)
+        KLOG_INFO("get cfg ok");
+    else
+        KLOG_INFO("get cfg fail exit");
+}
+
+void protocolClient::sendUsbDeviceInfo()
+{
+    KLOG_WARN("do usb init send info");
+    if (usbInfoTimer) {
+        usbInfoTimer->stop();
+        usbInfoTimer->deleteLater(); // the timer is the sender of this call
+        usbInfoTimer = nullptr;
+    }
+    emit sendDeviceType(usbModelType, traySelect);
+    KLOG_WARN("send usb init info");
+}
+
+bool protocolClient::scanLinuxUsbInit()
+{
+    KLOG_INFO("scan linux usb init");
+    return true;
+}
+
+void protocolClient::slotDoWinUsbInit()
+{
+    KLOG_WARN("slot do win usb init");
+    scanWinUsbInit();
+    KLOG_WARN("slot do win usb init finish");
+}
+
+void protocolClient::usbExit(bool isScan, bool bInsert)
+{
+    KLOG_INFO("stop usb scan check is scaning is {} insert is {}", isScan, bInsert);
+    KLOG_INFO("isStopThQuery is {}", isStopThQuery.load());
+    if (bInsert) {
+        KLOG_INFO("usb insert");
+        isUsbDetach = false;
+        return;
+    }
+
+    isUsbDetach = true;
+    if (!isScan) {
+        isStopThQuery = true;
+    } else {
+        // The clean-up deletes the client under the same lock.
+        QMutexLocker lock(&clientMutex);
+        if (scanClient)
+            scanClient->setClientExitFlag(true);
+    }
+
+    // Only for the two types whose clean-up always raises the stop flag does
+    // that flag mark the scan's end; for the others the clean-up may restart
+    // a polling loop that never reports its stop, so the job's own flag counts.
+    const bool stopFlagMarksEnd = isWinUsbExchangeType(connectType);
+    auto scanRuns = [this, stopFlagMarksEnd] { return stopFlagMarksEnd ? !isStopThQuery : !isScanTaskFinish; };
+    if (isScan && scanRuns()) {
+        KLOG_INFO("loop wait scan and scan cacel");
+    } else if (isCacelScanRun) {
+        KLOG_INFO("is do cacel scan need wait");
+    } else {
+        KLOG_INFO("is already disconnent return");
+        return;
+    }
+
+    while (scanRuns() || isCacelScanRun)
+        kyvCommon::sleepMs(300);
+    KLOG_INFO("cacel scan finish");
+    KLOG_INFO("check usb scan and usb cacel is finish?");
+    while (isScanRetRun)
+        kyvCommon::sleepMs(200);
+    KLOG_INFO("usb scan and usb cacel all finish then do exit");
+    KLOG_INFO("usb detach finish");
+}
+
+void protocolClient::getReStartUsbQueryTh()
+{
+    restartPending = true;
+    configPending = true;
+    bool created = false;
+    JivMfpClinet* client = acquireScanClient(&created);
+    if (created) {
+        if (client->ConnectDevice())
+            KLOG_INFO("winusb connect success");
+        else
+            KLOG_INFO("winusb connect fail");
+    } else {
+        KLOG_INFO("not need new usb client");
+    }
+    KLOG_INFO("winusb client del");
+    deleteScanClient(true);
+    kyvCommon::sleepMs(100);
+    KLOG_INFO("winusb send get status");
+    if (isTestMode) {
+        isStopThQuery = true;
+    } else {
+        isStopThQuery = false;
+        emit doStartGetScanStatus();
+    }
+}

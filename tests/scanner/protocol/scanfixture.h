@@ -1,0 +1,311 @@
+#pragma once
+// Shared fixtures of the protocol client's scan tests: a fake device that
+// plays whole scans, a recorder of the client's signals, and a client set up
+// without workers (the constructor that only gives defaults).
+
+#include "fakedevice.h"
+#include "protocol/protocolclient.h"
+#include "testutil.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QVector>
+#include <QtConcurrent>
+#include <atomic>
+#include <deque>
+#include <memory>
+
+namespace scanfx {
+
+inline QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+inline QByteArray state(const QString& s, int pages = 0, const QString& desc = QString())
+{
+    return json({{"ErrorCode", 0}, {"State", s}, {"PageCount", pages}, {"Description", desc}, {"TaskId", "T1"}});
+}
+
+// A device that runs scans: scan start answers task "T1"; state queries get
+// the queued states (the last one repeats), or "CANCELED" once a cancel came
+// when cancelEndsScan is set, or "FINISHED" once a continuous series was ended.
+// Every get-file request delivers the next of `files` files.
+class ScanDevice
+{
+public:
+    ScanDevice()
+    {
+        dev.setReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T1\",\"FileName\":\"img\"}"));
+        dev.setReply(0x0303, FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
+        dev.setHandler(0x0302, [this](const FakeDevice::Frame&) {
+            m_ended = true;
+            return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
+        });
+        dev.setHandler(0x0304, [this](const FakeDevice::Frame&) {
+            m_cancelled = true;
+            QMutexLocker l(&m_mutex);
+            return m_cancelReply;
+        });
+        dev.setHandler(0x0301, [this](const FakeDevice::Frame&) {
+            QMutexLocker l(&m_mutex);
+            if (m_closeOnState)
+                return FakeDevice::Script{FakeDevice::close()};
+            QByteArray s;
+            if (cancelEndsScan && m_cancelled)
+                s = state("CANCELED");
+            else if (m_ended)
+                s = state("FINISHED");
+            else if (!m_states.empty()) {
+                s = m_states.front();
+                if (m_states.size() > 1)
+                    m_states.pop_front();
+            }
+            return FakeDevice::Script{FakeDevice::send(FakeDevice::replyFrame(0x0301, s))};
+        });
+        dev.setHandler(0x0305, [this](const FakeDevice::Frame&) {
+            const int n = ++m_fileNo;
+            const bool last = n >= m_files;
+            if (n > m_files)
+                return FakeDevice::reply(0x0305, "{\"ErrorCode\":6,\"Description\":\"no file\"}");
+            const QByteArray body = testutil::pattern(1000 + n);
+            return FakeDevice::Script{FakeDevice::send(FakeDevice::replyFrame(
+                0x0305,
+                json({{"ErrorCode", 0},
+                      {"FileName", QStringLiteral("img_%1.jpg").arg(n)},
+                      {"FileCount", last ? 1 : 2},
+                      {"FileSize", body.size()}}),
+                body))};
+        });
+        dev.setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"PlatenSource\":\"A5\",\"FeederSource\":\"A4\"}"));
+        setCancelReply("{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
+        setStates({state("STARTED"), state("FINISHED")});
+    }
+
+    bool start() { return dev.start(); }
+
+    void setStates(const QList<QByteArray>& states)
+    {
+        QMutexLocker l(&m_mutex);
+        m_states.assign(states.begin(), states.end());
+    }
+    void setFiles(int count)
+    {
+        m_files = count;
+        m_fileNo = 0;
+    }
+    void setCancelReply(const QByteArray& replyJson)
+    {
+        QMutexLocker l(&m_mutex);
+        m_cancelReply = replyJson.isEmpty() ? FakeDevice::Script{} : FakeDevice::reply(0x0304, replyJson);
+    }
+    void closeOnStateQuery(bool on)
+    {
+        QMutexLocker l(&m_mutex);
+        m_closeOnState = on;
+    }
+    void resetRun()
+    {
+        m_cancelled = false;
+        m_ended = false;
+        m_fileNo = 0;
+    }
+    bool cancelled() const { return m_cancelled; }
+
+    QList<FakeDevice::Frame> framesOf(quint16 type) const
+    {
+        QList<FakeDevice::Frame> out;
+        for (const auto& f : dev.received())
+            if (f.type == type)
+                out.append(f);
+        return out;
+    }
+    int count(quint16 type) const { return dev.receivedTypes().count(type); }
+
+    FakeDevice dev;
+    std::atomic<bool> cancelEndsScan{true};
+
+private:
+    QMutex m_mutex;
+    std::deque<QByteArray> m_states;
+    FakeDevice::Script m_cancelReply;
+    bool m_closeOnState = false;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_ended{false};
+    std::atomic<int> m_files{1};
+    std::atomic<int> m_fileNo{0};
+};
+
+// Records the client's signals in the thread it lives in (queued from pool threads).
+class Recorder : public QObject
+{
+public:
+    explicit Recorder(protocolClient* pc)
+    {
+        connect(pc, &protocolClient::sendScanErrorCode, this,
+                [this](QString a, QString b) { errorCodes.append({a, b}); });
+        connect(pc, &protocolClient::sigSendErrMsgShowUi, this,
+                [this](QString a, int b) { dialogs.append({a, b}); });
+        connect(pc, &protocolClient::sendShowScanCotinueUi, this, [this] { ++continueUi; });
+        connect(pc, &protocolClient::sendScanTime, this,
+                [this](int size, QString, QString, qlonglong) { scanTimes.append(size); });
+        connect(pc, &protocolClient::sendScanStatus, this, [this](JivMfpGetDeviceStateResult* jiv, bool restart) {
+            states.append(jiv ? jiv->FeederSource : QStringLiteral("null"));
+            restarts.append(restart);
+            delete jiv;
+        });
+        connect(pc, &protocolClient::doStartGetScanStatus, this, [this] { ++pollStarts; });
+        connect(pc, &protocolClient::sigSendCacelScanMsg, this, [this](bool stop) { cancelMsgs.append(stop); });
+        connect(pc, &protocolClient::sendDeviceType, this,
+                [this](QString mode, int tray) { deviceTypes.append({mode, tray}); });
+        // Counted where it is emitted: the stop runs in the emitting thread.
+        connect(pc, &protocolClient::doStopScanQueryThread, pc, [this] { ++pollStops; }, Qt::DirectConnection);
+    }
+
+    QList<QPair<QString, QString>> errorCodes;
+    QList<QPair<QString, int>> dialogs;
+    QList<int> scanTimes;
+    QStringList states;
+    QList<bool> restarts;
+    QList<bool> cancelMsgs;
+    QList<QPair<QString, int>> deviceTypes;
+    int continueUi = 0;
+    int pollStarts = 0;
+    std::atomic<int> pollStops{0};
+};
+
+inline void fillTexts(protocolStatusTexts& t)
+{
+    t.runText = "run";
+    t.offlineText = "disconnect";
+    t.getStatusFailText = "Failed to get status";
+    t.connectFailText = "Device connection failed";
+    t.noneText = "none";
+    t.feederJamText = "Paper Jam in the feeder- Please Remove Paper";
+    t.continuePlatenText = "scan continue: oriSoucre please select platen";
+    t.scanTimeoutText = "Scan timeout, please rescan";
+    t.taskCanceledText = "Task canceled";
+    t.errCodeText = "errcode";
+    t.infoText = "info";
+    t.notConnectedText = "Scanner not connected ";
+    t.checkEquipmentText = "Please check the equipment first";
+    t.platenActionText = "Glass table scanning: Please check if the glass table has scanning action";
+    t.feederActionText = "Document feeder scanning: Please check if the document feeder is feeding paper";
+    t.printerActionText = "Please check if the printer has scanning action";
+    t.blankPagesText = " Please confirm if all original pages are blank";
+}
+
+// Points the client at the fake device. A USB connection type is played by a
+// TCP client as well: with no device path the library opens TCP to field 1.
+inline void pointAt(protocolClient& pc, const QString& type, quint16 port)
+{
+    pc.connectType = type;
+    pc.deviceInfo = type == QLatin1String("net") ? QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.1")
+                                                 : type + QStringLiteral(";127.0.0.1");
+    pc.usbName.clear();
+    pc.usbOrNetAddrInfo = QStringLiteral("127.0.0.1");
+    pc.devicePort = port;
+}
+
+// Library waits scaled down for every client the protocol client creates.
+inline void shortWaits(protocolClient& pc, int replyTimeoutMs = 3000)
+{
+    pc.newClientHook = [replyTimeoutMs](JivMfpClinet* c) {
+        c->setTimeOutMs(replyTimeoutMs, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    };
+}
+
+inline void prepare(protocolClient& pc, const QString& dstPath)
+{
+    fillTexts(pc.statusTexts);
+    pc.strShow = QStringLiteral("english");
+    pc.dstPath = dstPath;
+    pc.scanStartParam->FileName = QStringLiteral("scan_number");
+    pc.scanStartParam->FileFormat = QStringLiteral("jpeg");
+    pc.scanStartParam->OriginalSource = QStringLiteral("platen");
+    pc.scanStartParam->ColorMode = QStringLiteral("color");
+    pc.isStopThQuery = true; // no polling loop in these tests
+    shortWaits(pc);
+}
+
+// A port where nothing listens.
+inline quint16 deadPort()
+{
+    FakeDevice d;
+    if (!d.start())
+        return 1;
+    const quint16 p = d.port();
+    d.stop();
+    return p;
+}
+
+// One pool thread of its own. The TCP client that stands in for a USB device
+// holds a socket, which must be used and deleted on the thread that made it;
+// the program's USB clients hold none. Jobs and cancel tasks therefore run on
+// a thread each that stays for the whole test.
+class OneThread
+{
+public:
+    OneThread()
+    {
+        pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
+    }
+    ~OneThread() { pool.waitForDone(); }
+
+    template <typename F>
+    auto run(F f) -> QFuture<decltype(f())>
+    {
+        return QtConcurrent::run(&pool, f);
+    }
+
+    // Runs f there and waits (QFuture::waitForFinished may run a task that
+    // has not started yet in the waiting thread instead).
+    template <typename F>
+    void runHere(F f)
+    {
+        QFuture<void> done = run(f);
+        while (!done.isFinished())
+            QThread::msleep(1);
+    }
+
+    QThreadPool pool;
+};
+
+// The scan job as its entry runs it: a network client is released afterwards.
+inline QFuture<bool> startJob(OneThread& thread, protocolClient& pc)
+{
+    return thread.run([&pc] {
+        const bool ok = pc._start();
+        if (pc.connectType == QLatin1String("net")) {
+            QMutexLocker lock(&pc.clientMutex);
+            if (pc.scanClient) {
+                pc.scanClient->Disconect();
+                delete pc.scanClient;
+                pc.scanClient = nullptr;
+            }
+        }
+        return ok;
+    });
+}
+
+// Waits for a future while the calling thread handles its events.
+template <typename T>
+bool finish(const QFuture<T>& f, int timeoutMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!f.isFinished() && t.elapsed() < timeoutMs)
+        QTest::qWait(5);
+    QCoreApplication::processEvents(); // queued signals emitted before the end
+    return f.isFinished();
+}
+
+} // namespace scanfx

@@ -1,0 +1,481 @@
+// The scan job on the device client and the reporting of its result, against
+// the fake device.
+
+#include "scanfixture.h"
+
+#include <QFileInfo>
+#include <QtConcurrent>
+#include <QtTest>
+#include <spdlog/spdlog.h>
+
+using namespace scanfx;
+
+Q_DECLARE_METATYPE(protocolClient::ScanReport)
+
+class TstScanJob : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScanDevice> m_dev;
+    std::unique_ptr<protocolClient> m_pc;
+    std::unique_ptr<Recorder> m_rec;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<OneThread> m_jobThread;
+
+    protocolClient& pc() { return *m_pc; }
+
+    // The job as its entry runs it (a network client is released after it).
+    bool runJob(protocolClient& p, bool* ok)
+    {
+        QFuture<bool> f = startJob(*m_jobThread, p);
+        if (!finish(f))
+            return false;
+        *ok = f.result();
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        spdlog::set_level(spdlog::level::warn);
+        qRegisterMetaType<JivMfpGetDeviceStateResult*>("JivMfpGetDeviceStateResult*");
+    }
+
+    void init()
+    {
+        m_jobThread.reset(new OneThread());
+        m_dev.reset(new ScanDevice());
+        QVERIFY(m_dev->start());
+        m_dir.reset(new QTemporaryDir());
+        m_pc.reset(new protocolClient(nullptr));
+        prepare(pc(), m_dir->path());
+        pointAt(pc(), "net", m_dev->dev.port());
+        m_rec.reset(new Recorder(m_pc.get()));
+        protocolSetScanPageSize("A4");
+    }
+
+    void cleanup()
+    {
+        // A client the job kept is deleted on the thread that made it.
+        m_jobThread->runHere([this] {
+            QMutexLocker l(&pc().clientMutex);
+            delete pc().scanClient;
+            pc().scanClient = nullptr;
+        });
+        m_jobThread.reset();
+        m_rec.reset();
+        m_pc.reset();
+        m_dev.reset();
+        m_dir.reset();
+    }
+
+    // --- result reporting ------------------------------------------------
+
+    void reportMessage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("special");
+        QTest::addColumn<QString>("expected"); // {conv}: the program's text for the code
+        QTest::addColumn<protocolClient::ScanReport>("outcome");
+        QTest::addColumn<QString>("dialog"); // empty: no dialog
+        QTest::addColumn<QString>("status");
+
+        const auto F = protocolClient::ScanReport::Failure;
+        const QString blank = " Please confirm if all original pages are blank";
+        QTest::newRow("en usb cancel") << "english" << 9 << "" << "usb do cacel scan" << "platen" << "none"
+                                       << "errcode:9 info:{conv} usb do cacel scan" << F << "msg" << "run";
+        QTest::newRow("en cancel blank skip")
+            << "english" << 9 << "" << "usb do cacel scan" << "platen" << "blank_page_skip"
+            << "errcode:9 info:{conv}" + blank + " usb do cacel scan" << F << "msg" << "run";
+        QTest::newRow("en cancel no details") << "english" << 9 << "stopped" << "" << "platen" << "none"
+                                              << "errcode:9 info:{conv}  Task canceled" << F << "msg" << "run";
+        QTest::newRow("ru cancel drops details") << "russian" << 9 << "" << "usb do cacel scan" << "platen" << "none"
+                                                 << "errcode:9 info:{conv}  Task canceled" << F << "msg" << "run";
+        QTest::newRow("ru other code") << "russian" << 267 << "jam?" << "details" << "platen" << "none"
+                                       << "errcode:267 info:{conv} " << F << "msg" << "run";
+        QTest::newRow("zh differs") << "chinese" << 267 << "device says" << "details" << "platen" << "none"
+                                    << "errcode:267 info:{conv} device says details" << F << "msg" << "run";
+        QTest::newRow("zh equal") << "chinese" << 267 << "{conv}" << "details" << "platen" << "none"
+                                  << "errcode:267 info:{conv} details" << F << "msg" << "run";
+        QTest::newRow("zh busy twice") << "chinese" << -30000001 << "busy" << "" << "platen" << "none"
+                                       << "errcode:-30000001 info:{conv} busy busy " << F << "msg" << "run";
+        QTest::newRow("en feeder no file")
+            << "english" << 6 << "x" << "" << "feeder" << "none"
+            << "errcode:6 info:{conv} Document feeder scanning: Please check if the document feeder is feeding paper "
+            << F << "msg" << "run";
+        QTest::newRow("en platen no file")
+            << "english" << 6 << "x" << "" << "platen" << "none"
+            << "errcode:6 info:{conv} Glass table scanning: Please check if the glass table has scanning action "
+            << F << "msg" << "run";
+        QTest::newRow("en auto no file") << "english" << 6 << "x" << "" << "auto" << "none"
+                                         << "errcode:6 info:{conv} Please check if the printer has scanning action "
+                                         << F << "msg" << "run";
+        QTest::newRow("en 262 hint") << "english" << 262 << "x" << "d" << "platen" << "none"
+                                     << "errcode:262 info:{conv} d Please check the equipment first" << F << "msg"
+                                     << "run";
+        QTest::newRow("en 268 lost") << "english" << 268 << "" << "ScanFile do ScanStart ret null" << "platen"
+                                     << "none" << "errcode:268 info:{conv} ScanFile do ScanStart ret null"
+                                     << protocolClient::ScanReport::DeviceLost << "" << "disconnect";
+        QTest::newRow("en jam") << "english" << 267 << "ERROR msgPaper JAM" << "" << "feeder" << "none"
+                                << "errcode:267 info:{conv} " << F << "Paper Jam in the feeder- Please Remove Paper"
+                                << "run";
+        QTest::newRow("jam never lost") << "english" << 268 << "" << "JAM" << "feeder" << "none"
+                                        << "errcode:268 info:{conv} JAM" << F
+                                        << "Paper Jam in the feeder- Please Remove Paper" << "run";
+    }
+
+    void reportMessage()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, code);
+        QFETCH(QString, description);
+        QFETCH(QString, details);
+        QFETCH(QString, source);
+        QFETCH(QString, special);
+        QFETCH(QString, expected);
+        QFETCH(protocolClient::ScanReport, outcome);
+        QFETCH(QString, dialog);
+        QFETCH(QString, status);
+
+        // The program's text for the code, in the language of the row.
+        pc().strShow = language;
+        const QString conv = pc().covertDescription(code, QString());
+        description.replace("{conv}", conv);
+        expected.replace("{conv}", conv);
+        pc().scanStartParam->OriginalSource = source;
+        pc().scanStartParam->SpecialMode = special;
+        JivMfpGetFileResult r{QString()};
+        r.ErrorCode = code;
+        r.Description = description;
+        r.ErrorDetails = details;
+        QCOMPARE(pc().reportScanResult(&r), outcome);
+
+        QCOMPARE(m_rec->errorCodes.size(), 1);
+        QCOMPARE(m_rec->errorCodes[0].first, status);
+        QCOMPARE(m_rec->errorCodes[0].second, expected);
+        if (dialog.isEmpty()) {
+            QVERIFY(m_rec->dialogs.isEmpty());
+        } else if (dialog == "msg") {
+            QCOMPARE(m_rec->dialogs, (QList<QPair<QString, int>>{{expected, code}}));
+        } else {
+            QCOMPARE(m_rec->dialogs, (QList<QPair<QString, int>>{{dialog, -1}}));
+        }
+        if (language == "russian")
+            QVERIFY(r.ErrorDetails.isEmpty());
+    }
+
+    void reportSuccess()
+    {
+        JivMfpGetFileResult r{QString()};
+        r.FileName = "a.jpg";
+        QCOMPARE(pc().reportScanResult(&r), protocolClient::ScanReport::Success);
+        QCOMPARE(m_rec->errorCodes, (QList<QPair<QString, QString>>{{"run", ""}}));
+        QVERIFY(m_rec->dialogs.isEmpty());
+    }
+
+    // A network scan whose files could not be fetched drops the device's task.
+    void reportFetchFailure_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("replies");
+        QTest::addColumn<int>("cancels");
+        QTest::newRow("net") << "net" << true << 1;
+        QTest::newRow("net no reply") << "net" << false << 1;
+        QTest::newRow("usb") << "scan-winUsb" << true << 0;
+    }
+
+    void reportFetchFailure()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, replies);
+        QFETCH(int, cancels);
+        if (!replies)
+            m_dev->setCancelReply(QByteArray());
+        pc().connectType = type;
+        auto* c = testutil::clientFor(m_dev->dev);
+        c->setTimeOutMs(300, 0, 0);
+        QVERIFY(c->ConnectDevice());
+        c->setScanTaskID("T9");
+        pc().scanClient = c;
+
+        JivMfpGetFileResult r{QString()};
+        r.ErrorCode = 1283;
+        QCOMPARE(pc().reportScanResult(&r), protocolClient::ScanReport::Failure);
+        QCOMPARE(m_dev->count(0x0304), cancels);
+        if (cancels)
+            QVERIFY(m_dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"T9\""));
+        QCOMPARE(m_rec->dialogs.size(), 1);
+        delete pc().scanClient;
+        pc().scanClient = nullptr;
+    }
+
+    // --- the scan job: every way out ---------------------------------------
+
+    void jobExits_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("status");  // first sendScanErrorCode: status word, or empty
+        QTest::addColumn<QString>("message"); // its text, or the start of it ("...")
+        QTest::addColumn<QString>("dialog");  // sigSendErrMsgShowUi text ("..." start), or empty
+        QTest::addColumn<int>("dialogCode");
+        QTest::addColumn<int>("scanTimes");
+        QTest::addColumn<int>("continueUi");
+        QTest::addColumn<bool>("restarted"); // polling restarted by the clean-up
+        QTest::addColumn<bool>("contacted"); // a request reached the device
+
+        QTest::newRow("cancel before") << "cancel" << false << "" << "" << "Task canceled" << -1 << 0 << 0 << true
+                                       << false;
+        QTest::newRow("connect fails") << "deadport" << false << "disconnect" << "Device connection failed" << ""
+                                       << 0 << 0 << 0 << false << false;
+        QTest::newRow("continuous from feeder")
+            << "feedercontinue" << false << "none" << "scan continue: oriSoucre please select platen"
+            << "scan continue: oriSoucre please select platen" << -1 << 0 << 0 << true << false;
+        QTest::newRow("continuous auto source")
+            << "autocontinue" << false << "none" << "scan continue: oriSoucre please select platen"
+            << "scan continue: oriSoucre please select platen" << -1 << 0 << 0 << true << false;
+        QTest::newRow("no result") << "nostate" << false << "" << "" << "Scan timeout, please rescan" << -1 << 0 << 0
+                                   << true << true;
+        QTest::newRow("continue prompt") << "pass" << false << "" << "" << "" << 0 << 0 << 1 << false << true;
+        QTest::newRow("device lost") << "nostart" << false << "disconnect" << "errcode:268 ..." << "" << 0 << 0 << 0
+                                     << false << true;
+        QTest::newRow("device error") << "error" << false << "run" << "errcode:267 ..." << "errcode:267 ..." << 267
+                                      << 1 << 0 << true << true;
+        QTest::newRow("success") << "ok" << true << "run" << "" << "" << 0 << 1 << 0 << true << true;
+    }
+
+    void jobExits()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, result);
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        QFETCH(QString, dialog);
+        QFETCH(int, dialogCode);
+        QFETCH(int, scanTimes);
+        QFETCH(int, continueUi);
+        QFETCH(bool, restarted);
+        QFETCH(bool, contacted);
+
+        if (kind == "cancel")
+            pc().isDoCacelScan = true;
+        else if (kind == "deadport")
+            pc().devicePort = deadPort();
+        else if (kind == "feedercontinue" || kind == "autocontinue") {
+            pc().scanStartParam->NextScanDialog = true;
+            pc().scanStartParam->OriginalSource = kind == "autocontinue" ? "auto" : "feeder";
+        } else if (kind == "nostate")
+            m_dev->closeOnStateQuery(true);
+        else if (kind == "pass") {
+            pc().scanStartParam->NextScanDialog = true;
+            m_dev->setStates({state("SCANNED", 1)});
+        } else if (kind == "nostart")
+            m_dev->dev.setReply(0x0300, FakeDevice::Script{FakeDevice::close()});
+        else if (kind == "error")
+            m_dev->setStates({state("ERROR", 0, "fault")});
+
+        bool ok = !result;
+        QVERIFY(runJob(pc(), &ok));
+        QCOMPARE(ok, result);
+        QVERIFY(pc().isScanTaskFinish);
+        QVERIFY(!pc().isScanRetRun);
+
+        auto matches = [](const QString& got, const QString& want) {
+            return want.endsWith("...") ? got.startsWith(want.left(want.size() - 3)) : got == want;
+        };
+        if (status.isEmpty()) {
+            QVERIFY(m_rec->errorCodes.isEmpty());
+        } else {
+            QVERIFY(!m_rec->errorCodes.isEmpty());
+            QCOMPARE(m_rec->errorCodes.first().first, status);
+            QVERIFY2(matches(m_rec->errorCodes.first().second, message), qPrintable(m_rec->errorCodes.first().second));
+        }
+        if (dialog.isEmpty()) {
+            QVERIFY(m_rec->dialogs.isEmpty());
+        } else {
+            QCOMPARE(m_rec->dialogs.size(), 1);
+            QVERIFY2(matches(m_rec->dialogs.first().first, dialog), qPrintable(m_rec->dialogs.first().first));
+            QCOMPARE(m_rec->dialogs.first().second, dialogCode);
+        }
+        QCOMPARE(m_rec->scanTimes.size(), scanTimes);
+        QCOMPARE(m_rec->continueUi, continueUi);
+        QCOMPARE(m_rec->pollStarts, restarted ? 1 : 0);
+        QCOMPARE(pc().isStopThQuery.load(), !restarted);
+        QCOMPARE(m_dev->dev.received().isEmpty(), !contacted);
+        if (kind == "cancel")
+            QVERIFY(!pc().scanClient); // no client made for a cancelled job
+        if (kind == "ok") {
+            QCOMPARE(pc().vecScanFiles.size(), 1);
+            QVERIFY(QFileInfo::exists(pc().vecScanFiles.first()));
+            QCOMPARE(m_rec->scanTimes.first(), 1);
+            QCOMPARE(pc().scanTaskID, QString("T1"));
+        }
+    }
+
+    // The network job stops the polling and waits for the loop's end report.
+    void jobWaitsForPollingStop()
+    {
+        pc().isStopThQuery = false;
+        QFuture<bool> f = startJob(*m_jobThread, pc());
+        QTRY_COMPARE(m_rec->pollStops.load(), 1);
+        QTest::qWait(500); // several 200 ms polls of the flag
+        QVERIFY(!f.isFinished());
+        QCOMPARE(m_dev->dev.connectionCount(), 0);
+        pc().getStopScanQueryResult(true);
+        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 20000);
+        QVERIFY(f.result());
+        QCOMPARE(m_dev->count(0x0300), 1);
+    }
+
+    // Types whose polling never reports its stop do not hang the job; the
+    // stop request still goes out (the Linux USB node watch ends with it).
+    void jobPollingWithoutReport_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("stops");
+        QTest::newRow("linuxUsb") << "linuxUsb" << 1;
+        QTest::newRow("winUsbHandle") << "scan-winUsbHandle-usb" << 1;
+        QTest::newRow("winUsb") << "scan-winUsb" << 0;
+        QTest::newRow("linuxUsbJiv") << "linuxUsbJiv" << 0;
+    }
+
+    void jobPollingWithoutReport()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, stops);
+        pointAt(pc(), type, m_dev->dev.port());
+        pc().isStopThQuery = false;
+        bool ok = false;
+        QVERIFY(runJob(pc(), &ok));
+        QVERIFY(ok);
+        QCOMPARE(m_rec->pollStops.load(), stops);
+    }
+
+    void jobInTestMode()
+    {
+        pc().isStopThQuery = false;
+        pc().isTestMode = true;
+        bool ok = false;
+        QVERIFY(runJob(pc(), &ok));
+        QVERIFY(ok);
+        QCOMPARE(m_rec->pollStarts, 0);
+        QVERIFY(pc().isStopThQuery);
+    }
+
+    // A WinUSB job asks for the device state first and passes it on; the
+    // feeder's paper size wins; the client is dropped after the job.
+    void winUsbJobState_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("pageSize");
+        QTest::newRow("both known") << QByteArray("{\"ErrorCode\":0,\"PlatenSource\":\"A5\",\"FeederSource\":\"A4\"}")
+                                    << "A4";
+        QTest::newRow("platen only") << QByteArray("{\"ErrorCode\":0,\"PlatenSource\":\"B5\"}") << "B5";
+        QTest::newRow("none known") << QByteArray("{\"ErrorCode\":0}") << "Letter";
+    }
+
+    void winUsbJobState()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, pageSize);
+        protocolSetScanPageSize("Letter");
+        m_dev->dev.setReply(0x0006, FakeDevice::reply(0x0006, reply));
+        pointAt(pc(), "scan-winUsb", m_dev->dev.port());
+        pc().isStopThQuery = false;
+        bool ok = false;
+        QVERIFY(runJob(pc(), &ok));
+        QVERIFY(ok);
+        QCOMPARE(m_rec->pollStops.load(), 0);
+        QCOMPARE(m_rec->states.size(), 1);
+        QCOMPARE(m_rec->restarts, QList<bool>{false});
+        QCOMPARE(protocolScanPageSize(), pageSize);
+        const auto types = m_dev->dev.receivedTypes();
+        QVERIFY(types.indexOf(0x0006) >= 0 && types.indexOf(0x0006) < types.indexOf(0x0300));
+        QVERIFY(!pc().scanClient);
+        QVERIFY(pc().isStopThQuery);
+        QCOMPARE(m_rec->pollStarts, 0);
+    }
+
+    // The device is unplugged while it scans: no result is reported.
+    void usbDetachedScanReportsNothing()
+    {
+        pointAt(pc(), "scan-winUsb", m_dev->dev.port());
+        pc().isUsbDetach = true;
+        bool ok = true;
+        QVERIFY(runJob(pc(), &ok));
+        QVERIFY(!ok);
+        QVERIFY(m_rec->errorCodes.isEmpty());
+        QVERIFY(m_rec->dialogs.isEmpty());
+        QVERIFY(m_rec->scanTimes.isEmpty());
+        QVERIFY(!pc().scanClient);
+    }
+
+    // Three passes of a continuous series. After each network pass the client
+    // is released as the job's entry does, so the task id must be the
+    // protocol client's own; a USB client is kept until the series ends.
+    void continuousSeries_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("net") << "net";
+        QTest::newRow("usb") << "scan-winUsb";
+    }
+
+    void continuousSeries()
+    {
+        QFETCH(QString, type);
+        const bool net = type == "net";
+        pointAt(pc(), type, m_dev->dev.port());
+        pc().scanStartParam->NextScanDialog = true;
+        pc().scanStartParam->FileName = "series_number";
+        pc().modelType = "M-PW1"; // PW naming: the end fetches by the series name
+        m_dev->setStates({state("SCANNED", 1)});
+        m_dev->setFiles(3);
+
+        bool ok = true;
+        QVERIFY(runJob(pc(), &ok));
+        QVERIFY(!ok);
+        QCOMPARE(m_rec->continueUi, 1);
+        QCOMPARE(pc().continueFileName, QString("series_number"));
+        QCOMPARE(pc().scanTaskID, QString("T1"));
+        QVERIFY(pc().isScanContinueRun);
+        QVERIFY(pc().strScanMode.isEmpty());
+        QCOMPARE(bool(pc().scanClient), !net);
+        QVERIFY(m_dev->framesOf(0x0300).first().json.contains("\"NextScanDialog\":true"));
+
+        pc().getScanContinueUiResult(false);
+        pc().scanStartParam->FileName = "changed_by_ui";
+        QVERIFY(runJob(pc(), &ok));
+        QVERIFY(!ok);
+        QCOMPARE(m_rec->continueUi, 2);
+        QCOMPARE(m_dev->framesOf(0x0303).size(), 1);
+        QCOMPARE(m_dev->framesOf(0x0303).first().json,
+                 QString("{\"TaskId\":\"T1\",\"FileName\":\"series_number\"}"));
+        QCOMPARE(pc().scanTaskID, QString("T1")); // a new client knows no task: kept
+        QCOMPARE(pc().strScanMode, QString("continue"));
+        QCOMPARE(bool(pc().scanClient), !net);
+
+        pc().getScanContinueUiResult(true);
+        QVERIFY(runJob(pc(), &ok));
+        QVERIFY(ok);
+        QCOMPARE(m_rec->continueUi, 2);
+        QVERIFY(m_dev->framesOf(0x0302).first().json.contains("\"TaskId\":\"T1\""));
+        QCOMPARE(m_dev->framesOf(0x0305).first().json, QString("{\"FileName\":\"series_number\"}"));
+        QCOMPARE(pc().vecScanFiles.size(), 3);
+        for (const QString& f : pc().vecScanFiles)
+            QVERIFY(QFileInfo::exists(f));
+        QVERIFY(pc().strScanMode.isEmpty());
+        QVERIFY(!pc().isScanContinueRun);
+        QCOMPARE(pc().scanStartParam->FileName, QString("series_number"));
+        QCOMPARE(m_rec->scanTimes, QList<int>{3});
+        if (!net)
+            QVERIFY(!pc().scanClient); // dropped once the series is over
+        QCOMPARE(m_dev->count(0x0300), 1);
+    }
+};
+
+QTEST_MAIN(TstScanJob)
+#include "tst_scanjob.moc"

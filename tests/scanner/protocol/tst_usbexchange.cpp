@@ -1,0 +1,230 @@
+// The USB configuration exchange, its supervision timer, the one-second
+// resend and the reconnect slot. The device is played over TCP: with no
+// device path the library's client opens TCP to field 1 of the device info.
+
+#include "scanfixture.h"
+#include "common/kyvCommon.h"
+
+#include <QTimer>
+#include <QtTest>
+#include <spdlog/spdlog.h>
+
+using namespace scanfx;
+
+namespace {
+const QString kPath = QStringLiteral("\\\\?\\usb#vid_206d&pid_0231#1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
+
+QByteArray config(const QString& name, const QString& model)
+{
+    return json({{"ErrorCode", 0},
+                 {"DeviceName", name},
+                 {"MfpModelType", model},
+                 {"LocalIp", "10.0.0.9"},
+                 {"ServerVersion", "S-2.1"},
+                 {"TraySelect", 2}});
+}
+} // namespace
+
+class TstUsbExchange : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakeDevice> m_dev;
+    std::unique_ptr<protocolClient> m_pc;
+    std::unique_ptr<Recorder> m_rec;
+
+    protocolClient& pc() { return *m_pc; }
+
+    void answerConfig(bool answer, const QString& name = "RUQ-PH90", const QString& model = "M-1")
+    {
+        m_dev->setReply(0x0004, answer ? FakeDevice::reply(0x0004, config(name, model)) : FakeDevice::Script{});
+    }
+
+    int configRequests() const { return m_dev->receivedTypes().count(0x0004); }
+
+private slots:
+    void initTestCase()
+    {
+        spdlog::set_level(spdlog::level::warn);
+        kyvCommon::setQ5700Models("Holmcrest.Q5700-01%Holmcrest.M9%");
+        kyvCommon::setVn8MultiScanModels("Holmcrest.M9%");
+    }
+
+    void init()
+    {
+        m_dev.reset(new FakeDevice());
+        QVERIFY(m_dev->start());
+        m_pc.reset(new protocolClient(nullptr));
+        fillTexts(pc().statusTexts);
+        pointAt(pc(), "scan-winUsb", m_dev->port());
+        shortWaits(pc(), 300);
+        m_rec.reset(new Recorder(m_pc.get()));
+        protocolClient::cfgFailCount = 0;
+        kyvCommon::setDeviceInfo("net;before;1.1.1.1");
+    }
+
+    void cleanup()
+    {
+        m_rec.reset();
+        m_pc.reset();
+        m_dev.reset();
+    }
+
+    // The first and second exchange in a row without a reply keep the client
+    // open, the third closes it; a reply sets the count back.
+    void failuresThenReply()
+    {
+        answerConfig(false);
+        QList<bool> open;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!pc().scanWinUsbInit());
+            open << (pc().scanClient && pc().scanClient->IsConnected());
+        }
+        QCOMPARE(open, (QList<bool>{true, true, false}));
+        QCOMPARE(m_dev->connectionCount(), 1); // the open client was reused
+        QCOMPARE(m_rec->errorCodes.size(), 3);
+        QCOMPARE(m_rec->errorCodes.last(), (QPair<QString, QString>{"run", "Failed to get status"}));
+
+        answerConfig(true);
+        QVERIFY(pc().scanWinUsbInit());
+        QVERIFY(!pc().scanClient);
+        QCOMPARE(protocolClient::cfgFailCount, 0);
+
+        answerConfig(false);
+        QVERIFY(!pc().scanWinUsbInit());
+        QVERIFY(pc().scanClient); // a first failure again
+        QCOMPARE(configRequests(), 5);
+        QVERIFY(!pc().cfgOk);
+    }
+
+    void reply_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("stored"); // name field of the stored device info
+        QTest::addColumn<int>("deviceType");
+        QTest::newRow("ph with ruq") << "RUQ-PH90" << "M-1" << "Holmcrest.RUQ-PH90" << 0;
+        QTest::newRow("has brand") << "Holmcrest.X1" << "M-1" << "Holmcrest.X1" << 0;
+        QTest::newRow("ph alone") << "ph-500" << "M-1" << "ph-500" << 0;
+        QTest::newRow("plain") << "X9" << "M-1" << "Holmcrest.X9" << 0;
+        QTest::newRow("model as name") << "" << "LUM-PH2" << "Holmcrest.LUM-PH2" << 0;
+        QTest::newRow("q5700") << "Q5700-01" << "M-1" << "Holmcrest.Q5700-01" << 2;
+        QTest::newRow("q5700 multi scan") << "M9" << "M-9" << "Holmcrest.M9" << 4;
+    }
+
+    // A reply stores "type;name;device path" in the shared state and
+    // announces the model type and tray; the client is closed afterwards.
+    void reply()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, model);
+        QFETCH(QString, stored);
+        QFETCH(int, deviceType);
+        answerConfig(true, name, model);
+        pc().usbName = kPath; // the stored info names the device path
+        auto* c = testutil::clientFor(*m_dev);
+        pc().scanClient = c; // an open client is used as it is
+
+        QVERIFY(pc().scanWinUsbInit());
+        QCOMPARE(kyvCommon::getDeviceInfo(), "scan-winUsb;" + stored + ";" + kPath);
+        QCOMPARE(pc().deviceNameLocal, stored);
+        QCOMPARE(pc().getDeviceType(), deviceType);
+        QCOMPARE(pc().modelType, model);
+        QCOMPARE(kyvCommon::getScanModeType(), model);
+        QCOMPARE(kyvCommon::getDeviceServerVersion(), QString("S-2.1"));
+        QCOMPARE(m_rec->deviceTypes, (QList<QPair<QString, int>>{{model, 2}}));
+        QVERIFY(pc().cfgOk);
+        QVERIFY(!pc().scanClient);
+        QCOMPARE(pc().deviceInfo, QString("scan-winUsb;127.0.0.1")); // unchanged
+        QVERIFY(pc().clientVersion.endsWith("@kyv_V6.1.61"));
+        QVERIFY(m_dev->received().first().json.contains(pc().clientVersion));
+    }
+
+    void replyWithoutName()
+    {
+        answerConfig(true, "", "");
+        QVERIFY(!pc().scanWinUsbInit());
+        QCOMPARE(kyvCommon::getDeviceInfo(), QString("net;before;1.1.1.1"));
+        QVERIFY(m_rec->deviceTypes.isEmpty());
+        QVERIFY(!pc().scanClient);
+    }
+
+    void deviceCannotBeOpened()
+    {
+        pc().devicePort = deadPort();
+        QVERIFY(!pc().scanWinUsbInit());
+        QCOMPARE(m_rec->errorCodes, (QList<QPair<QString, QString>>{{"disconnect", "Device connection failed"}}));
+        QVERIFY(pc().scanClient); // left for the next try
+        QVERIFY(!pc().usbCfgTimer);
+    }
+
+    // The supervision timer fires once per exchange, also after a reply, and
+    // a second exchange replaces a pending one.
+    void supervisionTimer()
+    {
+        pc().usbCfgTimeoutMs = 200;
+        answerConfig(true);
+        QVERIFY(pc().scanWinUsbInit());
+        QVERIFY(pc().scanWinUsbInit());
+        QVERIFY(pc().usbCfgTimer);
+        QTest::qWait(50);
+        QCOMPARE(pc().findChildren<QTimer*>().size(), 1);
+        QTRY_VERIFY(!pc().usbCfgTimer);
+        QTRY_COMPARE(pc().findChildren<QTimer*>().size(), 0);
+        QVERIFY(pc().cfgOk);
+    }
+
+    // The one-second resend announces the last successful exchange once.
+    void resend()
+    {
+        pc().usbInfoTimer = new QTimer(m_pc.get());
+        connect(pc().usbInfoTimer, &QTimer::timeout, m_pc.get(), &protocolClient::sendUsbDeviceInfo);
+        pc().usbInfoTimer->start(50);
+        QTRY_COMPARE(m_rec->deviceTypes.size(), 1);
+        QCOMPARE(m_rec->deviceTypes.first(), (QPair<QString, int>{"", 0})); // no exchange yet
+        QVERIFY(!pc().usbInfoTimer);
+        QTest::qWait(150);
+        QCOMPARE(m_rec->deviceTypes.size(), 1);
+
+        answerConfig(false);
+        answerConfig(true, "X9", "M-7");
+        QVERIFY(pc().scanWinUsbInit());
+        answerConfig(false);
+        QVERIFY(!pc().scanWinUsbInit());
+        pc().sendUsbDeviceInfo();
+        QCOMPARE(m_rec->deviceTypes.last(), (QPair<QString, int>{"M-7", 2}));
+    }
+
+    void repeatedExchange()
+    {
+        answerConfig(true);
+        pc().slotDoWinUsbInit();
+        QCOMPARE(configRequests(), 1);
+        QCOMPARE(m_rec->deviceTypes.size(), 1);
+    }
+
+    void reconnect_data()
+    {
+        QTest::addColumn<bool>("testMode");
+        QTest::newRow("polling") << false;
+        QTest::newRow("test mode") << true;
+    }
+
+    void reconnect()
+    {
+        QFETCH(bool, testMode);
+        pc().isTestMode = testMode;
+        pc().isStopThQuery = !testMode;
+        pc().configPending = false;
+        pc().getReStartUsbQueryTh();
+        QCOMPARE(m_dev->connectionCount(), 1);
+        QVERIFY(!pc().scanClient);
+        QVERIFY(pc().restartPending);
+        QVERIFY(pc().configPending);
+        QCOMPARE(pc().isStopThQuery.load(), testMode);
+        QCOMPARE(m_rec->pollStarts, testMode ? 0 : 1);
+    }
+};
+
+QTEST_MAIN(TstUsbExchange)
+#include "tst_usbexchange.moc"
