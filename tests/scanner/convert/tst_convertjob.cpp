@@ -78,7 +78,7 @@ JivScannerParam baseParam(const QString& format, int resolution)
 
 } // namespace
 
-class tst_scanjob : public QObject
+class tst_convertjob : public QObject
 {
     Q_OBJECT
 
@@ -113,7 +113,7 @@ private:
     QString m_brokenPage; // a delivered page to spoil
 };
 
-void tst_scanjob::init()
+void tst_convertjob::init()
 {
     m_dst = new QTemporaryDir;
     m_base = new QTemporaryDir;
@@ -167,7 +167,7 @@ void tst_scanjob::init()
     };
 }
 
-void tst_scanjob::cleanup()
+void tst_convertjob::cleanup()
 {
     delete m_client;
     m_client = nullptr;
@@ -180,7 +180,7 @@ void tst_scanjob::cleanup()
     m_dst = m_base = nullptr;
 }
 
-void tst_scanjob::setDevice(const QString& kind)
+void tst_convertjob::setDevice(const QString& kind)
 {
     if (kind == QLatin1String("rs4"))
         kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RS4-A"));
@@ -192,12 +192,12 @@ void tst_scanjob::setDevice(const QString& kind)
         kyvCommon::setDeviceName(QStringLiteral("Holmcrest.VN8-X"));
 }
 
-QVector<QString> tst_scanjob::run(JivScannerParam& param, bool bSet)
+QVector<QString> tst_convertjob::run(JivScannerParam& param, bool bSet)
 {
     return m_client->startScanTh(&param, bSet, m_dst->path(), m_client->deviceInfo);
 }
 
-void tst_scanjob::formatPlan_data()
+void tst_convertjob::formatPlan_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("format");
@@ -243,7 +243,7 @@ void tst_scanjob::formatPlan_data()
     // clang-format on
 }
 
-void tst_scanjob::formatPlan()
+void tst_convertjob::formatPlan()
 {
     QFETCH(QString, device);
     QFETCH(QString, format);
@@ -314,7 +314,7 @@ void tst_scanjob::formatPlan()
     QCOMPARE(left, expectedLeft);
 }
 
-void tst_scanjob::builtInDefaults()
+void tst_convertjob::builtInDefaults()
 {
     m_client->scanStartParam->DuplexMode = QStringLiteral("duplex");
     JivScannerParam param = baseParam("pdf", 1200);
@@ -334,7 +334,7 @@ void tst_scanjob::builtInDefaults()
     QCOMPARE(fileNames(out), QStringList{"mine.tif"});
 }
 
-void tst_scanjob::notConnected()
+void tst_convertjob::notConnected()
 {
     m_client->statusTexts.notConnectedText = QStringLiteral("Scanner not connected ");
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
@@ -351,7 +351,7 @@ void tst_scanjob::notConnected()
     QCOMPARE(m_client->dstPath, m_dst->path());
 }
 
-void tst_scanjob::failedScanReturnsNothing()
+void tst_convertjob::failedScanReturnsNothing()
 {
     m_scanOk = false;
     JivScannerParam param = baseParam("pdf", 1200);
@@ -359,14 +359,14 @@ void tst_scanjob::failedScanReturnsNothing()
     QCOMPARE(m_asked.calls, 1);
 }
 
-void tst_scanjob::netClientReleased_data()
+void tst_convertjob::netClientReleased_data()
 {
     QTest::addColumn<bool>("scanOk");
     QTest::newRow("after a scan") << true;
     QTest::newRow("after a failed scan") << false;
 }
 
-void tst_scanjob::netClientReleased()
+void tst_convertjob::netClientReleased()
 {
     QFETCH(bool, scanOk);
     m_scanOk = scanOk;
@@ -383,7 +383,7 @@ void tst_scanjob::netClientReleased()
     QVERIFY(m_client->scanClient != nullptr);
 }
 
-void tst_scanjob::bmpKeepsUnreadablePage()
+void tst_convertjob::bmpKeepsUnreadablePage()
 {
     m_brokenPage = QStringLiteral("scan_2.jpg");
     JivScannerParam param = baseParam("bmp", 300);
@@ -394,7 +394,7 @@ void tst_scanjob::bmpKeepsUnreadablePage()
     QVERIFY(!QFile::exists(m_dst->filePath("scan_1.jpg")));
 }
 
-void tst_scanjob::bmpDottedPrefixKeepsPagesApart()
+void tst_convertjob::bmpDottedPrefixKeepsPagesApart()
 {
     JivScannerParam param = baseParam("png", 300);
     param.FileName = QStringLiteral("my.scan");
@@ -404,7 +404,7 @@ void tst_scanjob::bmpDottedPrefixKeepsPagesApart()
         QCOMPARE(QImageReader(out.at(k)).size().width(), 21 + k);
 }
 
-void tst_scanjob::rs4PdfPassword()
+void tst_convertjob::rs4PdfPassword()
 {
     setDevice("rs4");
     const QString password = QStringLiteral("Geheim-123");
@@ -420,7 +420,7 @@ void tst_scanjob::rs4PdfPassword()
     QVERIFY(!log.text().contains(password));
 }
 
-void tst_scanjob::rs4PdfPasswordFailure()
+void tst_convertjob::rs4PdfPasswordFailure()
 {
     setDevice("rs4");
     m_client->strShow = QStringLiteral("russian");
@@ -437,7 +437,7 @@ void tst_scanjob::rs4PdfPasswordFailure()
     QCOMPARE(told.first().at(0).toString(), convertTools::pdfPasswordFailText("russian"));
 }
 
-void tst_scanjob::dpi1200FailureListsScans()
+void tst_convertjob::dpi1200FailureListsScans()
 {
     platform::processRunner::setProgramPath("mogrify", m_dst->filePath("no-such-program"));
     JivScannerParam param = baseParam("pdf", 1200);
@@ -447,7 +447,7 @@ void tst_scanjob::dpi1200FailureListsScans()
         QVERIFY(QFile::exists(page));
 }
 
-void tst_scanjob::olderForm()
+void tst_convertjob::olderForm()
 {
     QSignalSpy sent(m_client, &protocolClient::sendOutPutFilePath);
     // 1200 dpi is asked as 600 without forcing JPEG, and nothing is enlarged
@@ -473,5 +473,5 @@ void tst_scanjob::olderForm()
     QCOMPARE(sent.size(), 2);
 }
 
-QTEST_MAIN(tst_scanjob)
-#include "tst_scanjob.moc"
+QTEST_MAIN(tst_convertjob)
+#include "tst_convertjob.moc"
