@@ -65,6 +65,17 @@ void applyPassword(QPDFWriter& writer, const QString& password)
                                      qpdf_r3p_full, true);
 }
 
+// Writes pdf to out, encrypted when password is set.
+void writeTo(QPDF& pdf, QIODevice* out, const QString& password)
+{
+    QPDFWriter writer(pdf);
+    DevicePipeline pipeline(out);
+    writer.setOutputPipeline(&pipeline);
+    if (!password.isEmpty())
+        applyPassword(writer, password);
+    writer.write();
+}
+
 std::string localPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
@@ -88,11 +99,9 @@ bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, 
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processFile(localPath(srcPath).c_str());
-        QPDFWriter writer(pdf);
-        DevicePipeline pipeline(out);
-        writer.setOutputPipeline(&pipeline);
-        applyPassword(writer, password);
-        writer.write();
+        if (password.isEmpty())
+            throw std::runtime_error("no password to apply");
+        writeTo(pdf, out, password);
         return true;
     } catch (const std::exception& e) {
         if (error)
@@ -215,12 +224,7 @@ bool writeJpegPdf(const QVector<QString>& jpegs, QIODevice* out, int dpi, const 
             page.replaceKey("/Contents", contents);
             pages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
         }
-        QPDFWriter writer(pdf);
-        DevicePipeline pipeline(out);
-        writer.setOutputPipeline(&pipeline);
-        if (!password.isEmpty())
-            applyPassword(writer, password);
-        writer.write();
+        writeTo(pdf, out, password);
         return true;
     } catch (const std::exception& e) {
         if (error)

@@ -52,6 +52,38 @@ bool fileReady(const QString& path)
     return info.isFile() && info.size() > 0;
 }
 
+// The page operations' checks; opens reader on path. The page count, or 0
+// when the file is refused or unreadable.
+int openTiff(QImageReader& reader, const QString& path, bool onePage)
+{
+    const QString subfix = suffixOf(path);
+    KLOG_INFO("subfix is {}", subfix);
+    if (subfix != QLatin1String("tif")) {
+        KLOG_INFO("not support");
+        return 0;
+    }
+    KLOG_INFO("support one tif");
+    if (kyvCommon::isLoongarch()) {
+        if (onePage)
+            KLOG_INFO("is loongarch skip");
+        else
+            KLOG_INFO("loongarh64 skip....");
+        return 0;
+    }
+    reader.setFileName(path);
+    reader.setDecideFormatFromContent(true);
+    const int count = reader.imageCount();
+    if (count <= 0) {
+        if (onePage)
+            KLOG_INFO("read pic file fail");
+        else
+            KLOG_INFO("read pic file {} fail", path);
+        return 0;
+    }
+    KLOG_INFO("read pic success counts is {}", count);
+    return count;
+}
+
 } // namespace
 
 tiffCovert::tiffCovert(QObject* parent) : QObject(parent) {}
@@ -116,27 +148,11 @@ bool tiffCovert::covertTiffToJpg(QVector<QString> srcPaths, QVector<QString>& jp
 QImage tiffCovert::getTiffSinglePic(QString path, int index, bool readAll)
 {
     QImage result;
-    const QString subfix = suffixOf(path);
-    KLOG_INFO("subfix is {}", subfix);
     KLOG_INFO("need get pic item is {}", index);
-    if (subfix != QLatin1String("tif")) {
-        KLOG_INFO("not support");
+    QImageReader reader;
+    const int count = openTiff(reader, path, true);
+    if (count <= 0)
         return result;
-    }
-    KLOG_INFO("support one tif");
-    if (kyvCommon::isLoongarch()) {
-        KLOG_INFO("is loongarch skip");
-        return result;
-    }
-
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const int count = reader.imageCount();
-    if (count <= 0) {
-        KLOG_INFO("read pic file fail");
-        return result;
-    }
-    KLOG_INFO("read pic success counts is {}", count);
     if (index < 0 || index >= count)
         return result;
 
@@ -169,25 +185,8 @@ QImage tiffCovert::getTiffSinglePic(QString path, int index, bool readAll)
 QVector<QImage> tiffCovert::getTiffVecQimage(QString path)
 {
     QVector<QImage> pages;
-    const QString subfix = suffixOf(path);
-    KLOG_INFO("subfix is {}", subfix);
-    if (subfix != QLatin1String("tif")) {
-        KLOG_INFO("not support");
-        return pages;
-    }
-    KLOG_INFO("support one tif");
-    if (kyvCommon::isLoongarch()) {
-        KLOG_INFO("loongarh64 skip....");
-        return pages;
-    }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const int count = reader.imageCount();
-    if (count <= 0) {
-        KLOG_INFO("read pic file {} fail", path);
-        return pages;
-    }
-    KLOG_INFO("read pic success counts is {}", count);
+    QImageReader reader;
+    const int count = openTiff(reader, path, false);
     for (int k = 1; k <= count; ++k) {
         QImage page = reader.read();
         reader.jumpToImage(k);

@@ -131,17 +131,26 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     const QString stem = first.absolutePath() + QLatin1Char('/') + first.baseName();
     KLOG_INFO("file no subfix is {}", stem);
     const int pages = copies.size();
-    const QStringList enlarge = {QStringLiteral("-path"),    outDir,
-                                 QStringLiteral("-resize"),  QStringLiteral("200%"),
-                                 QStringLiteral("-density"), QStringLiteral("1200"),
-                                 QStringLiteral("-units"),   QStringLiteral("PixelsPerInch")};
+    // Every page twice as large, at 1200 dpi, written as outDir/pNNNN.<suffix>;
+    // empty unless mogrify succeeded and every page is there.
+    auto enlarge = [&](const QString& suffix, const QString& quality) {
+        QStringList args = {QStringLiteral("-path"),    outDir,
+                            QStringLiteral("-resize"),  QStringLiteral("200%"),
+                            QStringLiteral("-density"), QStringLiteral("1200"),
+                            QStringLiteral("-units"),   QStringLiteral("PixelsPerInch")};
+        if (!quality.isEmpty())
+            args << QStringLiteral("-quality") << quality;
+        args << QStringLiteral("-format") << suffix;
+        args += copies;
+        const QVector<QString> big = mogrifyOutputs(copies, outDir, suffix);
+        if (!runMagick(mogrify, args, pages, env, "magick.exe do") || !convertTools::filesReady(big))
+            return QVector<QString>();
+        return big;
+    };
 
     if (toPdf) {
-        const QStringList args = enlarge + QStringList{QStringLiteral("-quality"), QStringLiteral("55"),
-                                                       QStringLiteral("-format"), QStringLiteral("jpg")} +
-                                 copies;
-        const QVector<QString> big = mogrifyOutputs(copies, outDir, QStringLiteral("jpg"));
-        if (!runMagick(mogrify, args, pages, env, "magick.exe do") || !convertTools::filesReady(big))
+        const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("55"));
+        if (big.isEmpty())
             return keepScans();
         const QString pdfPath = stem + QStringLiteral(".pdf");
         KLOG_WARN("dstPicPath str is {}", pdfPath);
@@ -161,11 +170,8 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     }
 
     if (toTiff) {
-        const QStringList args = enlarge + QStringList{QStringLiteral("-quality"), QStringLiteral("95"),
-                                                       QStringLiteral("-format"), QStringLiteral("jpg")} +
-                                 copies;
-        const QVector<QString> big = mogrifyOutputs(copies, outDir, QStringLiteral("jpg"));
-        if (!runMagick(mogrify, args, pages, env, "magick.exe do") || !convertTools::filesReady(big))
+        const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("95"));
+        if (big.isEmpty())
             return keepScans();
         // the enlarged pages into one TIFF
         const QString fullTmp = workDir + QStringLiteral("/full.tif");
@@ -199,11 +205,8 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     }
 
     if (toJpeg) {
-        const QStringList args = enlarge + QStringList{QStringLiteral("-quality"), QStringLiteral("50"),
-                                                       QStringLiteral("-format"), QStringLiteral("jpg")} +
-                                 copies;
-        const QVector<QString> big = mogrifyOutputs(copies, outDir, QStringLiteral("jpg"));
-        if (!runMagick(mogrify, args, pages, env, "magick.exe do") || !convertTools::filesReady(big))
+        const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("50"));
+        if (big.isEmpty())
             return keepScans();
         // The list names copies of the pages as scanned; the enlarged pages
         // take the scanned files' places in the destination folder.
@@ -225,9 +228,8 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     }
 
     // "bmp" or "png": the enlarged pages in the asked format beside the scans
-    const QStringList args = enlarge + QStringList{QStringLiteral("-format"), f} + copies;
-    const QVector<QString> big = mogrifyOutputs(copies, outDir, f);
-    if (!runMagick(mogrify, args, pages, env, "magick.exe do") || !convertTools::filesReady(big))
+    const QVector<QString> big = enlarge(f, QString());
+    if (big.isEmpty())
         return keepScans();
     QVector<QString> placed;
     for (int i = 0; i < pages; ++i) {

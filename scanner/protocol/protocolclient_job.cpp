@@ -273,6 +273,30 @@ void showAllStep(protocolClient& client, QVector<QString>& out, QString& pdfOut,
     }
 }
 
+// Fills the scan-start record by the plan and runs the scan.
+bool planAndScan(protocolClient& client, JivScannerParam* scan, bool bSet, bool older)
+{
+    client.dataSendType = kyvCommon::checkIsSafeDevice(client.deviceInfo) ? 1 : 0;
+    if (client.dataSendType == 1)
+        KLOG_INFO("is safe device");
+    if (bSet)
+        fillFromScan(client, scan, older);
+    else
+        fillDefaults(client.scanStartParam, scan, older);
+    return client.scanRunSeam ? client.scanRunSeam() : client._start();
+}
+
+// The list after a scan, for every road but the 1200-dpi one.
+QVector<QString> finishedList(protocolClient& client, const QString& f, int r, bool older)
+{
+    QVector<QString> out = collectPages(client, f, older);
+    QString pdfOut;
+    if (isRs4Device())
+        rs4Step(client, out, pdfOut, f, r, older);
+    showAllStep(client, out, pdfOut, f);
+    return out;
+}
+
 } // namespace
 
 QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bSet, const QString& dst,
@@ -292,16 +316,7 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         KLOG_WARN("scan job without parameters");
         return vecOut;
     }
-    dataSendType = kyvCommon::checkIsSafeDevice(deviceInfo) ? 1 : 0;
-    if (dataSendType == 1)
-        KLOG_INFO("is safe device");
-
-    if (bSet)
-        fillFromScan(*this, pScan, false);
-    else
-        fillDefaults(scanStartParam, pScan, false);
-
-    const bool scanned = scanRunSeam ? scanRunSeam() : _start();
+    const bool scanned = planAndScan(*this, pScan, bSet, false);
     KLOG_INFO("scan finish");
     if (connectType == QLatin1String("net")) {
         KLOG_INFO("net scan finish for del client");
@@ -330,11 +345,7 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         return vecOut;
     }
 
-    vecOut = collectPages(*this, f, false);
-    QString pdfOut;
-    if (isRs4Device())
-        rs4Step(*this, vecOut, pdfOut, f, r, false);
-    showAllStep(*this, vecOut, pdfOut, f);
+    vecOut = finishedList(*this, f, r, false);
     KLOG_INFO("th scan finish");
     return vecOut;
 }
@@ -347,16 +358,7 @@ QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QStri
     KLOG_INFO("start th scan");
     isDoCacelScan = false;
     dstPath = dst;
-    dataSendType = kyvCommon::checkIsSafeDevice(deviceInfo) ? 1 : 0;
-    if (dataSendType == 1)
-        KLOG_INFO("is safe device");
-
-    if (bSet)
-        fillFromScan(*this, pScan, true);
-    else
-        fillDefaults(scanStartParam, pScan, true);
-
-    const bool scanned = scanRunSeam ? scanRunSeam() : _start();
+    const bool scanned = planAndScan(*this, pScan, bSet, true);
     KLOG_INFO("scan finish ret {}", scanned);
     if (!scanned) {
         KLOG_INFO("scan fail do clear files");
@@ -364,11 +366,7 @@ QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QStri
     }
 
     const QString f = bSet ? pScan->FileFormat : scanStartParam->FileFormat;
-    vecOut = collectPages(*this, f, true);
-    QString pdfOut;
-    if (isRs4Device())
-        rs4Step(*this, vecOut, pdfOut, f, 0, true);
-    showAllStep(*this, vecOut, pdfOut, f);
+    vecOut = finishedList(*this, f, 0, true);
     emit sendOutPutFilePath(vecOut);
     return vecOut;
 }
