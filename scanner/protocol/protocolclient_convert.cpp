@@ -134,7 +134,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     // Every page twice as large, at 1200 dpi, written as outDir/pNNNN.<suffix>;
     // empty unless mogrify succeeded and every page is there.
     auto enlarge = [&](const QString& suffix, const QString& quality) {
-        QStringList args = {QStringLiteral("-path"),    outDir,
+        QStringList args = {QStringLiteral("-path"),    convertTools::escapePercent(outDir),
                             QStringLiteral("-resize"),  QStringLiteral("200%"),
                             QStringLiteral("-density"), QStringLiteral("1200"),
                             QStringLiteral("-units"),   QStringLiteral("PixelsPerInch")};
@@ -177,14 +177,14 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         const QString fullTmp = workDir + QStringLiteral("/full.tif");
         QStringList join = big.toList();
         join << QStringLiteral("-quality") << QStringLiteral("20") << QStringLiteral("-compress") << QStringLiteral("jpeg")
-             << fullTmp;
+             << convertTools::escapePercent(fullTmp);
         if (!runMagick(convert, join, pages, env, "magick.exe do") || !convertTools::filesReady({fullTmp}))
             return keepScans();
         // the reduced copy: a fifth of the enlarged size, made from the scanned pages
         const QString smallTmp = workDir + QStringLiteral("/small.tif");
         QStringList reduce = copies;
         reduce << QStringLiteral("-resize") << QStringLiteral("40%") << QStringLiteral("-quality") << QStringLiteral("20")
-               << QStringLiteral("-compress") << QStringLiteral("jpeg") << smallTmp;
+               << QStringLiteral("-compress") << QStringLiteral("jpeg") << convertTools::escapePercent(smallTmp);
         KLOG_INFO("resize tif cmd is {}", commandText(convert, reduce));
         if (!runMagick(convert, reduce, pages, env, "magick.exe do tif reszie") ||
             !convertTools::filesReady({smallTmp}))

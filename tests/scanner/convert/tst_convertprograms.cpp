@@ -83,6 +83,8 @@ private slots:
     void dpi1200PdfKeepsScanOrder();
     void dpi1200UserPrefixes_data();
     void dpi1200UserPrefixes();
+    void dpi1200PercentInTmpFolder_data();
+    void dpi1200PercentInTmpFolder();
     void dpi1200FailuresKeepScans_data();
     void dpi1200FailuresKeepScans();
     void dpi1200EmptyListRunsNothing();
@@ -316,6 +318,28 @@ void tst_convertprograms::dpi1200UserPrefixes()
         QCOMPARE(pdfinfoPages(out.first()), 2);
     if (format == QLatin1String("tif"))
         QCOMPARE(tiffSizes(m_dst->filePath(prefix + "_1.tif")).size(), 2);
+}
+
+void tst_convertprograms::dpi1200PercentInTmpFolder_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("pdf") << "pdf";
+    QTest::newRow("tiff") << "tiff";
+    QTest::newRow("png") << "png";
+}
+
+void tst_convertprograms::dpi1200PercentInTmpFolder()
+{
+    // ImageMagick reads "%d" in the names it writes as a page number
+    QFETCH(QString, format);
+    convertTools::setTmpBase(m_base->path() + "/home%d%s");
+    const QVector<QString> scanned = scans(2);
+    QVector<QString> out;
+    QVERIFY(m_client->bDoCovert1200DpiPic(scanned, m_dst->path(), format, out));
+    for (const QString& o : out)
+        QVERIFY2(QFileInfo(o).size() > 0, qPrintable(o));
+    if (format == QLatin1String("tiff"))
+        QVERIFY(out.first().startsWith(m_base->path() + "/home%d%s/jivScan/tmpFiles/"));
 }
 
 void tst_convertprograms::dpi1200FailuresKeepScans_data()
