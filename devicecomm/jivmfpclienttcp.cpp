@@ -17,6 +17,22 @@ QByteArray readBuffered(QTcpSocket* socket, qint64 maxLen)
     return socket->read(n);
 }
 
+// Most bytes a write may leave queued in the socket before it waits for them
+// to go out: a request body is streamed, never held whole in memory.
+constexpr qint64 kMaxQueuedWrite = 256 * 1024;
+
+qint64 writeStreamed(QTcpSocket* socket, const char* data, qint64 len, int timeOutMs)
+{
+    const qint64 n = socket->write(data, len);
+    while (n > 0 && socket->bytesToWrite() > kMaxQueuedWrite) {
+        if (!socket->waitForBytesWritten(timeOutMs)) {
+            JLOG_WARN("tcp write stalled, {} bytes still queued", socket->bytesToWrite());
+            return -1;
+        }
+    }
+    return n;
+}
+
 bool connectSocket(QTcpSocket* socket, const QString& address, int port, int timeOutMs)
 {
     socket->setProxy(QNetworkProxy::NoProxy);
@@ -50,7 +66,7 @@ bool JivMfpClientTcp::setExitFlag(bool flag)
 
 qint64 JivMfpClientTcp::WriteData(const char* data, qint64 len)
 {
-    return m_socket->write(data, len);
+    return writeStreamed(m_socket.get(), data, len, m_timeOut);
 }
 
 QByteArray JivMfpClientTcp::ReadData(qint64 maxLen)
@@ -133,7 +149,7 @@ bool JivMfpClientTcpQ5700::setExitFlag(bool flag)
 
 qint64 JivMfpClientTcpQ5700::WriteData(const char* data, qint64 len)
 {
-    return m_socket->write(data, len);
+    return writeStreamed(m_socket.get(), data, len, m_readLimit);
 }
 
 bool JivMfpClientTcpQ5700::ConnectDevice()

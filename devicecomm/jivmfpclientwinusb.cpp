@@ -1,43 +1,334 @@
 #include "jivmfpclientwinusb.h"
 
 #include "jivcommlog.h"
+#include "jivutil.h"
+#include "platform/jivusb.h"
 
-JivMfpClientUsbUnavailable::JivMfpClientUsbUnavailable(const QString& pathOrGuid, const char* kind)
-    : m_path(pathOrGuid), m_kind(kind)
+#include <QDebug>
+
+namespace {
+// Largest single pipe read; a long ReadData is gathered from several.
+constexpr qint64 kPipeChunk = 256 * 1024;
+constexpr qint64 kDefaultBulkRead = 4096;
+constexpr qint64 kDefaultFileRead = 2048;
+constexpr int kPipeTimeoutMs = 1000;
+constexpr int kRs4ReadyTimeoutMs = 500;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Bulk-pipe transports
+
+JivMfpClientWinUsbHandle::JivMfpClientWinUsbHandle(const QString& pathOrGuid, bool q5700, int readLimitMs)
+    : m_backend(JivUsb::bulkBackend()), m_q5700(q5700), m_readLimit(readLimitMs)
 {
+    if (q5700)
+        JLOG_WARN("Q5700  winusb ...............");
+    else
+        JLOG_WARN("winusb ...............");
+    if (pathOrGuid.toUpper().contains(QLatin1String("VID"))) {
+        qDebug() << (q5700 ? "Q5700 use winusb full path" : "use winusb full path");
+        m_path = pathOrGuid;
+        return;
+    }
+    qDebug() << (q5700 ? "Q5700  get winusb path by guid" : "get winusb path by guid");
+    const JivUsbLookup found = m_backend->findInterfaces(pathOrGuid);
+    switch (found.status) {
+    case JivUsbLookup::BadGuid:
+        JLOG_INFO("Fail to convert GUID from string");
+        break;
+    case JivUsbLookup::ListFailed:
+        JLOG_INFO("Fail to Get Device Interface {}", found.error);
+        break;
+    case JivUsbLookup::Ok:
+        if (!found.paths.isEmpty()) {
+            m_path = found.paths.first();
+            for (int i = 1; i < found.paths.size(); ++i)
+                JLOG_INFO("Ignore more device interfaces: {}", found.paths.at(i));
+            return;
+        }
+        break;
+    }
+    qDebug() << (q5700 ? "Q5700  use winusb get path fail" : "use winusb get path fail");
+    JLOG_INFO("no usb device offers the interface {}", pathOrGuid);
 }
 
-QString JivMfpClientUsbUnavailable::getWinUsbHandlePath() { return QString(); }
+JivMfpClientWinUsbHandle::~JivMfpClientWinUsbHandle()
+{
+    closeDevice();
+}
 
-bool JivMfpClientUsbUnavailable::setExitFlag(bool flag)
+void JivMfpClientWinUsbHandle::closeDevice()
+{
+    m_device.reset();
+    m_open = false;
+}
+
+QString JivMfpClientWinUsbHandle::getWinUsbHandlePath() { return m_path; }
+
+bool JivMfpClientWinUsbHandle::linkLost() const
+{
+    return m_exit || (m_device && m_device->gone());
+}
+
+bool JivMfpClientWinUsbHandle::setExitFlag(bool flag)
 {
     m_exit = flag;
     return true;
 }
 
-qint64 JivMfpClientUsbUnavailable::WriteData(const char*, qint64) { return -1; }
-QByteArray JivMfpClientUsbUnavailable::ReadData(qint64) { return QByteArray(); }
-
-bool JivMfpClientUsbUnavailable::ConnectDevice()
+bool JivMfpClientWinUsbHandle::ConnectDevice()
 {
-    JLOG_ERROR("{} transport is not available in this build, cannot open {}", m_kind, m_path);
-    return false;
+    if (m_open)
+        closeDevice();
+    int error = 0;
+    std::unique_ptr<JivUsbBulkDevice> device = m_path.isEmpty() ? nullptr : m_backend->open(m_path, &error);
+    if (!device) {
+        qDebug() << "winusbHandle usb connect fail.............";
+        JLOG_INFO("usb device {} cannot be opened: {}", m_path, error);
+        return false;
+    }
+    qDebug() << "winusbHandle usb connect ok.............";
+    if (!device->initialize()) {
+        const int err = device->lastError();
+        device.reset();
+        if (m_q5700)
+            JLOG_INFO("Q5700 Fail to invoke WinUsb_Initialize, last error {}", err);
+        else
+            JLOG_INFO("Fail to invoke WinUsb_Initialize, last error {}", err);
+        return false;
+    }
+    if (!device->resetPipe(JivUsb::kPipeOut))
+        qDebug() << "reset write pipe fail";
+    if (!device->resetPipe(JivUsb::kPipeIn))
+        qDebug() << "reset read pipe fail";
+    if (!device->setPipeTimeout(JivUsb::kPipeIn, kPipeTimeoutMs))
+        qDebug() << (m_q5700 ? "Q5700 WinUsb_SetPipePolicy for read PIPE_TRANSFER_TIMEOUT failed"
+                             : "WinUsb_SetPipePolicy for read PIPE_TRANSFER_TIMEOUT failed");
+    if (!device->setPipeTimeout(JivUsb::kPipeOut, kPipeTimeoutMs))
+        qDebug() << (m_q5700 ? "Q5700 WinUsb_SetPipePolicy for write PIPE_TRANSFER_TIMEOUT failed"
+                             : "WinUsb_SetPipePolicy for write PIPE_TRANSFER_TIMEOUT failed");
+    m_device = std::move(device);
+    m_open = true;
+    qDebug() << "WinUsb create OK";
+    return true;
 }
 
-bool JivMfpClientUsbUnavailable::Disconect() { return false; }
-bool JivMfpClientUsbUnavailable::waitForReadyRead() { return false; }
-void JivMfpClientUsbUnavailable::setTimeOut(int, int, int) {}
+bool JivMfpClientWinUsbHandle::Disconect()
+{
+    if (!m_open)
+        return false;
+    qDebug() << "del win usb handle";
+    closeDevice();
+    qDebug() << "del win usb handle end";
+    return true;
+}
+
+qint64 JivMfpClientWinUsbHandle::WriteData(const char* data, qint64 len)
+{
+    if (len < 0)
+        return 0;
+    if (len == 0 || !m_open) {
+        qDebug() << (m_q5700 ? "q5700 winUsbHandle or write len is null" : "winUsbHandle or write len is null");
+        return 0;
+    }
+    qint64 done = 0;
+    while (done < len) {
+        qint64 written = 0;
+        const bool ok = m_device->writePipe(JivUsb::kPipeOut, data + done, len - done, &written);
+        done += qMax<qint64>(0, written);
+        if (!ok) {
+            qDebug() << (m_q5700 ? "q5700 winusbHandle write data fail" : "winusbHandle write data fail")
+                     << m_device->lastError();
+            return done;
+        }
+    }
+    return len;
+}
+
+QByteArray JivMfpClientWinUsbHandle::ReadData(qint64 maxLen)
+{
+    if (!m_open) {
+        qDebug() << "win UsbHandle null";
+        return QByteArray();
+    }
+    m_readTimer.restart();
+    const qint64 want = maxLen > 0 ? maxLen : kDefaultBulkRead;
+    // The result grows with what arrives; nothing is sized from want up front.
+    QByteArray out;
+    QByteArray chunk(int(qMin(want, kPipeChunk)), Qt::Uninitialized);
+    int failures = 0;
+    for (;;) {
+        const qint64 ask = qMin(want - out.size(), qint64(chunk.size()));
+        qint64 got = 0;
+        if (!m_device->readPipe(JivUsb::kPipeIn, chunk.data(), ask, &got)) {
+            ++failures;
+            qDebug() << (m_q5700 ? "q5700 winusbHandle Fail to invoke WinUsb_ReadPipe"
+                                 : "winusbHandle Fail to invoke WinUsb_ReadPipe")
+                     << m_device->lastError();
+        }
+        if (got > 0) {
+            out.append(chunk.constData(), int(got));
+            if (out.size() >= want)
+                return out;
+        } else if (failures > 1) {
+            if (m_q5700)
+                JLOG_INFO("q5700 usb read ret size {} then sleep {}ms retry count {}", 0, m_pause, failures);
+            else
+                JLOG_INFO("rs4 type usb device read ret size {} then sleep {}ms retry count {}", 0, m_pause, failures);
+            JivUtil::SleepMs(m_pause);
+        }
+        if (m_exit) {
+            if (m_q5700)
+                JLOG_INFO("q5700 usb deteach exit");
+            else
+                JLOG_INFO("rs4 type usb deteach then exit");
+            return out;
+        }
+        if (m_device->gone()) {
+            // a removed device never answers: no point waiting for the limit
+            JLOG_INFO("usb device gone, read ends with {} bytes", out.size());
+            return out;
+        }
+        if (m_readTimer.elapsed() > m_readLimit) {
+            if (m_q5700)
+                JLOG_INFO("q5700 usb read over {}ms", m_readLimit);
+            else
+                JLOG_INFO("rs4 type usb device read over {}ms", m_readLimit);
+            return out;
+        }
+    }
+}
 
 JivMfpClientWinUsbRS4::JivMfpClientWinUsbRS4(const QString& pathOrGuid)
-    : JivMfpClientUsbUnavailable(pathOrGuid, "winusb rs4")
+    : JivMfpClientWinUsbHandle(pathOrGuid, false, kReadLimitMs)
 {
+}
+
+bool JivMfpClientWinUsbRS4::waitForReadyRead()
+{
+    return m_open && m_device->setPipeTimeout(JivUsb::kPipeIn, kRs4ReadyTimeoutMs);
+}
+
+void JivMfpClientWinUsbRS4::setTimeOut(int first, int, int third)
+{
+    if (first != 0)
+        m_pause = first;
+    if (third != 0)
+        m_readLimit = third;
 }
 
 JivMfpClientWinUsbQ5700::JivMfpClientWinUsbQ5700(const QString& pathOrGuid)
-    : JivMfpClientUsbUnavailable(pathOrGuid, "winusb q5700")
+    : JivMfpClientWinUsbHandle(pathOrGuid, true, kReadLimitMs)
 {
 }
 
-JivMfpClientWinUsb::JivMfpClientWinUsb(const QString& path) : JivMfpClientUsbUnavailable(path, "usb file")
+bool JivMfpClientWinUsbQ5700::waitForReadyRead() { return true; }
+
+void JivMfpClientWinUsbQ5700::setTimeOut(int first, int, int)
 {
+    m_pause = first;
+}
+
+// ---------------------------------------------------------------------------
+// Plain USB file
+
+JivMfpClientWinUsb::JivMfpClientWinUsb(const QString& path) : m_backend(JivUsb::fileBackend()), m_path(path) {}
+
+JivMfpClientWinUsb::~JivMfpClientWinUsb() = default;
+
+QString JivMfpClientWinUsb::getWinUsbHandlePath() { return m_path; }
+
+bool JivMfpClientWinUsb::setExitFlag(bool flag)
+{
+    m_exit = flag;
+    return true;
+}
+
+bool JivMfpClientWinUsb::ConnectDevice()
+{
+    m_file.reset();
+    int error = 0;
+    m_file = m_backend->open(m_path, &error);
+    if (!m_file) {
+        JLOG_INFO("win usb open fail");
+        JLOG_INFO("usb file {} cannot be opened: {}", m_path, error);
+        return false;
+    }
+    JLOG_INFO("win usb connect ok");
+    return true;
+}
+
+bool JivMfpClientWinUsb::Disconect()
+{
+    qDebug() << "del handle";
+    m_file.reset();
+    return true;
+}
+
+bool JivMfpClientWinUsb::waitForReadyRead()
+{
+    if (isConnectedFlag())
+        return true;
+    JLOG_INFO("usb not connect do reconnet");
+    return ConnectDevice();
+}
+
+void JivMfpClientWinUsb::setTimeOut(int first, int, int)
+{
+    m_pause = first;
+}
+
+qint64 JivMfpClientWinUsb::WriteData(const char* data, qint64 len)
+{
+    if (len <= 0)
+        return 0;
+    if (!m_file) {
+        JLOG_INFO("win usb write fail");
+        return 0;
+    }
+    const qint64 n = m_file->write(data, len);
+    if (n < 0) {
+        JLOG_INFO("win usb write fail");
+        return 0;
+    }
+    return n;
+}
+
+QByteArray JivMfpClientWinUsb::ReadData(qint64 maxLen)
+{
+    if (!m_file) {
+        qDebug() << "win UsbHandle null";
+        return QByteArray();
+    }
+    m_readTimer.restart();
+    // One transfer never exceeds what the file hands out; the buffer is bounded.
+    QByteArray buf(int(qMin(maxLen > 0 ? maxLen : kDefaultFileRead, kPipeChunk)), Qt::Uninitialized);
+    int failures = 0;
+    for (;;) {
+        const qint64 n = m_file->read(buf.data(), buf.size(), kTransferWaitMs);
+        if (n <= 0) {
+            ++failures;
+            qDebug() << "vk7 win usb read fail" << m_file->lastError();
+        } else {
+            buf.truncate(int(n));
+            return buf;
+        }
+        if (failures > 1) {
+            qDebug() << "sleep times" << m_pause;
+            JLOG_INFO("vk7 type usb device read ret size {} then sleep {}ms retry count {}", 0, m_pause, failures);
+            JivUtil::SleepMs(m_pause);
+        }
+        if (m_exit) {
+            JLOG_INFO("vk7 type usb deteach then exit");
+            return QByteArray();
+        }
+        if (m_file->gone()) {
+            JLOG_INFO("usb device gone, read ends");
+            return QByteArray();
+        }
+        if (m_readTimer.elapsed() > m_readLimit) {
+            JLOG_INFO("vk7 type usb device read over {}ms", m_readLimit);
+            return QByteArray();
+        }
+    }
 }

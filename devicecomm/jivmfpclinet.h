@@ -16,6 +16,7 @@
 #include <mutex>
 
 class JivMfpClientBase;
+class JivFrameParser;
 
 class JIVMFPCOMM_EXPORT JivMfpClinet
 {
@@ -63,6 +64,18 @@ public:
     bool getCacelScanFlag() const { return m_cancelScan; }
     JivMfpClientBase* transport() const { return m_transport.get(); }
 
+    // Q5700 data stream: a file arrives as a stream of frames, one piece each.
+    // Reads one frame: its body, its header and JSON bytes (appended to header
+    // when it had a body) and its type as received.
+    QByteArray q5700ModelGetFileData(QByteArray& header, unsigned short& type);
+    // Reads the rest of the next file of a multi-file stream and stores it.
+    JivMfpMessage* q5700MutiGetNextFiledata(JivMfpMessage* request, QByteArray firstPiece);
+    // Reads count bytes; true when they end with 55 AA.
+    bool q5700ReadLastData(int count);
+    // Single-read readers (a whole frame in one read).
+    JivMfpMessage* q5700LinuxUsbOnlyRead(QByteArray& rest, unsigned int maxLen, unsigned short& type);
+    QByteArray q5700LinuxUsbReadFile(unsigned int maxLen);
+
     static constexpr const char* kLibraryVersion = "v6.1.61";
     // Largest frame the readers accept (a body above this is refused).
     static constexpr qint64 kMaxFrameLength = qint64(1) << 30;
@@ -95,7 +108,7 @@ private:
     void sendScanEnd(const QString& task);
     JivMfpGetFileResult* fetchScanFiles(int procKind, const QString& getFileRequest, JivMfpScanStartParam* param,
                                         const QString& folder, QVector<QString>& files, const QString& lastState);
-    QString placeScannedFile(const QString& folder, const QString& deviceFile, const QString& target, bool logRename);
+    QString placeScannedFile(const QString& received, const QString& target, bool logRename);
     bool continuationTask(const QString& taskId, const char* step, QString* id, JivMfpGetFileResult** failure);
 
     JivMfpScanStartResult* m_continueStart = nullptr; // held by the continuous start
@@ -134,10 +147,15 @@ private:
     JivMfpMessage* readReply(ReadMode mode);
     JivMfpMessage* readGeneral(ReadMode mode);
     JivMfpMessage* readPlainUsb(ReadMode mode);
+    JivMfpMessage* readQ5700Body(ReadMode mode, const JivFrameParser& parser, const QByteArray& bodyStart);
+    QByteArray readQ5700Piece(QByteArray& header, unsigned short& type, bool* complete);
+    void q5700WaitReady(const char* where, qint64 collected);
+    bool q5700LinkLost() const;
     bool writeRequest(const JivMfpMessage& request);
 
     std::unique_ptr<JivMfpClientBase> m_transport;
     QString m_savePath;
+    QString m_receivedFile; // where the last exchange left a received file body; empty when none
     // The task id is read by a cancel on another thread while a scan stores it.
     mutable std::mutex m_scanTaskIdMutex;
     QString m_scanTaskId;

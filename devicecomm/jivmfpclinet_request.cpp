@@ -197,15 +197,10 @@ bool JivMfpClinet::writeRequest(const JivMfpMessage& request)
 
 JivMfpMessage* JivMfpClinet::readReply(ReadMode mode)
 {
+    m_receivedFile.clear();
     if (m_usbFlag)
         return readPlainUsb(mode);
     return readGeneral(mode);
-}
-
-JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode)
-{
-    JLOG_ERROR("plain usb reader is not available in this build");
-    return nullptr;
 }
 
 JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode)
@@ -279,6 +274,8 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode)
                 JLOG_WARN("reply header refused ({}), searching the next frame", parser.lastError());
                 break;
             case JivFrameParser::HeaderReady:
+                if (parser.bodyLength() > 0 && m_deviceType == 2)
+                    return readQ5700Body(mode, parser, QByteArray(p, int(left)));
                 if (parser.bodyLength() > 0) {
                     JLOG_WARN("file len is {}", parser.bodyLength());
                     JLOG_INFO("start get file data");
@@ -322,6 +319,7 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode)
                         qDebug() << "del scan file ret " << QFile::remove(target);
                     const bool renamed = QFile::rename(sink.tmpPath(), target);
                     sink.keep();
+                    m_receivedFile = renamed ? target : sink.tmpPath();
                     if (!onlyRead)
                         JLOG_WARN("tmpfile rename {} {}", target, renamed);
                     qDebug() << "file " << target << " create " << renamed;

@@ -1,6 +1,7 @@
 // Single and continuous scan procedures of JivMfpClinet.
 
 #include "jivcommlog.h"
+#include "jivjsonio.h"
 #include "jivmfpclinet.h"
 #include "jivmfperrortext.h"
 #include "jivscannaming.h"
@@ -103,7 +104,7 @@ void JivMfpClinet::sendScanEnd(const QString& task)
 {
     std::unique_ptr<JivMfpMessage> end(Request(JIV_MSG_SCAN_END, task, QString()));
     if (end)
-        qDebug().noquote() << "SCANNED:" << end->json;
+        qDebug().noquote() << "SCANNED:" << jivjson::maskSecrets(end->json);
 }
 
 JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QString& task, JivMfpScanStartParam* param,
@@ -135,7 +136,7 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
         }
         JivMfpScanQueryStateResult st(reply->json);
         if (proc == Proc::Single)
-            qDebug().noquote() << "scan query recv:" << reply->json;
+            qDebug().noquote() << "scan query recv:" << jivjson::maskSecrets(reply->json);
         qDebug().noquote() << t.stateTrace << st.State << "src=" << st.OriginalSource << "cnt=" << st.PageCount
                            << st.FileCreationStatus;
         out.lastState = st.State;
@@ -199,7 +200,8 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
         }
 
         // Any other state, or a frame that is not a state reply.
-        JLOG_WARN("{} fail ret ori recv msgtype is {} json is  {} ", t.who, reply->msgType, reply->json);
+        JLOG_WARN("{} fail ret ori recv msgtype is {} json is  {} ", t.who, reply->msgType,
+                  jivjson::maskSecrets(reply->json));
         const QString summary = QStringLiteral("msg unkown scan task Description:%1 ErrorDetails:%2 State:%3")
                                     .arg(st.Description, st.ErrorDetails, st.State);
         JLOG_INFO("{}", summary);
@@ -218,15 +220,13 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
     }
 }
 
-// Moves a received file to its final name. Tried twice; when it still fails
-// the path where the file actually lies is reported instead. Empty when the
-// received file is not there at all.
-QString JivMfpClinet::placeScannedFile(const QString& folder, const QString& deviceFile, const QString& target,
-                                       bool logRename)
+// Moves the file that the get-file exchange stored (received) to its final
+// name. Tried twice; when it still fails the path where the file actually lies
+// is reported instead. Empty when the exchange stored no file.
+QString JivMfpClinet::placeScannedFile(const QString& received, const QString& target, bool logRename)
 {
-    const QString received = folder + QLatin1Char('/') + deviceFile;
-    if (!QFile::exists(received)) {
-        JLOG_ERROR("received file {} is missing", received);
+    if (received.isEmpty() || !QFile::exists(received)) {
+        JLOG_ERROR("get file reply brought no file for {}", target);
         return QString();
     }
     if (QFile::exists(target)) {
@@ -272,7 +272,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_GET_FILE, getFileRequest, QString()));
         if (reply && reply->msgType == 0) {
             // the file transfer broke off: nothing usable arrived
-            JLOG_ERROR("get file transfer failed: {}", reply->json);
+            JLOG_ERROR("get file transfer failed: {}", jivjson::maskSecrets(reply->json));
             reply.reset();
         }
         if (!reply) {
@@ -286,9 +286,9 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         std::unique_ptr<JivMfpGetFileResult> g(new JivMfpGetFileResult(reply->json));
         if (g->ErrorCode != 0) {
             if (proc == Proc::Single)
-                JLOG_WARN("get file err msg {}", reply->json);
+                JLOG_WARN("get file err msg {}", jivjson::maskSecrets(reply->json));
             else
-                qDebug().noquote() << t.getFileErr << reply->json;
+                qDebug().noquote() << t.getFileErr << jivjson::maskSecrets(reply->json);
             const QString deviceDesc = g->Description;
             g.reset();
             if (!files.isEmpty()) {
@@ -306,7 +306,10 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             JLOG_WARN("not get file name break");
             return previous.release();
         }
-        const QString deviceFile = JivScanNaming::safeFileName(g->FileName);
+        // the name under which the exchange stored the body
+        const QString deviceFile =
+            JivScanNaming::safeFileName(JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName")));
+        const QString received = m_receivedFile;
         if (deviceFile.isEmpty()) {
             JLOG_ERROR("get file reply names no file: '{}'", g->FileName);
             return freshResult(270, QString(),
@@ -323,12 +326,18 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, continuous);
         if (proc == Proc::Single)
             JLOG_INFO("need create file name is {}", target);
-        const QString placed = placeScannedFile(folder, deviceFile, target, proc == Proc::Single);
+        const QString placed = placeScannedFile(received, target, proc == Proc::Single);
         ++fetched;
-        if (!placed.isEmpty()) {
-            g->FileName = placed;
-            files.append(placed);
+        if (placed.isEmpty()) {
+            // a reply that brought no file: never a success on its own
+            if (g->FileCount != 1)
+                continue;
+            if (previous)
+                return previous.release();
+            return freshResult(1283, JivMfpErrorText(1283), QStringLiteral("get file reply brought no file"));
         }
+        g->FileName = placed;
+        files.append(placed);
         if (g->FileCount == 1) {
             qDebug() << "finish....";
             return g.release();
@@ -517,7 +526,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
         qDebug() << "ScanFileContinue scanStartResponse is " << "nullptr";
         return freshResult(268, QString(), QStringLiteral("ScanFileContinue do ScanStart ret null"));
     }
-    qDebug().noquote() << "SCANNED:" << reply->json;
+    qDebug().noquote() << "SCANNED:" << jivjson::maskSecrets(reply->json);
     reply.reset();
     if (param->FileName.isEmpty())
         param->FileName = QStringLiteral("temp");
@@ -548,7 +557,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* par
         qDebug() << "ScanFileContinueEnd do ScanEnd ret is " << "nullptr";
         return freshResult(268, QString(), QStringLiteral("ScanFileContinueEnd do ScanEnd ret null"));
     }
-    qDebug().noquote() << "SCANNED:" << reply->json;
+    qDebug().noquote() << "SCANNED:" << jivjson::maskSecrets(reply->json);
     reply.reset();
     if (param->FileName.isEmpty())
         param->FileName = QStringLiteral("temp");

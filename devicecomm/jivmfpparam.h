@@ -37,6 +37,7 @@ public:
     QString FileName;
     bool Impermeability = false;
     QString OriginalMedium;
+    int Tail = 0; // carried from the program's record; not sent
 
 private:
     QString write(bool hidePassword) const;

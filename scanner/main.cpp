@@ -19,7 +19,6 @@
 #include <QFontDatabase>
 #include <QHostInfo>
 #include <QLocale>
-#include <QStandardPaths>
 
 namespace {
 
@@ -35,9 +34,19 @@ void chooseApplicationFont()
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty())
         return;
-    QFont font(families.first());
+    // A font collection reports one family per region: take the simplified
+    // Chinese face when there is one, as the font this resource stands for.
+    QString family = families.first();
+    for (const QString& f : families) {
+        if (f.endsWith(QLatin1String(" SC"))) {
+            family = f;
+            break;
+        }
+    }
+    QFont font(family);
     font.setItalic(false);
     QApplication::setFont(font);
+    qDebug() << "application font " << family;
 }
 
 } // namespace

@@ -37,6 +37,12 @@ bool sameFile(const QString& a, const QString& b)
 // a failed copy leaves the old target untouched.
 bool replaceCopy(const QString& src, const QString& target)
 {
+    if (QFileInfo(target).isSymLink()) {
+        // a save file writes through a link: replace the link itself instead
+        if (!QFile::remove(target))
+            return false;
+        return QFile::copy(src, target);
+    }
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly))
         return false;
@@ -84,6 +90,10 @@ bool removeEntries(const QString& folder, const QSet<QString>& keep)
 
 bool kyvCommon::copyFileToPath(const QString& src, const QString& dst, bool cover)
 {
+    if (dst.isEmpty()) { // would name the file system's root below
+        KLOG_WARN("dst is empty, not copied");
+        return false;
+    }
     const QString dest = normaliseFolder(dst);
     const QFileInfo srcInfo(src);
     if (!srcInfo.isFile() && !srcInfo.exists()) {
@@ -135,6 +145,10 @@ bool kyvCommon::copyFileToPath(const QString& src, const QString& dst, bool cove
 bool kyvCommon::coverFileToPath(const QVector<QString>& files, const QString& folder, bool clear)
 {
     qDebug() << "tmp path " << folder;
+    if (folder.isEmpty()) {
+        KLOG_WARN("dst dir is empty, not copied");
+        return false;
+    }
     const QString dest = normaliseFolder(folder);
     if (QDir(dest).exists()) {
         qDebug() << "file exsit ";

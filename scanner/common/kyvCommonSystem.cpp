@@ -133,9 +133,12 @@ bool kyvCommon::isPingAddressAcceptable(const QString& address)
     // RFC 1123 host name: labels of letters, digits and inner hyphens.
     static const QRegularExpression hostName(QRegularExpression::anchoredPattern(
         QStringLiteral("[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*")));
+    static const QRegularExpression digitsAndDots(QRegularExpression::anchoredPattern(QStringLiteral("[0-9.]+")));
     if (address.isEmpty() || address.size() > 253 || address.startsWith(QLatin1Char('-')))
         return false;
-    return ipv4.match(address).hasMatch() || hostName.match(address).hasMatch();
+    if (digitsAndDots.match(address).hasMatch()) // looks like an address, so it must be one
+        return ipv4.match(address).hasMatch();
+    return hostName.match(address).hasMatch();
 }
 
 bool kyvCommon::isPingOk(const QString& address)
@@ -226,6 +229,7 @@ int kyvCommon::getRandom(int low, int high)
 void kyvCommon::sleepMs(int ms)
 {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // a timer refuses a negative time and the loop would never end
+    QTimer::singleShot(qMax(0, ms), &loop, &QEventLoop::quit);
     loop.exec();
 }

@@ -148,6 +148,34 @@ private:
     QString scanMode();
     void setScanMode(const QString& mode);
 
+    // --- client core helpers ---
+    // Every polling start: lowers isStopThQuery, arms the worker, emits doStartGetScanStatus.
+    void startStatusPolling();
+    // Waits in local event loops of stepMs until isStopThQuery rises; false when
+    // pollStopWaitLimitMs passed first (logged).
+    bool waitStatusPollingStopped(int stepMs, bool logEachStep);
+    // Waits in 300 ms steps until a running cancel task has ended.
+    void waitCancelTaskEnd();
+    // The device client, created under clientMutex when missing.
+    JivMfpClinet* ensureScanClient(bool* created = nullptr);
+    // The status slots' client, created when missing and connected; null when it cannot connect.
+    JivMfpClinet* connectedStatusClient();
+    // Deletes the network client, without Disconect once a scan has been started.
+    void dropNetClient();
+    void restartUsbInfoTimer();
+
+public:
+    // Brand prefix of a device-reported name ("Holmcrest." unless present or a plain PH model).
+    static QString applyBrandPrefix(const QString& name);
+    // A name the device reported is used only without ";", "&", "%" and control characters.
+    static bool isAcceptableDeviceName(const QString& name);
+    // Longest wait for the polling loop's end report (ms).
+    int pollStopWaitLimitMs = 60000;
+    // Wake-on-LAN destinations: the interfaces' broadcast addresses unless set (tests).
+    std::function<QStringList()> wolBroadcasts;
+    quint16 wolPort = 4343;
+    // --- end of client core helpers ---
+
 public:
     // Device and link values (identification).
     QString deviceInfo;
@@ -201,29 +229,24 @@ public:
     protocolStatusTexts statusTexts;
 
     // --- scan job, cancel task and USB exchange: helpers and test seams ---
-    // Consecutive WinUSB configuration exchanges without a reply (one per
-    // program; a successful network exchange resets it too).
-    inline static int cfgFailCount = 0;
     // Supervision time of the WinUSB configuration request; tests shorten it.
     int usbCfgTimeoutMs = 20000;
-    // Called with each device client that the scan job or the cancel task
-    // creates, before it connects (tests shorten the library's waits here).
+    // Called with every device client the object creates, before it is used
+    // (tests shorten the library's waits here).
     std::function<void(JivMfpClinet*)> newClientHook;
-    // Brand-prefix rule on a name that the device reports.
-    static QString brandPrefixName(const QString& name);
     // "scan-winUsb" and "linuxUsbJiv": not polled; the scan client is dropped after a scan.
     static bool isWinUsbExchangeType(const QString& type);
-    // Whether the polling loop of this connection type reports its end.
+    // Whether a polling loop runs for this connection type and reports its end.
     static bool pollingReportsStop(const QString& type);
 
     // Tests: when set, the scan job runs this in place of _start.
     std::function<bool()> scanRunSeam;
-
-private:
-    // Takes scanClient under clientMutex, creating it first when missing.
-    JivMfpClinet* acquireScanClient(bool* created);
 };
 
 // Paper size of the loaded source, as the device last reported it.
 QString protocolScanPageSize();
 void protocolSetScanPageSize(const QString& size);
+
+// Consecutive failed WinUSB configuration exchanges; a network exchange's reply resets it.
+int protocolCfgFailCount();
+void protocolSetCfgFailCount(int count);

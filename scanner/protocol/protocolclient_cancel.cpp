@@ -22,8 +22,6 @@ bool protocolClient::cacelScanWithThread(int attempt)
     if (connectType == connectTypeNet) {
         // A second connection: the scan job's own one stays busy with its scan.
         std::unique_ptr<JivMfpClinet> second(newDeviceClient());
-        if (newClientHook)
-            newClientHook(second.get());
         if (!second->ConnectDevice()) {
             KLOG_INFO("设备连接失败 {} {} {} ", usbName, usbOrNetAddrInfo, devicePort);
             KLOG_INFO("connect return is: {}", 8);
@@ -52,7 +50,7 @@ bool protocolClient::cacelScanWithThread(int attempt)
         // Raised before the client is taken: from here on the clean-up keeps it.
         isCacelScanRun = true;
         bool created = false;
-        JivMfpClinet* client = acquireScanClient(&created);
+        JivMfpClinet* client = ensureScanClient(&created);
         if (created) {
             KLOG_INFO("usb client is null then new one");
             if (!client->ConnectDevice()) {
@@ -195,18 +193,13 @@ bool protocolClient::scanFailRetWithThreadRestart(bool restartQuery, bool result
         // A cancel task of a USB type other than the two above still works with
         // the scan client and the file list: let it finish before the job goes
         // on and the polling comes back.
-        if (isCacelScanRun) {
-            KLOG_WARN("is do cacel scan wait");
-            while (isCacelScanRun)
-                kyvCommon::sleepMs(300);
-        }
+        waitCancelTaskEnd();
         if (isTestMode) {
             isStopThQuery = true;
         } else {
             KLOG_INFO("net scan finish");
             if (restartQuery) {
-                isStopThQuery = false;
-                emit doStartGetScanStatus();
+                startStatusPolling();
             } else {
                 isStopThQuery = true;
             }

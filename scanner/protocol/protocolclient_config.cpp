@@ -1,5 +1,232 @@
 // Network configuration exchange and the remembered device.
 #include "protocolclient.h"
 
-bool protocolClient::scanInit() { return false; }
-void protocolClient::writeLastDevice(QString) {}
+#include "appconfig.h"
+#include "common/kyvCommon.h"
+#include "common/scanlog.h"
+#include "common/sharedConstants.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kBrand = QStringLiteral("Holmcrest");
+
+QString withBrand(const QString& name)
+{
+    return QStringLiteral("Holmcrest.%1").arg(name);
+}
+
+// Control characters shown as \uXXXX, so a refused text cannot shape the log.
+QString printable(const QString& text)
+{
+    QString out;
+    for (const QChar ch : text) {
+        if (ch.category() == QChar::Other_Control)
+            out += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += ch;
+    }
+    return out;
+}
+
+bool isIPv4Address(const QString& text)
+{
+    static const QRegularExpression ipv4(QRegularExpression::anchoredPattern(
+        QStringLiteral("((25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)\\.){3}(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)")));
+    return ipv4.match(text).hasMatch();
+}
+
+// A reported name, or an empty text when it cannot be used.
+QString acceptedName(const QString& name, const char* what)
+{
+    if (name.isEmpty() || protocolClient::isAcceptableDeviceName(name))
+        return name;
+    KLOG_WARN("device reported {} {} refused: it holds ; & % or a control character", what, printable(name));
+    return QString();
+}
+
+// 2 for the Q5700 family, 4 for its multi-scan models, else 0.
+int q5700Type(const QString& name)
+{
+    if (!kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), name))
+        return 0;
+    KLOG_INFO("is q5700 device");
+    if (!kyvCommon::checkIsRightDevice(kyvCommon::getVn8MultiScanModels(), name))
+        return 2;
+    KLOG_INFO("is q5700 multi scan device");
+    return 4;
+}
+
+} // namespace
+
+bool protocolClient::isAcceptableDeviceName(const QString& name)
+{
+    for (const QChar ch : name) {
+        if (ch == QLatin1Char(';') || ch == QLatin1Char('&') || ch == QLatin1Char('%') ||
+            ch.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QString protocolClient::applyBrandPrefix(const QString& name)
+{
+    if (name.contains(kBrand, Qt::CaseSensitive))
+        return name;
+    const QString upper = name.toUpper();
+    if (upper.contains(QLatin1String("PH"))) {
+        KLOG_INFO("ph device check");
+        if (upper.contains(QLatin1String("RUQ")) || upper.contains(QLatin1String("LUM"))) {
+            KLOG_INFO("LUM RUQ device name have ph need add pre Holmcrest.");
+            const QString prefixed = withBrand(name);
+            KLOG_INFO("add Holmcrest. then device name is {}", prefixed);
+            return prefixed;
+        }
+        KLOG_INFO("ph device not set holmcresst");
+        return name;
+    }
+    KLOG_INFO("get config device set holmcresst prefix");
+    return withBrand(name);
+}
+
+bool protocolClient::scanInit()
+{
+    KLOG_INFO("net scan init");
+    bool created = false;
+    JivMfpClinet* client = ensureScanClient(&created);
+    if (!created)
+        KLOG_INFO("not need new tcp client");
+    if (!client->IsConnected() && !client->ConnectDevice()) {
+        KLOG_INFO("scanner connect fail");
+        return false;
+    }
+
+    const QString hostName = kyvCommon::getLocalHostName();
+    const QString version = kyvCommon::getVersion();
+    if (hostName.isEmpty() || version.isEmpty()) {
+        emit sigSendErrMsgShowUi(QStringLiteral("not get hostname or exe version"), -1);
+        return false;
+    }
+    clientVersion = hostName + QStringLiteral("@kyv_") + version;
+
+    const QString keywords = QStringLiteral("GetConfig");
+    JivMfpGetConfigResult* reply = client->GetDeviceConfig(keywords, clientVersion);
+    if (!reply) {
+        KLOG_INFO("get config fail do get again");
+        reply = client->GetDeviceConfig(keywords, clientVersion);
+        if (!reply) {
+            KLOG_INFO("get config again fail ");
+            deleteScanClient(true);
+            return false;
+        }
+    }
+    protocolSetCfgFailCount(0);
+    deleteScanClient(true);
+    KLOG_INFO("get config is {}", reply->toJson());
+
+    modelType = reply->MfpModelType;
+    // Names go into the device information text, the shared state and the INI:
+    // one holding a separator or a control character is not used at all.
+    const QString reportedName = acceptedName(reply->DeviceName, "name");
+    QString workName = reportedName;
+    if (workName.isEmpty())
+        workName = acceptedName(reply->MfpModelType, "model type");
+    if (workName.isEmpty()) {
+        KLOG_INFO("device name empty return");
+        delete reply;
+        return false;
+    }
+    kyvCommon::setScanModeType(reply->MfpModelType);
+
+    QString firstField = connectTypeNet;
+    QString address = reply->LocalIp;
+    if (address.isEmpty()) {
+        firstField = connectType;
+    } else if (!isIPv4Address(address)) {
+        KLOG_WARN("device reported local ip {} is no IPv4 address, keep {}", printable(address), usbOrNetAddrInfo);
+        address = usbOrNetAddrInfo;
+    }
+
+    KLOG_INFO("local device name is {}", deviceNameLocal);
+    if (kyvCommon::getDeviceIsManual()) {
+        KLOG_INFO("{} is manual add device name from sever is {}", deviceNameLocal, workName);
+        writeLastDevice(workName);
+        QString recordName;
+        const QString upper = workName.toUpper();
+        if (upper.contains(QLatin1String("PH"))) {
+            KLOG_INFO("ph device check");
+            if (upper.contains(QLatin1String("RUQ")) || upper.contains(QLatin1String("LUM"))) {
+                KLOG_INFO("LUM RUQ device name have ph need add pre Holmcrest.");
+                // A name that already carries the brand keeps it once.
+                if (!workName.contains(kBrand, Qt::CaseSensitive))
+                    workName = withBrand(workName);
+            } else {
+                KLOG_INFO("ph device not set holmcresst");
+            }
+            recordName = workName;
+        } else if (workName.contains(kBrand, Qt::CaseSensitive)) {
+            recordName = workName;
+        } else {
+            KLOG_INFO("not Holmcrest. pre add it");
+            recordName = withBrand(workName);
+        }
+        const QString info = QStringLiteral("%1;%2;%3").arg(connectTypeNet, recordName, usbOrNetAddrInfo);
+        KLOG_INFO("set device info {}", info);
+        kyvCommon::setDeviceInfo(info);
+        deviceInfo = info;
+        if (const int type = q5700Type(recordName))
+            deviceType = type;
+    } else {
+        KLOG_WARN("check src name ip with server name ip");
+        if (reportedName.size() > 2 && reportedName != deviceModelLocal) {
+            KLOG_WARN("sever name not equal local name then write server name to cfg ini");
+            writeLastDevice(reportedName);
+            const QString info = QStringLiteral("%1;%2;%3").arg(connectTypeNet, reportedName, usbOrNetAddrInfo);
+            KLOG_INFO("set device info {}", info);
+            kyvCommon::setDeviceInfo(info);
+            deviceInfo = info;
+            kyvCommon::setDeviceIsManual(true);
+            deviceType = q5700Type(reportedName);
+            if (deviceType == 0)
+                KLOG_WARN("is common device");
+            checkIsPWMode();
+        }
+    }
+
+    KLOG_INFO("update device info");
+    workName = applyBrandPrefix(workName);
+    const QString finalInfo = QStringLiteral("%1;%2;%3").arg(firstField, workName, address);
+    KLOG_INFO("reset device info is {}", finalInfo);
+    kyvCommon::setDeviceInfo(finalInfo);
+
+    kyvCommon::setDeviceServerVersion(reply->ServerVersion);
+    emit sendDeviceType(reply->MfpModelType, reply->TraySelect);
+    delete reply;
+    return true;
+}
+
+void protocolClient::writeLastDevice(QString name)
+{
+    KLOG_INFO("manual device writeLastDevice");
+    if (name.isEmpty())
+        return;
+    if (!isAcceptableDeviceName(name)) {
+        KLOG_WARN("device name {} not written: it holds ; & % or a control character", printable(name));
+        return;
+    }
+    AppConfig config(kyvCommon::getCfgFilePath());
+    if (!config.iniConfInit(true, false))
+        return;
+    config.beginGroup(QStringLiteral("Devices"));
+    const QStringList parts =
+        config.getValue(QStringLiteral("device1"), QString()).split(QLatin1Char('&'), Qt::KeepEmptyParts);
+    if (parts.size() >= 2) {
+        const QString entry = QStringLiteral("%1&%2").arg(name, parts.at(1));
+        KLOG_INFO("write device {} ", entry);
+        config.setValue(QStringLiteral("device1"), entry);
+    } else {
+        KLOG_INFO("size is {}", parts.size());
+    }
+    config.endGroup();
+}

@@ -25,22 +25,9 @@ bool knownSize(const QString& size) { return !size.isEmpty() && size != kUnknown
 
 bool protocolClient::pollingReportsStop(const QString& type)
 {
-    // Only the loops that own a device client report their end; the Linux USB
-    // node watch ends silently, and other types have no loop at all.
-    return type == connectTypeNet || isWinUsbExchangeType(type);
-}
-
-JivMfpClinet* protocolClient::acquireScanClient(bool* created)
-{
-    QMutexLocker lock(&clientMutex);
-    *created = false;
-    if (!scanClient) {
-        scanClient = newDeviceClient();
-        *created = true;
-        if (newClientHook)
-            newClientHook(scanClient);
-    }
-    return scanClient;
+    // The loops of these types report their end; for any other type no loop
+    // runs, so there is nothing to wait for.
+    return type == connectTypeNet || type == connectTypeLinuxUsb || isWinUsbExchangeType(type);
 }
 
 bool protocolClient::_start()
@@ -68,14 +55,11 @@ bool protocolClient::_start()
     } else {
         emit doStopScanQueryThread();
         if (!isStopThQuery && !pollingReportsStop(connectType)) {
-            // Nothing would ever confirm the stop: the request above is all it takes.
-            KLOG_WARN("{} polling reports no end, taken as stopped", connectType);
+            // No loop runs for this type, so none would ever report its end.
+            KLOG_WARN("{} has no polling loop, taken as stopped", connectType);
             isStopThQuery = true;
         }
-        while (!isStopThQuery) {
-            KLOG_INFO("wait thread query end");
-            kyvCommon::sleepMs(200);
-        }
+        waitStatusPollingStopped(200, true);
     }
 
     if (isDoCacelScan) {
@@ -108,7 +92,7 @@ bool protocolClient::_start()
     // The long calls below run without clientMutex, so a cancel task can reach
     // the client; nothing deletes it before this job's clean-up.
     bool created = false;
-    JivMfpClinet* client = acquireScanClient(&created);
+    JivMfpClinet* client = ensureScanClient(&created);
     if (created)
         KLOG_INFO("new client");
     else

@@ -10,7 +10,14 @@
 #include <memory>
 
 namespace {
-const QString kBrandPrefix = QStringLiteral("Holmcrest.");
+// A name the device reported, or an empty text when it cannot be used.
+QString usableName(const QString& name)
+{
+    if (name.isEmpty() || protocolClient::isAcceptableDeviceName(name))
+        return name;
+    KLOG_WARN("device reported name of {} characters refused: it holds ; & % or a control character", name.size());
+    return QString();
+}
 } // namespace
 
 bool protocolClient::isWinUsbExchangeType(const QString& type)
@@ -18,31 +25,11 @@ bool protocolClient::isWinUsbExchangeType(const QString& type)
     return type == connectTypeWinUsb || type == connectTypeLinuxUsbJiv;
 }
 
-QString protocolClient::brandPrefixName(const QString& name)
-{
-    if (name.contains(QLatin1String("Holmcrest")))
-        return name;
-    const QString upper = name.toUpper();
-    if (upper.contains(QLatin1String("PH"))) {
-        KLOG_INFO("ph device check");
-        if (upper.contains(QLatin1String("RUQ")) || upper.contains(QLatin1String("LUM"))) {
-            KLOG_INFO("LUM RUQ device name have ph need add pre Holmcrest.");
-            const QString prefixed = kBrandPrefix + name;
-            KLOG_INFO("add Holmcrest. then device name is {}", prefixed);
-            return prefixed;
-        }
-        KLOG_INFO("ph device not set holmcresst");
-        return name;
-    }
-    KLOG_INFO("get config device set holmcresst prefix");
-    return kBrandPrefix + name;
-}
-
 bool protocolClient::scanWinUsbInit()
 {
     KLOG_INFO("WinUsb Init GetDeviceConfig");
     bool created = false;
-    JivMfpClinet* client = acquireScanClient(&created);
+    JivMfpClinet* client = ensureScanClient(&created);
     if (!created)
         KLOG_INFO("not need new tcp client");
     if (!client->ConnectDevice()) {
@@ -74,18 +61,19 @@ bool protocolClient::scanWinUsbInit()
     if (!cfg) {
         KLOG_INFO("GetDeviceConfig fail ");
         emit sendScanErrorCode(statusTexts.runText, statusTexts.getStatusFailText);
-        if (cfgFailCount > 1) {
+        const int failures = protocolCfgFailCount();
+        if (failures > 1) {
             KLOG_INFO("retry scan over max counts disconnet");
             deleteScanClient(true);
         } else {
-            ++cfgFailCount;
+            protocolSetCfgFailCount(failures + 1);
         }
         return false;
     }
 
     cfgOk = true;
     KLOG_INFO("GetDeviceConfig success ");
-    cfgFailCount = 0;
+    protocolSetCfgFailCount(0);
     KLOG_INFO("get config is {} ", cfg->toJson());
     if (scanClient) {
         KLOG_INFO("win usb del");
@@ -93,7 +81,10 @@ bool protocolClient::scanWinUsbInit()
     }
 
     modelType = cfg->MfpModelType;
-    QString name = cfg->DeviceName.isEmpty() ? cfg->MfpModelType : cfg->DeviceName;
+    // The name goes into the device information text and the shared state.
+    QString name = usableName(cfg->DeviceName);
+    if (name.isEmpty())
+        name = usableName(cfg->MfpModelType);
     if (name.isEmpty()) {
         KLOG_INFO("device name empty return");
         return false;
@@ -110,7 +101,7 @@ bool protocolClient::scanWinUsbInit()
     }
     KLOG_INFO("get config device name is {} ip is {}", name, cfg->LocalIp);
 
-    name = brandPrefixName(name);
+    name = applyBrandPrefix(name);
     deviceNameLocal = name;
     KLOG_INFO("set device info");
     kyvCommon::setDeviceInfo(connectType + QLatin1Char(';') + name + QLatin1Char(';') + usbName);
@@ -213,7 +204,7 @@ void protocolClient::getReStartUsbQueryTh()
     restartPending = true;
     configPending = true;
     bool created = false;
-    JivMfpClinet* client = acquireScanClient(&created);
+    JivMfpClinet* client = ensureScanClient(&created);
     if (created) {
         if (client->ConnectDevice())
             KLOG_INFO("winusb connect success");
@@ -226,10 +217,8 @@ void protocolClient::getReStartUsbQueryTh()
     deleteScanClient(true);
     kyvCommon::sleepMs(100);
     KLOG_INFO("winusb send get status");
-    if (isTestMode) {
+    if (isTestMode)
         isStopThQuery = true;
-    } else {
-        isStopThQuery = false;
-        emit doStartGetScanStatus();
-    }
+    else
+        startStatusPolling();
 }

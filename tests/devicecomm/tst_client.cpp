@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <memory>
 
@@ -81,7 +82,7 @@ private slots:
             QCOMPARE(c.getWinUsbHandlePath(), ipOrType);
     }
 
-    // USB links are not available yet: connecting fails cleanly.
+    // A plain-USB path that names no device: connecting fails cleanly.
     void usbConnectFails()
     {
         JivMfpClinet c("\\\\?\\usb#vid_1234&pid_5678#1", "scan-winUsb", 0, 0, 0);
@@ -166,6 +167,39 @@ private slots:
         QVERIFY(!tcp.waitForReadyRead());
         tcp.Disconect();
         QCOMPARE(tcp.WriteData("x", 1), qint64(-1));
+    }
+
+    // A large request body goes out while it is written: the socket never
+    // queues it whole. No event loop runs on this thread meanwhile.
+    void largeWriteIsStreamed_data()
+    {
+        QTest::addColumn<bool>("q5700");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("q5700") << true;
+    }
+
+    void largeWriteIsStreamed()
+    {
+        QFETCH(bool, q5700);
+        FakeDevice dev;
+        QVERIFY(dev.start());
+        std::unique_ptr<JivMfpClientBase> t;
+        if (q5700)
+            t.reset(new JivMfpClientTcpQ5700("127.0.0.1", dev.port()));
+        else
+            t.reset(new JivMfpClientTcp("127.0.0.1", dev.port()));
+        t->setTimeOut(5000, 0, 0);
+        QVERIFY(t->ConnectDevice());
+        const QByteArray frame = FakeDevice::frame(0x0200, "{}", testutil::pattern(8 * 1024 * 1024));
+        for (int off = 0; off < frame.size(); off += 1024) {
+            const int n = qMin(1024, frame.size() - off);
+            QCOMPARE(t->WriteData(frame.constData() + off, n), qint64(n));
+        }
+        const int leftMax = 1024 * 1024;
+        for (int i = 0; i < 200 && dev.rawReceived().size() < frame.size() - leftMax; ++i)
+            QThread::msleep(10);
+        const int got = dev.rawReceived().size();
+        QVERIFY2(got >= frame.size() - leftMax, qPrintable(QString::number(got)));
     }
 
     void q5700ReadContract()

@@ -43,6 +43,9 @@ QByteArray fileReply(const DeviceFile& f)
                                   f.content);
 }
 
+QStringList g_debugLines;
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& msg) { g_debugLines.append(msg); }
+
 } // namespace
 
 class TstScan : public QObject
@@ -291,6 +294,26 @@ private slots:
         QCOMPARE(count(0x0304), 0);
     }
 
+    // A device that echoes the PDF password in a reply does not get it traced.
+    void echoedPasswordNotTraced()
+    {
+        const QByteArray echo = "{\"ErrorCode\":0,\"State\":\"ODD\",\"PdfPassword\":\"s3cr\"}";
+        setStates({echo});
+        JivMfpClinet* c = client();
+        QVERIFY(c);
+        auto p = param("scan");
+        QVector<QString> files;
+        g_debugLines.clear();
+        QtMessageHandler old = qInstallMessageHandler(captureMessages);
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        qInstallMessageHandler(old);
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 269);
+        QVERIFY(g_debugLines.join('\n').contains("scan query recv:"));
+        for (const QString& line : qAsConst(g_debugLines))
+            QVERIFY2(!line.contains("s3cr"), qPrintable(line));
+    }
+
     void noStateReplyGivesNull()
     {
         m_dev->setHandler(0x0301, [](const FakeDevice::Frame&) { return FakeDevice::Script{}; });
@@ -415,6 +438,63 @@ private slots:
         }
         QCOMPARE(QDir(outer.path()).entryList(QDir::Files), QStringList());
         QVERIFY(!QFile::exists("/abs/x_1.jpg"));
+    }
+
+    // Only the file that the get-file exchange itself stored is moved to its
+    // final name; other files and folders already in the save folder stay.
+    void onlyTheReceivedFileIsPlaced_data()
+    {
+        QTest::addColumn<QByteArray>("replyJson");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("existing"); // a user's file (or folder, ending in "/") in the save folder
+        QTest::addColumn<QStringList>("expectedFiles");
+        QTest::addColumn<QStringList>("expectedEntries");
+        QTest::addColumn<int>("code");
+        const QByteArray dup = "{\"ErrorCode\":0,\"FileName\":\"a.jpg\",\"FileName\":\"b.jpg\",\"FileCount\":1}";
+        QTest::newRow("duplicate name") << dup << QByteArray("data") << "a.jpg" << QStringList{"scan.jpg"}
+                                        << QStringList{"a.jpg", "scan.jpg"} << 0;
+        QTest::newRow("no body") << QByteArray("{\"ErrorCode\":0,\"FileName\":\"a.jpg\",\"FileCount\":1}")
+                                 << QByteArray() << "a.jpg" << QStringList() << QStringList{"a.jpg"} << 1283;
+        QTest::newRow("name taken by a folder")
+            << QByteArray("{\"ErrorCode\":0,\"FileName\":\"photos\",\"FileCount\":1}") << QByteArray("data")
+            << "photos/" << QStringList{"scanphotos"} << QStringList{"photos", "scanphotos"} << 0;
+    }
+
+    void onlyTheReceivedFileIsPlaced()
+    {
+        QFETCH(QByteArray, replyJson);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, existing);
+        QFETCH(QStringList, expectedFiles);
+        QFETCH(QStringList, expectedEntries);
+        QFETCH(int, code);
+        const QString userPath = path(existing);
+        if (existing.endsWith('/')) {
+            QVERIFY(QDir().mkpath(userPath + "inside"));
+        } else {
+            QFile f(userPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("user");
+        }
+        setFiles({FakeDevice::replyFrame(0x0305, replyJson, body)});
+        JivMfpClinet* c = client();
+        QVERIFY(c);
+        auto p = param("scan");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        QVector<QString> expected;
+        for (const QString& n : expectedFiles)
+            expected.append(path(n));
+        QCOMPARE(files, expected);
+        for (const QString& f : files)
+            QCOMPARE(readAll(f), body);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), expectedEntries);
+        if (existing.endsWith('/'))
+            QVERIFY(QFileInfo(userPath + "inside").isDir());
+        else
+            QCOMPARE(readAll(userPath), QByteArray("user"));
     }
 
     void deviceClosesDuringFetch()

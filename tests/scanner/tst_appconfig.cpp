@@ -255,7 +255,7 @@ void tst_appconfig::shippedConfiguration_data()
         {cfg, "Sleep", "IsFakeSleep", ""},
         {cfg, "Ocr", "isNeedOcr", ""},
         {cfg, "PicTask", "IsNeedPicTask", ""},
-        {cfg, "Devices", "deviceType", "AUTOFIND"},
+        {cfg, "Devices", "deviceType", ""}, // empty: search, then the user confirms the device
         {cfg, "Devices", "manualIpDevice", ""},
         {cfg, "Devices", "portUiShow", ""},
         {cfg, "Devices", "device1", ""},

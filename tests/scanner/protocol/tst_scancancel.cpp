@@ -155,6 +155,28 @@ private slots:
         QVERIFY(!pc().scanClient);
     }
 
+    // The task id is read under the client lock: while another thread holds
+    // it to release the scan client, the cancel waits and then finds none.
+    void netCancelReadsTaskIdUnderLock()
+    {
+        auto* old = new JivMfpClinet(QString(), "127.0.0.1", 1, 0, 0);
+        old->setScanTaskID("T7");
+        pc().scanClient = old;
+        QFuture<bool> f;
+        {
+            QMutexLocker lock(&pc().clientMutex);
+            f = startCancel();
+            QTRY_COMPARE(m_dev->dev.connectionCount(), 1); // the second connection is open
+            QTest::qWait(200);
+            QCOMPARE(m_dev->count(0x0304), 0);
+            delete pc().scanClient;
+            pc().scanClient = nullptr;
+        }
+        QVERIFY(finish(f));
+        QVERIFY(f.result());
+        QVERIFY(m_dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"\""));
+    }
+
     // The second connection fails while a job runs: the clean-up runs from
     // the cancel task without restarting the polling.
     void netCancelConnectFails()

@@ -4,6 +4,7 @@
 #include "scanfixture.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QtConcurrent>
 #include <QtTest>
 #include <spdlog/spdlog.h>
@@ -316,34 +317,56 @@ private slots:
         }
     }
 
-    // The network job stops the polling and waits for the loop's end report.
+    // With a polling thread running, the job stops the polling and waits for
+    // the loop's end report; a type without a loop is not waited for.
+    void jobWaitsForPollingStop_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("net") << "net" << true;
+        QTest::newRow("linuxUsb") << "linuxUsb" << true;
+        QTest::newRow("winUsbHandle") << "scan-winUsbHandle-usb" << false;
+    }
+
     void jobWaitsForPollingStop()
     {
+        QFETCH(QString, type);
+        QFETCH(bool, waits);
+        pointAt(pc(), type, m_dev->dev.port());
+        QThread polling;
+        polling.start();
+        pc().statusThread = &polling;
         pc().isStopThQuery = false;
         QFuture<bool> f = startJob(*m_jobThread, pc());
         QTRY_COMPARE(m_rec->pollStops.load(), 1);
-        QTest::qWait(500); // several 200 ms polls of the flag
-        QVERIFY(!f.isFinished());
-        QCOMPARE(m_dev->dev.connectionCount(), 0);
-        pc().getStopScanQueryResult(true);
-        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 20000);
+        if (waits) {
+            QTest::qWait(500); // several 200 ms polls of the flag
+            QVERIFY(!f.isFinished());
+            QCOMPARE(m_dev->dev.connectionCount(), 0);
+            pc().getStopScanQueryResult(true);
+        }
+        QVERIFY(finish(f));
         QVERIFY(f.result());
         QCOMPARE(m_dev->count(0x0300), 1);
+        pc().statusThread = nullptr;
+        polling.quit();
+        polling.wait();
     }
 
-    // Types whose polling never reports its stop do not hang the job; the
-    // stop request still goes out (the Linux USB node watch ends with it).
-    void jobPollingWithoutReport_data()
+    // Without a polling thread nothing can report a stop: the job goes on,
+    // sending the stop request where a loop could run.
+    void jobPollingWithoutThread_data()
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<int>("stops");
+        QTest::newRow("net") << "net" << 1;
         QTest::newRow("linuxUsb") << "linuxUsb" << 1;
         QTest::newRow("winUsbHandle") << "scan-winUsbHandle-usb" << 1;
         QTest::newRow("winUsb") << "scan-winUsb" << 0;
         QTest::newRow("linuxUsbJiv") << "linuxUsbJiv" << 0;
     }
 
-    void jobPollingWithoutReport()
+    void jobPollingWithoutThread()
     {
         QFETCH(QString, type);
         QFETCH(int, stops);

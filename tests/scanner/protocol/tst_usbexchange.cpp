@@ -59,7 +59,7 @@ private slots:
         pointAt(pc(), "scan-winUsb", m_dev->port());
         shortWaits(pc(), 300);
         m_rec.reset(new Recorder(m_pc.get()));
-        protocolClient::cfgFailCount = 0;
+        protocolSetCfgFailCount(0);
         kyvCommon::setDeviceInfo("net;before;1.1.1.1");
     }
 
@@ -88,7 +88,7 @@ private slots:
         answerConfig(true);
         QVERIFY(pc().scanWinUsbInit());
         QVERIFY(!pc().scanClient);
-        QCOMPARE(protocolClient::cfgFailCount, 0);
+        QCOMPARE(protocolCfgFailCount(), 0);
 
         answerConfig(false);
         QVERIFY(!pc().scanWinUsbInit());

@@ -1,0 +1,83 @@
+#pragma once
+// Background worker that polls the chosen device's state while no scan runs.
+// Lives on its own QThread; one queued queryScanStatus runs one polling loop
+// until a stop is requested or the device is given up.
+
+#include "jivmfpclinet.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+class threadGetScanStatus : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit threadGetScanStatus(QString deviceInfo, QObject* parent = nullptr);
+    ~threadGetScanStatus() override;
+
+    // Parses a device information string ("type;name;address"); run while idle.
+    void init(QString deviceInfo);
+
+    // Called by the starting side right before it emits the start signal:
+    // lowers the stop flag there, so a stop that follows is never lost.
+    void prepareStart();
+
+    // True while a polling loop runs.
+    bool isLoopRunning() const { return loopRunning.load(); }
+
+    // Pauses between cycles, in ms (3000 network, 4000 USB client loops,
+    // 3000 device node); tests shorten them. Zero or less restores the default.
+    static void setPauseMs(int netMs, int usbClientMs, int linuxNodeMs);
+
+    // Read-only views of the parsed device information.
+    QString getConnectType() const;
+    QString getIpAddress() const;
+    QString getUsbDeviceName() const;
+    QString getDeviceName() const;
+    int getDataSendType() const;
+    int getDeviceType() const;
+    bool getCheckMachineState() const;
+    QStringList getClientOptions() const;
+
+signals:
+    void startGetScanStatus(bool isConnet);
+    void winUsbSendthScanStatus(JivMfpGetDeviceStateResult* jiv);
+    void linuxUsbSendthScanStatus(bool isConnet);
+    void netSendthScanStatus(JivMfpGetDeviceStateResult* jiv, bool isNetConenct);
+    void sendStopThScanStatusResult(bool isOk);
+    void linuxLibUsbthScanStatus(JivMfpGetDeviceStateResult* jiv, bool isNetConenct);
+
+public slots:
+    void queryScanStatus();
+    void stopQueryDeviceStatus();
+
+private:
+    void initLocked(const QString& info);
+    void doNetThreadTask();
+    void doWinUsbThreadTask();
+    void doLinuxUsbThreadTask();
+    void doLinuxLibUsbThreadTask();
+    void doUsbClientTask(bool winUsb);
+    // False when the thread has been told to quit.
+    bool eventLoopSleep(int ms);
+
+    std::atomic<bool> stopFlag{false};
+    mutable QMutex workerMutex;
+    QString deviceInfo;
+    QString connectType;
+    QString ipAddress;
+    QString usbDeviceName;
+    int dataSendType = 0;
+    QString deviceName;
+    JivMfpClinet* usbClient = nullptr;
+    bool checkMachineState = true;
+    int deviceType = 0;
+    JivMfpClinet* netClient = nullptr;
+    QStringList clientOptions;
+
+    std::atomic<bool> loopRunning{false};
+};

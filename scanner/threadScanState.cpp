@@ -1,0 +1,118 @@
+#include "threadScanState.h"
+
+#include "common/kyvCommon.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QFile>
+#include <QMutexLocker>
+#include <QStringList>
+#include <QTimer>
+#include <atomic>
+
+namespace {
+
+constexpr int kDefaultPauseMs = 10000;
+std::atomic<int> g_pauseMs{kDefaultPauseMs};
+
+QMutex g_nodeMutex;
+QString g_nodeOverride;
+
+QString fieldOf(const QStringList& fields, int i)
+{
+    return i < fields.size() ? fields.at(i) : QString();
+}
+
+QString usbNode()
+{
+    {
+        QMutexLocker lock(&g_nodeMutex);
+        if (!g_nodeOverride.isEmpty())
+            return g_nodeOverride;
+    }
+    return kyvCommon::isKylinV10Sp1() ? QStringLiteral("/dev/usb/lp1") : QStringLiteral("/dev/usb/lp0");
+}
+
+} // namespace
+
+threadScanState::threadScanState(QString deviceInfo, QObject* parent) : QObject(parent)
+{
+    QMutexLocker lock(&mutex);
+    stopFlag = false;
+    connected = false;
+    this->deviceInfo = deviceInfo;
+    init();
+}
+
+threadScanState::~threadScanState() = default;
+
+void threadScanState::init()
+{
+    if (deviceInfo.isEmpty())
+        return;
+    const QStringList fields = deviceInfo.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    connectType = fieldOf(fields, 0);
+    if (connectType == QLatin1String("net")) {
+        address = fieldOf(fields, 2);
+        qDebug() << "connect type is net";
+    } else {
+        usbName = fieldOf(fields, 2);
+        qDebug() << "connect type is usb";
+    }
+}
+
+void threadScanState::stopQuery()
+{
+    QMutexLocker lock(&mutex);
+    stopFlag = true;
+}
+
+void threadScanState::setPauseMs(int ms)
+{
+    g_pauseMs = ms > 0 ? ms : kDefaultPauseMs;
+}
+
+void threadScanState::setUsbNodeOverride(const QString& path)
+{
+    QMutexLocker lock(&g_nodeMutex);
+    g_nodeOverride = path;
+}
+
+void threadScanState::queryScannerStatus()
+{
+    qDebug() << "net state query.....";
+    const QString node = usbNode();
+    qDebug().noquote() << "if it is usb conect the usbname is " + node;
+    const bool net = connectType == QLatin1String("net");
+    for (;;) {
+        qDebug() << "work.....";
+        {
+            QMutexLocker lock(&mutex);
+            if (stopFlag)
+                break;
+        }
+        // The ping is bounded and judged by its exit code; an address that
+        // is no IPv4 address or host name is never handed to it.
+        const bool reachable = net ? kyvCommon::isPingOk(address) : QFile::exists(node);
+        if (reachable && !connected) {
+            qDebug() << (net ? "device connect success" : "usb设备连接成功");
+            emit sendDeviceStatus(true);
+            connected = true;
+        } else if (!reachable && connected) {
+            qDebug() << "网络断开,尝试重新连接";
+            emit sendDeviceStatus(false);
+            connected = false;
+        }
+
+        QEventLoop loop;
+        bool elapsed = false;
+        QTimer::singleShot(g_pauseMs.load(), &loop, [&] {
+            elapsed = true;
+            loop.quit();
+        });
+        // Ended before its time (or -1 at once): the thread has been told to quit.
+        if (loop.exec() == -1 || !elapsed)
+            break;
+    }
+    qDebug() << "exit api query.....";
+}

@@ -1,0 +1,318 @@
+// The network configuration exchange and the remembered device, against the fake device.
+#include "common/kyvCommon.h"
+#include "common/sharedConstants.h"
+#include "fakedevice.h"
+#include "pctestsupport.h"
+#include "protocol/protocolclient.h"
+#include "testutil.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+QByteArray configJson(const QString& name, const QString& model, const QString& ip)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("ErrorCode"), 0);
+    o.insert(QStringLiteral("DeviceName"), name);
+    o.insert(QStringLiteral("ServerVersion"), QStringLiteral("S-2.4"));
+    o.insert(QStringLiteral("MfpModelType"), model);
+    o.insert(QStringLiteral("LocalIp"), ip);
+    o.insert(QStringLiteral("TraySelect"), 2);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+const QString kChosen = QStringLiteral("net;Holmcrest.RUQ-PH90;127.0.0.1");
+const QString kPrevious = QStringLiteral("net;Holmcrest.BEFORE;10.9.9.9");
+const QString kDevice1 = QStringLiteral("OLD&10.0.0.5");
+} // namespace
+
+class tst_pcconfig : public QObject
+{
+    Q_OBJECT
+
+    FakeDevice* device = nullptr;
+
+    void prepare(protocolClient& client, const QString& info = kChosen)
+    {
+        QVERIFY(client.init(info));
+        client.devicePort = device->port();
+    }
+
+    // An open client whose unanswered requests end after 300 ms.
+    void prepareWithQuickClient(protocolClient& client)
+    {
+        prepare(client);
+        {
+            QMutexLocker lock(&client.clientMutex);
+            client.scanClient = testutil::clientFor(*device);
+        }
+        client.scanClient->setTimeOutMs(300, 0, 0);
+        protocolSetCfgFailCount(2);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        kyvCommon::setCheckMachineState(QStringLiteral("YES"));
+        kyvCommon::setQ5700Models(defaultQ5700Models);
+        kyvCommon::setVn8MultiScanModels(defaultVn8MultiScanModels + QStringLiteral("Holmcrest.Q5700-08%"));
+        kyvCommon::setPw(defaultPwModels);
+    }
+    void init()
+    {
+        device = new FakeDevice();
+        QVERIFY(device->start());
+        kyvCommon::setDeviceInfo(kPrevious);
+        kyvCommon::setScanModeType(QString());
+        kyvCommon::setDeviceServerVersion(QString());
+        kyvCommon::setDeviceIsManual(false);
+    }
+    void cleanup()
+    {
+        delete device;
+        device = nullptr;
+    }
+
+    void exchange_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("localIp");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("sharedInfo"); // shared device information afterwards
+        QTest::addColumn<QString>("deviceInfo"); // the object's own string afterwards
+        QTest::addColumn<QString>("device1");
+        QTest::addColumn<bool>("manualAfter");
+        QTest::addColumn<int>("deviceType");
+
+        const QString ip = QStringLiteral("192.168.1.20");
+        QTest::newRow("search, same name") << false << "RUQ-PH90" << "RUQ" << ip << true
+                                           << "net;Holmcrest.RUQ-PH90;192.168.1.20" << kChosen << kDevice1 << false
+                                           << 0;
+        QTest::newRow("search, changed name") << false << "RUQ-PH91" << "RUQ" << ip << true
+                                              << "net;Holmcrest.RUQ-PH91;192.168.1.20" << "net;RUQ-PH91;127.0.0.1"
+                                              << "RUQ-PH91&10.0.0.5" << true << 0;
+        QTest::newRow("search, changed to q5700") << false << "Q5700-03" << "Q57" << ip << true
+                                                  << "net;Holmcrest.Q5700-03;192.168.1.20"
+                                                  << "net;Q5700-03;127.0.0.1" << "Q5700-03&10.0.0.5" << true << 2;
+        QTest::newRow("search, changed to multi scan") << false << "Q5700-08" << "Q57" << ip << true
+                                                       << "net;Holmcrest.Q5700-08;192.168.1.20"
+                                                       << "net;Q5700-08;127.0.0.1" << "Q5700-08&10.0.0.5" << true << 4;
+        QTest::newRow("search, two characters") << false << "AB" << "RUQ" << ip << true
+                                                << "net;Holmcrest.AB;192.168.1.20" << kChosen << kDevice1 << false << 0;
+        QTest::newRow("search, model type as name") << false << "" << "PH77" << ip << true << "net;PH77;192.168.1.20"
+                                                    << kChosen << kDevice1 << false << 0;
+        QTest::newRow("search, no local ip") << false << "RUQ-PH90" << "RUQ" << "" << true
+                                             << "net;Holmcrest.RUQ-PH90;" << kChosen << kDevice1 << false << 0;
+        QTest::newRow("manual, ph name") << true << "ph-500" << "PH" << ip << true << "net;ph-500;192.168.1.20"
+                                         << "net;ph-500;127.0.0.1" << "ph-500&10.0.0.5" << true << 0;
+        QTest::newRow("manual, plain name") << true << "X9" << "X" << ip << true << "net;Holmcrest.X9;192.168.1.20"
+                                            << "net;Holmcrest.X9;127.0.0.1" << "X9&10.0.0.5" << true << 0;
+        QTest::newRow("manual, ruq ph name") << true << "RUQ-PH91" << "RUQ" << ip << true
+                                             << "net;Holmcrest.RUQ-PH91;192.168.1.20"
+                                             << "net;Holmcrest.RUQ-PH91;127.0.0.1" << "RUQ-PH91&10.0.0.5" << true << 0;
+        QTest::newRow("manual, q5700") << true << "Q5700-03" << "Q57" << ip << true
+                                       << "net;Holmcrest.Q5700-03;192.168.1.20" << "net;Holmcrest.Q5700-03;127.0.0.1"
+                                       << "Q5700-03&10.0.0.5" << true << 2;
+        // Sound behaviour: a name that carries the brand already is not given it twice.
+        QTest::newRow("manual, branded ruq ph name") << true << "Holmcrest.RUQ-PH91" << "RUQ" << ip << true
+                                                     << "net;Holmcrest.RUQ-PH91;192.168.1.20"
+                                                     << "net;Holmcrest.RUQ-PH91;127.0.0.1"
+                                                     << "Holmcrest.RUQ-PH91&10.0.0.5" << true << 0;
+        // Sound behaviour: names with separators or control characters are refused.
+        QTest::newRow("refused name, no model") << false << "EVIL;net;6.6.6.6" << "" << ip << false << kPrevious
+                                                << kChosen << kDevice1 << false << 0;
+        QTest::newRow("refused name with &") << false << "A&B" << "" << ip << false << kPrevious << kChosen
+                                             << kDevice1 << false << 0;
+        QTest::newRow("refused name with %") << true << "Q5700-03%" << "" << ip << false << kPrevious << kChosen
+                                             << kDevice1 << true << 0;
+        QTest::newRow("refused name with newline") << true << "X9\n[Devices]" << "" << ip << false << kPrevious
+                                                   << kChosen << kDevice1 << true << 0;
+        QTest::newRow("refused name, model used") << false << "X;Y" << "LUM-A1" << ip << true
+                                                  << "net;Holmcrest.LUM-A1;192.168.1.20" << kChosen << kDevice1 << false
+                                                  << 0;
+        QTest::newRow("refused name and model") << false << "X\tY" << "M;N" << ip << false << kPrevious << kChosen
+                                                << kDevice1 << false << 0;
+        // Sound behaviour: only a valid IPv4 address is taken from the device.
+        QTest::newRow("local ip with separator") << false << "RUQ-PH90" << "RUQ" << "1.2.3.4;x" << true
+                                                 << "net;Holmcrest.RUQ-PH90;127.0.0.1" << kChosen << kDevice1 << false
+                                                 << 0;
+        QTest::newRow("local ip out of range") << false << "RUQ-PH90" << "RUQ" << "300.1.1.1" << true
+                                               << "net;Holmcrest.RUQ-PH90;127.0.0.1" << kChosen << kDevice1 << false
+                                               << 0;
+        QTest::newRow("local ip host name") << false << "RUQ-PH90" << "RUQ" << "printer.example" << true
+                                            << "net;Holmcrest.RUQ-PH90;127.0.0.1" << kChosen << kDevice1 << false << 0;
+    }
+    void exchange()
+    {
+        QFETCH(bool, manual);
+        QFETCH(QString, name);
+        QFETCH(QString, model);
+        QFETCH(QString, localIp);
+        QFETCH(bool, ok);
+        QFETCH(QString, sharedInfo);
+        QFETCH(QString, deviceInfo);
+        QFETCH(QString, device1);
+        QFETCH(bool, manualAfter);
+        QFETCH(int, deviceType);
+
+        pctest::TempIni ini(kDevice1);
+        kyvCommon::setCfgFilePath(ini.path());
+        kyvCommon::setDeviceIsManual(manual);
+        device->setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, configJson(name, model, localIp)));
+
+        protocolClient client(nullptr);
+        prepare(client);
+        QSignalSpy types(&client, &protocolClient::sendDeviceType);
+        QCOMPARE(client.scanInit(), ok);
+        QCOMPARE(kyvCommon::getDeviceInfo(), sharedInfo);
+        QCOMPARE(client.deviceInfo, deviceInfo);
+        QCOMPARE(ini.device1(), device1);
+        QCOMPARE(kyvCommon::getDeviceIsManual(), manualAfter);
+        QCOMPARE(client.deviceType, deviceType);
+        QVERIFY(!client.scanClient);
+        QCOMPARE(device->receivedTypes(), QList<quint16>{JIV_MSG_GET_CONFIG});
+        QCOMPARE(client.clientVersion, kyvCommon::getLocalHostName() + QStringLiteral("@kyv_V6.1.61"));
+        QVERIFY(!ini.bytes().contains("EVIL"));
+        if (ok) {
+            QCOMPARE(types.size(), 1);
+            QCOMPARE(types.first().at(0).toString(), model);
+            QCOMPARE(types.first().at(1).toInt(), 2);
+            QCOMPARE(kyvCommon::getDeviceServerVersion(), QStringLiteral("S-2.4"));
+            QCOMPARE(kyvCommon::getScanModeType(), model);
+            QCOMPARE(client.modelType, model);
+        } else {
+            QCOMPARE(types.size(), 0);
+            QCOMPARE(kyvCommon::getDeviceServerVersion(), QString());
+        }
+    }
+
+    void requestSentWithClientVersion()
+    {
+        device->setReply(JIV_MSG_GET_CONFIG,
+                         FakeDevice::reply(JIV_MSG_GET_CONFIG, configJson("RUQ-PH90", "RUQ", "127.0.0.1")));
+        protocolClient client(nullptr);
+        prepare(client);
+        QVERIFY(client.scanInit());
+        const QList<FakeDevice::Frame> frames = device->received();
+        QCOMPARE(frames.size(), 1);
+        QVERIFY(frames.first().json.contains(QStringLiteral("\"GetConfig\"")));
+        QVERIFY(frames.first().json.contains(client.clientVersion));
+    }
+
+    void changedNameChecksPw()
+    {
+        kyvCommon::setDeviceName(QStringLiteral("PH-PW02"));
+        device->setReply(JIV_MSG_GET_CONFIG,
+                         FakeDevice::reply(JIV_MSG_GET_CONFIG, configJson("PH-PW02", "PW", "127.0.0.1")));
+        pctest::TempIni ini(kDevice1);
+        kyvCommon::setCfgFilePath(ini.path());
+        protocolClient client(nullptr);
+        prepare(client);
+        QVERIFY(client.scanInit());
+        QCOMPARE(client.deviceType, 3);
+        kyvCommon::setDeviceName(QString());
+    }
+
+    void oneImmediateRetry()
+    {
+        device->queueReply(JIV_MSG_GET_CONFIG, FakeDevice::Script()); // first request unanswered
+        device->setReply(JIV_MSG_GET_CONFIG,
+                         FakeDevice::reply(JIV_MSG_GET_CONFIG, configJson("RUQ-PH90", "RUQ", "127.0.0.1")));
+        protocolClient client(nullptr);
+        prepareWithQuickClient(client);
+        pctest::LogCapture log;
+        QVERIFY(client.scanInit());
+        QCOMPARE(device->receivedTypes(), (QList<quint16>{JIV_MSG_GET_CONFIG, JIV_MSG_GET_CONFIG}));
+        QVERIFY(log.contains(QStringLiteral("not need new tcp client")));
+        QVERIFY(log.contains(QStringLiteral("get config fail do get again")));
+        QCOMPARE(protocolCfgFailCount(), 0);
+        QVERIFY(!client.scanClient);
+    }
+
+    void bothRequestsUnanswered()
+    {
+        device->setReply(JIV_MSG_GET_CONFIG, FakeDevice::Script());
+        protocolClient client(nullptr);
+        prepareWithQuickClient(client);
+        pctest::LogCapture log;
+        QVERIFY(!client.scanInit());
+        QCOMPARE(device->receivedTypes(), (QList<quint16>{JIV_MSG_GET_CONFIG, JIV_MSG_GET_CONFIG}));
+        QVERIFY(log.contains(QStringLiteral("get config again fail")));
+        QVERIFY(!client.scanClient);
+        QCOMPARE(protocolCfgFailCount(), 2);
+        QCOMPARE(kyvCommon::getDeviceInfo(), kPrevious);
+    }
+
+    void connectFailKeepsClient()
+    {
+        protocolClient client(nullptr);
+        prepare(client);
+        device->stop();
+        pctest::LogCapture log;
+        QVERIFY(!client.scanInit());
+        QVERIFY(log.contains(QStringLiteral("scanner connect fail")));
+        QVERIFY(client.scanClient);
+    }
+
+    void writeLastDevice_data()
+    {
+        QTest::addColumn<QString>("before"); // null: no device1 key
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("rewrite name") << "A&10.0.0.5" << "B" << "B&10.0.0.5";
+        QTest::newRow("drops after second &") << "A&10.0.0.5&x" << "B" << "B&10.0.0.5";
+        QTest::newRow("empty address kept") << "A&" << "B" << "B&";
+        QTest::newRow("no &") << "A" << "B" << "A";
+        QTest::newRow("no entry") << QString() << "B" << "";
+        QTest::newRow("empty name") << "A&10.0.0.5" << "" << "A&10.0.0.5";
+        QTest::newRow("refused name") << "A&10.0.0.5" << "B&1.1.1.1" << "A&10.0.0.5";
+        QTest::newRow("refused control") << "A&10.0.0.5" << "B\r\nC" << "A&10.0.0.5";
+    }
+    void writeLastDevice()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, name);
+        QFETCH(QString, after);
+        pctest::TempIni ini(before);
+        kyvCommon::setCfgFilePath(ini.path());
+        protocolClient client(nullptr);
+        client.writeLastDevice(name);
+        QCOMPARE(ini.device1(), after);
+        QSettings check(ini.path(), QSettings::IniFormat);
+        QCOMPARE(check.value(QStringLiteral("Devices/device2")).toString(), QStringLiteral("OTHER&10.0.0.9"));
+    }
+
+    void writeLastDeviceNeedsExistingFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/missing.ini");
+        kyvCommon::setCfgFilePath(path);
+        protocolClient client(nullptr);
+        client.writeLastDevice(QStringLiteral("B"));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void brandPrefix_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("has brand") << "Holmcrest.X" << "Holmcrest.X";
+        QTest::newRow("ruq ph") << "RUQ-PH90" << "Holmcrest.RUQ-PH90";
+        QTest::newRow("lum ph lower case") << "lum-ph1" << "Holmcrest.lum-ph1";
+        QTest::newRow("plain ph") << "PH77" << "PH77";
+        QTest::newRow("other") << "X9" << "Holmcrest.X9";
+        QTest::newRow("brand other case") << "holmcrest.X9" << "Holmcrest.holmcrest.X9";
+    }
+    void brandPrefix()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, result);
+        QCOMPARE(protocolClient::applyBrandPrefix(name), result);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_pcconfig)
+#include "tst_pcconfig.moc"

@@ -1,0 +1,321 @@
+// Device identification, init and the object's life: connection type, address,
+// data-send type and device type code from the device information string.
+#include "common/kyvCommon.h"
+#include "common/sharedConstants.h"
+#include "fakedevice.h"
+#include "pctestsupport.h"
+#include "protocol/protocolclient.h"
+#include "testutil.h"
+
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+class tst_pcidentify : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        kyvCommon::setQ5700Models(defaultQ5700Models);
+        kyvCommon::setVn8MultiScanModels(defaultVn8MultiScanModels);
+        kyvCommon::setRs4Models(defaultRs4Models);
+        kyvCommon::setPw(defaultPwModels);
+        kyvCommon::setQ5700UsbIds(defaultQ5700UsbIds);
+        kyvCommon::setQ5700UsbMultiScanIds(defaultQ5700UsbMultiScanIds);
+        kyvCommon::setDeviceName(QString());
+        kyvCommon::setScanModeType(QString());
+        kyvCommon::setCheckMachineState(QStringLiteral("YES")); // test mode: no polling
+    }
+
+    void identification_data()
+    {
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QString>("sharedName"); // shared device name seen by the PW test
+        QTest::addColumn<QString>("modeType");   // shared scan mode type
+        QTest::addColumn<QString>("extraQ5700"); // entries added to the Q5700 model list
+        QTest::addColumn<QString>("connectType");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("usbName");
+        QTest::addColumn<int>("dataSendType");
+        QTest::addColumn<int>("deviceType");
+
+        const QString path = defaultWinUsbDevicePath;
+        QTest::newRow("net common") << "net;Holmcrest.RUQ-A1;192.168.1.20" << "" << "" << ""
+                                    << "net" << "192.168.1.20" << "" << 0 << 0;
+        QTest::newRow("net q5700") << "net;Holmcrest.Q5700-03;10.0.0.1" << "" << "" << ""
+                                   << "net" << "10.0.0.1" << "" << 0 << 2;
+        QTest::newRow("net q5700 without brand, other case") << "net;q5700-03;10.0.0.1" << "" << "" << ""
+                                                              << "net" << "10.0.0.1" << "" << 0 << 2;
+        QTest::newRow("net vn8 multi scan") << "net;Holmcrest.VN8-M01;10.0.0.1" << "" << ""
+                                            << "Holmcrest.VN8-M01%" << "net" << "10.0.0.1" << "" << 0 << 4;
+        QTest::newRow("net vn8 not q5700") << "net;Holmcrest.VN8-M01;10.0.0.1" << "" << "" << ""
+                                           << "net" << "10.0.0.1" << "" << 0 << 0;
+        QTest::newRow("net rs4") << "net;Holmcrest.RS4-A07;10.0.0.1" << "" << "" << ""
+                                 << "net" << "10.0.0.1" << "" << 0 << 5;
+        QTest::newRow("pw by shared name") << "net;Holmcrest.PW-P01;10.0.0.1" << "Holmcrest.PW-P01" << "" << ""
+                                           << "net" << "10.0.0.1" << "" << 0 << 3;
+        QTest::newRow("pw by mode type") << "net;Holmcrest.ABC;10.0.0.1" << "Holmcrest.ABC" << "PH-PW02" << ""
+                                         << "net" << "10.0.0.1" << "" << 0 << 3;
+        QTest::newRow("mode type not pw") << "net;Holmcrest.ABC;10.0.0.1" << "Holmcrest.ABC" << "RUQ-X" << ""
+                                          << "net" << "10.0.0.1" << "" << 0 << 0;
+        QTest::newRow("pw without shared name") << "net;Holmcrest.PW-P01;10.0.0.1" << "" << "PH-PW02" << ""
+                                                << "net" << "10.0.0.1" << "" << 0 << 0;
+        QTest::newRow("pw and q5700: q5700 wins") << "net;Holmcrest.PW-P01;10.0.0.1" << "Holmcrest.PW-P01" << ""
+                                                  << "Holmcrest.PW-P01%" << "net" << "10.0.0.1" << "" << 0 << 2;
+        QTest::newRow("safe device") << "net;Holmcrest.SF-A01;10.0.0.1" << "" << "" << ""
+                                     << "net" << "10.0.0.1" << "" << 1 << 0;
+        QTest::newRow("safe q5700 keeps its code") << "net;Holmcrest.SF-A02;10.0.0.1" << "" << ""
+                                                   << "Holmcrest.SF-A02%" << "net" << "10.0.0.1" << "" << 1 << 2;
+        QTest::newRow("win usb default path") << "scan-winUsb;scan-winUsb;" + path << "" << "" << ""
+                                              << "scan-winUsb" << "scan-winUsb" << path << 0 << 0;
+        QTest::newRow("win usb q5700") << "scan-winUsb;scan-winUsb;\\\\?\\usb#vid_206d&pid_0275#1#{x}" << "" << ""
+                                       << "" << "scan-winUsb" << "scan-winUsb"
+                                       << "\\\\?\\usb#vid_206d&pid_0275#1#{x}" << 0 << 2;
+        QTest::newRow("handle usb multi scan")
+            << "scan-winUsbHandle-usb;winUsbHandle;\\\\?\\usb#vid_206d&pid_0295#7#{x}" << "" << "" << ""
+            << "scan-winUsbHandle-usb" << "winUsbHandle" << "\\\\?\\usb#vid_206d&pid_0295#7#{x}" << 0 << 4;
+        QTest::newRow("usb path without ids") << "linuxUsb;linuxUsb;/dev/usb/lp0" << "" << "" << ""
+                                              << "linuxUsb" << "linuxUsb" << "/dev/usb/lp0" << 0 << 0;
+        QTest::newRow("usb path without ids keeps pw") << "linuxUsb;linuxUsb;/dev/usb/lp0" << "PH-PW03" << "" << ""
+                                                       << "linuxUsb" << "linuxUsb" << "/dev/usb/lp0" << 0 << 3;
+        QTest::newRow("linuxUsbJiv multi scan") << "linuxUsbJiv;jiv;206d&0295" << "" << "" << ""
+                                                << "linuxUsbJiv" << "jiv" << "206d&0295" << 0 << 4;
+        QTest::newRow("linuxUsbJiv q5700") << "linuxUsbJiv;jiv;206D&0281" << "" << "" << ""
+                                           << "linuxUsbJiv" << "jiv" << "206D&0281" << 0 << 2;
+        QTest::newRow("linuxUsbJiv one id") << "linuxUsbJiv;jiv;206d" << "" << "" << ""
+                                            << "linuxUsbJiv" << "jiv" << "206d" << 0 << 0;
+        QTest::newRow("short string") << "net" << "" << "" << "" << "net" << "" << "" << 0 << 0;
+    }
+    // init and the constructor share the identification.
+    void identification()
+    {
+        QFETCH(QString, info);
+        QFETCH(QString, sharedName);
+        QFETCH(QString, modeType);
+        QFETCH(QString, extraQ5700);
+        QFETCH(QString, connectType);
+        QFETCH(QString, address);
+        QFETCH(QString, usbName);
+        QFETCH(int, dataSendType);
+        QFETCH(int, deviceType);
+        kyvCommon::setDeviceName(sharedName);
+        kyvCommon::setScanModeType(modeType);
+        kyvCommon::setQ5700Models(defaultQ5700Models + extraQ5700);
+
+        protocolClient client(nullptr);
+        client.deviceType = 9;
+        client.usbName = QStringLiteral("stale");
+        QVERIFY(client.init(info));
+        QCOMPARE(client.deviceInfo, info);
+        QCOMPARE(client.connectType, connectType);
+        QCOMPARE(client.usbOrNetAddrInfo, address);
+        QCOMPARE(client.usbName, usbName);
+        QCOMPARE(client.dataSendType, dataSendType);
+        QCOMPARE(client.deviceType, deviceType);
+        QCOMPARE(client.devicePort, 16002);
+
+        // The main constructor comes to the same result.
+        if (connectType == connectTypeNet) {
+            protocolClient built(info, nullptr);
+            QCOMPARE(built.connectType, connectType);
+            QCOMPARE(built.usbOrNetAddrInfo, address);
+            QCOMPARE(built.dataSendType, dataSendType);
+            QCOMPARE(built.deviceType, deviceType);
+        }
+    }
+
+    void netNames()
+    {
+        protocolClient client(nullptr);
+        client.init(QStringLiteral("net;Holmcrest.RUQ-PH90;10.0.0.1"));
+        QCOMPARE(client.deviceNameLocal, QStringLiteral("Holmcrest.RUQ-PH90"));
+        QCOMPARE(client.deviceModelLocal, QStringLiteral("RUQ-PH90"));
+        // A name without "." keeps the model found before.
+        client.init(QStringLiteral("net;PLAIN;10.0.0.2"));
+        QCOMPARE(client.deviceNameLocal, QStringLiteral("PLAIN"));
+        QCOMPARE(client.deviceModelLocal, QStringLiteral("RUQ-PH90"));
+    }
+
+    void initResetsState()
+    {
+        protocolClient client(nullptr);
+        client.init(QStringLiteral("scan-winUsb;scan-winUsb;") + defaultWinUsbDevicePath);
+        client.clientVersion = QStringLiteral("h@kyv_V");
+        client.scanTaskID = QStringLiteral("task");
+        client.devicePort = 1;
+        client.configPending = false;
+        client.isPdfPending = true;
+        client.isUsbDetach = true;
+        client.isScanTaskFinish = false;
+        client.isScanContinueRun = true;
+        client.restartPending = true;
+        client.dstPath = QStringLiteral("/out");
+        client.init(QStringLiteral("net;Holmcrest.RUQ-A1;10.0.0.3"));
+        QCOMPARE(client.usbName, QString());
+        QCOMPARE(client.clientVersion, QString());
+        QCOMPARE(client.scanTaskID, QString());
+        QCOMPARE(client.devicePort, 16002);
+        QVERIFY(client.configPending);
+        QVERIFY(!client.isPdfPending);
+        QVERIFY(!client.isUsbDetach);
+        QVERIFY(client.isScanTaskFinish);
+        QVERIFY(!client.isScanContinueRun);
+        // Not part of the reset.
+        QVERIFY(client.restartPending);
+        QCOMPARE(client.dstPath, QStringLiteral("/out"));
+    }
+
+    void emptyStringConstructor()
+    {
+        protocolClient client(QString(), nullptr);
+        QCOMPARE(client.connectType, connectTypeNone);
+        QCOMPARE(client.deviceType, 0);
+        QVERIFY(client.statusThread);
+        QVERIFY(!client.statusThread->isRunning());
+        QVERIFY(!client.usbInfoTimer);
+        QCOMPARE(client.texts().runText.isEmpty(), false);
+        QCOMPARE(client.lstPar.size(), 1);
+    }
+
+    void secondConstructorDefaults()
+    {
+        kyvCommon::setLogUseSysTempPath(true);
+        protocolClient client(nullptr);
+        kyvCommon::setLogUseSysTempPath(false);
+        QCOMPARE(client.lstPar, QStringList{QStringLiteral("yes")});
+        QVERIFY(client.scanStartParam);
+        QVERIFY(!client.statusThread && !client.statusWorker && !client.fileWorker);
+        QVERIFY(client.texts().runText.isEmpty());
+        QCOMPARE(client.devicePort, 16002);
+        QVERIFY(client.configPending);
+        QVERIFY(client.isScanTaskFinish);
+    }
+
+    void pollingStartsOnlyOutsideTestMode_data()
+    {
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<bool>("testMode");
+        QTest::addColumn<bool>("threadRuns");
+        QTest::newRow("net") << "net;Holmcrest.RUQ-A1;127.0.0.61" << false << true;
+        QTest::newRow("net test mode") << "net;Holmcrest.RUQ-A1;127.0.0.61" << true << false;
+        QTest::newRow("linux usb") << "linuxUsb;linuxUsb;/nonexistent/lp9" << false << true;
+        QTest::newRow("win usb") << "scan-winUsb;scan-winUsb;" + defaultWinUsbDevicePath << false << false;
+        QTest::newRow("linuxUsbJiv") << "linuxUsbJiv;jiv;206d&0295" << false << false;
+    }
+    void pollingStartsOnlyOutsideTestMode()
+    {
+        QFETCH(QString, info);
+        QFETCH(bool, testMode);
+        QFETCH(bool, threadRuns);
+        kyvCommon::setCheckMachineState(testMode ? QStringLiteral("YES") : QStringLiteral("NO"));
+        {
+            protocolClient built(info, nullptr);
+            QCOMPARE(built.isTestMode, testMode);
+            QCOMPARE(built.statusThread->isRunning(), threadRuns);
+            QCOMPARE(built.usbInfoTimer != nullptr, info.startsWith(QLatin1String("scan-winUsb")) ||
+                                                        info.startsWith(QLatin1String("linuxUsbJiv")));
+        }
+        {
+            // init on an object built without polling.
+            kyvCommon::setCheckMachineState(QStringLiteral("YES"));
+            protocolClient built(QString(), nullptr);
+            kyvCommon::setCheckMachineState(testMode ? QStringLiteral("YES") : QStringLiteral("NO"));
+            QVERIFY(built.init(info));
+            QCOMPARE(built.isTestMode, testMode);
+            QCOMPARE(built.statusThread->isRunning(), threadRuns);
+            if (threadRuns)
+                QVERIFY(!built.isStopThQuery);
+        }
+    }
+
+    void setTestModeDoesNotStopPolling()
+    {
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"), nullptr);
+        QVERIFY(built.statusThread->isRunning());
+        pctest::LogCapture log;
+        built.setTestMode(true);
+        QVERIFY(built.isTestMode);
+        QVERIFY(log.contains(QStringLiteral("set test mode is true")));
+        QVERIFY(built.statusThread->isRunning());
+    }
+
+    void winUsbInfoTimerReplaced()
+    {
+        protocolClient client(nullptr);
+        const QString info = QStringLiteral("scan-winUsb;scan-winUsb;") + defaultWinUsbDevicePath;
+        client.init(info);
+        QPointer<QTimer> first = client.usbInfoTimer;
+        QVERIFY(first && first->isActive());
+        QCOMPARE(first->interval(), 1000);
+        client.init(info);
+        QVERIFY(!first);
+        QVERIFY(client.usbInfoTimer && client.usbInfoTimer->isActive());
+    }
+
+    // Sound behaviour: a new device never inherits the previous device's client,
+    // and init waits for a running cancel task before it drops that client.
+    void initDropsPreviousClientAfterCancelTask()
+    {
+        FakeDevice oldDevice;
+        QVERIFY(oldDevice.start());
+        FakeDevice newDevice(QHostAddress(QStringLiteral("127.0.0.47")), 16002);
+        if (!newDevice.start())
+            QSKIP("127.0.0.47:16002 is taken");
+        const QByteArray config = "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\",\"MfpModelType\":\"RUQ\","
+                                  "\"LocalIp\":\"127.0.0.47\",\"TraySelect\":1}";
+        oldDevice.setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, config));
+        newDevice.setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, config));
+
+        protocolClient client(nullptr);
+        client.init(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.1"));
+        {
+            QMutexLocker lock(&client.clientMutex);
+            client.scanClient = testutil::clientFor(oldDevice);
+        }
+        QVERIFY(client.scanClient->ConnectDevice());
+
+        client.isCacelScanRun = true;
+        bool clientAliveWhenCancelEnded = false;
+        QTimer::singleShot(400, [&] {
+            clientAliveWhenCancelEnded = client.scanClient != nullptr;
+            client.isCacelScanRun = false;
+        });
+        pctest::LogCapture log;
+        client.init(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.47"));
+        QVERIFY(clientAliveWhenCancelEnded);
+        QVERIFY(!client.scanClient);
+        QVERIFY(log.contains(QStringLiteral("wait cacel scan")));
+
+        QVERIFY(client.scanInit());
+        QCOMPARE(newDevice.receivedTypes(), QList<quint16>{JIV_MSG_GET_CONFIG});
+        QVERIFY(oldDevice.receivedTypes().isEmpty());
+    }
+
+    void destructorStopsRunningPolling()
+    {
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        QElapsedTimer timer;
+        timer.start();
+        {
+            protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"), nullptr);
+            QVERIFY(built.statusThread->isRunning());
+            QTest::qWait(50);
+        }
+        // The loop is told to stop, so the wait ends within one pause and query.
+        QVERIFY(timer.elapsed() < 20000);
+    }
+
+    void getInstanceKeepsFirstDevice()
+    {
+        protocolClient* first = protocolClient::getInstance(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"));
+        protocolClient* second = protocolClient::getInstance(QStringLiteral("net;Holmcrest.RUQ-B2;127.0.0.62"));
+        QCOMPARE(first, second);
+        QCOMPARE(first->deviceInfo, QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_pcidentify)
+#include "tst_pcidentify.moc"

@@ -1,0 +1,407 @@
+// Polling control and the status slots, against the fake device.
+#include "common/kyvCommon.h"
+#include "common/sharedConstants.h"
+#include "fakedevice.h"
+#include "pctestsupport.h"
+#include "protocol/protocolclient.h"
+#include "testutil.h"
+#include "threadGetScanStatus.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+const QByteArray kConfigReply = "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\",\"MfpModelType\":\"RUQ\","
+                                "\"LocalIp\":\"127.0.0.1\",\"ServerVersion\":\"S1\",\"TraySelect\":1}";
+
+JivMfpGetDeviceStateResult* stateRecord(const QString& platen, const QString& feeder)
+{
+    return new JivMfpGetDeviceStateResult(
+        QStringLiteral("{\"ErrorCode\":0,\"PlatenSource\":\"%1\",\"FeederSource\":\"%2\"}").arg(platen, feeder));
+}
+
+// Takes what sendScanStatus hands over, as the main window does.
+struct StatusReceiver {
+    QList<QPair<JivMfpGetDeviceStateResult*, bool>> got;
+    QStringList codes;
+    explicit StatusReceiver(protocolClient& client)
+    {
+        QObject::connect(&client, &protocolClient::sendScanStatus, [this](JivMfpGetDeviceStateResult* jiv, bool restart) {
+            got.append({jiv, restart});
+            delete jiv;
+        });
+        QObject::connect(&client, &protocolClient::sendScanErrorCode,
+                         [this](const QString& device, const QString& error) { codes << device + "|" + error; });
+    }
+};
+} // namespace
+
+class tst_pcstatus : public QObject
+{
+    Q_OBJECT
+
+    FakeDevice* device = nullptr;
+
+    // A client object on the fake device (test mode, no polling thread).
+    void prepare(protocolClient& client, const QString& connectType = connectTypeNet)
+    {
+        QVERIFY(client.init(QStringLiteral("%1;Holmcrest.RUQ-A1;127.0.0.1").arg(connectType)));
+        client.devicePort = device->port();
+        client.initLanguageShow();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        kyvCommon::setLanguage(QStringLiteral("english"));
+        kyvCommon::setCheckMachineState(QStringLiteral("YES"));
+        kyvCommon::setDeviceIsManual(false);
+        threadGetScanStatus::setPauseMs(200, 200, 200);
+    }
+    void init()
+    {
+        device = new FakeDevice();
+        QVERIFY(device->start());
+        device->setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, kConfigReply));
+        protocolSetScanPageSize(QStringLiteral("A4"));
+        kyvCommon::setCheckMachineState(QStringLiteral("YES"));
+    }
+    void cleanup()
+    {
+        delete device;
+        device = nullptr;
+    }
+
+    void netStatusPassesRecordAndPageSize_data()
+    {
+        QTest::addColumn<QString>("platen");
+        QTest::addColumn<QString>("feeder");
+        QTest::addColumn<QString>("pageSize");
+        QTest::newRow("platen only") << "A3" << "unknown" << "A3";
+        QTest::newRow("feeder wins") << "A3" << "B5" << "B5";
+        QTest::newRow("feeder only") << "unknown" << "Letter" << "Letter";
+        QTest::newRow("both unknown keep") << "unknown" << "unknown" << "A4";
+        QTest::newRow("absent sources keep") << "" << "" << "A4";
+    }
+    void netStatusPassesRecordAndPageSize()
+    {
+        QFETCH(QString, platen);
+        QFETCH(QString, feeder);
+        QFETCH(QString, pageSize);
+        protocolClient client(nullptr);
+        prepare(client);
+        StatusReceiver rx(client);
+        JivMfpGetDeviceStateResult* record = stateRecord(platen, feeder);
+        client.netGetThScanStatus(record, true);
+        QCOMPARE(rx.got.size(), 1);
+        QCOMPARE(rx.got.first().first, record);
+        QCOMPARE(rx.got.first().second, false);
+        QCOMPARE(rx.codes, QStringList{QStringLiteral("run|")});
+        QCOMPARE(protocolScanPageSize(), pageSize);
+    }
+
+    void configExchangeOncePerPending()
+    {
+        protocolClient client(nullptr);
+        prepare(client);
+        StatusReceiver rx(client);
+        QSignalSpy types(&client, &protocolClient::sendDeviceType);
+        client.netGetThScanStatus(stateRecord("A4", "unknown"), true);
+        client.netGetThScanStatus(stateRecord("A4", "unknown"), true);
+        QVERIFY(!client.configPending);
+        QCOMPARE(device->receivedTypes().count(JIV_MSG_GET_CONFIG), 1);
+        QCOMPARE(types.size(), 1);
+        client.configPending = true;
+        client.netGetThScanStatus(nullptr, true);
+        QCOMPARE(device->receivedTypes().count(JIV_MSG_GET_CONFIG), 2);
+        // A null record with a reachable device goes on as null.
+        QCOMPARE(rx.got.size(), 3);
+        QCOMPARE(rx.got.last().first, nullptr);
+    }
+
+    void restartFlagGoesOutOnce()
+    {
+        protocolClient client(nullptr);
+        prepare(client);
+        client.configPending = false;
+        client.restartPending = true;
+        StatusReceiver rx(client);
+        client.netGetThScanStatus(stateRecord("A4", "unknown"), true);
+        client.netGetThScanStatus(stateRecord("A4", "unknown"), true);
+        QCOMPARE(rx.got.size(), 2);
+        QCOMPARE(rx.got.at(0).second, true);
+        QCOMPARE(rx.got.at(1).second, false);
+        QVERIFY(!client.restartPending);
+    }
+
+    void netGiveUpDropsClient()
+    {
+        protocolClient client(nullptr);
+        prepare(client);
+        {
+            QMutexLocker lock(&client.clientMutex);
+            client.scanClient = testutil::clientFor(*device);
+        }
+        StatusReceiver rx(client);
+        pctest::LogCapture log;
+        client.netGetThScanStatus(nullptr, false);
+        QVERIFY(!client.scanClient);
+        QVERIFY(rx.got.isEmpty());
+        QCOMPARE(rx.codes, QStringList{QStringLiteral("disconnect|")});
+        QVERIFY(log.contains(QStringLiteral("device not connect")));
+        QVERIFY(log.contains(QStringLiteral("send msg err")));
+    }
+
+    void netUnreachableSendsOfflineOnly()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+
+        protocolClient client(nullptr);
+        prepare(client);
+        client.devicePort = closedPort;
+        StatusReceiver rx(client);
+        client.netGetThScanStatus(stateRecord("A3", "unknown"), true);
+        QVERIFY(rx.got.isEmpty());
+        QCOMPARE(rx.codes, QStringList{QStringLiteral("disconnect|")});
+        QCOMPARE(protocolScanPageSize(), QStringLiteral("A4"));
+        QVERIFY(client.configPending);
+    }
+
+    void linuxUsbAbsentStopsPolling()
+    {
+        protocolClient client(nullptr);
+        prepare(client, connectTypeLinuxUsb);
+        {
+            QMutexLocker lock(&client.clientMutex);
+            client.scanClient = testutil::clientFor(*device);
+        }
+        StatusReceiver rx(client);
+        QSignalSpy stops(&client, &protocolClient::doStopScanQueryThread);
+        client.linuxUsbGetThScanStatus(false);
+        QVERIFY(!client.scanClient);
+        QCOMPARE(rx.codes, QStringList{QStringLiteral("disconnect|")});
+        QCOMPARE(stops.size(), 1);
+    }
+
+    void smallSlots()
+    {
+        protocolClient client(nullptr);
+        QSignalSpy times(&client, &protocolClient::sendScanTime);
+        client.getThreadScanTime(3, QStringLiteral("s"), QStringLiteral("e"), 42);
+        QCOMPARE(times.size(), 1);
+        QCOMPARE(times.first().at(3).toLongLong(), 42);
+        QVERIFY(client.doGetThreadSearhScanStatus(false));
+
+        client.getStopScanQueryResult(false);
+        QVERIFY(!client.isStopThQuery);
+        client.getStopScanQueryResult(true);
+        QVERIFY(client.isStopThQuery);
+    }
+
+    void startQueryTh_data()
+    {
+        QTest::addColumn<QString>("connectType");
+        QTest::addColumn<bool>("testMode");
+        QTest::addColumn<int>("starts");
+        QTest::addColumn<bool>("stopFlag");
+        QTest::newRow("net") << "net" << false << 1 << false;
+        QTest::newRow("net test mode") << "net" << true << 0 << true;
+        QTest::newRow("usb") << "linuxUsb" << false << 0 << true;
+    }
+    void startQueryTh()
+    {
+        QFETCH(QString, connectType);
+        QFETCH(bool, testMode);
+        QFETCH(int, starts);
+        QFETCH(bool, stopFlag);
+        protocolClient client(nullptr);
+        prepare(client, connectType);
+        client.isStopThQuery = true;
+        client.setTestMode(testMode);
+        QSignalSpy started(&client, &protocolClient::doStartGetScanStatus);
+        pctest::LogCapture log;
+        client.startQueryTh();
+        QCOMPARE(started.size(), starts);
+        QCOMPARE(client.isStopThQuery.load(), stopFlag);
+        QCOMPARE(log.contains(QStringLiteral("only net use thread query status")), connectType != "net");
+    }
+
+    void stopWithoutWaiting_data()
+    {
+        QTest::addColumn<bool>("testMode");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("test mode") << true << "";
+        QTest::newRow("continue answer end") << false << "end";
+        QTest::newRow("continue answer continue") << false << "continue";
+    }
+    void stopWithoutWaiting()
+    {
+        QFETCH(bool, testMode);
+        QFETCH(QString, mode);
+        protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"), nullptr);
+        built.statusThread->start();
+        built.setTestMode(testMode);
+        built.strScanMode = mode;
+        built.pollStopWaitLimitMs = 5000;
+        QElapsedTimer timer;
+        timer.start();
+        built.isStopThQuery = false;
+        built.stopQueryTh();
+        QVERIFY(built.isStopThQuery);
+        built.isStopThQuery = false;
+        built.exitWithStopThQuery();
+        QVERIFY(built.isStopThQuery);
+        QVERIFY(timer.elapsed() < 2000);
+    }
+
+    void stopWaitsForEndReport()
+    {
+        protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"), nullptr);
+        built.statusThread->start();
+        built.setTestMode(false);
+        built.isStopThQuery = false;
+        QSignalSpy stops(&built, &protocolClient::doStopScanQueryThread);
+        QTimer::singleShot(500, &built, [&built] { built.getStopScanQueryResult(true); });
+        pctest::LogCapture log;
+        QElapsedTimer timer;
+        timer.start();
+        built.stopQueryTh();
+        QVERIFY(timer.elapsed() >= 450);
+        QVERIFY(built.isStopThQuery);
+        QCOMPARE(stops.size(), 1);
+        QVERIFY(log.count(QStringLiteral("wait thread query end")) >= 2);
+        QVERIFY(log.contains(QStringLiteral("stop thred query finish")));
+    }
+
+    // Sound behaviour: a stop whose end report never comes ends at the bound.
+    void stopWaitIsBounded()
+    {
+        protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"), nullptr);
+        built.statusThread->start();
+        built.setTestMode(false);
+        built.isStopThQuery = false;
+        built.pollStopWaitLimitMs = 600;
+        pctest::LogCapture log;
+        QElapsedTimer timer;
+        timer.start();
+        built.stopQueryTh();
+        QVERIFY(timer.elapsed() >= 550);
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(!built.isStopThQuery);
+        QVERIFY(log.contains(QStringLiteral("did not report its end")));
+
+        timer.restart();
+        built.exitWithStopThQuery();
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
+    void stopWithoutPollingThreadDoesNotWait()
+    {
+        protocolClient client(nullptr);
+        prepare(client);
+        client.setTestMode(false);
+        client.isStopThQuery = false;
+        QElapsedTimer timer;
+        timer.start();
+        client.stopQueryTh();
+        QVERIFY(client.isStopThQuery);
+        QVERIFY(timer.elapsed() < 1000);
+    }
+
+    void exitDropsNetClient()
+    {
+        protocolClient client(nullptr);
+        prepare(client);
+        {
+            QMutexLocker lock(&client.clientMutex);
+            client.scanClient = testutil::clientFor(*device);
+        }
+        QVERIFY(client.scanClient->ConnectDevice());
+        pctest::LogCapture log;
+        client.exitWithStopThQuery();
+        QVERIFY(!client.scanClient);
+        QVERIFY(log.contains(QStringLiteral("del client")));
+        QVERIFY(log.contains(QStringLiteral("ui exit finish")));
+    }
+
+    // The whole road: the worker polls the device, the slot runs the exchange
+    // once and passes the records on; a stop waits for the loop's end report.
+    void pollingEndToEnd()
+    {
+        FakeDevice net(QHostAddress(QStringLiteral("127.0.0.48")), 16002);
+        if (!net.start())
+            QSKIP("127.0.0.48:16002 is taken");
+        net.setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, kConfigReply));
+        net.setReply(JIV_MSG_GET_DEVICE_STATE,
+                     FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE,
+                                       "{\"ErrorCode\":0,\"PlatenSource\":\"A5\",\"FeederSource\":\"unknown\"}"));
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.48"), nullptr);
+        built.initLanguageShow();
+        StatusReceiver rx(built);
+        QSignalSpy types(&built, &protocolClient::sendDeviceType);
+        QTRY_VERIFY_WITH_TIMEOUT(rx.got.size() >= 3, 10000);
+        QVERIFY(rx.got.first().first != nullptr);
+        QCOMPARE(types.size(), 1);
+        QCOMPARE(net.receivedTypes().count(JIV_MSG_GET_CONFIG), 1);
+        QCOMPARE(protocolScanPageSize(), QStringLiteral("A5"));
+        QVERIFY(!built.isStopThQuery);
+
+        pctest::LogCapture log;
+        built.stopQueryTh();
+        QVERIFY(built.isStopThQuery);
+        QVERIFY(log.contains(QStringLiteral("get stop usb net thread query result")));
+        const int queries = net.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE);
+        QTest::qWait(600);
+        QCOMPARE(net.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), queries);
+
+        // Started again, it polls again.
+        built.setTestMode(false);
+        built.startQueryTh();
+        QVERIFY(!built.isStopThQuery);
+        QTRY_VERIFY_WITH_TIMEOUT(net.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE) > queries, 5000);
+        built.exitWithStopThQuery();
+        QVERIFY(built.isStopThQuery);
+        QVERIFY(!built.scanClient);
+    }
+
+    void pollingGivesUpOnSilentDevice()
+    {
+        FakeDevice net(QHostAddress(QStringLiteral("127.0.0.49")), 16002);
+        if (!net.start())
+            QSKIP("127.0.0.49:16002 is taken");
+        net.setReply(JIV_MSG_GET_DEVICE_STATE, FakeDevice::Script{FakeDevice::close()});
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.49"), nullptr);
+        built.initLanguageShow();
+        StatusReceiver rx(built);
+        QTRY_VERIFY_WITH_TIMEOUT(built.isStopThQuery, 10000);
+        QVERIFY(rx.got.isEmpty());
+        QCOMPARE(rx.codes.last(), QStringLiteral("disconnect|"));
+        QVERIFY(!built.scanClient);
+    }
+
+    void exitForUsbWaitsForCancelTask()
+    {
+        protocolClient client(nullptr);
+        prepare(client, connectTypeLinuxUsb);
+        client.isCacelScanRun = true;
+        QTimer::singleShot(500, &client, [&client] { client.isCacelScanRun = false; });
+        pctest::LogCapture log;
+        QElapsedTimer timer;
+        timer.start();
+        client.exitWithStopThQuery();
+        QVERIFY(timer.elapsed() >= 450);
+        QVERIFY(log.contains(QStringLiteral("wait cacel scan")));
+        QVERIFY(log.contains(QStringLiteral("usb not need stop thread query")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_pcstatus)
+#include "tst_pcstatus.moc"

@@ -1,0 +1,280 @@
+// File helpers: copying one file to a file or folder, copying a list into a
+// folder, deleting lists and folder trees.
+
+#include "common/kyvCommon.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <spdlog/spdlog.h>
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class tst_filehelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void copyFileToPath_data();
+    void copyFileToPath();
+    void copyFileOntoItselfKeepsIt_data();
+    void copyFileOntoItselfKeepsIt();
+    void copyRefusesUnusableSourceOrDestination();
+    void failedReplaceKeepsOldFile();
+    void replaceDoesNotWriteThroughLink_data();
+    void replaceDoesNotWriteThroughLink();
+    void coverFileToPath();
+    void coverStopsAtExistingTarget();
+    void coverWithClearEmptiesFolder();
+    void coverWithClearKeepsSourcesInsideFolder();
+    void coverAcceptsBackslashFolder();
+    void clearVecFiles();
+    void removeDirFilesLeavesTopFolder();
+    void removeDirFilesDoesNotFollowLinks();
+    void removeDirFilesRefusesMissingFolder();
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+    QString path(const QString& rel) const { return m_dir->filePath(rel); }
+};
+
+void tst_filehelpers::initTestCase()
+{
+    spdlog::set_level(spdlog::level::err);
+}
+
+void tst_filehelpers::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(path("src")));
+    QVERIFY(QDir().mkpath(path("out")));
+    QVERIFY(writeFile(path("src/a.jpg"), "NEW"));
+}
+
+void tst_filehelpers::copyFileToPath_data()
+{
+    QTest::addColumn<QString>("dst");        // relative; "\" kept as given
+    QTest::addColumn<bool>("cover");
+    QTest::addColumn<bool>("existingFile");  // "out/a.jpg" holds OLD beforehand
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<QString>("resultFile");
+    QTest::addColumn<QByteArray>("resultContent");
+
+    QTest::newRow("onto existing file, no cover") << "out/a.jpg" << false << true << false << "out/a.jpg"
+                                                  << QByteArray("OLD");
+    QTest::newRow("onto existing file, cover") << "out/a.jpg" << true << true << true << "out/a.jpg"
+                                               << QByteArray("NEW");
+    QTest::newRow("into folder replaces without cover") << "out" << false << true << true << "out/a.jpg"
+                                                        << QByteArray("NEW");
+    QTest::newRow("into folder") << "out" << false << false << true << "out/a.jpg" << QByteArray("NEW");
+    QTest::newRow("into folder, trailing slash") << "out/" << false << false << true << "out/a.jpg"
+                                                 << QByteArray("NEW");
+    QTest::newRow("backslashes") << "out\\" << false << false << true << "out/a.jpg" << QByteArray("NEW");
+    QTest::newRow("new folder") << "fresh" << false << false << true << "fresh/a.jpg" << QByteArray("NEW");
+    QTest::newRow("new file name becomes a folder") << "out/b.jpg" << false << false << true << "out/b.jpg/a.jpg"
+                                                    << QByteArray("NEW");
+}
+
+void tst_filehelpers::copyFileToPath()
+{
+    QFETCH(QString, dst);
+    QFETCH(bool, cover);
+    QFETCH(bool, existingFile);
+    QFETCH(bool, expected);
+    QFETCH(QString, resultFile);
+    QFETCH(QByteArray, resultContent);
+
+    if (existingFile)
+        QVERIFY(writeFile(path("out/a.jpg"), "OLD"));
+    QString dest = path(dst);
+    dest.replace(QLatin1String("/out\\"), QLatin1String("\\out\\"));
+    QCOMPARE(kyvCommon::copyFileToPath(path("src/a.jpg"), dest, cover), expected);
+    QCOMPARE(readFile(path(resultFile)), resultContent);
+    QCOMPARE(readFile(path("src/a.jpg")), QByteArray("NEW"));
+    // no temporary file is left beside the result
+    const QStringList left = QDir(QFileInfo(path(resultFile)).absolutePath()).entryList(QDir::Files);
+    QVERIFY2(left.size() == 1, qPrintable(left.join(',')));
+}
+
+void tst_filehelpers::copyFileOntoItselfKeepsIt_data()
+{
+    QTest::addColumn<QString>("dst");
+    QTest::addColumn<bool>("cover");
+
+    QTest::newRow("same text, cover") << "src/a.jpg" << true;
+    QTest::newRow("same text, no cover") << "src/a.jpg" << false;
+    QTest::newRow("its own folder") << "src" << false;
+    QTest::newRow("other spelling, cover") << "src/../src/a.jpg" << true;
+    QTest::newRow("other spelling of folder") << "out/../src/" << true;
+}
+
+void tst_filehelpers::copyFileOntoItselfKeepsIt()
+{
+    QFETCH(QString, dst);
+    QFETCH(bool, cover);
+
+    QVERIFY(kyvCommon::copyFileToPath(path("src/a.jpg"), path(dst), cover));
+    QCOMPARE(readFile(path("src/a.jpg")), QByteArray("NEW"));
+}
+
+void tst_filehelpers::copyRefusesUnusableSourceOrDestination()
+{
+    QVERIFY(!kyvCommon::copyFileToPath(path("src/a.jpg"), path("no/such"), false));
+    QVERIFY(!kyvCommon::copyFileToPath(path("src/missing.jpg"), path("out"), true));
+    QVERIFY(!QFile::exists(path("out/missing.jpg")));
+    // an empty destination names no folder (and never the file system's root)
+    QVERIFY(!kyvCommon::copyFileToPath(path("src/a.jpg"), QString(), true));
+    QVERIFY(!kyvCommon::coverFileToPath({path("src/a.jpg")}, QString(), false));
+    QVERIFY(!QFile::exists(QStringLiteral("/a.jpg")));
+}
+
+// A copy that fails (here: the source is a folder) leaves the file it would replace.
+void tst_filehelpers::failedReplaceKeepsOldFile()
+{
+    QVERIFY(writeFile(path("out/src"), "OLD"));
+    QVERIFY(!kyvCommon::copyFileToPath(path("src"), path("out/src"), true));
+    QCOMPARE(readFile(path("out/src")), QByteArray("OLD"));
+    QVERIFY(!kyvCommon::copyFileToPath(path("src"), path("out"), false));
+    QCOMPARE(readFile(path("out/src")), QByteArray("OLD"));
+}
+
+void tst_filehelpers::replaceDoesNotWriteThroughLink_data()
+{
+    QTest::addColumn<QString>("dst");
+    QTest::addColumn<bool>("cover");
+
+    QTest::newRow("into folder") << "out" << false;
+    QTest::newRow("onto the link, cover") << "out/a.jpg" << true;
+}
+
+// A link at the target is replaced; the file it points to outside stays as it was.
+void tst_filehelpers::replaceDoesNotWriteThroughLink()
+{
+    QFETCH(QString, dst);
+    QFETCH(bool, cover);
+
+    QVERIFY(QDir().mkpath(path("precious")));
+    QVERIFY(writeFile(path("precious/data.jpg"), "KEEP"));
+    QVERIFY(QFile::link(path("precious/data.jpg"), path("out/a.jpg")));
+
+    QVERIFY(kyvCommon::copyFileToPath(path("src/a.jpg"), path(dst), cover));
+    QCOMPARE(readFile(path("precious/data.jpg")), QByteArray("KEEP"));
+    QVERIFY(!QFileInfo(path("out/a.jpg")).isSymLink());
+    QCOMPARE(readFile(path("out/a.jpg")), QByteArray("NEW"));
+}
+
+void tst_filehelpers::coverFileToPath()
+{
+    QVERIFY(writeFile(path("src/b.pdf"), "PDF"));
+    QVERIFY(kyvCommon::coverFileToPath({path("src/a.jpg"), path("src/b.pdf")}, path("deep/new/folder"), false));
+    QCOMPARE(readFile(path("deep/new/folder/a.jpg")), QByteArray("NEW"));
+    QCOMPARE(readFile(path("deep/new/folder/b.pdf")), QByteArray("PDF"));
+}
+
+void tst_filehelpers::coverStopsAtExistingTarget()
+{
+    QVERIFY(writeFile(path("src/b.pdf"), "PDF"));
+    QVERIFY(writeFile(path("src/c.tif"), "TIF"));
+    QVERIFY(writeFile(path("out/b.pdf"), "OLD"));
+    QVERIFY(!kyvCommon::coverFileToPath({path("src/a.jpg"), path("src/b.pdf"), path("src/c.tif")}, path("out"),
+                                        false));
+    QCOMPARE(readFile(path("out/a.jpg")), QByteArray("NEW")); // copied before the failure
+    QCOMPARE(readFile(path("out/b.pdf")), QByteArray("OLD"));
+    QVERIFY(!QFile::exists(path("out/c.tif"))); // not tried
+}
+
+void tst_filehelpers::coverWithClearEmptiesFolder()
+{
+    QVERIFY(writeFile(path("out/old.jpg"), "OLD"));
+    QVERIFY(QDir().mkpath(path("out/sub")));
+    QVERIFY(kyvCommon::coverFileToPath({}, path("out"), true));
+    QVERIFY(QDir(path("out")).exists());
+    QVERIFY(QDir(path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    QVERIFY(writeFile(path("out/old.jpg"), "OLD"));
+    QVERIFY(kyvCommon::coverFileToPath({path("src/a.jpg")}, path("out"), true));
+    QCOMPARE(QDir(path("out")).entryList(QDir::Files), QStringList{"a.jpg"});
+}
+
+// Clearing the folder never deletes the very files it is asked to place there.
+void tst_filehelpers::coverWithClearKeepsSourcesInsideFolder()
+{
+    QVERIFY(writeFile(path("out/a.jpg"), "SCAN"));
+    QVERIFY(writeFile(path("out/stale.jpg"), "OLD"));
+    QVERIFY(kyvCommon::coverFileToPath({path("out/a.jpg")}, path("out"), true));
+    QCOMPARE(readFile(path("out/a.jpg")), QByteArray("SCAN"));
+    QVERIFY(!QFile::exists(path("out/stale.jpg")));
+}
+
+void tst_filehelpers::coverAcceptsBackslashFolder()
+{
+    QString folder = path("out") + QLatin1Char('\\');
+    folder.replace(QLatin1String("/out"), QLatin1String("\\out"));
+    QVERIFY(kyvCommon::coverFileToPath({path("src/a.jpg")}, folder, false));
+    QCOMPARE(readFile(path("out/a.jpg")), QByteArray("NEW"));
+}
+
+void tst_filehelpers::clearVecFiles()
+{
+    QVERIFY(writeFile(path("src/b.pdf"), "PDF"));
+    QVERIFY(kyvCommon::clearVecFiles({path("src/a.jpg"), path("src/missing.jpg"), path("src/b.pdf")}));
+    QVERIFY(!QFile::exists(path("src/a.jpg")));
+    QVERIFY(!QFile::exists(path("src/b.pdf")));
+}
+
+void tst_filehelpers::removeDirFilesLeavesTopFolder()
+{
+    QVERIFY(QDir().mkpath(path("out/a/b")));
+    QVERIFY(writeFile(path("out/a/b/f.jpg"), "x"));
+    QVERIFY(writeFile(path("out/top.pdf"), "x"));
+    QVERIFY(QDir().mkpath(path("out/keep")));
+    QVERIFY(writeFile(path("out/keep/.hidden"), "x"));
+    QVERIFY(writeFile(path("out/.hidden"), "x"));
+
+    QVERIFY(kyvCommon::removeDirFiles(path("out")));
+    QVERIFY(QDir(path("out")).exists());
+    QVERIFY(!QDir(path("out/a")).exists());
+    QVERIFY(!QFile::exists(path("out/top.pdf")));
+    QVERIFY(QFile::exists(path("out/.hidden")));
+    QVERIFY(QFile::exists(path("out/keep/.hidden"))); // hidden entries keep their folder
+}
+
+void tst_filehelpers::removeDirFilesDoesNotFollowLinks()
+{
+    QVERIFY(QDir().mkpath(path("precious")));
+    QVERIFY(writeFile(path("precious/data.jpg"), "KEEP"));
+    QVERIFY(QFile::link(path("precious"), path("out/linkdir")));
+    QVERIFY(QFile::link(path("precious/data.jpg"), path("out/linkfile.jpg")));
+
+    QVERIFY(kyvCommon::removeDirFiles(path("out")));
+    QVERIFY(!QFileInfo(path("out/linkdir")).isSymLink());
+    QVERIFY(!QFileInfo(path("out/linkfile.jpg")).isSymLink());
+    QCOMPARE(readFile(path("precious/data.jpg")), QByteArray("KEEP"));
+}
+
+void tst_filehelpers::removeDirFilesRefusesMissingFolder()
+{
+    QVERIFY(!kyvCommon::removeDirFiles(QString()));
+    QVERIFY(!kyvCommon::removeDirFiles(path("absent")));
+}
+
+QTEST_GUILESS_MAIN(tst_filehelpers)
+#include "tst_filehelpers.moc"

@@ -1,0 +1,453 @@
+// The status-polling worker on its own thread against the fake device on
+// loopback (port 16002 on an address of its own) and a temporary file in
+// place of the Linux USB device node.
+
+#include "common/kyvCommon.h"
+#include "common/sharedConstants.h"
+#include "fakedevice.h"
+#include "threadGetScanStatus.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QHostAddress kDeviceAddress(QStringLiteral("127.0.0.71"));
+constexpr quint16 kStateRequest = 0x0006;
+
+QString netInfo(const QString& name = QStringLiteral("Holmcrest.AB-100"))
+{
+    return QStringLiteral("net;%1;%2").arg(name, kDeviceAddress.toString());
+}
+
+QByteArray stateReply(const QString& platen)
+{
+    return FakeDevice::replyFrame(kStateRequest,
+                                  QByteArray("{\"ErrorCode\":0,\"PlatenSource\":\"") + platen.toUtf8()
+                                      + "\",\"FeederSource\":\"unknown\"}");
+}
+
+// A reply whose trailer is wrong: the client drops it and the query fails,
+// the connection stays usable.
+QByteArray brokenReply()
+{
+    QByteArray f = stateReply(QStringLiteral("A4"));
+    f[f.size() - 1] = char(f[f.size() - 1] ^ 0x5A);
+    return f;
+}
+
+} // namespace
+
+// Collects the worker's signals on the test thread (queued, as in the program).
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    struct Report {
+        bool hasRecord = false;
+        bool ok = false;
+        QString platen;
+    };
+    QList<Report> net;
+    QList<Report> winUsb;
+    QList<Report> libUsb;
+    QList<bool> node;
+    int ends = 0;
+
+    void attach(threadGetScanStatus* w)
+    {
+        connect(w, &threadGetScanStatus::netSendthScanStatus, this, &Receiver::onNet);
+        connect(w, &threadGetScanStatus::winUsbSendthScanStatus, this, &Receiver::onWinUsb);
+        connect(w, &threadGetScanStatus::linuxLibUsbthScanStatus, this, &Receiver::onLibUsb);
+        connect(w, &threadGetScanStatus::linuxUsbSendthScanStatus, this, &Receiver::onNode);
+        connect(w, &threadGetScanStatus::sendStopThScanStatusResult, this, &Receiver::onEnd);
+    }
+
+public slots:
+    void onNet(JivMfpGetDeviceStateResult* jiv, bool ok) { net.append(take(jiv, ok)); }
+    void onWinUsb(JivMfpGetDeviceStateResult* jiv) { winUsb.append(take(jiv, jiv != nullptr)); }
+    void onLibUsb(JivMfpGetDeviceStateResult* jiv, bool ok) { libUsb.append(take(jiv, ok)); }
+    void onNode(bool present) { node.append(present); }
+    void onEnd(bool ok)
+    {
+        QVERIFY(ok);
+        ++ends;
+    }
+
+private:
+    static Report take(JivMfpGetDeviceStateResult* jiv, bool ok)
+    {
+        Report r{jiv != nullptr, ok, jiv ? jiv->PlatenSource : QString()};
+        delete jiv; // the receiver owns the record
+        return r;
+    }
+};
+
+// The worker on its own thread, wired like the protocol client wires it.
+struct Harness {
+    QThread thread;
+    threadGetScanStatus* worker;
+    Receiver rx;
+
+    explicit Harness(const QString& info) : worker(new threadGetScanStatus(info))
+    {
+        worker->moveToThread(&thread);
+        rx.attach(worker);
+        thread.start();
+    }
+    ~Harness()
+    {
+        worker->stopQueryDeviceStatus();
+        thread.quit();
+        thread.wait();
+        delete worker;
+    }
+    // The starting side's rule: lower the stop flag, then send the start.
+    void start()
+    {
+        worker->prepareStart();
+        QMetaObject::invokeMethod(worker, "queryScanStatus", Qt::QueuedConnection);
+    }
+    // Returns once the worker thread has handled everything queued before.
+    void drainWorker() { QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection); }
+};
+
+class tst_threadgetscanstatus : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeDevice> m_dev;
+    QMutex m_mutex;
+    QList<bool> m_plan; // per state query: answer (true) or fail; the last entry repeats
+    QList<qint64> m_queryTimes;
+    QElapsedTimer m_clock;
+
+    void startDevice(const QList<bool>& plan)
+    {
+        {
+            QMutexLocker l(&m_mutex);
+            m_plan = plan;
+            m_queryTimes.clear();
+        }
+        m_clock.start();
+        m_dev.reset(new FakeDevice(kDeviceAddress, 16002));
+        m_dev->setHandler(kStateRequest, [this](const FakeDevice::Frame&) {
+            QMutexLocker l(&m_mutex);
+            m_queryTimes.append(m_clock.elapsed());
+            const bool answer = m_plan.size() > 1 ? m_plan.takeFirst() : m_plan.value(0, true);
+            return FakeDevice::Script{FakeDevice::send(answer ? stateReply(QStringLiteral("A5")) : brokenReply())};
+        });
+        QVERIFY(m_dev->start());
+    }
+
+    int stateQueries() const { return m_dev->receivedTypes().count(kStateRequest); }
+
+private slots:
+    void initTestCase()
+    {
+        threadGetScanStatus::setPauseMs(100, 100, 100);
+    }
+
+    void cleanup()
+    {
+        m_dev.reset();
+        threadGetScanStatus::setPauseMs(100, 100, 100);
+        kyvCommon::setDeviceName(QString());
+        kyvCommon::setScanModeType(QString());
+        kyvCommon::setQ5700Models(defaultQ5700Models);
+        kyvCommon::setVn8MultiScanModels(defaultVn8MultiScanModels);
+        kyvCommon::setPw(defaultPwModels);
+        kyvCommon::setDeviceSleepState(QString());
+    }
+
+    void parsesDeviceInformation_data()
+    {
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QString>("programName"); // kyvCommon's device name
+        QTest::addColumn<QString>("modeType");    // kyvCommon's model type
+        QTest::addColumn<bool>("nameIsMultiScan");
+        QTest::addColumn<QString>("connectType");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("usb");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<int>("dataSendType");
+
+        QTest::newRow("net, common model, no name or model type yet")
+            << "net;Holmcrest.AB-100;192.0.2.10" << "" << "" << false << "net" << "192.0.2.10" << ""
+            << "Holmcrest.AB-100" << 0 << 0;
+        QTest::newRow("net, Q5700 family") << "net;Holmcrest.Q5700-03;192.0.2.11" << "AB-100" << "AB"
+                                           << false << "net" << "192.0.2.11" << "" << "Holmcrest.Q5700-03" << 2 << 0;
+        QTest::newRow("net, Q5700 in multi-scan list") << "net;Holmcrest.Q5700-03;192.0.2.11" << "AB-100" << "AB"
+                                                       << true << "net" << "192.0.2.11" << "" << "Holmcrest.Q5700-03"
+                                                       << 4 << 0;
+        QTest::newRow("net, PW by program-wide name overrides 4")
+            << "net;Holmcrest.Q5700-03;192.0.2.11" << "PH-PW02" << "AB" << true << "net" << "192.0.2.11" << ""
+            << "Holmcrest.Q5700-03" << 3 << 0;
+        QTest::newRow("net, PW by model type") << "net;Holmcrest.AB-100;192.0.2.12" << "AB-100" << "PW-P01"
+                                               << false << "net" << "192.0.2.12" << "" << "Holmcrest.AB-100" << 3
+                                               << 0;
+        QTest::newRow("net, safe device") << "net;Holmcrest.SF-A02;192.0.2.13" << "" << "" << false << "net"
+                                          << "192.0.2.13" << "" << "Holmcrest.SF-A02" << 0 << 1;
+        QTest::newRow("linux usb node, type checks skipped")
+            << "linuxUsb;Holmcrest.Q5700-03;/dev/usb/lp0" << "PH-PW02" << "" << true << "linuxUsb" << ""
+            << "/dev/usb/lp0" << "Holmcrest.Q5700-03" << 0 << 0;
+        QTest::newRow("net without address") << "net;Holmcrest.AB-100" << "" << "" << false << "net" << ""
+                                             << "" << "Holmcrest.AB-100" << 0 << 0;
+        QTest::newRow("type only") << "linuxUsb" << "" << "" << false << "linuxUsb" << "" << "" << "" << 0 << 0;
+        QTest::newRow("empty") << "" << "" << "" << false << "" << "" << "" << "" << 0 << 0;
+    }
+
+    void parsesDeviceInformation()
+    {
+        QFETCH(QString, info);
+        QFETCH(QString, programName);
+        QFETCH(QString, modeType);
+        QFETCH(bool, nameIsMultiScan);
+        kyvCommon::setDeviceName(programName);
+        kyvCommon::setScanModeType(modeType);
+        if (nameIsMultiScan)
+            kyvCommon::setVn8MultiScanModels(defaultVn8MultiScanModels + "Holmcrest.Q5700-03%");
+
+        threadGetScanStatus w(info);
+        QTEST(w.getConnectType(), "connectType");
+        QTEST(w.getIpAddress(), "ip");
+        QTEST(w.getUsbDeviceName(), "usb");
+        QTEST(w.getDeviceName(), "name");
+        QTEST(w.getDeviceType(), "deviceType");
+        QTEST(w.getDataSendType(), "dataSendType");
+    }
+
+    void reinitKeepsOneClientOption()
+    {
+        threadGetScanStatus w(netInfo());
+        w.init(netInfo());
+        w.init(QStringLiteral("linuxUsb;x;/dev/usb/lp0"));
+        QCOMPARE(w.getClientOptions(), QStringList{"no"});
+        // an empty string leaves the earlier values but clears the link values
+        w.init(QString());
+        QCOMPARE(w.getConnectType(), QString());
+        QCOMPARE(w.getUsbDeviceName(), QString());
+    }
+
+    void netLoopDeliversRecordsEveryPause()
+    {
+        threadGetScanStatus::setPauseMs(150, 100, 100);
+        kyvCommon::setDeviceSleepState(QStringLiteral("yes"));
+        startDevice({true});
+        Harness h(netInfo());
+        h.start();
+        QTRY_VERIFY_WITH_TIMEOUT(h.rx.net.size() >= 3, 5000);
+        for (const Receiver::Report& r : h.rx.net) {
+            QVERIFY(r.hasRecord);
+            QVERIFY(r.ok);
+            QCOMPARE(r.platen, QStringLiteral("A5"));
+        }
+        {
+            QMutexLocker l(&m_mutex);
+            for (int i = 1; i < m_queryTimes.size(); ++i)
+                QVERIFY2(m_queryTimes[i] - m_queryTimes[i - 1] >= 140,
+                         qPrintable(QString::number(m_queryTimes[i] - m_queryTimes[i - 1])));
+        }
+        const QJsonObject request = QJsonDocument::fromJson(m_dev->received().first().json.toUtf8()).object();
+        QCOMPARE(request.value("Keywords").toString(), QStringLiteral("all"));
+        QCOMPARE(request.value("CheckMachineState").toBool(), true);
+        QCOMPARE(h.rx.ends, 0);
+
+        h.worker->stopQueryDeviceStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 3000);
+        QVERIFY(!h.worker->isLoopRunning());
+        QCOMPARE(m_dev->connectionCount(), 1);
+    }
+
+    void givesUpAfterThreeFailedQueries_data()
+    {
+        QTest::addColumn<QList<bool>>("plan");
+        QTest::addColumn<int>("queries");
+        QTest::addColumn<int>("records");
+        QTest::newRow("never answers") << QList<bool>{false} << 3 << 0;
+        QTest::newRow("failures apart") << QList<bool>{false, true, false, true, false} << 5 << 2;
+    }
+
+    void givesUpAfterThreeFailedQueries()
+    {
+        QFETCH(QList<bool>, plan);
+        QFETCH(int, queries);
+        QFETCH(int, records);
+        startDevice(plan);
+        Harness h(netInfo());
+        h.start();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 5000);
+        QCOMPARE(h.rx.net.size(), records + 1);
+        for (int i = 0; i < records; ++i)
+            QVERIFY(h.rx.net.at(i).hasRecord && h.rx.net.at(i).ok);
+        QVERIFY(!h.rx.net.last().hasRecord);
+        QVERIFY(!h.rx.net.last().ok);
+        QCOMPARE(stateQueries(), queries);
+
+        // Given up: no query until a new start, which runs again.
+        QTest::qWait(350);
+        QCOMPARE(stateQueries(), queries);
+        h.start();
+        QTRY_VERIFY_WITH_TIMEOUT(stateQueries() > queries, 3000);
+    }
+
+    void stopDuringPauseEndsWithoutFurtherQuery()
+    {
+        threadGetScanStatus::setPauseMs(900, 100, 100);
+        startDevice({true});
+        Harness h(netInfo());
+        h.start();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.net.size(), 1, 3000);
+        h.worker->stopQueryDeviceStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 3000);
+        QCOMPARE(stateQueries(), 1);
+        QCOMPARE(h.rx.net.size(), 1);
+    }
+
+    // The stop comes after the start signal was sent but before the loop
+    // began: the loop still ends, without a query, and reports its end.
+    void stopRacingTheStartIsKept()
+    {
+        startDevice({true});
+        Harness h(netInfo());
+        QSemaphore entered, gate;
+        QMetaObject::invokeMethod(
+            h.worker,
+            [&] {
+                entered.release();
+                gate.acquire();
+            },
+            Qt::QueuedConnection);
+        entered.acquire();
+        h.start();
+        h.worker->stopQueryDeviceStatus();
+        gate.release();
+
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dev->connectionCount(), 1, 2000); // client made and connected
+        QCOMPARE(stateQueries(), 0);
+        QVERIFY(h.rx.net.isEmpty());
+    }
+
+    void startWhileRunningIsIgnored()
+    {
+        startDevice({true});
+        Harness h(netInfo());
+        h.start();
+        QTRY_VERIFY_WITH_TIMEOUT(h.rx.net.size() >= 1, 3000);
+        h.start();
+        h.start();
+        QTRY_VERIFY_WITH_TIMEOUT(h.rx.net.size() >= 4, 5000);
+        QCOMPARE(m_dev->connectionCount(), 1);
+        h.worker->stopQueryDeviceStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 3000);
+        h.drainWorker();
+        QTest::qWait(300);
+        QCOMPARE(h.rx.ends, 1);
+        QVERIFY(!h.worker->isLoopRunning());
+    }
+
+    // Quitting the thread ends the pause and the loop, without a further query.
+    void quittingThreadEndsLoop()
+    {
+        threadGetScanStatus::setPauseMs(900, 100, 100);
+        startDevice({true});
+        Harness h(netInfo());
+        h.start();
+        QTRY_VERIFY_WITH_TIMEOUT(h.rx.net.size() >= 1, 3000);
+        h.thread.quit();
+        QVERIFY(h.thread.wait(3000));
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 2000);
+        QCOMPARE(stateQueries(), 1);
+        QCOMPARE(h.rx.net.size(), 1);
+    }
+
+    void linuxUsbNodeLoopReportsPresenceAndEnd()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString node = dir.filePath("lp0");
+        const QString other = dir.filePath("lp1");
+        Harness h(QStringLiteral("linuxUsb;Holmcrest.AB-100;") + node);
+        h.start();
+        QTRY_VERIFY_WITH_TIMEOUT(h.rx.node.size() >= 2, 3000);
+        QVERIFY(!h.rx.node.contains(true));
+
+        QFile f(node);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QTRY_VERIFY_WITH_TIMEOUT(h.rx.node.last(), 3000);
+        QVERIFY(QFile::remove(node));
+        QTRY_VERIFY_WITH_TIMEOUT(!h.rx.node.last(), 3000);
+
+        // re-initialised with another node while the loop runs
+        QFile g(other);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.close();
+        h.worker->init(QStringLiteral("linuxUsb;Holmcrest.AB-100;") + other);
+        QTRY_VERIFY_WITH_TIMEOUT(h.rx.node.last(), 3000);
+
+        QCOMPARE(h.rx.ends, 0);
+        h.worker->stopQueryDeviceStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 3000);
+        const int reports = h.rx.node.size();
+        QTest::qWait(250);
+        QCOMPARE(h.rx.node.size(), reports);
+    }
+
+    void usbClientLoopsGiveUp_data()
+    {
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<bool>("winUsb");
+        QTest::newRow("winusb") << QString("scan-winUsb;scan-winUsb;") + defaultWinUsbDevicePath << true;
+        QTest::newRow("usb library") << QStringLiteral("linuxUsbJiv;linuxUsbJiv;206d&0231") << false;
+    }
+
+    void usbClientLoopsGiveUp()
+    {
+        QFETCH(QString, info);
+        QFETCH(bool, winUsb);
+        Harness h(info);
+        h.start();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 5000);
+        const QList<Receiver::Report>& got = winUsb ? h.rx.winUsb : h.rx.libUsb;
+        QCOMPARE(got.size(), 1);
+        QVERIFY(!got.first().hasRecord);
+        QVERIFY(!got.first().ok);
+        QVERIFY((winUsb ? h.rx.libUsb : h.rx.winUsb).isEmpty());
+    }
+
+    void unknownConnectTypeRunsNoLoop_data()
+    {
+        QTest::addColumn<QString>("info");
+        QTest::newRow("handle usb") << QString("scan-winUsbHandle-usb;scan-winUsbHandle-usb;") + defaultWinUsbDevicePath;
+        QTest::newRow("no device") << QStringLiteral("not-device-connect;;");
+        QTest::newRow("empty") << QString();
+    }
+
+    // No loop runs, but the start is confirmed like the end of a loop, so a
+    // starter waiting for the end report is not left waiting.
+    void unknownConnectTypeRunsNoLoop()
+    {
+        QFETCH(QString, info);
+        Harness h(info);
+        h.start();
+        h.drainWorker();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 2000);
+        QVERIFY(!h.worker->isLoopRunning());
+        QVERIFY(h.rx.net.isEmpty() && h.rx.node.isEmpty() && h.rx.winUsb.isEmpty() && h.rx.libUsb.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_threadgetscanstatus)
+#include "tst_threadgetscanstatus.moc"
