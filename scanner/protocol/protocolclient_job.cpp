@@ -56,6 +56,7 @@ void fillDefaults(JivMfpScanStartParam* rec, const JivScannerParam* scan, bool o
         rec->FileName = scan->FileName;
     rec->Impermeability = false;
     rec->OriginalMedium = QStringLiteral("Normal1");
+    rec->Tail = 0;
     KLOG_INFO("default file is: {} {}", rec->FileName, rec->FileFormat);
 }
 
@@ -114,6 +115,7 @@ void fillFromScan(protocolClient& client, JivScannerParam* scan, bool older)
     rec->Impermeability = scan->Impermeability;
     rec->OriginalMedium = scan->OriginalMedium;
     rec->NextScanDialog = scan->NextScanDialog;
+    rec->Tail = scan->Tail;
     if (client.deviceType == 2 || client.deviceType == 4) {
         rec->NextScanDialog = false;
         if (older)

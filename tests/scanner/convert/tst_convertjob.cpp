@@ -31,6 +31,7 @@ struct Asked {
     QString password;
     QString fileName;
     QString duplexMode;
+    int tail = -1;
 };
 
 bool makeDevicePdf(const QString& path, int pages)
@@ -73,6 +74,7 @@ JivScannerParam baseParam(const QString& format, int resolution)
     p.NextScanDialog = true;
     p.FileName = QStringLiteral("scan");
     p.OriginalMedium = QStringLiteral("Normal1");
+    p.Tail = 7;
     return p;
 }
 
@@ -144,6 +146,7 @@ void tst_convertjob::init()
         m_asked.password = rec->PdfPassword;
         m_asked.fileName = rec->FileName;
         m_asked.duplexMode = rec->DuplexMode;
+        m_asked.tail = rec->Tail;
         m_client->vecScanFiles.clear();
         if (!m_scanOk)
             return false;
@@ -274,6 +277,7 @@ void tst_convertjob::formatPlan()
     QCOMPARE(m_asked.nextDialog, askedNext);
     QCOMPARE(m_asked.colour, QStringLiteral("fullcolor"));
     QCOMPARE(m_asked.size, QStringLiteral("a4"));
+    QCOMPARE(m_asked.tail, 7);
     if (idScan)
         QCOMPARE(param.FileFormat, QStringLiteral("jpeg"));
 
@@ -330,6 +334,7 @@ void tst_convertjob::builtInDefaults()
     QCOMPARE(m_asked.password, QString());
     QCOMPARE(m_asked.nextDialog, false);
     QCOMPARE(m_asked.duplexMode, QStringLiteral("duplex")); // left as it was
+    QCOMPARE(m_asked.tail, 0);
     // nothing was asked beyond what the device made
     QCOMPARE(fileNames(out), QStringList{"mine.tif"});
 }
