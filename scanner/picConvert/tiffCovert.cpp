@@ -343,7 +343,8 @@ bool tiffCovert::jpegsToPdf(const QVector<QString>& jpegs, const QString& pdfPat
     return fileReady(pdfPath);
 }
 
-bool tiffCovert::jpegScale(QVector<QString> srcPaths, int scale)
+// No scaling in this system: the caller keeps the files it has.
+static bool scaleRefused(const QVector<QString>& srcPaths, int scale)
 {
     if (srcPaths.isEmpty()) {
         KLOG_INFO("src path is empty");
@@ -354,15 +355,14 @@ bool tiffCovert::jpegScale(QVector<QString> srcPaths, int scale)
     return false;
 }
 
+bool tiffCovert::jpegScale(QVector<QString> srcPaths, int scale)
+{
+    return scaleRefused(srcPaths, scale);
+}
+
 bool tiffCovert::tiffScale(QVector<QString> srcPaths, QString&, int scale)
 {
-    if (srcPaths.isEmpty()) {
-        KLOG_INFO("src path is empty");
-        return false;
-    }
-    KLOG_INFO("tiffScale scale is {} srcPath is {}", scale, srcPaths.first());
-    KLOG_INFO("win ret");
-    return false;
+    return scaleRefused(srcPaths, scale);
 }
 
 bool tiffCovert::picToPdfScale(QVector<QString> srcPaths, QString& dstPath, int scale)
