@@ -38,8 +38,15 @@ void processRunner::setProgramPath(const QString& name, const QString& path)
 
 ProcessResult processRunner::run(const QString& name, const QStringList& arguments, int timeoutMs)
 {
+    return run(name, arguments, timeoutMs, QProcessEnvironment::systemEnvironment());
+}
+
+ProcessResult processRunner::run(const QString& name, const QStringList& arguments, int timeoutMs,
+                                 const QProcessEnvironment& environment)
+{
     ProcessResult result;
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(programPath(name), arguments, QIODevice::ReadOnly);

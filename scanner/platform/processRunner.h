@@ -4,6 +4,7 @@
 // time-out. Program paths are settings so tests can point them at stand-ins.
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,9 @@ public:
     static void setProgramPath(const QString& name, const QString& path);
 
     static ProcessResult run(const QString& name, const QStringList& arguments, int timeoutMs);
+    // As above, with the child's environment given (e.g. one variable added to the system's).
+    static ProcessResult run(const QString& name, const QStringList& arguments, int timeoutMs,
+                             const QProcessEnvironment& environment);
 };
 
 } // namespace platform

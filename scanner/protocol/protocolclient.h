@@ -238,6 +238,9 @@ public:
     static bool isWinUsbExchangeType(const QString& type);
     // Whether a polling loop runs for this connection type and reports its end.
     static bool pollingReportsStop(const QString& type);
+
+    // Tests: when set, the scan job runs this in place of _start.
+    std::function<bool()> scanRunSeam;
 };
 
 // Paper size of the loaded source, as the device last reported it.

@@ -1,11 +1,327 @@
 // Conversion of delivered files through external programs.
 #include "protocolclient.h"
 
-bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QString, QString, QVector<QString>& vecOut)
+#include "common/kyvCommon.h"
+#include "common/scanlog.h"
+#include "picConvert/convertTools.h"
+#include "picConvert/tiffCovert.h"
+#include "platform/processRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using platform::ProcessResult;
+using platform::processRunner;
+
+namespace {
+
+QString commandText(const QString& program, const QStringList& args)
 {
-    vecOut = vecFiles;
-    return !vecFiles.isEmpty();
+    return program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
 }
-QVector<QString> protocolClient::convertPdfToJpg(QString, QString) { return {}; }
-int protocolClient::getPdfPages(QString) { return 0; }
-void protocolClient::delFiles(QVector<QString>) {}
+
+QString outcomeText(const ProcessResult& r)
+{
+    if (!r.started)
+        return QStringLiteral("not started");
+    if (r.timedOut)
+        return QStringLiteral("killed after its time bound");
+    if (r.crashed)
+        return QStringLiteral("crashed");
+    return QStringLiteral("exit code %1").arg(r.exitCode);
+}
+
+// Copies of the pages in scan order under names that ImageMagick reads as
+// they are (no "%", "*", "[" of a user's prefix reaches it).
+bool copyPages(const QVector<QString>& files, const QString& folder, QStringList* copies)
+{
+    for (int i = 0; i < files.size(); ++i) {
+        QString suffix = QFileInfo(files.at(i)).suffix().toLower();
+        if (suffix.isEmpty() || suffix.contains(QRegularExpression(QStringLiteral("[^a-z0-9]"))))
+            suffix = QStringLiteral("jpg");
+        const QString copy = QStringLiteral("%1/p%2.%3").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0')).arg(suffix);
+        if (!QFile::copy(files.at(i), copy)) {
+            KLOG_WARN("copy fail {} to {}", files.at(i), copy);
+            return false;
+        }
+        KLOG_INFO("copy to {}", copy);
+        copies->append(copy);
+    }
+    return true;
+}
+
+// The names mogrify writes for the copies into folder with suffix.
+QVector<QString> mogrifyOutputs(const QStringList& copies, const QString& folder, const QString& suffix)
+{
+    QVector<QString> outputs;
+    for (const QString& copy : copies)
+        outputs.append(QStringLiteral("%1/%2.%3").arg(folder, QFileInfo(copy).completeBaseName(), suffix));
+    return outputs;
+}
+
+bool runMagick(const QString& tool, const QStringList& args, int pages, const QProcessEnvironment& env,
+               const char* what)
+{
+    KLOG_WARN("magick cmd str is {}", commandText(tool, args));
+    const ProcessResult r = processRunner::run(tool, args, convertTools::magickBound(pages), env);
+    KLOG_WARN("{} ret {}", what, QString::fromLocal8Bit(r.output).toUpper());
+    if (!r.ok())
+        KLOG_WARN("{} failed: {}", what, outcomeText(r));
+    return r.ok();
+}
+
+} // namespace
+
+bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QString dstFolder, QString fileFormat,
+                                         QVector<QString>& vecOut)
+{
+    if (vecFiles.isEmpty())
+        return false;
+    const QString& f = fileFormat;
+    const bool toPdf = f == QLatin1String("pdf");
+    const bool toTiff = f == QLatin1String("tif") || f == QLatin1String("tiff");
+    const bool toJpeg = f == QLatin1String("jpeg") || f == QLatin1String("jpg");
+    const bool toPicture = f == QLatin1String("bmp") || f == QLatin1String("png");
+    // Any failure leaves the scanned pages where they are, and the list names them.
+    auto keepScans = [&vecOut, &vecFiles]() {
+        KLOG_WARN("1200 dpi conversion failed, scanned pages kept");
+        vecOut = vecFiles;
+        return false;
+    };
+    if (!toPdf && !toTiff && !toJpeg && !toPicture) {
+        KLOG_WARN("1200 dpi unkown file format {}", f);
+        return keepScans();
+    }
+
+    const QString mogrify = convertTools::findProgram(QStringLiteral("mogrify"));
+    const QString convert = convertTools::findProgram(QStringLiteral("convert"));
+    if (mogrify.isEmpty() || (toTiff && convert.isEmpty())) {
+        const QString missing = mogrify.isEmpty() ? QStringLiteral("mogrify") : QStringLiteral("convert");
+        KLOG_WARN("not find exe Magick {}", processRunner::programPath(missing));
+        return keepScans();
+    }
+
+    QString error;
+    const QString tmp = convertTools::ensureTmpFolder(&error);
+    if (tmp.isEmpty()) {
+        KLOG_WARN("1200 dpi temporary folder refused: {}", error);
+        return keepScans();
+    }
+    kyvCommon::removeDirFiles(tmp);
+    const QString inDir = tmp + QStringLiteral("/in");
+    const QString outDir = tmp + QStringLiteral("/out");
+    const QString workDir = tmp + QStringLiteral("/work");
+    if (!convertTools::ensurePrivateDir(inDir, &error) || !convertTools::ensurePrivateDir(outDir, &error) ||
+        !convertTools::ensurePrivateDir(workDir, &error)) {
+        KLOG_WARN("1200 dpi temporary folder refused: {}", error);
+        return keepScans();
+    }
+    const QProcessEnvironment env = convertTools::magickEnvironment(tmp, workDir, &error);
+    if (env.isEmpty()) {
+        KLOG_WARN("1200 dpi magick settings not written: {}", error);
+        return keepScans();
+    }
+    QStringList copies;
+    if (!copyPages(vecFiles, inDir, &copies))
+        return keepScans();
+
+    const QFileInfo first(vecFiles.first());
+    const QString stem = first.absolutePath() + QLatin1Char('/') + first.baseName();
+    KLOG_INFO("file no subfix is {}", stem);
+    const int pages = copies.size();
+    // Every page twice as large, at 1200 dpi, written as outDir/pNNNN.<suffix>;
+    // empty unless mogrify succeeded and every page is there.
+    auto enlarge = [&](const QString& suffix, const QString& quality) {
+        QStringList args = {QStringLiteral("-path"),    convertTools::escapePercent(outDir),
+                            QStringLiteral("-resize"),  QStringLiteral("200%"),
+                            QStringLiteral("-density"), QStringLiteral("1200"),
+                            QStringLiteral("-units"),   QStringLiteral("PixelsPerInch")};
+        if (!quality.isEmpty())
+            args << QStringLiteral("-quality") << quality;
+        args << QStringLiteral("-format") << suffix;
+        args += copies;
+        const QVector<QString> big = mogrifyOutputs(copies, outDir, suffix);
+        if (!runMagick(mogrify, args, pages, env, "magick.exe do") || !convertTools::filesReady(big))
+            return QVector<QString>();
+        return big;
+    };
+
+    if (toPdf) {
+        const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("55"));
+        if (big.isEmpty())
+            return keepScans();
+        const QString pdfPath = stem + QStringLiteral(".pdf");
+        KLOG_WARN("dstPicPath str is {}", pdfPath);
+        tiffCovert pdf(nullptr);
+        const QString password = scanStartParam ? scanStartParam->PdfPassword : QString();
+        if (!pdf.jpegsToPdf(big, pdfPath, 1200, password)) {
+            if (pdf.passwordFailed())
+                emit sigSendErrMsgShowUi(convertTools::pdfPasswordFailText(
+                                             strShow.isEmpty() ? kyvCommon::getLanguage() : strShow),
+                                         -1);
+            return keepScans();
+        }
+        kyvCommon::clearVecFiles(vecFiles);
+        vecOut.clear();
+        vecOut.append(pdfPath);
+        return true;
+    }
+
+    if (toTiff) {
+        const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("95"));
+        if (big.isEmpty())
+            return keepScans();
+        // the enlarged pages into one TIFF
+        const QString fullTmp = workDir + QStringLiteral("/full.tif");
+        QStringList join = big.toList();
+        join << QStringLiteral("-quality") << QStringLiteral("20") << QStringLiteral("-compress") << QStringLiteral("jpeg")
+             << convertTools::escapePercent(fullTmp);
+        if (!runMagick(convert, join, pages, env, "magick.exe do") || !convertTools::filesReady({fullTmp}))
+            return keepScans();
+        // the reduced copy: a fifth of the enlarged size, made from the scanned pages
+        const QString smallTmp = workDir + QStringLiteral("/small.tif");
+        QStringList reduce = copies;
+        reduce << QStringLiteral("-resize") << QStringLiteral("40%") << QStringLiteral("-quality") << QStringLiteral("20")
+               << QStringLiteral("-compress") << QStringLiteral("jpeg") << convertTools::escapePercent(smallTmp);
+        KLOG_INFO("resize tif cmd is {}", commandText(convert, reduce));
+        if (!runMagick(convert, reduce, pages, env, "magick.exe do tif reszie") ||
+            !convertTools::filesReady({smallTmp}))
+            return keepScans();
+
+        const QString tifPath = stem + QStringLiteral(".tif");
+        const QString reduced = tmp + QLatin1Char('/') + first.baseName() + QStringLiteral(".tif");
+        KLOG_WARN("dstPicPath str is {}", tifPath);
+        if (!convertTools::moveReplacing(fullTmp, tifPath) || !convertTools::moveReplacing(smallTmp, reduced)) {
+            KLOG_WARN("1200 dpi tif not placed at {}", tifPath);
+            return keepScans();
+        }
+        KLOG_INFO("clear src files");
+        kyvCommon::clearVecFiles(vecFiles);
+        vecOut.clear();
+        vecOut.append(reduced);
+        return true;
+    }
+
+    if (toJpeg) {
+        const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("50"));
+        if (big.isEmpty())
+            return keepScans();
+        // The list names copies of the pages as scanned; the enlarged pages
+        // take the scanned files' places in the destination folder.
+        QVector<QString> previews;
+        for (int i = 0; i < pages; ++i) {
+            const QString name = QFileInfo(vecFiles.at(i)).fileName();
+            const QString preview = tmp + QLatin1Char('/') + name;
+            const QString target = QDir(dstFolder).absoluteFilePath(name);
+            if (!convertTools::moveReplacing(copies.at(i), preview) ||
+                !convertTools::moveReplacing(big.at(i), target)) {
+                KLOG_WARN("1200 dpi page not placed at {}", target);
+                return keepScans();
+            }
+            KLOG_INFO("tmp jpeg push {}", preview);
+            previews.append(preview);
+        }
+        vecOut = previews;
+        return true;
+    }
+
+    // "bmp" or "png": the enlarged pages in the asked format beside the scans
+    const QVector<QString> big = enlarge(f, QString());
+    if (big.isEmpty())
+        return keepScans();
+    QVector<QString> placed;
+    for (int i = 0; i < pages; ++i) {
+        const QFileInfo scan(vecFiles.at(i));
+        QString target = QDir(dstFolder).absoluteFilePath(scan.completeBaseName() + QLatin1Char('.') + f);
+        if (placed.contains(target))
+            target = QDir(dstFolder).absoluteFilePath(scan.fileName() + QLatin1Char('.') + f);
+        if (!convertTools::moveReplacing(big.at(i), target)) {
+            KLOG_WARN("1200 dpi page not placed at {}", target);
+            for (const QString& done : placed)
+                QFile::remove(done);
+            return keepScans();
+        }
+        placed.append(target);
+    }
+    kyvCommon::clearVecFiles(vecFiles);
+    vecOut = placed;
+    return true;
+}
+
+QVector<QString> protocolClient::convertPdfToJpg(QString pdfPath, QString resolution)
+{
+    QVector<QString> pages;
+    const QFileInfo pdf(pdfPath);
+    const QString absPdf = pdf.absoluteFilePath();
+    const QString stem = pdf.absolutePath() + QLatin1Char('/') + pdf.baseName();
+    bool numeric = false;
+    const int dpi = resolution.toInt(&numeric, 10);
+    if (!numeric || dpi <= 0 || dpi > 4800) {
+        KLOG_WARN("pdf to jpg resolution not usable {}", resolution);
+        return pages;
+    }
+    if (!pdf.isFile()) {
+        KLOG_WARN("pdf to jpg file missing {}", pdfPath);
+        return pages;
+    }
+
+    const QStringList args = {QStringLiteral("-dSAFER"),
+                              QStringLiteral("-dBATCH"),
+                              QStringLiteral("-dNOPAUSE"),
+                              QStringLiteral("-r%1").arg(dpi),
+                              QStringLiteral("-dTextAlphaBits=4"),
+                              QStringLiteral("-dGraphicsAlphaBits=4"),
+                              QStringLiteral("-sDEVICE=jpeg"),
+                              QStringLiteral("-sOutputFile=%1_%d.jpg").arg(convertTools::escapePercent(stem)),
+                              absPdf};
+    KLOG_INFO("{}", commandText(processRunner::programPath(QStringLiteral("gs")), args));
+    const ProcessResult r = processRunner::run(QStringLiteral("gs"), args, convertTools::bounds().toolMs);
+    const QStringList lines = QString::fromLocal8Bit(r.output).split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        KLOG_INFO("{}", line);
+
+    const int count = getPdfPages(absPdf);
+    for (int n = 1; n <= count; ++n)
+        pages.append(QStringLiteral("%1_%2.jpg").arg(stem).arg(n));
+    if (!r.ok() || count <= 0 || !convertTools::filesReady(pages)) {
+        KLOG_WARN("pdf to jpg failed ({}, {} pages), pdf kept {}", outcomeText(r), count, absPdf);
+        return QVector<QString>();
+    }
+    QFile::remove(absPdf);
+    return pages;
+}
+
+int protocolClient::getPdfPages(QString pdfPath)
+{
+    const QString absPdf = QFileInfo(pdfPath).absoluteFilePath();
+    const ProcessResult r =
+        processRunner::run(QStringLiteral("pdfinfo"), QStringList{absPdf}, convertTools::bounds().toolMs);
+    if (!r.ok()) {
+        KLOG_WARN("pdfinfo failed: {}", outcomeText(r));
+        return 0;
+    }
+    int count = 0;
+    const QStringList lines = QString::fromLocal8Bit(r.output).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        KLOG_INFO("{}", line);
+        if (!line.contains(QLatin1String("Pages:")))
+            continue;
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::KeepEmptyParts);
+        for (const QString& part : parts) {
+            bool ok = false;
+            const int value = part.toInt(&ok, 10);
+            if (ok)
+                count = value;
+        }
+        break;
+    }
+    return count;
+}
+
+void protocolClient::delFiles(QVector<QString> files)
+{
+    tiffCovert remover(nullptr);
+    remover.delFiles(std::move(files));
+}

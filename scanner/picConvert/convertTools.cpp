@@ -1,0 +1,225 @@
+#include "picConvert/convertTools.h"
+
+#include "common/scanlog.h"
+#include "platform/processRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace convertTools {
+
+namespace {
+
+QMutex& settingsMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QString& baseSetting()
+{
+    static QString base;
+    return base;
+}
+
+Bounds& boundsSetting()
+{
+    static Bounds b;
+    return b;
+}
+
+// Limits for one page of up to about 14 x 17 in at 1200 dpi; the platform's
+// defaults (16K pixels a side, 1 GiB of disk) cannot hold one A4 page.
+const char kMagickPolicy[] =
+    "<policymap>\n"
+    "  <policy domain=\"resource\" name=\"memory\" value=\"1GiB\"/>\n"
+    "  <policy domain=\"resource\" name=\"map\" value=\"2GiB\"/>\n"
+    "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+    "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+    "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
+    "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
+    "</policymap>\n";
+
+} // namespace
+
+void setTmpBase(const QString& base)
+{
+    QMutexLocker lock(&settingsMutex());
+    baseSetting() = base;
+}
+
+QString tmpBase()
+{
+    {
+        QMutexLocker lock(&settingsMutex());
+        if (!baseSetting().isEmpty())
+            return baseSetting();
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+}
+
+bool ensurePrivateDir(const QString& path, QString* error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno != ENOENT || ::mkdir(native.constData(), 0700) != 0 || ::lstat(native.constData(), &st) != 0) {
+            if (error)
+                *error = QStringLiteral("cannot make %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (error)
+            *error = QStringLiteral("%1 is a symbolic link").arg(path);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (error)
+            *error = QStringLiteral("%1 is not a folder").arg(path);
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        if (error)
+            *error = QStringLiteral("%1 belongs to another user").arg(path);
+        return false;
+    }
+    if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
+        if (error)
+            *error = QStringLiteral("cannot restrict %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+QString ensureTmpFolder(QString* error)
+{
+    const QString base = tmpBase();
+    if (base.isEmpty() || !QDir().mkpath(base)) {
+        if (error)
+            *error = QStringLiteral("no per-user folder for temporary files");
+        return QString();
+    }
+    const QString top = QDir(base).absolutePath() + QStringLiteral("/jivScan");
+    const QString folder = top + QStringLiteral("/tmpFiles");
+    if (!ensurePrivateDir(top, error) || !ensurePrivateDir(folder, error))
+        return QString();
+    return folder;
+}
+
+void setBounds(const Bounds& bounds)
+{
+    QMutexLocker lock(&settingsMutex());
+    boundsSetting() = bounds;
+}
+
+Bounds bounds()
+{
+    QMutexLocker lock(&settingsMutex());
+    return boundsSetting();
+}
+
+int magickBound(int pages)
+{
+    const Bounds b = bounds();
+    const qint64 ms = qint64(b.magickFixedMs) + qint64(b.magickPerPageMs) * qMax(1, pages);
+    return int(qMin<qint64>(ms, 24LL * 3600 * 1000));
+}
+
+QString findProgram(const QString& name)
+{
+    const QString path = platform::processRunner::programPath(name);
+    if (path.contains(QLatin1Char('/'))) {
+        const QFileInfo info(path);
+        return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    }
+    return QStandardPaths::findExecutable(path);
+}
+
+QProcessEnvironment magickEnvironment(const QString& tmpFolder, const QString& scratchFolder, QString* error)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // beside tmpFiles, so emptying that folder keeps it
+    const QString dir = QFileInfo(tmpFolder).absolutePath() + QStringLiteral("/magick");
+    if (!ensurePrivateDir(dir, error))
+        return QProcessEnvironment();
+    QSaveFile policy(dir + QStringLiteral("/policy.xml"));
+    if (!policy.open(QIODevice::WriteOnly) || policy.write(kMagickPolicy) != qint64(sizeof(kMagickPolicy) - 1) ||
+        !policy.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1/policy.xml").arg(dir);
+        return QProcessEnvironment();
+    }
+    env.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), dir);
+    env.insert(QStringLiteral("MAGICK_TEMPORARY_PATH"), scratchFolder);
+    return env;
+}
+
+QString escapePercent(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return escaped;
+}
+
+bool filesReady(const QVector<QString>& files)
+{
+    if (files.isEmpty())
+        return false;
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        if (!info.isFile() || info.size() <= 0)
+            return false;
+    }
+    return true;
+}
+
+bool copyReplacing(const QString& src, const QString& dst)
+{
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(dst);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+bool moveReplacing(const QString& src, const QString& dst)
+{
+    if (std::rename(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) == 0)
+        return true;
+    if (!copyReplacing(src, dst))
+        return false;
+    QFile::remove(src);
+    return true;
+}
+
+QString pdfPasswordFailText(const QString& language)
+{
+    if (language == QLatin1String("english"))
+        return QStringLiteral("The PDF password could not be applied; no PDF was made and the scanned pages were kept.");
+    if (language == QLatin1String("russian"))
+        return QString::fromUtf8("Не удалось установить пароль PDF; PDF не создан, отсканированные страницы сохранены.");
+    return QString::fromUtf8("无法为PDF设置密码，未生成PDF，已保留扫描页面。");
+}
+
+} // namespace convertTools

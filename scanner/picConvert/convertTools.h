@@ -1,0 +1,54 @@
+#pragma once
+// Helpers of the conversions through external programs: the private
+// temporary folder, time bounds, output checks and file placement.
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QVector>
+
+namespace convertTools {
+
+// The per-user location under which "jivScan/tmpFiles" lies: the one set, or
+// the user's cache folder. An empty text restores the default.
+void setTmpBase(const QString& base);
+QString tmpBase();
+
+// <base>/jivScan/tmpFiles, each of the two folders made with mode 0700. Empty
+// (error set) when one is a symbolic link, not a folder, or someone else's.
+QString ensureTmpFolder(QString* error);
+// One folder: made with mode 0700 when missing, refused as above.
+bool ensurePrivateDir(const QString& path, QString* error);
+
+// Time bounds of the external programs, in milliseconds.
+struct Bounds {
+    int magickFixedMs = 120000;  // each ImageMagick run ...
+    int magickPerPageMs = 60000; // ... plus this per page it handles
+    int toolMs = 30000;          // Ghostscript and pdfinfo
+};
+void setBounds(const Bounds& bounds);
+Bounds bounds();
+int magickBound(int pages);
+
+// The program's path as the runner will start it; empty when none is found.
+QString findProgram(const QString& name);
+
+// ImageMagick's environment: resource limits that fit one 1200-dpi page (a
+// policy file in a private folder beside tmpFolder) and its scratch files in
+// scratchFolder. Empty (error set) when the policy cannot be written.
+QProcessEnvironment magickEnvironment(const QString& tmpFolder, const QString& scratchFolder, QString* error);
+
+// "%" doubled, for names that ImageMagick or Ghostscript read as a format.
+QString escapePercent(const QString& text);
+
+// Every file exists and is not empty.
+bool filesReady(const QVector<QString>& files);
+
+// Copies src to dst; dst is replaced only once the copy is complete.
+bool copyReplacing(const QString& src, const QString& dst);
+// Moves src to dst (rename, or copy and delete across file systems).
+bool moveReplacing(const QString& src, const QString& dst);
+
+// Text for the user when a requested PDF password could not be applied.
+QString pdfPasswordFailText(const QString& language);
+
+} // namespace convertTools

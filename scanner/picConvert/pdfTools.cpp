@@ -1,0 +1,236 @@
+#include "picConvert/pdfTools.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+
+namespace pdfTools {
+
+namespace {
+
+std::atomic<bool> g_failNextEncryption{false};
+
+// Hands libqpdf's output to a Qt device.
+class DevicePipeline : public Pipeline
+{
+public:
+    explicit DevicePipeline(QIODevice* device) : Pipeline("output device", nullptr), m_device(device) {}
+
+    void write(unsigned char const* data, size_t len) override
+    {
+        while (len > 0) {
+            const qint64 n = m_device->write(reinterpret_cast<const char*>(data), qint64(len));
+            if (n <= 0)
+                throw std::runtime_error("writing the PDF failed");
+            data += n;
+            len -= size_t(n);
+        }
+    }
+    void finish() override {}
+
+private:
+    QIODevice* m_device;
+};
+
+// The password's bytes, wiped when done.
+class SecretBytes
+{
+public:
+    explicit SecretBytes(const QString& text) : m_bytes(text.toUtf8()) {}
+    ~SecretBytes() { m_bytes.fill('\0'); }
+    const char* data() const { return m_bytes.constData(); }
+
+private:
+    QByteArray m_bytes;
+};
+
+void applyPassword(QPDFWriter& writer, const QString& password)
+{
+    if (g_failNextEncryption.exchange(false))
+        throw std::runtime_error("encryption refused");
+    SecretBytes secret(password);
+    // Same password as owner password: an empty owner password would open the file without one.
+    writer.setR6EncryptionParameters(secret.data(), secret.data(), true, true, true, true, true, true,
+                                     qpdf_r3p_full, true);
+}
+
+// Writes pdf to out, encrypted when password is set.
+void writeTo(QPDF& pdf, QIODevice* out, const QString& password)
+{
+    QPDFWriter writer(pdf);
+    DevicePipeline pipeline(out);
+    writer.setOutputPipeline(&pipeline);
+    if (!password.isEmpty())
+        applyPassword(writer, password);
+    writer.write();
+}
+
+std::string localPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString realText(double value)
+{
+    return QString::number(value, 'f', 4);
+}
+
+} // namespace
+
+void failNextEncryptionForTests()
+{
+    g_failNextEncryption = true;
+}
+
+bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, QString* error)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(localPath(srcPath).c_str());
+        if (password.isEmpty())
+            throw std::runtime_error("no password to apply");
+        writeTo(pdf, out, password);
+        return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
+bool readJpegInfo(const QString& path, JpegInfo* info)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    auto byte = [&file](int* value) {
+        char c = 0;
+        if (!file.getChar(&c))
+            return false;
+        *value = quint8(c);
+        return true;
+    };
+    auto word = [&byte](int* value) {
+        int hi = 0, lo = 0;
+        if (!byte(&hi) || !byte(&lo))
+            return false;
+        *value = (hi << 8) | lo;
+        return true;
+    };
+
+    int b0 = 0, b1 = 0;
+    if (!byte(&b0) || !byte(&b1) || b0 != 0xFF || b1 != 0xD8)
+        return false;
+    JpegInfo result;
+    for (;;) {
+        int marker = 0;
+        if (!byte(&marker))
+            return false;
+        if (marker != 0xFF)
+            return false;
+        do {
+            if (!byte(&marker))
+                return false;
+        } while (marker == 0xFF);
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no length
+        if (marker == 0xD9 || marker == 0xDA)
+            break; // end of image or start of scan: the frame header came before
+        int length = 0;
+        if (!word(&length) || length < 2)
+            return false;
+        const qint64 next = file.pos() + length - 2;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            int precision = 0;
+            if (!byte(&precision) || !word(&result.height) || !word(&result.width) || !byte(&result.components))
+                return false;
+            if (precision != 8)
+                return false;
+        } else if (marker == 0xEE && length >= 7) {
+            const QByteArray tag = file.read(5);
+            result.adobe = tag == QByteArrayLiteral("Adobe");
+        }
+        if (!file.seek(next))
+            return false;
+    }
+    if (result.width <= 0 || result.height <= 0 ||
+        (result.components != 1 && result.components != 3 && result.components != 4))
+        return false;
+    *info = result;
+    return true;
+}
+
+bool writeJpegPdf(const QVector<QString>& jpegs, QIODevice* out, int dpi, const QString& password,
+                  QString* error)
+{
+    if (jpegs.isEmpty() || dpi <= 0) {
+        if (error)
+            *error = QStringLiteral("nothing to write");
+        return false;
+    }
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.emptyPDF();
+        QPDFPageDocumentHelper pages(pdf);
+        for (const QString& path : jpegs) {
+            JpegInfo info;
+            if (!readJpegInfo(path, &info)) {
+                if (error)
+                    *error = QStringLiteral("not a usable JPEG file: %1").arg(path);
+                return false;
+            }
+            const double w = info.width * 72.0 / dpi;
+            const double h = info.height * 72.0 / dpi;
+
+            QPDFObjectHandle image = pdf.newStream();
+            QPDFObjectHandle dict = image.getDict();
+            dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+            dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+            dict.replaceKey("/Width", QPDFObjectHandle::newInteger(info.width));
+            dict.replaceKey("/Height", QPDFObjectHandle::newInteger(info.height));
+            dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+            const char* space = info.components == 1 ? "/DeviceGray"
+                                : info.components == 3 ? "/DeviceRGB"
+                                                       : "/DeviceCMYK";
+            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(space));
+            if (info.components == 4 && info.adobe)
+                dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
+            // read from the file while the PDF is written: one page in memory at a time
+            image.replaceStreamData(QUtil::file_provider(localPath(path)), QPDFObjectHandle::newName("/DCTDecode"),
+                                    QPDFObjectHandle::newNull());
+
+            const QString content = QStringLiteral("q\n%1 0 0 %2 0 0 cm\n/Im0 Do\nQ\n").arg(realText(w), realText(h));
+            QPDFObjectHandle contents = pdf.newStream(content.toStdString());
+
+            QPDFObjectHandle page = QPDFObjectHandle::parse(
+                QStringLiteral("<< /Type /Page /MediaBox [0 0 %1 %2] /Resources << /XObject << >> >> >>")
+                    .arg(realText(w), realText(h))
+                    .toStdString());
+            page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+            page.replaceKey("/Contents", contents);
+            pages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+        }
+        writeTo(pdf, out, password);
+        return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
+} // namespace pdfTools

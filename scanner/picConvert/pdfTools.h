@@ -1,0 +1,34 @@
+#pragma once
+// PDF work done with libqpdf: encryption with a user's password, and PDFs made
+// of JPEG files embedded unchanged. Output goes to a device (normally a
+// QSaveFile), so nothing half written ever carries the real name.
+
+#include <QString>
+#include <QVector>
+
+class QIODevice;
+
+namespace pdfTools {
+
+// Reads the PDF at srcPath and writes it to out encrypted with AES-256 (R6);
+// the password opens it as user and as owner. False (and error set) on failure.
+bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, QString* error);
+
+// One page per JPEG file, in list order, each page the picture's size at dpi;
+// the JPEG data is embedded as it is. Encrypted as above when password is set.
+bool writeJpegPdf(const QVector<QString>& jpegs, QIODevice* out, int dpi, const QString& password,
+                  QString* error);
+
+// Width, height and colour components from a JPEG file's frame header.
+struct JpegInfo {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    bool adobe = false; // Adobe marker: CMYK data is stored inverted
+};
+bool readJpegInfo(const QString& path, JpegInfo* info);
+
+// Tests: the next encryption fails as if libqpdf had refused it.
+void failNextEncryptionForTests();
+
+} // namespace pdfTools

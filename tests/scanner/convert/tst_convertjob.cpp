@@ -1,0 +1,482 @@
+// The scan job entry: the output-format plan (what the device is asked for),
+// the conversions after the scan, and the returned list. A stand-in scan
+// delivers files in the format the device was asked for.
+
+#include "convertfixtures.h"
+
+#include "common/kyvCommon.h"
+#include "picConvert/convertTools.h"
+#include "picConvert/pdfTools.h"
+#include "platform/processRunner.h"
+#include "protocol/protocolclient.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace convertfixtures;
+
+namespace {
+
+struct Asked {
+    int calls = 0;
+    QString format;
+    int resolution = 0;
+    QString source;
+    QString size;
+    QString colour;
+    bool nextDialog = false;
+    QString password;
+    QString fileName;
+    QString duplexMode;
+    int tail = -1;
+};
+
+bool makeDevicePdf(const QString& path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QSizeF(1, 1), QPageSize::Inch));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    for (int k = 1; k <= pages; ++k) {
+        painter.fillRect(QRect(0, 0, 50, 50), pageColour(k));
+        if (k < pages)
+            writer.newPage();
+    }
+    return painter.end();
+}
+
+QStringList jpgsOf(int count)
+{
+    QStringList names;
+    for (int k = 1; k <= count; ++k)
+        names << QStringLiteral("scan_%1.jpg").arg(k);
+    return names;
+}
+
+JivScannerParam baseParam(const QString& format, int resolution)
+{
+    JivScannerParam p;
+    p.ClientVersion = QStringLiteral("host@kyv_V6.1.61");
+    p.ColorMode = QStringLiteral("fullcolor");
+    p.OriginalSource = QStringLiteral("feeder");
+    p.OriginalSize = QStringLiteral("a4");
+    p.Resolution = resolution;
+    p.ExposureMode = QStringLiteral("photo");
+    p.DuplexMode = QStringLiteral("simplex");
+    p.DuplexDir = QStringLiteral("book");
+    p.Compression = QStringLiteral("medium");
+    p.Rotation = QStringLiteral("rot_off");
+    p.FileFormat = format;
+    p.SpecialMode = QStringLiteral("none");
+    p.NextScanDialog = true;
+    p.FileName = QStringLiteral("scan");
+    p.OriginalMedium = QStringLiteral("Normal1");
+    p.Tail = 7;
+    return p;
+}
+
+} // namespace
+
+class tst_convertjob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void formatPlan_data();
+    void formatPlan();
+    void builtInDefaults();
+    void notConnected();
+    void failedScanReturnsNothing();
+    void netClientReleased_data();
+    void netClientReleased();
+    void bmpKeepsUnreadablePage();
+    void bmpDottedPrefixKeepsPagesApart();
+    void rs4PdfPassword();
+    void rs4PdfPasswordFailure();
+    void dpi1200FailureListsScans();
+    void olderForm();
+
+private:
+    void setDevice(const QString& kind);
+    QVector<QString> run(JivScannerParam& param, bool bSet = true);
+
+    QTemporaryDir* m_dst = nullptr;
+    QTemporaryDir* m_base = nullptr;
+    protocolClient* m_client = nullptr;
+    Asked m_asked;
+    int m_pages = 3;
+    bool m_scanOk = true;
+    QString m_brokenPage; // a delivered page to spoil
+};
+
+void tst_convertjob::init()
+{
+    m_dst = new QTemporaryDir;
+    m_base = new QTemporaryDir;
+    QVERIFY(m_dst->isValid() && m_base->isValid());
+    convertTools::setTmpBase(m_base->path());
+    m_asked = Asked();
+    m_pages = 3;
+    m_scanOk = true;
+    m_brokenPage.clear();
+    kyvCommon::setRs4Models(QStringLiteral("Holmcrest.RS4-A%Holmcrest.RS4-Q%"));
+    kyvCommon::setQ5700Models(QStringLiteral("Holmcrest.RS4-Q%Holmcrest.Q5700-01%"));
+    kyvCommon::setIsIDScan(QStringLiteral("NO"));
+    kyvCommon::setShowAllDevice(QStringLiteral("NO"));
+    setDevice(QStringLiteral("other"));
+
+    m_client = new protocolClient(nullptr);
+    m_client->deviceInfo = QStringLiteral("linuxUsb;linuxUsb;/dev/usb/lp0");
+    m_client->connectType = QStringLiteral("linuxUsb");
+    m_client->scanRunSeam = [this]() {
+        JivMfpScanStartParam* rec = m_client->scanStartParam;
+        ++m_asked.calls;
+        m_asked.format = rec->FileFormat;
+        m_asked.resolution = rec->Resolution;
+        m_asked.source = rec->OriginalSource;
+        m_asked.size = rec->OriginalSize;
+        m_asked.colour = rec->ColorMode;
+        m_asked.nextDialog = rec->NextScanDialog;
+        m_asked.password = rec->PdfPassword;
+        m_asked.fileName = rec->FileName;
+        m_asked.duplexMode = rec->DuplexMode;
+        m_asked.tail = rec->Tail;
+        m_client->vecScanFiles.clear();
+        if (!m_scanOk)
+            return false;
+        const QString dst = m_client->dstPath;
+        const QString name = rec->FileName.isEmpty() ? QStringLiteral("temp") : rec->FileName;
+        if (rec->FileFormat == QLatin1String("jpeg") || rec->FileFormat == QLatin1String("jpg")) {
+            m_client->vecScanFiles = makePages(dst, name, m_pages);
+        } else if (rec->FileFormat == QLatin1String("pdf")) {
+            makeDevicePdf(dst + "/" + name + ".pdf", m_pages);
+            m_client->vecScanFiles = {dst + "/" + name + ".pdf"};
+        } else {
+            makeTiff(dst + "/" + name + ".tif", tiffPages(m_pages));
+            m_client->vecScanFiles = {dst + "/" + name + ".tif"};
+        }
+        if (!m_brokenPage.isEmpty()) {
+            QFile f(dst + "/" + m_brokenPage);
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            f.write("not a picture");
+        }
+        return true;
+    };
+}
+
+void tst_convertjob::cleanup()
+{
+    delete m_client;
+    m_client = nullptr;
+    convertTools::setTmpBase(QString());
+    platform::processRunner::setProgramPath("mogrify", QString());
+    kyvCommon::setIsIDScan(QStringLiteral("NO"));
+    kyvCommon::setShowAllDevice(QStringLiteral("NO"));
+    delete m_dst;
+    delete m_base;
+    m_dst = m_base = nullptr;
+}
+
+void tst_convertjob::setDevice(const QString& kind)
+{
+    if (kind == QLatin1String("rs4"))
+        kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RS4-A"));
+    else if (kind == QLatin1String("rs4q5700"))
+        kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RS4-Q"));
+    else if (kind == QLatin1String("none"))
+        kyvCommon::setDeviceName(QString());
+    else
+        kyvCommon::setDeviceName(QStringLiteral("Holmcrest.VN8-X"));
+}
+
+QVector<QString> tst_convertjob::run(JivScannerParam& param, bool bSet)
+{
+    return m_client->startScanTh(&param, bSet, m_dst->path(), m_client->deviceInfo);
+}
+
+void tst_convertjob::formatPlan_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<bool>("idScan");
+    QTest::addColumn<bool>("showAll");
+    QTest::addColumn<int>("deviceType");
+    // asked of the device
+    QTest::addColumn<QString>("askedFormat");
+    QTest::addColumn<int>("askedResolution");
+    QTest::addColumn<QString>("askedSource");
+    QTest::addColumn<bool>("askedNext");
+    // returned: names ("tmp/" for the private temporary folder), and pages of a single PDF or TIFF
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QSize>("pictureSize"); // of the listed pictures, page 1
+    QTest::addColumn<QStringList>("alsoLeft"); // in the destination beside the listed files
+
+    const QStringList jpgs{"scan_1.jpg", "scan_2.jpg", "scan_3.jpg"};
+    const QSize scanned(21, 30), doubled(42, 60);
+    // clang-format off
+    QTest::newRow("jpeg")                 << "other" << "jpeg" << 300 << false << false << 0 << "jpeg" << 300 << "feeder" << true  << jpgs << -1 << scanned << QStringList();
+    QTest::newRow("jpg is not jpeg")      << "other" << "jpg"  << 300 << false << false << 0 << "jpg"  << 300 << "feeder" << true  << QStringList{"scan_1.jpg"} << -1 << scanned << QStringList{"scan_2.jpg", "scan_3.jpg"};
+    QTest::newRow("bmp scanned as jpeg")  << "other" << "bmp"  << 300 << false << false << 0 << "jpeg" << 300 << "feeder" << true  << QStringList{"scan_1.bmp", "scan_2.bmp", "scan_3.bmp"} << -1 << scanned << QStringList();
+    QTest::newRow("png scanned as jpeg")  << "other" << "png"  << 200 << false << false << 0 << "jpeg" << 200 << "feeder" << true  << QStringList{"scan_1.png", "scan_2.png", "scan_3.png"} << -1 << scanned << QStringList();
+    QTest::newRow("pdf from the device")  << "other" << "pdf"  << 300 << false << false << 0 << "pdf"  << 300 << "feeder" << true  << QStringList{"scan.pdf"} << 3 << QSize() << QStringList();
+    QTest::newRow("tiff from the device") << "other" << "tiff" << 600 << false << false << 0 << "tiff" << 600 << "feeder" << true  << QStringList{"scan.tif"} << 3 << QSize() << QStringList();
+    QTest::newRow("show all, device pdf") << "other" << "pdf"  << 300 << false << true  << 0 << "pdf"  << 300 << "feeder" << true  << QStringList{"scan.pdf"} << 3 << QSize() << QStringList();
+    QTest::newRow("pdf at 1200")          << "other" << "pdf"  << 1200 << false << false << 0 << "jpeg" << 600 << "feeder" << true << QStringList{"scan_1.pdf"} << 3 << QSize() << QStringList();
+    QTest::newRow("tiff at 1200")         << "other" << "tiff" << 1200 << false << false << 0 << "jpeg" << 600 << "feeder" << true << QStringList{"tmp/scan_1.tif"} << 3 << QSize() << QStringList{"scan_1.tif"};
+    QTest::newRow("jpeg at 1200")         << "other" << "jpeg" << 1200 << false << false << 0 << "jpeg" << 600 << "feeder" << true << QStringList{"tmp/scan_1.jpg", "tmp/scan_2.jpg", "tmp/scan_3.jpg"} << -1 << scanned << jpgs;
+    QTest::newRow("bmp at 1200")          << "other" << "bmp"  << 1200 << false << false << 0 << "jpeg" << 600 << "feeder" << true << QStringList{"scan_1.bmp", "scan_2.bmp", "scan_3.bmp"} << -1 << doubled << QStringList();
+    QTest::newRow("png at 1200")          << "other" << "png"  << 1200 << false << false << 0 << "jpeg" << 600 << "feeder" << true << QStringList{"scan_1.png", "scan_2.png", "scan_3.png"} << -1 << doubled << QStringList();
+    QTest::newRow("rs4 pdf at 600")       << "rs4"   << "pdf"  << 600 << false << false << 0 << "jpeg" << 600 << "feeder" << true  << QStringList{"scan_1.pdf"} << 3 << QSize() << QStringList();
+    QTest::newRow("rs4 pdf at 300")       << "rs4"   << "pdf"  << 300 << false << false << 0 << "tiff" << 300 << "feeder" << true  << QStringList{"scan.pdf"} << 3 << QSize() << QStringList();
+    QTest::newRow("rs4 q5700 pdf at 300") << "rs4q5700" << "pdf" << 300 << false << false << 0 << "jpeg" << 300 << "feeder" << true << QStringList{"scan_1.pdf"} << 3 << QSize() << QStringList();
+    QTest::newRow("rs4 tiff")             << "rs4"   << "tiff" << 300 << false << false << 0 << "tiff" << 300 << "feeder" << true  << QStringList{"scan.tif"} << 3 << QSize() << QStringList();
+    QTest::newRow("rs4 jpeg")             << "rs4"   << "jpeg" << 300 << false << false << 0 << "jpeg" << 300 << "feeder" << true  << jpgs << -1 << scanned << QStringList();
+    QTest::newRow("no device name: rs4")  << "none"  << "pdf"  << 200 << false << false << 0 << "tiff" << 200 << "feeder" << true  << QStringList{"scan.pdf"} << 3 << QSize() << QStringList();
+    QTest::newRow("id card at 1200")      << "other" << "pdf"  << 1200 << true << false << 0 << "jpeg" << 300 << "platen" << false << jpgs << -1 << scanned << QStringList();
+    QTest::newRow("q5700 family, no continue dialog") << "other" << "jpeg" << 300 << false << false << 2 << "jpeg" << 300 << "feeder" << false << jpgs << -1 << scanned << QStringList();
+    QTest::newRow("q5700 multi-scan, no continue dialog") << "other" << "jpeg" << 300 << false << false << 4 << "jpeg" << 300 << "feeder" << false << jpgs << -1 << scanned << QStringList();
+    // clang-format on
+}
+
+void tst_convertjob::formatPlan()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, format);
+    QFETCH(int, resolution);
+    QFETCH(bool, idScan);
+    QFETCH(bool, showAll);
+    QFETCH(int, deviceType);
+    QFETCH(QString, askedFormat);
+    QFETCH(int, askedResolution);
+    QFETCH(QString, askedSource);
+    QFETCH(bool, askedNext);
+    QFETCH(QStringList, names);
+    QFETCH(int, pages);
+    QFETCH(QSize, pictureSize);
+    QFETCH(QStringList, alsoLeft);
+
+    setDevice(device);
+    kyvCommon::setIsIDScan(idScan ? QStringLiteral("YES") : QStringLiteral("NO"));
+    kyvCommon::setShowAllDevice(showAll ? QStringLiteral("YES") : QStringLiteral("NO"));
+    m_client->deviceType = deviceType;
+    JivScannerParam param = baseParam(format, resolution);
+    const QVector<QString> out = run(param);
+
+    QCOMPARE(m_asked.calls, 1);
+    QCOMPARE(m_asked.format, askedFormat);
+    QCOMPARE(m_asked.resolution, askedResolution);
+    QCOMPARE(m_asked.source, askedSource);
+    QCOMPARE(m_asked.nextDialog, askedNext);
+    QCOMPARE(m_asked.colour, QStringLiteral("fullcolor"));
+    QCOMPARE(m_asked.size, QStringLiteral("a4"));
+    QCOMPARE(m_asked.tail, 7);
+    if (idScan)
+        QCOMPARE(param.FileFormat, QStringLiteral("jpeg"));
+
+    const QString dst = QFileInfo(m_dst->path()).absoluteFilePath();
+    const QString tmp = QFileInfo(m_base->path()).absoluteFilePath() + "/jivScan/tmpFiles";
+    QStringList got;
+    for (const QString& path : out) {
+        const QFileInfo info(path);
+        QVERIFY2(info.size() > 0, qPrintable(path));
+        got << (info.absolutePath() == tmp ? "tmp/" + info.fileName()
+                                           : info.absolutePath() == dst ? info.fileName() : path);
+    }
+    QCOMPARE(got, names);
+
+    if (pages > 0) {
+        const QString first = out.first();
+        if (first.endsWith(QLatin1String(".pdf")))
+            QCOMPARE(pdfinfoPages(first), pages);
+        else
+            QCOMPARE(tiffSizes(first).size(), pages);
+    }
+    if (pictureSize.isValid()) {
+        QCOMPARE(QImageReader(out.first()).size(), pictureSize);
+        // pages keep their order: page k is (20 + k) pixels wide before any enlargement
+        const int factor = pictureSize.width() / 21;
+        for (int k = 0; k < out.size(); ++k)
+            QCOMPARE(QImageReader(out.at(k)).size().width(), (21 + k) * factor);
+    }
+    // the scanned files that a conversion replaced are gone
+    QStringList left = QDir(m_dst->path()).entryList(QDir::Files);
+    QStringList expectedLeft = alsoLeft;
+    for (const QString& n : names) {
+        if (!n.startsWith(QLatin1String("tmp/")))
+            expectedLeft << n;
+    }
+    left.sort();
+    expectedLeft.sort();
+    QCOMPARE(left, expectedLeft);
+}
+
+void tst_convertjob::builtInDefaults()
+{
+    m_client->scanStartParam->DuplexMode = QStringLiteral("duplex");
+    JivScannerParam param = baseParam("pdf", 1200);
+    param.FileName = QStringLiteral("mine");
+    param.PdfPassword = QStringLiteral("pw");
+    const QVector<QString> out = run(param, false);
+    QCOMPARE(m_asked.format, QStringLiteral("tiff"));
+    QCOMPARE(m_asked.resolution, 100);
+    QCOMPARE(m_asked.source, QStringLiteral("platen"));
+    QCOMPARE(m_asked.size, QStringLiteral("a4"));
+    QCOMPARE(m_asked.colour, QStringLiteral("auto"));
+    QCOMPARE(m_asked.fileName, QStringLiteral("mine"));
+    QCOMPARE(m_asked.password, QString());
+    QCOMPARE(m_asked.nextDialog, false);
+    QCOMPARE(m_asked.duplexMode, QStringLiteral("duplex")); // left as it was
+    QCOMPARE(m_asked.tail, 0);
+    // nothing was asked beyond what the device made
+    QCOMPARE(fileNames(out), QStringList{"mine.tif"});
+}
+
+void tst_convertjob::notConnected()
+{
+    m_client->statusTexts.notConnectedText = QStringLiteral("Scanner not connected ");
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    JivScannerParam param = baseParam("jpeg", 300);
+    m_client->isDoCacelScan = true;
+    const QVector<QString> out = m_client->startScanTh(&param, true, m_dst->path(), QString());
+    QVERIFY(out.isEmpty());
+    QCOMPARE(m_asked.calls, 0);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().at(0).toString(), QStringLiteral("Scanner not connected "));
+    QCOMPARE(told.first().at(1).toInt(), -1);
+    QVERIFY(m_client->isScanStarted);
+    QVERIFY(!m_client->isDoCacelScan);
+    QCOMPARE(m_client->dstPath, m_dst->path());
+}
+
+void tst_convertjob::failedScanReturnsNothing()
+{
+    m_scanOk = false;
+    JivScannerParam param = baseParam("pdf", 1200);
+    QVERIFY(run(param).isEmpty());
+    QCOMPARE(m_asked.calls, 1);
+}
+
+void tst_convertjob::netClientReleased_data()
+{
+    QTest::addColumn<bool>("scanOk");
+    QTest::newRow("after a scan") << true;
+    QTest::newRow("after a failed scan") << false;
+}
+
+void tst_convertjob::netClientReleased()
+{
+    QFETCH(bool, scanOk);
+    m_scanOk = scanOk;
+    m_client->connectType = QStringLiteral("net");
+    m_client->scanClient = new JivMfpClinet(QString(), QStringLiteral("127.0.0.1"), 1, 0, 0);
+    JivScannerParam param = baseParam("jpeg", 300);
+    run(param);
+    QVERIFY(m_client->scanClient == nullptr);
+
+    // other connection types keep their client for the next scan
+    m_client->connectType = QStringLiteral("linuxUsb");
+    m_client->scanClient = new JivMfpClinet(QString(), QStringLiteral("127.0.0.1"), 1, 0, 0);
+    run(param);
+    QVERIFY(m_client->scanClient != nullptr);
+}
+
+void tst_convertjob::bmpKeepsUnreadablePage()
+{
+    m_brokenPage = QStringLiteral("scan_2.jpg");
+    JivScannerParam param = baseParam("bmp", 300);
+    const QVector<QString> out = run(param);
+    QCOMPARE(fileNames(out), QStringList({"scan_1.bmp", "scan_2.jpg", "scan_3.bmp"}));
+    QVERIFY(QFile::exists(m_dst->filePath("scan_2.jpg")));
+    QVERIFY(!QFile::exists(m_dst->filePath("scan_2.bmp")));
+    QVERIFY(!QFile::exists(m_dst->filePath("scan_1.jpg")));
+}
+
+void tst_convertjob::bmpDottedPrefixKeepsPagesApart()
+{
+    JivScannerParam param = baseParam("png", 300);
+    param.FileName = QStringLiteral("my.scan");
+    const QVector<QString> out = run(param);
+    QCOMPARE(fileNames(out), QStringList({"my.scan_1.png", "my.scan_2.png", "my.scan_3.png"}));
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(QImageReader(out.at(k)).size().width(), 21 + k);
+}
+
+void tst_convertjob::rs4PdfPassword()
+{
+    setDevice("rs4");
+    const QString password = QStringLiteral("Geheim-123");
+    LogCapture log;
+    JivScannerParam param = baseParam("pdf", 600);
+    param.PdfPassword = password;
+    const QVector<QString> out = run(param);
+    QCOMPARE(m_asked.password, password); // the device gets it too
+    QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
+    QVERIFY(!qpdfOpens(out.first(), nullptr));
+    QCOMPARE(pdfPageSizes(out.first(), "Geheim-123").size(), 3);
+    QCOMPARE(pdfinfoPages(out.first()), -1);
+    QVERIFY(!log.text().contains(password));
+}
+
+void tst_convertjob::rs4PdfPasswordFailure()
+{
+    setDevice("rs4");
+    m_client->strShow = QStringLiteral("russian");
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    pdfTools::failNextEncryptionForTests();
+    JivScannerParam param = baseParam("pdf", 600);
+    param.PdfPassword = QStringLiteral("pw");
+    const QVector<QString> out = run(param);
+    QCOMPARE(fileNames(out), jpgsOf(3)); // no PDF; the pages stay listed
+    for (const QString& page : out)
+        QVERIFY(QFile::exists(page));
+    QVERIFY(!QFile::exists(m_dst->filePath("scan_1.pdf")));
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().at(0).toString(), convertTools::pdfPasswordFailText("russian"));
+}
+
+void tst_convertjob::dpi1200FailureListsScans()
+{
+    platform::processRunner::setProgramPath("mogrify", m_dst->filePath("no-such-program"));
+    JivScannerParam param = baseParam("pdf", 1200);
+    const QVector<QString> out = run(param);
+    QCOMPARE(fileNames(out), jpgsOf(3));
+    for (const QString& page : out)
+        QVERIFY(QFile::exists(page));
+}
+
+void tst_convertjob::olderForm()
+{
+    QSignalSpy sent(m_client, &protocolClient::sendOutPutFilePath);
+    // 1200 dpi is asked as 600 without forcing JPEG, and nothing is enlarged
+    JivScannerParam param = baseParam("tiff", 1200);
+    QVector<QString> out = m_client->startScan(&param, true, m_dst->path(), m_client->deviceInfo);
+    QCOMPARE(m_asked.format, QStringLiteral("tiff"));
+    QCOMPARE(m_asked.resolution, 600);
+    QCOMPARE(fileNames(out), QStringList{"scan.tif"});
+    QCOMPARE(sent.size(), 1);
+
+    // an RS4 device asked for a PDF scans JPEG at every resolution, then makes the PDF
+    setDevice("rs4");
+    param = baseParam("pdf", 300);
+    out = m_client->startScan(&param, true, m_dst->path(), m_client->deviceInfo);
+    QCOMPARE(m_asked.format, QStringLiteral("jpeg"));
+    QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
+    QCOMPARE(pdfinfoPages(out.first()), 3);
+
+    // no device: nothing at all
+    m_client->isScanStarted = false;
+    QVERIFY(m_client->startScan(&param, true, m_dst->path(), QString()).isEmpty());
+    QVERIFY(!m_client->isScanStarted);
+    QCOMPARE(sent.size(), 2);
+}
+
+QTEST_MAIN(tst_convertjob)
+#include "tst_convertjob.moc"
