@@ -55,14 +55,25 @@ private:
     QByteArray m_bytes;
 };
 
+// libqpdf could not set up the encryption.
+class EncryptionError : public std::runtime_error
+{
+public:
+    EncryptionError() : std::runtime_error("encryption refused") {}
+};
+
 void applyPassword(QPDFWriter& writer, const QString& password)
 {
     if (g_failNextEncryption.exchange(false))
-        throw std::runtime_error("encryption refused");
+        throw EncryptionError();
     SecretBytes secret(password);
-    // Same password as owner password: an empty owner password would open the file without one.
-    writer.setR6EncryptionParameters(secret.data(), secret.data(), true, true, true, true, true, true,
-                                     qpdf_r3p_full, true);
+    try {
+        // Same password as owner password: an empty owner password would open the file without one.
+        writer.setR6EncryptionParameters(secret.data(), secret.data(), true, true, true, true, true, true,
+                                         qpdf_r3p_full, true);
+    } catch (const std::exception&) {
+        throw EncryptionError();
+    }
 }
 
 // Writes pdf to out, encrypted when password is set.

@@ -15,7 +15,8 @@ namespace pdfTools {
 bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, QString* error);
 
 // One page per JPEG file, in list order, each page the picture's size at dpi;
-// the JPEG data is embedded as it is. Encrypted as above when password is set.
+// the JPEG data is embedded as it is. Encrypted as above when password is set;
+// error is "encryption refused" when libqpdf could not set that up.
 bool writeJpegPdf(const QVector<QString>& jpegs, QIODevice* out, int dpi, const QString& password,
                   QString* error);
 

@@ -9,6 +9,9 @@
 #include "platform/processRunner.h"
 #include "protocol/protocolclient.h"
 
+#include <qpdf/QUtil.hh>
+#include <qpdf/RandomDataProvider.hh>
+
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSignalSpy>
@@ -63,6 +66,13 @@ QStringList scaled(int count, double factor, int height = 30)
     return sizes;
 }
 
+// libqpdf's source of random data failing: its encryption cannot be set up.
+class NoRandomData : public RandomDataProvider
+{
+public:
+    void provideRandomData(unsigned char*, size_t) override { throw std::runtime_error("no random data"); }
+};
+
 } // namespace
 
 class tst_convertprograms : public QObject
@@ -89,6 +99,7 @@ private slots:
     void dpi1200FailuresKeepScans();
     void dpi1200EmptyListRunsNothing();
     void dpi1200Password();
+    void dpi1200PasswordFailure_data();
     void dpi1200PasswordFailure();
 
     void pdfToJpg_data();
@@ -429,15 +440,29 @@ void tst_convertprograms::dpi1200Password()
     QVERIFY(!log.text().contains(QStringLiteral("pw-")));
 }
 
+void tst_convertprograms::dpi1200PasswordFailure_data()
+{
+    QTest::addColumn<bool>("inLibrary");
+    QTest::newRow("encryption refused") << false;
+    QTest::newRow("libqpdf without random data") << true;
+}
+
 void tst_convertprograms::dpi1200PasswordFailure()
 {
+    QFETCH(bool, inLibrary);
     m_client->scanStartParam->PdfPassword = QStringLiteral("pw");
     m_client->strShow = QStringLiteral("english");
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
-    pdfTools::failNextEncryptionForTests();
+    NoRandomData noRandom;
+    if (inLibrary)
+        QUtil::setRandomDataProvider(&noRandom);
+    else
+        pdfTools::failNextEncryptionForTests();
     const QVector<QString> scanned = scans(2);
     QVector<QString> out;
-    QVERIFY(!m_client->bDoCovert1200DpiPic(scanned, m_dst->path(), "pdf", out));
+    const bool converted = m_client->bDoCovert1200DpiPic(scanned, m_dst->path(), "pdf", out);
+    QUtil::setRandomDataProvider(nullptr);
+    QVERIFY(!converted);
     QCOMPARE(out, scanned);
     for (const QString& s : scanned)
         QVERIFY(QFile::exists(s));
