@@ -164,6 +164,8 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
             return keepScans();
         }
         kyvCommon::clearVecFiles(vecFiles);
+        if (!password.isEmpty())
+            kyvCommon::removeDirFiles(tmp); // no plain copies of a protected PDF's pages stay behind
         vecOut.clear();
         vecOut.append(pdfPath);
         return true;

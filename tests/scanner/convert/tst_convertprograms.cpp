@@ -429,6 +429,9 @@ void tst_convertprograms::dpi1200Password()
     QCOMPARE(pdfinfoPages(out.first()), -1);
     QCOMPARE(pdfPageSizes(out.first(), password.toUtf8().constData()).size(), 3);
     QVERIFY(told.isEmpty());
+    // no plain copy of the protected pages stays in the temporary folder
+    QDirIterator left(tmpFolder(), QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 
     // never on a command line or in the environment of a program, never in a log line
     const QByteArray args = readAllFile(argLog);
