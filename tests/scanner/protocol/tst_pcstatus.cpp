@@ -24,6 +24,26 @@ JivMfpGetDeviceStateResult* stateRecord(const QString& platen, const QString& fe
         QStringLiteral("{\"ErrorCode\":0,\"PlatenSource\":\"%1\",\"FeederSource\":\"%2\"}").arg(platen, feeder));
 }
 
+// A network device that answers the configuration and the state requests.
+void answerConfigAndState(FakeDevice& net)
+{
+    net.setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, kConfigReply));
+    net.setReply(JIV_MSG_GET_DEVICE_STATE,
+                 FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE,
+                                   "{\"ErrorCode\":0,\"PlatenSource\":\"A5\",\"FeederSource\":\"unknown\"}"));
+}
+
+// A Linux USB node that exists on disk and is served by the fake USB file backend.
+std::shared_ptr<FakeUsbLink> usbNode(FakeUsbScope& usb, const QString& node)
+{
+    usb.file->setReadWaitCapMs(20);
+    QFile nodeFile(node);
+    if (!nodeFile.open(QIODevice::WriteOnly))
+        return nullptr;
+    nodeFile.close();
+    return usb.file->addDevice(node);
+}
+
 // Takes what sendScanStatus hands over, as the main window does.
 struct StatusReceiver {
     QList<QPair<JivMfpGetDeviceStateResult*, bool>> got;
@@ -338,10 +358,7 @@ private slots:
         FakeDevice net(QHostAddress(QStringLiteral("127.0.0.48")), 16002);
         if (!net.start())
             QSKIP("127.0.0.48:16002 is taken");
-        net.setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, kConfigReply));
-        net.setReply(JIV_MSG_GET_DEVICE_STATE,
-                     FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE,
-                                       "{\"ErrorCode\":0,\"PlatenSource\":\"A5\",\"FeederSource\":\"unknown\"}"));
+        answerConfigAndState(net);
         kyvCommon::setCheckMachineState(QStringLiteral("NO"));
         protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.48"), nullptr);
         built.initLanguageShow();
@@ -394,13 +411,10 @@ private slots:
     void linuxUsbSlowQueryIsNotReentered()
     {
         FakeUsbScope usb;
-        usb.file->setReadWaitCapMs(20);
         QTemporaryDir dir;
         const QString node = dir.path() + QStringLiteral("/lp0");
-        QFile nodeFile(node);
-        QVERIFY(nodeFile.open(QIODevice::WriteOnly));
-        nodeFile.close();
-        auto link = usb.file->addDevice(node);
+        auto link = usbNode(usb, node);
+        QVERIFY(link);
         const QByteArray state = "{\"ErrorCode\":0,\"PlatenSource\":\"A3\",\"FeederSource\":\"unknown\"}";
         FakeDevice::Script slow{FakeDevice::delay(900)};
         slow += FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, state);
@@ -431,18 +445,12 @@ private slots:
         FakeDevice net(QHostAddress(QStringLiteral("127.0.0.50")), 16002);
         if (!net.start())
             QSKIP("127.0.0.50:16002 is taken");
-        net.setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, kConfigReply));
-        net.setReply(JIV_MSG_GET_DEVICE_STATE,
-                     FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE,
-                                       "{\"ErrorCode\":0,\"PlatenSource\":\"A5\",\"FeederSource\":\"unknown\"}"));
+        answerConfigAndState(net);
         FakeUsbScope usb;
-        usb.file->setReadWaitCapMs(20);
         QTemporaryDir dir;
         const QString node = dir.path() + QStringLiteral("/lp0");
-        QFile nodeFile(node);
-        QVERIFY(nodeFile.open(QIODevice::WriteOnly));
-        nodeFile.close();
-        auto link = usb.file->addDevice(node);
+        auto link = usbNode(usb, node);
+        QVERIFY(link);
         link->setReply(JIV_MSG_GET_DEVICE_STATE,
                        FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, "{\"ErrorCode\":0,\"PlatenSource\":\"A3\"}"));
 
