@@ -153,6 +153,12 @@ bool protocolClient::init(QString info)
 {
     KLOG_INFO("protocol client init");
 
+    // The USB types' exit does not wait for their loop: it must end before the
+    // worker takes the new device, as a start now would keep it alive.
+    if (!isStopThQuery && statusThread && statusThread->isRunning()) {
+        emit doStopScanQueryThread();
+        waitStatusPollingStopped(300, false);
+    }
     // The previous device's client must not serve the new device, and a cancel
     // task may still be using it.
     waitCancelTaskEnd();

@@ -163,6 +163,9 @@ private:
     // Deletes the network client, without Disconect once a scan has been started.
     void dropNetClient();
     void restartUsbInfoTimer();
+    // The Linux USB status slot's state query is running: the USB waits run
+    // local event loops, so the next report could otherwise re-enter the slot.
+    bool linuxUsbQueryRunning = false;
 
 public:
     // Brand prefix of a device-reported name ("Holmcrest." unless present or a plain PH model).

@@ -195,6 +195,17 @@ void protocolClient::linuxLibUsbGetThScanStatus(JivMfpGetDeviceStateResult* jiv,
 void protocolClient::linuxUsbGetThScanStatus(bool isConnet)
 {
     KLOG_INFO("linuxUsbGetThScanStatus.....");
+    if (linuxUsbQueryRunning) {
+        // Delivered from inside the running query's wait: that query still
+        // uses the client, the next report comes with the next cycle.
+        KLOG_WARN("linux usb state query still running, report skipped");
+        return;
+    }
+    linuxUsbQueryRunning = true;
+    struct QueryDone {
+        bool& flag;
+        ~QueryDone() { flag = false; }
+    } done{linuxUsbQueryRunning};
     if (!isConnet) {
         KLOG_INFO("device not connect");
         deleteScanClient(true);

@@ -2,6 +2,7 @@
 #include "common/kyvCommon.h"
 #include "common/sharedConstants.h"
 #include "fakedevice.h"
+#include "fakeusb.h"
 #include "pctestsupport.h"
 #include "protocol/protocolclient.h"
 #include "testutil.h"
@@ -21,6 +22,26 @@ JivMfpGetDeviceStateResult* stateRecord(const QString& platen, const QString& fe
 {
     return new JivMfpGetDeviceStateResult(
         QStringLiteral("{\"ErrorCode\":0,\"PlatenSource\":\"%1\",\"FeederSource\":\"%2\"}").arg(platen, feeder));
+}
+
+// A network device that answers the configuration and the state requests.
+void answerConfigAndState(FakeDevice& net)
+{
+    net.setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, kConfigReply));
+    net.setReply(JIV_MSG_GET_DEVICE_STATE,
+                 FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE,
+                                   "{\"ErrorCode\":0,\"PlatenSource\":\"A5\",\"FeederSource\":\"unknown\"}"));
+}
+
+// A Linux USB node that exists on disk and is served by the fake USB file backend.
+std::shared_ptr<FakeUsbLink> usbNode(FakeUsbScope& usb, const QString& node)
+{
+    usb.file->setReadWaitCapMs(20);
+    QFile nodeFile(node);
+    if (!nodeFile.open(QIODevice::WriteOnly))
+        return nullptr;
+    nodeFile.close();
+    return usb.file->addDevice(node);
 }
 
 // Takes what sendScanStatus hands over, as the main window does.
@@ -337,10 +358,7 @@ private slots:
         FakeDevice net(QHostAddress(QStringLiteral("127.0.0.48")), 16002);
         if (!net.start())
             QSKIP("127.0.0.48:16002 is taken");
-        net.setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, kConfigReply));
-        net.setReply(JIV_MSG_GET_DEVICE_STATE,
-                     FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE,
-                                       "{\"ErrorCode\":0,\"PlatenSource\":\"A5\",\"FeederSource\":\"unknown\"}"));
+        answerConfigAndState(net);
         kyvCommon::setCheckMachineState(QStringLiteral("NO"));
         protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.48"), nullptr);
         built.initLanguageShow();
@@ -385,6 +403,73 @@ private slots:
         QVERIFY(rx.got.isEmpty());
         QCOMPARE(rx.codes.last(), QStringLiteral("disconnect|"));
         QVERIFY(!built.scanClient);
+    }
+
+    // The USB read waits run local event loops: a status report that arrives
+    // while the previous state query still waits must not start a second
+    // query on the same client (nor delete it under the waiting one).
+    void linuxUsbSlowQueryIsNotReentered()
+    {
+        FakeUsbScope usb;
+        QTemporaryDir dir;
+        const QString node = dir.path() + QStringLiteral("/lp0");
+        auto link = usbNode(usb, node);
+        QVERIFY(link);
+        const QByteArray state = "{\"ErrorCode\":0,\"PlatenSource\":\"A3\",\"FeederSource\":\"unknown\"}";
+        FakeDevice::Script slow{FakeDevice::delay(900)};
+        slow += FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, state);
+        link->queueReply(JIV_MSG_GET_DEVICE_STATE, slow);
+        link->setReply(JIV_MSG_GET_DEVICE_STATE, FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, state));
+
+        threadGetScanStatus::setPauseMs(200, 200, 100);
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        {
+            protocolClient built(QStringLiteral("linuxUsb;linuxUsb;%1").arg(node), nullptr);
+            built.initLanguageShow();
+            StatusReceiver rx(built);
+            // Until the slow reply is in, one query only.
+            QTest::qWait(600);
+            QCOMPARE(link->receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(rx.got.size() >= 2, 5000);
+            QVERIFY(rx.got.first().first != nullptr);
+            built.exitWithStopThQuery();
+        }
+        threadGetScanStatus::setPauseMs(200, 200, 200);
+    }
+
+    // A device change away from a Linux USB device: the exit does not wait for
+    // that loop, so the re-initialisation must, or the old loop lives on and
+    // the new device is never polled.
+    void deviceChangeAfterLinuxUsbPollsNewDevice()
+    {
+        FakeDevice net(QHostAddress(QStringLiteral("127.0.0.50")), 16002);
+        if (!net.start())
+            QSKIP("127.0.0.50:16002 is taken");
+        answerConfigAndState(net);
+        FakeUsbScope usb;
+        QTemporaryDir dir;
+        const QString node = dir.path() + QStringLiteral("/lp0");
+        auto link = usbNode(usb, node);
+        QVERIFY(link);
+        link->setReply(JIV_MSG_GET_DEVICE_STATE,
+                       FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, "{\"ErrorCode\":0,\"PlatenSource\":\"A3\"}"));
+
+        threadGetScanStatus::setPauseMs(200, 200, 1000);
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        {
+            protocolClient built(QStringLiteral("linuxUsb;linuxUsb;%1").arg(node), nullptr);
+            built.initLanguageShow();
+            StatusReceiver rx(built);
+            QTRY_VERIFY_WITH_TIMEOUT(rx.got.size() >= 1, 5000);
+
+            // What the main window does on a device change.
+            built.exitWithStopThQuery();
+            QVERIFY(built.init(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.50")));
+            QTRY_VERIFY_WITH_TIMEOUT(net.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE) > 0, 5000);
+            built.exitWithStopThQuery();
+            QVERIFY(built.isStopThQuery);
+        }
+        threadGetScanStatus::setPauseMs(200, 200, 200);
     }
 
     void exitForUsbWaitsForCancelTask()
