@@ -191,7 +191,7 @@ public:
     int dataSendType = 0;
     int deviceType = 0;
     bool checkMachineState = false;
-    bool isTestMode = false;
+    std::atomic<bool> isTestMode{false};
     QStringList lstPar;
     QString clientVersion;
 
