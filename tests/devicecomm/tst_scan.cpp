@@ -1,6 +1,7 @@
 // Single and continuous scans against the fake device.
 
 #include "fakedevice.h"
+#include "replyqueue.h"
 #include "jivmfpclinet.h"
 #include "jivmfperrortext.h"
 #include "jivscannaming.h"
@@ -56,32 +57,11 @@ private:
     std::unique_ptr<FakeDevice> m_dev;
     std::unique_ptr<JivMfpClinet> m_client;
     std::unique_ptr<QTemporaryDir> m_dir;
-    QMutex m_mutex;
-    std::deque<QByteArray> m_states; // replies to state queries, the last one repeats
-    std::deque<QByteArray> m_files;  // replies to get-file requests, the last one repeats
+    ReplyQueue m_states; // replies to state queries, the last one repeats
+    ReplyQueue m_files;  // replies to get-file requests, the last one repeats
 
-    void setStates(const QList<QByteArray>& states)
-    {
-        QMutexLocker l(&m_mutex);
-        m_states.assign(states.begin(), states.end());
-    }
-
-    void setFiles(const QList<QByteArray>& replies)
-    {
-        QMutexLocker l(&m_mutex);
-        m_files.assign(replies.begin(), replies.end());
-    }
-
-    QByteArray next(std::deque<QByteArray>& q)
-    {
-        QMutexLocker l(&m_mutex);
-        if (q.empty())
-            return QByteArray();
-        QByteArray b = q.front();
-        if (q.size() > 1)
-            q.pop_front();
-        return b;
-    }
+    void setStates(const QList<QByteArray>& states) { m_states.set(states); }
+    void setFiles(const QList<QByteArray>& replies) { m_files.set(replies); }
 
     JivMfpClinet* client(int pollMs = 50)
     {
@@ -115,10 +95,10 @@ private slots:
         m_dev->setReply(0x0302, FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
         m_dev->setReply(0x0303, FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
         m_dev->setHandler(0x0301, [this](const FakeDevice::Frame&) {
-            return FakeDevice::Script{FakeDevice::send(FakeDevice::replyFrame(0x0301, next(m_states)))};
+            return FakeDevice::Script{FakeDevice::send(FakeDevice::replyFrame(0x0301, m_states.next()))};
         });
         m_dev->setHandler(0x0305, [this](const FakeDevice::Frame&) {
-            return FakeDevice::Script{FakeDevice::send(next(m_files))};
+            return FakeDevice::Script{FakeDevice::send(m_files.next())};
         });
         QVERIFY(m_dev->start());
         m_dir.reset(new QTemporaryDir());

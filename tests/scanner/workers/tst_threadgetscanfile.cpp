@@ -2,6 +2,7 @@
 // each kind of job, the continuous series and the client's lifetime.
 
 #include "fakedevice.h"
+#include "replyqueue.h"
 #include "fakeusb.h"
 #include "threadGetScanFile.h"
 
@@ -57,30 +58,11 @@ class tst_threadgetscanfile : public QObject
 private:
     std::unique_ptr<FakeDevice> m_dev;
     std::unique_ptr<QTemporaryDir> m_dir;
-    QMutex m_mutex;
-    std::deque<QByteArray> m_states; // the last one repeats
-    std::deque<QByteArray> m_files;
+    ReplyQueue m_states; // replies to state queries, the last one repeats
+    ReplyQueue m_files;  // replies to get-file requests, the last one repeats
 
-    void setStates(const QList<QByteArray>& s)
-    {
-        QMutexLocker l(&m_mutex);
-        m_states.assign(s.begin(), s.end());
-    }
-    void setFiles(const QList<QByteArray>& f)
-    {
-        QMutexLocker l(&m_mutex);
-        m_files.assign(f.begin(), f.end());
-    }
-    QByteArray next(std::deque<QByteArray>& q)
-    {
-        QMutexLocker l(&m_mutex);
-        if (q.empty())
-            return QByteArray();
-        QByteArray b = q.front();
-        if (q.size() > 1)
-            q.pop_front();
-        return b;
-    }
+    void setStates(const QList<QByteArray>& s) { m_states.set(s); }
+    void setFiles(const QList<QByteArray>& f) { m_files.set(f); }
 
     static QString netInfo() { return QStringLiteral("net;Holmcrest.AB-100;") + kDeviceAddress.toString(); }
 
@@ -135,14 +117,14 @@ private slots:
         m_dev->setReply(0x0302, FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
         m_dev->setReply(0x0303, FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
         m_dev->setHandler(0x0301, [this](const FakeDevice::Frame&) {
-            const QByteArray s = next(m_states);
+            const QByteArray s = m_states.next();
             QByteArray f = FakeDevice::replyFrame(0x0301, s == kBroken ? state("STARTED") : s);
             if (s == kBroken)
                 f[f.size() - 1] = char(f[f.size() - 1] ^ 0x5A);
             return FakeDevice::Script{FakeDevice::send(f)};
         });
         m_dev->setHandler(0x0305, [this](const FakeDevice::Frame&) {
-            return FakeDevice::Script{FakeDevice::send(next(m_files))};
+            return FakeDevice::Script{FakeDevice::send(m_files.next())};
         });
         QVERIFY(m_dev->start());
         m_dir.reset(new QTemporaryDir());
