@@ -21,6 +21,12 @@ const QString kUnknownSource = QStringLiteral("unknown");
 // A paper size the device reported: the library gives an absent feeder size
 // as an empty text rather than "unknown".
 bool knownSize(const QString& size) { return !size.isEmpty() && size != kUnknownSource; }
+
+void assignIfChanged(QString& target, const QString& value)
+{
+    if (target != value)
+        target = value;
+}
 } // namespace
 
 bool protocolClient::pollingReportsStop(const QString& type)
@@ -70,14 +76,16 @@ bool protocolClient::_start()
 
     KLOG_INFO("start scan");
     const QStringList fields = deviceInfo.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-    connectType = fields.value(0);
+    // A cancel task or usbExit may read these meanwhile: an unchanged value is
+    // left in place rather than swapped for a copy (which frees the old text).
+    assignIfChanged(connectType, fields.value(0));
     const bool isNet = connectType == connectTypeNet;
     if (fields.size() < (isNet ? 3 : 2)) {
         KLOG_ERROR("device info '{}' lacks its address, scan refused", deviceInfo);
         emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
         return scanFailRetWithThreadRestart(false, false);
     }
-    usbOrNetAddrInfo = isNet ? fields.at(2) : fields.at(1);
+    assignIfChanged(usbOrNetAddrInfo, isNet ? fields.at(2) : fields.at(1));
 
     KLOG_INFO("connect type is {}", connectType);
     KLOG_INFO("usbName name is {}", usbName);

@@ -390,6 +390,40 @@ private slots:
         QCOMPARE(b.rec->pollStarts, 0);
     }
 
+    // A cancel task and usbExit read the connection type and address while a
+    // job runs: a job on the same device leaves their texts in place (no
+    // copy swapped in, which would free the text a reader holds), and a
+    // changed device information still updates them.
+    void jobKeepsLinkTextsInPlace_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("net") << "net";
+        QTest::newRow("usb") << "scan-winUsb";
+    }
+
+    void jobKeepsLinkTextsInPlace()
+    {
+        QFETCH(QString, type);
+        if (type == "net")
+            pointAt(pc(), type, b.dev->dev.port());
+        else
+            b.useUsb();
+        pc().usbOrNetAddrInfo = type == "net" ? "127.0.0.1" : "scan-winUsb";
+        const QChar* typeText = pc().connectType.constData();
+        const QChar* addrText = pc().usbOrNetAddrInfo.constData();
+        bool ok = false;
+        QVERIFY(runJob(pc(), &ok));
+        QVERIFY(ok);
+        QVERIFY(pc().connectType.constData() == typeText);
+        QVERIFY(pc().usbOrNetAddrInfo.constData() == addrText);
+
+        pc().connectType = "stale";
+        pc().usbOrNetAddrInfo = "stale";
+        QVERIFY(runJob(pc(), &ok));
+        QCOMPARE(pc().connectType, type);
+        QCOMPARE(pc().usbOrNetAddrInfo, type == "net" ? QString("127.0.0.1") : QString("scan-winUsb"));
+    }
+
     // The device is unplugged while it scans: no result is reported.
     void usbDetachedScanReportsNothing()
     {
