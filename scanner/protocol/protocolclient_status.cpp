@@ -201,6 +201,12 @@ void protocolClient::linuxUsbGetThScanStatus(bool isConnet)
         KLOG_WARN("linux usb state query still running, report skipped");
         return;
     }
+    if (isCacelScanRun) {
+        // The cancel task sends its request through this client: neither
+        // query it nor delete it now.
+        KLOG_WARN("cancel task uses the usb client, report skipped");
+        return;
+    }
     linuxUsbQueryRunning = true;
     struct QueryDone {
         bool& flag;

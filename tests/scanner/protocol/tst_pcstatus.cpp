@@ -437,6 +437,35 @@ private slots:
         threadGetScanStatus::setPauseMs(200, 200, 200);
     }
 
+    // While a cancel task sends its request through the USB client, a queued
+    // node report neither queries that client nor deletes it.
+    void linuxUsbReportLeavesCancelClientAlone()
+    {
+        FakeUsbScope usb;
+        QTemporaryDir dir;
+        const QString node = dir.path() + QStringLiteral("/lp0");
+        auto link = usbNode(usb, node);
+        QVERIFY(link);
+        link->setReply(JIV_MSG_GET_DEVICE_STATE,
+                       FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, "{\"ErrorCode\":0,\"PlatenSource\":\"A3\"}"));
+        kyvCommon::setCheckMachineState(QStringLiteral("YES")); // test mode: no polling of its own
+        protocolClient built(QStringLiteral("linuxUsb;linuxUsb;%1").arg(node), nullptr);
+        built.initLanguageShow();
+        JivMfpClinet* cancelClient = new JivMfpClinet(node, QStringLiteral("linuxUsb"), 0, 0, 0);
+        QVERIFY(cancelClient->ConnectDevice());
+        built.scanClient = cancelClient;
+        built.isCacelScanRun = true;
+        built.linuxUsbGetThScanStatus(true);
+        built.linuxUsbGetThScanStatus(false);
+        QCOMPARE(built.scanClient, cancelClient);
+        QCOMPARE(link->receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), 0);
+
+        built.isCacelScanRun = false;
+        built.linuxUsbGetThScanStatus(true);
+        QCOMPARE(link->receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), 1);
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+    }
+
     // A device change away from a Linux USB device: the exit does not wait for
     // that loop, so the re-initialisation must, or the old loop lives on and
     // the new device is never polled.
