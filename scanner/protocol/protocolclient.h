@@ -158,6 +158,7 @@ private:
     void waitCancelTaskEnd();
     // The device client, created under clientMutex when missing.
     JivMfpClinet* ensureScanClient(bool* created = nullptr);
+    bool makeClientVersion();
     // The status slots' client, created when missing and connected; null when it cannot connect.
     JivMfpClinet* connectedStatusClient();
     // Deletes the network client, without Disconect once a scan has been started.

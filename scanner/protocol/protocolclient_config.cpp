@@ -90,6 +90,19 @@ QString protocolClient::applyBrandPrefix(const QString& name)
     return withBrand(name);
 }
 
+// Host name, "@kyv_" and the program version; tells the user when either is missing.
+bool protocolClient::makeClientVersion()
+{
+    const QString hostName = kyvCommon::getLocalHostName();
+    const QString version = kyvCommon::getVersion();
+    if (hostName.isEmpty() || version.isEmpty()) {
+        emit sigSendErrMsgShowUi(QStringLiteral("not get hostname or exe version"), -1);
+        return false;
+    }
+    clientVersion = hostName + QStringLiteral("@kyv_") + version;
+    return true;
+}
+
 bool protocolClient::scanInit()
 {
     KLOG_INFO("net scan init");
@@ -102,13 +115,8 @@ bool protocolClient::scanInit()
         return false;
     }
 
-    const QString hostName = kyvCommon::getLocalHostName();
-    const QString version = kyvCommon::getVersion();
-    if (hostName.isEmpty() || version.isEmpty()) {
-        emit sigSendErrMsgShowUi(QStringLiteral("not get hostname or exe version"), -1);
+    if (!makeClientVersion())
         return false;
-    }
-    clientVersion = hostName + QStringLiteral("@kyv_") + version;
 
     const QString keywords = QStringLiteral("GetConfig");
     JivMfpGetConfigResult* reply = client->GetDeviceConfig(keywords, clientVersion);

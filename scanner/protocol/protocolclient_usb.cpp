@@ -38,13 +38,8 @@ bool protocolClient::scanWinUsbInit()
         return false;
     }
 
-    const QString hostName = kyvCommon::getLocalHostName();
-    const QString version = kyvCommon::getVersion();
-    if (hostName.isEmpty() || version.isEmpty()) {
-        emit sigSendErrMsgShowUi(QStringLiteral("not get hostname or exe version"), -1);
+    if (!makeClientVersion())
         return false;
-    }
-    clientVersion = hostName + QStringLiteral("@kyv_") + version;
 
     cfgOk = false;
     if (usbCfgTimer) {
