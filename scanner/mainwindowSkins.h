@@ -1,0 +1,37 @@
+#pragma once
+// The main window's looks as data: the style-sheet rules of its three skins,
+// the plain sheets of UiShowUseQss "NO", and what each language hides.
+
+#include <QString>
+#include <QStringList>
+
+namespace mainwindowSkins {
+
+// Skin codes: 0 blue, 1 red with the logo, 2 red without the logo.
+// The rules of a skin in their order; empty for any other code. The
+// background position of the main #btnScan rule depends on the language.
+QStringList skinRules(int skinType, const QString& language);
+// The rules joined without separator: the window's style sheet.
+QString skinSheet(int skinType, const QString& language);
+// "left" or "center": red with the logo always "left", blue and red without
+// the logo "left" only for "russian".
+QString scanButtonPosition(int skinType, const QString& language);
+// The line logged when a skin is applied; empty for an unknown code.
+QString skinLogText(int skinType);
+
+// UiShowUseQss: "NO" in any letter case asks for the plain sheets.
+bool usesPlainSheets(const QString& uiShowUseQss);
+QString plainGroupBoxSheet();
+QString plainScanButtonSheet();
+// The group boxes that get the plain group-box sheet.
+QStringList plainGroupBoxNames();
+// Controls hidden by the plain sheets (btnOfd, btnOcr); btnLeftFlip and
+// btnRIghtFlip get an empty sheet.
+QStringList plainHiddenControls();
+QStringList plainClearedControls();
+
+// Controls that English and Russian hide (exact, lower-case names); Chinese,
+// and anything else, hides none.
+QStringList languageHiddenControls(const QString& language);
+
+} // namespace mainwindowSkins
