@@ -1,5 +1,7 @@
 #include "QWaiting.h"
 
+#include "common/kyvCommon.h"
+#include "common/uiTranslation.h"
 #include "ui_QWaiting.h"
 
 #include <QApplication>
@@ -11,6 +13,8 @@ QWaiting::QWaiting(QWidget* parent)
     , m_ui(new Ui::QWaiting)
 {
     m_ui->setupUi(this);
+    // Captions in the configured language.
+    uiTranslation::retranslateOnce(kyvCommon::getLanguage(), [this] { m_ui->retranslateUi(this); });
     m_movie = new QMovie(QStringLiteral(":/new/prefix/images/restartConect.gif"), QByteArray(), this);
     m_ui->label->setMovie(m_movie);
     m_movie->start();

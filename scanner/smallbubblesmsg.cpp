@@ -1,6 +1,8 @@
 #include "smallbubblesmsg.h"
 
 #include "common/scanlog.h"
+#include "common/kyvCommon.h"
+#include "common/uiTranslation.h"
 #include "ui_smallbubblesMsg.h"
 
 #include <QGuiApplication>
@@ -12,6 +14,8 @@ smallbubblesMsg::smallbubblesMsg(QWidget* parent)
     , m_ui(new Ui::smallbubblesMsg)
 {
     m_ui->setupUi(this);
+    // Captions in the configured language.
+    uiTranslation::retranslateOnce(kyvCommon::getLanguage(), [this] { m_ui->retranslateUi(this); });
 }
 
 smallbubblesMsg::~smallbubblesMsg()

@@ -5,6 +5,7 @@
 #include "QProgressWidget.h"
 #include "QWaiting.h"
 #include "VariateDialog.h"
+#include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "smallbubblesmsg.h"
 
@@ -42,6 +43,10 @@ private slots:
 
 void tst_smallwindows::waitingBox()
 {
+    kyvCommon::setLanguage(QStringLiteral("russian"));
+    QScopedPointer<QWaiting> russian(new QWaiting);
+    QCOMPARE(russian->windowTitle(), QStringLiteral("Ожидание"));
+    kyvCommon::setLanguage(QStringLiteral("chinese"));
     QWaiting box;
     QCOMPARE(box.size(), QSize(558, 221));
     QCOMPARE(box.minimumSize(), box.maximumSize());
