@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>正在重新连接................</source>
-        <translation>Повторное подключение................</translation>
+        <translation>Переподключение................</translation>
     </message>
 </context>
 <context>
