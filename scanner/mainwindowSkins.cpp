@@ -1,5 +1,8 @@
 #include "mainwindowSkins.h"
 
+#include "common/scanlog.h"
+#include "framelessFrame.h"
+
 namespace mainwindowSkins {
 
 namespace {
@@ -322,6 +325,39 @@ QStringList languageHiddenControls(const QString& language)
     if (language == QLatin1String("english") || language == QLatin1String("russian"))
         return {QStringLiteral("btnOfd"), QStringLiteral("btnOcr"), QStringLiteral("lineEditScanTime")};
     return {};
+}
+
+double dpiRate(double dpi)
+{
+    return framelessFrame::dpiObjectRate(dpi, {{105, 105}, {130, 120}, {155, 135}, {180, 155}}, 175);
+}
+
+DpiFit dpiFit(int uiW, int uiH, int w, int h, double rate)
+{
+    DpiFit fit{int(rate * w), int(rate * h), rate, rate};
+    const auto cap = [&] {
+        fit.height = int(0.85 * uiH);
+        fit.width = int(0.7 * uiW);
+        fit.xFactor = double(fit.width) / w;
+        fit.yFactor = double(fit.height) / h;
+    };
+    if (uiH < fit.height) {
+        cap();
+        KLOG_INFO("wi scale {} hei scale {}", fit.xFactor, fit.yFactor);
+    } else {
+        KLOG_INFO("ui height < pc height");
+        if (double(uiH) / fit.height >= 2.0) {
+            cap();
+            KLOG_INFO("over 2.0 use {} {}", fit.xFactor, fit.yFactor);
+        } else {
+            KLOG_INFO("use default");
+        }
+    }
+    if (uiW < fit.width) {
+        cap();
+        KLOG_INFO("wi scale {} hei scale {}", fit.xFactor, fit.yFactor);
+    }
+    return fit;
 }
 
 } // namespace mainwindowSkins

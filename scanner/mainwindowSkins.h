@@ -1,6 +1,7 @@
 #pragma once
 // The main window's looks as data: the style-sheet rules of its three skins,
-// the plain sheets of UiShowUseQss "NO", and what each language hides.
+// the plain sheets of UiShowUseQss "NO", what each language hides, and the
+// sizes of its DPI scaling.
 
 #include <QString>
 #include <QStringList>
@@ -33,5 +34,20 @@ QStringList plainClearedControls();
 // Controls that English and Russian hide (exact, lower-case names); Chinese,
 // and anything else, hides none.
 QStringList languageHiddenControls(const QString& language);
+
+// DPI scaling of the main window (refreshDPI). The rate by logical DPI:
+// d/105 up to 105, d/120 up to 130, d/135 up to 155, d/155 up to 180, else
+// (above, or negative) d/175.
+double dpiRate(double dpi);
+struct DpiFit {
+    int width;
+    int height;
+    double xFactor;
+    double yFactor;
+};
+// The window's size w x h scaled by rate, unless the result is higher than
+// the usable screen uiW x uiH, or at most half as high, or then wider: then
+// 70 % x 85 % of the usable screen, the factors being the ratios to w and h.
+DpiFit dpiFit(int uiW, int uiH, int w, int h, double rate);
 
 } // namespace mainwindowSkins

@@ -25,6 +25,8 @@ private slots:
     void plainSheets();
     void languageHiding_data();
     void languageHiding();
+    void dpiFit_data();
+    void dpiFit();
 };
 
 void tst_mainwindowskins::scanButtonPosition_data()
@@ -196,6 +198,42 @@ void tst_mainwindowskins::languageHiding()
     QFETCH(QString, language);
     QFETCH(QStringList, hidden);
     QCOMPARE(languageHiddenControls(language), hidden);
+}
+
+void tst_mainwindowskins::dpiFit_data()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("capped");
+    // 96 dpi: 96/105 of the window fits a 1920 x 1040 screen.
+    QTest::newRow("fits") << 96.0 << QSize(1920, 1040) << QSize(1200, 800) << QSize(1097, 731) << false;
+    // Too high for the screen.
+    QTest::newRow("too high") << 144.0 << QSize(1366, 728) << QSize(1200, 800) << QSize(956, 618) << true;
+    // The screen at least twice as high as the scaled window.
+    QTest::newRow("far too small") << 96.0 << QSize(3840, 2100) << QSize(1200, 800) << QSize(2688, 1785) << true;
+    // High enough room, but too wide.
+    QTest::newRow("too wide") << 120.0 << QSize(1000, 1000) << QSize(1200, 600) << QSize(700, 850) << true;
+}
+
+void tst_mainwindowskins::dpiFit()
+{
+    QFETCH(double, dpi);
+    QFETCH(QSize, screen);
+    QFETCH(QSize, window);
+    QFETCH(QSize, size);
+    QFETCH(bool, capped);
+    const double rate = dpiRate(dpi);
+    const DpiFit fit = mainwindowSkins::dpiFit(screen.width(), screen.height(), window.width(), window.height(), rate);
+    QCOMPARE(QSize(fit.width, fit.height), size);
+    if (capped) {
+        QCOMPARE(fit.xFactor, double(size.width()) / window.width());
+        QCOMPARE(fit.yFactor, double(size.height()) / window.height());
+    } else {
+        QCOMPARE(fit.xFactor, rate);
+        QCOMPARE(fit.yFactor, rate);
+    }
 }
 
 QTEST_MAIN(tst_mainwindowskins)
