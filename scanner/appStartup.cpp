@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QStandardPaths>
 #include <chrono>
 #include <iostream>
 #include <stdexcept>
@@ -100,8 +99,8 @@ void setupLogging(const QString& logManage, const QString& logUseSysTempPath)
             spdlog::flush_on(spdlog::level::info);
             spdlog::set_level(spdlog::level::info);
         } else {
-            auto logger = std::make_shared<spdlog::logger>(
-                scanlog::kFileLoggerName, jivcomm::openLogSink(QStringLiteral("logs/jivScanner.log"), kReducedLogFileLimit));
+            auto sink = jivcomm::openLogSink(QStringLiteral("logs/jivScanner.log"), kReducedLogFileLimit);
+            auto logger = std::make_shared<spdlog::logger>(scanlog::kFileLoggerName, sink);
             spdlog::initialize_logger(logger);
             logger->set_level(spdlog::level::err);
         }
