@@ -1,8 +1,10 @@
 #include "draw/picThread.h"
 
 #include "common/scanlog.h"
+#include "platform/largePages.h"
 
 #include <QColor>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 const char* const picThread::kFrameImageFolder = "images";
@@ -50,6 +53,32 @@ QImage as32Bit(const QImage& img)
     if (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32 || img.isNull())
         return img;
     return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A new picture of the size and format, its pixels not yet written.
+QImage blankPicture(QSize size, QImage::Format format)
+{
+    QImage out(size, format);
+    if (!out.isNull())
+        platform::preferLargePages(out.bits(), size_t(out.sizeInBytes()));
+    return out;
+}
+
+// A new picture with src's size, format and attributes (resolution, offset,
+// texts, colour space), as QImage::copy gives it, its pixels not yet written.
+QImage blankLike(const QImage& src)
+{
+    QImage out = blankPicture(src.size(), src.format());
+    if (out.isNull())
+        return out;
+    out.setDotsPerMeterX(src.dotsPerMeterX());
+    out.setDotsPerMeterY(src.dotsPerMeterY());
+    out.setOffset(src.offset());
+    out.setDevicePixelRatio(src.devicePixelRatio());
+    for (const QString& key : src.textKeys())
+        out.setText(key, src.text(key));
+    out.setColorSpace(src.colorSpace());
+    return out;
 }
 
 // Runs body(firstRow, endRow) over bands of rows, in parallel on large pictures.
@@ -97,6 +126,22 @@ void mapChannels(const QImage& src, QImage& dst, const uchar (&lut)[256], bool k
     });
 }
 
+// A copy of src in a new picture.
+QImage copyOf(const QImage& src)
+{
+    QImage out = blankLike(src);
+    if (out.isNull())
+        return out;
+    const uchar* sbase = src.constBits();
+    uchar* dbase = out.bits();
+    const size_t rowBytes = size_t(src.width()) * 4;
+    forRows(src, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(dbase + y * out.bytesPerLine(), sbase + y * src.bytesPerLine(), rowBytes);
+    });
+    return out;
+}
+
 cv::Mat matView(const QImage& img)
 {
     return cv::Mat(img.height(), img.width(), CV_8UC4, const_cast<uchar*>(img.constBits()), size_t(img.bytesPerLine()));
@@ -127,15 +172,17 @@ void filterInterior(const QImage& src, const cv::Mat& kernel, int margin, RowOut
         cv::parallel_for_(cv::Range(0, h), band);
 }
 
-// Operation 5 for one colour, through QColor as the rule states it.
+// Operation 5 for one colour, through QColor as the rule states it. The hue
+// and saturation that hue() and saturation() report are those of toHsv(), and
+// rgb() holds what red(), green() and blue() report: each conversion is made
+// once (the same bytes as the rule's calls for all 2^24 colours).
 QRgb saturationOf(QRgb px, int delta)
 {
-    QColor c = QColor(px).toHsl();
-    const int h = c.hue();
-    const int s = c.saturation();
-    const int l = c.lightness();
-    c.setHsl(h, toByte(qint64(s) + delta), l, 255);
-    return qRgb(c.red(), c.green(), c.blue());
+    const QColor hsl = QColor(px).toHsl();
+    const QColor hsv = hsl.toHsv();
+    QColor out;
+    out.setHsl(hsv.hue(), toByte(qint64(hsv.saturation()) + delta), hsl.lightness(), 255);
+    return out.rgb();
 }
 
 } // namespace
@@ -218,7 +265,7 @@ void picThread::ProcessImg(IMAGE_INFO* info)
 QImage picThread::AlgoCool(int delta, const QImage& origin)
 {
     const QImage src = as32Bit(origin);
-    QImage out(src.size(), QImage::Format_ARGB32);
+    QImage out = blankPicture(src.size(), QImage::Format_ARGB32);
     uchar blue[256];
     shiftTable(blue, delta);
     mapWords(src, out, [&](QRgb w) { return kOpaque | (w & 0x00FFFF00u) | blue[w & 0xFF]; });
@@ -228,7 +275,7 @@ QImage picThread::AlgoCool(int delta, const QImage& origin)
 QImage picThread::AlgoWarm(int delta, const QImage& origin)
 {
     const QImage src = as32Bit(origin);
-    QImage out(src.size(), QImage::Format_ARGB32);
+    QImage out = blankPicture(src.size(), QImage::Format_ARGB32);
     uchar lut[256];
     shiftTable(lut, delta);
     mapWords(src, out, [&](QRgb w) {
@@ -241,7 +288,7 @@ QImage picThread::AlgoLight(int brightness, int contrast, QImage origin)
 {
     qDebug().nospace() << "亮度 " << brightness << " 对比度 " << contrast;
     const QImage src = as32Bit(origin);
-    QImage out = src.copy();
+    QImage out = blankLike(src); // every pixel is written
     const double factor = brightness * 0.03;
     uchar lut[256];
     for (int c = 0; c < 256; ++c) {
@@ -255,7 +302,7 @@ QImage picThread::AlgoLight(int brightness, int contrast, QImage origin)
 QImage picThread::AlgoGrey(int delta, const QImage& origin)
 {
     const QImage src = as32Bit(origin);
-    QImage out(src.size(), QImage::Format_ARGB32);
+    QImage out = blankPicture(src.size(), QImage::Format_ARGB32);
     // Indexed by 2 × red + green.
     QRgb lut[766];
     for (int i = 0; i < 766; ++i) {
@@ -269,7 +316,7 @@ QImage picThread::AlgoGrey(int delta, const QImage& origin)
 QImage picThread::AlgoSaturation(int delta, const QImage& origin)
 {
     const QImage src = as32Bit(origin);
-    QImage out(src.size(), QImage::Format_ARGB32);
+    QImage out = blankPicture(src.size(), QImage::Format_ARGB32);
     if (qint64(src.width()) * src.height() < (1 << 18)) {
         mapWords(src, out, [&](QRgb w) { return saturationOf(w, delta); });
         return out;
@@ -286,6 +333,7 @@ QImage picThread::AlgoSaturation(int delta, const QImage& origin)
         return out;
     }
     quint32* table = known.get();
+    platform::preferLargePages(table, (size_t(1) << 24) * sizeof(quint32));
     mapWords(src, out, [&](QRgb w) {
         const QRgb key = w & 0x00FFFFFFu;
         QRgb r = __atomic_load_n(&table[key], __ATOMIC_RELAXED);
@@ -302,7 +350,7 @@ QImage picThread::AlgoBlur(int delta, const QImage& origin)
 {
     qDebug().nospace() << "AlgoBlur delta " << delta;
     const QImage src = as32Bit(origin);
-    QImage out = src.copy();
+    QImage out = copyOf(src);
     static const cv::Mat kernel = (cv::Mat_<float>(5, 5) << 0, 0, 1, 0, 0, //
                                    0, 1, 3, 1, 0, //
                                    1, 3, 7, 3, 1, //
@@ -330,7 +378,7 @@ QImage picThread::AlgoSharpen(int delta, const QImage& origin)
 {
     qDebug().nospace() << "AlgoSharpen delta " << delta;
     const QImage src = as32Bit(origin);
-    QImage out = src.copy();
+    QImage out = copyOf(src);
     static const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, -1, 0, -1, 5, -1, 0, -1, 0);
     uchar* base = out.bits();
     const qsizetype bpl = out.bytesPerLine();
@@ -366,7 +414,7 @@ QImage picThread::AlgoDrawFrame(int /*delta*/, const QImage& origin)
 QImage picThread::AlgoContrast(int delta, const QImage& origin)
 {
     const QImage src = as32Bit(origin);
-    QImage out = src.copy();
+    QImage out = blankLike(src); // every pixel is written
     const int p = delta;
     uchar lut[256];
     if (p >= 1 && p <= 99) {

@@ -1,5 +1,7 @@
 #include "draw/toneCure.h"
 
+#include "platform/largePages.h"
+
 #include <QDebug>
 
 #include <opencv2/highgui.hpp>
@@ -25,6 +27,41 @@ inline unsigned char levelByte(double v)
 inline int limitInt(int v)
 {
     return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+// Blended value of every table value with its source byte K by every mask
+// byte L: trunc(T*L/255 + K*(255-L)/255), worked out in whole numbers, which
+// gives the same byte as the double-precision sum for every T, K and L.
+// Indexed [(channel * 256 + L) * 256 + K].
+std::vector<uchar> blendTables(const unsigned char (*table)[256])
+{
+    std::vector<uchar> blend(size_t(3) * 256 * 256);
+    for (int j = 0; j < 3; ++j)
+        for (int l = 0; l < 256; ++l)
+            for (int k = 0; k < 256; ++k)
+                blend[size_t((j * 256 + l) * 256 + k)] = uchar((table[j][k] * l + k * (255 - l)) / 255);
+    return blend;
+}
+
+// Rows r of src blended by the mask into dst; channels after the third are
+// copied. CN is the channel count when known at compile time.
+template <int CN>
+void blendRows(const cv::Mat& src, cv::Mat& dst, const cv::Mat& mask, const uchar* blend, const cv::Range& r,
+               int channels)
+{
+    const int cn = CN > 0 ? CN : channels;
+    for (int y = r.start; y < r.end; ++y) {
+        const uchar* sp = src.ptr<uchar>(y);
+        uchar* dp = dst.ptr<uchar>(y);
+        const uchar* mp = mask.ptr<uchar>(y);
+        for (int x = 0; x < src.cols; ++x, sp += cn, dp += cn) {
+            const uchar* byMask = blend + size_t(mp[x]) * 256;
+            for (int j = 0; j < 3; ++j)
+                dp[j] = byMask[size_t(j) * 65536 + sp[j]];
+            for (int j = 3; j < cn; ++j)
+                dp[j] = sp[j];
+        }
+    }
 }
 
 } // namespace
@@ -352,30 +389,30 @@ int Curves::apply(InputArray src, OutputArray dst, InputArray mask) const
 
     unsigned char table[3][256];
     buildTables(table);
+    const uchar* before = dst.empty() ? nullptr : dst.getMat().data;
     dst.create(s.size(), s.type());
     Mat d = dst.getMat();
+    if (d.data != before && d.isContinuous())
+        platform::preferLargePages(d.data, d.total() * d.elemSize()); // new, not yet written
     const int cn = s.channels();
-    const int cols = s.cols;
+    if (m.empty()) {
+        // One table per channel; channels after the third keep their bytes.
+        Mat lut(1, 256, CV_8UC(cn));
+        for (int i = 0; i < 256; ++i) {
+            uchar* entry = lut.ptr<uchar>(0) + i * cn;
+            for (int j = 0; j < cn; ++j)
+                entry[j] = j < 3 ? table[j][i] : uchar(i);
+        }
+        LUT(s, lut, d);
+        return 0;
+    }
     // Each byte is read before its own position is written, so dst may be src.
+    const std::vector<uchar> blend = blendTables(table);
     parallel_for_(Range(0, s.rows), [&](const Range& r) {
-        for (int y = r.start; y < r.end; ++y) {
-            const uchar* sp = s.ptr<uchar>(y);
-            uchar* dp = d.ptr<uchar>(y);
-            const uchar* mp = m.empty() ? nullptr : m.ptr<uchar>(y);
-            for (int x = 0; x < cols; ++x, sp += cn, dp += cn) {
-                if (mp) {
-                    // trunc(T*L/255 + K*(255-L)/255) in whole numbers; this gives
-                    // the same byte as the double-precision sum for every T, K, L.
-                    const int l = mp[x];
-                    for (int j = 0; j < 3; ++j)
-                        dp[j] = uchar((table[j][sp[j]] * l + sp[j] * (255 - l)) / 255);
-                } else {
-                    for (int j = 0; j < 3; ++j)
-                        dp[j] = table[j][sp[j]];
-                }
-                for (int j = 3; j < cn; ++j)
-                    dp[j] = sp[j];
-            }
+        switch (cn) {
+        case 3: blendRows<3>(s, d, m, blend.data(), r, cn); break;
+        case 4: blendRows<4>(s, d, m, blend.data(), r, cn); break;
+        default: blendRows<0>(s, d, m, blend.data(), r, cn); break;
         }
     });
     return 0;

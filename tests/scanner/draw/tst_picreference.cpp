@@ -117,7 +117,8 @@ void tst_picreference::initTestCase()
 
     // Pictures for the operations: random bytes (alpha too), and one that
     // holds every level in every channel.
-    const QList<QSize> sizes{{1, 1}, {3, 2}, {4, 6}, {5, 5}, {6, 9}, {17, 13}, {40, 31}};
+    // 300 x 240 is large enough for the operations to work in bands on several threads.
+    const QList<QSize> sizes{{1, 1}, {3, 2}, {4, 6}, {5, 5}, {6, 9}, {17, 13}, {40, 31}, {300, 240}};
     for (const QSize& s : sizes) {
         QImage img(s, QImage::Format_ARGB32);
         for (int y = 0; y < s.height(); ++y)

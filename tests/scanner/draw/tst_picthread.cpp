@@ -104,6 +104,8 @@ private slots:
     void blurWeights();
     void sharpenClamps();
     void drawFrameWithoutFramePicture();
+    void resultPictures_data();
+    void resultPictures();
     void otherFormatsAreConvertedFirst_data();
     void otherFormatsAreConvertedFirst();
     void diagnosticLines_data();
@@ -310,6 +312,36 @@ void tst_picthread::drawFrameWithoutFramePicture()
     QCOMPARE(out.pixel(22, 38), white);
     QCOMPARE(out.pixel(2, 30), grey);
     QCOMPARE(out.pixel(55, 55), grey);
+}
+
+void tst_picthread::resultPictures_data()
+{
+    // Operations 1, 2, 4 and 5 make a new ARGB32 picture; the others a copy of
+    // the source, its format and attributes kept.
+    QTest::addColumn<int>("op");
+    QTest::addColumn<bool>("copy");
+    for (int op = 1; op <= 9; ++op)
+        QTest::addRow("op %d", op) << op << !(op == 1 || op == 2 || op == 4 || op == 5);
+}
+
+void tst_picthread::resultPictures()
+{
+    QFETCH(int, op);
+    QFETCH(bool, copy);
+    QImage src(600, 500, QImage::Format_RGB32); // large enough for the threaded paths
+    src.fill(qRgb(40, 80, 120));
+    src.setDotsPerMeterX(23622);
+    src.setDotsPerMeterY(11811);
+    src.setText(QStringLiteral("Source"), QStringLiteral("scan"));
+    const QImage out = runJob(src, op, 10, 60);
+    QCOMPARE(out.size(), src.size());
+    QCOMPARE(out.format(), copy ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    if (copy) {
+        QCOMPARE(out.dotsPerMeterX(), 23622);
+        QCOMPARE(out.dotsPerMeterY(), 11811);
+        QCOMPARE(out.text(QStringLiteral("Source")), QStringLiteral("scan"));
+    }
+    QCOMPARE(src.pixel(300, 250), qRgb(40, 80, 120));
 }
 
 void tst_picthread::otherFormatsAreConvertedFirst_data()

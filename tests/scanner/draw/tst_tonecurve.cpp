@@ -87,6 +87,7 @@ private slots:
     void dashedLine_data();
     void dashedLine();
     void tablesChannelCurveFirst();
+    void applyIdentityAndMask_data();
     void applyIdentityAndMask();
     void applyRefuses_data();
     void applyRefuses();
@@ -345,9 +346,18 @@ void tst_tonecurve::tablesChannelCurveFirst()
     QCOMPARE(int(t[1][2]), 1);     // 2 x 128/255 truncated
 }
 
+void tst_tonecurve::applyIdentityAndMask_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::newRow("3 channels") << 3;
+    QTest::newRow("4 channels") << 4;
+    QTest::newRow("5 channels") << 5;
+}
+
 void tst_tonecurve::applyIdentityAndMask()
 {
-    cv::Mat src(5, 7, CV_8UC4);
+    QFETCH(int, channels);
+    cv::Mat src(5, 7, CV_8UC(channels));
     cv::randu(src, 0, 256);
     cv::Curves curves;
     cv::Mat dst;
@@ -357,21 +367,27 @@ void tst_tonecurve::applyIdentityAndMask()
     curves.curveAll.points = {{0, 255}, {255, 0}}; // inverts
     cv::Mat mask(5, 7, CV_8UC1, cv::Scalar(0));
     mask.at<uchar>(2, 3) = 255;
-    QCOMPARE(curves.apply(src, dst, mask), 0);
-    for (int y = 0; y < 5; ++y) {
-        for (int x = 0; x < 7; ++x) {
-            const cv::Vec4b s = src.at<cv::Vec4b>(y, x), d = dst.at<cv::Vec4b>(y, x);
-            const bool inverted = y == 2 && x == 3;
-            for (int c = 0; c < 3; ++c)
-                QCOMPARE(int(d[c]), inverted ? 255 - s[c] : int(s[c]));
-            QCOMPARE(d[3], s[3]); // the fourth channel is copied
+    for (bool masked : {false, true}) {
+        QCOMPARE(curves.apply(src, dst, masked ? mask : cv::Mat()), 0);
+        QCOMPARE(dst.type(), src.type());
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                const uchar* s = src.ptr<uchar>(y) + x * channels;
+                const uchar* d = dst.ptr<uchar>(y) + x * channels;
+                const bool inverted = !masked || (y == 2 && x == 3);
+                for (int c = 0; c < 3; ++c)
+                    QCOMPARE(int(d[c]), inverted ? 255 - s[c] : int(s[c]));
+                for (int c = 3; c < channels; ++c)
+                    QCOMPARE(d[c], s[c]); // further channels are copied
+            }
         }
     }
 
     // In place.
     cv::Mat same = src.clone();
-    QCOMPARE(curves.apply(same, same), 0);
-    QCOMPARE(int(same.at<cv::Vec4b>(1, 1)[0]), 255 - src.at<cv::Vec4b>(1, 1)[0]);
+    QCOMPARE(curves.apply(same, same, mask), 0);
+    QCOMPARE(int(same.at<uchar>(2, 3 * channels)), 255 - src.at<uchar>(2, 3 * channels));
+    QCOMPARE(same.at<uchar>(1, 1), src.at<uchar>(1, 1));
 }
 
 void tst_tonecurve::applyRefuses_data()
