@@ -29,6 +29,24 @@ inline int limitInt(int v)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
+// Rows r of src through the tables into dst; channels after the third are
+// copied. CN is the channel count when known at compile time.
+template <int CN>
+void lookupRows(const cv::Mat& src, cv::Mat& dst, const unsigned char (*table)[256], const cv::Range& r, int channels)
+{
+    const int cn = CN > 0 ? CN : channels;
+    for (int y = r.start; y < r.end; ++y) {
+        const uchar* sp = src.ptr<uchar>(y);
+        uchar* dp = dst.ptr<uchar>(y);
+        for (int x = 0; x < src.cols; ++x, sp += cn, dp += cn) {
+            for (int j = 0; j < 3; ++j)
+                dp[j] = table[j][sp[j]];
+            for (int j = 3; j < cn; ++j)
+                dp[j] = sp[j];
+        }
+    }
+}
+
 // Blended value of every table value with its source byte K by every mask
 // byte L: trunc(T*L/255 + K*(255-L)/255), worked out in whole numbers, which
 // gives the same byte as the double-precision sum for every T, K and L.
@@ -396,14 +414,14 @@ int Curves::apply(InputArray src, OutputArray dst, InputArray mask) const
         platform::preferLargePages(d.data, d.total() * d.elemSize()); // new, not yet written
     const int cn = s.channels();
     if (m.empty()) {
-        // One table per channel; channels after the third keep their bytes.
-        Mat lut(1, 256, CV_8UC(cn));
-        for (int i = 0; i < 256; ++i) {
-            uchar* entry = lut.ptr<uchar>(0) + i * cn;
-            for (int j = 0; j < cn; ++j)
-                entry[j] = j < 3 ? table[j][i] : uchar(i);
-        }
-        LUT(s, lut, d);
+        // Each byte is read before its own position is written, so dst may be src.
+        parallel_for_(Range(0, s.rows), [&](const Range& r) {
+            switch (cn) {
+            case 3: lookupRows<3>(s, d, table, r, cn); break;
+            case 4: lookupRows<4>(s, d, table, r, cn); break;
+            default: lookupRows<0>(s, d, table, r, cn); break;
+            }
+        });
         return 0;
     }
     // Each byte is read before its own position is written, so dst may be src.
