@@ -20,6 +20,7 @@
 
 using testutil::pattern;
 using testutil::readAll;
+Q_DECLARE_METATYPE(JivScanNaming::NameRule)
 
 namespace {
 
@@ -140,27 +141,36 @@ private slots:
 
     void naming_data()
     {
+        using R = JivScanNaming::NameRule;
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("device");
-        QTest::addColumn<bool>("continuous");
+        QTest::addColumn<R>("rule");
+        QTest::addColumn<int>("pass");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("number jpeg") << "scan_2024-05-01_10-20-30_number" << "jpeg" << "img_3.jpg" << false
+        QTest::newRow("number jpeg") << "scan_2024-05-01_10-20-30_number" << "jpeg" << "img_3.jpg" << R::Single << 0
                                      << "scan_2024-05-01_10-20-30_3.jpg";
-        QTest::newRow("number pdf") << "scan_2024-05-01_10-20-30_number" << "pdf" << "img_1.pdf" << false
+        QTest::newRow("number pdf") << "scan_2024-05-01_10-20-30_number" << "pdf" << "img_1.pdf" << R::Single << 0
                                     << "scan_2024-05-01_10-20-30.pdf";
-        QTest::newRow("plain pdf") << "report" << "pdf" << "img_1.pdf" << false << "report.pdf";
-        QTest::newRow("temp") << "temp" << "pdf" << "img_1.pdf" << false << "temp.pdf";
-        QTest::newRow("number no underscore") << "number" << "jpg" << "p_2.jpg" << false << "number_2.jpg";
-        QTest::newRow("underscore first") << "a_number" << "jpeg" << "_1.jpg" << false << "a.jpg";
-        QTest::newRow("no dot") << "report" << "jpeg" << "rawfile" << false << "reportrawfile";
-        QTest::newRow("two underscores") << "scan_number" << "jpeg" << "20240501_120000_1.jpg" << false << "scan_1.jpg";
-        QTest::newRow("cont two underscores") << "scan_number" << "jpeg" << "20240501_120000_2.jpg" << true
-                                              << "scan_120000_2.jpg";
-        QTest::newRow("cont pdf") << "scan_number" << "pdf" << "img_1.pdf" << true << "scan_1.pdf";
-        QTest::newRow("cont no number") << "report" << "pdf" << "img_1.pdf" << true << "report.pdf";
-        QTest::newRow("device path stripped") << "scan_number" << "jpeg" << "../../etc/x_1.jpg" << false << "scan_1.jpg";
-        QTest::newRow("device backslash") << "report" << "jpeg" << "a\\b.jpg" << false << "report.jpg";
+        QTest::newRow("plain pdf") << "report" << "pdf" << "img_1.pdf" << R::Single << 0 << "report.pdf";
+        QTest::newRow("temp") << "temp" << "pdf" << "img_1.pdf" << R::Single << 0 << "temp.pdf";
+        QTest::newRow("number no underscore") << "number" << "jpg" << "p_2.jpg" << R::Single << 0 << "number_2.jpg";
+        QTest::newRow("underscore first") << "a_number" << "jpeg" << "_1.jpg" << R::Single << 0 << "a.jpg";
+        QTest::newRow("no dot") << "report" << "jpeg" << "rawfile" << R::Single << 0 << "reportrawfile";
+        QTest::newRow("two underscores") << "scan_number" << "jpeg" << "20240501_120000_1.jpg" << R::Single << 0
+                                         << "scan_1.jpg";
+        QTest::newRow("cont two underscores") << "scan_number" << "jpeg" << "20240501_120000_2.jpg" << R::Continuous
+                                              << 0 << "scan_120000_2.jpg";
+        QTest::newRow("cont pdf") << "scan_number" << "pdf" << "img_1.pdf" << R::Continuous << 0 << "scan_1.pdf";
+        QTest::newRow("cont no number") << "report" << "pdf" << "img_1.pdf" << R::Continuous << 0 << "report.pdf";
+        QTest::newRow("q5700 pass unused") << "scan_number" << "jpeg" << "IMG_0001.jpg" << R::Q5700Multi << 3
+                                           << "scan_0001.jpg";
+        QTest::newRow("q5700 multi pass") << "scan_number" << "jpeg" << "IMG0001.jpg" << R::Q5700Multi << 3
+                                          << "scan_3.jpg";
+        QTest::newRow("q5700 single") << "scan_number" << "jpeg" << "IMG0001.jpg" << R::Q5700 << 3 << "scan.jpg";
+        QTest::newRow("device path stripped") << "scan_number" << "jpeg" << "../../etc/x_1.jpg" << R::Single << 0
+                                              << "scan_1.jpg";
+        QTest::newRow("device backslash") << "report" << "jpeg" << "a\\b.jpg" << R::Single << 0 << "report.jpg";
     }
 
     void naming()
@@ -168,9 +178,10 @@ private slots:
         QFETCH(QString, base);
         QFETCH(QString, format);
         QFETCH(QString, device);
-        QFETCH(bool, continuous);
+        QFETCH(JivScanNaming::NameRule, rule);
+        QFETCH(int, pass);
         QFETCH(QString, expected);
-        QCOMPARE(JivScanNaming::finalName(base, device, format, continuous), expected);
+        QCOMPARE(JivScanNaming::finalName(base, device, format, rule, pass), expected);
     }
 
     // A base name without "number" gives every file the same final name: a
@@ -414,6 +425,9 @@ private slots:
         QTest::newRow("backslash") << "a\\b_1.jpg" << 0 << "scan_1.jpg";
         QTest::newRow("empty") << "" << 270 << "";
         QTest::newRow("dotdot") << ".." << 270 << "";
+        QTest::newRow("body's own name") << "tmp.dat" << 270 << "";
+        QTest::newRow("nul") << QString("x_1.jpg").insert(1, QChar(0)) << 270 << "";
+        QTest::newRow("control") << "x_1\n.jpg" << 270 << "";
     }
 
     void deviceFileNames()
@@ -538,19 +552,55 @@ private slots:
         QCOMPARE(count(0x0305), 3);
     }
 
-    // A rename that fails twice reports where the file really lies.
-    void failedRenameReportsRealPath()
+    // Every file of a scan is kept, complete, under a name it really has: a
+    // name too long for the folder is shortened (suffix and distinct-name rule
+    // kept); a file that cannot take its name gets a generated one.
+    void everyFileKeptUnderItsOwnName_data()
     {
-        QVERIFY(QDir(m_dir->path()).mkpath("scan.jpg/blocker")); // target is a non-empty folder
-        setFiles({fileReply({"img_1.jpg", "data", 1})});
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QStringList>("deviceNames");
+        QTest::addColumn<QString>("blocker"); // a folder in the way of a final name
+        QTest::addColumn<QStringList>("prefixes");
+        const QString longDevice(280, QLatin1Char('a'));
+        QTest::newRow("names over 255 bytes") << QString(300, QLatin1Char('s')) + "_number"
+                                               << QStringList{longDevice + "_1.jpg", longDevice + "_2.jpg"} << QString()
+                                               << QStringList{"ssssssssss", "ssssssssss"};
+        QTest::newRow("name taken by a folder") << "scan" << QStringList{"img_1.jpg", "img_2.jpg"}
+                                                << "scan.jpg/blocker" << QStringList{"received_", "scan_2.jpg"};
+    }
+
+    void everyFileKeptUnderItsOwnName()
+    {
+        QFETCH(QString, base);
+        QFETCH(QStringList, deviceNames);
+        QFETCH(QString, blocker);
+        QFETCH(QStringList, prefixes);
+        if (!blocker.isEmpty())
+            QVERIFY(QDir(m_dir->path()).mkpath(blocker));
+        QList<QByteArray> replies;
+        QList<QByteArray> contents;
+        for (int i = 0; i < deviceNames.size(); ++i) {
+            contents << pattern(5000 + i);
+            replies << fileReply({deviceNames.at(i), contents.last(), int(deviceNames.size() - i)});
+        }
+        setFiles(replies);
         JivMfpClinet* c = client();
-        auto p = param("scan");
+        auto p = param(base);
         QVector<QString> files;
         std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 0);
-        QCOMPARE(files, QVector<QString>{path("img_1.jpg")});
-        QCOMPARE(readAll(files[0]), QByteArray("data"));
+        QCOMPARE(files.size(), deviceNames.size());
+        QCOMPARE(QSet<QString>(files.begin(), files.end()).size(), files.size());
+        for (int i = 0; i < files.size(); ++i) {
+            const QFileInfo info(files.at(i));
+            QCOMPARE(info.absolutePath(), QFileInfo(m_dir->path()).absoluteFilePath());
+            QVERIFY2(info.fileName().startsWith(prefixes.at(i)), qPrintable(info.fileName()));
+            QVERIFY(info.fileName().endsWith(".jpg"));
+            QVERIFY(QFile::encodeName(info.fileName()).size() <= 255);
+            QCOMPARE(readAll(files.at(i)), contents.at(i));
+        }
+        QVERIFY(!QFile::exists(path("tmp.dat")));
     }
 
     void continuousScan()

@@ -436,12 +436,12 @@ private slots:
         QCOMPARE(reply->json, QString::fromUtf8(big));
         QCOMPARE(link->received().first().dataSendType, quint16(1));
 
-        // a first transfer shorter than a frame is dropped
+        // a transfer shorter than a frame, and nothing after it: no reply
         LogCapture log;
         link->setReply(0x0006, {FakeDevice::send(QByteArray::fromHex("aa550e00000006800000"))});
         reply.reset(c.Request(JIV_MSG_GET_DEVICE_STATE, "{}", QString()));
         QVERIFY(!reply);
-        QVERIFY(log.has("is no frame"));
+        QVERIFY(log.has("usb reply incomplete"));
 
         // a get-file error reply (no file name, no body) keeps its type and JSON
         const QByteArray err = "{\"ErrorCode\":4,\"Description\":\"paper jam\",\"ErrorDetails\":\"d\"}";
