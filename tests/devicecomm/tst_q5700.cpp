@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -567,6 +568,77 @@ private slots:
             QVERIFY(log.has("ended without a shorter last piece"));
             QVERIFY(!rig.receivedTypes().contains(0x0304));
         }
+    }
+
+    // A piece larger than one transport read reaches "tmp.dat" in chunks as
+    // it arrives; a large first piece of the next file is held only in part
+    // and continued from the link.
+    void largePiecesStreamed_data()
+    {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<bool>("nextFile");
+        addTransportRows("later piece", [](QTestData& r) { r << false; });
+        addTransportRows("next file's first piece", [](QTestData& r) { r << true; });
+    }
+
+    void largePiecesStreamed()
+    {
+        QFETCH(bool, usb);
+        QFETCH(bool, nextFile);
+        const QByteArray big = pattern(2 * 1024 * 1024 + 5000);
+        const QByteArray js = fileJson("IMG_0001.jpg");
+        const QByteArray bigFrame = FakeDevice::frame(0x8305, js, big);
+        Script s;
+        QList<QByteArray> expected;
+        QByteArray file = big + pattern(700);
+        if (nextFile) { // the large piece begins the second file
+            const QByteArray a = content(1);
+            s << pieces(js, a) << noBody();
+            expected << a;
+        } else {
+            s << frame(0x8305, js, pattern(kPiece));
+            file.prepend(pattern(kPiece));
+        }
+        // the large piece comes in two parts, with a pause between them
+        s << FakeDevice::send(bigFrame.left(1536 * 1024)) << FakeDevice::delay(1000)
+          << FakeDevice::send(bigFrame.mid(1536 * 1024)) << frame(0x8305, js, pattern(700)) << noBody() << lastFile();
+        expected << file;
+
+        Rig rig(usb, 4);
+        rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T"}, {"FileName", "j"}})));
+        rig.setReply(0x0305, s);
+        QVERIFY(rig.connect(m_dir->path()));
+        if (auto* q = dynamic_cast<JivMfpClientWinUsbQ5700*>(rig.client->transport()))
+            q->setReadLimitMs(5000);
+        else if (auto* t = dynamic_cast<JivMfpClientTcpQ5700*>(rig.client->transport()))
+            t->setReadLimitMs(5000);
+
+        // watches "tmp.dat" while the scan runs
+        std::atomic<bool> running{true};
+        std::atomic<qint64> partial{0};
+        const QString tmp = path("tmp.dat");
+        const qint64 before = nextFile ? 0 : kPiece;
+        std::thread watcher([&] {
+            while (running) {
+                const qint64 size = QFileInfo(tmp).size();
+                if (size > before && size < before + big.size())
+                    partial = size;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        JivMfpScanStartParam param;
+        param.FileName = "scan";
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, m_dir->path(), files));
+        running = false;
+        watcher.join();
+        QVERIFY(result);
+        QCOMPARE(result->ErrorCode, 0);
+        QCOMPARE(files.size(), expected.size());
+        for (int i = 0; i < files.size(); ++i)
+            QVERIFY(readAll(files.at(i)) == expected.at(i));
+        if (!nextFile)
+            QVERIFY2(partial >= 1024 * 1024, qPrintable(QString::number(partial)));
     }
 
     // A transfer that breaks off leaves no file under a scan name.

@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <thread>
@@ -85,6 +86,15 @@ private:
     }
 
     int count(quint16 type) const { return m_dev->receivedTypes().count(type); }
+
+    // A configuration request sent after the step under test comes back
+    // answered, so the device has seen all that went before it.
+    bool followingRequestAnswered(JivMfpClinet* c)
+    {
+        m_dev->setReply(0x0004, FakeDevice::reply(0x0004, "{}"));
+        std::unique_ptr<JivMfpMessage> reply(c->Request(JIV_MSG_GET_CONFIG, "{}", QString()));
+        return reply && reply->msgType == JIV_MSG_GET_CONFIG;
+    }
     QStringList folder() const { return QDir(m_dir->path()).entryList(QDir::Files); }
     QString path(const QString& name) const { return m_dir->path() + "/" + name; }
 
@@ -235,8 +245,9 @@ private slots:
         QCOMPARE(r->ErrorCode, 3);
         QCOMPARE(r->Description, QString("busy"));
         QCOMPARE(r->ErrorDetails, QString("do ScanStart ret not ok"));
-        QTest::qWait(100);
-        QCOMPARE(m_dev->receivedTypes(), QList<quint16>{0x0300});
+        // the next request answered: everything sent before it has been seen
+        QVERIFY(followingRequestAnswered(c));
+        QCOMPARE(m_dev->receivedTypes(), (QList<quint16>{0x0300, 0x0004}));
     }
 
     void startReplies_data()
@@ -517,9 +528,10 @@ private slots:
     {
         const QByteArray second = fileReply({"img_2.jpg", pattern(50000), 1});
         setFiles({fileReply({"img_1.jpg", "first", 2})});
-        m_dev->setHandler(0x0305, [&, second](const FakeDevice::Frame&) {
-            static int n = 0;
-            if (n++ == 0)
+        // the handler runs on the device's thread
+        auto served = std::make_shared<std::atomic<int>>(0);
+        m_dev->setHandler(0x0305, [served, second](const FakeDevice::Frame&) {
+            if ((*served)++ == 0)
                 return FakeDevice::Script{FakeDevice::send(fileReply({"img_1.jpg", "first", 2}))};
             return FakeDevice::Script{FakeDevice::send(second.left(30000)), FakeDevice::delay(50), FakeDevice::close()};
         });
@@ -644,10 +656,15 @@ private slots:
         // a new client for the same job: the task id is given, no held start needed
         setStates({state("SCANNED", 1), state("SCANNED", 1), state("FINISHED")});
         setFiles({fileReply({"img_1.pdf", "pdf", 1})});
-        JivMfpClinet* c = client(5000); // a poll wait would make this test time out
+        const int pollMs = 20000;
+        JivMfpClinet* c = client(pollMs);
         auto p = param("scan_number", "pdf", true);
         QVector<QString> files;
+        QElapsedTimer t;
+        t.start();
         std::unique_ptr<JivMfpGetFileResult> r(c->ScanFileContinueEnd(&p, m_dir->path(), files, "T1", "Pw3Model"));
+        // in PW mode "SCANNED" is queried again at once: one poll wait would take pollMs
+        QVERIFY2(t.elapsed() < pollMs, qPrintable(QString::number(t.elapsed())));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 0);
         QCOMPARE(count(0x0302), 1); // only the first message
@@ -695,8 +712,8 @@ private slots:
         r.reset(c->ScanFileContinueEnd(&p, m_dir->path(), files, QString(), QString()));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 268);
-        QTest::qWait(100);
-        QVERIFY(m_dev->received().isEmpty());
+        QVERIFY(followingRequestAnswered(c));
+        QCOMPARE(m_dev->receivedTypes(), QList<quint16>{0x0004});
     }
 };
 
