@@ -23,6 +23,14 @@ QString suffixOf(const QString& name)
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.mid(dot) : QString();
 }
+
+// The suffix a shortened name keeps: none when it would take over half the room
+// (a suffix that long is no file type).
+QString keptSuffix(const QString& name, int maxBytes)
+{
+    const QString suffix = suffixOf(name);
+    return encodedSize(suffix) > maxBytes / 2 ? QString() : suffix;
+}
 } // namespace
 
 QString safeFileName(const QString& deviceName)
@@ -65,9 +73,7 @@ QString fitName(const QString& name, int maxBytes)
 {
     if (encodedSize(name) <= maxBytes)
         return name;
-    QString suffix = suffixOf(name);
-    if (encodedSize(suffix) > maxBytes / 2)
-        suffix.clear(); // a suffix that long is no file type
+    const QString suffix = keptSuffix(name, maxBytes);
     const int room = maxBytes - encodedSize(suffix);
     // every character takes at least one byte
     QString stem = name.left(qMin(name.size() - suffix.size(), qMax(0, room)));
@@ -81,7 +87,7 @@ QString distinctName(const QString& name, const QSet<QString>& takenInThisScan, 
     const QString fitted = fitName(name, maxBytes);
     if (!takenInThisScan.contains(fitted))
         return fitted;
-    const QString suffix = suffixOf(fitted);
+    const QString suffix = keptSuffix(fitted, maxBytes);
     const QString stem = fitted.left(fitted.size() - suffix.size());
     for (int k = 2;; ++k) {
         const QString mark = QStringLiteral("_%1").arg(k);

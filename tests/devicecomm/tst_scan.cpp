@@ -194,6 +194,39 @@ private slots:
         QCOMPARE(JivScanNaming::finalName(base, device, format, rule, pass), expected);
     }
 
+    // Names cut to the file system's limit keep whole characters and their
+    // suffix; generated names take a plain suffix only.
+    void nameFitting_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<QString>("fitted");
+        const QString e2(200, QChar(0x00E9)); // 2 bytes each in UTF-8
+        QTest::newRow("fits") << "scan.jpg" << 255 << "scan.jpg";
+        QTest::newRow("long stem") << QString(300, 'a') + ".jpg" << 255 << QString(251, 'a') + ".jpg";
+        QTest::newRow("two-byte characters") << e2 + ".pdf" << 255 << e2.left(125) + ".pdf";
+        QTest::newRow("surrogate pair not split") << QString(10, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + ".t"
+                                                  << 13 << QString(10, 'a') + ".t";
+        QTest::newRow("suffix too long to keep") << "a." + QString(200, 'x') << 100 << "a." + QString(98, 'x');
+    }
+
+    void nameFitting()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, maxBytes);
+        QFETCH(QString, fitted);
+        QCOMPARE(JivScanNaming::fitName(name, maxBytes), fitted);
+        QVERIFY(QFile::encodeName(fitted).size() <= maxBytes);
+        // taken names make room for the mark within the limit
+        const QString second = JivScanNaming::distinctName(name, {fitted}, maxBytes);
+        QVERIFY(second != fitted);
+        QVERIFY(QFile::encodeName(second).size() <= maxBytes);
+
+        QCOMPARE(JivScanNaming::keptName("IMG_1.jpg", "S", 2), QString("received_S_2.jpg"));
+        QCOMPARE(JivScanNaming::keptName("x.not plain", "S", 1), QString("received_S_1.dat"));
+        QCOMPARE(JivScanNaming::keptName(QString(), "S", 1), QString("received_S_1.dat"));
+    }
+
     // A base name without "number" gives every file the same final name: a
     // later file of the same scan must not replace an earlier one.
     void sameFinalNameKeepsEveryFile()
