@@ -45,9 +45,11 @@ QString keepApart(const QString& source, const QString& folder, const QString& h
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     for (int k = 1; k <= 1000; ++k) {
         const QString candidate = folder + QLatin1Char('/') + JivScanNaming::keptName(hint, stamp, k);
-        // rename never replaces an existing file, so a taken name just fails
-        if (!QFileInfo::exists(candidate) && QFile::rename(source, candidate))
-            return candidate;
+        const QFileInfo taken(candidate);
+        if (taken.exists() || taken.isSymLink())
+            continue; // the next number
+        // rename never replaces an existing file; a failure for another reason ends the search
+        return QFile::rename(source, candidate) ? candidate : QString();
     }
     return QString();
 }
