@@ -8,12 +8,14 @@
 #include "aboutJivScanner.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "setting.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QPixmap>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -26,9 +28,23 @@ struct Shot {
     std::function<QWidget*()> make;
 };
 
+// The settings window set up with an output folder (so its captions follow
+// the language), showing one page.
+QWidget* settingPage(int page)
+{
+    auto* w = new setting(nullptr);
+    w->init(QDir::tempPath(), QString());
+    w->findChild<QTabWidget*>(QStringLiteral("tabWi"))->setCurrentIndex(page);
+    return w;
+}
+
 const QVector<Shot> kWindows = {
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
+    {QStringLiteral("setting-scan"), [] { return settingPage(0); }},
+    {QStringLiteral("setting-system"), [] { return settingPage(1); }},
+    {QStringLiteral("setting-preview"), [] { return settingPage(2); }},
+    {QStringLiteral("setting-test"), [] { return settingPage(3); }},
 };
 
 const QVector<QPair<QString, int>> kSkins = {
