@@ -32,9 +32,12 @@ framelessFrame::Options frameOptions()
     o.translucency = framelessFrame::TranslucentUnlessUosOrAstra;
     o.titleButtons = false; // the window connects its own slots
     o.zoneFromPointer = true;
-    o.trackedChildren = QStringList{QStringLiteral("wi"),        QStringLiteral("wiTitle"),     QStringLiteral("tabScanSet"),
-                         QStringLiteral("tabPreSet"), QStringLiteral("tabScanTest"), QStringLiteral("tabSysSet"),
-                         QStringLiteral("tabWi")};
+    // The tab widget's own page stack too, so that hovering the edges over
+    // the pages reaches the frame.
+    o.trackedChildren = QStringList{QStringLiteral("wi"),         QStringLiteral("wiTitle"),
+                                    QStringLiteral("tabScanSet"), QStringLiteral("tabPreSet"),
+                                    QStringLiteral("tabScanTest"), QStringLiteral("tabSysSet"),
+                                    QStringLiteral("tabWi"),      QStringLiteral("qt_tabwidget_stackedwidget")};
     return o;
 }
 
@@ -219,32 +222,31 @@ void setting::scaleChildGeometry(QWidget* widget, double scale)
 // Without a screen the window keeps the form's size.
 void setting::refreshDPI()
 {
-    int uiW = kyvCommon::getUiWidth();
-    int uiH = kyvCommon::getUiHeight();
+    const int uiW = kyvCommon::getUiWidth();
+    const int uiH = kyvCommon::getUiHeight();
     KLOG_INFO("pc dpi width {} height is {}", uiW, uiH);
+    std::optional<settingSkins::ScreenFacts> screen;
     if (QGuiApplication::screens().isEmpty()) {
         KLOG_WARN("no screen, set ui keeps its size");
-        return;
+    } else {
+        screen = settingSkins::ScreenFacts{framelessFrame::firstScreenDpi(),
+                                           QGuiApplication::primaryScreen()->availableGeometry().size()};
+        if (uiW <= 0 || uiH <= 0)
+            KLOG_INFO("no work area stored, use screen {} {}", screen->available.width(), screen->available.height());
+        KLOG_INFO("set ui dpi scale is {}", screen->dpi);
+        KLOG_INFO("set ui dpi objectRate is {}", settingSkins::dpiRate(screen->dpi));
     }
-    if (uiW <= 0 || uiH <= 0) {
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        uiW = area.width();
-        uiH = area.height();
-        KLOG_INFO("no work area stored, use screen {} {}", uiW, uiH);
-    }
-    const double dpi = framelessFrame::firstScreenDpi();
-    KLOG_INFO("set ui dpi scale is {}", dpi);
-    const double rate = settingSkins::dpiRate(dpi);
-    KLOG_INFO("set ui dpi objectRate is {}", rate);
     const int w = width();
     const int h = height();
-    const settingSkins::DpiFit fit = settingSkins::dpiFit(uiW, uiH, w, h, rate);
-    if (fit.capped)
-        KLOG_INFO("wi scale {} hei scale {}", fit.xFactor, fit.yFactor);
-    scaleChildGeometryXY(this, fit.xFactor, fit.yFactor);
-    KLOG_INFO("set ui width {} scale {} height {} scale {}", w, fit.xFactor, h, fit.yFactor);
-    resize(fit.width, fit.height);
-    KLOG_INFO("reset set ui width {} height {}", fit.width, fit.height);
+    const auto fit = settingSkins::screenFit(uiW, uiH, screen, w, h);
+    if (!fit)
+        return;
+    if (fit->capped)
+        KLOG_INFO("wi scale {} hei scale {}", fit->xFactor, fit->yFactor);
+    scaleChildGeometryXY(this, fit->xFactor, fit->yFactor);
+    KLOG_INFO("set ui width {} scale {} height {} scale {}", w, fit->xFactor, h, fit->yFactor);
+    resize(fit->width, fit->height);
+    KLOG_INFO("reset set ui width {} height {}", fit->width, fit->height);
 }
 
 // --- Captions -------------------------------------------------------------------

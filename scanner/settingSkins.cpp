@@ -258,4 +258,15 @@ DpiFit dpiFit(int uiW, int uiH, int w, int h, double rate)
     return fit;
 }
 
+std::optional<DpiFit> screenFit(int uiW, int uiH, const std::optional<ScreenFacts>& screen, int w, int h)
+{
+    if (!screen)
+        return std::nullopt;
+    if (uiW <= 0 || uiH <= 0) {
+        uiW = screen->available.width();
+        uiH = screen->available.height();
+    }
+    return dpiFit(uiW, uiH, w, h, dpiRate(screen->dpi));
+}
+
 } // namespace settingSkins

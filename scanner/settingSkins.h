@@ -3,8 +3,10 @@
 // skins, the plain sheets of UiShowUseQss "NO", what each language hides, and
 // the sizes of its DPI scaling.
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace settingSkins {
 
@@ -43,5 +45,14 @@ struct DpiFit {
 // or wider than the work area uiW x uiH: then 60 % x 75 % of the work area,
 // the factors being the untruncated ratios to w and h.
 DpiFit dpiFit(int uiW, int uiH, int w, int h, double rate);
+
+// The first screen's logical DPI and the primary screen's available size.
+struct ScreenFacts {
+    double dpi;
+    QSize available;
+};
+// The fit of a w x h window: nothing without a screen (the window keeps its
+// size); a work area of 0 or less (not stored yet) is the screen's.
+std::optional<DpiFit> screenFit(int uiW, int uiH, const std::optional<ScreenFacts>& screen, int w, int h);
 
 } // namespace settingSkins
