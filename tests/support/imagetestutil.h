@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <opencv2/core.hpp>
+#include <memory>
 
 namespace imagetest {
 
@@ -51,5 +52,49 @@ inline ScriptRun runPython(const QString& script, const QStringList& args)
     run.output = p.readAll();
     return run;
 }
+
+// A reference script started once with --serve: each question is one line of
+// tab-separated words, each answer one line "code<TAB>message".
+class ReferenceServer
+{
+public:
+    explicit ReferenceServer(const QString& script)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"), {script, QStringLiteral("--serve")});
+        m_process.waitForStarted(10000);
+    }
+    ~ReferenceServer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    // The answer's code (-1 when none came) and its message.
+    int ask(const QStringList& words, QString* message)
+    {
+        if (m_process.state() != QProcess::Running) {
+            *message = QStringLiteral("the reference script is not running");
+            return -1;
+        }
+        m_process.write(words.join(QLatin1Char('\t')).toUtf8() + '\n');
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(120000)) {
+                *message = QStringLiteral("no answer from the reference script");
+                return -1;
+            }
+        }
+        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        *message = line.mid(tab + 1);
+        bool ok = false;
+        const int code = line.left(tab).toInt(&ok);
+        return ok ? code : -1;
+    }
+
+private:
+    QProcess m_process;
+};
 
 } // namespace imagetest

@@ -2,6 +2,7 @@
 // start request that waits for a file list handed over from another thread
 // while a stop request arrives.
 
+#include "debugcapture.h"
 #include "pctestsupport.h"
 #include "thScanTest.h"
 
@@ -11,37 +12,6 @@
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
-
-namespace {
-
-// Qt debug messages while alive.
-class DebugCapture
-{
-public:
-    DebugCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&DebugCapture::onMessage);
-    }
-    ~DebugCapture() { qInstallMessageHandler(m_previous); }
-    static int count(const QString& line)
-    {
-        QMutexLocker lock(&s_lock);
-        return s_lines.count(line);
-    }
-
-private:
-    static void onMessage(QtMsgType, const QMessageLogContext&, const QString& msg)
-    {
-        QMutexLocker lock(&s_lock);
-        s_lines << msg;
-    }
-    QtMessageHandler m_previous = nullptr;
-    static inline QMutex s_lock;
-    static inline QStringList s_lines;
-};
-
-} // namespace
 
 class tst_thscantest : public QObject
 {
