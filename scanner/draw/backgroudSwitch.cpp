@@ -1,4 +1,5 @@
 #include "draw/backgroudSwitch.h"
+#include "draw/cvParallel.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -41,7 +42,7 @@ cv::Mat backgroudSwitch::foregroundMask(const cv::Mat& labels, cv::Size size, in
     cv::compare(labels.reshape(1, size.height), backgroundLabel, mask, cv::CMP_NE);
     cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3), cv::Point(-1, -1)),
               cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
-    cv::GaussianBlur(mask, mask, cv::Size(3, 3), 0, 0, cv::BORDER_DEFAULT);
+    cvparallel::gaussianBlur(mask, mask, cv::Size(3, 3), 0, 0, cv::BORDER_DEFAULT);
     return mask;
 }
 

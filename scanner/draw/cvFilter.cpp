@@ -1,4 +1,5 @@
 #include "draw/cvFilter.h"
+#include "draw/cvParallel.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -48,6 +49,11 @@ void distort(const cv::Mat& src, cv::Mat& dst, const Map& map, bool limitValue)
                 const int x0 = int(sx), y0 = int(sy);
                 const float fx = sx - float(x0), fy = sy - float(y0);
                 const uchar* top = src.ptr<uchar>(y0) + x0 * cn;
+                if (fx == 0.f && fy == 0.f) {
+                    // a whole-pixel source point: the sum reduces to that pixel
+                    std::copy(top, top + cn, out);
+                    continue;
+                }
                 const uchar* bottom = src.ptr<uchar>(y0 + 1) + x0 * cn;
                 for (int c = 0; c < cn; ++c) {
                     float v = (1.f - fx) * (1.f - fy) * float(top[c]) + fx * (1.f - fy) * float(top[c + cn])
@@ -103,7 +109,7 @@ int cvFilter::highPass(cv::InputArray srcArr, cv::OutputArray dstArr, float sigm
     if (sigma < 0.1f || sigma > 250.f)
         return -1;
     cv::Mat blurred;
-    cv::GaussianBlur(src, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_DEFAULT);
+    cvparallel::gaussianBlur(src, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_DEFAULT);
     cv::Mat dst = dstArr.getMat();
     const int cn = src.channels(), detailChannels = std::min(cn, 3), cols = src.cols;
     cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& range) {

@@ -1,4 +1,5 @@
 #include "imagecheck/colorScanCheck.h"
+#include "draw/cvParallel.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -270,7 +271,7 @@ int colorScanCheck(const char* path)
     cv::imwrite("ada.jpg", ada);
     ada.release();
 
-    cv::GaussianBlur(grey, grey, cv::Size(3, 3), 0, 0, cv::BORDER_DEFAULT);
+    cvparallel::gaussianBlur(grey, grey, cv::Size(3, 3), 0, 0, cv::BORDER_DEFAULT);
     const int lapMax = colorcheck::laplacianMax(grey);
     const colorcheck::Weights w = colorcheck::thresholdWeights(grey);
 

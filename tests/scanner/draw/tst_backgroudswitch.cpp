@@ -197,6 +197,10 @@ private slots:
         cv::Mat twoColours = square(50, 64, cv::Rect(12, 9, 30, 25), {230, 220, 210}, {40, 90, 150});
         cv::circle(twoColours, {45, 35}, 9, cv::Scalar(40, 90, 150), -1);
         QTest::newRow("two colours") << twoColours << 0 << 1;
+        // tall enough for the mask to be blurred in several bands
+        cv::Mat tall = square(300, 90, cv::Rect(20, 40, 50, 200), {230, 220, 210}, {40, 90, 150});
+        cv::circle(tall, {45, 150}, 30, cv::Scalar(230, 220, 210), -1);
+        QTest::newRow("two colours, tall") << tall << 1 << 2;
         // many colours: the same seed on both sides gives the same clusters
         QTest::newRow("noise, seed 7") << imagetest::noisy(47, 61, {128, 128, 128}, 127, 51) << 2 << 7;
         cv::Mat shapes = imagetest::noisy(60, 80, {200, 190, 180}, 10, 52);

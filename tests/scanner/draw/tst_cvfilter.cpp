@@ -275,6 +275,9 @@ private slots:
         QTest::newRow("3 channels, sigma 6.3") << imagetest::noisy(64, 48, {100, 140, 60}, 90, 22) << 6.3f;
         QTest::newRow("4 channels") << imagetest::noisy(33, 31, {128, 128, 128, 128}, 127, 23, CV_8UC4) << 1.7f;
         QTest::newRow("1 channel") << imagetest::noisy(29, 35, {128}, 127, 24, CV_8UC1) << 2.2f;
+        // blurred in bands of rows: the band borders must not show
+        QTest::newRow("many bands, sigma 0.8") << imagetest::noisy(403, 41, {128, 128, 128}, 127, 25) << 0.8f;
+        QTest::newRow("many bands, sigma 40") << imagetest::noisy(350, 27, {128, 128, 128}, 127, 26) << 40.f;
     }
     // Bit for bit.
     void referenceBlurAndHighPass()

@@ -287,6 +287,8 @@ private slots:
             {"red_bgra.png", imagetest::noisy(322, 211, {30, 40, 180, 255}, 6, 5, CV_8UC4)},
             {"blue.png", imagetest::noisy(340, 230, {190, 60, 30}, 8, 6)},
             {"red_banded.png", imagetest::bands(360, 240, {20, 35, 150}, {20, 35, 200})},
+            // test area of 300 rows: blurred in several bands
+            {"red_tall.png", imagetest::noisy(600, 190, {30, 40, 180}, 9, 7)},
         };
         QStringList paths;
         for (const Case& c : cases)

@@ -1,0 +1,15 @@
+#pragma once
+// OpenCV filters run over bands of rows in parallel, with results identical
+// to the whole-picture call.
+
+#include <opencv2/core.hpp>
+
+namespace cvparallel {
+
+// cv::GaussianBlur band by band: each band is a view into the picture, so its
+// borders are the real neighbouring rows and the result is unchanged.
+// dst may be src.
+void gaussianBlur(const cv::Mat& src, cv::Mat& dst, cv::Size ksize, double sigmaX, double sigmaY,
+                  int borderType = cv::BORDER_DEFAULT);
+
+} // namespace cvparallel
