@@ -42,17 +42,48 @@ constexpr int kStatisticsStripDivisor = 32;
 cv::Mat makePage(int rows, int cols)
 {
     cv::Mat page(rows, cols, CV_8UC3, cv::Scalar(235, 235, 240));
-    cv::Mat grain(rows, cols, CV_8UC3);
     cv::RNG rng(600);
-    rng.fill(grain, cv::RNG::UNIFORM, 0, 24);
     const cv::Rect sheet(cols / 20, rows / 20, cols * 9 / 10, rows * 9 / 10);
     page(sheet).setTo(cv::Scalar(30, 40, 170));
     for (int i = 0; i < 60; ++i) {
         const cv::Point a(rng.uniform(0, cols), rng.uniform(0, rows)), b(rng.uniform(0, cols), rng.uniform(0, rows));
         cv::line(page, a, b, cv::Scalar(20, 25, 120), 1 + i % 5);
     }
-    cv::add(page, grain, page);
+    // grain, a band of rows at a time
+    cv::Mat grain(64, cols, CV_8UC3);
+    for (int y = 0; y < rows; y += grain.rows) {
+        const int n = std::min(grain.rows, rows - y);
+        rng.fill(grain, cv::RNG::UNIFORM, 0, 24);
+        cv::Mat band = page.rowRange(y, y + n);
+        cv::add(band, grain.rowRange(0, n), band);
+    }
     return page;
+}
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+long statusKb(const char* key)
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kb = 0;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':')
+            kb = std::atol(line + n + 1);
+    }
+    std::fclose(f);
+    return kb;
+}
+
+// Starts the peak resident memory anew from the current one.
+void resetPeak()
+{
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 QImage wrapRgb(const cv::Mat& m)
@@ -341,6 +372,8 @@ long long runOnce(const std::string& stage, bool naive, Inputs& in, double* scal
 int runStage(const std::string& stage, bool naive, int rounds)
 {
     Inputs in = prepare(stage);
+    resetPeak();
+    const long before = statusKb("VmRSS");
     double best = 1e30, scale = 1;
     long long check = 0;
     for (int i = 0; i < (naive ? 1 : rounds); ++i) {
@@ -349,10 +382,8 @@ int runStage(const std::string& stage, bool naive, int rounds)
         check = runOnce(stage, naive, in, &scale);
         best = std::min(best, t.nsecsElapsed() / 1e9);
     }
-    struct rusage usage;
-    ::getrusage(RUSAGE_SELF, &usage);
-    (void)usage;
-    std::printf("%.6f %lld\n", best * scale, check);
+    // time, checksum, and the memory the measured work took above its inputs
+    std::printf("%.6f %lld %ld\n", best * scale, check, std::max(0L, statusKb("VmHWM") - before));
     return check < 0 ? 1 : 0;
 }
 
@@ -362,6 +393,7 @@ struct Result {
     bool ok = false;
     double seconds = 0;
     long peakKb = 0;
+    long extraKb = 0;
 };
 
 Result runChild(const std::vector<std::string>& args)
@@ -398,7 +430,7 @@ Result runChild(const std::vector<std::string>& args)
     // the stage's own line is the last one (the program may print before it)
     const size_t last = out.find_last_of('\n', out.size() >= 2 ? out.size() - 2 : 0);
     const std::string line = last == std::string::npos ? out : out.substr(last + 1);
-    res.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(line.c_str(), "%lf", &res.seconds) == 1;
+    res.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(line.c_str(), "%lf %*s %ld", &res.seconds, &res.extraKb) == 2;
     return res;
 }
 
@@ -420,7 +452,10 @@ int main(int argc, char** argv)
     std::printf("page: A4 at 600 dpi, %d x %d pixels; naive = QImage::pixel loop, one thread\n", kCols600, kRows600);
     std::printf("naive statistics (256 threshold passes) timed on 1/%d of the rows and scaled up\n",
                 kStatisticsStripDivisor);
-    std::printf("%-14s %10s %10s %8s %10s %10s\n", "stage", "ours s", "naive s", "ratio", "ours MB", "naive MB");
+    std::printf("peak MB: the whole child process (page generation included); +MB: the measured work's own peak\n"
+                "above its inputs\n");
+    std::printf("%-13s %9s %9s %8s %9s %7s %9s %7s\n", "stage", "ours s", "naive s", "ratio", "ours MB", "+MB",
+                "naive MB", "+MB");
     bool ok = true;
     for (const char* stage :
          {"pairs", "laplacian", "statistics", "highPass", "ripple", "twirl", "kaleidoscope", "mask", "blend"}) {
@@ -428,13 +463,14 @@ int main(int argc, char** argv)
         const Result naive = runChild({self, "--stage", stage, "--impl", "naive"});
         ok = ok && ours.ok && naive.ok;
         const double ratio = ours.seconds > 0 ? naive.seconds / ours.seconds : 0;
-        std::printf("%-14s %10.4f %10.3f %7.1fx %10.1f %10.1f%s\n", stage, ours.seconds, naive.seconds, ratio,
-                    ours.peakKb / 1024.0, naive.peakKb / 1024.0, ratio >= 10 ? "" : "  (below 10x)");
+        std::printf("%-13s %9.4f %9.3f %7.1fx %9.1f %7.1f %9.1f %7.1f%s\n", stage, ours.seconds, naive.seconds, ratio,
+                    ours.peakKb / 1024.0, ours.extraKb / 1024.0, naive.peakKb / 1024.0, naive.extraKb / 1024.0,
+                    ratio >= 10 ? "" : "  (below 10x)");
         std::fflush(stdout);
     }
-    const Result whole = runChild({self, "--stage", "getImage300", "--impl", "ours"});
+    const Result whole = runChild({self, "--stage", "getImage300", "--impl", "ours", "--rounds", "1"});
     ok = ok && whole.ok;
-    std::printf("getImage, A4 at 300 dpi (%d x %d, k-means over every pixel): %.2f s, peak %.1f MB\n", kCols300,
-                kRows300, whole.seconds, whole.peakKb / 1024.0);
+    std::printf("getImage, A4 at 300 dpi (%d x %d, k-means over every pixel): %.2f s, peak %.1f MB (+%.1f MB)\n",
+                kCols300, kRows300, whole.seconds, whole.peakKb / 1024.0, whole.extraKb / 1024.0);
     return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 namespace {
 
@@ -19,6 +20,24 @@ constexpr float kTwoPi = float(2 * CV_PI);
 bool isEmpty(const cv::Mat& m)
 {
     return m.data == nullptr || m.total() == 0;
+}
+
+// The blur-based filters take sigma from 0.1 to 250 (not a number is outside).
+bool sigmaInRange(float sigma)
+{
+    return sigma >= 0.1f && sigma <= 250.f;
+}
+
+// trunc(v) as an int; not a number gives 0, values beyond int the nearest end.
+int truncToInt(float v)
+{
+    if (v != v)
+        return 0;
+    if (v >= 2147483648.f)
+        return std::numeric_limits<int>::max();
+    if (v <= -2147483648.f)
+        return std::numeric_limits<int>::min();
+    return int(v);
 }
 
 // A source coordinate kept where it and its right or lower neighbour exist:
@@ -34,10 +53,11 @@ inline float limitCoordinate(float v, int n)
 
 // Fills dst from src by a mapping of every destination pixel (x, y) to a
 // source point, sampled bilinearly and truncated; rows run in parallel.
-template <typename Map>
-void distort(const cv::Mat& src, cv::Mat& dst, const Map& map, bool limitValue)
+// CN is the channel count when known at compile time, else 0.
+template <int CN, typename Map>
+void distortWith(const cv::Mat& src, cv::Mat& dst, const Map& map, bool limitValue)
 {
-    const int rows = src.rows, cols = src.cols, cn = src.channels();
+    const int rows = src.rows, cols = src.cols, cn = CN > 0 ? CN : src.channels();
     cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
         for (int y = range.start; y < range.end; ++y) {
             uchar* out = dst.ptr<uchar>(y);
@@ -67,6 +87,15 @@ void distort(const cv::Mat& src, cv::Mat& dst, const Map& map, bool limitValue)
     });
 }
 
+template <typename Map>
+void distort(const cv::Mat& src, cv::Mat& dst, const Map& map, bool limitValue)
+{
+    if (src.channels() == 3)
+        distortWith<3>(src, dst, map, limitValue);
+    else
+        distortWith<0>(src, dst, map, limitValue);
+}
+
 // The source of a distortion, or an empty matrix when the distortion does not
 // apply (nothing there, fewer than 2 x 2 pixels, not 8 bits per channel).
 // dst is created; a source that shares dst's pixels is copied first.
@@ -94,7 +123,7 @@ cvFilter::~cvFilter() = default;
 
 int cvFilter::gaussianBlur(cv::InputArray src, cv::OutputArray dst, float sigma)
 {
-    if (sigma < 0.1f || sigma > 250.f)
+    if (!sigmaInRange(sigma))
         return -1;
     cv::GaussianBlur(src, dst, cv::Size(0, 0), sigma, sigma, cv::BORDER_DEFAULT);
     return 0;
@@ -106,7 +135,7 @@ int cvFilter::highPass(cv::InputArray srcArr, cv::OutputArray dstArr, float sigm
     if (isEmpty(src) || src.depth() != CV_8U)
         return -1;
     dstArr.create(src.size(), src.type());
-    if (sigma < 0.1f || sigma > 250.f)
+    if (!sigmaInRange(sigma))
         return -1;
     cv::Mat blurred;
     cvparallel::gaussianBlur(src, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_DEFAULT);
@@ -154,7 +183,7 @@ int cvFilter::ripple(cv::InputArray srcArr, cv::OutputArray dstArr, cv::Point ce
     if (radius == 0.f)
         radius = float(std::min(src.rows, src.cols) / 2);
     if (wavelength == 0)
-        wavelength = int(radius * 0.5f);
+        wavelength = truncToInt(radius * 0.5f);
     if (amplitude == 0)
         amplitude = wavelength / 4;
     if (radius == 0.f || wavelength == 0) {

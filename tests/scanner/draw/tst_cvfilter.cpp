@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <limits>
 #include <opencv2/imgcodecs.hpp>
 
 using Filter = std::function<int(const cv::Mat&, cv::Mat&)>;
@@ -78,6 +79,7 @@ private slots:
             QTest::addRow("%s 250", name) << hp << 250.f << 0;
             QTest::addRow("%s 0.09", name) << hp << 0.09f << -1;
             QTest::addRow("%s 250.5", name) << hp << 250.5f << -1;
+            QTest::addRow("%s not a number", name) << hp << std::numeric_limits<float>::quiet_NaN() << -1;
         }
     }
     void sigmaBounds()
@@ -240,6 +242,10 @@ private slots:
         const cv::Mat src = imagetest::noisy(6, 7, {100, 100, 100}, 90, 13);
         cv::Mat dst;
         QCOMPARE(cvFilter::ripple(src, dst, {3, 3}, 1.5f, 0.f, 0, 0), 0);
+        QCOMPARE(countDifferent(dst, src), 0);
+        // a radius that is not a number gives no wavelength either
+        dst.release();
+        QCOMPARE(cvFilter::ripple(src, dst, {3, 3}, std::numeric_limits<float>::quiet_NaN(), 0.f, 0, 0), 0);
         QCOMPARE(countDifferent(dst, src), 0);
     }
 
