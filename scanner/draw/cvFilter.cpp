@@ -137,9 +137,11 @@ int cvFilter::highPass(cv::InputArray srcArr, cv::OutputArray dstArr, float sigm
     dstArr.create(src.size(), src.type());
     if (!sigmaInRange(sigma))
         return -1;
-    cv::Mat blurred;
-    cvparallel::gaussianBlur(src, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_DEFAULT);
+    // blurred straight into dst unless dst is the source; the layer is then
+    // formed in place
     cv::Mat dst = dstArr.getMat();
+    cv::Mat blurred = dst;
+    cvparallel::gaussianBlur(src, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_DEFAULT);
     const int cn = src.channels(), detailChannels = std::min(cn, 3), cols = src.cols;
     cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& range) {
         for (int y = range.start; y < range.end; ++y) {

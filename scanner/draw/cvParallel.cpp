@@ -25,8 +25,12 @@ void gaussianBlur(const cv::Mat& src, cv::Mat& dst, cv::Size ksize, double sigma
     }
     // Each band is blurred as a copy of its own with the rows around it, so a
     // row sees the same neighbours (and the same picture edges) as in the
-    // whole picture; the margins are dropped.
-    cv::Mat out(src.size(), src.type());
+    // whole picture; the margins are dropped. dst is written in place unless
+    // it shares memory with src.
+    cv::Mat out = dst;
+    const bool overlaps = out.data && out.datastart < src.dataend && src.datastart < out.dataend;
+    if (overlaps || out.size() != src.size() || out.type() != src.type())
+        out = cv::Mat(src.size(), src.type());
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& r) {
         for (int b = r.start; b < r.end; ++b) {
             const int y0 = int(int64_t(src.rows) * b / bands), y1 = int(int64_t(src.rows) * (b + 1) / bands);

@@ -8,7 +8,8 @@ namespace cvparallel {
 
 // cv::GaussianBlur band by band: each band is a view into the picture, so its
 // borders are the real neighbouring rows and the result is unchanged.
-// dst may be src.
+// dst may be src; a dst of src's size and type that does not share its memory
+// is written in place.
 void gaussianBlur(const cv::Mat& src, cv::Mat& dst, cv::Size ksize, double sigmaX, double sigmaY,
                   int borderType = cv::BORDER_DEFAULT);
 

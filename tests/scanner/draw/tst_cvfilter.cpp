@@ -202,10 +202,15 @@ private slots:
     // A source that is also the destination gives the same result.
     void inPlace()
     {
-        const cv::Mat src = imagetest::noisy(40, 50, {120, 120, 120}, 120, 12);
+        const cv::Mat src = imagetest::noisy(300, 50, {120, 120, 120}, 120, 12);
         cv::Mat apart, same = src.clone();
         QCOMPARE(cvFilter::kaleidoscope(src, apart), 0);
         QCOMPARE(cvFilter::kaleidoscope(same, same), 0);
+        QCOMPARE(countDifferent(apart, same), 0);
+        // the high pass blurs in bands of rows: the source must stay intact meanwhile
+        same = src.clone();
+        QCOMPARE(cvFilter::highPass(src, apart, 1.2f), 0);
+        QCOMPARE(cvFilter::highPass(same, same, 1.2f), 0);
         QCOMPARE(countDifferent(apart, same), 0);
     }
 
