@@ -1,10 +1,57 @@
 #pragma once
-// The program's main window.
+// The program's main window: the hub where the protocol client, the settings
+// window, the port chooser, the preview and the push-scan receiver meet.
+//
+// The class is spread over one source file per area:
+//   mainwindow.cpp          construction, init, close, destruction
+//   mainwindow_config.cpp   configuration, scan parameters, templates, output folder
+//   mainwindow_texts.cpp    the language texts
+//   mainwindow_look.cpp     skins, translations, frame handling, DPI scaling
+//   mainwindow_device.cpp   device state, USB hot-plug, device switching
+//   mainwindow_preview.cpp  preview store and display
+//   mainwindow_tools.cpp    rotation, save and copy, scan-related slots
+//   mainwindow_scan.cpp     scan run and its steering
+//   mainwindow_push.cpp     heartbeat, push scan, wake-on-LAN
 
+#include "common/jivScannerParam.h"
+#include "draw/picThread.h"
+#include "setting.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QList>
 #include <QMainWindow>
+#include <QPalette>
+#include <QPixmap>
+#include <QRect>
+#include <QSize>
 #include <QString>
+#include <QTransform>
+#include <QVector>
+#include <opencv2/core.hpp>
 
-class QLabel;
+class JivMfpGetDeviceStateResult;
+class QCloseEvent;
+class QGraphicsScene;
+class QListWidgetItem;
+class QMouseEvent;
+class QPaintEvent;
+class QStandardItemModel;
+class QTcpServer;
+class QThread;
+class QTimer;
+class Ui_MainWindow;
+class dialogMessagebox;
+class formCacelScan;
+class formPortChoose;
+class formScanContiue;
+class formScanTips;
+class formShowPushScanRet;
+class jivPixItem;
+class protocolClient;
+class pushScanRecvFile;
+class thTcpHeart;
+class QWaiting;
 
 class MainWindow : public QMainWindow
 {
@@ -14,9 +61,316 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Sets the window up for the device chosen at start-up (empty: none).
+    // Sets the window up for the device chosen at start-up (empty: none);
+    // false when the configuration, the scan parameters or the settings
+    // window cannot be set up.
     bool init(QString deviceInfo);
 
+signals:
+    int startInquireScannerStatus();
+    void sendBackSwitchImage(cv::Mat mat, int colorType, QString inputMsg, QString outputMsg);
+    void sendToneCureImage(cv::Mat mat, int colorType, QString inputMsg, QString outputMsg);
+    void sendScanParEn(pScannerParam param);
+    void sendScanParCh(pScannerParam param);
+    void senScanSetToShow(pScannerParam paramEn, pScannerParam paramCh);
+    void doStartCreateOcr();
+    void doStopCreateOcr();
+    void sendScanCotinueUiResult(bool isEnd);
+    void sendStartScan(pScannerParam pScan, bool bSet, QString dstPath, QString deviceInfo);
+    void sendRestartDevice();
+    void sigUsbExit(bool isScan, bool bInsert);
+    void sigStopTcpHeart();
+    void sigStartTcpHeart();
+    void sigSetUiPushScan(bool bWork);
+    void sigSetContinueEnable(bool bSet);
+    void sigSetScanCounts(QString strFix, bool bAdd);
+    void sigSetUiIDScanEnabled(bool bEnabled);
+    void sigIDScanDoSencondScan();
+    void sigSetPortUiShow(QString str);
+    void sigUpdatePushScanFileName(QString strName);
+    void sigWinUsbInit();
+
+public slots:
+    void on_btnPicPath_clicked();
+    void on_btnScan_clicked();
+    void getDeviceType(QString DeviceType, int traySelect);
+    void getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestart);
+    void getScanErrorCode(QString deviceCode, QString errorCode);
+    void getOutPutFilePath(QVector<QString> vecFilePath);
+    void showScanContinueUi();
+    void getUiChooseResult(QString str);
+    void getCutSize(QRect rec, QSize size);
+    void getPicName(QString str, PicNameInfos picInfos);
+    void getTestMode(bool testMode);
+    void getScanBtnIsUse(bool bUse);
+    void doShowCreateOcrResult(bool isOK, QString strFile);
+    void getScanWaitUi(bool isShowUi);
+    void slotShowScanErrMsgUi(QString strMsg, int iErrcode);
+    void slotPushScan(bool bPushScan);
+    void slotIDScan(bool bIDScan);
+    void slotIDScanUiExit(bool bScan);
+    void slotIDScanDoSencondScan();
+    void slotTcpHeartRet(bool bWork, bool bShowUi);
+    void slotInitTcpHeart();
+    void slotPushScanReadOver(QString strFilePath);
+    void slotPushScanConToSer(int iConnet);
+    void slotInitWinUsb();
+    void slotInitWinUsbCheck();
+    void slotGetSetUiMsgShow(QString str);
+    void slotTimerCacelScan();
+    void slotCacelScanQuit(bool bStopTimer);
+    bool slotSaveDpi1200Pic();
+    bool slotGetPortUiResult(QString strUseType, QString strType, QString strOriInfos, QString strShowInfos);
+    void on_listWidgetImages_itemClicked(QListWidgetItem* item);
+    void autoShowFirstImage();
+    void on_btnReset_clicked();
+    void on_btnLeftFlip_clicked();
+    void on_btnRIghtFlip_clicked();
+    QString getOpencvProcOutPutName(QString oriName, QString key, QString num);
+    void getScanerSetting(pScannerParam param, pScannerParam paramCh);
+    void stepOne();
+    void on_btnScanSet_clicked();
+    void on_btnCancelScan_clicked();
+    void recvShowPicSignal(QImage image);
+    void on_hSliderLight_sliderReleased();
+    void on_hSliderSharpness_sliderReleased();
+    void on_btnSet_clicked();
+    void on_btnOpenCfg_clicked();
+    void on_btnSaveCfg_clicked();
+    void on_btnOfd_clicked();
+    void on_btnOcr_clicked();
+    void on_btnSaveFile_clicked();
+    void on_btnOpenFile_clicked();
+    void on_btnDelFiles_clicked();
+    void onMinimizeClicked();
+    void onMaximizeClicked();
+    void on_btnQuit_clicked();
+    void on_btnAbout_clicked();
+    void on_btnClose_clicked();
+    void on_btnPort_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+
 private:
-    QLabel* laVer = nullptr;
+    // Tests reach the window's state through a probe of their own.
+    friend struct MainWindowProbe;
+
+    // Configuration and scan parameters (mainwindow_config.cpp).
+    bool initIniCfg(QString cfgFilePath);
+    bool initIniScanSetCfg(QString scanSetFilePath);
+
+    // Language texts (mainwindow_texts.cpp).
+    void initLanguageShow();
+
+    // Look (mainwindow_look.cpp).
+    void applySkin();
+    void initUiShow();
+    void setCursorShape(int zone);
+    void changeObjectSize(const QObject& obj, double xFactor, double yFactor);
+    void changeObjectSize(const QObject& obj, double factor);
+    void refreshDPI();
+    void showWarning(QString title, QString text);
+
+    // Device (mainwindow_device.cpp).
+    void checkConnectType(QString deviceInfo);
+    void registerUsbDevice();
+    void registerLinuxUsbDevice();
+    void deviceHotplugSlot(bool attached);
+
+    // Preview (mainwindow_preview.cpp).
+    void initPicAttributes();
+    void clearPreview();
+    bool startImageProc(QString filePath);
+
+    // Scan-related slots' helpers (mainwindow_tools.cpp).
+    void logScanTime(int size, QString startTime, QString endTime, qlonglong scanTime);
+
+    // Scan run (mainwindow_scan.cpp).
+    void startScanTimer();
+    void waitForScanFinish(const QFuture<QVector<QString>>& future);
+    void waitForScanCacelFinish(const QFuture<bool>& future);
+    void waitForUISync(const QFuture<int>& future);
+    void waitForReadPicFinish(const QFuture<bool>& future);
+
+    // Push scan and wake-on-LAN (mainwindow_push.cpp).
+    void wakeOnLAN(QString mac);
+
+    // Life cycle: asks a scan job still running at exit to end and waits a
+    // bounded time; false when it still runs.
+    bool scanJobEndedAtExit();
+
+    Ui_MainWindow* m_ui = nullptr;
+    picThread m_picThread;
+    QString m_language;
+    int m_skinType = 0;
+    QString m_pwModels;
+    int m_closeClickCount = 0;
+    QFuture<QVector<QString>> m_scanFuture;
+    // Longest wait of the destructor for a scan job still running (ms).
+    int m_scanExitWaitMs = 5000;
+    QRect m_availableGeometry;
+    QString m_appDirPath;
+    JivScannerParam* m_scanParamEn = nullptr;
+    JivScannerParam* m_scanParamCh = nullptr;
+    protocolClient* m_protocolClient = nullptr;
+    QTimer* scanStepTimer = nullptr;
+    setting* m_settingUi = nullptr;
+    QPalette m_paletteRed;
+    QPalette m_paletteBlack;
+    QTimer* tcpHeartInitTimer = nullptr;
+    formShowPushScanRet* m_pushScanRetForm = nullptr;
+    formPortChoose* m_portChooser = nullptr;
+
+    // Configuration (mainwindow_config.cpp).
+    QString m_outPutPath;
+    QString m_isTestModel;
+    QString m_testModelCfgName;
+    QString m_testOutPicName;
+    QString m_openPushScan;
+    QString m_deviceConnectType;
+    bool m_scanSettingReceived = false;
+    QString m_picNamePrefix;
+    PicNameInfos m_picNameInfos;
+
+    // Device.
+    QString m_connectType;
+    QString m_deviceInfo;
+    QString m_vid;
+    QString m_pid;
+    QString m_deviceIp;
+    QString m_deviceNameTail;
+    QString m_deviceName;
+    bool m_usbRegistered = false;
+
+    // Preview store and display.
+    QList<cv::Mat> listPreImagesMats;
+    QList<QString> listPreImagesCodeNames;
+    QList<QString> listPreImagesNames;
+    QList<QString> listCodeNames;
+    QList<QImage> listQImages;
+    QList<QString> listImageNames;
+    QList<QString> listImageParams;
+    QVector<QString> m_vecFilePath;
+    QString m_outFilePath;
+    QString dstFileSuffix;
+    int m_picScale = 1;
+    bool m_isLocalPic = false;
+    int m_curPicIndex = 0;
+    QImage qImageSrc;
+    QPixmap pixmapSrc;
+    QGraphicsScene* m_picScene = nullptr;
+    jivPixItem* m_pixItem = nullptr;
+    QTransform m_viewMatrix;
+    QStandardItemModel* m_picAttrModel = nullptr;
+
+    // Scan-related slots and the scan run.
+    formScanContiue* m_scanContinueUi = nullptr;
+    bool m_isCutPic = false;
+    QRect m_cutRect;
+    QSize m_cutSize;
+    formCacelScan* m_cancelScanUi = nullptr;
+    QTimer* cancelRetryTimer = nullptr;
+    int m_cancelRetryCount = 0;
+    int m_cancelRetryLimit = 10;
+    QWaiting* m_waitingBox = nullptr;
+    dialogMessagebox* m_ocrWaitingBox = nullptr;
+    int m_idScanState = 0;
+    bool m_idScanTipsExit = false;
+    formScanTips* m_scanTipsUi = nullptr;
+    bool m_scanContinueEnd = false;
+    int m_lastScanErrCode = 0;
+    int m_platenRetryCount = 0;
+
+    // Heartbeat and push scan.
+    bool m_pushScanOn = false;
+    QThread* heartThread = nullptr;
+    thTcpHeart* m_tcpHeart = nullptr;
+    pushScanRecvFile* m_pushRecvFile = nullptr;
+
+    // Language texts (initLanguageShow).
+    QString m_strScan;
+    QString m_strScanEnd;
+    QString m_strScanning;
+    QString m_strPage;
+    QString m_strDeviceState;
+    QString m_strErrState;
+    QString m_strPaperSize;
+    QString m_strTonerVolumn;
+    QString m_strDeviceStateDisconnect;
+    QString m_strPdfPasswordRules;
+    QString m_strDisconnect;
+    QString m_strNone;
+    QString m_strRun;
+    QString m_strDown;
+    QString m_strIdle;
+    QString m_strWarn;
+    QString m_strSleep;
+    QString m_strType;
+    QString m_strBlack;
+    QString m_strCyan;
+    QString m_strMagenta;
+    QString m_strYellow;
+    QString m_strPlaten;
+    QString m_strFeeder;
+    QString m_strScale;
+    QString m_strInsert;
+    QString m_strTip;
+    QString m_strUsbUnplugged;
+    QString m_strOpen;
+    QString m_strFail;
+    QString m_strMessage;
+    QString m_strCheckConnection;
+    QString m_strSelectFolder;
+    QString m_strDirNotWritable;
+    QString m_strClientVersion;
+    QString m_strServiceVersion;
+    QString m_strNoFind;
+    QString m_strOriImage;
+    QString m_strPdfDoubleClick;
+    QString m_strTooManyPictures;
+    QString m_strNoFiles;
+    QString m_strSaveFailed;
+    QString m_strPictureSavedIn;
+    QString m_strNoFileOrPdfReader;
+    QString m_strCreate;
+    QString m_strSetParamFirst;
+    QString m_strChooseSaveName;
+    QString m_strConfigFile;
+    QString m_strFileFail;
+    QString m_strOpenConfigFail;
+    QString m_strCreatingOcr;
+    QString m_strScanImageFirst;
+    QString m_strFileNotExist;
+    QString m_strInputCanceled;
+    QString m_strConfirmEmpty;
+    QString m_strCancelScanFailed;
+    QString m_strPushScanDisconnect;
+    QString m_strPushScanComplete;
+    QString m_strSaveIn;
+    QString m_strFileGenFailed;
+    QString m_strFileCreateIn;
+    QString m_strNoImagesLoaded;
+    QString m_strScanTime;
+    QString m_strOpenPicFail;
+    QString m_strDoNotSave;
+    QString m_strYes;
+    QString m_strNo;
+    QString m_strCancel;
+    QString m_strOpenFailOrUnsupported;
+    QString m_strFileNotSupported;
+    QString m_strGetStatusFail;
+    QString m_strGetConfigFail;
+    QString m_strHasPaper;
+    QString m_strPaperless;
+    QString m_strIdCardFront;
+    QString m_strIdCardBack;
+    QString m_strDeviceNotConnected;
+    QString m_strCreateOcr;
 };

@@ -200,6 +200,10 @@ QString tst_startup::installCopy(const QByteArray& ini)
         return QString();
     if (!ini.isNull() && !writeFile(m_app->filePath(QStringLiteral("jivScanConfig.ini")), ini))
         return QString();
+    // the main window also needs the scan settings beside the program
+    const QString scanSet = QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath() + QStringLiteral("/jivScanSetDefault.ini");
+    if (!QFile::copy(scanSet, m_app->filePath(QStringLiteral("jivScanSetDefault.ini"))))
+        return QString();
     return exe;
 }
 

@@ -1,0 +1,41 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
+<context>
+    <name>QWaiting</name>
+    <message>
+        <source>等待界面</source>
+        <translation>等待界面</translation>
+    </message>
+    <message>
+        <source>正在重新连接................</source>
+        <translation>正在重新连接................</translation>
+    </message>
+</context>
+<context>
+    <name>aboutJivScanner</name>
+    <message>
+        <source>扫描仪客户端</source>
+        <translation>扫描仪客户端</translation>
+    </message>
+    <message>
+        <source>扫描仪</source>
+        <translation>扫描仪</translation>
+    </message>
+    <message>
+        <source>版本信息</source>
+        <translation>版本信息</translation>
+    </message>
+</context>
+<context>
+    <name>smallbubblesMsg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+</context>
+</TS>

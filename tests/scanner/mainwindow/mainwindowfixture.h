@@ -1,0 +1,98 @@
+#pragma once
+// Shared pieces of the main window tests: the probe into the window's state,
+// the prompt and file-question recorders, and INI fixtures.
+
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "mainwindow.h"
+
+#include <QFile>
+#include <QList>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+// The window's private state, as the tests read and set it.
+struct MainWindowProbe {
+    static QString& outPutPath(MainWindow& w) { return w.m_outPutPath; }
+    static int& idScanState(MainWindow& w) { return w.m_idScanState; }
+    static QString& deviceConnectType(MainWindow& w) { return w.m_deviceConnectType; }
+    static JivScannerParam*& paramEn(MainWindow& w) { return w.m_scanParamEn; }
+    static JivScannerParam*& paramCh(MainWindow& w) { return w.m_scanParamCh; }
+    static bool& scanSettingReceived(MainWindow& w) { return w.m_scanSettingReceived; }
+    static protocolClient* protocol(MainWindow& w) { return w.m_protocolClient; }
+    static QFuture<QVector<QString>>& scanFuture(MainWindow& w) { return w.m_scanFuture; }
+    static int& scanExitWaitMs(MainWindow& w) { return w.m_scanExitWaitMs; }
+    static QPalette& paletteRed(MainWindow& w) { return w.m_paletteRed; }
+    static QString& language(MainWindow& w) { return w.m_language; }
+    static QString strScan(MainWindow& w) { return w.m_strScan; }
+    static QString strScanning(MainWindow& w) { return w.m_strScanning; }
+    static QString strType(MainWindow& w) { return w.m_strType; }
+    static QString strScanImageFirst(MainWindow& w) { return w.m_strScanImageFirst; }
+    static QString strCancel(MainWindow& w) { return w.m_strCancel; }
+    static QString strDeviceNotConnected(MainWindow& w) { return w.m_strDeviceNotConnected; }
+    static void initLanguageShow(MainWindow& w) { w.initLanguageShow(); }
+    static bool initIniCfg(MainWindow& w, const QString& path) { return w.initIniCfg(path); }
+    static bool initIniScanSetCfg(MainWindow& w, const QString& path) { return w.initIniScanSetCfg(path); }
+    static int cancelRetryLimit(MainWindow& w) { return w.m_cancelRetryLimit; }
+};
+
+// Records every message box and answers it with its first button; records
+// every file question and answers it from a list (empty: cancelled).
+class PromptRecorder
+{
+public:
+    PromptRecorder()
+    {
+        modalPrompt::setHook([this](const modalPrompt::Request& r) {
+            boxes.append(r);
+            return modalPrompt::pickAnswer(r, QString());
+        });
+        modalPrompt::setFileHook([this](const modalPrompt::FileRequest& r) {
+            files.append(r);
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+    }
+    ~PromptRecorder()
+    {
+        modalPrompt::setHook(nullptr);
+        modalPrompt::setFileHook(nullptr);
+    }
+    PromptRecorder(const PromptRecorder&) = delete;
+    PromptRecorder& operator=(const PromptRecorder&) = delete;
+
+    QList<modalPrompt::Request> boxes;
+    QList<modalPrompt::FileRequest> files;
+    QStringList answers;
+};
+
+namespace mwtest {
+
+inline bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QString iniValue(const QString& path, const QString& key)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
+    return ini.value(key).toString();
+}
+
+inline QStringList iniGroups(const QString& path)
+{
+    // QSettings caches a file's parse per process: every reader here decodes UTF-8
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
+    return ini.childGroups();
+}
+
+} // namespace mwtest

@@ -1,0 +1,87 @@
+// Grabs the program's windows in every skin and language:
+//   korvoScreenshots <output folder> [window...]
+// writes <output folder>/<window>-<skin>-<language>.png. scripts/screenshots
+// runs it under Xvfb. A window is one line of kWindows: its name and how to
+// build it once the skin and the language are set.
+
+#include "QWaiting.h"
+#include "aboutJivScanner.h"
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct Shot {
+    QString name;
+    std::function<QWidget*()> make;
+};
+
+const QVector<Shot> kWindows = {
+    {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
+    {QStringLiteral("waiting"), [] { return new QWaiting(); }},
+};
+
+const QVector<QPair<QString, int>> kSkins = {
+    {QStringLiteral("blue"), 0}, {QStringLiteral("red"), 1}, {QStringLiteral("rednologo"), 2}};
+const QStringList kLanguages = {QStringLiteral("chinese"), QStringLiteral("english"), QStringLiteral("russian")};
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: korvoScreenshots <output folder> [window...]\n");
+        return 2;
+    }
+    const QDir out(args.first());
+    if (!QDir().mkpath(out.path()))
+        return 2;
+    const QStringList only = args.mid(1);
+    // No prompt waits for a user.
+    modalPrompt::setHook([](const modalPrompt::Request& r) {
+        return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
+    });
+
+    int written = 0;
+    for (const Shot& shot : kWindows) {
+        if (!only.isEmpty() && !only.contains(shot.name))
+            continue;
+        for (const auto& skin : kSkins) {
+            for (const QString& language : kLanguages) {
+                kyvCommon::setUiSkinType(skin.second);
+                kyvCommon::setLanguage(language);
+                QPointer<QWidget> window = shot.make();
+                window->show();
+                settle(400); // laid out, painted, animations under way
+                const QString file = out.filePath(QStringLiteral("%1-%2-%3.png").arg(shot.name, skin.first, language));
+                if (!window->grab().save(file)) {
+                    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                    return 1;
+                }
+                std::printf("%s\n", qPrintable(file));
+                ++written;
+                delete window.data();
+            }
+        }
+    }
+    return written > 0 ? 0 : 1;
+}
