@@ -77,6 +77,13 @@ long statusKb(const char* key)
     return kb;
 }
 
+double cpuSeconds()
+{
+    struct rusage u;
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Starts the peak resident memory anew from the current one.
 void resetPeak()
 {
@@ -374,16 +381,22 @@ int runStage(const std::string& stage, bool naive, int rounds)
     Inputs in = prepare(stage);
     resetPeak();
     const long before = statusKb("VmRSS");
-    double best = 1e30, scale = 1;
+    double best = 1e30, bestCpu = 0, scale = 1;
     long long check = 0;
     for (int i = 0; i < (naive ? 1 : rounds); ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu0 = cpuSeconds();
         check = runOnce(stage, naive, in, &scale);
-        best = std::min(best, t.nsecsElapsed() / 1e9);
+        const double wall = t.nsecsElapsed() / 1e9;
+        if (wall < best) {
+            best = wall;
+            bestCpu = cpuSeconds() - cpu0;
+        }
     }
-    // time, checksum, and the memory the measured work took above its inputs
-    std::printf("%.6f %lld %ld\n", best * scale, check, std::max(0L, statusKb("VmHWM") - before));
+    // time, checksum, the memory the measured work took above its inputs, CPU time
+    std::printf("%.6f %lld %ld %.6f\n", best * scale, check, std::max(0L, statusKb("VmHWM") - before),
+                bestCpu * scale);
     return check < 0 ? 1 : 0;
 }
 
@@ -394,6 +407,7 @@ struct Result {
     double seconds = 0;
     long peakKb = 0;
     long extraKb = 0;
+    double cpuSeconds = 0;
 };
 
 Result runChild(const std::vector<std::string>& args)
@@ -430,7 +444,7 @@ Result runChild(const std::vector<std::string>& args)
     // the stage's own line is the last one (the program may print before it)
     const size_t last = out.find_last_of('\n', out.size() >= 2 ? out.size() - 2 : 0);
     const std::string line = last == std::string::npos ? out : out.substr(last + 1);
-    res.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(line.c_str(), "%lf %*s %ld", &res.seconds, &res.extraKb) == 2;
+    res.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(line.c_str(), "%lf %*s %ld %lf", &res.seconds, &res.extraKb, &res.cpuSeconds) == 3;
     return res;
 }
 
@@ -449,13 +463,20 @@ int main(int argc, char** argv)
 
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     std::printf("cores: %d (OpenCV threads %d)\n", QThread::idealThreadCount(), cv::getNumThreads());
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        char load[64] = {};
+        if (std::fgets(load, sizeof load, f))
+            std::printf("load average at the start: %s", load);
+        std::fclose(f);
+    }
     std::printf("page: A4 at 600 dpi, %d x %d pixels; naive = QImage::pixel loop, one thread\n", kCols600, kRows600);
     std::printf("naive statistics (256 threshold passes) timed on 1/%d of the rows and scaled up\n",
                 kStatisticsStripDivisor);
     std::printf("peak MB: the whole child process (page generation included); +MB: the measured work's own peak\n"
                 "above its inputs\n");
-    std::printf("%-13s %9s %9s %8s %9s %7s %9s %7s\n", "stage", "ours s", "naive s", "ratio", "ours MB", "+MB",
-                "naive MB", "+MB");
+    std::printf("cpu: CPU seconds of all threads for the same work; cpu ratio: naive cpu / ours cpu\n");
+    std::printf("%-13s %9s %9s %8s %9s %9s %8s %9s %7s %9s %7s\n", "stage", "ours s", "naive s", "ratio", "ours cpu",
+                "naive cpu", "cpu ratio", "ours MB", "+MB", "naive MB", "+MB");
     bool ok = true;
     for (const char* stage :
          {"pairs", "laplacian", "statistics", "highPass", "ripple", "twirl", "kaleidoscope", "mask", "blend"}) {
@@ -463,8 +484,10 @@ int main(int argc, char** argv)
         const Result naive = runChild({self, "--stage", stage, "--impl", "naive"});
         ok = ok && ours.ok && naive.ok;
         const double ratio = ours.seconds > 0 ? naive.seconds / ours.seconds : 0;
-        std::printf("%-13s %9.4f %9.3f %7.1fx %9.1f %7.1f %9.1f %7.1f%s\n", stage, ours.seconds, naive.seconds, ratio,
-                    ours.peakKb / 1024.0, ours.extraKb / 1024.0, naive.peakKb / 1024.0, naive.extraKb / 1024.0,
+        const double cpuRatio = ours.cpuSeconds > 0 ? naive.cpuSeconds / ours.cpuSeconds : 0;
+        std::printf("%-13s %9.4f %9.3f %7.1fx %9.4f %9.3f %7.1fx %9.1f %7.1f %9.1f %7.1f%s\n", stage, ours.seconds,
+                    naive.seconds, ratio, ours.cpuSeconds, naive.cpuSeconds, cpuRatio, ours.peakKb / 1024.0,
+                    ours.extraKb / 1024.0, naive.peakKb / 1024.0, naive.extraKb / 1024.0,
                     ratio >= 10 ? "" : "  (below 10x)");
         std::fflush(stdout);
     }
