@@ -23,7 +23,7 @@ void gaussianBlur(const cv::Mat& src, cv::Mat& dst, cv::Size ksize, double sigma
         cv::GaussianBlur(src, dst, ksize, sigmaX, sigmaY, borderType);
         return;
     }
-    // Each band is blurred as a copy of its own with the rows around it, so a
+    // Each band is blurred as a picture of its own with the rows around it, so a
     // row sees the same neighbours (and the same picture edges) as in the
     // whole picture; the margins are dropped. dst is written in place unless
     // it shares memory with src.
@@ -35,7 +35,8 @@ void gaussianBlur(const cv::Mat& src, cv::Mat& dst, cv::Size ksize, double sigma
         for (int b = r.start; b < r.end; ++b) {
             const int y0 = int(int64_t(src.rows) * b / bands), y1 = int(int64_t(src.rows) * (b + 1) / bands);
             const int c0 = std::max(0, y0 - margin), c1 = std::min(src.rows, y1 + margin);
-            const cv::Mat piece = src.rowRange(c0, c1).clone();
+            // a header of its own over the rows, so OpenCV sees a whole picture
+            const cv::Mat piece(c1 - c0, src.cols, src.type(), const_cast<uchar*>(src.ptr(c0)), src.step);
             cv::Mat blurred;
             cv::GaussianBlur(piece, blurred, ksize, sigmaX, sigmaY, borderType);
             blurred.rowRange(y0 - c0, y1 - c0).copyTo(out.rowRange(y0, y1));
