@@ -35,7 +35,7 @@ namespace {
 constexpr int kCols600 = 4960, kRows600 = 7016; // A4 at 600 dpi
 constexpr int kCols300 = 2480, kRows300 = 3508; // A4 at 300 dpi
 // The naive 256-pass statistics run on this share of the rows, scaled up.
-constexpr int kStatisticsStripDivisor = 32;
+constexpr int kStatisticsStripDivisor = 64;
 
 // A scan of the red reference sheet: red with grain, a few darker strokes
 // and a pale margin.

@@ -31,17 +31,22 @@ void gaussianBlur(const cv::Mat& src, cv::Mat& dst, cv::Size ksize, double sigma
     const bool overlaps = out.data && out.datastart < src.dataend && src.datastart < out.dataend;
     if (overlaps || out.size() != src.size() || out.type() != src.type())
         out = cv::Mat(src.size(), src.type());
+    // a few bands per call, sharing one buffer for their blurred rows
+    const int calls = std::max(1, std::min(bands, cv::getNumThreads()));
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& r) {
+        cv::Mat buffer;
         for (int b = r.start; b < r.end; ++b) {
             const int y0 = int(int64_t(src.rows) * b / bands), y1 = int(int64_t(src.rows) * (b + 1) / bands);
             const int c0 = std::max(0, y0 - margin), c1 = std::min(src.rows, y1 + margin);
             // a header of its own over the rows, so OpenCV sees a whole picture
             const cv::Mat piece(c1 - c0, src.cols, src.type(), const_cast<uchar*>(src.ptr(c0)), src.step);
-            cv::Mat blurred;
+            if (buffer.rows < piece.rows)
+                buffer.create(piece.rows + 2 * margin, src.cols, src.type());
+            cv::Mat blurred = buffer.rowRange(0, piece.rows);
             cv::GaussianBlur(piece, blurred, ksize, sigmaX, sigmaY, borderType);
             blurred.rowRange(y0 - c0, y1 - c0).copyTo(out.rowRange(y0, y1));
         }
-    });
+    }, calls);
     dst = out;
 }
 
