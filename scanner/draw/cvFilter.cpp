@@ -106,7 +106,7 @@ cv::Mat prepareDistortion(cv::InputArray srcArr, cv::OutputArray dstArr, cv::Mat
         return cv::Mat();
     dstArr.create(src.size(), src.type());
     dst = dstArr.getMat();
-    if (dst.data == src.data)
+    if (cvparallel::sharesMemory(dst, src))
         src = src.clone();
     return src;
 }
@@ -140,7 +140,7 @@ int cvFilter::highPass(cv::InputArray srcArr, cv::OutputArray dstArr, float sigm
     // blurred straight into dst unless dst is the source; the layer is then
     // formed in place
     cv::Mat dst = dstArr.getMat();
-    cv::Mat blurred = dst;
+    cv::Mat blurred = cvparallel::sharesMemory(dst, src) ? cv::Mat() : dst;
     cvparallel::gaussianBlur(src, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_DEFAULT);
     const int cn = src.channels(), detailChannels = std::min(cn, 3), cols = src.cols;
     cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& range) {

@@ -28,8 +28,7 @@ void gaussianBlur(const cv::Mat& src, cv::Mat& dst, cv::Size ksize, double sigma
     // whole picture; the margins are dropped. dst is written in place unless
     // it shares memory with src.
     cv::Mat out = dst;
-    const bool overlaps = out.data && out.datastart < src.dataend && src.datastart < out.dataend;
-    if (overlaps || out.size() != src.size() || out.type() != src.type())
+    if (sharesMemory(out, src) || out.size() != src.size() || out.type() != src.type())
         out = cv::Mat(src.size(), src.type());
     // a few bands per call, sharing one buffer for their blurred rows
     const int calls = std::max(1, std::min(bands, cv::getNumThreads()));

@@ -207,11 +207,14 @@ private slots:
         QCOMPARE(cvFilter::kaleidoscope(src, apart), 0);
         QCOMPARE(cvFilter::kaleidoscope(same, same), 0);
         QCOMPARE(countDifferent(apart, same), 0);
-        // the high pass blurs in bands of rows: the source must stay intact meanwhile
-        same = src.clone();
-        QCOMPARE(cvFilter::highPass(src, apart, 1.2f), 0);
-        QCOMPARE(cvFilter::highPass(same, same, 1.2f), 0);
-        QCOMPARE(countDifferent(apart, same), 0);
+        // the high pass keeps the source intact until the layer is formed,
+        // blurred as a whole or in bands of rows
+        for (const cv::Mat& picture : {src, cv::Mat(src.rowRange(0, 20).clone())}) {
+            same = picture.clone();
+            QCOMPARE(cvFilter::highPass(picture, apart, 1.2f), 0);
+            QCOMPARE(cvFilter::highPass(same, same, 1.2f), 0);
+            QCOMPARE(countDifferent(apart, same), 0);
+        }
     }
 
     void twirlPrintsStrength()
