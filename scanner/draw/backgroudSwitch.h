@@ -4,15 +4,11 @@
 // the background, and a soft-edged mask of the rest blends the photo onto
 // blue, green, red or white.
 
-#include <QMetaType>
+#include "draw/cvMatMetaType.h"
+
 #include <QObject>
 #include <QString>
 #include <opencv2/core.hpp>
-
-#ifndef KORVO_CV_MAT_METATYPE
-#define KORVO_CV_MAT_METATYPE
-Q_DECLARE_METATYPE(cv::Mat)
-#endif
 
 class backgroudSwitch : public QObject
 {

@@ -186,11 +186,11 @@ void tst_convertprograms::tmpFolderRefusals()
         QFile f(top);
         QVERIFY(f.open(QIODevice::WriteOnly));
     } else {
-        if (::geteuid() != 0)
-            QSKIP("making a folder of another user needs root");
         const QString target = kind == QLatin1String("owner-top") ? top : top + "/tmpFiles";
         QVERIFY(QDir().mkpath(target));
-        QVERIFY(::chown(QFile::encodeName(target).constData(), 65534, 65534) == 0);
+        // root only, and not in a user namespace that maps no other user
+        if (::chown(QFile::encodeName(target).constData(), 65534, 65534) != 0)
+            QSKIP("making a folder of another user needs root");
     }
 
     QString error;

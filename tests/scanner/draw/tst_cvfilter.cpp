@@ -4,6 +4,7 @@
 // OpenCV/numpy float32 reference.
 
 #include "draw/cvFilter.h"
+#include "draw/cvMatMetaType.h"
 #include "imagetestutil.h"
 #include "stdoutcapture.h"
 
@@ -17,7 +18,6 @@
 
 using Filter = std::function<int(const cv::Mat&, cv::Mat&)>;
 Q_DECLARE_METATYPE(Filter)
-Q_DECLARE_METATYPE(cv::Mat)
 
 namespace {
 

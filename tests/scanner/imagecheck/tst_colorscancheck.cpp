@@ -4,6 +4,7 @@
 
 #include "imagecheck/colorScanCheck.h"
 #include "imagecheck/scanTest.h"
+#include "draw/cvMatMetaType.h"
 #include "imagetestutil.h"
 #include "stdoutcapture.h"
 
@@ -20,7 +21,6 @@
 
 using PictureMaker = std::function<cv::Mat()>;
 Q_DECLARE_METATYPE(PictureMaker)
-Q_DECLARE_METATYPE(cv::Mat)
 
 namespace {
 
