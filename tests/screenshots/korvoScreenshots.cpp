@@ -9,6 +9,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "mainwindow.h"
+#include "setting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QPixmap>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -50,10 +52,24 @@ QWidget* makeMainWindow()
     return nullptr;
 }
 
+// The settings window set up with an output folder (so its captions follow
+// the language), showing one page.
+QWidget* settingPage(int page)
+{
+    auto* w = new setting(nullptr);
+    w->init(QDir::tempPath(), QString());
+    w->findChild<QTabWidget*>(QStringLiteral("tabWi"))->setCurrentIndex(page);
+    return w;
+}
+
 const QVector<Shot> kWindows = {
     {QStringLiteral("main"), makeMainWindow},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
+    {QStringLiteral("setting-scan"), [] { return settingPage(0); }},
+    {QStringLiteral("setting-system"), [] { return settingPage(1); }},
+    {QStringLiteral("setting-preview"), [] { return settingPage(2); }},
+    {QStringLiteral("setting-test"), [] { return settingPage(3); }},
 };
 
 const QVector<QPair<QString, int>> kSkins = {

@@ -691,7 +691,9 @@ void tst_mainwindowconfig::settingsWindowCentredAndShown()
     std::unique_ptr<MainWindow> w = initialised();
     QVERIFY(w);
     setting* s = setting::getInstanceEx();
-    s->resize(300, 200);
+    // Shown once, so its size is what its form's layout keeps.
+    s->show();
+    QCoreApplication::processEvents();
     for (const char* button : {"btnSet", "btnScanSet"}) {
         s->hide();
         s->move(1, 1);
