@@ -8,12 +8,17 @@
 #include "aboutJivScanner.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "jivmfpresult.h"
+#include "mainwindow.h"
+#include "protocol/protocolclient.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QPixmap>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -26,9 +31,39 @@ struct Shot {
     std::function<QWidget*()> make;
 };
 
+// The main window of a network device, its state fields filled from one state record.
+QWidget* mainWindowWithState()
+{
+    static QTemporaryDir dir;
+    auto write = [](const QString& path, const QByteArray& content) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+    };
+    write(dir.filePath("jivScanConfig.ini"), "[Log]\nLogManage=No\n[Devices]\ndeviceType=AUTOFIND\n");
+    write(dir.filePath("jivScanSetDefault.ini"), "[jivScanSet]\nColorMode=auto\nFileName=Image\n");
+    kyvCommon::setCfgFilePath(dir.filePath("jivScanConfig.ini"));
+    kyvCommon::setScanSetParFilePath(dir.filePath("jivScanSetDefault.ini"));
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
+    kyvCommon::setDeviceServerVersion(QStringLiteral("S2.4.1"));
+    protocolClient::getInstance(QString()); // no device to poll
+    auto* w = new MainWindow;
+    w->init(QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1"));
+    w->getDeviceType(QStringLiteral("RUQ-VL7"), 0x7);
+    w->getScanStatusAll(new JivMfpGetDeviceStateResult(QStringLiteral(
+                            "{\"DeviceState\":\"RUN\",\"DeviceError\":8704,\"PlatenSource\":\"A4\","
+                            "\"FeederSource\":\"A3\",\"BwTonerVolumn\":80,\"CTonerVolumn\":60,"
+                            "\"MTonerVolumn\":40,\"YTonerVolumn\":20,\"TraySelect\":7,"
+                            "\"Tray1PaperSize\":\"iso-a4-white\",\"Tray2PaperSize\":\"jis-b5-white\","
+                            "\"Tray3PaperSize\":\"na-letter-white\",\"Tray1CurPages\":0,"
+                            "\"Tray2CurPages\":250,\"Tray3CurPages\":100}")),
+                        false);
+    return w;
+}
+
 const QVector<Shot> kWindows = {
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
+    {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
 };
 
 const QVector<QPair<QString, int>> kSkins = {

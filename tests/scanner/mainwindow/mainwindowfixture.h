@@ -35,6 +35,27 @@ struct MainWindowProbe {
     static bool initIniCfg(MainWindow& w, const QString& path) { return w.initIniCfg(path); }
     static bool initIniScanSetCfg(MainWindow& w, const QString& path) { return w.initIniScanSetCfg(path); }
     static int cancelRetryLimit(MainWindow& w) { return w.m_cancelRetryLimit; }
+    // Device state, hot-plug and switching.
+    static void checkConnectType(MainWindow& w, const QString& info) { w.checkConnectType(info); }
+    static QString& connectType(MainWindow& w) { return w.m_connectType; }
+    static QString& deviceInfo(MainWindow& w) { return w.m_deviceInfo; }
+    static QString& deviceIp(MainWindow& w) { return w.m_deviceIp; }
+    static QString& deviceNameTail(MainWindow& w) { return w.m_deviceNameTail; }
+    static QString& deviceName(MainWindow& w) { return w.m_deviceName; }
+    static QString& vid(MainWindow& w) { return w.m_vid; }
+    static QString& pid(MainWindow& w) { return w.m_pid; }
+    static bool usbRegistered(MainWindow& w) { return w.m_usbRegistered; }
+    static bool deviceInitDone(MainWindow& w) { return w.m_deviceInitDone; }
+    static QMutex& stateMutex(MainWindow& w) { return w.m_stateMutex; }
+    static QWaiting*& waitingBox(MainWindow& w) { return w.m_waitingBox; }
+    static setting*& settingUi(MainWindow& w) { return w.m_settingUi; }
+    static void registerUsbDevice(MainWindow& w) { w.registerUsbDevice(); }
+    static void registerLinuxUsbDevice(MainWindow& w) { w.registerLinuxUsbDevice(); }
+    static bool nativeEvent(MainWindow& w, const QByteArray& type, void* message)
+    {
+        long result = 0;
+        return w.nativeEvent(type, message, &result);
+    }
 };
 
 // Records every message box and answers it with its first button; records
