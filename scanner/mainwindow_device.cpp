@@ -34,6 +34,14 @@ QString shownName()
     return mainwindowRules::shownDeviceName(name);
 }
 
+// The skins' sheets give the status fields black text, which a palette does
+// not override: the field's own sheet carries the red as well.
+void setStateColour(QWidget* field, const QPalette& palette, bool red)
+{
+    field->setPalette(palette);
+    field->setStyleSheet(red ? QStringLiteral("color:red;") : QString());
+}
+
 void dropTimer(QTimer*& timer)
 {
     if (!timer)
@@ -136,7 +144,7 @@ void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestar
 
     if (!jiv) {
         KLOG_INFO("not get device scan status then return");
-        m_ui->lineWorkStatus->setPalette(m_paletteRed);
+        setStateColour(m_ui->lineWorkStatus, m_paletteRed, true);
         m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
         m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
         if (scanStepTimer)
@@ -195,9 +203,9 @@ void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestar
     }
     KLOG_INFO("error status is {}", alert);
 
-    m_ui->lineErrorStatus->setPalette(alert.isEmpty() ? m_paletteBlack : m_paletteRed);
+    setStateColour(m_ui->lineErrorStatus, alert.isEmpty() ? m_paletteBlack : m_paletteRed, !alert.isEmpty());
     m_ui->lineErrorStatus->setText(m_strErrState + QLatin1Char(':') + alert);
-    m_ui->lineWorkStatus->setPalette(m_paletteBlack);
+    setStateColour(m_ui->lineWorkStatus, m_paletteBlack, false);
 
     m_ui->lineCartridgesStatus->setText(deviceStateTexts::tonerLine(captions, tonerShowType, record->BwTonerVolumn,
                                                                     record->CTonerVolumn, record->MTonerVolumn,
@@ -253,7 +261,8 @@ void MainWindow::getScanErrorCode(QString deviceCode, QString errorCode)
     }
     if (deviceCode == m_strNone)
         return;
-    m_ui->lineWorkStatus->setPalette(deviceCode == m_strRun ? m_paletteBlack : m_paletteRed);
+    setStateColour(m_ui->lineWorkStatus, deviceCode == m_strRun ? m_paletteBlack : m_paletteRed,
+                   deviceCode != m_strRun);
     m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + deviceCode);
 }
 
@@ -475,7 +484,7 @@ void MainWindow::onDeviceChange(quint32 eventCode, const QByteArray& record)
     KLOG_INFO("remove finish");
     // No USB device connected yet: nothing to match.
     if (!m_vid.isEmpty() && vid.toUpper() == m_vid) {
-        m_ui->lineWorkStatus->setPalette(m_paletteRed);
+        setStateColour(m_ui->lineWorkStatus, m_paletteRed, true);
         if (m_connectType != connectTypeNet) {
             KLOG_INFO("win usb disconnect update show");
             m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strDisconnect);

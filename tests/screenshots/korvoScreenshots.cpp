@@ -31,23 +31,45 @@ struct Shot {
     std::function<QWidget*()> make;
 };
 
+// Copies of the shipped configuration files for the main window.
+void useShippedConfig()
+{
+    static QTemporaryDir dir;
+    const QString bin = QCoreApplication::applicationDirPath();
+    for (const char* name : {"jivScanConfig.ini", "jivScanSetDefault.ini"}) {
+        const QString copy = dir.filePath(QLatin1String(name));
+        QFile::remove(copy);
+        QFile::copy(bin + QLatin1Char('/') + QLatin1String(name), copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    kyvCommon::setCfgFilePath(dir.filePath(QStringLiteral("jivScanConfig.ini")));
+    kyvCommon::setScanSetParFilePath(dir.filePath(QStringLiteral("jivScanSetDefault.ini")));
+}
+
+// The main window as start-up leaves it without a device, on copies of the
+// shipped configuration files.
+QWidget* makeMainWindow()
+{
+    useShippedConfig();
+    auto* w = new MainWindow;
+    if (w->init(QString()))
+        return w;
+    delete w;
+    return nullptr;
+}
+
 // The main window of a network device, its state fields filled from one state record.
 QWidget* mainWindowWithState()
 {
-    static QTemporaryDir dir;
-    auto write = [](const QString& path, const QByteArray& content) {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
-    };
-    write(dir.filePath("jivScanConfig.ini"), "[Log]\nLogManage=No\n[Devices]\ndeviceType=AUTOFIND\n");
-    write(dir.filePath("jivScanSetDefault.ini"), "[jivScanSet]\nColorMode=auto\nFileName=Image\n");
-    kyvCommon::setCfgFilePath(dir.filePath("jivScanConfig.ini"));
-    kyvCommon::setScanSetParFilePath(dir.filePath("jivScanSetDefault.ini"));
+    useShippedConfig();
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
     kyvCommon::setDeviceServerVersion(QStringLiteral("S2.4.1"));
     protocolClient::getInstance(QString()); // no device to poll
     auto* w = new MainWindow;
-    w->init(QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1"));
+    if (!w->init(QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1"))) {
+        delete w;
+        return nullptr;
+    }
     w->getDeviceType(QStringLiteral("RUQ-VL7"), 0x7);
     w->getScanStatusAll(new JivMfpGetDeviceStateResult(QStringLiteral(
                             "{\"DeviceState\":\"RUN\",\"DeviceError\":8704,\"PlatenSource\":\"A4\","
@@ -61,6 +83,7 @@ QWidget* mainWindowWithState()
 }
 
 const QVector<Shot> kWindows = {
+    {QStringLiteral("main"), makeMainWindow},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
@@ -105,6 +128,10 @@ int main(int argc, char** argv)
                 kyvCommon::setUiSkinType(skin.second);
                 kyvCommon::setLanguage(language);
                 QPointer<QWidget> window = shot.make();
+                if (!window) {
+                    std::fprintf(stderr, "cannot build %s\n", qPrintable(shot.name));
+                    return 1;
+                }
                 window->show();
                 settle(400); // laid out, painted, animations under way
                 const QString file = out.filePath(QStringLiteral("%1-%2-%3.png").arg(shot.name, skin.first, language));

@@ -58,9 +58,18 @@ inline QString text(MainWindow& w, const char* name)
     return QStringLiteral("<no widget %1>").arg(QLatin1String(name));
 }
 
+// The field paints red text (whatever the skin's sheets say).
 inline bool isRed(QWidget* widget)
 {
-    return widget->palette().color(QPalette::Text) == QColor(Qt::red);
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                return true;
+        }
+    }
+    return false;
 }
 
 // A state record that reports its own deletion.

@@ -194,8 +194,11 @@ void tst_mainwindowdevice::stateRecord()
         w.getDeviceType(modelType, traySelect);
     if (scanning)
         child<QPushButton>(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
-    child<QLineEdit>(w, "lineWorkStatus")->setPalette(MainWindowProbe::paletteRed(w));
-    child<QLineEdit>(w, "lineErrorStatus")->setPalette(MainWindowProbe::paletteRed(w));
+    // Both red before: the record turns them black where it should.
+    for (const char* name : {"lineWorkStatus", "lineErrorStatus"}) {
+        child<QLineEdit>(w, name)->setStyleSheet("color:red;");
+        QVERIFY(isRed(child<QLineEdit>(w, name)));
+    }
 
     bool deleted = false;
     w.getScanStatusAll(new TrackedRecord(json, &deleted), false);
