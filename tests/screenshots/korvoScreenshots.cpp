@@ -8,8 +8,10 @@
 #include "aboutJivScanner.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "jivmfpresult.h"
 #include "mainwindow.h"
 #include "setting.h"
+#include "protocol/protocolclient.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,9 +33,8 @@ struct Shot {
     std::function<QWidget*()> make;
 };
 
-// The main window as start-up leaves it without a device, on copies of the
-// shipped configuration files.
-QWidget* makeMainWindow()
+// Copies of the shipped configuration files for the main window.
+void useShippedConfig()
 {
     static QTemporaryDir dir;
     const QString bin = QCoreApplication::applicationDirPath();
@@ -45,6 +46,13 @@ QWidget* makeMainWindow()
     }
     kyvCommon::setCfgFilePath(dir.filePath(QStringLiteral("jivScanConfig.ini")));
     kyvCommon::setScanSetParFilePath(dir.filePath(QStringLiteral("jivScanSetDefault.ini")));
+}
+
+// The main window as start-up leaves it without a device, on copies of the
+// shipped configuration files.
+QWidget* makeMainWindow()
+{
+    useShippedConfig();
     auto* w = new MainWindow;
     if (w->init(QString()))
         return w;
@@ -62,6 +70,30 @@ QWidget* settingPage(int page)
     return w;
 }
 
+// The main window of a network device, its state fields filled from one state record.
+QWidget* mainWindowWithState()
+{
+    useShippedConfig();
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
+    kyvCommon::setDeviceServerVersion(QStringLiteral("S2.4.1"));
+    protocolClient::getInstance(QString()); // no device to poll
+    auto* w = new MainWindow;
+    if (!w->init(QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1"))) {
+        delete w;
+        return nullptr;
+    }
+    w->getDeviceType(QStringLiteral("RUQ-VL7"), 0x7);
+    w->getScanStatusAll(new JivMfpGetDeviceStateResult(QStringLiteral(
+                            "{\"DeviceState\":\"RUN\",\"DeviceError\":8704,\"PlatenSource\":\"A4\","
+                            "\"FeederSource\":\"A3\",\"BwTonerVolumn\":80,\"CTonerVolumn\":60,"
+                            "\"MTonerVolumn\":40,\"YTonerVolumn\":20,\"TraySelect\":7,"
+                            "\"Tray1PaperSize\":\"iso-a4-white\",\"Tray2PaperSize\":\"jis-b5-white\","
+                            "\"Tray3PaperSize\":\"na-letter-white\",\"Tray1CurPages\":0,"
+                            "\"Tray2CurPages\":250,\"Tray3CurPages\":100}")),
+                        false);
+    return w;
+}
+
 const QVector<Shot> kWindows = {
     {QStringLiteral("main"), makeMainWindow},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
@@ -70,6 +102,7 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-system"), [] { return settingPage(1); }},
     {QStringLiteral("setting-preview"), [] { return settingPage(2); }},
     {QStringLiteral("setting-test"), [] { return settingPage(3); }},
+    {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
 };
 
 const QVector<QPair<QString, int>> kSkins = {

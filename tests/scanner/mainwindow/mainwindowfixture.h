@@ -39,6 +39,27 @@ struct MainWindowProbe {
     static framelessFrame* frame(MainWindow& w) { return w.m_frame; }
     static void refreshDPI(MainWindow& w) { w.refreshDPI(); }
     static void showWarning(MainWindow& w, const QString& title, const QString& text) { w.showWarning(title, text); }
+    // Device state, hot-plug and switching.
+    static void checkConnectType(MainWindow& w, const QString& info) { w.checkConnectType(info); }
+    static QString& connectType(MainWindow& w) { return w.m_connectType; }
+    static QString& deviceInfo(MainWindow& w) { return w.m_deviceInfo; }
+    static QString& deviceIp(MainWindow& w) { return w.m_deviceIp; }
+    static QString& deviceNameTail(MainWindow& w) { return w.m_deviceNameTail; }
+    static QString& deviceName(MainWindow& w) { return w.m_deviceName; }
+    static QString& vid(MainWindow& w) { return w.m_vid; }
+    static QString& pid(MainWindow& w) { return w.m_pid; }
+    static bool usbRegistered(MainWindow& w) { return w.m_usbRegistered; }
+    static bool deviceInitDone(MainWindow& w) { return w.m_deviceInitDone; }
+    static QMutex& stateMutex(MainWindow& w) { return w.m_stateMutex; }
+    static QWaiting*& waitingBox(MainWindow& w) { return w.m_waitingBox; }
+    static setting*& settingUi(MainWindow& w) { return w.m_settingUi; }
+    static void registerUsbDevice(MainWindow& w) { w.registerUsbDevice(); }
+    static void registerLinuxUsbDevice(MainWindow& w) { w.registerLinuxUsbDevice(); }
+    static bool nativeEvent(MainWindow& w, const QByteArray& type, void* message)
+    {
+        long result = 0;
+        return w.nativeEvent(type, message, &result);
+    }
 };
 
 // Records every message box and answers it with its first button; records
