@@ -116,18 +116,13 @@ PictureFiles readPictureFiles(const QVector<QString>& paths, int scale)
     PictureFiles result;
     const int wanted = qMin(paths.size(), previewRules::kMaxEntries);
     for (int n = 0; n < wanted; ++n) {
-        cv::Mat page;
-        try {
-            page = cv::imread(nativePath(paths.at(n)), cv::IMREAD_COLOR);
-        } catch (const cv::Exception&) {
-            page = cv::Mat();
-        }
+        cv::Mat page = previewRules::readReducedPicture(paths.at(n), scale);
         if (page.empty()) {
             result.failedAt = n;
             result.mats.clear();
             return result;
         }
-        result.mats.append(previewRules::reduceForPreview(std::move(page), scale));
+        result.mats.append(page);
         KLOG_INFO("opencv read {} ok", paths.at(n));
     }
     return result;

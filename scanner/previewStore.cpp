@@ -3,6 +3,9 @@
 #include "common/scanlog.h"
 
 #include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 void previewStore::getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode,
@@ -100,6 +103,37 @@ cv::Mat reduceForPreview(cv::Mat page, int scale)
     if (reduced.channels() == 3)
         cv::cvtColor(reduced, reduced, cv::COLOR_BGR2RGB);
     return reduced;
+}
+
+cv::Mat readReducedPicture(const QString& path, int scale)
+{
+    int denominator = 1;
+    int flag = cv::IMREAD_COLOR;
+    if (isJpegSuffix(QFileInfo(path).suffix().toLower())) {
+        for (const auto& step : {std::make_pair(8, cv::IMREAD_REDUCED_COLOR_8),
+                                 std::make_pair(4, cv::IMREAD_REDUCED_COLOR_4),
+                                 std::make_pair(2, cv::IMREAD_REDUCED_COLOR_2)}) {
+            if (scale >= step.first) {
+                denominator = step.first;
+                flag = step.second;
+                break;
+            }
+        }
+    }
+    cv::Mat page;
+    try {
+        page = cv::imread(QFile::encodeName(path).toStdString(), flag);
+    } catch (const cv::Exception&) {
+        return cv::Mat();
+    }
+    if (page.empty() || denominator == 1)
+        return page.empty() ? page : reduceForPreview(std::move(page), scale);
+    // the decoder divided each side by the denominator (rounded up): the rest of the reduction
+    const cv::Size target(page.cols * denominator / scale, page.rows * denominator / scale);
+    cv::Mat reduced = page;
+    if (target != page.size() && target.width > 0 && target.height > 0)
+        cv::resize(page, reduced, target, 0, 0, cv::INTER_LINEAR);
+    return reduceForPreview(std::move(reduced), 1);
 }
 
 QStringList attributeLabels(const QString& language)

@@ -57,6 +57,11 @@ int jpegPicScale(int resolution, const QString& originalSource, int fileCount);
 // reduction the page's own pixels are turned: pass a page nobody else reads.
 cv::Mat reduceForPreview(cv::Mat page, int scale);
 
+// A JPEG, BMP or PNG file read and reduced as reduceForPreview does; a JPEG
+// is decoded at a half, a quarter or an eighth of its size where the factor
+// allows, so the whole page is never decoded. Empty when it cannot be read.
+cv::Mat readReducedPicture(const QString& path, int scale);
+
 // Labels of the attribute table's five rows for a language ("english",
 // "russian"; anything else Chinese).
 QStringList attributeLabels(const QString& language);

@@ -8,6 +8,7 @@
 #include "aboutJivScanner.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "previewShot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,7 @@ struct Shot {
 const QVector<Shot> kWindows = {
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
+    {QStringLiteral("mainwindow-preview"), [] { return makePreviewWindow(); }},
 };
 
 const QVector<QPair<QString, int>> kSkins = {

@@ -4,7 +4,9 @@
 #include "previewStore.h"
 
 #include <QColor>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 class tst_previewstore : public QObject
@@ -23,6 +25,8 @@ private slots:
     void jpegScale_data();
     void jpegScale();
     void reduceTurnsToRgb();
+    void readReducedPicture_data();
+    void readReducedPicture();
 
     void attributeLabels_data();
     void attributeLabels();
@@ -192,6 +196,36 @@ void tst_previewstore::reduceTurnsToRgb()
 
     // a page smaller than the factor is kept rather than reduced to nothing
     QCOMPARE(previewRules::reduceForPreview(cv::Mat(2, 2, CV_8UC1), 8).cols, 2);
+}
+
+void tst_previewstore::readReducedPicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QSize>("size");
+    // JPEG files decode at 1/2, 1/4 or 1/8 first: a side may end one pixel larger
+    QTest::newRow("jpg 1") << "a.jpg" << 1 << QSize(83, 41);
+    QTest::newRow("jpg 3") << "a.jpg" << 3 << QSize(28, 14);
+    QTest::newRow("jpg 5") << "a.jpg" << 5 << QSize(16, 8);
+    QTest::newRow("JPEG 10") << "a.JPEG" << 10 << QSize(8, 4);
+    QTest::newRow("png 5") << "a.png" << 5 << QSize(16, 8);
+    QTest::newRow("bmp 3") << "a.bmp" << 3 << QSize(27, 13);
+}
+
+void tst_previewstore::readReducedPicture()
+{
+    QFETCH(QString, name);
+    QFETCH(int, scale);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(cv::imwrite(QFile::encodeName(path).toStdString(), cv::Mat(41, 83, CV_8UC3, cv::Scalar(10, 100, 200))));
+    const cv::Mat mat = previewRules::readReducedPicture(path, scale);
+    QCOMPARE(QSize(mat.cols, mat.rows), size);
+    const cv::Vec3b rgb = mat.at<cv::Vec3b>(mat.rows / 2, mat.cols / 2);
+    QVERIFY(qAbs(rgb[0] - 200) <= 4 && qAbs(rgb[1] - 100) <= 4 && qAbs(rgb[2] - 10) <= 4);
+
+    QVERIFY(previewRules::readReducedPicture(dir.filePath("missing.jpg"), scale).empty());
 }
 
 void tst_previewstore::attributeLabels_data()
