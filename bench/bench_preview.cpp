@@ -7,7 +7,8 @@
 // memory is its own. Then the page conversion of the preview (reduction and
 // BGR to RGB) against a plain QImage::pixel/setPixel loop on one 600-dpi page.
 //
-//   bench_preview [--pages N]
+//   bench_preview [--pages N]      everything
+//   bench_preview --conversion     the page conversion only
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QTimer>
 
 #include <cstdio>
@@ -85,7 +87,11 @@ struct GapMeter {
     {
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            worstMs = qMax(worstMs, sinceTick.restart());
+            const qint64 gap = sinceTick.restart();
+            if (qEnvironmentVariableIsSet("BENCH_PREVIEW_TRACE") && gap > 30)
+                std::fprintf(stderr, "gap %lld ms ending at %s\n", static_cast<long long>(gap),
+                             qPrintable(QTime::currentTime().toString("hh:mm:ss.zzz")));
+            worstMs = qMax(worstMs, gap);
         });
     }
     void start()
@@ -110,7 +116,7 @@ void settle(int ms)
 
 int loadInWindow(const QString& kind, const QString& folder, bool baseline)
 {
-    spdlog::set_level(spdlog::level::err);
+    spdlog::set_level(qEnvironmentVariableIsSet("BENCH_PREVIEW_TRACE") ? spdlog::level::info : spdlog::level::err);
     modalPrompt::setHook([](const modalPrompt::Request&) { return QMessageBox::Ok; });
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
@@ -263,27 +269,31 @@ QImage naiveReduce(const QImage& bgr, int scale)
 void compareConversion(const cv::Mat& page)
 {
     constexpr int kScale = 5;
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 5;
+    // best of a few rounds each, so first-touch costs of fresh memory are not counted
     QElapsedTimer t;
-    qint64 oursNs = 0;
+    qint64 oursNs = -1;
     for (int r = 0; r < kRounds; ++r) {
         cv::Mat copy = page.clone();
         t.start();
         const cv::Mat reduced = previewRules::reduceForPreview(std::move(copy), kScale);
-        oursNs += t.nsecsElapsed();
+        const qint64 ns = t.nsecsElapsed();
+        oursNs = oursNs < 0 ? ns : qMin(oursNs, ns);
         if (reduced.cols != page.cols / kScale)
             std::printf("conversion: unexpected size\n");
     }
     const QImage wrapped(page.data, page.cols, page.rows, int(page.step), QImage::Format_RGB888);
-    t.start();
-    const QImage naive = naiveReduce(wrapped, kScale);
-    const qint64 naiveNs = t.nsecsElapsed();
+    qint64 naiveNs = -1;
+    for (int r = 0; r < 3; ++r) {
+        t.start();
+        const QImage naive = naiveReduce(wrapped, kScale);
+        const qint64 ns = t.nsecsElapsed();
+        naiveNs = naiveNs < 0 ? ns : qMin(naiveNs, ns);
+    }
     std::printf("page conversion (reduce 1/%d, BGR to RGB) of one %dx%d page: %.1f ms; pixel/setPixel loop: "
                 "%.1f ms\n",
-                kScale, page.cols, page.rows, oursNs / 1e6 / kRounds, naiveNs / 1e6);
-    std::printf("conversion speed ratio (loop / program): %.1f (target at least 10)\n",
-                naiveNs / (double(oursNs) / kRounds));
-    (void)naive;
+                kScale, page.cols, page.rows, oursNs / 1e6, naiveNs / 1e6);
+    std::printf("conversion speed ratio (loop / program): %.1f (target at least 10)\n", double(naiveNs) / oursNs);
 }
 
 } // namespace
@@ -295,6 +305,10 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         return loadInWindow(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                            std::strcmp(argv[1], "--baseline") == 0);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--conversion") == 0) {
+        compareConversion(makePage(kA4Width600, kA4Height600, 1));
+        return 0;
     }
     int pageCount = 20;
     for (int i = 1; i + 1 < argc; ++i) {

@@ -582,15 +582,17 @@ void MainWindow::showItemImage(cv::Mat mat, QString imageName, QString codeName)
     m_ui->hSliderLight->setValue(params.value(0).toInt());
     m_ui->hSliderSharpness->setValue(params.value(1).toInt());
 
-    if (!m_isLocalPic)
-        m_curMat = mat.clone();
-    else
+    const QString currentName = m_store.listImageNames.value(i);
+    const QString previewName = m_store.listPreImagesNames.value(i);
+    // A picture read from disk gets its copy of the matrix on the worker too.
+    const bool fromDisk = !m_isLocalPic && previewName == currentName;
+    if (m_isLocalPic)
         KLOG_INFO("local pic not need");
+    else if (!fromDisk)
+        m_curMat = mat.clone();
 
     m_picScene = new QGraphicsScene(this);
     KLOG_INFO("imageName is {} codeName is {}", imageName, codeName);
-    const QString currentName = m_store.listImageNames.value(i);
-    const QString previewName = m_store.listPreImagesNames.value(i);
     KLOG_INFO("cur mat name is {} qimage is {}", currentName, previewName);
 
     if (previewName != currentName) {
@@ -622,22 +624,29 @@ void MainWindow::showItemImage(cv::Mat mat, QString imageName, QString codeName)
         const bool tiff = previewRules::isTiffSuffix(QFileInfo(path).suffix());
         if (tiff)
             KLOG_INFO("is tif show");
-        const QImage loaded = waitOnWorker([path, tiff, i] {
+        struct Loaded {
+            QImage image;
+            cv::Mat copy;
+        };
+        Loaded loaded = waitOnWorker([path, tiff, i, mat] {
+            Loaded result;
+            result.copy = mat.clone();
             if (tiff) {
                 tiffCovert reader(nullptr);
-                return reader.getTiffSinglePic(path, i, false);
+                result.image = reader.getTiffSinglePic(path, i, false);
+            } else {
+                result.image.load(path);
             }
-            QImage image;
-            image.load(path);
-            return image;
+            return result;
         });
         if (request != m_showRequests || clears != m_previewClears) {
             KLOG_INFO("another picture was asked for meanwhile, this one is not shown");
             return;
         }
-        if (!loaded.isNull()) {
+        m_curMat = loaded.copy;
+        if (!loaded.image.isNull()) {
             KLOG_INFO("show pic not proc");
-            qImageSrc = loaded;
+            qImageSrc = loaded.image;
         } else {
             KLOG_INFO("get qimage fail path is {}", path);
             KLOG_INFO("show pic after check opencv pro");

@@ -258,9 +258,21 @@ void tst_jivpixitem::readOut()
     QVERIFY(qFuzzyCompare(b.lastScale(), 1.1));
 }
 
+namespace {
+QStringList g_warnings;
+void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+} // namespace
+
 void tst_jivpixitem::readOutAtTheEdges()
 {
-    // every pixel is red: any colour with red 0 was not read from the picture
+    // every pixel is red: any colour with red 0 was not read from the picture;
+    // a read outside the picture would also be reported by QImage
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarnings);
     Bench b(filled(5, 3, Qt::red));
     b.item->setFitScale(5, 3);
 
@@ -278,6 +290,8 @@ void tst_jivpixitem::readOutAtTheEdges()
 
     b.hover(QPointF(0, 2)); // bottom edge: row 3 = H lies outside
     QCOMPARE(b.lastColour().red(), 0);
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_warnings, QStringList());
 }
 
 QTEST_MAIN(tst_jivpixitem)

@@ -595,21 +595,29 @@ void tst_previewdisplay::clearingDuringALoadStopsIt()
 {
     PreviewWindow pw;
     pw.param().Resolution = 300;
+    P::thumbnailWaitMs(pw.w()) = 20;
     const QVector<QString> files = pw.jpegFiles(5, 16, 16);
     // the preview is emptied (a device switch, the delete button) while the
-    // load waits between thumbnails
-    QTimer::singleShot(0, [&pw] { P::clearPreview(pw.w()); });
+    // load waits after its second thumbnail
+    auto* list = pw.child<QListWidget>("listWidgetImages");
+    QMetaObject::Connection once = connect(list->model(), &QAbstractItemModel::rowsInserted, [&] {
+        if (list->count() == 2) {
+            QObject::disconnect(once);
+            QTimer::singleShot(0, [&pw] { P::clearPreview(pw.w()); });
+        }
+    });
     QVERIFY(!pw.loadScan(files));
+    QObject::disconnect(once);
     previewStore& store = pw.store();
-    QCOMPARE(store.listPreImagesCodeNames.size(), store.listPreImagesMats.size());
-    QCOMPARE(store.listPreImagesNames.size(), store.listPreImagesMats.size());
-    QCOMPARE(store.listImageNames.size(), store.listCodeNames.size());
-    QCOMPARE(pw.child<QListWidget>("listWidgetImages")->count(), store.listPreImagesMats.size());
-    QVERIFY(store.listPreImagesMats.size() < 5);
+    QVERIFY(store.isEmpty());
+    QCOMPARE(store.listPreImagesCodeNames.size(), 0);
+    QCOMPARE(store.listImageNames.size(), 0);
+    QCOMPARE(list->count(), 0);
 
     // the next load runs whole
     QVERIFY(pw.loadScan(files));
     QCOMPARE(store.listPreImagesMats.size(), 5);
+    QCOMPARE(list->count(), 5);
 }
 
 QTEST_MAIN(tst_previewdisplay)
