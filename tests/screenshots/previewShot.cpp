@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVector>
-#include <cstdio>
 
 namespace {
 
@@ -75,8 +74,10 @@ QWidget* makePreviewWindow()
     }
 
     auto* w = new MainWindow;
-    if (!w->init(QString()))
-        std::fprintf(stderr, "main window init failed\n");
+    if (!w->init(QString())) {
+        delete w;
+        return nullptr;
+    }
     // shown first, so the large view fits the picture to its real size
     w->show();
     settle(200);
