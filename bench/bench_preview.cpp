@@ -9,6 +9,8 @@
 //
 //   bench_preview [--pages N]      everything
 //   bench_preview --conversion     the page conversion only
+//   bench_preview --write-pages F  the pages into F/jpeg and F/tiff
+//   bench_preview --load jpeg|tiff F   one load (BENCH_PREVIEW_TRACE=1: gaps and log)
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
@@ -190,6 +192,23 @@ int loadInWindow(const QString& kind, const QString& folder, bool baseline)
 
 // ---- parent ----------------------------------------------------------------
 
+// 600-dpi JPEG pages into jpegDir, one 300-dpi TIFF into tiffDir.
+bool writePages(const QString& jpegDir, const QString& tiffDir, int pageCount)
+{
+    QDir().mkpath(jpegDir);
+    QDir().mkpath(tiffDir);
+    for (int k = 1; k <= pageCount; ++k) {
+        const QString path = jpegDir + QStringLiteral("/page_%1.jpg").arg(k, 3, 10, QLatin1Char('0'));
+        if (!cv::imwrite(QFile::encodeName(path).toStdString(), makePage(kA4Width600, kA4Height600, k),
+                         {cv::IMWRITE_JPEG_QUALITY, 85}))
+            return false;
+    }
+    std::vector<cv::Mat> pages;
+    for (int k = 1; k <= pageCount; ++k)
+        pages.push_back(makePage(kA4Width300, kA4Height300, k));
+    return cv::imwritemulti(QFile::encodeName(tiffDir + QStringLiteral("/scan.tif")).toStdString(), pages);
+}
+
 struct Measure {
     bool ok = false;
     long worstMs = 0;
@@ -306,6 +325,10 @@ int main(int argc, char** argv)
         return loadInWindow(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                            std::strcmp(argv[1], "--baseline") == 0);
     }
+    if (argc == 3 && std::strcmp(argv[1], "--write-pages") == 0) {
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        return writePages(folder + QStringLiteral("/jpeg"), folder + QStringLiteral("/tiff"), 20) ? 0 : 1;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--conversion") == 0) {
         compareConversion(makePage(kA4Width600, kA4Height600, 1));
         return 0;
@@ -320,25 +343,9 @@ int main(int argc, char** argv)
         return 1;
     const QString jpegDir = dir.filePath(QStringLiteral("jpeg"));
     const QString tiffDir = dir.filePath(QStringLiteral("tiff"));
-    QDir().mkpath(jpegDir);
-    QDir().mkpath(tiffDir);
-
-    cv::Mat firstPage;
-    for (int k = 1; k <= pageCount; ++k) {
-        cv::Mat page = makePage(kA4Width600, kA4Height600, k);
-        const QString path = jpegDir + QStringLiteral("/page_%1.jpg").arg(k, 3, 10, QLatin1Char('0'));
-        if (!cv::imwrite(QFile::encodeName(path).toStdString(), page, {cv::IMWRITE_JPEG_QUALITY, 85}))
-            return 1;
-        if (k == 1)
-            firstPage = page;
-    }
-    {
-        std::vector<cv::Mat> pages;
-        for (int k = 1; k <= pageCount; ++k)
-            pages.push_back(makePage(kA4Width300, kA4Height300, k));
-        if (!cv::imwritemulti(QFile::encodeName(tiffDir + QStringLiteral("/scan.tif")).toStdString(), pages))
-            return 1;
-    }
+    if (!writePages(jpegDir, tiffDir, pageCount))
+        return 1;
+    const cv::Mat firstPage = makePage(kA4Width600, kA4Height600, 1);
     const double page600Mb = kA4Width600 * double(kA4Height600) * 3 / 1048576.0;
     const double page300Mb = kA4Width300 * double(kA4Height300) * 3 / 1048576.0;
     std::printf("pages: %d A4 JPEG pages at 600 dpi, one %d-page A4 TIFF at 300 dpi (colour)\n", pageCount, pageCount);
