@@ -16,6 +16,7 @@
 #include "common/jivScannerParam.h"
 #include "deviceStateTexts.h"
 #include "draw/picThread.h"
+#include "previewStore.h"
 #include "setting.h"
 
 #include <QFont>
@@ -26,6 +27,7 @@
 #include <QMutex>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -36,6 +38,7 @@
 class JivMfpGetDeviceStateResult;
 class QCloseEvent;
 class QEvent;
+class QColor;
 class QGraphicsScene;
 class QListWidgetItem;
 class QMouseEvent;
@@ -75,6 +78,11 @@ public:
     // false when the configuration, the scan parameters or the settings
     // window cannot be set up.
     bool init(QString deviceInfo);
+
+    // Copy of a one- or three-channel matrix as Grayscale8 or RGB888; else null.
+    static QImage matToQImage(const cv::Mat& mat) { return previewRules::matToQImage(mat); }
+    // Matrix header over the image's own pixels (no copy).
+    static cv::Mat QImage2cvMat(const QImage& image) { return previewRules::QImage2cvMat(image); }
 
 signals:
     int startInquireScannerStatus();
@@ -210,6 +218,21 @@ private:
     void initPicAttributes();
     void clearPreview();
     bool startImageProc(QString filePath);
+    bool startImageProcLocal(QString filePath);
+    void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode);
+    void setMatImageAt(QString codeName, QString fileName, cv::Mat mat, int index, int mode);
+    void showItemImage(cv::Mat mat, QString imageName, QString codeName);
+    void showTableView(cv::Mat mat, QString codeName, QString imageName, int rows);
+    void clearPicAttributes();
+    void showListItem(cv::Mat mat, QString imageName, QString codeName, int index);
+    void showListItemAt(int index);
+    void showLocalListItems();
+    void readPicFinishedLambda(const QFuture<bool>& future);
+    void updateListItem(cv::Mat mat, QString strName, int imageItem);
+    void showPixelInfo(QPointF pos, const QColor& color, double scale);
+    void openPdfResult();
+    void takeFileSuffix(const QString& filePath);
+    int appendThumbnail(const QImage& source, const QString& text);
 
     // Scan-related slots' helpers (mainwindow_tools.cpp).
     void logScanTime(int size, QString startTime, QString endTime, qlonglong scanTime);
@@ -281,19 +304,23 @@ private:
     QTimer* winUsbInitCheckTimer = nullptr;
 
     // Preview store and display.
-    QList<cv::Mat> listPreImagesMats;
-    QList<QString> listPreImagesCodeNames;
-    QList<QString> listPreImagesNames;
-    QList<QString> listCodeNames;
-    QList<QImage> listQImages;
-    QList<QString> listImageNames;
-    QList<QString> listImageParams;
+    previewStore m_store;
     QVector<QString> m_vecFilePath;
     QString m_outFilePath;
+    QString m_dstBaseName;
     QString dstFileSuffix;
     int m_picScale = 1;
     bool m_isLocalPic = false;
+    QString m_localPicPath;
+    cv::Mat m_localPicMat;
     int m_curPicIndex = 0;
+    cv::Mat m_curMat;
+    // Counted up by every clearPreview and every showItemImage: a load or a
+    // display that waited for a worker stops when another one came meanwhile.
+    quint64 m_previewClears = 0;
+    quint64 m_showRequests = 0;
+    // Pause after each thumbnail of a load, so they appear one by one (ms).
+    int m_thumbnailWaitMs = 100;
     QImage qImageSrc;
     QPixmap pixmapSrc;
     QGraphicsScene* m_picScene = nullptr;

@@ -12,6 +12,7 @@
 #include "mainwindow.h"
 #include "setting.h"
 #include "protocol/protocolclient.h"
+#include "previewShot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -103,6 +104,7 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-preview"), [] { return settingPage(2); }},
     {QStringLiteral("setting-test"), [] { return settingPage(3); }},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
+    {QStringLiteral("main-preview"), makePreviewWindow},
 };
 
 const QVector<QPair<QString, int>> kSkins = {

@@ -299,6 +299,14 @@ p, li { white-space: pre-wrap; }
         <source>Image files(*.ini);;All files (*.*)</source>
         <translation>Image files(*.ini);;All files (*.*)</translation>
     </message>
+    <message>
+        <source>Image files(*.bmp *.jpg *.jpeg *.pbm *.pgm *.png *.ppm *.xbm *.xpm *.tiff *.tif);;All files (*.*)</source>
+        <translation>图像文件(*.bmp *.jpg *.jpeg *.pbm *.pgm *.png *.ppm *.xbm *.xpm *.tiff *.tif);;所有文件 (*.*)</translation>
+    </message>
+    <message>
+        <source>_%1</source>
+        <translation>_%1</translation>
+    </message>
 </context>
 <context>
     <name>QWaiting</name>

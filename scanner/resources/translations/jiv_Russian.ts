@@ -299,6 +299,14 @@ p, li { white-space: pre-wrap; }
         <source>Image files(*.ini);;All files (*.*)</source>
         <translation>Файлы конфигурации (*.ini);;Все файлы (*.*)</translation>
     </message>
+    <message>
+        <source>Image files(*.bmp *.jpg *.jpeg *.pbm *.pgm *.png *.ppm *.xbm *.xpm *.tiff *.tif);;All files (*.*)</source>
+        <translation>Файлы изображений(*.bmp *.jpg *.jpeg *.pbm *.pgm *.png *.ppm *.xbm *.xpm *.tiff *.tif);;Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <source>_%1</source>
+        <translation>_%1</translation>
+    </message>
 </context>
 <context>
     <name>QWaiting</name>

@@ -60,6 +60,26 @@ struct MainWindowProbe {
         long result = 0;
         return w.nativeEvent(type, message, &result);
     }
+
+    // Preview store and display.
+    static previewStore& store(MainWindow& w) { return w.m_store; }
+    static QVector<QString>& vecFilePath(MainWindow& w) { return w.m_vecFilePath; }
+    static QString& outFilePath(MainWindow& w) { return w.m_outFilePath; }
+    static QString& dstFileSuffix(MainWindow& w) { return w.dstFileSuffix; }
+    static int& picScale(MainWindow& w) { return w.m_picScale; }
+    static bool& isLocalPic(MainWindow& w) { return w.m_isLocalPic; }
+    static int& curPicIndex(MainWindow& w) { return w.m_curPicIndex; }
+    static int& thumbnailWaitMs(MainWindow& w) { return w.m_thumbnailWaitMs; }
+    static QImage& qImageSrc(MainWindow& w) { return w.qImageSrc; }
+    static jivPixItem* pixItem(MainWindow& w) { return w.m_pixItem; }
+    static QGraphicsScene* picScene(MainWindow& w) { return w.m_picScene; }
+    static QStandardItemModel* picAttrModel(MainWindow& w) { return w.m_picAttrModel; }
+    static QString strOriImage(MainWindow& w) { return w.m_strOriImage; }
+    static QString strPdfDoubleClick(MainWindow& w) { return w.m_strPdfDoubleClick; }
+    static bool startImageProc(MainWindow& w, const QString& path) { return w.startImageProc(path); }
+    static bool startImageProcLocal(MainWindow& w, const QString& path) { return w.startImageProcLocal(path); }
+    static void clearPreview(MainWindow& w) { w.clearPreview(); }
+    static void showListItemAt(MainWindow& w, int index) { w.showListItemAt(index); }
 };
 
 // Records every message box and answers it with its first button; records
