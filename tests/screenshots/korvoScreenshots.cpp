@@ -8,6 +8,7 @@
 #include "aboutJivScanner.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "formShowPushScanRet.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,13 @@ struct Shot {
 const QVector<Shot> kWindows = {
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
+    {QStringLiteral("pushFiles"),
+     [] {
+         auto* w = new formShowPushScanRet(nullptr);
+         for (int i = 1; i <= 3; ++i)
+             w->appendRecvFile(QStringLiteral("/home/user/Desktop/scan/scan_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+         return w;
+     }},
 };
 
 const QVector<QPair<QString, int>> kSkins = {

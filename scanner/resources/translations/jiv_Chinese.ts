@@ -28,6 +28,21 @@
     </message>
 </context>
 <context>
+    <name>formShowPushScanRet</name>
+    <message>
+        <source>推扫描文件生成</source>
+        <translation>推扫描文件生成</translation>
+    </message>
+    <message>
+        <source>推扫描</source>
+        <translation>推扫描</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+</context>
+<context>
     <name>smallbubblesMsg</name>
     <message>
         <source>Dialog</source>

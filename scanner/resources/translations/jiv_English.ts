@@ -28,6 +28,21 @@
     </message>
 </context>
 <context>
+    <name>formShowPushScanRet</name>
+    <message>
+        <source>推扫描文件生成</source>
+        <translation>Push scan files</translation>
+    </message>
+    <message>
+        <source>推扫描</source>
+        <translation>Push scan</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
     <name>smallbubblesMsg</name>
     <message>
         <source>Dialog</source>

@@ -28,6 +28,21 @@
     </message>
 </context>
 <context>
+    <name>formShowPushScanRet</name>
+    <message>
+        <source>推扫描文件生成</source>
+        <translation>Файлы push-сканирования</translation>
+    </message>
+    <message>
+        <source>推扫描</source>
+        <translation>Push-сканирование</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Выход</translation>
+    </message>
+</context>
+<context>
     <name>smallbubblesMsg</name>
     <message>
         <source>Dialog</source>
