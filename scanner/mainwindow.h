@@ -44,6 +44,7 @@ class QThread;
 class QTimer;
 class Ui_MainWindow;
 class dialogMessagebox;
+class framelessFrame;
 class formCacelScan;
 class formPortChoose;
 class formScanContiue;
@@ -172,7 +173,9 @@ private:
     void initLanguageShow();
 
     // Look (mainwindow_look.cpp).
+    void setUpFrame();
     void applySkin();
+    void applyLanguageLook();
     void initUiShow();
     void setCursorShape(int zone);
     void changeObjectSize(const QObject& obj, double xFactor, double yFactor);
@@ -217,6 +220,9 @@ private:
 
     Ui_MainWindow* m_ui = nullptr;
     picThread m_picThread;
+    // Move, resize, double click and background painting; holds the state of
+    // the last press.
+    framelessFrame* m_frame = nullptr;
     QString m_language;
     int m_skinType = 0;
     QString m_pwModels;

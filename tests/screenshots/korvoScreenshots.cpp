@@ -9,12 +9,15 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "formShowPushScanRet.h"
+#include "mainwindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QPixmap>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -27,7 +30,29 @@ struct Shot {
     std::function<QWidget*()> make;
 };
 
+// The main window as start-up leaves it without a device, on copies of the
+// shipped configuration files.
+QWidget* makeMainWindow()
+{
+    static QTemporaryDir dir;
+    const QString bin = QCoreApplication::applicationDirPath();
+    for (const char* name : {"jivScanConfig.ini", "jivScanSetDefault.ini"}) {
+        const QString copy = dir.filePath(QLatin1String(name));
+        QFile::remove(copy);
+        QFile::copy(bin + QLatin1Char('/') + QLatin1String(name), copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    kyvCommon::setCfgFilePath(dir.filePath(QStringLiteral("jivScanConfig.ini")));
+    kyvCommon::setScanSetParFilePath(dir.filePath(QStringLiteral("jivScanSetDefault.ini")));
+    auto* w = new MainWindow;
+    if (w->init(QString()))
+        return w;
+    delete w;
+    return nullptr;
+}
+
 const QVector<Shot> kWindows = {
+    {QStringLiteral("main"), makeMainWindow},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
     {QStringLiteral("pushFiles"),
@@ -78,6 +103,10 @@ int main(int argc, char** argv)
                 kyvCommon::setUiSkinType(skin.second);
                 kyvCommon::setLanguage(language);
                 QPointer<QWidget> window = shot.make();
+                if (!window) {
+                    std::fprintf(stderr, "cannot build %s\n", qPrintable(shot.name));
+                    return 1;
+                }
                 window->show();
                 settle(400); // laid out, painted, animations under way
                 const QString file = out.filePath(QStringLiteral("%1-%2-%3.png").arg(shot.name, skin.first, language));

@@ -220,6 +220,8 @@ void tst_mainwindowconfig::ocrSwitch()
     QFETCH(QByteArray, config);
     QFETCH(bool, hidden);
     MainWindow w;
+    // English and Russian hide the button anyway
+    MainWindowProbe::language(w) = QStringLiteral("chinese");
     QVERIFY(readConfig(w, config));
     QCOMPARE(w.findChild<QWidget*>(QStringLiteral("btnOcr"))->isHidden(), hidden);
 }
