@@ -12,7 +12,6 @@
 #include "pushScan/pushScanRules.h"
 #include "testutil.h"
 
-#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
