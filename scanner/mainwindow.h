@@ -32,7 +32,9 @@
 #include <QSize>
 #include <QString>
 #include <QTransform>
+#include <QStringList>
 #include <QVector>
+#include <functional>
 #include <opencv2/core.hpp>
 
 class JivMfpGetDeviceStateResult;
@@ -246,6 +248,13 @@ private:
 
     // Push scan and wake-on-LAN (mainwindow_push.cpp).
     void wakeOnLAN(QString mac);
+    void pushNewConnectionLambda();
+    // Listens on a drawn port, or one of the following ones; false when none is free.
+    bool listenPushServer();
+    void closePushServer();
+    // Stops the heartbeat: a running thread quits and goes with its object
+    // once finished; an idle one goes at once.
+    void dropHeart();
 
     // Life cycle: asks a scan job still running at exit to end and waits a
     // bounded time; false when it still runs.
@@ -351,6 +360,19 @@ private:
     QThread* heartThread = nullptr;
     thTcpHeart* m_tcpHeart = nullptr;
     pushScanRecvFile* m_pushRecvFile = nullptr;
+    quint16 m_pushPort = 0;
+    QTcpServer* pushServer = nullptr;
+    int m_heartConState = 0;
+    // Counts heartbeats created; signals of an older one are stale.
+    int m_heartGeneration = 0;
+    bool m_heartStopWaiting = false;
+    // Heartbeat times (ms): connection wait, period, and the longest wait of a
+    // stop for a pending connection. Tests shorten them.
+    int m_heartConnectWaitMs = 5000;
+    int m_heartIntervalMs = 5000;
+    int m_heartStopWaitLimitMs = 6000;
+    // Wake-on-LAN destinations: every interface's broadcast address unless set (tests).
+    std::function<QStringList()> m_wolBroadcasts;
 
     // Language texts (initLanguageShow).
     QString m_strScan;

@@ -9,6 +9,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "jivmfpresult.h"
+#include "formShowPushScanRet.h"
 #include "mainwindow.h"
 #include "setting.h"
 #include "protocol/protocolclient.h"
@@ -105,6 +106,13 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-test"), [] { return settingPage(3); }},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
     {QStringLiteral("main-preview"), makePreviewWindow},
+    {QStringLiteral("pushFiles"),
+     [] {
+         auto* w = new formShowPushScanRet(nullptr);
+         for (int i = 1; i <= 3; ++i)
+             w->appendRecvFile(QStringLiteral("/home/user/Desktop/scan/scan_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+         return w;
+     }},
 };
 
 const QVector<QPair<QString, int>> kSkins = {

@@ -3,7 +3,7 @@
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
     <name>MainWindow</name>
-    <message>
+        <message>
         <source>扫描客户端</source>
         <translation>扫描客户端</translation>
     </message>
@@ -310,7 +310,7 @@ p, li { white-space: pre-wrap; }
 </context>
 <context>
     <name>QWaiting</name>
-    <message>
+        <message>
         <source>等待界面</source>
         <translation>等待界面</translation>
     </message>
@@ -321,7 +321,7 @@ p, li { white-space: pre-wrap; }
 </context>
 <context>
     <name>aboutJivScanner</name>
-    <message>
+        <message>
         <source>扫描仪客户端</source>
         <translation>扫描仪客户端</translation>
     </message>
@@ -831,7 +831,7 @@ p, li { white-space: pre-wrap; }
 </context>
 <context>
     <name>smallbubblesMsg</name>
-    <message>
+        <message>
         <source>Dialog</source>
         <translation>Dialog</translation>
     </message>
@@ -842,7 +842,7 @@ p, li { white-space: pre-wrap; }
 </context>
 <context>
     <name>tiffCovert</name>
-    <message>
+        <message>
         <source>write File</source>
         <translation>write File</translation>
     </message>
@@ -851,6 +851,21 @@ p, li { white-space: pre-wrap; }
 %1</source>
         <translation>Cannot open file:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>formShowPushScanRet</name>
+    <message>
+        <source>推扫描文件生成</source>
+        <translation>推扫描文件生成</translation>
+    </message>
+    <message>
+        <source>推扫描</source>
+        <translation>推扫描</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
     </message>
 </context>
 </TS>

@@ -80,6 +80,30 @@ struct MainWindowProbe {
     static bool startImageProcLocal(MainWindow& w, const QString& path) { return w.startImageProcLocal(path); }
     static void clearPreview(MainWindow& w) { w.clearPreview(); }
     static void showListItemAt(MainWindow& w, int index) { w.showListItemAt(index); }
+    // Heartbeat and push scan.
+    static QString& connectType(MainWindow& w) { return w.m_connectType; }
+    static QString& deviceIp(MainWindow& w) { return w.m_deviceIp; }
+    static QString& openPushScan(MainWindow& w) { return w.m_openPushScan; }
+    static bool pushScanOn(MainWindow& w) { return w.m_pushScanOn; }
+    static QThread* heartThread(MainWindow& w) { return w.heartThread; }
+    static thTcpHeart* tcpHeart(MainWindow& w) { return w.m_tcpHeart; }
+    static int heartConState(MainWindow& w) { return w.m_heartConState; }
+    static QTcpServer* pushServer(MainWindow& w) { return w.pushServer; }
+    static quint16 pushPort(MainWindow& w) { return w.m_pushPort; }
+    static pushScanRecvFile* pushRecvFile(MainWindow& w) { return w.m_pushRecvFile; }
+    static formShowPushScanRet* pushScanRetForm(MainWindow& w) { return w.m_pushScanRetForm; }
+    static QTimer* tcpHeartInitTimer(MainWindow& w) { return w.tcpHeartInitTimer; }
+    static void setHeartTiming(MainWindow& w, int connectWaitMs, int intervalMs, int stopWaitLimitMs)
+    {
+        w.m_heartConnectWaitMs = connectWaitMs;
+        w.m_heartIntervalMs = intervalMs;
+        w.m_heartStopWaitLimitMs = stopWaitLimitMs;
+    }
+    static void setWolBroadcasts(MainWindow& w, const QStringList& targets)
+    {
+        w.m_wolBroadcasts = [targets] { return targets; };
+    }
+    static void wakeOnLAN(MainWindow& w, const QString& mac) { w.wakeOnLAN(mac); }
 };
 
 // Records every message box and answers it with its first button; records
