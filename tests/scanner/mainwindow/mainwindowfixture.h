@@ -81,8 +81,6 @@ struct MainWindowProbe {
     static void clearPreview(MainWindow& w) { w.clearPreview(); }
     static void showListItemAt(MainWindow& w, int index) { w.showListItemAt(index); }
     // Heartbeat and push scan.
-    static QString& connectType(MainWindow& w) { return w.m_connectType; }
-    static QString& deviceIp(MainWindow& w) { return w.m_deviceIp; }
     static QString& openPushScan(MainWindow& w) { return w.m_openPushScan; }
     static bool pushScanOn(MainWindow& w) { return w.m_pushScanOn; }
     static QThread* heartThread(MainWindow& w) { return w.heartThread; }
