@@ -135,7 +135,10 @@ bool makeStaleSocket(const QString& path)
     return bound && QFileInfo::exists(path);
 }
 
-const QByteArray minimalIni = "[Log]\nLogManage=Yes\n[Language]\nUiShow=english\n";
+// What the device search needs; USB discovery with no USB device decides at once (no device, go on).
+const QByteArray searchKeys = "[BroadCast]\nQueryRequest=Q\nQueryReponsePre=M1\n[LinuxUsb]\nVid=206D\nPids=0231&M1%\n"
+                              "[Devices]\ndeviceType=USB\n";
+const QByteArray minimalIni = "[Log]\nLogManage=Yes\n[Language]\nUiShow=english\n" + searchKeys;
 
 } // namespace
 
@@ -203,12 +206,19 @@ QString tst_startup::installCopy(const QByteArray& ini)
     return exe;
 }
 
+// The build places both configuration files beside the program; the shipped
+// configuration starts the program (with USB discovery, so the search decides at once).
 void tst_startup::startsFromBuildFolder()
 {
-    const QString exe = QStringLiteral(KORVO_SCANNER_EXE);
+    const QString built = QStringLiteral(KORVO_SCANNER_EXE);
+    const QString builtDir = QFileInfo(built).absolutePath();
+    QVERIFY(QFile::exists(builtDir + QStringLiteral("/jivScanSetDefault.ini")));
+    QByteArray shipped = readFile(builtDir + QStringLiteral("/jivScanConfig.ini"));
+    QVERIFY(shipped.contains("\ndeviceType=\n"));
+    shipped.replace("\ndeviceType=\n", "\ndeviceType=USB\n");
+    const QString exe = installCopy(shipped);
+    QVERIFY(!exe.isEmpty());
     const QString appDir = QFileInfo(exe).absolutePath();
-    QVERIFY(QFile::exists(appDir + QStringLiteral("/jivScanConfig.ini")));
-    QVERIFY(QFile::exists(appDir + QStringLiteral("/jivScanSetDefault.ini")));
     const QString logPath = appDir + QStringLiteral("/logs/jivScanner.log");
     const qint64 logBefore = QFileInfo(logPath).size();
 
@@ -339,7 +349,7 @@ void tst_startup::loggingModes()
     QFETCH(QString, logFile);
     QFETCH(bool, full);
 
-    const QString exe = installCopy(ini);
+    const QString exe = installCopy(ini + "\n" + searchKeys);
     QVERIFY(!exe.isEmpty());
     Instance a(exe, m_tmp->path(), m_work->path());
     int code = -1;
