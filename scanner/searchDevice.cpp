@@ -224,11 +224,11 @@ void searchDevice::releaseWindows()
     if (chooseDeviceUi) {
         disconnect(chooseDeviceUi, nullptr, this, nullptr);
         chooseDeviceUi->deleteLater();
-        chooseDeviceUi = nullptr;
+        chooseDeviceUi.clear();
     }
     if (searchUi) {
         searchUi->deleteLater();
-        searchUi = nullptr;
+        searchUi.clear();
     }
 }
 

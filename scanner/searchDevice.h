@@ -76,8 +76,8 @@ private:
     bool regWinUsb(QStringList keys);
 
     QUdpSocket* udpSocket = nullptr;
-    dialogSearchDevice* searchUi = nullptr;
-    listDevice* chooseDeviceUi = nullptr;
+    QPointer<dialogSearchDevice> searchUi;
+    QPointer<listDevice> chooseDeviceUi;
     QTimer* findTimer = nullptr;
     int searchState = 0;
     QString strSelectDevice;
