@@ -11,8 +11,8 @@
 
 void searchDevice::sendQueries()
 {
-    // Filled by the discovery work: each text of listQueryRequest to every
-    // destination of the one destination list, port 15999.
+    // No query goes out yet: each text of listQueryRequest is to go to every
+    // destination of the discovery's destination list, port 15999.
 }
 
 void searchDevice::getScannerData()
@@ -38,7 +38,7 @@ void searchDevice::getScannerData()
 
 void searchDevice::readReply()
 {
-    // Filled by the discovery work: checks one reply and adds its device.
+    // Replies are not checked yet: each is read and dropped.
     const QNetworkDatagram datagram = udpSocket->receiveDatagram();
     KLOG_INFO("port is {}", datagram.senderPort());
 }

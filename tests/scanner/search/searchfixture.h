@@ -26,6 +26,17 @@ inline QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A stand-in "ping" in the folder: it answers for 127.0.0.9 only and writes
+// the arguments of every call to the file "calls" beside it.
+inline bool writeStandInPing(const QString& folder)
+{
+    const QString ping = folder + "/ping";
+    return writeFile(ping, "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/calls\"\n"
+                           "case \"$*\" in *127.0.0.9*) echo '64 bytes from 127.0.0.9: ttl=64 time=0.1 ms'; exit 0;; "
+                           "esac\nexit 1\n") &&
+           QFile::setPermissions(ping, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 // Every value the search requires, nothing else.
 const QByteArray requiredKeys = "[BroadCast]\nQueryRequest=Q\nQueryReponsePre=M1\n"
                                 "[LinuxUsb]\nVid=206D\nPids=0231&M1%\n";

@@ -94,14 +94,9 @@ private:
 void tst_searchdevice::initTestCase()
 {
     spdlog::default_logger()->set_level(spdlog::level::off);
-    // A stand-in ping that answers for 127.0.0.9 only and notes every call.
     m_bin.reset(new QTemporaryDir);
-    const QString ping = m_bin->filePath("ping");
-    QVERIFY(writeFile(ping, "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/calls\"\n"
-                            "case \"$*\" in *127.0.0.9*) echo '64 bytes from 127.0.0.9: ttl=64 time=0.1 ms'; exit 0;; esac\n"
-                            "exit 1\n"));
-    QVERIFY(QFile::setPermissions(ping, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    platform::processRunner::setProgramPath(QStringLiteral("ping"), ping);
+    QVERIFY(writeStandInPing(m_bin->path()));
+    platform::processRunner::setProgramPath(QStringLiteral("ping"), m_bin->filePath("ping"));
 }
 
 void tst_searchdevice::init()
