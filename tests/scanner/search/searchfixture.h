@@ -8,6 +8,7 @@
 #include "pctestsupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QVector>
@@ -68,7 +69,9 @@ public:
     bool ship(const QByteArray& config, const QByteArray& scanSet = "[jivScanSet]\nshipped=1\n")
     {
         QFile::remove(shippedConfig());
-        return (config.isNull() || writeFile(shippedConfig(), config)) && writeFile(shippedScanSet(), scanSet);
+        if (!config.isNull() && !(writeFile(shippedConfig(), config) && distinctTime(shippedConfig())))
+            return false;
+        return writeFile(shippedScanSet(), scanSet) && distinctTime(shippedScanSet());
     }
     static QString shippedConfig() { return QCoreApplication::applicationDirPath() + "/jivScanConfig.ini"; }
     static QString shippedScanSet() { return QCoreApplication::applicationDirPath() + "/jivScanSetDefault.ini"; }
@@ -76,6 +79,16 @@ public:
     QString workFolder() const { return m_tmp.path() + "/scan/"; }
 
 private:
+    // The settings cache knows a file by path, size and time: a rewrite of the
+    // same size within the same instant would otherwise read as the old file.
+    static bool distinctTime(const QString& path)
+    {
+        static int step = 0;
+        QFile f(path);
+        return f.open(QIODevice::ReadWrite) &&
+               f.setFileTime(QDateTime::currentDateTime().addSecs(++step), QFileDevice::FileModificationTime);
+    }
+
     QTemporaryDir m_tmp;
     QByteArray m_oldTmp;
 };
