@@ -11,7 +11,6 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -55,7 +54,8 @@ private slots:
     void skinAndPanel();
     void translationFile_data();
     void translationFile();
-    void captionsFromTranslationFile();
+    void captionsPerLanguage_data();
+    void captionsPerLanguage();
     void closeOnlyHides();
 
     // countdown box
@@ -198,27 +198,50 @@ void tst_searchwindows::translationFile()
     QCOMPARE(uiTranslation::fileName(language), file);
 }
 
-// The translation file of the language gives the captions, for this window only.
-void tst_searchwindows::captionsFromTranslationFile()
+void tst_searchwindows::captionsPerLanguage_data()
 {
-    QTemporaryDir dir;
-    const QString ts = dir.filePath("en.ts");
-    QVERIFY(writeFile(ts, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
-                          "<TS version=\"2.1\" language=\"en\"><context><name>dialogSearchDevice</name>"
-                          "<message><source>正在查找设备.....</source><translation>Searching for devices.....</translation>"
-                          "</message></context></TS>\n"));
-    QCOMPARE(QProcess::execute(QStringLiteral(KORVO_LRELEASE), {"-silent", ts, "-qm", dir.filePath("jiv_English.qm")}),
-             0);
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("withFiles"); // the built translation files, or an empty folder
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("searching");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("yes");
 
-    uiTranslation::setDirectory(dir.path());
-    kyvCommon::setLanguage(QStringLiteral("english"));
-    dialogSearchDevice english;
-    kyvCommon::setLanguage(QStringLiteral("English"));
-    dialogSearchDevice chinese;
+    QTest::newRow("english") << "english" << true << "Find device" << "Searching for devices....."
+                             << "No device found. Add a device manually?" << "Yes";
+    QTest::newRow("russian") << "russian" << true << "Поиск устройства" << "Поиск устройств....."
+                             << "Устройство не найдено. Добавить устройство вручную?" << "Да";
+    QTest::newRow("chinese") << "chinese" << true << "查找设备" << "正在查找设备....."
+                             << "没有找到设备、是否手动添加设备....." << "是";
+    QTest::newRow("English is Chinese") << "English" << true << "查找设备" << "正在查找设备....."
+                                        << "没有找到设备、是否手动添加设备....." << "是";
+    QTest::newRow("missing file keeps the source") << "english" << false << "查找设备" << "正在查找设备....."
+                                                   << "没有找到设备、是否手动添加设备....." << "是";
+}
+
+// The built translation file of the language gives the captions, for this window only.
+void tst_searchwindows::captionsPerLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, withFiles);
+    QFETCH(QString, title);
+    QFETCH(QString, searching);
+    QFETCH(QString, question);
+    QFETCH(QString, yes);
+
+    QTemporaryDir empty;
+    uiTranslation::setDirectory(withFiles ? QStringLiteral(KORVO_QM_DIR) : empty.path());
+    kyvCommon::setLanguage(language);
+    dialogSearchDevice search;
+    formDevice prompt;
     uiTranslation::setDirectory(QString());
-    QCOMPARE(labelText(&english, "laFindText"), QStringLiteral("Searching for devices....."));
-    QCOMPARE(labelText(&english, "label_2"), QStringLiteral("查找设备")); // no translation given
-    QCOMPARE(labelText(&chinese, "laFindText"), QStringLiteral("正在查找设备....."));
+
+    QCOMPARE(search.windowTitle(), title);
+    QCOMPARE(labelText(&search, "label_2"), title);
+    QCOMPARE(labelText(&search, "laFindText"), searching);
+    QCOMPARE(labelText(&prompt, "label"), question);
+    QCOMPARE(prompt.findChild<QPushButton*>(QStringLiteral("btnYes"))->text(), yes);
+    // the translator lived only for the windows' captions
     QCOMPARE(QCoreApplication::translate("dialogSearchDevice", "正在查找设备....."), QStringLiteral("正在查找设备....."));
 }
 
