@@ -35,7 +35,8 @@ const QStringList redNoLogoRules = {
     QStringLiteral("#laFindTxt{border-color: rgb(255, 255, 255);}"),
 };
 
-const QString whitePanel = QStringLiteral("background-color: rgb(255, 255, 255);");
+// Bound to the panel, so the title bar and the pictures keep their rules.
+const QString whitePanel = QStringLiteral("#widget{background-color: rgb(255, 255, 255);border-image: none;}");
 
 } // namespace
 
@@ -85,8 +86,10 @@ void dialogSearchDevice::initLanguageShow()
     KLOG_INFO("ishow is {}", language);
     if (kyvCommon::getUiShowUseQss().toUpper() == QLatin1String("NO")) {
         KLOG_INFO("dialogSearchDevice set white qss");
+        // Without a skin sheet of the window the form's sheet is the skin: it stays.
+        const QString formSheet = skinStyleSheet(skinType).isEmpty() ? ui->widget->styleSheet() : QString();
         ui->widget->setStyleSheet(QString());
-        ui->widget->setStyleSheet(whitePanel);
+        ui->widget->setStyleSheet(formSheet + QLatin1Char('\n') + whitePanel);
     }
     if (QFileInfo::exists(uiTranslation::directory() + uiTranslation::fileName(language)))
         qDebug() << "find";

@@ -121,7 +121,7 @@ int searchDevice::runSearch(QString& deviceInfo)
 {
     if (!initDevices()) {
         KLOG_WARN("init fail");
-        showCountdownBox(strFind, strFindCfg + QLatin1Char(' ') + scanConfigFileName + QLatin1Char(' ') + strFail);
+        showCountdownBox(failBoxTitle(), configFailText());
         return 1;
     }
 
@@ -195,8 +195,7 @@ int searchDevice::runSearch(QString& deviceInfo)
 
     KLOG_INFO("check is find device {}", searchState);
     if (searchState == 2) {
-        showCountdownBox(strFind, strNotFound + QStringLiteral("..") + QLatin1Char('\n') + QStringLiteral("jivscanner") +
-                                      scanClientVersion);
+        showCountdownBox(failBoxTitle(), chooserFailText());
     } else if (searchState == 5) {
         modalPrompt::information(nullptr, QStringLiteral("warn"),
                                  strNotConnected + strCheckPower + strCheckUsb + strCheckNetwork, QMessageBox::Ok);
@@ -288,6 +287,21 @@ void searchDevice::initLanguageShow()
     strCheckPower = t.checkPower;
     strCheckUsb = t.checkUsb;
     strCheckNetwork = t.checkNetwork;
+}
+
+QString searchDevice::failBoxTitle() const
+{
+    return strFind;
+}
+
+QString searchDevice::configFailText() const
+{
+    return strFindCfg + QLatin1Char(' ') + scanConfigFileName + QLatin1Char(' ') + strFail;
+}
+
+QString searchDevice::chooserFailText() const
+{
+    return strNotFound + QStringLiteral("..") + QLatin1Char('\n') + QStringLiteral("jivscanner") + scanClientVersion;
 }
 
 void searchDevice::TimerTimeOut()

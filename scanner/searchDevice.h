@@ -42,6 +42,11 @@ public:
 
     bool initDevices();
     void initLanguageShow();
+    // The countdown boxes' title and texts in the language of initLanguageShow:
+    // the configuration cannot be used, the chooser cannot be filled.
+    QString failBoxTitle() const;
+    QString configFailText() const;
+    QString chooserFailText() const;
     // The shipped configuration carries a greater [Show] Version than the working copy.
     bool checkCfgFileNeedCover(const QString& srcCfgFile, const QString& dstCfgFile);
     bool pingDevice(const QString& ip);

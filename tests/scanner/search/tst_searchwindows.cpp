@@ -52,6 +52,8 @@ private slots:
     void dragMovesWindow();
     void skinAndPanel_data();
     void skinAndPanel();
+    void skinAsDrawn_data();
+    void skinAsDrawn();
     void translationFile_data();
     void translationFile();
     void captionsPerLanguage_data();
@@ -61,6 +63,7 @@ private slots:
     // countdown box
     void countdownHidesAtZero();
     void withoutCountdown();
+    void longTextStaysInside();
     void okStopsCountdown();
     void closeRefusedUntilCLoseEx();
     void hookAnswersAtOnce();
@@ -149,7 +152,7 @@ void tst_searchwindows::skinAndPanel_data()
                            "url(:/ui/blue/findDevices.png)", "#btnQuit:hover,#btnMax:hover,#btnMin:hover{"};
     const QStringList redNoLogo{"#widget{border-image: url(:/ui/blue/findUi.png);", "url(:/ui/red/scanner.png)",
                                 "url(:/ui/red/findDevices.png)", "#wiTitle{background-color:rgb(255, 0, 0);"};
-    const QString white = QStringLiteral("background-color: rgb(255, 255, 255);");
+    const QString white = QStringLiteral("#widget{background-color: rgb(255, 255, 255);border-image: none;}");
     const QString formRed = QStringLiteral("#widget{border-image: url(:/ui/red/findUi.png);");
     QTest::newRow("blue, white panel") << 0 << "no" << blue << white;
     QTest::newRow("blue, form panel") << 0 << "yes" << blue << formRed;
@@ -174,9 +177,53 @@ void tst_searchwindows::skinAndPanel()
     for (const QString& part : windowSheet)
         QVERIFY2(w.styleSheet().contains(part), qPrintable(part));
     QWidget* panel = w.findChild<QWidget*>(QStringLiteral("widget"));
-    QVERIFY2(panel->styleSheet().startsWith(panelSheet), qPrintable(panel->styleSheet()));
+    QVERIFY2(panel->styleSheet().contains(panelSheet), qPrintable(panel->styleSheet()));
     QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(w.testAttribute(Qt::WA_TranslucentBackground));
+}
+
+void tst_searchwindows::skinAsDrawn_data()
+{
+    QTest::addColumn<int>("skin");
+    QTest::addColumn<QString>("useQss");
+    QTest::addColumn<QColor>("title");
+    QTest::addColumn<QColor>("panel"); // invalid: a picture, not one colour
+
+    const QColor white(255, 255, 255);
+    const QColor red(255, 0, 0);
+    QTest::newRow("blue, white panel") << 0 << "no" << white << white;
+    QTest::newRow("red with logo, white panel") << 1 << "no" << red << white;
+    QTest::newRow("red without logo, white panel") << 2 << "no" << red << white;
+    QTest::newRow("blue, the form's sheet wins") << 0 << "yes" << red << QColor();
+    QTest::newRow("red with logo, form panel") << 1 << "yes" << red << QColor();
+}
+
+// As drawn: the title bar's colour, the panel, and the search picture on it.
+void tst_searchwindows::skinAsDrawn()
+{
+    QFETCH(int, skin);
+    QFETCH(QString, useQss);
+    QFETCH(QColor, title);
+    QFETCH(QColor, panel);
+
+    kyvCommon::setUiSkinType(skin);
+    kyvCommon::setUiShowUseQss(useQss);
+    dialogSearchDevice w;
+    w.layout()->activate();
+    const QImage shot = w.grab().toImage();
+    QWidget* bar = w.findChild<QWidget*>(QStringLiteral("wiTitle"));
+    const QRect barRect(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+    QCOMPARE(shot.pixelColor(barRect.right() - 20, barRect.center().y()).rgb(), title.rgb());
+    if (panel.isValid())
+        QCOMPARE(shot.pixelColor(barRect.left() + 20, barRect.bottom() + 60).rgb(), panel.rgb());
+    QWidget* picture = w.findChild<QWidget*>(QStringLiteral("laFindUi"));
+    const QRect pictureRect(picture->mapTo(&w, QPoint(0, 0)), picture->size());
+    const QImage drawn = shot.copy(pictureRect);
+    int coloured = 0; // pixels of the picture's strong colour
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            coloured += drawn.pixelColor(x, y).hsvSaturation() > 150;
+    QVERIFY2(coloured > 200, qPrintable(QString::number(coloured)));
 }
 
 void tst_searchwindows::translationFile_data()
@@ -292,6 +339,17 @@ void tst_searchwindows::withoutCountdown()
     QTest::mouseClick(box.findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
     QVERIFY(!box.isVisible());
     QCOMPARE(dismissed.count(), 1);
+}
+
+// The longest text the search shows (Russian, chooser failure) stays inside the box.
+void tst_searchwindows::longTextStaysInside()
+{
+    dialogMessagebox box;
+    box.showMessage(0, QStringLiteral("Обнаружено"),
+                    QStringLiteral("Сканер не найден, пожалуйста, подключите сканер..\njivscannerV6.1.61"));
+    auto* content = box.findChild<QLabel*>(QStringLiteral("lblContent"));
+    QVERIFY2(content->minimumSizeHint().width() <= content->width(), "wider than the label");
+    QVERIFY(content->heightForWidth(content->width()) <= content->height());
 }
 
 void tst_searchwindows::okStopsCountdown()
