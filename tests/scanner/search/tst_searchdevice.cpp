@@ -9,6 +9,8 @@
 #include "searchfixture.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -84,6 +86,7 @@ private slots:
     void chooser();
     void manualAddQuestion_data();
     void manualAddQuestion();
+    void manualAddQuestionCaptions();
     void chooserCannotBeFilled();
 
 private:
@@ -383,6 +386,32 @@ void tst_searchdevice::manualAddQuestion()
     QCOMPARE(question.title, QStringLiteral("confirm"));
     QCOMPARE(question.text, QStringLiteral("Can't find the device and manually add it?"));
     QCOMPARE(question.buttons, QMessageBox::StandardButtons(QMessageBox::Ok | QMessageBox::Cancel));
+}
+
+// The real question box: OK and Cancel carry the yes and no texts of the language.
+void tst_searchdevice::manualAddQuestionCaptions()
+{
+    QVERIFY(m_inst->ship(iniWithMode("")));
+    kyvCommon::setLanguage(QStringLiteral("russian"));
+    searchDevice search;
+    QTimer::singleShot(0, &search, &searchDevice::getScannerData);
+    QString yes;
+    QString no;
+    auto* poll = new QTimer(&search);
+    connect(poll, &QTimer::timeout, &search, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        yes = box->button(QMessageBox::Ok)->text();
+        no = box->button(QMessageBox::Cancel)->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    poll->start(50);
+    QString info = QStringLiteral("kept");
+    QCOMPARE(search.startSeacrh(info), -1);
+    QCOMPARE(yes, QString::fromUtf8("Да"));
+    QCOMPARE(no, QString::fromUtf8("Нет"));
 }
 
 void tst_searchdevice::chooserCannotBeFilled()

@@ -173,7 +173,25 @@ void tst_searchrun::resultCodes_data()
                        "Please check if the USB cable is connected, Please check if the network connection is normal, " +
                        ok}
         << QByteArray("return but show main ui") << -2 << QByteArray();
-    QTest::newRow("no mode, adding by hand declined")
+    QTest::newRow("AUTOFIND, nothing found, russian")
+        << iniFor("russian", requiredKeys + "[Devices]\ndeviceType=AUTOFIND\n") << "default"
+        << QStringList{QString::fromUtf8("[warn] Сканер не подключен Проверьте, включен ли источник питания, "
+                                         "Проверьте, подключена ли линия USB, Проверьте правильность подключения к сети., ") +
+                       ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray();
+    QTest::newRow("AUTOFIND, nothing found, chinese")
+        << iniFor("chinese", requiredKeys + "[Devices]\ndeviceType=AUTOFIND\n") << "default"
+        << QStringList{QString::fromUtf8("[warn] 扫描仪未连接 请检查电源是否开启, 请检查usb线是否连接, 请检查网络连接是否正常, ") + ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray();
+    QTest::newRow("no mode, adding by hand declined, english")
+        << iniFor("english", requiredKeys + "[Devices]\ndeviceType=\n") << "Cancel"
+        << QStringList{"[confirm] Can't find the device and manually add it? -> Cancel"}
+        << QByteArray("return fail with no ui ") << 1 << QByteArray();
+    QTest::newRow("no mode, adding by hand declined, chinese")
+        << iniFor("chinese", requiredKeys + "[Devices]\ndeviceType=\n") << "Cancel"
+        << QStringList{QString::fromUtf8("[确认] 没找到设备、需要手动添加设备吗？ -> Cancel")}
+        << QByteArray("return fail with no ui ") << 1 << QByteArray();
+    QTest::newRow("no mode, adding by hand declined, russian")
         << iniFor("russian", requiredKeys + "[Devices]\ndeviceType=\n") << "Cancel"
         << QStringList{QString::fromUtf8("[Подтверждение] Не нашли устройство, нужно ли добавлять устройство вручную? "
                                          "-> Cancel")}
