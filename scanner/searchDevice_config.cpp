@@ -8,6 +8,7 @@
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "jivprivatefolder.h"
 #include "protocol/appconfig.h"
 
 #include <QCoreApplication>
@@ -69,26 +70,33 @@ bool searchDevice::initDevices()
                                      QStringLiteral("not find config file ") + scanConfigFileName, QMessageBox::Ok);
             return false;
         }
-        bool needCopy = false;
+        // The working folder must be this user's own: a link or another user's
+        // folder planted there would decide which configuration the run reads.
+        const jivcomm::PrivateFolder folder = jivcomm::privateTempFolder(QStringLiteral("scan"));
         strSysTempCfgFile = strSysTempPath + scanConfigFileName;
-        if (!QFileInfo::exists(strSysTempCfgFile)) {
-            KLOG_INFO("need copy cfg file {} to system temp dir {}", cfgFile, strSysTempPath);
-            needCopy = true;
-        } else {
-            KLOG_INFO("sys temp cfg file is already exit then check version");
-            needCopy = checkCfgFileNeedCover(cfgFile, strSysTempCfgFile);
-        }
         strSysTempScanSetFile = strSysTempPath + scanSetDefaultFileName;
-        if (QFileInfo::exists(strSysTempScanSetFile)) {
-            KLOG_INFO("sys temp scan set file is already exist not do copy");
+        if (!folder.ok()) {
+            KLOG_WARN("working folder refused: {}", folder.error);
         } else {
-            KLOG_INFO("copy sys temp scan set file {} to system temp dir {}", scanSetFile, strSysTempPath);
-            kyvCommon::copyFileToPath(scanSetFile, strSysTempPath, false);
-        }
-        if (needCopy) {
-            KLOG_INFO("do copy cfg file to sys temp dir");
-            kyvCommon::copyFileToPath(cfgFile, strSysTempPath, false);
-            kyvCommon::copyFileToPath(scanSetFile, strSysTempPath, false);
+            bool needCopy = false;
+            if (!QFileInfo::exists(strSysTempCfgFile)) {
+                KLOG_INFO("need copy cfg file {} to system temp dir {}", cfgFile, strSysTempPath);
+                needCopy = true;
+            } else {
+                KLOG_INFO("sys temp cfg file is already exit then check version");
+                needCopy = checkCfgFileNeedCover(cfgFile, strSysTempCfgFile);
+            }
+            if (QFileInfo::exists(strSysTempScanSetFile)) {
+                KLOG_INFO("sys temp scan set file is already exist not do copy");
+            } else {
+                KLOG_INFO("copy sys temp scan set file {} to system temp dir {}", scanSetFile, strSysTempPath);
+                kyvCommon::copyFileToPath(scanSetFile, strSysTempPath, false);
+            }
+            if (needCopy) {
+                KLOG_INFO("do copy cfg file to sys temp dir");
+                kyvCommon::copyFileToPath(cfgFile, strSysTempPath, false);
+                kyvCommon::copyFileToPath(scanSetFile, strSysTempPath, false);
+            }
         }
         kyvCommon::setCfgFilePath(strSysTempCfgFile);
         kyvCommon::setScanSetParFilePath(strSysTempScanSetFile);
@@ -98,7 +106,7 @@ bool searchDevice::initDevices()
 
         // The working copy's [Log] and [Language] hold for the run.
         AppConfig working(runCfgFile);
-        if (!working.iniConfInit(true, false)) {
+        if (!folder.ok() || !working.iniConfInit(true, false)) {
             modalPrompt::information(nullptr, QStringLiteral("warn"),
                                      QStringLiteral("not find config file ") + runCfgFile, QMessageBox::Ok);
             return false;

@@ -49,24 +49,28 @@ void tst_searchconfig::failureCauses_data()
     QTest::addColumn<QString>("cfgUseTemp");
     QTest::addColumn<QString>("tmpDir"); // TMPDIR below the test's temporary folder; empty: the folder itself
     QTest::addColumn<QString>("configBox"); // the "not find config file" box that comes first, if any
+    QTest::addColumn<QString>("plant");     // at <TMPDIR>/scan: "file", or "link" to another folder
 
     const QByteArray usb = "[LinuxUsb]\nVid=206D\nPids=0231&M1%\n";
     const QByteArray broadcast = "[BroadCast]\nQueryRequest=Q\nQueryReponsePre=M1\n";
-    QTest::newRow("no configuration") << QByteArray() << "no" << "" << "";
-    QTest::newRow("empty query") << "[BroadCast]\nQueryRequest=\nQueryReponsePre=M1\n" + usb << "no" << "" << "";
-    QTest::newRow("only the query") << "[BroadCast]\nQueryRequest=Q\n" + usb << "no" << "" << "";
+    QTest::newRow("no configuration") << QByteArray() << "no" << "" << "" << "";
+    QTest::newRow("empty query") << "[BroadCast]\nQueryRequest=\nQueryReponsePre=M1\n" + usb << "no" << "" << "" << "";
+    QTest::newRow("only the query") << "[BroadCast]\nQueryRequest=Q\n" + usb << "no" << "" << "" << "";
     QTest::newRow("QueryRequest2 is no reply text")
-        << "[BroadCast]\nQueryRequest=Q\nQueryRequest2=M1\n" + usb << "no" << "" << "";
-    QTest::newRow("empty reply texts") << "[BroadCast]\nQueryRequest=Q\nA=\nB=\n" + usb << "no" << "" << "";
-    QTest::newRow("no vendor id") << broadcast + "[LinuxUsb]\nPids=0231&M1%\n" << "no" << "" << "";
-    QTest::newRow("vendor id alone") << broadcast + "[LinuxUsb]\nVid=206D\n" << "no" << "" << "";
+        << "[BroadCast]\nQueryRequest=Q\nQueryRequest2=M1\n" + usb << "no" << "" << "" << "";
+    QTest::newRow("empty reply texts") << "[BroadCast]\nQueryRequest=Q\nA=\nB=\n" + usb << "no" << "" << "" << "";
+    QTest::newRow("no vendor id") << broadcast + "[LinuxUsb]\nPids=0231&M1%\n" << "no" << "" << "" << "";
+    QTest::newRow("vendor id alone") << broadcast + "[LinuxUsb]\nVid=206D\n" << "no" << "" << "" << "";
     QTest::newRow("only empty product elements") << broadcast + "[LinuxUsb]\nVid=206D\nPids=%%\nMore=\n" << "no"
-                                                 << "" << "";
+                                                 << "" << "" << "";
     // a TMPDIR that does not exist gives no temporary location: nothing is written at the root
     QTest::newRow("no temporary location") << broadcast + usb << "YES" << "missing"
-                                           << "not find config file jivScanConfig.ini";
+                                           << "not find config file jivScanConfig.ini" << "";
     QTest::newRow("working folder cannot be made")
-        << broadcast + usb << "yes" << "" << "not find config file %1/scan/jivScanConfig.ini";
+        << broadcast + usb << "yes" << "" << "not find config file %1/scan/jivScanConfig.ini" << "file";
+    // a link planted where the working folder belongs: nothing is copied or read through it
+    QTest::newRow("working folder is a link")
+        << broadcast + usb << "yes" << "" << "not find config file %1/scan/jivScanConfig.ini" << "link";
 }
 
 // Each cause ends the search with 1 and the countdown box, before any socket or window.
@@ -76,14 +80,21 @@ void tst_searchconfig::failureCauses()
     QFETCH(QString, cfgUseTemp);
     QFETCH(QString, tmpDir);
     QFETCH(QString, configBox);
+    QFETCH(QString, plant);
 
     Installation inst;
     // USB discovery, so that a configuration taken by mistake ends the search at once
     QVERIFY(inst.ship(ini.isNull() ? ini : ini + "[Devices]\ndeviceType=USB\n"));
     const QString tmp = inst.tempPath() + (tmpDir.isEmpty() ? QString() : "/" + tmpDir);
     qputenv("TMPDIR", tmp.toLocal8Bit());
-    if (!configBox.isEmpty() && tmpDir.isEmpty())
+    QTemporaryDir elsewhere;
+    const QByteArray planted = iniWithMode("USB", "[Mark]\nfrom=planted\n");
+    if (plant == QLatin1String("file"))
         QVERIFY(writeFile(tmp + "/scan", "a file where the working folder belongs"));
+    if (plant == QLatin1String("link")) {
+        QVERIFY(writeFile(elsewhere.filePath("jivScanConfig.ini"), planted));
+        QVERIFY(QFile::link(elsewhere.path(), tmp + "/scan"));
+    }
     resetStartupState(QStringLiteral("english"), cfgUseTemp);
     PromptRecorder prompts;
     searchDevice search;
@@ -104,6 +115,11 @@ void tst_searchconfig::failureCauses()
                                                                                     : Installation::shippedConfig());
     QVERIFY(search.failureBox() && !search.failureBox()->isVisible());
     delete search.failureBox();
+    if (plant == QLatin1String("link")) {
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"jivScanConfig.ini"});
+        QCOMPARE(readFile(elsewhere.filePath("jivScanConfig.ini")), planted);
+        QCOMPARE(search.strDeviceType, QString()); // the planted configuration was not read
+    }
 }
 
 void tst_searchconfig::workingCopies_data()
