@@ -4,6 +4,7 @@
 #include "common/scanlog.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -117,12 +118,14 @@ bool framelessFrame::strictlyInside(const QPoint& pos, const QRect& rect)
 
 namespace {
 
+enum class ScaleLog { None, OneFactor, TwoFactors };
+
 // One call per parent, each logging as its public form does.
-void scaleChildren(const QObject& parent, double xFactor, double yFactor, bool oneFactor)
+void scaleChildren(const QObject& parent, double xFactor, double yFactor, ScaleLog log)
 {
-    if (oneFactor)
+    if (log == ScaleLog::OneFactor)
         KLOG_INFO("resize is {}", xFactor);
-    else
+    else if (log == ScaleLog::TwoFactors)
         KLOG_INFO("resize main ui with {} height {}", xFactor, yFactor);
     for (QObject* child : parent.children()) {
         auto* w = qobject_cast<QWidget*>(child);
@@ -131,7 +134,7 @@ void scaleChildren(const QObject& parent, double xFactor, double yFactor, bool o
         const QRect g = w->geometry();
         w->setGeometry(int(g.x() * xFactor), int(g.y() * yFactor), int(g.width() * xFactor),
                        int(g.height() * yFactor));
-        scaleChildren(*w, xFactor, yFactor, oneFactor);
+        scaleChildren(*w, xFactor, yFactor, log);
     }
 }
 
@@ -139,12 +142,17 @@ void scaleChildren(const QObject& parent, double xFactor, double yFactor, bool o
 
 void framelessFrame::changeObjectSize(const QObject& parent, double xFactor, double yFactor)
 {
-    scaleChildren(parent, xFactor, yFactor, false);
+    scaleChildren(parent, xFactor, yFactor, ScaleLog::TwoFactors);
 }
 
 void framelessFrame::changeObjectSize(const QObject& parent, double factor)
 {
-    scaleChildren(parent, factor, factor, true);
+    scaleChildren(parent, factor, factor, ScaleLog::OneFactor);
+}
+
+void framelessFrame::scaleChildGeometry(const QObject& parent, double xFactor, double yFactor)
+{
+    scaleChildren(parent, xFactor, yFactor, ScaleLog::None);
 }
 
 double framelessFrame::dpiObjectRate(double dpi, const QVector<DpiBand>& bands, double otherDivisor)
@@ -220,7 +228,8 @@ void framelessFrame::mousePress(QMouseEvent* event)
     const QPoint global = event->screenPos().toPoint();
     const QPoint pos = event->localPos().toPoint();
     const bool left = event->button() == Qt::LeftButton;
-    m_zone = m_options.edgeResize ? edgeZone(m_window->mapFromGlobal(global), m_window->size()) : 22;
+    const QPoint pointer = m_options.zoneFromPointer ? QCursor::pos() : global;
+    m_zone = m_options.edgeResize ? edgeZone(m_window->mapFromGlobal(pointer), m_window->size()) : 22;
     if (left && m_zone != 22)
         m_isResizing = true;
     m_pressGeometry = m_window->geometry();
@@ -246,7 +255,8 @@ void framelessFrame::mouseMove(QMouseEvent* event)
     if (m_window->windowState() != Qt::WindowMaximized)
         setCursorShape(edgeZone(m_window->mapFromGlobal(global), m_window->size()));
     if (m_isResizing) {
-        if (const auto g = resizedGeometry(m_pressGeometry, m_zone, global - m_pressGlobalPos))
+        const QPoint pointer = m_options.zoneFromPointer ? QCursor::pos() : global;
+        if (const auto g = resizedGeometry(m_pressGeometry, m_zone, pointer - m_pressGlobalPos))
             m_window->setGeometry(*g);
     }
 }

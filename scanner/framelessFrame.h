@@ -45,6 +45,9 @@ public:
         // Children that get mouse tracking besides the window (with
         // edgeResize, so the cursor follows the zones without a button held).
         QStringList trackedChildren;
+        // The zone of a press and the delta of a resize step come from the
+        // pointer (QCursor::pos()) rather than from the event.
+        bool zoneFromPointer = false;
     };
 
     // Applies translucency, flags, buttons and tracking to the window (call it
@@ -78,6 +81,8 @@ public:
     // children and everything below them are skipped. Fonts stay.
     static void changeObjectSize(const QObject& parent, double xFactor, double yFactor);
     static void changeObjectSize(const QObject& parent, double factor);
+    // The same scaling without any log line.
+    static void scaleChildGeometry(const QObject& parent, double xFactor, double yFactor);
 
     // DPI rate: the first band whose upper bound (inclusive) holds a
     // non-negative dpi gives dpi / divisor; above the last band, or below 0,

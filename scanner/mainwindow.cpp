@@ -46,9 +46,8 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_ui->btnMin, &QPushButton::clicked, this, &MainWindow::onMinimizeClicked);
     connect(m_ui->btnMax, &QPushButton::clicked, this, &MainWindow::onMaximizeClicked);
 
-    for (QWidget* w : {static_cast<QWidget*>(this), m_ui->wiTitle, m_ui->cw, m_ui->wiBtn,
-                       static_cast<QWidget*>(m_ui->groupBox_6)})
-        w->setAttribute(Qt::WA_MouseTracking);
+    // Mouse tracking, translucency and the frameless flag.
+    setUpFrame();
 
     m_ui->lineEditScanTime->hide();
     m_ui->btnSaveFile->hide();
@@ -58,16 +57,6 @@ MainWindow::MainWindow(QWidget* parent)
     m_ui->btnScan->setIcon(QIcon(QStringLiteral(":/ui/red/scanIcon.png")));
     m_ui->btnScan->setIconSize(QSize(26, 26));
     KLOG_INFO("btn scan width is {} gb {}", m_ui->btnScan->width(), m_ui->groupBox_4->width());
-
-    const int systemType = kyvCommon::getSystemType();
-    if (systemType == 2)
-        KLOG_INFO("uos not set WA_TranslucentBackground");
-    else if (systemType == 4)
-        KLOG_INFO("Astra not set WA_TranslucentBackground");
-    else
-        setAttribute(Qt::WA_TranslucentBackground);
-
-    setWindowFlags(Qt::FramelessWindowHint);
 
     m_skinType = kyvCommon::getUiSkinType();
     KLOG_INFO("ui type is {}", m_skinType);

@@ -14,13 +14,16 @@
 //   mainwindow_push.cpp     heartbeat, push scan, wake-on-LAN
 
 #include "common/jivScannerParam.h"
+#include "deviceStateTexts.h"
 #include "draw/picThread.h"
 #include "setting.h"
 
+#include <QFont>
 #include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
+#include <QMutex>
 #include <QPalette>
 #include <QPixmap>
 #include <QRect>
@@ -32,6 +35,7 @@
 
 class JivMfpGetDeviceStateResult;
 class QCloseEvent;
+class QEvent;
 class QGraphicsScene;
 class QListWidgetItem;
 class QMouseEvent;
@@ -42,6 +46,7 @@ class QThread;
 class QTimer;
 class Ui_MainWindow;
 class dialogMessagebox;
+class framelessFrame;
 class formCacelScan;
 class formPortChoose;
 class formScanContiue;
@@ -52,6 +57,11 @@ class protocolClient;
 class pushScanRecvFile;
 class thTcpHeart;
 class QWaiting;
+
+// Of the last configuration reply (mainwindow_device.cpp): its TraySelect, and
+// the toner display (1 four toners, 2 black only, else none shown).
+extern int iTraySelect;
+extern int iTonerShowType;
 
 class MainWindow : public QMainWindow
 {
@@ -157,6 +167,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+    // Device-change records of the hot-plug layer.
+    void customEvent(QEvent* event) override;
 
 private:
     // Tests reach the window's state through a probe of their own.
@@ -170,7 +182,9 @@ private:
     void initLanguageShow();
 
     // Look (mainwindow_look.cpp).
+    void setUpFrame();
     void applySkin();
+    void applyLanguageLook();
     void initUiShow();
     void setCursorShape(int zone);
     void changeObjectSize(const QObject& obj, double xFactor, double yFactor);
@@ -183,6 +197,14 @@ private:
     void registerUsbDevice();
     void registerLinuxUsbDevice();
     void deviceHotplugSlot(bool attached);
+    void onDeviceChange(quint32 eventCode, const QByteArray& record);
+    void feedLinuxHotplug(quint32 eventCode, const QByteArray& record);
+    deviceStateTexts::Captions stateCaptions() const;
+    QString getPaperSizeShowName(QString mediaName);
+    QString getDeviceStatusTextCh(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
+    QString getDeviceStatusTextEn(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
+    QString getDeviceStatusTextRu(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
+    QString getDeviceAlertTextCh(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
 
     // Preview (mainwindow_preview.cpp).
     void initPicAttributes();
@@ -208,6 +230,9 @@ private:
 
     Ui_MainWindow* m_ui = nullptr;
     picThread m_picThread;
+    // Move, resize, double click and background painting; holds the state of
+    // the last press.
+    framelessFrame* m_frame = nullptr;
     QString m_language;
     int m_skinType = 0;
     QString m_pwModels;
@@ -248,6 +273,12 @@ private:
     QString m_deviceNameTail;
     QString m_deviceName;
     bool m_usbRegistered = false;
+    bool m_deviceInitDone = false;
+    // Held by getDeviceType and getScanStatusAll; never across a box or loop.
+    QMutex m_stateMutex;
+    QFont m_statusFont;
+    QTimer* winUsbInitTimer = nullptr;
+    QTimer* winUsbInitCheckTimer = nullptr;
 
     // Preview store and display.
     QList<cv::Mat> listPreImagesMats;

@@ -21,6 +21,7 @@ int languageColumn(const QString& language)
 void MainWindow::initLanguageShow()
 {
     KLOG_INFO("ishow is {}", m_language);
+    applyLanguageLook();
 
     struct TextRow {
         QString MainWindow::*member;

@@ -2,7 +2,8 @@
 // Tone curves: one curve for all channels and one per colour channel, turned
 // into per-channel lookup tables; and an editor in OpenCV's own windows.
 
-#include <QMetaType>
+#include "draw/cvMatMetaType.h"
+
 #include <QObject>
 #include <QString>
 
@@ -82,8 +83,6 @@ void drawDashedLine(Mat& img, Point from, Point to, Scalar color, int thickness,
                     int gapLength);
 
 } // namespace cv
-
-Q_DECLARE_METATYPE(cv::Mat)
 
 // Curve editor: "Photo" shows the adjusted picture, "Adjust Curves" the curve;
 // ESC ends the run and hands the adjusted picture on.

@@ -90,6 +90,8 @@ glyph() {
   crest)
     echo "fill $RED stroke none path 'M 32,4 L 58,14 L 54,42 L 32,60 L 10,42 L 6,14 Z'" \
          "fill none stroke $WHITE stroke-width 5 stroke-linejoin round polyline 18,24 32,34 46,24 polyline 18,36 32,46 46,36" ;;
+  tick) echo "$s stroke-width 9 polyline 13,33 27,47 51,18" ;;
+  chevronDown) echo "$s stroke-width 7 polyline 16,24 32,40 48,24" ;;
   *) echo "drawImages.sh: unknown glyph $1" >&2; exit 1 ;;
   esac
 }
@@ -196,6 +198,15 @@ panel ui/blue/listUi.png           480x320 'rgb(255,255,255)' 'rgb(226,239,252)'
 panel ui/red/listDeviceUi.png      480x320 'rgb(255,255,255)' 'rgb(252,232,226)'
 panel ui/blue/findUi.png           721x556 'rgb(255,255,255)' 'rgb(226,239,252)'
 panel ui/red/findUi.png            721x556 'rgb(255,255,255)' 'rgb(252,232,226)'
+
+# Settings window.
+icon new/prefix/resUi/set3.png           32 gear          "$BLUE"
+icon ui/red/check-red-1-7.png            15 tick          "$WHITE"
+icon ui/red/arrows3.png                  16 chevronDown   "$DARKRED"
+icon ui/blue/arrows32.png                16 chevronDown   "$BLUE"
+panel ui/red/setUiMain.png         610x673 'rgb(253,236,232)' 'rgb(240,242,244)'
+panel ui/red/setUiTable.png        600x600 'rgb(255,255,255)' 'rgb(253,240,236)'
+panel ui/blue/setUi.png            600x600 'rgb(255,255,255)' 'rgb(236,244,252)'
 
 # --- The resource file ------------------------------------------------------
 {

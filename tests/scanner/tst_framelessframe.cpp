@@ -33,6 +33,7 @@ private slots:
     void rightPressRecordsOnly();
     void maximisedWindowKeepsArrowCursor();
     void titleButtonsAndTitleOnlyDrag();
+    void zoneAndResizeFromThePointer();
 
 private:
     // A 400 x 500 window at (100, 100) with a title bar at (5, 5, 390, 40).
@@ -177,6 +178,8 @@ void tst_framelessframe::changeObjectSizeScalesWidgetsOnly()
     QCOMPARE(grandChild->geometry(), QRect(4, 1, 15, 5));
     framelessFrame::changeObjectSize(top, 2.0);
     QCOMPARE(child->geometry(), QRect(30, 20, 302, 50));
+    framelessFrame::scaleChildGeometry(top, 0.5, 1.5); // the same rule, silent
+    QCOMPARE(child->geometry(), QRect(15, 30, 151, 75));
 }
 
 void tst_framelessframe::hoverCursorFollowsZones()
@@ -349,6 +352,28 @@ void tst_framelessframe::titleButtonsAndTitleOnlyDrag()
     // The strict test: the title bar's first row does not start a move.
     w.send(QEvent::MouseButtonPress, w.at(50, 5));
     QVERIFY(!w.frame->isDragging());
+}
+
+// With zoneFromPointer the press zone and the resize step follow the
+// pointer, whatever position the events carry.
+void tst_framelessframe::zoneAndResizeFromThePointer()
+{
+    framelessFrame::Options options;
+    options.zoneFromPointer = true;
+    Window w(options);
+    QCursor::setPos(w.at(3, 200)); // left band
+    w.send(QEvent::MouseButtonPress, w.at(200, 200));
+    QCOMPARE(w.frame->zone(), 21);
+    QVERIFY(w.frame->isResizing());
+    QCOMPARE(w.frame->pressGlobalPos(), w.at(200, 200));
+    QCursor::setPos(w.at(200, 200) + QPoint(-40, 0));
+    w.send(QEvent::MouseMove, w.at(200, 200));
+    QCOMPARE(w.widget.geometry(), QRect(QPoint(60, 100), QPoint(499, 599)));
+
+    Window plain;
+    QCursor::setPos(plain.at(3, 200));
+    plain.send(QEvent::MouseButtonPress, plain.at(200, 200));
+    QCOMPARE(plain.frame->zone(), 22);
 }
 
 QTEST_MAIN(tst_framelessframe)

@@ -11,13 +11,20 @@
 #include "dialogMessagebox.h"
 #include "dialogSearchDevice.h"
 #include "formDevice.h"
+#include "jivmfpresult.h"
+#include "mainwindow.h"
+#include "setting.h"
+#include "protocol/protocolclient.h"
 #include "searchDevice.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QPixmap>
 #include <QPointer>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -59,7 +66,69 @@ QWidget* countdownBox(int seconds)
     return box;
 }
 
+// Copies of the shipped configuration files for the main window.
+void useShippedConfig()
+{
+    static QTemporaryDir dir;
+    const QString bin = QCoreApplication::applicationDirPath();
+    for (const char* name : {"jivScanConfig.ini", "jivScanSetDefault.ini"}) {
+        const QString copy = dir.filePath(QLatin1String(name));
+        QFile::remove(copy);
+        QFile::copy(bin + QLatin1Char('/') + QLatin1String(name), copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    kyvCommon::setCfgFilePath(dir.filePath(QStringLiteral("jivScanConfig.ini")));
+    kyvCommon::setScanSetParFilePath(dir.filePath(QStringLiteral("jivScanSetDefault.ini")));
+}
+
+// The main window as start-up leaves it without a device, on copies of the
+// shipped configuration files.
+QWidget* makeMainWindow()
+{
+    useShippedConfig();
+    auto* w = new MainWindow;
+    if (w->init(QString()))
+        return w;
+    delete w;
+    return nullptr;
+}
+
+// The settings window set up with an output folder (so its captions follow
+// the language), showing one page.
+QWidget* settingPage(int page)
+{
+    auto* w = new setting(nullptr);
+    w->init(QDir::tempPath(), QString());
+    w->findChild<QTabWidget*>(QStringLiteral("tabWi"))->setCurrentIndex(page);
+    return w;
+}
+
+// The main window of a network device, its state fields filled from one state record.
+QWidget* mainWindowWithState()
+{
+    useShippedConfig();
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
+    kyvCommon::setDeviceServerVersion(QStringLiteral("S2.4.1"));
+    protocolClient::getInstance(QString()); // no device to poll
+    auto* w = new MainWindow;
+    if (!w->init(QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1"))) {
+        delete w;
+        return nullptr;
+    }
+    w->getDeviceType(QStringLiteral("RUQ-VL7"), 0x7);
+    w->getScanStatusAll(new JivMfpGetDeviceStateResult(QStringLiteral(
+                            "{\"DeviceState\":\"RUN\",\"DeviceError\":8704,\"PlatenSource\":\"A4\","
+                            "\"FeederSource\":\"A3\",\"BwTonerVolumn\":80,\"CTonerVolumn\":60,"
+                            "\"MTonerVolumn\":40,\"YTonerVolumn\":20,\"TraySelect\":7,"
+                            "\"Tray1PaperSize\":\"iso-a4-white\",\"Tray2PaperSize\":\"jis-b5-white\","
+                            "\"Tray3PaperSize\":\"na-letter-white\",\"Tray1CurPages\":0,"
+                            "\"Tray2CurPages\":250,\"Tray3CurPages\":100}")),
+                        false);
+    return w;
+}
+
 const QVector<Shot> kWindows = {
+    {QStringLiteral("main"), makeMainWindow},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
     {QStringLiteral("search"), [] { return searchWindow(QStringLiteral("no")); }},
@@ -67,6 +136,11 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("countdown"), [] { return countdownBox(0); }},
     {QStringLiteral("countdown-timer"), [] { return countdownBox(9); }},
     {QStringLiteral("adddevice"), [] { return new formDevice(nullptr); }},
+    {QStringLiteral("setting-scan"), [] { return settingPage(0); }},
+    {QStringLiteral("setting-system"), [] { return settingPage(1); }},
+    {QStringLiteral("setting-preview"), [] { return settingPage(2); }},
+    {QStringLiteral("setting-test"), [] { return settingPage(3); }},
+    {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
 };
 
 const QVector<QPair<QString, int>> kSkins = {
@@ -105,6 +179,10 @@ int main(int argc, char** argv)
                 kyvCommon::setUiSkinType(skin.second);
                 kyvCommon::setLanguage(language);
                 QPointer<QWidget> window = shot.make();
+                if (!window) {
+                    std::fprintf(stderr, "cannot build %s\n", qPrintable(shot.name));
+                    return 1;
+                }
                 window->show();
                 settle(400); // laid out, painted, animations under way
                 const QString file = out.filePath(QStringLiteral("%1-%2-%3.png").arg(shot.name, skin.first, language));

@@ -4,6 +4,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "framelessFrame.h"
 #include "mainwindow.h"
 
 #include <QFile>
@@ -35,6 +36,30 @@ struct MainWindowProbe {
     static bool initIniCfg(MainWindow& w, const QString& path) { return w.initIniCfg(path); }
     static bool initIniScanSetCfg(MainWindow& w, const QString& path) { return w.initIniScanSetCfg(path); }
     static int cancelRetryLimit(MainWindow& w) { return w.m_cancelRetryLimit; }
+    static framelessFrame* frame(MainWindow& w) { return w.m_frame; }
+    static void refreshDPI(MainWindow& w) { w.refreshDPI(); }
+    static void showWarning(MainWindow& w, const QString& title, const QString& text) { w.showWarning(title, text); }
+    // Device state, hot-plug and switching.
+    static void checkConnectType(MainWindow& w, const QString& info) { w.checkConnectType(info); }
+    static QString& connectType(MainWindow& w) { return w.m_connectType; }
+    static QString& deviceInfo(MainWindow& w) { return w.m_deviceInfo; }
+    static QString& deviceIp(MainWindow& w) { return w.m_deviceIp; }
+    static QString& deviceNameTail(MainWindow& w) { return w.m_deviceNameTail; }
+    static QString& deviceName(MainWindow& w) { return w.m_deviceName; }
+    static QString& vid(MainWindow& w) { return w.m_vid; }
+    static QString& pid(MainWindow& w) { return w.m_pid; }
+    static bool usbRegistered(MainWindow& w) { return w.m_usbRegistered; }
+    static bool deviceInitDone(MainWindow& w) { return w.m_deviceInitDone; }
+    static QMutex& stateMutex(MainWindow& w) { return w.m_stateMutex; }
+    static QWaiting*& waitingBox(MainWindow& w) { return w.m_waitingBox; }
+    static setting*& settingUi(MainWindow& w) { return w.m_settingUi; }
+    static void registerUsbDevice(MainWindow& w) { w.registerUsbDevice(); }
+    static void registerLinuxUsbDevice(MainWindow& w) { w.registerLinuxUsbDevice(); }
+    static bool nativeEvent(MainWindow& w, const QByteArray& type, void* message)
+    {
+        long result = 0;
+        return w.nativeEvent(type, message, &result);
+    }
 };
 
 // Records every message box and answers it with its first button; records
@@ -78,6 +103,22 @@ inline QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A private home in dir and the configuration and scan-parameter files that
+// init reads, written there.
+inline bool useConfigFiles(const QString& dir, const QByteArray& config, const QByteArray& scanSet)
+{
+    qputenv("HOME", QFile::encodeName(dir));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir + QStringLiteral("/config")));
+    const QString cfg = dir + QStringLiteral("/jivScanConfig.ini");
+    const QString set = dir + QStringLiteral("/jivScanSetDefault.ini");
+    if (!writeFile(cfg, config) || !writeFile(set, scanSet))
+        return false;
+    kyvCommon::setCfgFilePath(cfg);
+    kyvCommon::setScanSetParFilePath(set);
+    kyvCommon::setDeviceName(QString());
+    return true;
 }
 
 inline QString iniValue(const QString& path, const QString& key)

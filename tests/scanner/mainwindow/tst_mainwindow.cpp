@@ -87,13 +87,7 @@ void tst_mainwindow::init()
 {
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
-    qputenv("HOME", QFile::encodeName(m_dir->path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
-    QVERIFY(mwtest::writeFile(path("jivScanConfig.ini"), kConfig));
-    QVERIFY(mwtest::writeFile(path("jivScanSetDefault.ini"), kScanSet));
-    kyvCommon::setCfgFilePath(path("jivScanConfig.ini"));
-    kyvCommon::setScanSetParFilePath(path("jivScanSetDefault.ini"));
-    kyvCommon::setDeviceName(QString());
+    QVERIFY(mwtest::useConfigFiles(m_dir->path(), kConfig, kScanSet));
 }
 
 void tst_mainwindow::cleanup()

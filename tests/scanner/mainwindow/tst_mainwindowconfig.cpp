@@ -220,6 +220,8 @@ void tst_mainwindowconfig::ocrSwitch()
     QFETCH(QByteArray, config);
     QFETCH(bool, hidden);
     MainWindow w;
+    // English and Russian hide the button anyway
+    MainWindowProbe::language(w) = QStringLiteral("chinese");
     QVERIFY(readConfig(w, config));
     QCOMPARE(w.findChild<QWidget*>(QStringLiteral("btnOcr"))->isHidden(), hidden);
 }
@@ -689,7 +691,9 @@ void tst_mainwindowconfig::settingsWindowCentredAndShown()
     std::unique_ptr<MainWindow> w = initialised();
     QVERIFY(w);
     setting* s = setting::getInstanceEx();
-    s->resize(300, 200);
+    // Shown once, so its size is what its form's layout keeps.
+    s->show();
+    QCoreApplication::processEvents();
     for (const char* button : {"btnSet", "btnScanSet"}) {
         s->hide();
         s->move(1, 1);
