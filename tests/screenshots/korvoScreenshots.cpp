@@ -8,12 +8,16 @@
 #include "aboutJivScanner.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "dialogMessagebox.h"
+#include "dialogSearchDevice.h"
+#include "formDevice.h"
 #include "jivmfpresult.h"
 #include "formShowPushScanRet.h"
 #include "mainwindow.h"
 #include "setting.h"
 #include "protocol/protocolclient.h"
 #include "previewShot.h"
+#include "searchDevice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +38,35 @@ struct Shot {
     QString name;
     std::function<QWidget*()> make;
 };
+
+// No prompt waits for a user.
+QMessageBox::StandardButton answerDefault(const modalPrompt::Request& r)
+{
+    return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
+}
+
+// The search window with [Language] UiShowUseQss as given.
+QWidget* searchWindow(const QString& useQss)
+{
+    const QString before = kyvCommon::getUiShowUseQss();
+    kyvCommon::setUiShowUseQss(useQss);
+    QWidget* w = new dialogSearchDevice(nullptr);
+    kyvCommon::setUiShowUseQss(before);
+    return w;
+}
+
+// The start-up search's countdown box in the UI language, shown as the search
+// shows it; the prompt hook would answer it at once, so it is off meanwhile.
+QWidget* countdownBox(int seconds)
+{
+    searchDevice texts;
+    texts.initLanguageShow();
+    auto* box = new dialogMessagebox(nullptr);
+    modalPrompt::setHook(nullptr);
+    box->showMessage(seconds, texts.failBoxTitle(), seconds ? texts.chooserFailText() : texts.configFailText());
+    modalPrompt::setHook(answerDefault);
+    return box;
+}
 
 // Copies of the shipped configuration files for the main window.
 void useShippedConfig()
@@ -100,6 +133,11 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("main"), makeMainWindow},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
+    {QStringLiteral("search"), [] { return searchWindow(QStringLiteral("no")); }},
+    {QStringLiteral("search-qss"), [] { return searchWindow(QStringLiteral("yes")); }},
+    {QStringLiteral("countdown"), [] { return countdownBox(0); }},
+    {QStringLiteral("countdown-timer"), [] { return countdownBox(9); }},
+    {QStringLiteral("adddevice"), [] { return new formDevice(nullptr); }},
     {QStringLiteral("setting-scan"), [] { return settingPage(0); }},
     {QStringLiteral("setting-system"), [] { return settingPage(1); }},
     {QStringLiteral("setting-preview"), [] { return settingPage(2); }},
@@ -140,10 +178,7 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(out.path()))
         return 2;
     const QStringList only = args.mid(1);
-    // No prompt waits for a user.
-    modalPrompt::setHook([](const modalPrompt::Request& r) {
-        return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
-    });
+    modalPrompt::setHook(answerDefault);
 
     int written = 0;
     for (const Shot& shot : kWindows) {

@@ -335,6 +335,55 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>dialogMessagebox</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>提示：</source>
+        <translation>提示：</translation>
+    </message>
+    <message>
+        <source>3s</source>
+        <translation>3s</translation>
+    </message>
+</context>
+<context>
+    <name>dialogSearchDevice</name>
+    <message>
+        <source>查找设备</source>
+        <translation>查找设备</translation>
+    </message>
+    <message>
+        <source>正在查找设备.....</source>
+        <translation>正在查找设备.....</translation>
+    </message>
+</context>
+<context>
+    <name>formDevice</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>没有找到设备、是否手动添加设备.....</source>
+        <translation>没有找到设备、是否手动添加设备.....</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>否</translation>
+    </message>
+</context>
+<context>
     <name>setting</name>
     <message>
         <source>设置</source>
