@@ -117,9 +117,9 @@ bool MainWindow::init(QString deviceInfo)
     m_scanSettingReceived = false;
     m_isCutPic = false;
     m_cutRect = QRect();
-    listQImages.clear();
-    listImageNames.clear();
-    listImageParams.clear();
+    m_store.listQImages.clear();
+    m_store.listImageNames.clear();
+    m_store.listImageParams.clear();
     m_viewMatrix.reset();
     m_picScene = nullptr;
     m_pixItem = nullptr;

@@ -14,24 +14,33 @@
 //   mainwindow_push.cpp     heartbeat, push scan, wake-on-LAN
 
 #include "common/jivScannerParam.h"
+#include "deviceStateTexts.h"
 #include "draw/picThread.h"
+#include "previewStore.h"
 #include "setting.h"
 
+#include <QFont>
 #include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
+#include <QMutex>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QTransform>
+#include <QStringList>
 #include <QVector>
+#include <functional>
 #include <opencv2/core.hpp>
 
 class JivMfpGetDeviceStateResult;
 class QCloseEvent;
+class QEvent;
+class QColor;
 class QGraphicsScene;
 class QListWidgetItem;
 class QMouseEvent;
@@ -54,6 +63,11 @@ class pushScanRecvFile;
 class thTcpHeart;
 class QWaiting;
 
+// Of the last configuration reply (mainwindow_device.cpp): its TraySelect, and
+// the toner display (1 four toners, 2 black only, else none shown).
+extern int iTraySelect;
+extern int iTonerShowType;
+
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -66,6 +80,11 @@ public:
     // false when the configuration, the scan parameters or the settings
     // window cannot be set up.
     bool init(QString deviceInfo);
+
+    // Copy of a one- or three-channel matrix as Grayscale8 or RGB888; else null.
+    static QImage matToQImage(const cv::Mat& mat) { return previewRules::matToQImage(mat); }
+    // Matrix header over the image's own pixels (no copy).
+    static cv::Mat QImage2cvMat(const QImage& image) { return previewRules::QImage2cvMat(image); }
 
 signals:
     int startInquireScannerStatus();
@@ -158,6 +177,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+    // Device-change records of the hot-plug layer.
+    void customEvent(QEvent* event) override;
 
 private:
     // Tests reach the window's state through a probe of their own.
@@ -186,11 +207,34 @@ private:
     void registerUsbDevice();
     void registerLinuxUsbDevice();
     void deviceHotplugSlot(bool attached);
+    void onDeviceChange(quint32 eventCode, const QByteArray& record);
+    void feedLinuxHotplug(quint32 eventCode, const QByteArray& record);
+    deviceStateTexts::Captions stateCaptions() const;
+    QString getPaperSizeShowName(QString mediaName);
+    QString getDeviceStatusTextCh(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
+    QString getDeviceStatusTextEn(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
+    QString getDeviceStatusTextRu(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
+    QString getDeviceAlertTextCh(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
 
     // Preview (mainwindow_preview.cpp).
     void initPicAttributes();
     void clearPreview();
     bool startImageProc(QString filePath);
+    bool startImageProcLocal(QString filePath);
+    void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode);
+    void setMatImageAt(QString codeName, QString fileName, cv::Mat mat, int index, int mode);
+    void showItemImage(cv::Mat mat, QString imageName, QString codeName);
+    void showTableView(cv::Mat mat, QString codeName, QString imageName, int rows);
+    void clearPicAttributes();
+    void showListItem(cv::Mat mat, QString imageName, QString codeName, int index);
+    void showListItemAt(int index);
+    void showLocalListItems();
+    void readPicFinishedLambda(const QFuture<bool>& future);
+    void updateListItem(cv::Mat mat, QString strName, int imageItem);
+    void showPixelInfo(QPointF pos, const QColor& color, double scale);
+    void openPdfResult();
+    void takeFileSuffix(const QString& filePath);
+    int appendThumbnail(const QImage& source, const QString& text);
 
     // Scan-related slots' helpers (mainwindow_tools.cpp).
     void logScanTime(int size, QString startTime, QString endTime, qlonglong scanTime);
@@ -204,6 +248,13 @@ private:
 
     // Push scan and wake-on-LAN (mainwindow_push.cpp).
     void wakeOnLAN(QString mac);
+    void pushNewConnectionLambda();
+    // Listens on a drawn port, or one of the following ones; false when none is free.
+    bool listenPushServer();
+    void closePushServer();
+    // Stops the heartbeat: a running thread quits and goes with its object
+    // once finished; an idle one goes at once.
+    void dropHeart();
 
     // Life cycle: asks a scan job still running at exit to end and waits a
     // bounded time; false when it still runs.
@@ -254,21 +305,31 @@ private:
     QString m_deviceNameTail;
     QString m_deviceName;
     bool m_usbRegistered = false;
+    bool m_deviceInitDone = false;
+    // Held by getDeviceType and getScanStatusAll; never across a box or loop.
+    QMutex m_stateMutex;
+    QFont m_statusFont;
+    QTimer* winUsbInitTimer = nullptr;
+    QTimer* winUsbInitCheckTimer = nullptr;
 
     // Preview store and display.
-    QList<cv::Mat> listPreImagesMats;
-    QList<QString> listPreImagesCodeNames;
-    QList<QString> listPreImagesNames;
-    QList<QString> listCodeNames;
-    QList<QImage> listQImages;
-    QList<QString> listImageNames;
-    QList<QString> listImageParams;
+    previewStore m_store;
     QVector<QString> m_vecFilePath;
     QString m_outFilePath;
+    QString m_dstBaseName;
     QString dstFileSuffix;
     int m_picScale = 1;
     bool m_isLocalPic = false;
+    QString m_localPicPath;
+    cv::Mat m_localPicMat;
     int m_curPicIndex = 0;
+    cv::Mat m_curMat;
+    // Counted up by every clearPreview and every showItemImage: a load or a
+    // display that waited for a worker stops when another one came meanwhile.
+    quint64 m_previewClears = 0;
+    quint64 m_showRequests = 0;
+    // Pause after each thumbnail of a load, so they appear one by one (ms).
+    int m_thumbnailWaitMs = 100;
     QImage qImageSrc;
     QPixmap pixmapSrc;
     QGraphicsScene* m_picScene = nullptr;
@@ -299,6 +360,19 @@ private:
     QThread* heartThread = nullptr;
     thTcpHeart* m_tcpHeart = nullptr;
     pushScanRecvFile* m_pushRecvFile = nullptr;
+    quint16 m_pushPort = 0;
+    QTcpServer* pushServer = nullptr;
+    int m_heartConState = 0;
+    // Counts heartbeats created; signals of an older one are stale.
+    int m_heartGeneration = 0;
+    bool m_heartStopWaiting = false;
+    // Heartbeat times (ms): connection wait, period, and the longest wait of a
+    // stop for a pending connection. Tests shorten them.
+    int m_heartConnectWaitMs = 5000;
+    int m_heartIntervalMs = 5000;
+    int m_heartStopWaitLimitMs = 6000;
+    // Wake-on-LAN destinations: every interface's broadcast address unless set (tests).
+    std::function<QStringList()> m_wolBroadcasts;
 
     // Language texts (initLanguageShow).
     QString m_strScan;

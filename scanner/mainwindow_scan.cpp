@@ -4,9 +4,20 @@
 
 #include "ui_mainwindow.h"
 
+#include <QFileInfo>
+
 void MainWindow::on_btnScan_clicked() {}
 
-void MainWindow::getOutPutFilePath(QVector<QString>) {}
+void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
+{
+    m_vecFilePath = vecFilePath;
+    if (!vecFilePath.isEmpty())
+        dstFileSuffix = QFileInfo(vecFilePath.first()).suffix();
+    m_isLocalPic = false;
+    m_outFilePath = vecFilePath.value(0);
+    startImageProc(m_outFilePath);
+    m_ui->progressBarScan->setValue(m_ui->progressBarScan->maximum());
+}
 
 void MainWindow::getUiChooseResult(QString) {}
 

@@ -197,20 +197,23 @@ bool netTools::buildMagicPacket(const QString& mac, QByteArray* packet)
 
 void kyvCommon::wakeOnLAN(const QString& mac)
 {
-    wake(mac, 9, []() {
-        QStringList broadcasts;
-        const auto interfaces = QNetworkInterface::allInterfaces();
-        for (const QNetworkInterface& iface : interfaces) {
-            for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
-                const QString broadcast = entry.broadcast().toString();
-                if (broadcast.isEmpty())
-                    continue;
-                KLOG_INFO("bcast is {}", broadcast);
-                broadcasts.append(broadcast);
-            }
+    wake(mac, 9, &netTools::interfaceBroadcasts);
+}
+
+QStringList netTools::interfaceBroadcasts()
+{
+    QStringList broadcasts;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& iface : interfaces) {
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+            const QString broadcast = entry.broadcast().toString();
+            if (broadcast.isEmpty())
+                continue;
+            KLOG_INFO("bcast is {}", broadcast);
+            broadcasts.append(broadcast);
         }
-        return broadcasts;
-    });
+    }
+    return broadcasts;
 }
 
 int netTools::wakeOnLANTo(const QString& mac, const QStringList& broadcasts, quint16 port)

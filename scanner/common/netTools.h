@@ -14,5 +14,8 @@ bool isPingAddressAcceptable(const QString& address);
 bool buildMagicPacket(const QString& mac, QByteArray* packet);
 // The magic packet to each address on port; returns the datagrams sent.
 int wakeOnLANTo(const QString& mac, const QStringList& broadcasts, quint16 port);
+// The broadcast address of every address entry of every interface (IPv4
+// entries only have one), each logged as found.
+QStringList interfaceBroadcasts();
 
 } // namespace netTools

@@ -84,6 +84,9 @@ glyph() {
     echo "fill $BLUE stroke none roundrectangle 6,28 58,52 7,7 fill $WHITE rectangle 12,36 52,40" \
          "fill rgb(255,190,30) rectangle 12,36 26,40 fill rgb(60,190,90) rectangle 26,36 40,40" \
          "fill none stroke $DARKRED stroke-width 5 stroke-linecap round line 10,20 54,11" ;;
+  findDevice)
+    echo "$s stroke-width 4 roundrectangle 4,32 42,54 5,5 line 8,26 38,18 line 10,45 24,45" \
+         "fill $WHITE stroke-width 5 circle 43,25 43,11 fill none stroke-width 7 line 53,35 60,42" ;;
   crest)
     echo "fill $RED stroke none path 'M 32,4 L 58,14 L 54,42 L 32,60 L 10,42 L 6,14 Z'" \
          "fill none stroke $WHITE stroke-width 5 stroke-linejoin round polyline 18,24 32,34 46,24 polyline 18,36 32,46 46,36" ;;
@@ -176,6 +179,7 @@ for skin in blue red; do
   icon ui/$skin/delFilesHover.png  48 trash      "$WHITE" "disc:$c"
   icon ui/$skin/ofd-new.png        64x48 none    none "rect:$dark"
   icon ui/$skin/ocr-new.png        64x48 none    none "rect:$dark"
+  icon ui/$skin/findDevices.png    90x85 findDevice "$c"
 done
 icon ui/blue/ofd-blue.png          64x48 none        none "rect:$BLUE"
 icon ui/red/ofd.png                64x48 none        none "rect:$DARKRED"
@@ -192,6 +196,8 @@ panel ui/blue/aboutUi.png          454x538 'rgb(255,255,255)' 'rgb(214,234,252)'
 panel ui/red/aboutUi.png           454x538 'rgb(255,255,255)' 'rgb(252,222,214)'
 panel ui/blue/listUi.png           480x320 'rgb(255,255,255)' 'rgb(226,239,252)'
 panel ui/red/listDeviceUi.png      480x320 'rgb(255,255,255)' 'rgb(252,232,226)'
+panel ui/blue/findUi.png           721x556 'rgb(255,255,255)' 'rgb(226,239,252)'
+panel ui/red/findUi.png            721x556 'rgb(255,255,255)' 'rgb(252,232,226)'
 
 # Settings window.
 icon new/prefix/resUi/set3.png           32 gear          "$BLUE"

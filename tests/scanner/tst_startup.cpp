@@ -172,7 +172,10 @@ bool makeStaleSocket(const QString& path)
     return bound && QFileInfo::exists(path);
 }
 
-const QByteArray minimalIni = "[Log]\nLogManage=Yes\n[Language]\nUiShow=english\n";
+// What the device search needs; USB discovery with no USB device decides at once (no device, go on).
+const QByteArray searchKeys = "[BroadCast]\nQueryRequest=Q\nQueryReponsePre=M1\n[LinuxUsb]\nVid=206D\nPids=0231&M1%\n"
+                              "[Devices]\ndeviceType=USB\n";
+const QByteArray minimalIni = "[Log]\nLogManage=Yes\n[Language]\nUiShow=english\n" + searchKeys;
 
 } // namespace
 
@@ -254,12 +257,19 @@ QString tst_startup::installCopy(const QByteArray& ini)
     return exe;
 }
 
+// The build places both configuration files beside the program; the shipped
+// configuration starts the program (with USB discovery, so the search decides at once).
 void tst_startup::startsFromBuildFolder()
 {
-    const QString exe = QStringLiteral(KORVO_SCANNER_EXE);
+    const QString built = QStringLiteral(KORVO_SCANNER_EXE);
+    const QString builtDir = QFileInfo(built).absolutePath();
+    QVERIFY(QFile::exists(builtDir + QStringLiteral("/jivScanSetDefault.ini")));
+    QByteArray shipped = readFile(builtDir + QStringLiteral("/jivScanConfig.ini"));
+    QVERIFY(shipped.contains("\ndeviceType=\n"));
+    shipped.replace("\ndeviceType=\n", "\ndeviceType=USB\n");
+    const QString exe = installCopy(shipped);
+    QVERIFY(!exe.isEmpty());
     const QString appDir = QFileInfo(exe).absolutePath();
-    QVERIFY(QFile::exists(appDir + QStringLiteral("/jivScanConfig.ini")));
-    QVERIFY(QFile::exists(appDir + QStringLiteral("/jivScanSetDefault.ini")));
     const QString logPath = appDir + QStringLiteral("/logs/jivScanner.log");
     const qint64 logBefore = QFileInfo(logPath).size();
 
@@ -550,7 +560,7 @@ void tst_startup::loggingModes()
     QFETCH(QString, logFile);
     QFETCH(bool, full);
 
-    const QString exe = installCopy(ini);
+    const QString exe = installCopy(ini + "\n" + searchKeys);
     QVERIFY(!exe.isEmpty());
     Instance a(exe, m_tmp->path(), m_work->path());
     int code = -1;
@@ -617,7 +627,7 @@ void tst_startup::tempLogRefusesPlantedLinks()
     QVERIFY(QFile::link(victims.filePath(folderRefused ? QStringLiteral("dir") : QStringLiteral("data")),
                         m_tmp->filePath(plant)));
 
-    const QString exe = installCopy("[Log]\nLogManage=Yes\n[Language]\nUiShow=english\nLogUseSysTempPath=yes\n");
+    const QString exe = installCopy("[Log]\nLogManage=Yes\n[Language]\nUiShow=english\nLogUseSysTempPath=yes\n" + searchKeys);
     Instance a(exe, m_tmp->path(), m_work->path(), QStringLiteral("C"), m_run->path());
     const QString socket = folderRefused ? m_run->filePath(QStringLiteral("scan/") + exeName) : socketPath();
     int code = -1;
@@ -641,7 +651,7 @@ void tst_startup::unknownTempLocationCreatesNothingAtRoot()
     for (const QString& p : atRoot)
         before.append(QFileInfo::exists(p));
 
-    const QString exe = installCopy("[Log]\nLogManage=Yes\n[Language]\nLogUseSysTempPath=YES\n");
+    const QString exe = installCopy("[Log]\nLogManage=Yes\n[Language]\nLogUseSysTempPath=YES\n" + searchKeys);
     Instance a(exe, m_tmp->filePath(QStringLiteral("missing")), m_work->path(), QStringLiteral("C"), m_run->path());
     int code = -1;
     QVERIFY(runUntilAskedToQuit(a, m_run->filePath(QStringLiteral("scan/")) + exeName, &code));

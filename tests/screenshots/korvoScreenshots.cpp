@@ -8,8 +8,16 @@
 #include "aboutJivScanner.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "dialogMessagebox.h"
+#include "dialogSearchDevice.h"
+#include "formDevice.h"
+#include "jivmfpresult.h"
+#include "formShowPushScanRet.h"
 #include "mainwindow.h"
 #include "setting.h"
+#include "protocol/protocolclient.h"
+#include "previewShot.h"
+#include "searchDevice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,9 +39,37 @@ struct Shot {
     std::function<QWidget*()> make;
 };
 
-// The main window as start-up leaves it without a device, on copies of the
-// shipped configuration files.
-QWidget* makeMainWindow()
+// No prompt waits for a user.
+QMessageBox::StandardButton answerDefault(const modalPrompt::Request& r)
+{
+    return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
+}
+
+// The search window with [Language] UiShowUseQss as given.
+QWidget* searchWindow(const QString& useQss)
+{
+    const QString before = kyvCommon::getUiShowUseQss();
+    kyvCommon::setUiShowUseQss(useQss);
+    QWidget* w = new dialogSearchDevice(nullptr);
+    kyvCommon::setUiShowUseQss(before);
+    return w;
+}
+
+// The start-up search's countdown box in the UI language, shown as the search
+// shows it; the prompt hook would answer it at once, so it is off meanwhile.
+QWidget* countdownBox(int seconds)
+{
+    searchDevice texts;
+    texts.initLanguageShow();
+    auto* box = new dialogMessagebox(nullptr);
+    modalPrompt::setHook(nullptr);
+    box->showMessage(seconds, texts.failBoxTitle(), seconds ? texts.chooserFailText() : texts.configFailText());
+    modalPrompt::setHook(answerDefault);
+    return box;
+}
+
+// Copies of the shipped configuration files for the main window.
+void useShippedConfig()
 {
     static QTemporaryDir dir;
     const QString bin = QCoreApplication::applicationDirPath();
@@ -45,6 +81,13 @@ QWidget* makeMainWindow()
     }
     kyvCommon::setCfgFilePath(dir.filePath(QStringLiteral("jivScanConfig.ini")));
     kyvCommon::setScanSetParFilePath(dir.filePath(QStringLiteral("jivScanSetDefault.ini")));
+}
+
+// The main window as start-up leaves it without a device, on copies of the
+// shipped configuration files.
+QWidget* makeMainWindow()
+{
+    useShippedConfig();
     auto* w = new MainWindow;
     if (w->init(QString()))
         return w;
@@ -62,14 +105,52 @@ QWidget* settingPage(int page)
     return w;
 }
 
+// The main window of a network device, its state fields filled from one state record.
+QWidget* mainWindowWithState()
+{
+    useShippedConfig();
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
+    kyvCommon::setDeviceServerVersion(QStringLiteral("S2.4.1"));
+    protocolClient::getInstance(QString()); // no device to poll
+    auto* w = new MainWindow;
+    if (!w->init(QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1"))) {
+        delete w;
+        return nullptr;
+    }
+    w->getDeviceType(QStringLiteral("RUQ-VL7"), 0x7);
+    w->getScanStatusAll(new JivMfpGetDeviceStateResult(QStringLiteral(
+                            "{\"DeviceState\":\"RUN\",\"DeviceError\":8704,\"PlatenSource\":\"A4\","
+                            "\"FeederSource\":\"A3\",\"BwTonerVolumn\":80,\"CTonerVolumn\":60,"
+                            "\"MTonerVolumn\":40,\"YTonerVolumn\":20,\"TraySelect\":7,"
+                            "\"Tray1PaperSize\":\"iso-a4-white\",\"Tray2PaperSize\":\"jis-b5-white\","
+                            "\"Tray3PaperSize\":\"na-letter-white\",\"Tray1CurPages\":0,"
+                            "\"Tray2CurPages\":250,\"Tray3CurPages\":100}")),
+                        false);
+    return w;
+}
+
 const QVector<Shot> kWindows = {
     {QStringLiteral("main"), makeMainWindow},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
+    {QStringLiteral("search"), [] { return searchWindow(QStringLiteral("no")); }},
+    {QStringLiteral("search-qss"), [] { return searchWindow(QStringLiteral("yes")); }},
+    {QStringLiteral("countdown"), [] { return countdownBox(0); }},
+    {QStringLiteral("countdown-timer"), [] { return countdownBox(9); }},
+    {QStringLiteral("adddevice"), [] { return new formDevice(nullptr); }},
     {QStringLiteral("setting-scan"), [] { return settingPage(0); }},
     {QStringLiteral("setting-system"), [] { return settingPage(1); }},
     {QStringLiteral("setting-preview"), [] { return settingPage(2); }},
     {QStringLiteral("setting-test"), [] { return settingPage(3); }},
+    {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
+    {QStringLiteral("main-preview"), makePreviewWindow},
+    {QStringLiteral("pushFiles"),
+     [] {
+         auto* w = new formShowPushScanRet(nullptr);
+         for (int i = 1; i <= 3; ++i)
+             w->appendRecvFile(QStringLiteral("/home/user/Desktop/scan/scan_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+         return w;
+     }},
 };
 
 const QVector<QPair<QString, int>> kSkins = {
@@ -97,10 +178,7 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(out.path()))
         return 2;
     const QStringList only = args.mid(1);
-    // No prompt waits for a user.
-    modalPrompt::setHook([](const modalPrompt::Request& r) {
-        return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
-    });
+    modalPrompt::setHook(answerDefault);
 
     int written = 0;
     for (const Shot& shot : kWindows) {

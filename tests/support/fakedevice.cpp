@@ -1,6 +1,7 @@
 #include "fakedevice.h"
 
 #include "jivframe.h"
+#include "waituntil.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -52,6 +53,7 @@ private:
             m_owner->countConnection();
             QPointer<QTcpSocket> sp(s);
             connect(s, &QTcpSocket::readyRead, this, [this, sp, conn] { onReadyRead(sp, conn); });
+            connect(s, &QTcpSocket::disconnected, this, [this] { m_owner->recordClose(); });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             FakeDevice::Script hello;
             {
@@ -164,6 +166,7 @@ bool FakeDevice::start()
 {
     if (m_thread)
         return true;
+    m_clock.start();
     m_thread = new QThread();
     m_worker = new FakeDeviceWorker(this);
     m_worker->moveToThread(m_thread);
@@ -236,6 +239,7 @@ void FakeDevice::record(const Frame& frame)
 {
     QMutexLocker lock(&m_mutex);
     m_received.append(frame);
+    m_received.last().atMs = m_clock.elapsed();
     m_cond.wakeAll();
 }
 
@@ -249,6 +253,36 @@ void FakeDevice::countConnection()
 {
     QMutexLocker lock(&m_mutex);
     ++m_connections;
+    m_connectTimes.append(m_clock.elapsed());
+}
+
+void FakeDevice::recordClose()
+{
+    QMutexLocker lock(&m_mutex);
+    m_closeTimes.append(m_clock.elapsed());
+    m_cond.wakeAll();
+}
+
+QList<qint64> FakeDevice::connectTimes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connectTimes;
+}
+
+QList<qint64> FakeDevice::closeTimes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_closeTimes;
+}
+
+bool FakeDevice::waitForCloses(int count, int timeoutMs) const
+{
+    return testutil::waitUntil(m_mutex, m_cond, timeoutMs, [&] { return m_closeTimes.size() >= count; });
+}
+
+qint64 FakeDevice::elapsedMs() const
+{
+    return m_clock.isValid() ? m_clock.elapsed() : -1;
 }
 
 QList<FakeDevice::Frame> FakeDevice::received() const

@@ -3,7 +3,7 @@
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
     <name>MainWindow</name>
-    <message>
+        <message>
         <source>扫描客户端</source>
         <translation>扫描客户端</translation>
     </message>
@@ -299,10 +299,18 @@ p, li { white-space: pre-wrap; }
         <source>Image files(*.ini);;All files (*.*)</source>
         <translation>Image files(*.ini);;All files (*.*)</translation>
     </message>
+    <message>
+        <source>Image files(*.bmp *.jpg *.jpeg *.pbm *.pgm *.png *.ppm *.xbm *.xpm *.tiff *.tif);;All files (*.*)</source>
+        <translation>图像文件(*.bmp *.jpg *.jpeg *.pbm *.pgm *.png *.ppm *.xbm *.xpm *.tiff *.tif);;所有文件 (*.*)</translation>
+    </message>
+    <message>
+        <source>_%1</source>
+        <translation>_%1</translation>
+    </message>
 </context>
 <context>
     <name>QWaiting</name>
-    <message>
+        <message>
         <source>等待界面</source>
         <translation>等待界面</translation>
     </message>
@@ -313,7 +321,7 @@ p, li { white-space: pre-wrap; }
 </context>
 <context>
     <name>aboutJivScanner</name>
-    <message>
+        <message>
         <source>扫描仪客户端</source>
         <translation>扫描仪客户端</translation>
     </message>
@@ -324,6 +332,55 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>版本信息</source>
         <translation>版本信息</translation>
+    </message>
+</context>
+<context>
+    <name>dialogMessagebox</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>提示：</source>
+        <translation>提示：</translation>
+    </message>
+    <message>
+        <source>3s</source>
+        <translation>3s</translation>
+    </message>
+</context>
+<context>
+    <name>dialogSearchDevice</name>
+    <message>
+        <source>查找设备</source>
+        <translation>查找设备</translation>
+    </message>
+    <message>
+        <source>正在查找设备.....</source>
+        <translation>正在查找设备.....</translation>
+    </message>
+</context>
+<context>
+    <name>formDevice</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>没有找到设备、是否手动添加设备.....</source>
+        <translation>没有找到设备、是否手动添加设备.....</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>否</translation>
     </message>
 </context>
 <context>
@@ -823,7 +880,7 @@ p, li { white-space: pre-wrap; }
 </context>
 <context>
     <name>smallbubblesMsg</name>
-    <message>
+        <message>
         <source>Dialog</source>
         <translation>Dialog</translation>
     </message>
@@ -834,7 +891,7 @@ p, li { white-space: pre-wrap; }
 </context>
 <context>
     <name>tiffCovert</name>
-    <message>
+        <message>
         <source>write File</source>
         <translation>write File</translation>
     </message>
@@ -843,6 +900,21 @@ p, li { white-space: pre-wrap; }
 %1</source>
         <translation>Cannot open file:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>formShowPushScanRet</name>
+    <message>
+        <source>推扫描文件生成</source>
+        <translation>推扫描文件生成</translation>
+    </message>
+    <message>
+        <source>推扫描</source>
+        <translation>推扫描</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
     </message>
 </context>
 </TS>

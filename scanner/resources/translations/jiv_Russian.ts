@@ -3,7 +3,7 @@
 <TS version="2.1" language="ru_RU" sourcelanguage="zh_CN">
 <context>
     <name>MainWindow</name>
-    <message>
+        <message>
         <source>扫描客户端</source>
         <translation>Клиент сканирования</translation>
     </message>
@@ -299,10 +299,18 @@ p, li { white-space: pre-wrap; }
         <source>Image files(*.ini);;All files (*.*)</source>
         <translation>Файлы конфигурации (*.ini);;Все файлы (*.*)</translation>
     </message>
+    <message>
+        <source>Image files(*.bmp *.jpg *.jpeg *.pbm *.pgm *.png *.ppm *.xbm *.xpm *.tiff *.tif);;All files (*.*)</source>
+        <translation>Файлы изображений(*.bmp *.jpg *.jpeg *.pbm *.pgm *.png *.ppm *.xbm *.xpm *.tiff *.tif);;Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <source>_%1</source>
+        <translation>_%1</translation>
+    </message>
 </context>
 <context>
     <name>QWaiting</name>
-    <message>
+        <message>
         <source>等待界面</source>
         <translation>Ожидание</translation>
     </message>
@@ -313,7 +321,7 @@ p, li { white-space: pre-wrap; }
 </context>
 <context>
     <name>aboutJivScanner</name>
-    <message>
+        <message>
         <source>扫描仪客户端</source>
         <translation>Клиент сканера</translation>
     </message>
@@ -324,6 +332,55 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>版本信息</source>
         <translation>Сведения о версии</translation>
+    </message>
+</context>
+<context>
+    <name>dialogMessagebox</name>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>提示：</source>
+        <translation>Уведомление:</translation>
+    </message>
+    <message>
+        <source>3s</source>
+        <translation>3 с</translation>
+    </message>
+</context>
+<context>
+    <name>dialogSearchDevice</name>
+    <message>
+        <source>查找设备</source>
+        <translation>Поиск устройства</translation>
+    </message>
+    <message>
+        <source>正在查找设备.....</source>
+        <translation>Поиск устройств.....</translation>
+    </message>
+</context>
+<context>
+    <name>formDevice</name>
+    <message>
+        <source>Form</source>
+        <translation>Добавление устройства</translation>
+    </message>
+    <message>
+        <source>没有找到设备、是否手动添加设备.....</source>
+        <translation>Устройство не найдено. Добавить устройство вручную?</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Да</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>Нет</translation>
     </message>
 </context>
 <context>
@@ -823,7 +880,7 @@ p, li { white-space: pre-wrap; }
 </context>
 <context>
     <name>smallbubblesMsg</name>
-    <message>
+        <message>
         <source>Dialog</source>
         <translation>Сообщение</translation>
     </message>
@@ -834,7 +891,7 @@ p, li { white-space: pre-wrap; }
 </context>
 <context>
     <name>tiffCovert</name>
-    <message>
+        <message>
         <source>write File</source>
         <translation>Запись файла</translation>
     </message>
@@ -843,6 +900,21 @@ p, li { white-space: pre-wrap; }
 %1</source>
         <translation>Не удалось открыть файл:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>formShowPushScanRet</name>
+    <message>
+        <source>推扫描文件生成</source>
+        <translation>Файлы push-сканирования</translation>
+    </message>
+    <message>
+        <source>推扫描</source>
+        <translation>Push-сканирование</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Выход</translation>
     </message>
 </context>
 </TS>

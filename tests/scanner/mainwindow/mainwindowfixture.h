@@ -39,6 +39,69 @@ struct MainWindowProbe {
     static framelessFrame* frame(MainWindow& w) { return w.m_frame; }
     static void refreshDPI(MainWindow& w) { w.refreshDPI(); }
     static void showWarning(MainWindow& w, const QString& title, const QString& text) { w.showWarning(title, text); }
+    // Device state, hot-plug and switching.
+    static void checkConnectType(MainWindow& w, const QString& info) { w.checkConnectType(info); }
+    static QString& connectType(MainWindow& w) { return w.m_connectType; }
+    static QString& deviceInfo(MainWindow& w) { return w.m_deviceInfo; }
+    static QString& deviceIp(MainWindow& w) { return w.m_deviceIp; }
+    static QString& deviceNameTail(MainWindow& w) { return w.m_deviceNameTail; }
+    static QString& deviceName(MainWindow& w) { return w.m_deviceName; }
+    static QString& vid(MainWindow& w) { return w.m_vid; }
+    static QString& pid(MainWindow& w) { return w.m_pid; }
+    static bool usbRegistered(MainWindow& w) { return w.m_usbRegistered; }
+    static bool deviceInitDone(MainWindow& w) { return w.m_deviceInitDone; }
+    static QMutex& stateMutex(MainWindow& w) { return w.m_stateMutex; }
+    static QWaiting*& waitingBox(MainWindow& w) { return w.m_waitingBox; }
+    static setting*& settingUi(MainWindow& w) { return w.m_settingUi; }
+    static void registerUsbDevice(MainWindow& w) { w.registerUsbDevice(); }
+    static void registerLinuxUsbDevice(MainWindow& w) { w.registerLinuxUsbDevice(); }
+    static bool nativeEvent(MainWindow& w, const QByteArray& type, void* message)
+    {
+        long result = 0;
+        return w.nativeEvent(type, message, &result);
+    }
+
+    // Preview store and display.
+    static previewStore& store(MainWindow& w) { return w.m_store; }
+    static QVector<QString>& vecFilePath(MainWindow& w) { return w.m_vecFilePath; }
+    static QString& outFilePath(MainWindow& w) { return w.m_outFilePath; }
+    static QString& dstFileSuffix(MainWindow& w) { return w.dstFileSuffix; }
+    static int& picScale(MainWindow& w) { return w.m_picScale; }
+    static bool& isLocalPic(MainWindow& w) { return w.m_isLocalPic; }
+    static int& curPicIndex(MainWindow& w) { return w.m_curPicIndex; }
+    static int& thumbnailWaitMs(MainWindow& w) { return w.m_thumbnailWaitMs; }
+    static QImage& qImageSrc(MainWindow& w) { return w.qImageSrc; }
+    static jivPixItem* pixItem(MainWindow& w) { return w.m_pixItem; }
+    static QGraphicsScene* picScene(MainWindow& w) { return w.m_picScene; }
+    static QStandardItemModel* picAttrModel(MainWindow& w) { return w.m_picAttrModel; }
+    static QString strOriImage(MainWindow& w) { return w.m_strOriImage; }
+    static QString strPdfDoubleClick(MainWindow& w) { return w.m_strPdfDoubleClick; }
+    static bool startImageProc(MainWindow& w, const QString& path) { return w.startImageProc(path); }
+    static bool startImageProcLocal(MainWindow& w, const QString& path) { return w.startImageProcLocal(path); }
+    static void clearPreview(MainWindow& w) { w.clearPreview(); }
+    static void showListItemAt(MainWindow& w, int index) { w.showListItemAt(index); }
+    // Heartbeat and push scan.
+    static QString& openPushScan(MainWindow& w) { return w.m_openPushScan; }
+    static bool pushScanOn(MainWindow& w) { return w.m_pushScanOn; }
+    static QThread* heartThread(MainWindow& w) { return w.heartThread; }
+    static thTcpHeart* tcpHeart(MainWindow& w) { return w.m_tcpHeart; }
+    static int heartConState(MainWindow& w) { return w.m_heartConState; }
+    static QTcpServer* pushServer(MainWindow& w) { return w.pushServer; }
+    static quint16 pushPort(MainWindow& w) { return w.m_pushPort; }
+    static pushScanRecvFile* pushRecvFile(MainWindow& w) { return w.m_pushRecvFile; }
+    static formShowPushScanRet* pushScanRetForm(MainWindow& w) { return w.m_pushScanRetForm; }
+    static QTimer* tcpHeartInitTimer(MainWindow& w) { return w.tcpHeartInitTimer; }
+    static void setHeartTiming(MainWindow& w, int connectWaitMs, int intervalMs, int stopWaitLimitMs)
+    {
+        w.m_heartConnectWaitMs = connectWaitMs;
+        w.m_heartIntervalMs = intervalMs;
+        w.m_heartStopWaitLimitMs = stopWaitLimitMs;
+    }
+    static void setWolBroadcasts(MainWindow& w, const QStringList& targets)
+    {
+        w.m_wolBroadcasts = [targets] { return targets; };
+    }
+    static void wakeOnLAN(MainWindow& w, const QString& mac) { w.wakeOnLAN(mac); }
 };
 
 // Records every message box and answers it with its first button; records

@@ -25,8 +25,15 @@ void tst_mainwindowrun::missingScanSettingsEndsWithThree()
     const QString exe = app.filePath(QStringLiteral("korvoScanner"));
     QVERIFY(::link(KORVO_SCANNER_EXE, QFile::encodeName(exe).constData()) == 0 ||
             QFile::copy(QStringLiteral(KORVO_SCANNER_EXE), exe));
-    QVERIFY(QFile::copy(QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath() + "/jivScanConfig.ini",
-                        app.filePath(QStringLiteral("jivScanConfig.ini"))));
+    // the shipped configuration, with USB discovery: no USB device here, so the search ends at once
+    QFile shipped(QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath() + "/jivScanConfig.ini");
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QByteArray ini = shipped.readAll();
+    QVERIFY(ini.contains("\ndeviceType=\n"));
+    ini.replace("\ndeviceType=\n", "\ndeviceType=USB\n");
+    QFile config(app.filePath(QStringLiteral("jivScanConfig.ini")));
+    QVERIFY(config.open(QIODevice::WriteOnly) && config.write(ini) == ini.size());
+    config.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
