@@ -11,6 +11,7 @@
 #include "dialogMessagebox.h"
 #include "dialogSearchDevice.h"
 #include "formDevice.h"
+#include "formScanContiue.h"
 #include "jivmfpresult.h"
 #include "formShowPushScanRet.h"
 #include "mainwindow.h"
@@ -191,6 +192,7 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-scan-generic"), genericScanPage},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
     {QStringLiteral("main-preview"), makePreviewWindow},
+    {QStringLiteral("scanContinue"), [] { return new formScanContiue(nullptr); }},
     {QStringLiteral("pushFiles"),
      [] {
          auto* w = new formShowPushScanRet(nullptr);
