@@ -18,6 +18,12 @@ bool setting::init(QString first, QString deviceInfo)
 
     m_strDeviceInfo = deviceInfo;
     m_strConnType = deviceInfo.isEmpty() ? connectTypeNone : deviceInfo.section(QLatin1Char(';'), 0, 0);
+
+    // The general lists for every device until the family set-up is written.
+    initSetUiShowEn();
+    if (!setUiFromScanParam())
+        return false;
+
     if (!first.isEmpty())
         m_strDstPath = first;
     return true;

@@ -26,6 +26,48 @@ struct SettingProbe {
     static int zoneColumn(setting& w, QPoint p) { return w.getZoneColumn(p); }
     static int zoneCode(setting& w, QPoint p, int column) { return w.getZoneCode(p, column); }
     static void readFileLines(setting& w, const QString& path) { w.readFileLines(path); }
+
+    // --- Scan-parameter page ----------------------------------------------------
+    static QMap<QString, int>& textMap(setting& w, const QString& name)
+    {
+        const QMap<QString, QMap<QString, int> setting::*> maps = {
+            {"mapColorMode", &setting::mapColorMode},
+            {"mapOriginalSource", &setting::mapOriginalSource},
+            {"mapOriginalSize", &setting::mapOriginalSize},
+            {"mapDuplexMode", &setting::mapDuplexMode},
+            {"mapFileFormat", &setting::mapFileFormat},
+            {"mapExposureMode", &setting::mapExposureMode},
+            {"mapCompression", &setting::mapCompression},
+            {"mapCompressionRatio", &setting::mapCompressionRatio},
+            {"mapRotation", &setting::mapRotation},
+            {"mapDuplexDir", &setting::mapDuplexDir},
+            {"mapSpecialMode", &setting::mapSpecialMode},
+            {"mapImpermeability", &setting::mapImpermeability},
+            {"mapOriginalMedium", &setting::mapOriginalMedium},
+            {"mapNextScanDialog", &setting::mapNextScanDialog},
+        };
+        Q_ASSERT(maps.contains(name));
+        return w.*maps.value(name);
+    }
+    static QMap<int, int>& mapResolution(setting& w) { return w.mapResolution; }
+    static QMap<int, int>& mapExposureLevel(setting& w) { return w.mapExposureLevel; }
+    static void initSetUiShowEn(setting& w) { w.initSetUiShowEn(); }
+    static bool setUiFromScanParam(setting& w) { return w.setUiFromScanParam(); }
+    static void clearAllMaps(setting& w) { w.clearAllMaps(); }
+    static void setIsRS4(setting& w, bool on) { w.setIsRS4(on); }
+    static void checkIsSupportBlackJpg(setting& w, bool showMsg) { w.checkIsSupportBlackJpg(showMsg); }
+    static bool checkIsMultiScan(setting& w, const QString& name) { return w.checkIsMultiScan(name); }
+    static bool checkIsPWModeScan(setting& w) { return w.checkIsPWModeScan(); }
+    static int checkIsOriSizeNew(setting& w) { return w.checkIsOriSizeNew(); }
+    static void setDeviceData(setting& w, const QString& connType, const QString& usbVidPid)
+    {
+        w.m_strConnType = connType;
+        w.m_strUsbVidPid = usbVidPid;
+    }
+    static bool saveStr(setting& w, const QString& k, const QString& v) { return w.saveScanSetUiParamStr(k, v); }
+    static bool saveBool(setting& w, const QString& k, bool v) { return w.saveScanSetUiParamBool(k, v); }
+    static bool saveInt(setting& w, const QString& k, int v) { return w.saveScanSetUiParamInt(k, v); }
+    static void set1200Dpi(setting& w, bool on) { w.set1200Dpi(on); }
     // The caption members, by name.
     static QString caption(setting& w, const QString& name)
     {
