@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QPixmap>
 #include <QPointer>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -105,6 +106,51 @@ QWidget* settingPage(int page)
     return w;
 }
 
+// The scan-parameter page of a network device outside the RS4 family as a
+// new user first sees it: the file formats of the shipped configuration and
+// the records the main window reads from the shipped scan-settings file.
+QWidget* genericScanPage()
+{
+    useShippedConfig();
+    const QSettings cfg(kyvCommon::getCfgFilePath(), QSettings::IniFormat);
+    kyvCommon::setOriFileFormatVk7(cfg.value(QStringLiteral("OriFileFormatNew/FileFormatVk7")).toString());
+    kyvCommon::setOriFileFormatColor(cfg.value(QStringLiteral("OriFileFormatNew/FileFormatColor")).toString());
+    kyvCommon::setOriDeviceColor(cfg.value(QStringLiteral("OriFileFormatNew/deviceColor")).toString());
+    const QSettings stored(kyvCommon::getScanSetParFilePath(), QSettings::IniFormat);
+    static JivScannerParam en;
+    static JivScannerParam ch;
+    en = JivScannerParam();
+    const auto text = [&stored](const char* key) {
+        return stored.value(QLatin1String("jivScanSet/") + QLatin1String(key)).toString();
+    };
+    en.ColorMode = text("ColorMode");
+    en.OriginalSource = text("OriginalSource");
+    en.OriginalSize = text("OriginalSize");
+    en.Resolution = text("Resolution").toInt();
+    en.DuplexMode = text("DuplexMode");
+    en.FileFormat = text("FileFormat");
+    en.ExposureMode = text("ExposureMode");
+    en.ExposureLevel = text("ExposureLevel").toInt();
+    en.FileName = text("FileName");
+    en.Compression = text("Compression");
+    en.CompressionRatio = text("CompressionRatio");
+    en.DuplexDir = text("DuplexDir");
+    en.SpecialMode = text("SpecialMode");
+    en.Impermeability = text("Impermeability") == QLatin1String("yes");
+    en.OriginalMedium = text("OriginalMedium");
+    en.NextScanDialog = text("NextScanDialog") == QLatin1String("yes");
+    ch = en;
+    const QString name = kyvCommon::getDeviceName();
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VK7"));
+    auto* w = new setting(nullptr);
+    w->getScanParEn(&en);
+    w->getScanParCh(&ch);
+    w->init(QDir::tempPath(), QStringLiteral("net;Holmcrest.RUQ-VK7;127.0.0.1"));
+    kyvCommon::setDeviceName(name);
+    w->findChild<QTabWidget*>(QStringLiteral("tabWi"))->setCurrentIndex(0);
+    return w;
+}
+
 // The main window of a network device, its state fields filled from one state record.
 QWidget* mainWindowWithState()
 {
@@ -142,6 +188,7 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-system"), [] { return settingPage(1); }},
     {QStringLiteral("setting-preview"), [] { return settingPage(2); }},
     {QStringLiteral("setting-test"), [] { return settingPage(3); }},
+    {QStringLiteral("setting-scan-generic"), genericScanPage},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
     {QStringLiteral("main-preview"), makePreviewWindow},
     {QStringLiteral("pushFiles"),

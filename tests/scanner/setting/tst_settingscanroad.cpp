@@ -167,8 +167,13 @@ void tst_settingscanroad::choicesSurviveARestartAndReachTheScan()
     const QString exe = app.filePath(QStringLiteral("korvoScanner"));
     QVERIFY(::link(KORVO_SCANNER_EXE, QFile::encodeName(exe).constData()) == 0 ||
             QFile::copy(QStringLiteral(KORVO_SCANNER_EXE), exe));
-    for (const char* name : {"jivScanConfig.ini", "jivScanSetDefault.ini"})
-        QVERIFY(QFile::copy(home.filePath(QLatin1String(name)), app.filePath(QLatin1String(name))));
+    QVERIFY(QFile::copy(home.filePath(QStringLiteral("jivScanSetDefault.ini")),
+                        app.filePath(QStringLiteral("jivScanSetDefault.ini"))));
+    // USB discovery: the start-up search decides at once and the main window opens.
+    QByteArray config = mwtest::readFile(home.filePath(QStringLiteral("jivScanConfig.ini")));
+    QVERIFY(config.contains("\ndeviceType=\n"));
+    config.replace("\ndeviceType=\n", "\ndeviceType=USB\n");
+    QVERIFY(mwtest::writeFile(app.filePath(QStringLiteral("jivScanConfig.ini")), config));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), home.path());
