@@ -94,9 +94,10 @@ bool setting::init(QString first, QString deviceInfo)
         rs4 = rs4List.contains(name, Qt::CaseSensitive);
 
     // Set on every call: a device after an RS4 one must not keep its rules.
+    if (rs4)
+        KLOG_INFO("is rs4 type devices");
     setIsRS4(rs4);
     if (rs4) {
-        KLOG_INFO("is rs4 type devices");
         initRS4SetUiShowEn();
     } else {
         if (!kyvCommon::getShowAllDevice()) {
