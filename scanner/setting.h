@@ -204,6 +204,8 @@ private:
     bool initLogManage();
     void readPicNameInfos();
     bool hasEnoughJpgFiles(int n);
+    // One key of the configuration file, the file created when missing.
+    void writeCfgValue(const QString& group, const QString& key, const QString& value);
 
     // --- Preview page (setting_preview.cpp) --------------------------------
     void initPreviewScanParam();
@@ -304,4 +306,11 @@ private:
     // --- Preview page ---------------------------------------------------------
     std::unique_ptr<JivScannerParam> m_preScanParam;
     std::unique_ptr<QPixmap> viewPixmap;
+    bool m_bFitWidth = false;
+    // The mouse button the crop-area editors answer.
+    Qt::MouseButtons m_mouseButtons = Qt::LeftButton;
+    bool m_bKylinV10Sp1 = false;
+
+    // --- Image-test page ------------------------------------------------------
+    QString m_strTestPicPath;
 };
