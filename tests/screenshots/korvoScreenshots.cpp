@@ -17,6 +17,7 @@
 #include "setting.h"
 #include "protocol/protocolclient.h"
 #include "previewShot.h"
+#include "scanShot.h"
 #include "searchDevice.h"
 
 #include <QApplication>
@@ -144,6 +145,8 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-test"), [] { return settingPage(3); }},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
     {QStringLiteral("main-preview"), makePreviewWindow},
+    {QStringLiteral("main-scanning"), makeScanningWindow},
+    {QStringLiteral("main-scanned"), makeScannedWindow},
     {QStringLiteral("pushFiles"),
      [] {
          auto* w = new formShowPushScanRet(nullptr);
