@@ -11,6 +11,7 @@
 #include "dialogMessagebox.h"
 #include "dialogSearchDevice.h"
 #include "formDevice.h"
+#include "formScanContiue.h"
 #include "jivmfpresult.h"
 #include "formShowPushScanRet.h"
 #include "mainwindow.h"
@@ -147,6 +148,7 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("main-preview"), makePreviewWindow},
     {QStringLiteral("main-scanning"), makeScanningWindow},
     {QStringLiteral("main-scanned"), makeScannedWindow},
+    {QStringLiteral("scanContinue"), [] { return new formScanContiue(nullptr); }},
     {QStringLiteral("pushFiles"),
      [] {
          auto* w = new formShowPushScanRet(nullptr);
