@@ -151,7 +151,7 @@ void MainWindow::waitForUISync(const QFuture<int>& future)
     QFutureWatcher<int> watcher;
     connect(
         &watcher, &QFutureWatcherBase::finished, &watcher,
-        [&loop, &watcher] { KLOG_INFO("TEMP {}", watcher.future().result()); loop.exit(0); }, Qt::DirectConnection);
+        [this, &loop, &watcher] { uiSyncFinishedLambda(watcher.future(), &loop); }, Qt::DirectConnection);
     watcher.setFuture(future);
     loop.exec();
     KLOG_INFO("event loop exit......");

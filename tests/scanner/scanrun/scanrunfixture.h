@@ -16,20 +16,14 @@
 #include <QtTest>
 #include <memory>
 
-// The scan run's private state, as these tests reach it.
+// The scan run's private state, as these tests reach it (the rest is in MainWindowProbe).
 struct ScanRunProbe {
     static QString& picNamePrefix(MainWindow& w) { return w.m_picNamePrefix; }
     static PicNameInfos& picNameInfos(MainWindow& w) { return w.m_picNameInfos; }
     static int& lastScanErrCode(MainWindow& w) { return w.m_lastScanErrCode; }
     static int& platenRetryCount(MainWindow& w) { return w.m_platenRetryCount; }
-    static bool& isCutPic(MainWindow& w) { return w.m_isCutPic; }
-    static QRect& cutRect(MainWindow& w) { return w.m_cutRect; }
-    static QString& isTestModel(MainWindow& w) { return w.m_isTestModel; }
     static QString& appDirPath(MainWindow& w) { return w.m_appDirPath; }
     static QString& testModelCfgName(MainWindow& w) { return w.m_testModelCfgName; }
-    static QTimer* scanStepTimer(MainWindow& w) { return w.scanStepTimer; }
-    static QTimer*& cancelRetryTimer(MainWindow& w) { return w.cancelRetryTimer; }
-    static formCacelScan*& cancelScanUi(MainWindow& w) { return w.m_cancelScanUi; }
     static QString strDisconnect(MainWindow& w) { return w.m_strDisconnect; }
     static void getOutPutFilePath(MainWindow& w, const QVector<QString>& files) { w.getOutPutFilePath(files); }
     static void setScanTestRun(MainWindow& w,

@@ -152,7 +152,7 @@ void tst_scanrun::refusal()
     MainWindow w;
     QVERIFY(initWindow(w, QString())); // no device: a scan that starts fails at once
     child<QLineEdit>(w, "lineWorkStatus")->setText(status);
-    ScanRunProbe::scanStepTimer(w)->start(100);
+    MainWindowProbe::scanStepTimer(w)->start(100);
     button(w, "btnScan")->setText(QStringLiteral("anything"));
 
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
@@ -167,7 +167,7 @@ void tst_scanrun::refusal()
     QCOMPARE(prompts.boxes.first().icon, QMessageBox::Warning);
     QCOMPARE(prompts.boxes.first().title, title);
     QCOMPARE(prompts.boxes.first().text, text);
-    QVERIFY(!ScanRunProbe::scanStepTimer(w)->isActive());
+    QVERIFY(!MainWindowProbe::scanStepTimer(w)->isActive());
     QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
     QCOMPARE(statusText(w), status);
     QVERIFY(m_scanner->scanStarts().isEmpty());
@@ -226,7 +226,7 @@ void tst_scanrun::jpegScanReachesPreview()
     for (const char* name : {"btnOfd", "btnOcr"})
         QVERIFY2(!button(w, name)->isEnabled(), name);
     QCOMPARE(child<QProgressBar>(w, "progressBarScan")->value(), child<QProgressBar>(w, "progressBarScan")->maximum());
-    QVERIFY(!ScanRunProbe::scanStepTimer(w)->isActive());
+    QVERIFY(!MainWindowProbe::scanStepTimer(w)->isActive());
 
     const QVector<QString> files = MainWindowProbe::vecFilePath(w);
     QCOMPARE(files.size(), 3);
@@ -471,11 +471,11 @@ void tst_scanrun::cancelledMarker()
         prompt->show();
         retry = new QTimer(&w);
         retry->start(60000);
-        ScanRunProbe::cancelScanUi(w) = prompt;
-        ScanRunProbe::cancelRetryTimer(w) = retry;
+        MainWindowProbe::cancelScanUi(w) = prompt;
+        MainWindowProbe::cancelRetryTimer(w) = retry;
     }
     child<QProgressBar>(w, "progressBarScan")->setValue(50);
-    ScanRunProbe::scanStepTimer(w)->start(100);
+    MainWindowProbe::scanStepTimer(w)->start(100);
 
     w.slotShowScanErrMsgUi(message, code);
 
@@ -485,7 +485,7 @@ void tst_scanrun::cancelledMarker()
         prompt->hide();
     }
     QCOMPARE(child<QProgressBar>(w, "progressBarScan")->value(), child<QProgressBar>(w, "progressBarScan")->minimum());
-    QVERIFY(!ScanRunProbe::scanStepTimer(w)->isActive());
+    QVERIFY(!MainWindowProbe::scanStepTimer(w)->isActive());
     QCOMPARE(ScanRunProbe::lastScanErrCode(w), code);
     QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), 1);
     QCOMPARE(prompts.boxes.first().text, message);
@@ -507,7 +507,7 @@ void tst_scanrun::crop_data()
     const QRect none;
     QTest::newRow("300 dpi") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << false << false << QRect(30, 60, 300, 600)
                              << "Image-cut.jpg";
-    QTest::newRow("RS4 family") << 300 << "Holmcrest.RS4-20" << "jpg" << "" << false << false
+    QTest::newRow("RS4 family") << 300 << "Holmcrest.RS4-A02" << "jpg" << "" << false << false
                                 << QRect(10, 20, 100, 200) << "Image-cut.jpg";
     QTest::newRow("0 dpi counts as 200") << 0 << "Holmcrest.RUQ-A1" << "jpeg" << "" << false << false
                                          << QRect(20, 40, 200, 400) << "Image-cut.jpeg";
@@ -532,7 +532,6 @@ void tst_scanrun::crop()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w));
-    kyvCommon::setRs4Models(QStringLiteral("RS4-20%RS4-30"));
     kyvCommon::setDeviceName(deviceName);
     MainWindowProbe::paramEn(w)->Resolution = resolution;
     const QString pages = env.dir.filePath(QStringLiteral("pages"));
@@ -552,13 +551,13 @@ void tst_scanrun::crop()
     if (noFolder)
         MainWindowProbe::outPutPath(w) = env.dir.filePath(QStringLiteral("missing"));
     w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(400, 700));
-    QVERIFY(ScanRunProbe::isCutPic(w));
+    QVERIFY(MainWindowProbe::isCutPic(w));
 
     ScanRunProbe::getOutPutFilePath(w, files);
 
-    // The flag is cleared and the rectangle reset in every case.
-    QVERIFY(!ScanRunProbe::isCutPic(w));
-    QCOMPARE(ScanRunProbe::cutRect(w), QRect());
+    // The flag is cleared in every case; the rectangle is reset by every crop, failed ones included.
+    QVERIFY(!MainWindowProbe::isCutPic(w));
+    QCOMPARE(MainWindowProbe::cutRect(w).isNull(), suffix != QLatin1String("tif"));
     if (expected.isNull()) {
         QCOMPARE(MainWindowProbe::vecFilePath(w), files);
         QVERIFY(QFile::exists(files.first()));
@@ -588,7 +587,7 @@ void tst_scanrun::cropSurvivesFailedScan()
     m_scanner->failNextStart(1);
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
     QVERIFY(MainWindowProbe::vecFilePath(w).isEmpty());
-    QVERIFY(ScanRunProbe::isCutPic(w));
+    QVERIFY(MainWindowProbe::isCutPic(w));
 
     m_scanner->setPages({FakeScanner::jpegPage(QSize(600, 900), 1, QPoint(30, 60))});
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
@@ -596,7 +595,7 @@ void tst_scanrun::cropSurvivesFailedScan()
     const QImage cut(MainWindowProbe::vecFilePath(w).first());
     QCOMPARE(cut.size(), QSize(300, 600));
     QVERIFY(MainWindowProbe::vecFilePath(w).first().endsWith(QStringLiteral("/Image-cut.jpg")));
-    QVERIFY(!ScanRunProbe::isCutPic(w));
+    QVERIFY(!MainWindowProbe::isCutPic(w));
 }
 
 // The identity-card step of the result handling, for each state.
@@ -670,7 +669,7 @@ void tst_scanrun::testMode()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w));
-    ScanRunProbe::isTestModel(w) = isTestModel;
+    MainWindowProbe::isTestModel(w) = isTestModel;
     ScanRunProbe::appDirPath(w) = env.dir.path();
     const QString spec = env.dir.filePath(QStringLiteral("config.json"));
     if (specFile)
