@@ -22,6 +22,7 @@ struct ScanRunProbe {
     static PicNameInfos& picNameInfos(MainWindow& w) { return w.m_picNameInfos; }
     static int& lastScanErrCode(MainWindow& w) { return w.m_lastScanErrCode; }
     static int& platenRetryCount(MainWindow& w) { return w.m_platenRetryCount; }
+    static bool& scanContinueEnd(MainWindow& w) { return w.m_scanContinueEnd; }
     static QString& appDirPath(MainWindow& w) { return w.m_appDirPath; }
     static QString& testModelCfgName(MainWindow& w) { return w.m_testModelCfgName; }
     static QString strDisconnect(MainWindow& w) { return w.m_strDisconnect; }

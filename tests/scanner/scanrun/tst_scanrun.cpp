@@ -72,6 +72,8 @@ private slots:
     void baseNameReachesJob_data();
     void baseNameReachesJob();
     void idCardFrontPrompt();
+    void continueEnableAtStart_data();
+    void continueEnableAtStart();
     void failures_data();
     void failures();
     void errorDialogCaption_data();
@@ -328,6 +330,39 @@ void tst_scanrun::idCardFrontPrompt()
     QCOMPARE(MainWindowProbe::idScanState(w), 2);
 }
 
+// With NextScanDialog on, each start locks the settings' continuous choice
+// unless the continuous job was ended; the job's error unlocks it again.
+void tst_scanrun::continueEnableAtStart_data()
+{
+    QTest::addColumn<bool>("nextScanDialog");
+    QTest::addColumn<bool>("jobEnded");
+    QTest::addColumn<QList<bool>>("emitted");
+    QTest::newRow("dialog on") << true << false << QList<bool>{true, false};
+    QTest::newRow("dialog on, job ended") << true << true << QList<bool>{false, false};
+    QTest::newRow("dialog off") << false << false << QList<bool>{};
+}
+
+void tst_scanrun::continueEnableAtStart()
+{
+    QFETCH(bool, nextScanDialog);
+    QFETCH(bool, jobEnded);
+    QFETCH(QList<bool>, emitted);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, QString())); // no device: the job reports it and ends
+    MainWindowProbe::paramEn(w)->NextScanDialog = nextScanDialog;
+    ScanRunProbe::scanContinueEnd(w) = jobEnded;
+    QSignalSpy spy(&w, &MainWindow::sigSetContinueEnable);
+
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+
+    QList<bool> seen;
+    for (const QList<QVariant>& args : spy)
+        seen.append(args.value(0).toBool());
+    QCOMPARE(seen, emitted);
+}
+
 // Empty results: codes 14 and 254 retry once per window initialisation; a
 // scan from "auto" switches to the platen without a dialog.
 void tst_scanrun::failures_data()
@@ -365,10 +400,14 @@ void tst_scanrun::failures()
     MainWindowProbe::paramEn(w)->OriginalSource = source;
     ScanRunProbe::platenRetryCount(w) = earlierRetries;
     m_scanner->failNextStart(code);
+    QSignalSpy counts(&w, &MainWindow::sigSetScanCounts);
 
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
 
     QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), dialogs);
+    // Only a job that produced files is counted and recorded.
+    QCOMPARE(counts.size(), pages > 0 ? 1 : 0);
+    QCOMPARE(kyvCommon::getScanFilePaths().size(), pages);
     QCOMPARE(m_scanner->scanStarts().size(), starts);
     if (starts == 2) {
         QCOMPARE(startValue(*m_scanner, 1, "OriginalSource"), QStringLiteral("platen"));
