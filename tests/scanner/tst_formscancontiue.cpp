@@ -163,7 +163,7 @@ private slots:
         QTest::addColumn<QString>("no");
         QTest::newRow("english") << "english" << "/jiv_English.qm" << "Continue scanning" << "Finish scanning";
         QTest::newRow("russian") << "russian" << "/jiv_Russian.qm" << "Продолжить сканирование"
-                                 << "Завершить сканирование";
+                                 << "Завершить";
         QTest::newRow("English is not english") << "English" << "/jiv_Chinese.qm" << "继续扫描" << "完成扫描";
     }
 

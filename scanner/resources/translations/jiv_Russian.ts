@@ -937,7 +937,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>完成扫描</source>
-        <translation>Завершить сканирование</translation>
+        <translation>Завершить</translation>
     </message>
 </context>
 </TS>
