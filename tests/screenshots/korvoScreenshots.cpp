@@ -11,7 +11,9 @@
 #include "dialogMessagebox.h"
 #include "dialogSearchDevice.h"
 #include "formDevice.h"
+#include "formCacelScan.h"
 #include "formScanContiue.h"
+#include "formScanTips.h"
 #include "jivmfpresult.h"
 #include "formShowPushScanRet.h"
 #include "mainwindow.h"
@@ -226,6 +228,13 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("main-scanning"), makeScanningWindow},
     {QStringLiteral("main-scanned"), makeScannedWindow},
     {QStringLiteral("scanContinue"), [] { return new formScanContiue(nullptr); }},
+    {QStringLiteral("cancelScan"), [] { return new formCacelScan(nullptr); }},
+    {QStringLiteral("scanTips"),
+     [] {
+         auto* w = new formScanTips(nullptr);
+         w->setTipsText(QStringLiteral("Please insert the front of the ID card"));
+         return w;
+     }},
     {QStringLiteral("pushFiles"),
      [] {
          auto* w = new formShowPushScanRet(nullptr);
