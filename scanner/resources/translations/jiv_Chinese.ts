@@ -903,6 +903,45 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>formPortChoose</name>
+    <message>
+        <source>端口</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>端口(选择扫描仪设备)</source>
+        <translation>端口(选择扫描仪设备)</translation>
+    </message>
+    <message>
+        <source>使用本地usb端口</source>
+        <translation>使用本地usb端口</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>自动搜索扫描仪</source>
+        <translation>自动搜索扫描仪</translation>
+    </message>
+    <message>
+        <source>指定扫描仪ip</source>
+        <translation>指定扫描仪ip</translation>
+    </message>
+    <message>
+        <source>查找设备</source>
+        <translation>查找设备</translation>
+    </message>
+    <message>
+        <source>确定(选定设备)</source>
+        <translation>确定(选定设备)</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>formShowPushScanRet</name>
     <message>
         <source>推扫描文件生成</source>
