@@ -11,6 +11,7 @@
 #include "dialogMessagebox.h"
 #include "dialogSearchDevice.h"
 #include "formDevice.h"
+#include "formPortChoose.h"
 #include "jivmfpresult.h"
 #include "formShowPushScanRet.h"
 #include "mainwindow.h"
@@ -20,6 +21,8 @@
 #include "searchDevice.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -66,6 +69,19 @@ QWidget* countdownBox(int seconds)
     box->showMessage(seconds, texts.failBoxTitle(), seconds ? texts.chooserFailText() : texts.configFailText());
     modalPrompt::setHook(answerDefault);
     return box;
+}
+
+// The port chooser with the discovery way ticked and one device found; busy:
+// while a lookup runs.
+QWidget* portChooser(bool busy)
+{
+    auto* w = new formPortChoose(nullptr);
+    w->slotSetUiShow(QStringLiteral("AUTOFIND"));
+    w->findChild<QComboBox*>(QStringLiteral("comAutoFindDevices"))->addItem(QStringLiteral("RUQ-X1 192.168.1.20"));
+    w->findChild<QLineEdit*>(QStringLiteral("leIp"))->setText(QStringLiteral("192.168.1.20"));
+    if (busy)
+        w->enterBusyState();
+    return w;
 }
 
 // Copies of the shipped configuration files for the main window.
@@ -144,6 +160,8 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-test"), [] { return settingPage(3); }},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
     {QStringLiteral("main-preview"), makePreviewWindow},
+    {QStringLiteral("portchoose"), [] { return portChooser(false); }},
+    {QStringLiteral("portchoose-busy"), [] { return portChooser(true); }},
     {QStringLiteral("pushFiles"),
      [] {
          auto* w = new formShowPushScanRet(nullptr);
