@@ -6,11 +6,11 @@
 
 #include "common/discovery.h"
 #include "common/kyvCommon.h"
+#include "common/rememberedCheck.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 #include "jivmfpclinet.h"
 #include "platform/registryStore.h"
-#include "protocol/appconfig.h"
 #include "ui_formPortChoose.h"
 
 #include <QDebug>
@@ -329,17 +329,11 @@ void formPortChoose::checkLastDevices()
 {
     KLOG_INFO("checkLastDevices");
     taskFinished = false;
-    AppConfig config(kyvCommon::getCfgFilePath());
-    if (config.iniConfInit(true, false)) {
-        config.beginGroup(QStringLiteral("Devices"));
-        QStringList values;
-        for (const char* key : {"device1", "device2", "device3"})
-            values.append(config.getValue(QString::fromLatin1(key), QString()));
-        config.endGroup();
-        for (const QString& value : values) {
-            if (!value.isEmpty())
-                checkLastDeivecsIsNeedAdd(value);
-        }
+    QStringList values;
+    rememberedCheck::readValues(&values);
+    for (const QString& value : values) {
+        if (!value.isEmpty())
+            checkLastDeivecsIsNeedAdd(value);
     }
     taskFinished = true;
     KLOG_INFO("checkLastDevices finish {}", taskFinished.load());
@@ -347,44 +341,9 @@ void formPortChoose::checkLastDevices()
 
 void formPortChoose::checkLastDeivecsIsNeedAdd(QString device)
 {
-    KLOG_INFO("check {}", device);
-    const QStringList parts = device.split(QLatin1Char('&'));
-    if (parts.size() < 2)
+    const QString rec = rememberedCheck::recordToAdd(device, foundDevices);
+    if (rec.isEmpty())
         return;
-    const QString model = parts.at(0);
-    const QString address = parts.at(1);
-
-    for (const QString& found : foundDevices) {
-        const QStringList fields = found.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-        if (fields.size() <= 2) {
-            KLOG_WARN("device info invalid {}", found);
-            continue;
-        }
-        if (fields.at(0).toUpper() != QLatin1String("NET")) {
-            KLOG_WARN("not net device skip");
-            continue;
-        }
-        KLOG_WARN("auto find name:{} ip:{} local name:{} ip:{}", discovery::modelName(fields.at(1)), fields.at(2),
-                  model, address);
-        if (fields.at(2) == address) {
-            KLOG_WARN("find same name and ip");
-            KLOG_INFO("is already find by udp bcast quit");
-            return;
-        }
-    }
-
-    // only a dotted IPv4 address goes to the ping
-    if (!discovery::isDottedIpv4(address)) {
-        KLOG_WARN("remembered address {} is no IPv4 address, not pinged", address);
-        return;
-    }
-    KLOG_INFO("find it then do ping test");
-    const bool reachable = kyvCommon::isPingOk(address);
-    KLOG_INFO("ip {} ping {}", address, reachable);
-    if (!reachable)
-        return;
-    const QString rec = QStringLiteral("%1;%2.%3.%4;%5")
-                            .arg(connectTypeNet, QStringLiteral("Holmcrest"), model, QStringLiteral("xxx"), address);
     KLOG_INFO("add device {}", rec);
     foundDevices.append(rec);
     kyvCommon::saveManualDevice(rec);

@@ -335,6 +335,24 @@ private slots:
         QCOMPARE(comboEntries(w), QStringList{"M1 " + kOtherSender});
     }
 
+    // Held but uncalled by the window's flows: a found address is not pinged,
+    // only dotted IPv4 addresses are, and an answer appends its record.
+    void rememberedDevices()
+    {
+        Setup setup("[Devices]\ndevice1=M1&127.0.0.156\ndevice2=M2&127.0.0.151\ndevice3=M3&-c9;x\n",
+                    {QStringLiteral("127.0.0.151")});
+        kyvCommon::clearManualDevices();
+        formPortChoose w;
+        const QVector<QString> found{kUsbFixed, QStringLiteral("net;Holmcrest.M1.0001;127.0.0.156")};
+        Probe::foundDevices(w) = found;
+        w.checkLastDevices();
+        QCOMPARE(setup.pinged(), QStringList{"127.0.0.151"});
+        const QString added = QStringLiteral("net;Holmcrest.M2.xxx;127.0.0.151");
+        QCOMPARE(Probe::foundDevices(w), found + QVector<QString>{added});
+        QCOMPARE(kyvCommon::getManualDevices(), QVector<QString>{added});
+        QCOMPARE(setup.value(QStringLiteral("Devices/device2")), QStringLiteral("M2&127.0.0.151"));
+    }
+
 private:
     QTemporaryDir m_registry;
 };
