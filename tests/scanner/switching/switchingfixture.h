@@ -53,8 +53,8 @@ private:
 
 // A temporary folder holding the configuration file (set as the program's)
 // and a stand-in "ping" that answers for the given addresses only, after
-// waiting `delay` seconds for those listed as slow; every call is written to
-// the file "calls".
+// waiting a second for those listed as slow; every call is written to the
+// file "calls", the end of every slow one to "slowdone".
 class Setup
 {
 public:
@@ -64,7 +64,7 @@ public:
         kyvCommon::setCfgFilePath(cfgPath());
         QByteArray script = "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/calls\"\nfor a in \"$@\"; do last=$a; done\n";
         for (const QString& a : slow)
-            script += "[ \"$last\" = \"" + a.toLatin1() + "\" ] && sleep 1\n";
+            script += "[ \"$last\" = \"" + a.toLatin1() + "\" ] && sleep 1 && echo \"$last\" >> \"$(dirname \"$0\")/slowdone\"\n";
         for (const QString& a : reachable)
             script += "[ \"$last\" = \"" + a.toLatin1() + "\" ] && echo '64 bytes: ttl=64' && exit 0\n";
         script += "exit 1\n";
@@ -88,6 +88,11 @@ public:
                 out.append(QString::fromLatin1(line.split(' ').last()));
         }
         return out;
+    }
+    // The slow pings that have ended.
+    QStringList slowDone() const
+    {
+        return QString::fromLatin1(readAll(m_dir.filePath(QStringLiteral("slowdone")))).split('\n', Qt::SkipEmptyParts);
     }
     QString value(const QString& key) const
     {
