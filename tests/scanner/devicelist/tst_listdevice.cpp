@@ -326,9 +326,15 @@ void tst_listdevice::maximisedShowsNoResizeCursor()
 {
     listDevice w;
     w.setGeometry(100, 100, 400, 500);
-    sendMouse(&w, QEvent::MouseMove, w.mapToGlobal(QPoint(396, 250)));
+    // The hover cursor follows the pointer, not the event's position.
+    const QPoint middle(200, 250);
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle), QPointF(w.mapToGlobal(middle)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCursor::setPos(w.mapToGlobal(QPoint(396, 250)));
+    QApplication::sendEvent(&w, &move);
     QCOMPARE(w.cursor().shape(), Qt::SizeHorCursor);
-    sendMouse(&w, QEvent::MouseMove, w.mapToGlobal(QPoint(200, 250)));
+    QCursor::setPos(w.mapToGlobal(middle));
+    QApplication::sendEvent(&w, &move);
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     w.setWindowState(Qt::WindowMaximized);
     sendMouse(&w, QEvent::MouseMove, w.mapToGlobal(QPoint(w.width() - 3, 250)));
