@@ -10,9 +10,11 @@
 #include "common/modalPrompt.h"
 #include "dialogMessagebox.h"
 #include "dialogSearchDevice.h"
+#include "customControl/IPAddress.h"
 #include "formDevice.h"
 #include "formPortChoose.h"
 #include "jivmfpresult.h"
+#include "listDevice.h"
 #include "formShowPushScanRet.h"
 #include "mainwindow.h"
 #include "setting.h"
@@ -145,6 +147,24 @@ QWidget* mainWindowWithState()
     return w;
 }
 
+// The device list window as the start-up search fills it, with an address
+// typed, and [Language] UiShowUseQss as given ("no": the white table).
+QWidget* deviceList(const QString& useQss)
+{
+    const QString before = kyvCommon::getUiShowUseQss();
+    kyvCommon::setUiShowUseQss(useQss);
+    auto* w = new listDevice(nullptr);
+    kyvCommon::setUiShowUseQss(before);
+    QVector<QString> devices = {
+        QStringLiteral("net;Holmcrest.RUQ-VL7.0A0B0C0D0E0F;192.168.1.20"),
+        QStringLiteral("net;Holmcrest.RUQ-PH90.0A0B0C0D0E10;192.168.1.21"),
+        QStringLiteral("scan-winUsb;scan-winUsb;\\\\?\\usb#vid_206d&pid_0231#1#{x}"),
+    };
+    w->getDevicesToShow(devices, {{QStringLiteral("0231"), QStringLiteral("RUQ-M1")}});
+    w->findChild<IPAddress*>()->setIP(QStringLiteral("192.168.1.30"));
+    return w;
+}
+
 const QVector<Shot> kWindows = {
     {QStringLiteral("main"), makeMainWindow},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
@@ -154,6 +174,8 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("countdown"), [] { return countdownBox(0); }},
     {QStringLiteral("countdown-timer"), [] { return countdownBox(9); }},
     {QStringLiteral("adddevice"), [] { return new formDevice(nullptr); }},
+    {QStringLiteral("listDevice"), [] { return deviceList(QStringLiteral("yes")); }},
+    {QStringLiteral("listDevice-white"), [] { return deviceList(QStringLiteral("no")); }},
     {QStringLiteral("setting-scan"), [] { return settingPage(0); }},
     {QStringLiteral("setting-system"), [] { return settingPage(1); }},
     {QStringLiteral("setting-preview"), [] { return settingPage(2); }},

@@ -384,6 +384,33 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>listDevice</name>
+    <message>
+        <source>设备列表</source>
+        <translation>设备列表</translation>
+    </message>
+    <message>
+        <source>清空显示设备</source>
+        <translation>清空显示设备</translation>
+    </message>
+    <message>
+        <source>查找设备</source>
+        <translation>查找设备</translation>
+    </message>
+    <message>
+        <source>清除历史设备</source>
+        <translation>清除历史设备</translation>
+    </message>
+    <message>
+        <source>选定(默认第一个设备)</source>
+        <translation>选定(默认第一个设备)</translation>
+    </message>
+    <message>
+        <source>手动新增Ip</source>
+        <translation>手动新增Ip</translation>
+    </message>
+</context>
+<context>
     <name>setting</name>
     <message>
         <source>设置</source>

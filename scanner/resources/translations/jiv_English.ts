@@ -384,6 +384,33 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>listDevice</name>
+    <message>
+        <source>设备列表</source>
+        <translation>Device list</translation>
+    </message>
+    <message>
+        <source>清空显示设备</source>
+        <translation>Clear devices shown</translation>
+    </message>
+    <message>
+        <source>查找设备</source>
+        <translation>Find devices</translation>
+    </message>
+    <message>
+        <source>清除历史设备</source>
+        <translation>Clear history devices</translation>
+    </message>
+    <message>
+        <source>选定(默认第一个设备)</source>
+        <translation>Choose (first device by default)</translation>
+    </message>
+    <message>
+        <source>手动新增Ip</source>
+        <translation>Add IP manually</translation>
+    </message>
+</context>
+<context>
     <name>setting</name>
     <message>
         <source>设置</source>

@@ -384,6 +384,33 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>listDevice</name>
+    <message>
+        <source>设备列表</source>
+        <translation>Список устройств</translation>
+    </message>
+    <message>
+        <source>清空显示设备</source>
+        <translation>Очистить список</translation>
+    </message>
+    <message>
+        <source>查找设备</source>
+        <translation>Найти устройства</translation>
+    </message>
+    <message>
+        <source>清除历史设备</source>
+        <translation>Очистить историю</translation>
+    </message>
+    <message>
+        <source>选定(默认第一个设备)</source>
+        <translation>Выбрать (по умолчанию первое)</translation>
+    </message>
+    <message>
+        <source>手动新增Ip</source>
+        <translation>Добавить IP вручную</translation>
+    </message>
+</context>
+<context>
     <name>setting</name>
     <message>
         <source>设置</source>
