@@ -5,6 +5,7 @@
 #include "formPortChoose.h"
 
 #include "common/discovery.h"
+#include "common/discoveryReplies.h"
 #include "common/kyvCommon.h"
 #include "common/rememberedCheck.h"
 #include "common/scanlog.h"
@@ -14,7 +15,6 @@
 #include "ui_formPortChoose.h"
 
 #include <QDebug>
-#include <QHostAddress>
 #include <QNetworkAddressEntry>
 #include <QPointer>
 #include <QTimer>
@@ -244,6 +244,8 @@ void formPortChoose::on_btnAutoFindUpdate_clicked()
     }
     findTimer = new QTimer(this);
     findTimer->setSingleShot(true);
+    // a coarse timer may end the window up to 5 % early
+    findTimer->setTimerType(Qt::PreciseTimer);
     connect(findTimer, &QTimer::timeout, this, &formPortChoose::TimerTimeOut);
     findTimer->start(discoveryWindowMs);
 
@@ -253,37 +255,15 @@ void formPortChoose::on_btnAutoFindUpdate_clicked()
 void formPortChoose::getScannerData()
 {
     KLOG_INFO("port ui sleep get data:");
+    const QPointer<formPortChoose> self(this);
     const QPointer<QUdpSocket> socket = udpSocket;
     kyvCommon::sleepMs(replyReadDelayMs);
-    // A refresh started during the wait has replaced the socket: its replies are its own.
-    if (!socket || socket != udpSocket)
+    // the window went, or a refresh started during the wait replaced the socket
+    if (!self || !socket || socket != udpSocket)
         return;
     const QString showAll = kyvCommon::getShowAllDevice() ? QStringLiteral("YES") : QString();
 
-    while (socket->hasPendingDatagrams()) {
-        const qint64 size = socket->pendingDatagramSize();
-        QByteArray datagram(int(qMax<qint64>(size, 0)), '\0');
-        QHostAddress sender;
-        quint16 port = 0;
-        if (socket->readDatagram(datagram.data(), datagram.size(), &sender, &port) < 0)
-            break;
-        KLOG_INFO("port is {}", port);
-        if (port == 0) {
-            KLOG_INFO("get port empty then get next");
-            continue;
-        }
-        const QString text = discovery::replyText(datagram);
-        KLOG_INFO("get data: {} {} {}", text, sender.toString(), port);
-        if (!text.contains(QLatin1Char('.'))) {
-            KLOG_INFO("strDatagram not support skip");
-            continue;
-        }
-        if (discovery::acceptReply(text, strQueryReponsePre, showAll) == discovery::ReplyRule::None)
-            continue;
-        const QString address = discovery::senderIpv4(sender);
-        KLOG_INFO("find device name is {}", text);
-        foundDevices.append(QStringLiteral("net;%1;%2").arg(text, address));
-    }
+    foundDevices += discoveryReplies::readAccepted(socket, strQueryReponsePre, showAll);
 
     disconnect(socket, &QUdpSocket::readyRead, this, &formPortChoose::getScannerData);
     TimerTimeOut();
@@ -329,22 +309,12 @@ void formPortChoose::checkLastDevices()
 {
     KLOG_INFO("checkLastDevices");
     taskFinished = false;
-    QStringList values;
-    rememberedCheck::readValues(&values);
-    for (const QString& value : values) {
-        if (!value.isEmpty())
-            checkLastDeivecsIsNeedAdd(value);
-    }
+    rememberedCheck::checkAll(foundDevices);
     taskFinished = true;
     KLOG_INFO("checkLastDevices finish {}", taskFinished.load());
 }
 
 void formPortChoose::checkLastDeivecsIsNeedAdd(QString device)
 {
-    const QString rec = rememberedCheck::recordToAdd(device, foundDevices);
-    if (rec.isEmpty())
-        return;
-    KLOG_INFO("add device {}", rec);
-    foundDevices.append(rec);
-    kyvCommon::saveManualDevice(rec);
+    rememberedCheck::addIfAnswers(device, foundDevices);
 }

@@ -196,6 +196,8 @@ listDevice::listDevice(QWidget* parent)
 // no parent again before the window's children go.
 listDevice::~listDevice()
 {
+    // the refresh's remembered-device task works on this window's list
+    lastCheckFuture.waitForFinished();
     if (ipEdit && isAncestorOf(ipEdit)) {
         ui->horizontalLayout_ip->removeWidget(ipEdit);
         ipEdit->hide();

@@ -42,6 +42,13 @@ public:
     // the caller's list; false after a split failure (the table is then empty).
     bool getDevicesToShow(QVector<QString>& devices, QMap<QString, QString> mapLinuxUsbPid);
 
+    // The Find button's refresh (listDevice_refresh.cpp).
+    bool initFindDevice();
+    void findWinUsbComn();
+    void findWinUsbHandleDeviceByGuid();
+    void checkLastDevices();
+    void checkLastDeivecsIsNeedAdd(QString device);
+
     int hitTestEdge(const QPoint& pos) const;
     void setCursorShape(int zone);
     framelessFrame* frame() const { return m_frame; }
@@ -101,6 +108,16 @@ private:
     QTimer* findTimer = nullptr;
     std::atomic_bool lastCheckFinished{false};
     QFuture<void> lastCheckFuture;
+    QString strQueryRequest;
+    QStringList listQueryRequest;
+    QString strQueryReponsePre;
+    QString strShowAllDevice;
+    QString strLinuxUsbVid;
+    QMap<QString, QString> mapLinuxUsbPid;
+    // One end-of-search step at a time: the reply handler is waiting for or
+    // reading replies, or the step (remembered-device task, table) runs.
+    bool readingReplies = false;
+    bool searchStepRunning = false;
 
     friend struct listDeviceProbe;
 };

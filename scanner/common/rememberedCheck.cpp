@@ -63,4 +63,25 @@ QString recordToAdd(const QString& value, const QVector<QString>& found)
         .arg(connectTypeNet, QStringLiteral("Holmcrest"), model, QStringLiteral("xxx"), address);
 }
 
+bool addIfAnswers(const QString& value, QVector<QString>& found)
+{
+    const QString record = recordToAdd(value, found);
+    if (record.isEmpty())
+        return false;
+    KLOG_INFO("add device {}", record);
+    found.append(record);
+    kyvCommon::saveManualDevice(record);
+    return true;
+}
+
+void checkAll(QVector<QString>& found)
+{
+    QStringList values;
+    readValues(&values);
+    for (const QString& value : values) {
+        if (!value.isEmpty())
+            addIfAnswers(value, found);
+    }
+}
+
 } // namespace rememberedCheck

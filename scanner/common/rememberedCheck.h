@@ -13,6 +13,13 @@ namespace rememberedCheck {
 // values included; false (and nothing) when the file does not open.
 bool readValues(QStringList* values);
 
+// recordToAdd for one value; a record is appended to found and handed to
+// the application's manual-device list. True when one was added.
+bool addIfAnswers(const QString& value, QVector<QString>& found);
+
+// addIfAnswers for every non-empty remembered value, in key order.
+void checkAll(QVector<QString>& found);
+
 // The record a remembered value adds ("net;Holmcrest.<model>.xxx;<address>"):
 // empty when the value has no "&", its address is among the found network
 // devices, is no dotted IPv4 address, or does not answer a ping.
