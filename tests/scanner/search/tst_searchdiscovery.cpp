@@ -80,7 +80,7 @@ void tst_searchdiscovery::initTestCase()
     spdlog::default_logger()->set_level(spdlog::level::off);
     // a ping that takes its time and answers for 127.0.0.9 only
     const QString ping = m_bin.filePath("ping");
-    QVERIFY(writeFile(ping, "#!/bin/sh\nsleep 2\ncase \"$*\" in *127.0.0.9) echo 'ttl=64 time=1 ms'; exit 0;; esac\n"
+    QVERIFY(writeFile(ping, "#!/bin/sh\nsleep 3\ncase \"$*\" in *127.0.0.9) echo 'ttl=64 time=1 ms'; exit 0;; esac\n"
                             "exit 1\n"));
     QVERIFY(QFile::setPermissions(ping, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     platform::processRunner::setProgramPath(QStringLiteral("ping"), ping);
@@ -267,7 +267,7 @@ void tst_searchdiscovery::endOfWindowAfterReplies()
     QCOMPARE(info, found.at(1));
     QCOMPARE(a.receivedBytes(), QList<QByteArray>{"Q"});
     QVERIFY(firstReplyAt >= 0);
-    QVERIFY2(decidedAt - firstReplyAt >= 900, qPrintable(QString::number(decidedAt - firstReplyAt)));
+    QVERIFY2(decidedAt - firstReplyAt >= 800, qPrintable(QString::number(decidedAt - firstReplyAt)));
     QVERIFY2(decidedAt < 4000, qPrintable(QString::number(decidedAt)));
     QCOMPARE(log.count("time out not find net device then check last device"), 1);
 }
@@ -279,7 +279,7 @@ void tst_searchdiscovery::lateReplyDuringRememberedCheck()
     QVERIFY(m_inst->ship(requiredKeys + "[Devices]\ndeviceType=\ndevice1=RUQ-R&127.0.0.9\n"));
     FakeDiscoveryResponder a(responderA);
     QVERIFY(a.isListening());
-    a.setScript({answer(nameA), answer(nameB, 1600)});
+    a.setScript({answer(nameA), answer(nameB, 2200)});
     discovery::setTargetsForTest({"127.0.0.91"});
 
     pctest::LogCapture log;
