@@ -6,6 +6,7 @@
 #include "common/netTools.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "deviceStateTexts.h"
 #include "formShowPushScanRet.h"
 #include "pushScan/pushScanRecvFile.h"
 #include "pushScan/pushScanRules.h"
@@ -14,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -23,7 +25,6 @@ namespace {
 
 constexpr quint16 kWakeOnLanPort = 4343;
 constexpr int kStopWaitStepMs = 500;
-const QString kFourTonerModels = QStringLiteral("RUQ-VL7;RUQ-VL8;RUQ-PW3;RUV-PW3");
 
 } // namespace
 
@@ -226,9 +227,11 @@ void MainWindow::slotInitTcpHeart()
     if (m_connectType != connectTypeNet) {
         const QString modelType = kyvCommon::getScanModeType();
         KLOG_INFO("strModelType is {}", modelType);
-        // The toner display mode itself is kept by the device-state area.
-        if (kFourTonerModels.contains(modelType))
+        const int tonerShowType = deviceStateTexts::tonerShowTypeFor(modelType);
+        if (tonerShowType == 1)
             KLOG_INFO("set color show");
+        QMutexLocker lock(&m_stateMutex);
+        iTonerShowType = tonerShowType;
     }
 
     KLOG_INFO("ui btnSet size {} {}", m_ui->btnSet->width(), m_ui->btnSet->height());

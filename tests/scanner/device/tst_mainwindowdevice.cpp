@@ -91,6 +91,8 @@ private slots:
     void restartClosesTheWaitingBoxOfWinUsbOnly();
     void configurationReply_data();
     void configurationReply();
+    void tonerModeFromStoredModelType_data();
+    void tonerModeFromStoredModelType();
     void errorCode_data();
     void errorCode();
 
@@ -542,6 +544,32 @@ void tst_mainwindowdevice::interfaceRecords()
     QCOMPARE(text(w, "lineWorkStatus"), work);
     QCOMPARE(isRed(child<QLineEdit>(w, "lineWorkStatus")), workRed);
     QCOMPARE(text(w, "laVer"), laVer);
+}
+
+void tst_mainwindowdevice::tonerModeFromStoredModelType_data()
+{
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("modelType");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("usb, four toners") << kWinUsbInfo << "RUQ-PW3" << 1;
+    QTest::newRow("usb, black only") << kWinUsbInfo << "RUQ-A1" << 2;
+    QTest::newRow("net keeps the reply's value") << kNetInfo << "RUQ-PW3" << 0;
+}
+
+// Without a network heartbeat the toner mode comes from the stored model type.
+void tst_mainwindowdevice::tonerModeFromStoredModelType()
+{
+    QFETCH(QString, info);
+    QFETCH(QString, modelType);
+    QFETCH(int, expected);
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(w.init(info));
+    const QString before = kyvCommon::getScanModeType();
+    kyvCommon::setScanModeType(modelType);
+    w.slotInitTcpHeart();
+    kyvCommon::setScanModeType(before);
+    QCOMPARE(iTonerShowType, expected);
 }
 
 void tst_mainwindowdevice::volumeRecords_data()
