@@ -40,6 +40,7 @@
 class JivMfpGetDeviceStateResult;
 class QCloseEvent;
 class QEvent;
+class QEventLoop;
 class QColor;
 class QGraphicsScene;
 class QListWidgetItem;
@@ -85,6 +86,14 @@ public:
     static QImage matToQImage(const cv::Mat& mat) { return previewRules::matToQImage(mat); }
     // Matrix header over the image's own pixels (no copy).
     static cv::Mat QImage2cvMat(const QImage& image) { return previewRules::QImage2cvMat(image); }
+
+    // Copies a file; dst may be a folder. True when copied, or when source and
+    // target are the same file. An existing target is replaced only with
+    // overwrite, and then through a temporary file.
+    static bool copyFileToPath(QString src, QString dst, bool overwrite);
+    // Copies every entry of fromDir into toDir (created when missing), folders
+    // recursively; true when every entry was copied.
+    bool copyDirFiles(QString fromDir, QString toDir, bool overwrite);
 
 signals:
     int startInquireScannerStatus();
@@ -168,6 +177,7 @@ public slots:
     void on_btnAbout_clicked();
     void on_btnClose_clicked();
     void on_btnPort_clicked();
+    void logScanTime(int size, QString startTime, QString endTime, qlonglong scanTime);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -224,6 +234,8 @@ private:
     void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode);
     void setMatImageAt(QString codeName, QString fileName, cv::Mat mat, int index, int mode);
     void showItemImage(cv::Mat mat, QString imageName, QString codeName);
+    // Fits m_pixItem (already in m_picScene) into the large view and shows the scene there.
+    void fitItemInView();
     void showTableView(cv::Mat mat, QString codeName, QString imageName, int rows);
     void clearPicAttributes();
     void showListItem(cv::Mat mat, QString imageName, QString codeName, int index);
@@ -236,8 +248,15 @@ private:
     void takeFileSuffix(const QString& filePath);
     int appendThumbnail(const QImage& source, const QString& text);
 
-    // Scan-related slots' helpers (mainwindow_tools.cpp).
-    void logScanTime(int size, QString startTime, QString endTime, qlonglong scanTime);
+    // Preview tools and scan-related helpers (mainwindow_tools.cpp).
+    // Turns the picture shown large by a quarter turn and writes it back.
+    void flipCurrentPicture(bool left);
+    void queueSliderImageJob();
+    // Finished handlers of the waits of mainwindow_scan.cpp; each ends the
+    // wait's loop (when given) with 0.
+    void cancelFinishedLambda(const QFuture<bool>& future, QEventLoop* loop);
+    void uiSyncFinishedLambda(const QFuture<int>& future, QEventLoop* loop);
+    int doTestTask(QString filePath);
 
     // Scan run (mainwindow_scan.cpp).
     void startScanTimer();
@@ -337,6 +356,15 @@ private:
     QTransform m_viewMatrix;
     QStandardItemModel* m_picAttrModel = nullptr;
 
+    // Preview tools.
+    // Running rotation angle of the program (degrees, only logged).
+    static int s_flipAngle;
+    // A rotation or a save waits for its worker: further clicks are ignored.
+    bool m_flipRunning = false;
+    bool m_saveRunning = false;
+    // Operation of the next adjustment job (3: brightness and contrast).
+    int m_picOperation = 3;
+
     // Scan-related slots and the scan run.
     formScanContiue* m_scanContinueUi = nullptr;
     bool m_isCutPic = false;
@@ -348,6 +376,7 @@ private:
     int m_cancelRetryLimit = 10;
     QWaiting* m_waitingBox = nullptr;
     dialogMessagebox* m_ocrWaitingBox = nullptr;
+    bool m_isCreatingOcr = false;
     int m_idScanState = 0;
     bool m_idScanTipsExit = false;
     formScanTips* m_scanTipsUi = nullptr;

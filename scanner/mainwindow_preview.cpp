@@ -10,21 +10,19 @@
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
 #include "common/urlOpener.h"
+#include "common/waitOnWorker.h"
 #include "jivPixItem.h"
 #include "picConvert/tiffCovert.h"
 #include "ui_mainwindow.h"
 #include "wrapDelegate.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGraphicsScene>
 #include <QHeaderView>
 #include <QListWidgetItem>
 #include <QStandardItemModel>
 #include <QSysInfo>
-#include <QtConcurrent>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -34,22 +32,6 @@ namespace {
 const QSize kIconSize(55, 70);
 const QSize kCellSize(70, 90);
 const char* const kPdfIcon = ":/new/prefix/images/pdfView.jpg";
-
-// Runs job on the global pool; the calling thread handles its events meanwhile.
-template <typename Job>
-auto waitOnWorker(Job job) -> decltype(job())
-{
-    using Result = decltype(job());
-    QFuture<Result> future = QtConcurrent::run(std::move(job));
-    QFutureWatcher<Result> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    // The loop also ends when the application quits; the job is one load, wait for it.
-    return future.result();
-}
 
 // A view of the matrix's pixels, no copy: several channels as RGB888, one as
 // Grayscale8.
@@ -678,6 +660,12 @@ void MainWindow::showItemImage(cv::Mat mat, QString imageName, QString codeName)
     m_picScene->clearFocus();
     view->setTransform(m_viewMatrix, false);
     m_picScene->addItem(m_pixItem);
+    fitItemInView();
+}
+
+void MainWindow::fitItemInView()
+{
+    QGraphicsView* view = m_ui->graphicsView;
     const int w = view->width();
     const int h = view->height();
     m_pixItem->setFitScale(w, h);

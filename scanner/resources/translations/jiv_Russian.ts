@@ -307,6 +307,10 @@ p, li { white-space: pre-wrap; }
         <source>_%1</source>
         <translation>_%1</translation>
     </message>
+    <message>
+        <source>%1</source>
+        <translation>%1</translation>
+    </message>
 </context>
 <context>
     <name>QWaiting</name>
@@ -981,6 +985,25 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>退出</source>
         <translation>Выход</translation>
+    </message>
+</context>
+<context>
+    <name>formScanContiue</name>
+    <message>
+        <source>继续扫描</source>
+        <translation>Продолжить сканирование</translation>
+    </message>
+    <message>
+        <source>(重新放入纸张)继续扫描</source>
+        <translation>(Вложите лист) Продолжить</translation>
+    </message>
+    <message>
+        <source>玻璃平台是否继续扫描...........</source>
+        <translation>Продолжить сканирование со стекла?</translation>
+    </message>
+    <message>
+        <source>完成扫描</source>
+        <translation>Завершить</translation>
     </message>
 </context>
 </TS>

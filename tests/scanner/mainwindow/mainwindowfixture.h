@@ -102,6 +102,33 @@ struct MainWindowProbe {
         w.m_wolBroadcasts = [targets] { return targets; };
     }
     static void wakeOnLAN(MainWindow& w, const QString& mac) { w.wakeOnLAN(mac); }
+    // Preview tools, output files and the scan-related slots.
+    static int& flipAngle() { return MainWindow::s_flipAngle; }
+    static picThread& picWorker(MainWindow& w) { return w.m_picThread; }
+    static QPixmap& pixmapSrc(MainWindow& w) { return w.pixmapSrc; }
+    static cv::Mat& curMat(MainWindow& w) { return w.m_curMat; }
+    static bool& isCutPic(MainWindow& w) { return w.m_isCutPic; }
+    static QRect& cutRect(MainWindow& w) { return w.m_cutRect; }
+    static QSize& cutSize(MainWindow& w) { return w.m_cutSize; }
+    static QString& isTestModel(MainWindow& w) { return w.m_isTestModel; }
+    static QTimer*& scanStepTimer(MainWindow& w) { return w.scanStepTimer; }
+    static QTimer*& cancelRetryTimer(MainWindow& w) { return w.cancelRetryTimer; }
+    static int& cancelRetryCount(MainWindow& w) { return w.m_cancelRetryCount; }
+    static void setCancelRetryLimit(MainWindow& w, int limit) { w.m_cancelRetryLimit = limit; }
+    static formCacelScan*& cancelScanUi(MainWindow& w) { return w.m_cancelScanUi; }
+    static dialogMessagebox*& ocrWaitingBox(MainWindow& w) { return w.m_ocrWaitingBox; }
+    static bool& isCreatingOcr(MainWindow& w) { return w.m_isCreatingOcr; }
+    static formScanContiue* scanContinueUi(MainWindow& w) { return w.m_scanContinueUi; }
+    static QString strMessage(MainWindow& w) { return w.m_strMessage; }
+    static void cancelFinishedLambda(MainWindow& w, const QFuture<bool>& future, QEventLoop* loop)
+    {
+        w.cancelFinishedLambda(future, loop);
+    }
+    static void uiSyncFinishedLambda(MainWindow& w, const QFuture<int>& future, QEventLoop* loop)
+    {
+        w.uiSyncFinishedLambda(future, loop);
+    }
+    static int doTestTask(MainWindow& w, const QString& path) { return w.doTestTask(path); }
 };
 
 // Records every message box and answers it with its first button; records

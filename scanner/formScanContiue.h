@@ -1,0 +1,38 @@
+#pragma once
+// The question after each pass of a continuous flatbed scan: put in the next
+// sheet and go on, or finish. One frameless window for the whole program,
+// shown again for every page; the answer is sent after the window has closed.
+
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class formScanContiue;
+}
+
+class formScanContiue : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The single prompt, created hidden on the first call and never deleted.
+    static formScanContiue* getInstance();
+
+    explicit formScanContiue(QWidget* parent = nullptr);
+    ~formScanContiue() override;
+
+    // Captions in the configured language.
+    void initLanguageShow();
+
+signals:
+    // "scanContinue" or "scanEnd".
+    void sendUiChooseResult(QString str);
+
+private slots:
+    void on_btnScanYes_clicked();
+    void on_btnScanNo_clicked();
+
+private:
+    static formScanContiue* s_instance;
+    Ui::formScanContiue* ui;
+};

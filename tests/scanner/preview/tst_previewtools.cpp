@@ -1,0 +1,614 @@
+// The preview tools of the main window: rotation written back to the file,
+// reset, the slider job, the processed image; the save into a stamped folder
+// and the two copy functions (offscreen, generated pictures, prompts recorded).
+
+#include "../protocol/pctestsupport.h"
+#include "jivPixItem.h"
+#include "previewfixture.h"
+
+#include <QGraphicsScene>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSlider>
+#include <opencv2/imgproc.hpp>
+
+using previewtest::PreviewWindow;
+using P = MainWindowProbe;
+
+namespace {
+
+const cv::Vec3b kMarker(20, 40, 200); // BGR
+const cv::Vec3b kPaper(230, 230, 230);
+
+// A light page with a 10 x 10 marker in its top-left corner.
+cv::Mat markedPage(int width, int height)
+{
+    cv::Mat page(height, width, CV_8UC3, cv::Scalar(kPaper[0], kPaper[1], kPaper[2]));
+    page(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar(kMarker[0], kMarker[1], kMarker[2]));
+    return page;
+}
+
+bool near(const cv::Vec3b& a, const cv::Vec3b& b)
+{
+    return qAbs(a[0] - b[0]) <= 12 && qAbs(a[1] - b[1]) <= 12 && qAbs(a[2] - b[2]) <= 12;
+}
+
+cv::Mat readFile(const QString& path)
+{
+    return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+}
+
+bool sameMat(const cv::Mat& a, const cv::Mat& b)
+{
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The path of the one entry of a folder; empty when it holds none or several.
+QString onlyEntry(const QString& dir)
+{
+    const QStringList names = entries(dir);
+    return names.size() == 1 ? dir + QLatin1Char('/') + names.first() : QString();
+}
+
+// A shown window whose large view shows entry 0 of the given JPEG pages.
+bool loadShown(PreviewWindow& pw, const QVector<QString>& files)
+{
+    kyvCommon::setAutoShowJpg(QStringLiteral("Yes"));
+    const bool ok = pw.loadScan(files);
+    kyvCommon::setAutoShowJpg(QStringLiteral("No"));
+    pw.child<QWidget>("btnScan")->setEnabled(true);
+    return ok && P::pixItem(pw.w());
+}
+
+QVector<QString> markedFiles(PreviewWindow& pw, int count, int width, int height)
+{
+    QVector<QString> files;
+    for (int n = 0; n < count; ++n) {
+        files << pw.out(QStringLiteral("p%1.jpg").arg(n + 1, 3, 10, QLatin1Char('0')));
+        if (!previewtest::writePicture(files.last(), markedPage(width, height)))
+            return {};
+    }
+    return files;
+}
+
+void clickThumbnail(QListWidget* list, int row)
+{
+    QListWidgetItem* item = list->item(row);
+    QVERIFY(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+}
+
+// The entry's adjustment as a slider result leaves it.
+void adjust(PreviewWindow& pw, int i, const QImage& image)
+{
+    pw.store().listQImages[i] = image;
+    pw.store().listImageNames[i] = QStringLiteral("light-contrast-") + pw.store().listPreImagesNames.at(i);
+    pw.store().listImageParams[i] = QStringLiteral("70;50");
+}
+
+} // namespace
+
+class tst_previewtools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void fourLeftTurnsRestoreThePicture();
+    void rightTurnOfAPage();
+    void turnDiscardsAnAdjustment();
+    void turnWithNothingShownDoesNothing();
+    void failedSaveChangesNothing();
+    void resetReadsTheFileAgain();
+    void sliderQueuesOneJobAndKeepsItsValues();
+    void processedImageIsShown();
+
+    void saveUntouchedPictures();
+    void saveWritesChangedPictures();
+    void savesInOneSecondShareTheFolder();
+    void saveRefusals_data();
+    void saveRefusals();
+    void saveFailures_data();
+    void saveFailures();
+
+    void copyFileToPath_data();
+    void copyFileToPath();
+    void copyDirFiles();
+};
+
+void tst_previewtools::initTestCase()
+{
+    spdlog::set_level(spdlog::level::info);
+    protocolClient::getInstance(QString());
+    kyvCommon::setLanguage(QStringLiteral("english"));
+}
+
+void tst_previewtools::init()
+{
+    kyvCommon::setAutoShowJpg(QStringLiteral("No"));
+    kyvCommon::setAutoShowPdf(QStringLiteral("No"));
+    P::flipAngle() = 0;
+}
+
+// ---- rotation --------------------------------------------------------------
+
+void tst_previewtools::fourLeftTurnsRestoreThePicture()
+{
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QVector<QString> files = markedFiles(pw, 1, 60, 40);
+    QVERIFY(loadShown(pw, files));
+    const cv::Mat original = pw.store().listPreImagesMats.at(0).clone();
+    pctest::LogCapture log;
+
+    QTest::mouseClick(pw.child<QPushButton>("btnLeftFlip"), Qt::LeftButton);
+    // a quarter turn counter-clockwise: the top-left corner goes to the bottom-left
+    cv::Mat file = readFile(files.at(0));
+    QCOMPARE(file.cols, 40);
+    QCOMPARE(file.rows, 60);
+    QVERIFY(near(file.at<cv::Vec3b>(55, 4), kMarker));
+    QVERIFY(near(file.at<cv::Vec3b>(4, 4), kPaper));
+    // the store's matrix turned the same way, still in RGB order
+    cv::Mat expected;
+    cv::rotate(original, expected, cv::ROTATE_90_COUNTERCLOCKWISE);
+    QVERIFY(sameMat(pw.store().listPreImagesMats.at(0), expected));
+    QVERIFY(sameMat(P::curMat(pw.w()), expected));
+    // the large view shows the turned picture
+    QCOMPARE(P::pixItem(pw.w())->boundingRect().size(), QSizeF(40, 60));
+    QCOMPARE(P::flipAngle(), -90);
+
+    for (int n = 0; n < 3; ++n)
+        QTest::mouseClick(pw.child<QPushButton>("btnLeftFlip"), Qt::LeftButton);
+    file = readFile(files.at(0));
+    QCOMPARE(file.cols, 60);
+    QCOMPARE(file.rows, 40);
+    QVERIFY(near(file.at<cv::Vec3b>(4, 4), kMarker));
+    QVERIFY(sameMat(pw.store().listPreImagesMats.at(0), original));
+    QVERIFY(log.contains("left flip is -360"));
+    QCOMPARE(P::flipAngle(), 0);
+    QCOMPARE(log.count("left flip finish"), 4);
+    QCOMPARE(entries(pw.outDir()), QStringList{"p001.jpg"});
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
+void tst_previewtools::rightTurnOfAPage()
+{
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QVector<QString> files = markedFiles(pw, 2, 2480, 3508);
+    QVERIFY(loadShown(pw, files));
+    const cv::Mat original = pw.store().listPreImagesMats.at(0).clone();
+    pctest::LogCapture log;
+
+    QTest::mouseClick(pw.child<QPushButton>("btnRIghtFlip"), Qt::LeftButton);
+    const cv::Mat file = readFile(files.at(0));
+    QCOMPARE(file.cols, 3508);
+    QCOMPARE(file.rows, 2480);
+    // clockwise: the top-left corner goes to the top-right
+    QVERIFY(near(file.at<cv::Vec3b>(4, 3503), kMarker));
+    QVERIFY(near(file.at<cv::Vec3b>(4, 4), kPaper));
+    cv::Mat expected;
+    cv::rotate(original, expected, cv::ROTATE_90_CLOCKWISE);
+    QVERIFY(sameMat(pw.store().listPreImagesMats.at(0), expected));
+    QCOMPARE(P::pixItem(pw.w())->boundingRect().size(), QSizeF(3508, 2480));
+    QCOMPARE(P::qImageSrc(pw.w()).size(), QSize(3508, 2480));
+    QVERIFY(log.contains("right flip 90"));
+    QVERIFY(log.contains("right flip finish"));
+    // the other page is untouched
+    QCOMPARE(readFile(files.at(1)).cols, 2480);
+    QCOMPARE(entries(pw.outDir()), QStringList({"p001.jpg", "p002.jpg"}));
+}
+
+void tst_previewtools::turnDiscardsAnAdjustment()
+{
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    QVERIFY(loadShown(pw, markedFiles(pw, 1, 60, 40)));
+    adjust(pw, 0, QImage(60, 40, QImage::Format_RGB32));
+
+    QTest::mouseClick(pw.child<QPushButton>("btnRIghtFlip"), Qt::LeftButton);
+    QVERIFY(pw.store().listQImages.at(0).isNull());
+    QCOMPARE(pw.store().listImageNames.at(0), QStringLiteral("p001.jpg"));
+    QCOMPARE(pw.store().listImageParams.at(0), QStringLiteral("50;50"));
+    // the view reads the turned file, not the adjusted image
+    QCOMPARE(P::pixItem(pw.w())->boundingRect().size(), QSizeF(40, 60));
+}
+
+void tst_previewtools::turnWithNothingShownDoesNothing()
+{
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QVector<QString> files = markedFiles(pw, 1, 60, 40);
+    QVERIFY(pw.loadScan(files)); // listed, not shown large
+    QVERIFY(P::pixmapSrc(pw.w()).isNull());
+    const QByteArray before = mwtest::readFile(files.at(0));
+    pctest::LogCapture log;
+    pw.w().on_btnLeftFlip_clicked();
+    pw.w().on_btnRIghtFlip_clicked();
+    QVERIFY(log.contains("left flip..............."));
+    QVERIFY(!log.contains("filp pic name"));
+    QCOMPARE(mwtest::readFile(files.at(0)), before);
+    QCOMPARE(P::flipAngle(), 0);
+}
+
+// The turned picture goes to a temporary file beside the original first; its
+// name here is too long for the folder, so nothing can be written.
+void tst_previewtools::failedSaveChangesNothing()
+{
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QString name = QString(250, QLatin1Char('n')) + QStringLiteral(".jpg");
+    const QString path = pw.out(name);
+    QVERIFY(previewtest::writePicture(path, markedPage(60, 40)));
+    QVERIFY(loadShown(pw, {path}));
+    const QImage adjusted(60, 40, QImage::Format_RGB32);
+    adjust(pw, 0, adjusted);
+    const QByteArray before = mwtest::readFile(path);
+    const cv::Mat matBefore = pw.store().listPreImagesMats.at(0).clone();
+    jivPixItem* itemBefore = P::pixItem(pw.w());
+    pctest::LogCapture log;
+
+    QTest::mouseClick(pw.child<QPushButton>("btnLeftFlip"), Qt::LeftButton);
+    QVERIFY(log.contains("not saved"));
+    QCOMPARE(mwtest::readFile(path), before);
+    QVERIFY(sameMat(pw.store().listPreImagesMats.at(0), matBefore));
+    QCOMPARE(pw.store().listImageNames.at(0), QStringLiteral("light-contrast-") + name);
+    QCOMPARE(pw.store().listQImages.at(0), adjusted);
+    QCOMPARE(pw.store().listImageParams.at(0), QStringLiteral("70;50"));
+    QCOMPARE(P::pixItem(pw.w()), itemBefore);
+    QCOMPARE(P::qImageSrc(pw.w()).size(), QSize(60, 40));
+    QCOMPARE(P::flipAngle(), 0);
+    QCOMPARE(entries(pw.outDir()), QStringList{name});
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
+// ---- reset, slider, processed image ----------------------------------------
+
+void tst_previewtools::resetReadsTheFileAgain()
+{
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    QVERIFY(loadShown(pw, markedFiles(pw, 1, 60, 40)));
+    const cv::Mat shown = P::curMat(pw.w()).clone();
+    pw.w().recvShowPicSignal(QImage(30, 20, QImage::Format_RGB32));
+    pw.store().listImageParams[0] = QStringLiteral("70;40");
+    pw.store().listPreImagesMats[0] = cv::Mat(5, 5, CV_8UC3, cv::Scalar(1, 2, 3));
+    pw.child<QSlider>("hSliderLight")->setValue(70);
+
+    pw.w().on_btnReset_clicked();
+    QCOMPARE(pw.child<QSlider>("hSliderLight")->value(), 50);
+    QCOMPARE(pw.child<QSlider>("hSliderSharpness")->value(), 50);
+    QCOMPARE(pw.store().listImageParams.at(0), QStringLiteral("50;50"));
+    QCOMPARE(pw.store().listImageNames.at(0), QStringLiteral("p001.jpg"));
+    QVERIFY(pw.store().listQImages.at(0).isNull());
+    QVERIFY(sameMat(pw.store().listPreImagesMats.at(0), shown));
+    // shown from the file again
+    QCOMPARE(P::pixItem(pw.w())->boundingRect().size(), QSizeF(60, 40));
+}
+
+void tst_previewtools::sliderQueuesOneJobAndKeepsItsValues()
+{
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    QVERIFY(loadShown(pw, markedFiles(pw, 2, 60, 40)));
+    auto* light = pw.child<QSlider>("hSliderLight");
+    QVERIFY(light->isHidden()); // the adjustment controls stay hidden
+    light->setValue(70);
+    emit light->sliderReleased(); // reaches the slot through its connection
+    QCOMPARE(pw.store().listImageParams.at(0), QStringLiteral("70;50"));
+    QCOMPARE(pw.store().listImageParams.at(1), QStringLiteral("50;50"));
+
+    // The worker is not started by the window: start it here to see the queue.
+    picThread& worker = P::picWorker(pw.w());
+    QVERIFY(!worker.isRunning());
+    QSignalSpy results(&worker, &picThread::ShowPicInDebugDlg);
+    worker.start();
+    QVERIFY(results.wait(5000));
+    IMAGE_INFO marker;
+    marker.image = QImage(3, 3, QImage::Format_RGB32);
+    marker.operation = 0;
+    worker.addProcessTask(&marker);
+    QTRY_COMPARE(results.size(), 2);
+    QCOMPARE(results.at(0).at(0).value<QImage>().size(), QSize(60, 40));
+    QCOMPARE(results.at(1).at(0).value<QImage>().size(), QSize(3, 3));
+    worker.runFlag = false;
+    worker.quit();
+    QVERIFY(worker.wait(5000));
+    // the result is not shown: nothing connects the worker to the window
+    QVERIFY(pw.store().listQImages.at(0).isNull());
+
+    auto* list = pw.child<QListWidget>("listWidgetImages");
+    clickThumbnail(list, 1);
+    QTRY_COMPARE(P::curPicIndex(pw.w()), 1);
+    QTRY_VERIFY(P::pixItem(pw.w()));
+    QCOMPARE(light->value(), 50);
+    clickThumbnail(list, 0);
+    QTRY_COMPARE(P::curPicIndex(pw.w()), 0);
+    QTRY_VERIFY(P::pixItem(pw.w()));
+    QCOMPARE(light->value(), 70);
+    QCOMPARE(pw.child<QSlider>("hSliderSharpness")->value(), 50);
+}
+
+void tst_previewtools::processedImageIsShown()
+{
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    // nothing shown yet: nothing happens
+    pw.w().recvShowPicSignal(QImage(30, 20, QImage::Format_RGB32));
+    QVERIFY(pw.store().listImageNames.isEmpty());
+
+    QVERIFY(loadShown(pw, markedFiles(pw, 2, 60, 40)));
+    QImage result(30, 20, QImage::Format_RGB32);
+    result.fill(Qt::green);
+    pctest::LogCapture log;
+    pw.w().recvShowPicSignal(result);
+    QVERIFY(log.contains("strName is light-contrast-p001.jpg"));
+    QCOMPARE(pw.store().listImageNames.at(0), QStringLiteral("light-contrast-p001.jpg"));
+    QCOMPARE(pw.store().listQImages.at(0), result);
+    QCOMPARE(pw.store().listImageNames.at(1), QStringLiteral("p002.jpg"));
+    QCOMPARE(P::pixItem(pw.w())->boundingRect().size(), QSizeF(30, 20));
+    QCOMPARE(P::picScene(pw.w())->items().size(), 1);
+    // the next job starts again from the unprocessed picture
+    QCOMPARE(P::qImageSrc(pw.w()).size(), QSize(60, 40));
+}
+
+// ---- save --------------------------------------------------------------------
+
+void tst_previewtools::saveUntouchedPictures()
+{
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    QVERIFY(pw.loadScan(pw.jpegFiles(3, 30, 20)));
+    QTemporaryDir chosen;
+    prompts.answers << chosen.path();
+    pw.w().on_btnSaveFile_clicked();
+
+    QCOMPARE(prompts.files.size(), 1);
+    QCOMPARE(prompts.files.at(0).kind, modalPrompt::FileRequest::ExistingDirectory);
+    QCOMPARE(prompts.files.at(0).caption, QString());
+    const QString folder = onlyEntry(chosen.path());
+    QVERIFY(!folder.isEmpty());
+    QVERIFY2(QRegularExpression(QStringLiteral("/Scan_output_\\d{8}_\\d{6}$")).match(folder).hasMatch(),
+             qPrintable(folder));
+    QVERIFY(entries(folder).isEmpty());
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.at(0).title, QStringLiteral("message"));
+    QCOMPARE(prompts.boxes.at(0).text, QStringLiteral("picture saved in-->") + folder);
+}
+
+void tst_previewtools::saveWritesChangedPictures()
+{
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    QVERIFY(pw.loadScan(pw.jpegFiles(3, 30, 20)));
+    // an adjusted picture, and a processed matrix (BGR order) with "cv" in its code name
+    QImage adjusted(24, 16, QImage::Format_RGB32);
+    adjusted.fill(QColor(10, 200, 30));
+    adjust(pw, 1, adjusted);
+    pw.store().listPreImagesCodeNames[2] = QStringLiteral("cv_sharpen");
+    pw.store().listPreImagesMats[2] = cv::Mat(8, 12, CV_8UC3, cv::Scalar(200, 60, 10));
+    QTemporaryDir chosen;
+    prompts.answers << chosen.path();
+    pw.w().on_btnSaveFile_clicked();
+
+    const QString folder = onlyEntry(chosen.path());
+    QVERIFY(!folder.isEmpty());
+    QCOMPARE(entries(folder), QStringList({"light-contrast-p002.jpg", "p003.jpg"}));
+    const cv::Mat light = readFile(folder + QStringLiteral("/light-contrast-p002.jpg"));
+    QCOMPARE(light.cols, 24);
+    QVERIFY(near(light.at<cv::Vec3b>(5, 5), cv::Vec3b(30, 200, 10)));
+    const cv::Mat processed = readFile(folder + QStringLiteral("/p003.jpg"));
+    QCOMPARE(processed.cols, 12);
+    QVERIFY(near(processed.at<cv::Vec3b>(4, 6), cv::Vec3b(200, 60, 10)));
+    // the preview's own matrix is not changed
+    QCOMPARE(pw.store().listPreImagesMats.at(2).at<cv::Vec3b>(0, 0), cv::Vec3b(200, 60, 10));
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.at(0).text, QStringLiteral("picture saved in-->") + folder);
+}
+
+void tst_previewtools::savesInOneSecondShareTheFolder()
+{
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    QVERIFY(pw.loadScan(pw.jpegFiles(2, 30, 20)));
+    adjust(pw, 0, QImage(10, 10, QImage::Format_RGB32));
+    // Both saves must fall into one second; a pair split by a second boundary is tried again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QTemporaryDir chosen;
+        prompts.boxes.clear();
+        prompts.answers << chosen.path() << chosen.path();
+        pw.w().on_btnSaveFile_clicked();
+        pw.w().on_btnSaveFile_clicked();
+        const QString folder = onlyEntry(chosen.path());
+        if (folder.isEmpty())
+            continue;
+        QCOMPARE(prompts.boxes.size(), 2);
+        for (const modalPrompt::Request& box : prompts.boxes)
+            QCOMPARE(box.text, QStringLiteral("picture saved in-->") + folder);
+        QCOMPARE(entries(folder), QStringList{"light-contrast-p001.jpg"});
+        return;
+    }
+    QFAIL("no two saves within one second");
+}
+
+void tst_previewtools::saveRefusals_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("title"); // empty: no box
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty preview") << "empty" << 0 << "warn" << "No files";
+    QTest::newRow("pdf result") << "pdf" << 0 << "" << "";
+    QTest::newRow("question cancelled") << "cancel" << 1 << "message" << "save failed";
+}
+
+void tst_previewtools::saveRefusals()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, questions);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    QTemporaryDir chosen;
+    if (setup != QLatin1String("empty")) {
+        QVERIFY(pw.loadScan(pw.jpegFiles(2, 30, 20)));
+        adjust(pw, 0, QImage(10, 10, QImage::Format_RGB32));
+    }
+    if (setup == QLatin1String("pdf"))
+        P::dstFileSuffix(pw.w()) = QStringLiteral("pdf");
+    else
+        prompts.answers << chosen.path();
+    if (setup == QLatin1String("cancel"))
+        prompts.answers = QStringList{QString()};
+    pw.w().on_btnSaveFile_clicked();
+
+    QCOMPARE(prompts.files.size(), questions);
+    QCOMPARE(prompts.boxes.size(), title.isEmpty() ? 0 : 1);
+    if (!title.isEmpty()) {
+        QCOMPARE(prompts.boxes.at(0).title, title);
+        QCOMPARE(prompts.boxes.at(0).text, text);
+    }
+    QVERIFY(entries(chosen.path()).isEmpty());
+}
+
+void tst_previewtools::saveFailures_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("folder cannot be created") << "folder";
+    QTest::newRow("picture cannot be written") << "write";
+}
+
+// Sound behaviour: a failure shows the save-failed box with the path, never the done box.
+void tst_previewtools::saveFailures()
+{
+    QFETCH(QString, setup);
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    QVERIFY(pw.loadScan(pw.jpegFiles(2, 30, 20)));
+    adjust(pw, 0, QImage(10, 10, QImage::Format_RGB32));
+    QTemporaryDir chosen;
+    QString failedPath;
+    if (setup == QLatin1String("folder")) {
+        // a file where the chosen folder should be: nothing can be created below it
+        const QString notAFolder = chosen.filePath(QStringLiteral("plain"));
+        QVERIFY(mwtest::writeFile(notAFolder, "x"));
+        prompts.answers << notAFolder;
+        failedPath = notAFolder + QStringLiteral("/Scan_output_");
+    } else {
+        // no image format for this suffix
+        pw.store().listImageNames[0] = QStringLiteral("light-contrast-p001.unknownformat");
+        prompts.answers << chosen.path();
+        failedPath = QStringLiteral("/light-contrast-p001.unknownformat");
+    }
+    pw.w().on_btnSaveFile_clicked();
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.at(0).title, QStringLiteral("message"));
+    QVERIFY2(prompts.boxes.at(0).text.startsWith(QStringLiteral("save failed ")), qPrintable(prompts.boxes.at(0).text));
+    QVERIFY2(prompts.boxes.at(0).text.contains(failedPath), qPrintable(prompts.boxes.at(0).text));
+    if (setup == QLatin1String("write")) {
+        const QString folder = onlyEntry(chosen.path());
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(entries(folder).isEmpty()); // no temporary file left
+    }
+}
+
+// ---- copy --------------------------------------------------------------------
+
+void tst_previewtools::copyFileToPath_data()
+{
+    // In a folder holding src.txt ("new"), old.txt ("old") and sub/ with sub/src.txt ("old").
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QString>("dst");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("checked"); // file whose content is compared
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("same file") << "src.txt" << "src.txt" << false << true << "src.txt" << QByteArray("new");
+    QTest::newRow("folder holding the source") << "src.txt" << "." << false << true << "src.txt" << QByteArray("new");
+    QTest::newRow("folder target") << "old.txt" << "sub" << false << true << "sub/old.txt" << QByteArray("old");
+    QTest::newRow("folder target with the name, overwrite") << "src.txt" << "sub" << true << true << "sub/src.txt"
+                                                           << QByteArray("new");
+    QTest::newRow("folder target with the name, no overwrite")
+        << "src.txt" << "sub" << false << false << "sub/src.txt" << QByteArray("old");
+    QTest::newRow("folder target with backslashes") << "old.txt" << "\\sub" << false << true << "sub/old.txt"
+                                                   << QByteArray("old");
+    QTest::newRow("file target, overwrite") << "src.txt" << "old.txt" << true << true << "old.txt" << QByteArray("new");
+    QTest::newRow("file target, no overwrite") << "src.txt" << "old.txt" << false << false << "old.txt"
+                                               << QByteArray("old");
+    QTest::newRow("missing target") << "src.txt" << "missing.txt" << true << false << "missing.txt" << QByteArray();
+    QTest::newRow("missing source") << "gone.txt" << "sub" << true << false << "sub/gone.txt" << QByteArray();
+}
+
+void tst_previewtools::copyFileToPath()
+{
+    QFETCH(QString, src);
+    QFETCH(QString, dst);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, result);
+    QFETCH(QString, checked);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString root = dir.path() + QLatin1Char('/');
+    QVERIFY(mwtest::writeFile(root + "src.txt", "new"));
+    QVERIFY(mwtest::writeFile(root + "old.txt", "old"));
+    QVERIFY(QDir().mkdir(root + "sub"));
+    QVERIFY(mwtest::writeFile(root + "sub/src.txt", "old"));
+    const QString dstPath = dst == QLatin1String(".") ? dir.path()
+                            : dst.startsWith(QLatin1Char('\\')) ? QString(root).replace('/', '\\') + dst.mid(1)
+                                                                 : root + dst;
+
+    QCOMPARE(MainWindow::copyFileToPath(root + src, dstPath, overwrite), result);
+    QCOMPARE(QFileInfo::exists(root + checked), !content.isNull());
+    if (!content.isNull())
+        QCOMPARE(mwtest::readFile(root + checked), content);
+    QCOMPARE(mwtest::readFile(root + "src.txt"), QByteArray("new"));
+    // no temporary file is left behind
+    for (const QString& folder : {dir.path(), root + "sub"}) {
+        for (const QString& name : entries(folder))
+            QVERIFY2(name == QLatin1String("sub") || name.endsWith(QLatin1String(".txt")), qPrintable(name));
+    }
+}
+
+void tst_previewtools::copyDirFiles()
+{
+    PreviewWindow pw;
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("from"));
+    const QString to = dir.filePath(QStringLiteral("to"));
+    QVERIFY(QDir().mkpath(from + "/inner"));
+    QVERIFY(mwtest::writeFile(from + "/a.txt", "a2"));
+    QVERIFY(mwtest::writeFile(from + "/inner/b.txt", "b2"));
+
+    QVERIFY(pw.w().copyDirFiles(from, to, false));
+    QCOMPARE(mwtest::readFile(to + "/a.txt"), QByteArray("a2"));
+    QCOMPARE(mwtest::readFile(to + "/inner/b.txt"), QByteArray("b2"));
+
+    QVERIFY(mwtest::writeFile(from + "/inner/b.txt", "b3"));
+    QVERIFY(!pw.w().copyDirFiles(from, to, false)); // an existing target is not replaced
+    QCOMPARE(mwtest::readFile(to + "/inner/b.txt"), QByteArray("b2"));
+    QVERIFY(pw.w().copyDirFiles(from, to, true));
+    QCOMPARE(mwtest::readFile(to + "/inner/b.txt"), QByteArray("b3"));
+    QCOMPARE(entries(to), QStringList({"a.txt", "inner"}));
+
+    QVERIFY(!pw.w().copyDirFiles(from, dir.filePath(QStringLiteral("no/such/folder")), false));
+}
+
+QTEST_MAIN(tst_previewtools)
+#include "tst_previewtools.moc"
