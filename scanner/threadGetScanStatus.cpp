@@ -2,6 +2,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
+#include "protocol/deviceinfofields.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -20,12 +21,6 @@ constexpr int kMaxFailedQueries = 3;
 std::atomic<int> g_netPauseMs{kDefaultNetPauseMs};
 std::atomic<int> g_usbClientPauseMs{kDefaultUsbClientPauseMs};
 std::atomic<int> g_linuxNodePauseMs{kDefaultLinuxNodePauseMs};
-
-// Field i of a ";"-separated device record; a missing field reads as empty.
-QString fieldOf(const QStringList& fields, int i)
-{
-    return i < fields.size() ? fields.at(i) : QString();
-}
 
 void disconnectAndDelete(JivMfpClinet*& client)
 {
@@ -75,14 +70,14 @@ void threadGetScanStatus::initLocked(const QString& info)
     // The library reads only the first option; one entry is enough.
     clientOptions = QStringList{kyvCommon::getLogUseSysTempPath() ? QStringLiteral("yes") : QStringLiteral("no")};
 
-    const QStringList fields = info.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    const deviceInfoFields fields = deviceInfoFields::parse(info);
     deviceType = 0;
-    connectType = fieldOf(fields, 0);
+    connectType = fields.connectType();
     KLOG_INFO("connect type is {}", connectType);
 
     if (connectType == QLatin1String("net")) {
-        ipAddress = fieldOf(fields, 2);
-        const QString name = fieldOf(fields, 1);
+        ipAddress = fields.address();
+        const QString name = fields.deviceName();
         if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), name)) {
             deviceType = 2;
             if (kyvCommon::checkIsRightDevice(kyvCommon::getVn8MultiScanModels(), name))
@@ -100,15 +95,22 @@ void threadGetScanStatus::initLocked(const QString& info)
             deviceType = 3;
         }
     } else {
-        usbDeviceName = fieldOf(fields, 2);
+        usbDeviceName = fields.usbName();
     }
-    deviceName = fieldOf(fields, 1);
+    deviceName = fields.deviceName();
 }
 
 void threadGetScanStatus::prepareStart()
 {
     QMutexLocker lock(&workerMutex);
     stopFlag = false;
+    ++pendingStarts;
+}
+
+bool threadGetScanStatus::isIdle() const
+{
+    QMutexLocker lock(&workerMutex);
+    return !loopRunning && pendingStarts == 0;
 }
 
 void threadGetScanStatus::setPauseMs(int netMs, int usbClientMs, int linuxNodeMs)
@@ -170,10 +172,15 @@ void threadGetScanStatus::queryScanStatus()
 {
     // The pauses run local event loops, so a further start can be delivered
     // while a loop runs: the running loop carries on, the start is dropped.
-    bool expected = false;
-    if (!loopRunning.compare_exchange_strong(expected, true)) {
-        KLOG_INFO("query loop already running, start ignored");
-        return;
+    {
+        QMutexLocker lock(&workerMutex);
+        if (pendingStarts > 0)
+            --pendingStarts;
+        if (loopRunning) {
+            KLOG_INFO("query loop already running, start ignored");
+            return;
+        }
+        loopRunning = true;
     }
     KLOG_INFO("start thread scan status query.....");
     // The stop flag is lowered by the starting side (prepareStart), so a stop
@@ -196,7 +203,10 @@ void threadGetScanStatus::queryScanStatus()
         // report is not left waiting.
         KLOG_INFO("unkown connect type return");
     }
-    loopRunning = false;
+    {
+        QMutexLocker lock(&workerMutex);
+        loopRunning = false;
+    }
     emit sendStopThScanStatusResult(true);
 }
 

@@ -1,6 +1,7 @@
 #include "threadScanState.h"
 
 #include "common/kyvCommon.h"
+#include "protocol/deviceinfofields.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -18,10 +19,6 @@ std::atomic<int> g_pauseMs{kDefaultPauseMs};
 QMutex g_nodeMutex;
 QString g_nodeOverride;
 
-QString fieldOf(const QStringList& fields, int i)
-{
-    return i < fields.size() ? fields.at(i) : QString();
-}
 
 QString usbNode()
 {
@@ -50,13 +47,13 @@ void threadScanState::init()
 {
     if (deviceInfo.isEmpty())
         return;
-    const QStringList fields = deviceInfo.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
-    connectType = fieldOf(fields, 0);
+    const deviceInfoFields fields = deviceInfoFields::parse(deviceInfo);
+    connectType = fields.connectType();
     if (connectType == QLatin1String("net")) {
-        address = fieldOf(fields, 2);
+        address = fields.address();
         qDebug() << "connect type is net";
     } else {
-        usbName = fieldOf(fields, 2);
+        usbName = fields.usbName();
         qDebug() << "connect type is usb";
     }
 }
@@ -103,6 +100,7 @@ void threadScanState::queryScannerStatus()
             emit sendDeviceStatus(false);
             connected = false;
         }
+        ++checks;
 
         QEventLoop loop;
         bool elapsed = false;

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <atomic>
 
 class threadScanState : public QObject
 {
@@ -22,6 +23,8 @@ public:
     QString getConnectType() const { return connectType; }
     QString getAddress() const { return address; }
     QString getUsbName() const { return usbName; }
+    // Checks made since construction; each one may have reported a change.
+    int checkCount() const { return checks.load(); }
 
     // Pause between cycles in ms (10000) and the USB node watched; tests
     // change them. Zero or an empty path restores the default.
@@ -42,4 +45,5 @@ private:
     QString connectType;
     QString address;
     QString usbName;
+    std::atomic<int> checks{0};
 };

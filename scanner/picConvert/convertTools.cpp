@@ -222,4 +222,20 @@ QString pdfPasswordFailText(const QString& language)
     return QString::fromUtf8("无法为PDF设置密码，未生成PDF，已保留扫描页面。");
 }
 
+bool pdfPasswordTooLong(const QString& password)
+{
+    return password.toUtf8().size() > kMaxPdfPasswordBytes;
+}
+
+QString pdfPasswordTooLongText(const QString& language)
+{
+    if (language == QLatin1String("english"))
+        return QStringLiteral("The PDF password is too long: it may have at most 127 bytes (UTF-8). Nothing was "
+                              "scanned.");
+    if (language == QLatin1String("russian"))
+        return QString::fromUtf8("Пароль PDF слишком длинный: допускается не более 127 байт (UTF-8). "
+                                 "Сканирование не выполнено.");
+    return QString::fromUtf8("PDF密码过长：最多127字节（UTF-8），未进行扫描。");
+}
+
 } // namespace convertTools

@@ -8,6 +8,7 @@
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 #include "platform/processRunner.h"
+#include "pcaccess.h"
 #include "protocol/protocolclient.h"
 
 #include <QPainter>
@@ -17,6 +18,8 @@
 #include <QtTest>
 
 using namespace convertfixtures;
+
+using Access = protocolClientTestAccess;
 
 namespace {
 
@@ -132,10 +135,10 @@ void tst_convertjob::init()
     setDevice(QStringLiteral("other"));
 
     m_client = new protocolClient(nullptr);
-    m_client->deviceInfo = QStringLiteral("linuxUsb;linuxUsb;/dev/usb/lp0");
-    m_client->connectType = QStringLiteral("linuxUsb");
-    m_client->scanRunSeam = [this]() {
-        JivMfpScanStartParam* rec = m_client->scanStartParam;
+    Access(*m_client).deviceInfo = QStringLiteral("linuxUsb;linuxUsb;/dev/usb/lp0");
+    Access(*m_client).connectType = QStringLiteral("linuxUsb");
+    Access(*m_client).scanRunSeam = [this]() {
+        JivMfpScanStartParam* rec = Access(*m_client).scanStartParam;
         ++m_asked.calls;
         m_asked.format = rec->FileFormat;
         m_asked.resolution = rec->Resolution;
@@ -147,19 +150,19 @@ void tst_convertjob::init()
         m_asked.fileName = rec->FileName;
         m_asked.duplexMode = rec->DuplexMode;
         m_asked.tail = rec->Tail;
-        m_client->vecScanFiles.clear();
+        Access(*m_client).vecScanFiles.clear();
         if (!m_scanOk)
             return false;
-        const QString dst = m_client->dstPath;
+        const QString dst = Access(*m_client).dstPath;
         const QString name = rec->FileName.isEmpty() ? QStringLiteral("temp") : rec->FileName;
         if (rec->FileFormat == QLatin1String("jpeg") || rec->FileFormat == QLatin1String("jpg")) {
-            m_client->vecScanFiles = makePages(dst, name, m_pages);
+            Access(*m_client).vecScanFiles = makePages(dst, name, m_pages);
         } else if (rec->FileFormat == QLatin1String("pdf")) {
             makeDevicePdf(dst + "/" + name + ".pdf", m_pages);
-            m_client->vecScanFiles = {dst + "/" + name + ".pdf"};
+            Access(*m_client).vecScanFiles = {dst + "/" + name + ".pdf"};
         } else {
             makeTiff(dst + "/" + name + ".tif", tiffPages(m_pages));
-            m_client->vecScanFiles = {dst + "/" + name + ".tif"};
+            Access(*m_client).vecScanFiles = {dst + "/" + name + ".tif"};
         }
         if (!m_brokenPage.isEmpty()) {
             QFile f(dst + "/" + m_brokenPage);
@@ -197,7 +200,7 @@ void tst_convertjob::setDevice(const QString& kind)
 
 QVector<QString> tst_convertjob::run(JivScannerParam& param, bool bSet)
 {
-    return m_client->startScanTh(&param, bSet, m_dst->path(), m_client->deviceInfo);
+    return m_client->startScanTh(&param, bSet, m_dst->path(), Access(*m_client).deviceInfo);
 }
 
 void tst_convertjob::formatPlan_data()
@@ -266,7 +269,7 @@ void tst_convertjob::formatPlan()
     setDevice(device);
     kyvCommon::setIsIDScan(idScan ? QStringLiteral("YES") : QStringLiteral("NO"));
     kyvCommon::setShowAllDevice(showAll ? QStringLiteral("YES") : QStringLiteral("NO"));
-    m_client->deviceType = deviceType;
+    Access(*m_client).deviceType = deviceType;
     JivScannerParam param = baseParam(format, resolution);
     const QVector<QString> out = run(param);
 
@@ -320,7 +323,7 @@ void tst_convertjob::formatPlan()
 
 void tst_convertjob::builtInDefaults()
 {
-    m_client->scanStartParam->DuplexMode = QStringLiteral("duplex");
+    Access(*m_client).scanStartParam->DuplexMode = QStringLiteral("duplex");
     JivScannerParam param = baseParam("pdf", 1200);
     param.FileName = QStringLiteral("mine");
     param.PdfPassword = QStringLiteral("pw");
@@ -341,19 +344,19 @@ void tst_convertjob::builtInDefaults()
 
 void tst_convertjob::notConnected()
 {
-    m_client->statusTexts.notConnectedText = QStringLiteral("Scanner not connected ");
+    Access(*m_client).statusTexts.notConnectedText = QStringLiteral("Scanner not connected ");
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
     JivScannerParam param = baseParam("jpeg", 300);
-    m_client->isDoCacelScan = true;
+    Access(*m_client).change([](protocolRunState::Values& v) { v.cancelRequested = true; });
     const QVector<QString> out = m_client->startScanTh(&param, true, m_dst->path(), QString());
     QVERIFY(out.isEmpty());
     QCOMPARE(m_asked.calls, 0);
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.first().at(0).toString(), QStringLiteral("Scanner not connected "));
     QCOMPARE(told.first().at(1).toInt(), -1);
-    QVERIFY(m_client->isScanStarted);
-    QVERIFY(!m_client->isDoCacelScan);
-    QCOMPARE(m_client->dstPath, m_dst->path());
+    QVERIFY(m_client->isScanStarted());
+    QVERIFY(!m_client->isDoCacelScan());
+    QCOMPARE(Access(*m_client).dstPath, m_dst->path());
 }
 
 void tst_convertjob::failedScanReturnsNothing()
@@ -375,17 +378,17 @@ void tst_convertjob::netClientReleased()
 {
     QFETCH(bool, scanOk);
     m_scanOk = scanOk;
-    m_client->connectType = QStringLiteral("net");
-    m_client->scanClient = new JivMfpClinet(QString(), QStringLiteral("127.0.0.1"), 1, 0, 0);
+    Access(*m_client).connectType = QStringLiteral("net");
+    Access(*m_client).setClient(new JivMfpClinet(QString(), QStringLiteral("127.0.0.1"), 1, 0, 0));
     JivScannerParam param = baseParam("jpeg", 300);
     run(param);
-    QVERIFY(m_client->scanClient == nullptr);
+    QVERIFY(Access(*m_client).client() == nullptr);
 
     // other connection types keep their client for the next scan
-    m_client->connectType = QStringLiteral("linuxUsb");
-    m_client->scanClient = new JivMfpClinet(QString(), QStringLiteral("127.0.0.1"), 1, 0, 0);
+    Access(*m_client).connectType = QStringLiteral("linuxUsb");
+    Access(*m_client).setClient(new JivMfpClinet(QString(), QStringLiteral("127.0.0.1"), 1, 0, 0));
     run(param);
-    QVERIFY(m_client->scanClient != nullptr);
+    QVERIFY(Access(*m_client).client() != nullptr);
 }
 
 void tst_convertjob::bmpKeepsUnreadablePage()
@@ -428,7 +431,7 @@ void tst_convertjob::rs4PdfPassword()
 void tst_convertjob::rs4PdfPasswordFailure()
 {
     setDevice("rs4");
-    m_client->strShow = QStringLiteral("russian");
+    Access(*m_client).strShow = QStringLiteral("russian");
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
     pdfTools::failNextEncryptionForTests();
     JivScannerParam param = baseParam("pdf", 600);
@@ -457,7 +460,7 @@ void tst_convertjob::olderForm()
     QSignalSpy sent(m_client, &protocolClient::sendOutPutFilePath);
     // 1200 dpi is asked as 600 without forcing JPEG, and nothing is enlarged
     JivScannerParam param = baseParam("tiff", 1200);
-    QVector<QString> out = m_client->startScan(&param, true, m_dst->path(), m_client->deviceInfo);
+    QVector<QString> out = m_client->startScan(&param, true, m_dst->path(), Access(*m_client).deviceInfo);
     QCOMPARE(m_asked.format, QStringLiteral("tiff"));
     QCOMPARE(m_asked.resolution, 600);
     QCOMPARE(fileNames(out), QStringList{"scan.tif"});
@@ -466,15 +469,15 @@ void tst_convertjob::olderForm()
     // an RS4 device asked for a PDF scans JPEG at every resolution, then makes the PDF
     setDevice("rs4");
     param = baseParam("pdf", 300);
-    out = m_client->startScan(&param, true, m_dst->path(), m_client->deviceInfo);
+    out = m_client->startScan(&param, true, m_dst->path(), Access(*m_client).deviceInfo);
     QCOMPARE(m_asked.format, QStringLiteral("jpeg"));
     QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
     QCOMPARE(pdfinfoPages(out.first()), 3);
 
     // no device: nothing at all
-    m_client->isScanStarted = false;
+    Access(*m_client).change([](protocolRunState::Values& v) { v.scanStarted = false; });
     QVERIFY(m_client->startScan(&param, true, m_dst->path(), QString()).isEmpty());
-    QVERIFY(!m_client->isScanStarted);
+    QVERIFY(!m_client->isScanStarted());
     QCOMPARE(sent.size(), 2);
 }
 

@@ -7,6 +7,7 @@
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 #include "platform/processRunner.h"
+#include "pcaccess.h"
 #include "protocol/protocolclient.h"
 
 #include <qpdf/QUtil.hh>
@@ -23,6 +24,8 @@
 
 using namespace convertfixtures;
 using platform::processRunner;
+
+using Access = protocolClientTestAccess;
 
 namespace {
 
@@ -418,7 +421,7 @@ void tst_convertprograms::dpi1200Password()
     processRunner::setProgramPath("mogrify", standIn(m_bin->path(), "mogrify",
                                                      "printf '%s\\n' \"$@\" >> '" + argLog +
                                                          "'\nenv >> '" + argLog + "'\nexec /usr/bin/mogrify \"$@\""));
-    m_client->scanStartParam->PdfPassword = password;
+    Access(*m_client).scanStartParam->PdfPassword = password;
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
     LogCapture log;
     const QVector<QString> scanned = scans(3);
@@ -453,8 +456,8 @@ void tst_convertprograms::dpi1200PasswordFailure_data()
 void tst_convertprograms::dpi1200PasswordFailure()
 {
     QFETCH(bool, inLibrary);
-    m_client->scanStartParam->PdfPassword = QStringLiteral("pw");
-    m_client->strShow = QStringLiteral("english");
+    Access(*m_client).scanStartParam->PdfPassword = QStringLiteral("pw");
+    Access(*m_client).strShow = QStringLiteral("english");
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
     NoRandomData noRandom;
     if (inLibrary)

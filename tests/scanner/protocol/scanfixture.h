@@ -6,6 +6,7 @@
 #include "fakedevice.h"
 #include "fakeusb.h"
 #include "jivmfpclientwinusb.h"
+#include "pcaccess.h"
 #include "protocol/protocolclient.h"
 #include "testutil.h"
 
@@ -28,6 +29,9 @@
 #include <spdlog/spdlog.h>
 
 namespace scanfx {
+
+using Access = protocolClientTestAccess;
+using RunState = protocolRunState;
 
 inline QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
@@ -246,18 +250,19 @@ inline void fillTexts(protocolStatusTexts& t)
 // TCP client here: with no device path the library opens TCP to field 1.
 inline void pointAt(protocolClient& pc, const QString& type, quint16 port)
 {
-    pc.connectType = type;
-    pc.deviceInfo = type == QLatin1String("net") ? QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.1")
-                                                 : type + QStringLiteral(";127.0.0.1");
-    pc.usbName.clear();
-    pc.usbOrNetAddrInfo = QStringLiteral("127.0.0.1");
-    pc.devicePort = port;
+    Access a(pc);
+    a.connectType = type;
+    a.deviceInfo = type == QLatin1String("net") ? QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.1")
+                                                : type + QStringLiteral(";127.0.0.1");
+    a.usbName.clear();
+    a.usbOrNetAddrInfo = QStringLiteral("127.0.0.1");
+    a.devicePort = port;
 }
 
 // Library waits scaled down for every client the protocol client creates.
 inline void shortWaits(protocolClient& pc, int replyTimeoutMs = 3000)
 {
-    pc.newClientHook = [replyTimeoutMs](JivMfpClinet* c) {
+    Access(pc).newClientHook = [replyTimeoutMs](JivMfpClinet* c) {
         if (auto* usb = dynamic_cast<JivMfpClientWinUsb*>(c->transport()))
             usb->setReadLimitMs(replyTimeoutMs); // its time-out setting is a pause
         else
@@ -268,15 +273,15 @@ inline void shortWaits(protocolClient& pc, int replyTimeoutMs = 3000)
 
 inline void prepare(protocolClient& pc, const QString& dstPath)
 {
-    fillTexts(pc.statusTexts);
-    pc.strShow = QStringLiteral("english");
-    pc.dstPath = dstPath;
-    pc.scanStartParam->FileName = QStringLiteral("scan_number");
-    pc.scanStartParam->FileFormat = QStringLiteral("jpeg");
-    pc.scanStartParam->OriginalSource = QStringLiteral("platen");
-    pc.scanStartParam->ColorMode = QStringLiteral("color");
-    pc.isStopThQuery = true; // no polling loop in these tests
-    shortWaits(pc);
+    Access a(pc);
+    fillTexts(a.statusTexts);
+    a.strShow = QStringLiteral("english");
+    a.dstPath = dstPath;
+    a.scanStartParam->FileName = QStringLiteral("scan_number");
+    a.scanStartParam->FileFormat = QStringLiteral("jpeg");
+    a.scanStartParam->OriginalSource = QStringLiteral("platen");
+    a.scanStartParam->ColorMode = QStringLiteral("color");
+    shortWaits(pc); // no polling loop in these tests: the polling stays stopped
 }
 
 // A port where nothing listens.
@@ -328,14 +333,8 @@ inline QFuture<bool> startJob(OneThread& thread, protocolClient& pc)
 {
     return thread.run([&pc] {
         const bool ok = pc._start();
-        if (pc.connectType == QLatin1String("net")) {
-            QMutexLocker lock(&pc.clientMutex);
-            if (pc.scanClient) {
-                pc.scanClient->Disconect();
-                delete pc.scanClient;
-                pc.scanClient = nullptr;
-            }
-        }
+        if (pc.getConnectType() == QLatin1String("net"))
+            Access(pc).setClient(nullptr);
         return ok;
     });
 }
@@ -356,10 +355,11 @@ bool finish(const QFuture<T>& f, int timeoutMs = 20000)
 inline const QString kUsbPath = QStringLiteral("/dev/usb/lp0");
 inline void pointAtUsb(protocolClient& pc)
 {
-    pc.connectType = QStringLiteral("scan-winUsb");
-    pc.deviceInfo = QStringLiteral("scan-winUsb;scan-winUsb;") + kUsbPath;
-    pc.usbName = kUsbPath;
-    pc.usbOrNetAddrInfo = QStringLiteral("scan-winUsb");
+    Access a(pc);
+    a.connectType = QStringLiteral("scan-winUsb");
+    a.deviceInfo = QStringLiteral("scan-winUsb;scan-winUsb;") + kUsbPath;
+    a.usbName = kUsbPath;
+    a.usbOrNetAddrInfo = QStringLiteral("scan-winUsb");
 }
 
 // Everything a scan test works with, made afresh for each test function.
@@ -400,11 +400,7 @@ struct ScanBench {
     void tearDown()
     {
         // A client a job kept is deleted on the thread that made it.
-        jobThread->runHere([this] {
-            QMutexLocker l(&pc->clientMutex);
-            delete pc->scanClient;
-            pc->scanClient = nullptr;
-        });
+        jobThread->runHere([this] { Access(*pc).setClient(nullptr); });
         jobThread.reset();
         cancelThread.reset();
         rec.reset();
@@ -419,8 +415,9 @@ struct ScanBench {
     {
         dev->attach(usb->file->addDevice(kUsbPath));
         pointAtUsb(*pc);
-        pc->connectType = type;
-        pc->deviceInfo = type + QStringLiteral(";scan-winUsb;") + kUsbPath;
+        Access a(*pc);
+        a.connectType = type;
+        a.deviceInfo = type + QStringLiteral(";scan-winUsb;") + kUsbPath;
     }
 };
 
