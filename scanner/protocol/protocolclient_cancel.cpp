@@ -142,16 +142,14 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
     changeState("usb cancel sent", [](State::Values& v) { v.cancelRequested = false; });
     if (!*reply) {
         KLOG_INFO("scan cacel return null");
-        // The job's files go: now when no job runs, else by its clean-up.
-        bool clearNow = false;
-        changeState("usb cancel without reply", [&clearNow](State::Values& v) {
+        // The job's files go: now when no job runs (under the state's lock,
+        // so a job starting meanwhile comes after), else by its clean-up.
+        changeState("usb cancel without reply", [this](State::Values& v) {
             if (v.job == State::Job::Idle)
-                clearNow = true;
+                vecScanFiles.clear();
             else
                 v.discardScans = true;
         });
-        if (clearNow)
-            vecScanFiles.clear();
         emit sigSendCacelScanMsg(true);
         KLOG_WARN("scan cacel finish");
         letGo(client, "usb cancel end");

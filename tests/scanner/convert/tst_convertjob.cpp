@@ -9,6 +9,7 @@
 #include "picConvert/pdfTools.h"
 #include "platform/processRunner.h"
 #include "pcaccess.h"
+#include "testutil.h"
 #include "protocol/protocolclient.h"
 
 #include <QPainter>
@@ -16,6 +17,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+#include <QtConcurrent>
+#include <QDirIterator>
 
 using namespace convertfixtures;
 
@@ -101,7 +107,11 @@ private slots:
     void bmpKeepsUnreadablePage();
     void bmpDottedPrefixKeepsPagesApart();
     void rs4PdfPassword();
+    void pdfPasswordLength_data();
+    void pdfPasswordLength();
+    void rs4PdfPasswordFailure_data();
     void rs4PdfPasswordFailure();
+    void dpi1200CancelKeepsScans();
     void dpi1200FailureListsScans();
     void olderForm();
 
@@ -428,21 +438,108 @@ void tst_convertjob::rs4PdfPassword()
     QVERIFY(!log.text().contains(password));
 }
 
+// Files left in the private temporary folder, below tmpFiles.
+static QStringList tmpFilesLeft(const QString& base)
+{
+    QStringList left;
+    QDirIterator it(base + "/jivScan/tmpFiles", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next();
+    return left;
+}
+
+// The PDF writer takes a password of up to 127 bytes of UTF-8; a longer one
+// is refused before anything is scanned.
+void tst_convertjob::pdfPasswordLength_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<bool>("accepted");
+    const QString wide = QString::fromUtf8("密").repeated(42); // 126 bytes
+    QTest::newRow("127 bytes") << QString(127, 'p') << 600 << true;
+    QTest::newRow("127 bytes, 1200 dpi") << QString(127, 'p') << 1200 << true;
+    QTest::newRow("127 bytes of UTF-8") << wide + "a" << 600 << true;
+    QTest::newRow("128 bytes") << QString(128, 'p') << 600 << false;
+    QTest::newRow("128 bytes of UTF-8") << wide + "ab" << 600 << false;
+    QTest::newRow("128 bytes, 1200 dpi") << QString(128, 'p') << 1200 << false;
+}
+
+void tst_convertjob::pdfPasswordLength()
+{
+    QFETCH(QString, password);
+    QFETCH(int, resolution);
+    QFETCH(bool, accepted);
+    setDevice(resolution == 1200 ? "other" : "rs4");
+    Access(*m_client).strShow = QStringLiteral("english");
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    JivScannerParam param = baseParam("pdf", resolution);
+    param.PdfPassword = password;
+    const QVector<QString> out = run(param);
+    if (!accepted) {
+        QCOMPARE(m_asked.calls, 0);
+        QVERIFY(out.isEmpty());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().at(0).toString(), convertTools::pdfPasswordTooLongText("english"));
+        QVERIFY(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    } else {
+        QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
+        QVERIFY(!qpdfOpens(out.first(), nullptr));
+        QVERIFY(!qpdfOpens(out.first(), "wrong"));
+        QCOMPARE(pdfPageSizes(out.first(), password.toUtf8().constData()).size(), 3);
+        QVERIFY(told.isEmpty());
+        // the PDF alone: no plain copy beside it
+        QCOMPARE(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"scan_1.pdf"});
+    }
+    QCOMPARE(tmpFilesLeft(m_base->path()), QStringList());
+}
+
+void tst_convertjob::rs4PdfPasswordFailure_data()
+{
+    QTest::addColumn<int>("resolution");
+    QTest::newRow("600 dpi") << 600;
+    QTest::newRow("1200 dpi") << 1200;
+}
+
 void tst_convertjob::rs4PdfPasswordFailure()
 {
-    setDevice("rs4");
+    QFETCH(int, resolution);
+    setDevice(resolution == 1200 ? "other" : "rs4");
     Access(*m_client).strShow = QStringLiteral("russian");
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
     pdfTools::failNextEncryptionForTests();
-    JivScannerParam param = baseParam("pdf", 600);
+    JivScannerParam param = baseParam("pdf", resolution);
     param.PdfPassword = QStringLiteral("pw");
     const QVector<QString> out = run(param);
     QCOMPARE(fileNames(out), jpgsOf(3)); // no PDF; the pages stay listed
     for (const QString& page : out)
         QVERIFY(QFile::exists(page));
-    QVERIFY(!QFile::exists(m_dst->filePath("scan_1.pdf")));
+    // the scans alone: no PDF, plain or not, and no page copy in the temporary folder
+    QCOMPARE(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), jpgsOf(3));
+    QCOMPARE(tmpFilesLeft(m_base->path()), QStringList());
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.first().at(0).toString(), convertTools::pdfPasswordFailText("russian"));
+}
+
+// A cancel while the 1200-dpi conversion runs ends the program's whole
+// group; the scans stay and are listed.
+void tst_convertjob::dpi1200CancelKeepsScans()
+{
+    QTemporaryDir bin;
+    const QString pidFile = bin.filePath("group");
+    platform::processRunner::setProgramPath(
+        "mogrify", standIn(bin.path(), "mogrify", QString("sleep 60 &\ncut -d' ' -f5 /proc/$$/stat > '%1'\nsleep 60").arg(pidFile)));
+    JivScannerParam param = baseParam("pdf", 1200);
+    QFuture<QVector<QString>> job = QtConcurrent::run([this, &param] { return run(param); });
+    QTRY_VERIFY(QFileInfo(pidFile).size() > 0); // the program and its child run
+    const pid_t group = pid_t(testutil::readAll(pidFile).trimmed().toInt());
+    QVERIFY(group > 0 && group != ::getpgrp()); // a group of its own
+    m_client->cacelScanWithThread(0);
+    QTRY_VERIFY_WITH_TIMEOUT(job.isFinished(), 20000);
+    QCOMPARE(fileNames(job.result()), jpgsOf(3));
+    for (const QString& page : job.result())
+        QVERIFY(QFile::exists(page));
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(-group, 0) == -1 && errno == ESRCH, 10000);
 }
 
 void tst_convertjob::dpi1200FailureListsScans()

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +103,7 @@ private slots:
     void dpi1200FailuresKeepScans_data();
     void dpi1200FailuresKeepScans();
     void dpi1200EmptyListRunsNothing();
+    void timedOutConverterGroupEnds();
     void dpi1200Password();
     void dpi1200PasswordFailure_data();
     void dpi1200PasswordFailure();
@@ -189,11 +192,11 @@ void tst_convertprograms::tmpFolderRefusals()
         QFile f(top);
         QVERIFY(f.open(QIODevice::WriteOnly));
     } else {
-        if (::geteuid() != 0)
-            QSKIP("making a folder of another user needs root");
         const QString target = kind == QLatin1String("owner-top") ? top : top + "/tmpFiles";
         QVERIFY(QDir().mkpath(target));
-        QVERIFY(::chown(QFile::encodeName(target).constData(), 65534, 65534) == 0);
+        // Only a user who may hand a folder to another can make this case.
+        if (::chown(QFile::encodeName(target).constData(), 65534, 65534) != 0)
+            QSKIP("this user cannot give a folder to another user");
     }
 
     QString error;
@@ -412,6 +415,26 @@ void tst_convertprograms::dpi1200EmptyListRunsNothing()
     QCOMPARE(out, QVector<QString>{QStringLiteral("untouched")});
     QVERIFY(!QFile::exists(m_base->path() + "/jivScan"));
     QVERIFY(!QFile::exists(m_bin->path() + "/mogrify.ran"));
+}
+
+// A converter that starts a child and sleeps past its time bound: the whole
+// group goes, its child too, and the scans stay listed. (The stand-in notes
+// its process group.)
+void tst_convertprograms::timedOutConverterGroupEnds()
+{
+    const QString pidFile = m_bin->path() + "/group";
+    processRunner::setProgramPath(
+        "mogrify", standIn(m_bin->path(), "mogrify", QString("sleep 60 &\ncut -d' ' -f5 /proc/$$/stat > '%1'\nsleep 60").arg(pidFile)));
+    convertTools::setBounds({1500, 0, 1500});
+    const QVector<QString> scanned = scans(2);
+    QVector<QString> out;
+    QVERIFY(!m_client->bDoCovert1200DpiPic(scanned, m_dst->path(), "pdf", out));
+    QCOMPARE(out, scanned);
+    QFile ids(pidFile);
+    QVERIFY(ids.open(QIODevice::ReadOnly));
+    const pid_t group = pid_t(ids.readAll().trimmed().toInt());
+    QVERIFY(group > 0 && group != ::getpgrp()); // a group of its own
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(-group, 0) == -1 && errno == ESRCH, 10000);
 }
 
 void tst_convertprograms::dpi1200Password()
