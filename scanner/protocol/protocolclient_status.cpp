@@ -149,7 +149,7 @@ bool protocolClient::endRunningJob(const char* why)
     } else {
         KLOG_WARN("{}: cancel tasks run, wait for them", why);
     }
-    const bool ended = waitBounded("scan job end", 200, limits.jobEndMs, [this] {
+    const bool ended = waitBounded("scan job end", 50, limits.jobEndMs, [this] {
         const State::Values v = state();
         if (v.job == State::Job::Scanning)
             raiseClientCancelFlag(); // a scan procedure clears it when it starts

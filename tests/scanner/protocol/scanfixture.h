@@ -48,7 +48,8 @@ inline QByteArray state(const QString& s, int pages = 0, const QString& desc = Q
 class ScanDevice
 {
 public:
-    ScanDevice()
+    explicit ScanDevice(const QHostAddress& address = QHostAddress(QStringLiteral("127.0.0.1")), quint16 port = 0)
+        : dev(address, port)
     {
         install(dev);
         setCancelReply("{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
@@ -86,6 +87,8 @@ public:
         QMutexLocker l(&m_mutex);
         m_cancelReply = replyJson.isEmpty() ? FakeDevice::Script{} : FakeDevice::reply(0x0304, replyJson);
     }
+    // The cancel reply comes this late (the cancel itself counts at once).
+    void setCancelDelay(int ms) { m_cancelDelayMs = ms; }
     void closeOnStateQuery(bool on)
     {
         QMutexLocker l(&m_mutex);
@@ -135,7 +138,10 @@ private:
         t.setHandler(0x0304, [this](const FakeDevice::Frame&) {
             m_cancelled = true;
             QMutexLocker l(&m_mutex);
-            return m_cancelReply;
+            FakeDevice::Script script = m_cancelReply;
+            if (m_cancelDelayMs > 0)
+                script.prepend(FakeDevice::delay(m_cancelDelayMs));
+            return script;
         });
         t.setHandler(0x0301, [this](const FakeDevice::Frame&) {
             QMutexLocker l(&m_mutex);
@@ -185,6 +191,7 @@ private:
     std::atomic<bool> m_ended{false};
     std::atomic<int> m_files{1};
     std::atomic<int> m_fileNo{0};
+    std::atomic<int> m_cancelDelayMs{0};
 };
 
 // Records the client's signals in the thread it lives in (queued from pool threads).
