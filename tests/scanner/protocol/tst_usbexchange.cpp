@@ -168,8 +168,7 @@ private slots:
         QVERIFY(pc().scanWinUsbInit());
         QVERIFY(pc().scanWinUsbInit());
         QVERIFY(Access(pc()).usbCfgTimer);
-        QTest::qWait(50);
-        QCOMPARE(pc().findChildren<QTimer*>().size(), 1);
+        QTRY_COMPARE(pc().findChildren<QTimer*>().size(), 1); // the replaced one is gone
         QTRY_VERIFY(!Access(pc()).usbCfgTimer);
         QTRY_COMPARE(pc().findChildren<QTimer*>().size(), 0);
         QVERIFY(Access(pc()).cfgOk);

@@ -188,7 +188,7 @@ private slots:
         QVERIFY(touch(path("up")));
         Watcher w(QStringLiteral("net;Holmcrest.AB-100;") + address);
         w.run();
-        QTest::qWait(250);
+        QTRY_VERIFY(w.watcher->checkCount() >= 2); // checked twice, pinging nothing
         w.watcher->stopQuery();
         QTRY_VERIFY_WITH_TIMEOUT(w.loopDone.load(), 3000);
         QVERIFY(w.rx.states.isEmpty());
