@@ -137,8 +137,6 @@ public:
     static bool isAcceptableDeviceName(const QString& name);
     // "scan-winUsb" and "linuxUsbJiv": not polled; the scan client is dropped after a scan.
     static bool isWinUsbExchangeType(const QString& type);
-    // Whether a polling loop runs for this connection type and reports its end.
-    static bool pollingReportsStop(const QString& type);
 
 signals:
     void sendDeviceType(QString modeType, int traySelect);

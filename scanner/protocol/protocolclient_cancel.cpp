@@ -101,15 +101,12 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
             KLOG_INFO("connect return is: {}", 8);
             letGo(client, "usb cancel: no connection");
             emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
-            if (!isScanTaskFinish()) {
-                // A job that started meanwhile holds this client; its own clean-up drops it.
-                KLOG_WARN("scan job runs, its clean-up ends it");
-                return false;
-            }
-            // As the clean-up treats a scan client: the two exchange types drop it.
-            KLOG_INFO("return with restart th {}", false);
-            if (isWinUsbExchangeType(link().connectType) && state().job == State::Job::Idle)
+            // As the end-of-scan clean-up treats a scan client (the two exchange
+            // types drop it); a job that started meanwhile drops it itself.
+            if (state().job == State::Job::Idle && isWinUsbExchangeType(link().connectType))
                 deleteScanClient(true);
+            else if (state().job != State::Job::Idle)
+                KLOG_WARN("scan job runs, its clean-up ends it");
             return false;
         }
     } else {

@@ -25,13 +25,6 @@ const QString kUnknownSource = QStringLiteral("unknown");
 bool knownSize(const QString& size) { return !size.isEmpty() && size != kUnknownSource; }
 } // namespace
 
-bool protocolClient::pollingReportsStop(const QString& type)
-{
-    // The loops of these types report their end; for any other type the
-    // worker reports at once that it runs none.
-    return type == connectTypeNet || type == connectTypeLinuxUsb || isWinUsbExchangeType(type);
-}
-
 bool protocolClient::_start()
 {
     if (!beginJob(false)) {
