@@ -2,13 +2,14 @@
 
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
+#include "platform/threadHandoff.h"
 #include "protocol/deviceinfofields.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QMetaType>
-#include <QMutexLocker>
 #include <QTimer>
+#include <mutex>
 
 namespace {
 
@@ -44,7 +45,7 @@ threadGetScanStatus::~threadGetScanStatus()
 
 void threadGetScanStatus::init(QString deviceInfo)
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     initLocked(deviceInfo);
 }
 
@@ -102,14 +103,14 @@ void threadGetScanStatus::initLocked(const QString& info)
 
 void threadGetScanStatus::prepareStart()
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     stopFlag = false;
     ++pendingStarts;
 }
 
 bool threadGetScanStatus::isIdle() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return !loopRunning && pendingStarts == 0;
 }
 
@@ -122,49 +123,49 @@ void threadGetScanStatus::setPauseMs(int netMs, int usbClientMs, int linuxNodeMs
 
 QString threadGetScanStatus::getConnectType() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return connectType;
 }
 
 QString threadGetScanStatus::getIpAddress() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return ipAddress;
 }
 
 QString threadGetScanStatus::getUsbDeviceName() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return usbDeviceName;
 }
 
 QString threadGetScanStatus::getDeviceName() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return deviceName;
 }
 
 int threadGetScanStatus::getDataSendType() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return dataSendType;
 }
 
 int threadGetScanStatus::getDeviceType() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return deviceType;
 }
 
 bool threadGetScanStatus::getCheckMachineState() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return checkMachineState;
 }
 
 QStringList threadGetScanStatus::getClientOptions() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return clientOptions;
 }
 
@@ -173,7 +174,7 @@ void threadGetScanStatus::queryScanStatus()
     // The pauses run local event loops, so a further start can be delivered
     // while a loop runs: the running loop carries on, the start is dropped.
     {
-        QMutexLocker lock(&workerMutex);
+        std::lock_guard<std::mutex> lock(workerMutex);
         if (pendingStarts > 0)
             --pendingStarts;
         if (loopRunning) {
@@ -187,7 +188,7 @@ void threadGetScanStatus::queryScanStatus()
     // requested after the start signal still ends this loop.
     QString type;
     {
-        QMutexLocker lock(&workerMutex);
+        std::lock_guard<std::mutex> lock(workerMutex);
         type = connectType;
     }
     if (type == QLatin1String("scan-winUsb")) {
@@ -204,7 +205,7 @@ void threadGetScanStatus::queryScanStatus()
         KLOG_INFO("unkown connect type return");
     }
     {
-        QMutexLocker lock(&workerMutex);
+        std::lock_guard<std::mutex> lock(workerMutex);
         loopRunning = false;
     }
     emit sendStopThScanStatusResult(true);
@@ -212,7 +213,7 @@ void threadGetScanStatus::queryScanStatus()
 
 void threadGetScanStatus::stopQueryDeviceStatus()
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     KLOG_INFO("stop thread query..... ");
     stopFlag = true;
 }
@@ -227,7 +228,7 @@ void threadGetScanStatus::doNetThreadTask()
     bool checkState = true;
     QStringList options;
     {
-        QMutexLocker lock(&workerMutex);
+        std::lock_guard<std::mutex> lock(workerMutex);
         address = ipAddress;
         usbName = usbDeviceName;
         sendType = dataSendType;
@@ -245,6 +246,7 @@ void threadGetScanStatus::doNetThreadTask()
         KLOG_INFO("net wait queryScanStatus..... ");
         JivMfpGetDeviceStateResult* jiv = netClient->GetDeviceState(QStringLiteral("all"), checkState);
         if (jiv) {
+            platform::handoffSend(jiv);
             emit netSendthScanStatus(jiv, true);
         } else {
             ++failures;
@@ -294,7 +296,7 @@ void threadGetScanStatus::doUsbClientTask(bool winUsb)
     bool checkState = true;
     QStringList options;
     {
-        QMutexLocker lock(&workerMutex);
+        std::lock_guard<std::mutex> lock(workerMutex);
         path = usbDeviceName;
         name = deviceName;
         sendType = dataSendType;
@@ -315,6 +317,7 @@ void threadGetScanStatus::doUsbClientTask(bool winUsb)
         JivMfpGetDeviceStateResult* jiv = usbClient->GetDeviceState(QStringLiteral("all"), checkState);
         if (jiv) {
             KLOG_INFO("GetDeviceState success... ");
+            platform::handoffSend(jiv);
             if (winUsb)
                 emit winUsbSendthScanStatus(jiv);
             else
@@ -353,7 +356,7 @@ void threadGetScanStatus::doLinuxUsbThreadTask()
     while (!stopFlag) {
         QString node;
         {
-            QMutexLocker lock(&workerMutex);
+            std::lock_guard<std::mutex> lock(workerMutex);
             node = usbDeviceName;
         }
         emit linuxUsbSendthScanStatus(!node.isEmpty() && QFile::exists(node));

@@ -5,11 +5,11 @@
 
 #include "jivmfpclinet.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <mutex>
 
 class threadGetScanStatus : public QObject
 {
@@ -69,7 +69,7 @@ private:
     bool eventLoopSleep(int ms);
 
     std::atomic<bool> stopFlag{false};
-    mutable QMutex workerMutex;
+    mutable std::mutex workerMutex;
     QString deviceInfo;
     QString connectType;
     QString ipAddress;

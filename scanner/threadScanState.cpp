@@ -6,7 +6,6 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QFile>
-#include <QMutexLocker>
 #include <QStringList>
 #include <QTimer>
 #include <atomic>
@@ -16,14 +15,14 @@ namespace {
 constexpr int kDefaultPauseMs = 10000;
 std::atomic<int> g_pauseMs{kDefaultPauseMs};
 
-QMutex g_nodeMutex;
+std::mutex g_nodeMutex;
 QString g_nodeOverride;
 
 
 QString usbNode()
 {
     {
-        QMutexLocker lock(&g_nodeMutex);
+        std::lock_guard<std::mutex> lock(g_nodeMutex);
         if (!g_nodeOverride.isEmpty())
             return g_nodeOverride;
     }
@@ -34,7 +33,7 @@ QString usbNode()
 
 threadScanState::threadScanState(QString deviceInfo, QObject* parent) : QObject(parent)
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     stopFlag = false;
     connected = false;
     this->deviceInfo = deviceInfo;
@@ -60,7 +59,7 @@ void threadScanState::init()
 
 void threadScanState::stopQuery()
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     stopFlag = true;
 }
 
@@ -71,7 +70,7 @@ void threadScanState::setPauseMs(int ms)
 
 void threadScanState::setUsbNodeOverride(const QString& path)
 {
-    QMutexLocker lock(&g_nodeMutex);
+    std::lock_guard<std::mutex> lock(g_nodeMutex);
     g_nodeOverride = path;
 }
 
@@ -84,7 +83,7 @@ void threadScanState::queryScannerStatus()
     for (;;) {
         qDebug() << "work.....";
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             if (stopFlag)
                 break;
         }

@@ -3,10 +3,10 @@
 // a network device by ping, a USB device by its printer device node. Reports
 // each change of reachability.
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <mutex>
 
 class threadScanState : public QObject
 {
@@ -39,7 +39,7 @@ public slots:
 
 private:
     bool stopFlag = false;
-    QMutex mutex;
+    std::mutex mutex;
     bool connected = false;
     QString deviceInfo;
     QString connectType;

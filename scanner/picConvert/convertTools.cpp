@@ -6,14 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,9 +20,9 @@ namespace convertTools {
 
 namespace {
 
-QMutex& settingsMutex()
+std::mutex& settingsMutex()
 {
-    static QMutex m;
+    static std::mutex m;
     return m;
 }
 
@@ -55,14 +54,14 @@ const char kMagickPolicy[] =
 
 void setTmpBase(const QString& base)
 {
-    QMutexLocker lock(&settingsMutex());
+    std::lock_guard<std::mutex> lock(settingsMutex());
     baseSetting() = base;
 }
 
 QString tmpBase()
 {
     {
-        QMutexLocker lock(&settingsMutex());
+        std::lock_guard<std::mutex> lock(settingsMutex());
         if (!baseSetting().isEmpty())
             return baseSetting();
     }
@@ -120,13 +119,13 @@ QString ensureTmpFolder(QString* error)
 
 void setBounds(const Bounds& bounds)
 {
-    QMutexLocker lock(&settingsMutex());
+    std::lock_guard<std::mutex> lock(settingsMutex());
     boundsSetting() = bounds;
 }
 
 Bounds bounds()
 {
-    QMutexLocker lock(&settingsMutex());
+    std::lock_guard<std::mutex> lock(settingsMutex());
     return boundsSetting();
 }
 

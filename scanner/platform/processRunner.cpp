@@ -2,20 +2,19 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QProcess>
 
 #include <csignal>
+#include <mutex>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
-QMutex& pathsMutex()
+std::mutex& pathsMutex()
 {
-    static QMutex m;
+    static std::mutex m;
     return m;
 }
 
@@ -47,13 +46,13 @@ constexpr int kCancelPollMs = 50;
 
 QString processRunner::programPath(const QString& name)
 {
-    QMutexLocker lock(&pathsMutex());
+    std::lock_guard<std::mutex> lock(pathsMutex());
     return programPaths().value(name, name);
 }
 
 void processRunner::setProgramPath(const QString& name, const QString& path)
 {
-    QMutexLocker lock(&pathsMutex());
+    std::lock_guard<std::mutex> lock(pathsMutex());
     if (path.isEmpty())
         programPaths().remove(name);
     else

@@ -10,12 +10,12 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
+#include <mutex>
 
 namespace {
-QMutex g_pageSizeMutex;
+std::mutex g_pageSizeMutex;
 QString g_scanPageSize = QStringLiteral("A4");
 std::atomic<int> g_cfgFailCount{0};
 std::atomic<protocolClient*> g_instance{nullptr};
@@ -28,13 +28,13 @@ QStringList optionList()
 
 QString protocolScanPageSize()
 {
-    QMutexLocker lock(&g_pageSizeMutex);
+    std::lock_guard<std::mutex> lock(g_pageSizeMutex);
     return g_scanPageSize;
 }
 
 void protocolSetScanPageSize(const QString& size)
 {
-    QMutexLocker lock(&g_pageSizeMutex);
+    std::lock_guard<std::mutex> lock(g_pageSizeMutex);
     g_scanPageSize = size;
 }
 
@@ -331,13 +331,13 @@ void protocolClient::identifyDevice(bool fromConstructor)
 
 protocolClient::DeviceLink protocolClient::link() const
 {
-    QMutexLocker lock(&linkMutex);
+    std::lock_guard<std::mutex> lock(linkMutex);
     return m_link;
 }
 
 void protocolClient::updateLink(const std::function<void(DeviceLink&)>& f)
 {
-    QMutexLocker lock(&linkMutex);
+    std::lock_guard<std::mutex> lock(linkMutex);
     f(m_link);
 }
 
@@ -465,7 +465,7 @@ JivMfpClinet* protocolClient::newDeviceClient(const DeviceLink& l) const
 
 protocolClient::DeviceClient protocolClient::leaseScanClient() const
 {
-    QMutexLocker lock(&clientMutex);
+    std::lock_guard<std::mutex> lock(clientMutex);
     return scanClient;
 }
 
@@ -477,7 +477,7 @@ protocolClient::DeviceClient protocolClient::ensureScanClient(bool* created)
     DeviceClient lease;
     bool made = false;
     {
-        QMutexLocker lock(&clientMutex);
+        std::lock_guard<std::mutex> lock(clientMutex);
         if (scanClient && scanClientThread && scanClientThread != QThread::currentThread()) {
             // A network client is used only on the thread that made it.
             foreign = std::move(scanClient);
@@ -508,7 +508,7 @@ protocolClient::DeviceClient protocolClient::ensureScanClient(bool* created)
 
 protocolClient::DeviceClient protocolClient::takeScanClient()
 {
-    QMutexLocker lock(&clientMutex);
+    std::lock_guard<std::mutex> lock(clientMutex);
     DeviceClient taken = std::move(scanClient);
     scanClient.reset();
     scanClientThread = nullptr;
@@ -560,30 +560,30 @@ void protocolClient::endJob()
 
 QString protocolClient::scanMode() const
 {
-    QMutexLocker lock(&modeMutex);
+    std::lock_guard<std::mutex> lock(modeMutex);
     return strScanMode;
 }
 
 void protocolClient::setScanMode(const QString& mode)
 {
-    QMutexLocker lock(&modeMutex);
+    std::lock_guard<std::mutex> lock(modeMutex);
     strScanMode = mode;
 }
 
 QString protocolClient::currentTaskId() const
 {
-    QMutexLocker lock(&modeMutex);
+    std::lock_guard<std::mutex> lock(modeMutex);
     return scanTaskID;
 }
 
 void protocolClient::setTaskId(const QString& id)
 {
-    QMutexLocker lock(&modeMutex);
+    std::lock_guard<std::mutex> lock(modeMutex);
     scanTaskID = id;
 }
 
 QString protocolClient::currentModelType() const
 {
-    QMutexLocker lock(&modeMutex);
+    std::lock_guard<std::mutex> lock(modeMutex);
     return modelType;
 }

@@ -13,7 +13,6 @@
 #include "jivmfpclinet.h"
 #include "protocol/protocolrunstate.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QThread;
 class QTimer;
@@ -267,7 +267,7 @@ private:
     bool makeClientVersion();
 
     // --- members ----------------------------------------------------------------
-    mutable QMutex linkMutex;
+    mutable std::mutex linkMutex;
     DeviceLink m_link;
 
     // Identification and configuration exchanges (GUI thread).
@@ -278,7 +278,7 @@ private:
 
     JivMfpScanStartParam* scanStartParam = nullptr;
 
-    mutable QMutex clientMutex; // guards scanClient and scanClientThread
+    mutable std::mutex clientMutex; // guards scanClient and scanClientThread
     DeviceClient scanClient;
     QThread* scanClientThread = nullptr; // thread of a network client; null for USB clients
 
@@ -303,7 +303,7 @@ private:
     // Raised by a cancel and by exit: a running conversion program is ended.
     std::atomic<bool> conversionCancel{false};
 
-    mutable QMutex modeMutex; // guards strScanMode, scanTaskID and modelType
+    mutable std::mutex modeMutex; // guards strScanMode, scanTaskID and modelType
     QString strScanMode;      // "end" or "continue"
     QString scanTaskID;
     QString modelType;

@@ -5,8 +5,8 @@
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 
-#include <QMutexLocker>
 #include <memory>
+#include <mutex>
 
 bool protocolClient::cacelScanWithThread(int attempt)
 {
@@ -45,7 +45,7 @@ bool protocolClient::runCancel(int attempt)
         QString taskId;
         {
             // Read while the stored client is held: releasing it waits for this.
-            QMutexLocker lock(&clientMutex);
+            std::lock_guard<std::mutex> lock(clientMutex);
             if (scanClient)
                 taskId = scanClient->getScanTaskID();
         }

@@ -6,8 +6,8 @@
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 
-#include <QMutexLocker>
 #include <QRegularExpression>
+#include <mutex>
 
 namespace {
 
@@ -137,7 +137,7 @@ bool protocolClient::scanInit()
     KLOG_INFO("get config is {}", reply->toJson());
 
     {
-        QMutexLocker lock(&modeMutex);
+        std::lock_guard<std::mutex> lock(modeMutex);
         modelType = reply->MfpModelType;
     }
     const DeviceLink l = link();

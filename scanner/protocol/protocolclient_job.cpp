@@ -11,10 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QThread>
+#include <mutex>
 
 namespace {
 
@@ -329,7 +329,7 @@ void protocolClient::releaseJobNetClient()
     DeviceClient own;
     {
         // Only the job's own client: one the status slots made stays theirs.
-        QMutexLocker lock(&clientMutex);
+        std::lock_guard<std::mutex> lock(clientMutex);
         if (scanClient && scanClientThread == QThread::currentThread()) {
             own = std::move(scanClient);
             scanClient.reset();

@@ -5,8 +5,8 @@
 #include "common/sharedConstants.h"
 #include "jivutil.h"
 
-#include <QMutexLocker>
 #include <memory>
+#include <mutex>
 
 protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult* result)
 {

@@ -4,14 +4,15 @@
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "platform/threadHandoff.h"
 #include "protocol/deviceinfofields.h"
 
 #include <QDateTime>
-#include <QMutexLocker>
 #include <QThread>
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 namespace {
 std::atomic<int> g_scanJobCount{0};
@@ -149,6 +150,7 @@ bool protocolClient::_start()
                 protocolSetScanPageSize(devState->FeederSource);
             }
             KLOG_INFO("usb scan get device show page size is {}", protocolScanPageSize());
+            platform::handoffSend(devState); // the receiver is on the GUI thread
             emit sendScanStatus(devState, false);
         }
         kyvCommon::sleepMs(100);

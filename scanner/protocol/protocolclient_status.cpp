@@ -4,13 +4,14 @@
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "platform/threadHandoff.h"
 #include "threadGetScanStatus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QThread>
 #include <QtConcurrent>
+#include <mutex>
 
 namespace {
 const QString kUnknownSource = QStringLiteral("unknown");
@@ -115,7 +116,7 @@ bool protocolClient::waitCancelTaskEnd()
 
 void protocolClient::raiseClientCancelFlag()
 {
-    QMutexLocker lock(&clientMutex);
+    std::lock_guard<std::mutex> lock(clientMutex);
     if (scanClient && !scanClient->getCacelScanFlag())
         scanClient->setCacelScanFlag(true);
 }
@@ -283,12 +284,14 @@ bool protocolClient::doGetThreadSearhScanStatus(bool)
 
 void protocolClient::winUsbGetThScanStatus(JivMfpGetDeviceStateResult* jiv)
 {
+    platform::handoffReceive(jiv);
     KLOG_INFO("get winUsb ThScanStatus...........");
     delete jiv;
 }
 
 void protocolClient::linuxLibUsbGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool)
 {
+    platform::handoffReceive(jiv);
     KLOG_INFO("get linux lib usb ThScanStatus...........");
     delete jiv;
 }
@@ -362,6 +365,7 @@ void protocolClient::linuxUsbGetThScanStatus(bool isConnet)
 
 void protocolClient::netGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool isConnet)
 {
+    platform::handoffReceive(jiv);
     KLOG_INFO("net doGetThreadSearhScanStatus.....");
     statusCallScope call(runState);
     if (!call.entered()) {

@@ -5,9 +5,9 @@
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 
-#include <QMutexLocker>
 #include <QTimer>
 #include <memory>
+#include <mutex>
 
 namespace {
 // A name the device reported, or an empty text when it cannot be used.
@@ -78,7 +78,7 @@ bool protocolClient::scanWinUsbInit()
     }
 
     {
-        QMutexLocker lock(&modeMutex);
+        std::lock_guard<std::mutex> lock(modeMutex);
         modelType = cfg->MfpModelType;
     }
     const QString model = cfg->MfpModelType;
@@ -171,7 +171,7 @@ void protocolClient::usbExit(bool isScan, bool bInsert)
     changeState("usb device gone", [](State::Values& v) { v.usbDetached = true; });
     if (isScan) {
         // Waiting reads of the running scan end at their next check.
-        QMutexLocker lock(&clientMutex);
+        std::lock_guard<std::mutex> lock(clientMutex);
         if (scanClient)
             scanClient->setClientExitFlag(true);
     }

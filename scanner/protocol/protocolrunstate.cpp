@@ -1,8 +1,8 @@
 #include "protocol/protocolrunstate.h"
 
 #include "common/scanlog.h"
+#include <mutex>
 
-#include <QMutexLocker>
 
 bool protocolRunState::Values::operator==(const Values& o) const
 {
@@ -14,7 +14,7 @@ bool protocolRunState::Values::operator==(const Values& o) const
 
 protocolRunState::Values protocolRunState::get() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_values;
 }
 
@@ -23,7 +23,7 @@ protocolRunState::Values protocolRunState::change(const char* why, const std::fu
     Values before;
     Values after;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         before = m_values;
         f(m_values);
         after = m_values;

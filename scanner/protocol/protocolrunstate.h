@@ -4,9 +4,9 @@
 // Every change goes through change(), which logs what changed and why (the
 // count of running status slots changes with every report and is not logged).
 
-#include <QMutex>
 #include <QString>
 #include <functional>
+#include <mutex>
 
 class protocolRunState
 {
@@ -52,6 +52,6 @@ public:
     static QString text(const Values& v);
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     Values m_values;
 };

@@ -5,8 +5,8 @@
 
 #include "protocol/protocolclient.h"
 
-#include <QMutexLocker>
 #include <QThread>
+#include <mutex>
 
 class protocolClientTestAccess
 {
@@ -94,18 +94,18 @@ public:
     std::function<bool()>& scanRunSeam;
     std::function<QStringList()>& wolBroadcasts;
     quint16& wolPort;
-    QMutex& clientMutex;
+    std::mutex& clientMutex;
 
     // The stored device client (null when none).
     JivMfpClinet* client() const
     {
-        QMutexLocker lock(&p.clientMutex);
+        std::lock_guard<std::mutex> lock(p.clientMutex);
         return p.scanClient.get();
     }
     // Stores a client made on this thread (the previous one is deleted).
     void setClient(JivMfpClinet* c)
     {
-        QMutexLocker lock(&p.clientMutex);
+        std::lock_guard<std::mutex> lock(p.clientMutex);
         p.scanClient.reset(c);
         p.scanClientThread = c ? QThread::currentThread() : nullptr;
     }

@@ -7,6 +7,7 @@
 #include "fakeusb.h"
 #include "jivmfpclientwinusb.h"
 #include "pcaccess.h"
+#include "platform/threadHandoff.h"
 #include "protocol/protocolclient.h"
 #include "testutil.h"
 
@@ -15,7 +16,6 @@
 #include <QTest>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QStringList>
@@ -26,6 +26,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <spdlog/spdlog.h>
 
 namespace scanfx {
@@ -74,7 +75,7 @@ public:
     }
     void setStates(const QList<QByteArray>& states)
     {
-        QMutexLocker l(&m_mutex);
+        std::lock_guard<std::mutex> l(m_mutex);
         m_states.assign(states.begin(), states.end());
     }
     void setFiles(int count)
@@ -84,20 +85,20 @@ public:
     }
     void setCancelReply(const QByteArray& replyJson)
     {
-        QMutexLocker l(&m_mutex);
+        std::lock_guard<std::mutex> l(m_mutex);
         m_cancelReply = replyJson.isEmpty() ? FakeDevice::Script{} : FakeDevice::reply(0x0304, replyJson);
     }
     // The cancel reply comes this late (the cancel itself counts at once).
     void setCancelDelay(int ms) { m_cancelDelayMs = ms; }
     void closeOnStateQuery(bool on)
     {
-        QMutexLocker l(&m_mutex);
+        std::lock_guard<std::mutex> l(m_mutex);
         m_closeOnState = on;
     }
     // State queries go unanswered (for a minute), as from a device that went quiet.
     void stallStateQueries(bool on)
     {
-        QMutexLocker l(&m_mutex);
+        std::lock_guard<std::mutex> l(m_mutex);
         m_stallStates = on;
     }
     void resetRun()
@@ -137,14 +138,14 @@ private:
         });
         t.setHandler(0x0304, [this](const FakeDevice::Frame&) {
             m_cancelled = true;
-            QMutexLocker l(&m_mutex);
+            std::lock_guard<std::mutex> l(m_mutex);
             FakeDevice::Script script = m_cancelReply;
             if (m_cancelDelayMs > 0)
                 script.prepend(FakeDevice::delay(m_cancelDelayMs));
             return script;
         });
         t.setHandler(0x0301, [this](const FakeDevice::Frame&) {
-            QMutexLocker l(&m_mutex);
+            std::lock_guard<std::mutex> l(m_mutex);
             if (m_closeOnState)
                 return FakeDevice::Script{FakeDevice::close()};
             if (m_stallStates)
@@ -182,7 +183,7 @@ private:
     }
 
     std::shared_ptr<FakeUsbLink> m_usb;
-    QMutex m_mutex;
+    std::mutex m_mutex;
     std::deque<QByteArray> m_states;
     FakeDevice::Script m_cancelReply;
     bool m_closeOnState = false;
@@ -208,6 +209,7 @@ public:
         connect(pc, &protocolClient::sendScanTime, this,
                 [this](int size, QString, QString, qlonglong) { scanTimes.append(size); });
         connect(pc, &protocolClient::sendScanStatus, this, [this](JivMfpGetDeviceStateResult* jiv, bool restart) {
+            platform::handoffReceive(jiv);
             states.append(jiv ? jiv->FeederSource : QStringLiteral("null"));
             restarts.append(restart);
             delete jiv;

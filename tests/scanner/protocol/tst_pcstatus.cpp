@@ -282,10 +282,10 @@ private slots:
         built.setTestMode(false);
         Access(built).setPolling(RunState::Polling::Running);
         QSignalSpy stops(&built, &protocolClient::doStopScanQueryThread);
-        QTimer::singleShot(500, &built, [&built] { built.getStopScanQueryResult(true); });
         pctest::LogCapture log;
         QElapsedTimer timer;
         timer.start();
+        QTimer::singleShot(500, &built, [&built] { built.getStopScanQueryResult(true); });
         built.stopQueryTh();
         QVERIFY(timer.elapsed() >= 450);
         QVERIFY(built.isStopThQuery());

@@ -37,7 +37,7 @@ public:
                                                          {"LocalIp", kAddresses[index]},
                                                          {"TraySelect", 1}})));
         dev.setHandler(0x0006, [this](const FakeDevice::Frame&) {
-            QMutexLocker l(&timesMutex);
+            std::lock_guard<std::mutex> l(timesMutex);
             stateTimes.append(clock.elapsed());
             FakeDevice::Script script;
             if (stateDelayMs > 0)
@@ -46,7 +46,7 @@ public:
             return script;
         });
         dev.setHandler(0x0300, [this](const FakeDevice::Frame&) {
-            QMutexLocker l(&timesMutex);
+            std::lock_guard<std::mutex> l(timesMutex);
             startTimes.append(clock.elapsed());
             return FakeDevice::reply(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T1\",\"FileName\":\"img\"}");
         });
@@ -55,12 +55,12 @@ public:
     int frames() const { return received().size(); }
     QList<qint64> states() const
     {
-        QMutexLocker l(&timesMutex);
+        std::lock_guard<std::mutex> l(timesMutex);
         return stateTimes;
     }
     QList<qint64> starts() const
     {
-        QMutexLocker l(&timesMutex);
+        std::lock_guard<std::mutex> l(timesMutex);
         return startTimes;
     }
 
@@ -68,7 +68,7 @@ public:
     std::atomic<int> stateDelayMs{0};
 
 private:
-    mutable QMutex timesMutex;
+    mutable std::mutex timesMutex;
     QList<qint64> stateTimes;
     QList<qint64> startTimes;
 };

@@ -130,7 +130,7 @@ private slots:
         in().setClient(old);
         QFuture<bool> f;
         {
-            QMutexLocker lock(&in().clientMutex);
+            std::lock_guard<std::mutex> lock(in().clientMutex);
             f = startCancel();
             // The second connection is open: the task id is what the cancel reads next.
             QTRY_COMPARE(b.dev->dev.connectionCount(), 1);
