@@ -3,10 +3,13 @@
 // disk, each in a fresh child process:
 //   library - JivMfpClinet::Request with a save folder (tmp.dat, then renamed)
 //   plain   - a bare QTcpSocket that writes the body bytes to a file
+// With --q5700 the reply is a Q5700 stream instead: a 4 KiB piece, one large
+// piece, a short last piece and two frames without body, read by a Q5700
+// client (device type 2); the plain side writes every piece's body.
 // Printed: the ratio plain time / library time and each side's peak memory
 // growth (VmHWM against the resident size before the transfer).
 //
-// Usage: bench_filereception [--size-mb N] [--rounds N]
+// Usage: bench_filereception [--q5700] [--size-mb N] [--rounds N]
 
 #include "jivframe.h"
 #include "jivmfpclinet.h"
@@ -40,12 +43,32 @@ QByteArray bodyPiece()
     return piece;
 }
 
-QByteArray expectedHash(qint64 size)
+QByteArray fileJson(qint64 bodySize)
+{
+    return QStringLiteral("{\"FileName\":\"%1\",\"FileCount\":1,\"FileSize\":%2,\"PartId\":0,"
+                          "\"ErrorCode\":0,\"Description\":\"OK\"}")
+        .arg(QLatin1String(kFileName))
+        .arg(bodySize)
+        .toUtf8();
+}
+
+// The frames of the reply: their body sizes (0: a frame without body).
+QList<qint64> layout(bool q5700, qint64 size)
+{
+    if (q5700)
+        return {4096, size, 1000, 0, 0};
+    return {size};
+}
+
+// Each body is the start of the repeated piece; the file is all bodies in order.
+QByteArray expectedHash(const QList<qint64>& bodies)
 {
     const QByteArray piece = bodyPiece();
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (qint64 sent = 0; sent < size; sent += kPiece)
-        hash.addData(piece.constData(), int(qMin(kPiece, size - sent)));
+    for (qint64 size : bodies) {
+        for (qint64 sent = 0; sent < size; sent += kPiece)
+            hash.addData(piece.constData(), int(qMin(kPiece, size - sent)));
+    }
     return hash.result().toHex();
 }
 
@@ -84,7 +107,7 @@ bool resetPeak()
 class Sender : public QThread
 {
 public:
-    explicit Sender(qint64 bodySize) : m_bodySize(bodySize) {}
+    explicit Sender(const QList<qint64>& bodies) : m_bodies(bodies) {}
     quint16 port() const { return m_port; }
     void stop() { m_stop = true; }
     bool ready() const { return m_port != 0; }
@@ -97,27 +120,24 @@ protected:
             return;
         m_port = server.serverPort();
         const QByteArray piece = bodyPiece();
-        const QByteArray json = QStringLiteral("{\"FileName\":\"%1\",\"FileCount\":1,\"FileSize\":%2,\"PartId\":0,"
-                                               "\"ErrorCode\":0,\"Description\":\"OK\"}")
-                                    .arg(QLatin1String(kFileName))
-                                    .arg(m_bodySize)
-                                    .toUtf8();
-        const QByteArray head = JivFrame::header(quint32(JivFrame::kOverhead + json.size() + m_bodySize), 0x8305, 0,
-                                                 quint16(json.size()))
-                                + json;
         while (!m_stop) {
             if (!server.waitForNewConnection(200))
                 continue;
             std::unique_ptr<QTcpSocket> s(server.nextPendingConnection());
             if (!readRequest(s.get()))
                 continue;
-            s->write(head);
-            for (qint64 sent = 0; sent < m_bodySize; sent += kPiece) {
-                s->write(piece.constData(), qMin(kPiece, m_bodySize - sent));
-                while (s->bytesToWrite() > 4 * kPiece && s->state() == QAbstractSocket::ConnectedState)
-                    s->waitForBytesWritten(5000);
+            for (qint64 bodySize : m_bodies) {
+                const QByteArray json = bodySize == 0 ? QByteArray() : fileJson(bodySize);
+                s->write(JivFrame::header(quint32(JivFrame::kOverhead + json.size() + bodySize), 0x8305, 0,
+                                          quint16(json.size()))
+                         + json);
+                for (qint64 sent = 0; sent < bodySize; sent += kPiece) {
+                    s->write(piece.constData(), qMin(kPiece, bodySize - sent));
+                    while (s->bytesToWrite() > 4 * kPiece && s->state() == QAbstractSocket::ConnectedState)
+                        s->waitForBytesWritten(5000);
+                }
+                s->write(JivFrame::trailer());
             }
-            s->write(JivFrame::trailer());
             while (s->bytesToWrite() > 0 && s->waitForBytesWritten(5000)) {
             }
             // Let the receiver close first.
@@ -143,7 +163,7 @@ private:
         return false;
     }
 
-    qint64 m_bodySize;
+    QList<qint64> m_bodies;
     std::atomic<quint16> m_port{0};
     std::atomic<bool> m_stop{false};
 };
@@ -157,9 +177,9 @@ struct Result {
 
 // --- child side -------------------------------------------------------------
 
-QString receiveLibrary(quint16 port, const QString& folder)
+QString receiveLibrary(quint16 port, const QString& folder, bool q5700)
 {
-    JivMfpClinet client(QString(), QStringLiteral("127.0.0.1"), port, 0, 0);
+    JivMfpClinet client(QString(), QStringLiteral("127.0.0.1"), port, 0, q5700 ? 2 : 0);
     client.setSaveFilePath(folder);
     if (!client.ConnectDevice())
         return QStringLiteral("connect failed");
@@ -173,7 +193,7 @@ QString receiveLibrary(quint16 port, const QString& folder)
     return QString();
 }
 
-QString receivePlain(quint16 port, const QString& folder)
+QString receivePlain(quint16 port, const QString& folder, int frames)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
@@ -190,28 +210,29 @@ QString receivePlain(quint16 port, const QString& folder)
         }
         return out;
     };
-    QByteArray head = readExactly(JivFrame::kHeaderSize);
-    if (head.size() != JivFrame::kHeaderSize)
-        return QStringLiteral("short header");
-    const uchar* p = reinterpret_cast<const uchar*>(head.constData());
-    const qint64 total = qFromLittleEndian<quint32>(p + 2);
-    const qint64 jsonLength = qFromLittleEndian<quint16>(p + 10);
-    readExactly(jsonLength);
-    qint64 remaining = total - JivFrame::kOverhead - jsonLength;
-
     QFile file(folder + QStringLiteral("/tmp.dat"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QStringLiteral("cannot open %1").arg(file.fileName());
-    while (remaining > 0) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(30000))
-            return QStringLiteral("body broke off");
-        const QByteArray bytes = socket.read(qMin(remaining, socket.bytesAvailable()));
-        if (file.write(bytes) != bytes.size())
-            return QStringLiteral("write failed");
-        remaining -= bytes.size();
+    for (int frame = 0; frame < frames; ++frame) {
+        QByteArray head = readExactly(JivFrame::kHeaderSize);
+        if (head.size() != JivFrame::kHeaderSize)
+            return QStringLiteral("short header");
+        const uchar* p = reinterpret_cast<const uchar*>(head.constData());
+        const qint64 total = qFromLittleEndian<quint32>(p + 2);
+        const qint64 jsonLength = qFromLittleEndian<quint16>(p + 10);
+        readExactly(jsonLength);
+        qint64 remaining = total - JivFrame::kOverhead - jsonLength;
+        while (remaining > 0) {
+            if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(30000))
+                return QStringLiteral("body broke off");
+            const QByteArray bytes = socket.read(qMin(remaining, socket.bytesAvailable()));
+            if (file.write(bytes) != bytes.size())
+                return QStringLiteral("write failed");
+            remaining -= bytes.size();
+        }
+        if (readExactly(2) != JivFrame::trailer())
+            return QStringLiteral("bad trailer");
     }
-    if (readExactly(2) != JivFrame::trailer())
-        return QStringLiteral("bad trailer");
     if (!file.flush())
         return QStringLiteral("flush failed");
     file.close();
@@ -223,13 +244,14 @@ QString receivePlain(quint16 port, const QString& folder)
     return QString();
 }
 
-int runChild(const QString& side, quint16 port, const QString& folder)
+int runChild(const QString& side, quint16 port, const QString& folder, int frames)
 {
     const qint64 baseKb = statusKb("VmRSS");
     const bool peakReset = resetPeak();
     QElapsedTimer timer;
     timer.start();
-    const QString error = side == QLatin1String("library") ? receiveLibrary(port, folder) : receivePlain(port, folder);
+    const QString error = side == QLatin1String("library") ? receiveLibrary(port, folder, frames > 1)
+                                                           : receivePlain(port, folder, frames);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const qint64 peakKb = statusKb("VmHWM");
     const QByteArray hash = error.isEmpty() ? fileHash(folder + QLatin1Char('/') + QLatin1String(kFileName)) : "";
@@ -242,11 +264,11 @@ int runChild(const QString& side, quint16 port, const QString& folder)
 
 // --- parent side ------------------------------------------------------------
 
-Result runSide(const QString& side, quint16 port, const QString& folder, const QByteArray& hash)
+Result runSide(const QString& side, quint16 port, const QString& folder, const QByteArray& hash, int frames)
 {
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QStringLiteral("--child"), side, QString::number(port), folder});
+    child.setArguments({QStringLiteral("--child"), side, QString::number(port), folder, QString::number(frames)});
     child.setStandardOutputFile(QProcess::nullDevice());
     child.start();
     Result r;
@@ -291,12 +313,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() >= 5 && args[1] == QLatin1String("--child"))
-        return runChild(args[2], quint16(args[3].toUInt()), args[4]);
+    if (args.size() >= 6 && args[1] == QLatin1String("--child"))
+        return runChild(args[2], quint16(args[3].toUInt()), args[4], args[5].toInt());
 
-    qint64 sizeMb = 200;
-    int rounds = 5;
-    for (int i = 1; i + 1 < args.size(); i += 2) {
+    const bool q5700 = args.contains(QStringLiteral("--q5700"));
+    qint64 sizeMb = q5700 ? 300 : 200;
+    int rounds = q5700 ? 3 : 5;
+    for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--size-mb"))
             sizeMb = args[i + 1].toLongLong();
         else if (args[i] == QLatin1String("--rounds"))
@@ -311,9 +334,10 @@ int main(int argc, char** argv)
     QTemporaryDir work;
     if (!work.isValid())
         return 2;
-    const QByteArray hash = expectedHash(bodySize);
+    const QList<qint64> bodies = layout(q5700, bodySize);
+    const QByteArray hash = expectedHash(bodies);
 
-    Sender sender(bodySize);
+    Sender sender(bodies);
     sender.start();
     while (!sender.ready() && sender.isRunning())
         QThread::msleep(10);
@@ -322,7 +346,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::printf("file reception of a %lld MiB body over 127.0.0.1, %d rounds\n", static_cast<long long>(sizeMb),
+    std::printf("%s of a %lld MiB body over 127.0.0.1, %d rounds\n",
+                q5700 ? "Q5700 stream reception (one piece)" : "file reception", static_cast<long long>(sizeMb),
                 rounds);
     std::vector<double> plainTimes, libTimes;
     qint64 plainPeak = 0, libPeak = 0;
@@ -332,7 +357,7 @@ int main(int argc, char** argv)
             const QString folder = work.filePath(side);
             QDir(folder).removeRecursively();
             QDir().mkpath(folder);
-            const Result r = runSide(side, sender.port(), folder, hash);
+            const Result r = runSide(side, sender.port(), folder, hash, int(bodies.size()));
             if (!r.ok) {
                 std::fprintf(stderr, "%s: %s\n", qPrintable(side), qPrintable(r.error));
                 status = 1;

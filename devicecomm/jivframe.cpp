@@ -125,8 +125,10 @@ JivFrameParser::Event JivFrameParser::processHeader()
         while (m_buf.size() - drop >= 2
                && !(uchar(m_buf[drop]) == 0xAA && uchar(m_buf[drop + 1]) == 0x55))
             ++drop;
-        if (drop)
+        if (drop) {
             m_buf.remove(0, drop);
+            m_skipped += drop;
+        }
         if (m_buf.size() < 2)
             return NeedMore;
         m_step = StepHeader;
@@ -149,6 +151,8 @@ JivFrameParser::Event JivFrameParser::processHeader()
         error = QStringLiteral("unknown data-send type %1").arg(m_dataSendType);
     if (!error.isEmpty()) {
         m_error = error;
+        ++m_refused;
+        ++m_skipped;
         // Resume the search one byte after the refused magic.
         const QByteArray rest = m_buf.mid(1);
         startFrame();

@@ -52,6 +52,15 @@ public:
     void reset();
     // Consumes input up to the first event; *consumed tells how much was taken.
     Event feed(const char* data, qint64 len, qint64* consumed);
+    // feed() over input that moves on: data and len are advanced past what was taken.
+    Event feedFrom(const char*& data, qint64& len)
+    {
+        qint64 used = 0;
+        const Event ev = feed(data, len, &used);
+        data += used;
+        len -= used;
+        return ev;
+    }
     // Bytes the current step still lacks (never 0 unless a frame just completed).
     qint64 bytesWanted() const;
     Step step() const { return m_step; }
@@ -67,6 +76,9 @@ public:
     const char* bodyPiece() const { return m_piece; }
     qint64 bodyPieceSize() const { return m_pieceSize; }
     QString lastError() const { return m_error; }
+    // Bytes dropped while searching a magic, and headers refused, since construction.
+    qint64 skippedBytes() const { return m_skipped; }
+    qint64 refusedHeaders() const { return m_refused; }
 
 private:
     Event processHeader();
@@ -86,4 +98,6 @@ private:
     const char* m_piece = nullptr;
     qint64 m_pieceSize = 0;
     QString m_error;
+    qint64 m_skipped = 0;
+    qint64 m_refused = 0;
 };

@@ -3,7 +3,6 @@
 #include "jivutil.h"
 
 #include <QByteArray>
-#include <QRegularExpression>
 
 namespace jivjson {
 
@@ -54,14 +53,6 @@ QString ObjectWriter::finish()
 {
     m_writer.EndObject();
     return QString::fromUtf8(m_buffer.GetString(), int(m_buffer.GetSize()));
-}
-
-QString maskSecrets(const QString& json)
-{
-    static const QRegularExpression re(QStringLiteral("(\"PdfPassword\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""));
-    QString out = json;
-    out.replace(re, QStringLiteral("\\1\"******\""));
-    return out;
 }
 
 } // namespace jivjson

@@ -1,7 +1,6 @@
 #pragma once
 // Internal JSON helpers shared by the result and parameter records: a parse
-// that accepts only one object, a compact writer with keys in call order, and
-// the masking of secrets in JSON texts that go to a log.
+// that accepts only one object and a compact writer with keys in call order.
 
 #include <QString>
 #include <rapidjson/document.h>
@@ -43,8 +42,5 @@ private:
     rapidjson::StringBuffer m_buffer;
     rapidjson::Writer<rapidjson::StringBuffer> m_writer;
 };
-
-// The JSON text with the value of every "PdfPassword" replaced by "******".
-QString maskSecrets(const QString& json);
 
 } // namespace jivjson

@@ -35,6 +35,9 @@ qint64 writeStreamed(QTcpSocket* socket, const char* data, qint64 len, int timeO
 
 bool connectSocket(QTcpSocket* socket, const QString& address, int port, int timeOutMs)
 {
+    // What is left of the old link ends here, output it still queues included
+    // (a closing socket with queued bytes could never connect again).
+    socket->abort();
     socket->setProxy(QNetworkProxy::NoProxy);
     socket->connectToHost(address, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     if (socket->waitForConnected(timeOutMs))
@@ -71,7 +74,7 @@ qint64 JivMfpClientTcp::WriteData(const char* data, qint64 len)
 
 QByteArray JivMfpClientTcp::ReadData(qint64 maxLen)
 {
-    if (!m_rs4)
+    if (!m_rs4 && !m_quietReads)
         JLOG_WARN("net read {}", maxLen);
     return readBuffered(m_socket.get(), maxLen);
 }
@@ -82,7 +85,6 @@ bool JivMfpClientTcp::ConnectDevice()
         JLOG_WARN("rs4 tcp timeout is {}", m_timeOut);
     else
         JLOG_WARN("comon tcp timeout is {}", m_timeOut);
-    m_socket->close();
     JLOG_INFO("connect ip is {} port is {}", m_address, quint16(m_port));
     if (connectSocket(m_socket.get(), m_address, m_port, m_timeOut)) {
         if (m_rs4)
@@ -112,10 +114,10 @@ bool JivMfpClientTcp::waitForReadyRead()
     if (m_socket->bytesAvailable() > 0)
         return true;
     if (m_socket->bytesToWrite() > 0)
-        m_socket->waitForBytesWritten(m_timeOut);
+        m_socket->waitForBytesWritten(waitBudget(m_timeOut));
     if (m_socket->bytesAvailable() > 0)
         return true;
-    return m_socket->waitForReadyRead(m_timeOut);
+    return m_socket->waitForReadyRead(waitBudget(m_timeOut));
 }
 
 void JivMfpClientTcp::setTimeOut(int first, int, int)
@@ -156,7 +158,6 @@ bool JivMfpClientTcpQ5700::ConnectDevice()
 {
     m_curWait = kInitialWaitMs;
     qDebug() << "q5700 timeout is " << m_curWait;
-    m_socket->close();
     if (connectSocket(m_socket.get(), m_address, m_port, m_curWait)) {
         JLOG_INFO("q5700 tcp socket connect success");
         return true;
@@ -177,8 +178,8 @@ bool JivMfpClientTcpQ5700::waitForReadyRead()
     if (m_socket->bytesAvailable() > 0)
         return true;
     if (m_socket->bytesToWrite() > 0)
-        m_socket->waitForBytesWritten(m_curWait);
-    if (m_socket->bytesAvailable() > 0 || m_socket->waitForReadyRead(m_curWait))
+        m_socket->waitForBytesWritten(waitBudget(m_curWait));
+    if (m_socket->bytesAvailable() > 0 || m_socket->waitForReadyRead(waitBudget(m_curWait)))
         return true;
     if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->isReadable()) {
         m_curWait = kStepWaitMs;
@@ -204,8 +205,8 @@ QByteArray JivMfpClientTcpQ5700::ReadData(qint64 maxLen)
         }
         qDebug() << "q5700 net read fail ret null wait timeout is " << m_curWait;
         if (m_socket->bytesToWrite() > 0)
-            m_socket->waitForBytesWritten(m_curWait);
-        if (m_socket->bytesAvailable() > 0 || m_socket->waitForReadyRead(m_curWait)) {
+            m_socket->waitForBytesWritten(waitBudget(m_curWait));
+        if (m_socket->bytesAvailable() > 0 || m_socket->waitForReadyRead(waitBudget(m_curWait))) {
             qDebug() << "wait time out ret true";
             continue;
         }
@@ -217,6 +218,8 @@ QByteArray JivMfpClientTcpQ5700::ReadData(qint64 maxLen)
             JLOG_INFO("q5700 net timeout {}ms", m_readLimit);
             break;
         }
+        if (deadlinePassed())
+            break;
     }
     return gathered;
 }

@@ -24,6 +24,7 @@ public:
     bool Disconect() override;
     bool waitForReadyRead() override;
     void setTimeOut(int first, int second, int third) override;
+    int exchangeTimeOutMs() const override { return m_timeOut; }
 
     int timeOutMs() const { return m_timeOut; }
 
@@ -64,6 +65,7 @@ public:
     bool Disconect() override;
     bool waitForReadyRead() override;
     void setTimeOut(int first, int second, int third) override;
+    int exchangeTimeOutMs() const override { return m_readLimit; }
 
     int currentWaitMs() const { return m_curWait; }
     // Shortens the overall read limit (tests only need seconds, not 45).

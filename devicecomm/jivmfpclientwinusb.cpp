@@ -196,6 +196,8 @@ QByteArray JivMfpClientWinUsbHandle::ReadData(qint64 maxLen)
                 JLOG_INFO("rs4 type usb device read over {}ms", m_readLimit);
             return out;
         }
+        if (deadlinePassed())
+            return out;
     }
 }
 
@@ -305,7 +307,7 @@ QByteArray JivMfpClientWinUsb::ReadData(qint64 maxLen)
     QByteArray buf(int(qMin(maxLen > 0 ? maxLen : kDefaultFileRead, kPipeChunk)), Qt::Uninitialized);
     int failures = 0;
     for (;;) {
-        const qint64 n = m_file->read(buf.data(), buf.size(), kTransferWaitMs);
+        const qint64 n = m_file->read(buf.data(), buf.size(), waitBudget(kTransferWaitMs));
         if (n <= 0) {
             ++failures;
             qDebug() << "vk7 win usb read fail" << m_file->lastError();
@@ -330,5 +332,7 @@ QByteArray JivMfpClientWinUsb::ReadData(qint64 maxLen)
             JLOG_INFO("vk7 type usb device read over {}ms", m_readLimit);
             return QByteArray();
         }
+        if (deadlinePassed())
+            return QByteArray();
     }
 }

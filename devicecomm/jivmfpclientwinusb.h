@@ -27,6 +27,7 @@ public:
     QByteArray ReadData(qint64 maxLen) override;
     bool ConnectDevice() override;
     bool Disconect() override;
+    int exchangeTimeOutMs() const override { return m_readLimit; }
 
     bool isOpen() const { return m_open; }
     // The exit flag is set or the device went away: reads end without data.
@@ -91,6 +92,7 @@ public:
     bool Disconect() override;
     bool waitForReadyRead() override;
     void setTimeOut(int first, int second, int third) override;
+    int exchangeTimeOutMs() const override { return m_readLimit; }
 
     bool isOpen() const { return m_file != nullptr; }
     int pauseMs() const { return m_pause; }

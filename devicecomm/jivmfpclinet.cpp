@@ -3,17 +3,16 @@
 #include "jivcommlog.h"
 #include "jivmfpclienttcp.h"
 #include "jivmfpclientwinusb.h"
+#include "jivprivatefolder.h"
 #include "jivutil.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <mutex>
 #include <stdexcept>
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/rotating_file_sink.h>
 
 namespace {
 std::mutex g_instanceMutex;
@@ -185,21 +184,28 @@ void JivMfpClinet::creatLog(bool useSysTempPath)
         qDebug() << "library log already created";
         return;
     }
-    // An unknown folder (no application object, or a temporary location that
-    // does not exist) is empty: never fall back to a folder below "/".
-    const QString base = useSysTempPath ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
-                                        : JivUtil::GetApplicationDir();
-    const QString path = base + (useSysTempPath ? "/scan/logs/scanCommon.log" : "/logs/jivCommon.log");
+    // The temporary location is shared between users: the log goes into a
+    // folder of our own there. An unknown application folder is empty: never
+    // fall back to a folder below "/".
+    QString path;
+    QString refused;
+    if (useSysTempPath) {
+        const jivcomm::PrivateFolder folder = jivcomm::privateTempFolder(QStringLiteral("scan/logs"));
+        path = folder.path + QStringLiteral("/scanCommon.log");
+        refused = folder.error;
+    } else {
+        const QString base = JivUtil::GetApplicationDir();
+        path = base + QStringLiteral("/logs/jivCommon.log");
+        if (base.isEmpty())
+            refused = QStringLiteral("log folder unknown");
+    }
     qDebug() << "log path is " << path;
 
     std::shared_ptr<spdlog::logger> fileLogger;
     try {
-        if (base.isEmpty())
-            throw std::runtime_error("log folder unknown");
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(QFile::encodeName(path).toStdString(),
-                                                                           10485760, 0, false);
-        fileLogger = std::make_shared<spdlog::logger>(jivcomm::kFileLoggerName, sink);
+        if (!refused.isEmpty())
+            throw std::runtime_error(refused.toStdString());
+        fileLogger = std::make_shared<spdlog::logger>(jivcomm::kFileLoggerName, jivcomm::openLogSink(path, 10485760));
     } catch (const std::exception& e) {
         qWarning() << "library log init fail" << e.what();
         fileLogger.reset();

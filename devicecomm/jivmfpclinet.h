@@ -8,15 +8,22 @@
 #include "jivmfpresult.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 class JivMfpClientBase;
 class JivFrameParser;
+namespace jivcomm {
+class ExchangeClock;
+class TmpFile;
+struct Placed;
+} // namespace jivcomm
 
 class JIVMFPCOMM_EXPORT JivMfpClinet
 {
@@ -108,7 +115,11 @@ private:
     void sendScanEnd(const QString& task);
     JivMfpGetFileResult* fetchScanFiles(int procKind, const QString& getFileRequest, JivMfpScanStartParam* param,
                                         const QString& folder, QVector<QString>& files, const QString& lastState);
-    QString placeScannedFile(const QString& received, const QString& target, bool logRename);
+    // Final name for a received file: fitted to what the folder holds and
+    // distinct from the names this scan gave already (taken is updated).
+    QString chooseScanName(const QString& wanted, const QString& folder, QSet<QString>& taken);
+    // Moves the file the last get-file exchange stored to name in folder.
+    jivcomm::Placed placeScannedFile(const QString& folder, const QString& name);
     bool continuationTask(const QString& taskId, const char* step, QString* id, JivMfpGetFileResult** failure);
 
     JivMfpScanStartResult* m_continueStart = nullptr; // held by the continuous start
@@ -144,18 +155,40 @@ private:
 
 private:
     enum class ReadMode { Request, OnlyRead };
-    JivMfpMessage* readReply(ReadMode mode);
-    JivMfpMessage* readGeneral(ReadMode mode);
-    JivMfpMessage* readPlainUsb(ReadMode mode);
-    JivMfpMessage* readQ5700Body(ReadMode mode, const JivFrameParser& parser, const QByteArray& bodyStart);
-    QByteArray readQ5700Piece(QByteArray& header, unsigned short& type, bool* complete);
+    // What one Q5700 stream frame brought of its body.
+    struct Q5700Piece {
+        qint64 size = 0;       // body bytes read
+        qint64 leftOnLink = 0; // body bytes not read (the caller continues or drains them)
+        bool complete = true;  // false: the body broke off
+        bool written = true;   // false: the sink refused a write
+    };
+    using PieceSink = std::function<bool(const char*, qint64)>;
+
+    JivMfpMessage* readReply(ReadMode mode, jivcomm::ExchangeClock& clock);
+    JivMfpMessage* readGeneral(ReadMode mode, jivcomm::ExchangeClock& clock);
+    JivMfpMessage* readPlainUsb(ReadMode mode, jivcomm::ExchangeClock& clock);
+    JivMfpMessage* storeReceivedFile(jivcomm::TmpFile& tmp, JivMfpMessage* reply, bool logRename);
+    JivMfpMessage* readQ5700Body(ReadMode mode, const JivFrameParser& parser, const QByteArray& bodyStart,
+                                 jivcomm::ExchangeClock& clock);
+    // One stream frame; its body goes to the sink in bounded chunks, at most
+    // keepAtMost bytes of it (all when negative).
+    Q5700Piece readQ5700Piece(QByteArray& header, unsigned short& type, jivcomm::ExchangeClock& clock,
+                              const PieceSink& sink, qint64 keepAtMost = -1);
+    Q5700Piece q5700ReadBody(qint64 count, jivcomm::ExchangeClock& clock, const PieceSink& sink,
+                             JivFrameParser* parser);
+    Q5700Piece q5700FinishPiece(qint64 rest, jivcomm::ExchangeClock& clock, const PieceSink& sink);
+    QByteArray q5700ReadFollowing(QByteArray& header, unsigned short& type, jivcomm::ExchangeClock& clock,
+                                  bool* complete, qint64* restOnLink);
+    bool q5700StoreFile(jivcomm::TmpFile& tmp, const QString& json, bool ended, const QString& hint,
+                        jivcomm::Placed* placed);
     void q5700WaitReady(const char* where, qint64 collected);
-    bool q5700LinkLost() const;
     bool writeRequest(const JivMfpMessage& request);
 
     std::unique_ptr<JivMfpClientBase> m_transport;
     QString m_savePath;
     QString m_receivedFile; // where the last exchange left a received file body; empty when none
+    bool m_receivedApart = false; // that file may be incomplete and lies under a generated name
+    qint64 m_pendingRest = 0;     // body bytes of pendingPiece's frame still on the link
     // The task id is read by a cancel on another thread while a scan stores it.
     mutable std::mutex m_scanTaskIdMutex;
     QString m_scanTaskId;

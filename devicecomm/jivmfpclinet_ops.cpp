@@ -4,6 +4,7 @@
 #include "jivjsonio.h"
 #include "jivmfpclinet.h"
 #include "jivmfperrortext.h"
+#include "jivtrace.h"
 #include "jivutil.h"
 
 #include <QDebug>
@@ -39,7 +40,7 @@ Result* queryDevice(JivMfpClinet& client, Query kind, JivMfpMsgType type, const 
                 JLOG_INFO("get config type is same send type is {} recv type is {} ", int(type), reply->msgType);
             return new Result(reply->json);
         }
-        const QString stale = jivjson::maskSecrets(reply->json);
+        const QString stale = JivTrace::json(reply->json);
         if (state)
             JLOG_INFO("get state type not same send type is {} recv type is {} json is {}", int(type), reply->msgType,
                       stale);
@@ -137,7 +138,7 @@ JivMfpBaseResult* JivMfpClinet::CancelScan(const QString& taskId)
         JLOG_INFO("cancel scan ret null");
         return nullptr;
     }
-    JLOG_WARN("cacel scan ret msgType is {} json is {}", reply->msgType, jivjson::maskSecrets(reply->json));
+    JLOG_WARN("cacel scan ret msgType is {} json is {}", reply->msgType, JivTrace::json(reply->json));
     auto* result = new JivMfpBaseResult();
     if (reply->msgType == JIV_MSG_SCAN_CANCEL) {
         fillBase(*result, reply->json);
@@ -209,7 +210,7 @@ JivMfpPrintStartResult* JivMfpClinet::PrintFile(JivMfpPrintStartParam* param, co
     }
     if (!jivjson::Reader(reply->json).ok()) {
         JLOG_WARN("print start reply type {} is not a JSON object: {}", reply->msgType,
-                  jivjson::maskSecrets(reply->json));
+                  JivTrace::json(reply->json));
         setFailure(*result, 269, QStringLiteral("print start reply unreadable"));
         return result;
     }
@@ -227,7 +228,7 @@ JivMfpPrintStartResult* JivMfpClinet::PrintFile(JivMfpPrintStartParam* param, co
             break;
         }
         const JivMfpScanQueryStateResult state(stateReply->json);
-        qDebug().noquote() << stateReply->json;
+        qDebug().noquote() << JivTrace::json(stateReply->json);
         stateReply.reset();
         qDebug() << "stat=" << state.State << " has print:" << state.PageCount;
         if (state.State == QLatin1String("FINISHED") || state.State == QLatin1String("CANCELED"))

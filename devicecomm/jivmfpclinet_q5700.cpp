@@ -1,16 +1,17 @@
 // Q5700 family: a file arrives as a stream of frames, one body piece each. The
 // piece that is shorter than the ones before it is the file's last and carries
 // its JSON; in multi-scan mode the next file (0x8305) or the end (0x8309)
-// follows. Received data is streamed to "tmp.dat" and moved to its name once
-// the file has ended; a piece that broke off drops the file.
+// follows. Body bytes go to "tmp.dat" in bounded chunks as they arrive, and the
+// file takes its name once it has ended. A piece that broke off drops the file;
+// a file that ended without a shorter piece is kept apart under a generated name.
 
 #include "jivcommlog.h"
+#include "jivexchangeclock.h"
 #include "jivframe.h"
 #include "jivmfpclientbase.h"
-#include "jivmfpclientwinusb.h"
 #include "jivmfpclinet.h"
-#include "jivscannaming.h"
 #include "jivtmpfile.h"
+#include "jivtrace.h"
 #include "jivutil.h"
 
 #include <QDateTime>
@@ -19,7 +20,11 @@
 
 namespace {
 
-constexpr qint64 kFirstBodyChunk = 1 << 20;
+// Most body bytes asked of the transport at once.
+constexpr qint64 kBodyChunk = 1 << 20;
+// Most of a following file's first piece held in memory; the rest of that
+// frame stays on the link until the next file is read.
+constexpr qint64 kHeldPiece = 1 << 20;
 constexpr qint64 kMultiReferenceStart = 4096;
 constexpr int kHeader = int(JivFrame::kHeaderSize);
 
@@ -64,13 +69,12 @@ JivMfpMessage* brokenTransfer(jivcomm::TmpFile& tmp)
     return new JivMfpMessage(0, QStringLiteral("get file from server not finish"));
 }
 
-} // namespace
-
-bool JivMfpClinet::q5700LinkLost() const
+JivMfpMessage* saveFailed()
 {
-    const auto* usb = dynamic_cast<const JivMfpClientWinUsbHandle*>(m_transport.get());
-    return usb && usb->linkLost();
+    return new JivMfpMessage(0, QStringLiteral("save file fail"));
 }
+
+} // namespace
 
 void JivMfpClinet::q5700WaitReady(const char* where, qint64 collected)
 {
@@ -80,47 +84,80 @@ void JivMfpClinet::q5700WaitReady(const char* where, qint64 collected)
     qDebug().noquote() << now() << " total data len is " << collected;
 }
 
-QByteArray JivMfpClinet::readQ5700Piece(QByteArray& header, unsigned short& type, bool* complete)
+// count body bytes in bounded chunks, each handed to the sink (and to the
+// parser, so that it moves past them); short when the transport gave up.
+JivMfpClinet::Q5700Piece JivMfpClinet::q5700ReadBody(qint64 count, jivcomm::ExchangeClock& clock,
+                                                     const PieceSink& sink, JivFrameParser* parser)
 {
-    *complete = true;
-    JivFrameParser parser(kMaxFrameLength);
-    QByteArray body;
-    for (;;) {
-        const qint64 want = parser.bytesWanted();
-        if (parser.step() == JivFrameParser::StepBody) {
-            // one request for the whole piece
-            body = m_transport->ReadData(want);
-            header += headerBytes(parser);
-            if (body.size() < want) {
-                *complete = false;
-                JLOG_ERROR("q5700 piece broke off after {} of {} bytes", body.size(), want);
-                return body;
+    Q5700Piece read;
+    while (read.size < count) {
+        const qint64 want = qMin(kBodyChunk, count - read.size);
+        const QByteArray chunk = m_transport->ReadData(want);
+        if (!chunk.isEmpty()) {
+            clock.bodyProgress(chunk.size());
+            read.size += chunk.size();
+            if (parser) {
+                qint64 used = 0;
+                parser->feed(chunk.constData(), chunk.size(), &used);
             }
-            qint64 used = 0;
-            parser.feed(body.constData(), body.size(), &used);
+            if (sink && !sink(chunk.constData(), chunk.size())) {
+                read.written = false;
+                return read;
+            }
+        }
+        if (chunk.size() < want) {
+            read.complete = false;
+            return read;
+        }
+    }
+    return read;
+}
+
+JivMfpClinet::Q5700Piece JivMfpClinet::readQ5700Piece(QByteArray& header, unsigned short& type,
+                                                      jivcomm::ExchangeClock& clock, const PieceSink& sink,
+                                                      qint64 keepAtMost)
+{
+    Q5700Piece piece;
+    jivcomm::ClockedParser parser(clock, kMaxFrameLength);
+    for (;;) {
+        if (parser.step() == JivFrameParser::StepBody) {
+            header += headerBytes(parser);
+            const qint64 total = parser.bodyRemaining();
+            const qint64 take = keepAtMost < 0 ? total : qMin(total, keepAtMost);
+            piece = q5700ReadBody(take, clock, sink, &parser);
+            if (!piece.written)
+                return piece;
+            if (!piece.complete) {
+                JLOG_ERROR("q5700 piece broke off after {} of {} bytes", piece.size, total);
+                return piece;
+            }
+            if (take < total) {
+                piece.leftOnLink = total - take; // continued or drained by the caller
+                return piece;
+            }
             continue;
         }
-        const QByteArray chunk = m_transport->ReadData(want);
+        if (clock.expired())
+            return piece;
+        clock.beforeRead(parser);
+        const QByteArray chunk = m_transport->ReadData(parser.bytesWanted());
         if (chunk.isEmpty())
-            return body;
+            return piece;
         const char* p = chunk.constData();
         qint64 left = chunk.size();
         while (left > 0) {
-            qint64 used = 0;
-            const JivFrameParser::Event ev = parser.feed(p, left, &used);
-            p += used;
-            left -= used;
+            const JivFrameParser::Event ev = parser.feedFrom(p, left);
             switch (ev) {
             case JivFrameParser::HeaderReady:
                 type = parser.frameType();
                 break;
             case JivFrameParser::FrameDone:
-                return body;
+                return piece;
             case JivFrameParser::FrameBroken:
                 JLOG_WARN("q5700 frame of type {:#06x} has a bad trailer", parser.frameType());
-                return body;
+                return piece;
             case JivFrameParser::Resync:
-                JLOG_WARN("q5700 frame header refused ({}), searching the next frame", parser.lastError());
+                clock.refused(parser);
                 break;
             default:
                 break;
@@ -129,12 +166,49 @@ QByteArray JivMfpClinet::readQ5700Piece(QByteArray& header, unsigned short& type
     }
 }
 
+// The rest of a piece whose start was read: its body bytes, then the trailer.
+JivMfpClinet::Q5700Piece JivMfpClinet::q5700FinishPiece(qint64 rest, jivcomm::ExchangeClock& clock,
+                                                        const PieceSink& sink)
+{
+    const Q5700Piece read = q5700ReadBody(rest, clock, sink, nullptr);
+    if (read.complete && read.written)
+        q5700ReadLastData(2);
+    return read;
+}
+
+// What follows a file: a frame whose first piece of body is held (at most
+// kHeldPiece bytes); the rest of a larger piece stays on the link for the next
+// file's reader when it begins that file, else it is read and dropped.
+QByteArray JivMfpClinet::q5700ReadFollowing(QByteArray& header, unsigned short& type, jivcomm::ExchangeClock& clock,
+                                            bool* complete, qint64* restOnLink)
+{
+    QByteArray held;
+    const Q5700Piece piece = readQ5700Piece(header, type, clock, [&held](const char* d, qint64 n) {
+        held.append(d, int(n));
+        return true;
+    }, kHeldPiece);
+    *complete = piece.complete;
+    *restOnLink = 0;
+    if (piece.leftOnLink > 0) {
+        if (multiScan && type == kJivFrameFileData)
+            *restOnLink = piece.leftOnLink;
+        else
+            *complete = q5700FinishPiece(piece.leftOnLink, clock, PieceSink()).complete;
+    }
+    return held;
+}
+
 QByteArray JivMfpClinet::q5700ModelGetFileData(QByteArray& header, unsigned short& type)
 {
     if (!m_transport)
         return QByteArray();
-    bool complete = true;
-    return readQ5700Piece(header, type, &complete);
+    jivcomm::ExchangeClock clock(m_transport.get());
+    QByteArray body;
+    readQ5700Piece(header, type, clock, [&body](const char* d, qint64 n) {
+        body.append(d, int(n));
+        return true;
+    });
+    return body;
 }
 
 bool JivMfpClinet::q5700ReadLastData(int count)
@@ -150,7 +224,30 @@ bool JivMfpClinet::q5700ReadLastData(int count)
     return ok;
 }
 
-JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& parser, const QByteArray& bodyStart)
+// A finished file in tmp: under the reply's name, or, when no shorter piece
+// ended it, apart under a generated name. Logs of the caller's own around it.
+bool JivMfpClinet::q5700StoreFile(jivcomm::TmpFile& tmp, const QString& json, bool sawLast, const QString& hint,
+                                  jivcomm::Placed* placed)
+{
+    if (!sawLast) {
+        const QString kept = tmp.storeApart(hint);
+        JLOG_WARN("q5700 file ended without a shorter last piece, {} bytes kept as {}", tmp.size(), kept);
+        m_receivedFile = kept;
+        m_receivedApart = !kept.isEmpty();
+        return true;
+    }
+    const QString name = jivcomm::checkedFileName(json);
+    if (name.isEmpty()) {
+        tmp.discard();
+        return false;
+    }
+    *placed = tmp.storeAs(name);
+    m_receivedFile = placed->path;
+    return true;
+}
+
+JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& parser, const QByteArray& bodyStart,
+                                           jivcomm::ExchangeClock& clock)
 {
     const bool onlyRead = mode == ReadMode::OnlyRead;
     const bool winusb = m_winUsbHandleFlag;
@@ -161,6 +258,7 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
     jivcomm::TmpFile tmp(m_savePath);
     if (!tmp.open())
         return nullptr;
+    const PieceSink toTmp = [&tmp](const char* d, qint64 n) { return tmp.write(d, n); };
 
     // First piece: the body the first frame declares, then its trailer.
     q5700WaitReady("q5700 scan", 0);
@@ -173,18 +271,15 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
             JLOG_WARN("q5700 net get first data");
         qDebug().noquote() << now() << " start get file data";
     }
-    qint64 got = qMin<qint64>(bodyStart.size(), bodyLen);
-    tmp.write(bodyStart.constData(), got);
-    while (got < bodyLen) {
-        const QByteArray chunk = m_transport->ReadData(qMin(bodyLen - got, kFirstBodyChunk));
-        if (chunk.isEmpty())
-            break;
-        if (!tmp.write(chunk))
-            return new JivMfpMessage(0, QStringLiteral("save file fail"));
-        got += chunk.size();
-    }
-    if (got < bodyLen) {
-        JLOG_ERROR("q5700 first piece broke off after {} of {} bytes", got, bodyLen);
+    const qint64 inHand = qMin<qint64>(bodyStart.size(), bodyLen);
+    clock.bodyProgress(inHand);
+    if (!tmp.write(bodyStart.constData(), inHand))
+        return saveFailed();
+    const Q5700Piece first = q5700ReadBody(bodyLen - inHand, clock, toTmp, nullptr);
+    if (!first.written)
+        return saveFailed();
+    if (!first.complete) {
+        JLOG_ERROR("q5700 first piece broke off after {} of {} bytes", inHand + first.size, bodyLen);
         return brokenTransfer(tmp);
     }
     q5700ReadLastData(2);
@@ -192,54 +287,48 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
     // Following pieces until a read yields nothing.
     qint64 reference = bodyLen;
     bool sawLast = false;
-    int following = 0;
+    bool following = false;
     for (;;) {
         q5700WaitReady("q5700 scan", tmp.size());
         QByteArray header;
         unsigned short type = 0;
-        bool complete = true;
-        const QByteArray piece = readQ5700Piece(header, type, &complete);
-        if (piece.isEmpty())
+        const Q5700Piece piece = readQ5700Piece(header, type, clock, toTmp);
+        if (!piece.written)
+            return saveFailed();
+        if (piece.size == 0)
             break;
-        if (!complete)
+        if (!piece.complete)
             return brokenTransfer(tmp);
-        if (!tmp.write(piece))
-            return new JivMfpMessage(0, QStringLiteral("save file fail"));
-        ++following;
-        if (piece.size() < reference) {
+        following = true;
+        if (piece.size < reference) {
             accum = header;
             sawLast = true;
             if (onlyRead)
                 qDebug() << "read last data";
             else if (winusb)
-                JLOG_INFO("q5700 winusb read last data len {} data {}", jsonLengthOf(accum), accum.toHex());
+                JLOG_INFO("q5700 winusb read last data len {} data {}", jsonLengthOf(accum), JivTrace::frameHex(accum));
             else
-                JLOG_INFO("q5700 net read last file type is {} data is {}", type, accum.toHex());
+                JLOG_INFO("q5700 net read last file type is {} data is {}", type, JivTrace::frameHex(accum));
         }
         if (winusb)
-            reference = piece.size();
-    }
-    if (!sawLast && q5700LinkLost()) {
-        JLOG_ERROR("q5700 usb link lost before the file's last piece, {} bytes dropped", tmp.size());
-        return brokenTransfer(tmp);
-    }
-    // Whole pieces, then nothing: the short last piece never came.
-    if (!sawLast && following > 0) {
-        JLOG_ERROR("q5700 stream stopped before the file's last piece, {} bytes dropped", tmp.size());
-        return brokenTransfer(tmp);
+            reference = piece.size;
     }
 
     QByteArray leftover;
+    qint64 leftoverRest = 0;
     if (!onlyRead) {
+        clock.awaitNext();
         QByteArray header;
         unsigned short type = 0;
         bool complete = true;
         quint16 noted = 0;
         if (multiScan) {
             JLOG_INFO("q5700 winusb muliti scan start check is last data");
-            leftover = readQ5700Piece(header, type, &complete);
-            if (!complete)
+            leftover = q5700ReadFollowing(header, type, clock, &complete, &leftoverRest);
+            if (!complete) {
                 leftover.clear();
+                leftoverRest = 0;
+            }
             noted = type;
             if (winusb)
                 JLOG_INFO("q5700 win usb multi scan msgtype is {} next file data size {}", type, leftover.size());
@@ -267,7 +356,7 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
                 JLOG_INFO("q5700 winusb simple scan do read last data");
             else
                 JLOG_INFO("q5700 simple scan net get last file data");
-            leftover = readQ5700Piece(header, type, &complete);
+            leftover = q5700ReadFollowing(header, type, clock, &complete, &leftoverRest);
             if (!complete)
                 leftover.clear();
             noted = type;
@@ -286,7 +375,7 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
     }
 
     if (!tmp.finish())
-        return new JivMfpMessage(0, QStringLiteral("save file fail"));
+        return saveFailed();
     if (winusb && !onlyRead) {
         if (streamMarker == kJivFrameQ5700More)
             JLOG_INFO("q5700 multi scan get next file");
@@ -301,40 +390,40 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
     // End step: no trailer or length test here.
     qDebug() << (onlyRead ? "get end state" : "q5700 get end state");
     auto* reply = new JivMfpMessage(quint16(firstType + kJivReplyBit), jsonOf(accum));
-    if (!onlyRead && leftover.size() >= 2)
+    if (!onlyRead && leftover.size() >= 2) {
         pendingPiece = leftover;
+        m_pendingRest = leftoverRest;
+    }
     qDebug().noquote() << (onlyRead ? "recv: cmdType=" : "q5700 recv: cmdType=") << reply->msgType << ",json="
-                       << reply->json;
+                       << JivTrace::json(reply->json);
 
-    if (reply->msgType != JIV_MSG_SCAN_GET_FILE || !tmp.stored()) {
+    if (reply->msgType != JIV_MSG_SCAN_GET_FILE || !tmp.active()) {
         tmp.keep();
         return reply;
     }
-    if (!onlyRead)
+    // A file of the first piece alone is complete; whole pieces without a
+    // shorter one may not be.
+    const bool ended = sawLast || !following;
+    if (!onlyRead && ended) {
         JLOG_INFO("q5700 rename");
-    const QString deviceName = JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName"));
-    const QString name = JivScanNaming::safeFileName(deviceName);
-    if (name.isEmpty()) {
-        JLOG_ERROR("q5700 file name '{}' names no file in the save folder, left as {}", deviceName, tmp.path());
-        tmp.keep();
-        return reply;
-    }
-    const QString target = m_savePath + QLatin1Char('/') + name;
-    if (!onlyRead)
         JLOG_INFO("q5700 scan src file path is {}", tmp.path());
-    bool removed = false;
-    const bool moved = tmp.moveTo(target, &removed);
-    if (removed)
-        qDebug() << "del scan file ret " << removed;
-    if (!moved)
-        tmp.keep();
-    m_receivedFile = moved ? target : tmp.path();
-    if (onlyRead) {
-        qDebug() << target << "create " << moved;
-    } else {
-        JivUtil::SleepMs(50);
-        JLOG_INFO("q5700 file rename {} {}", target, moved);
-        qDebug() << "do clean tmpArray";
+    }
+    jivcomm::Placed placed;
+    const QString hint = JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName"));
+    if (!q5700StoreFile(tmp, reply->json, ended, hint, &placed)) {
+        delete reply;
+        return new JivMfpMessage(0, QStringLiteral("get file name invalid"));
+    }
+    if (!placed.target.isEmpty()) {
+        if (placed.replaced)
+            qDebug() << "del scan file ret " << placed.replaced;
+        if (onlyRead) {
+            qDebug() << placed.target << "create " << placed.renamed;
+        } else {
+            JivUtil::SleepMs(50);
+            JLOG_INFO("q5700 file rename {} {}", placed.target, placed.renamed);
+            qDebug() << "do clean tmpArray";
+        }
     }
     return reply;
 }
@@ -342,75 +431,91 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
 JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray firstPiece)
 {
     JLOG_INFO("q5700MutiGetNextFiledata data size is {}", firstPiece.size());
+    const qint64 firstRest = m_pendingRest; // the held piece's frame goes on on the link
+    m_pendingRest = 0;
     if (firstPiece.isEmpty()) {
         JLOG_INFO("not get next file data return");
         return nullptr;
     }
     if (!m_transport)
         return nullptr;
+    jivcomm::ExchangeClock clock(m_transport.get());
     const bool winusb = m_winUsbHandleFlag;
     m_receivedFile.clear();
+    m_receivedApart = false;
     jivcomm::TmpFile tmp(m_savePath);
+    const PieceSink toTmp = [&tmp](const char* d, qint64 n) { return tmp.write(d, n); };
     unsigned short type = 0;
     QByteArray jsonFrame;
+    QByteArray anyHeader; // a piece's JSON, for the suffix of a file kept apart
     QByteArray nextPiece;
+    qint64 nextRest = 0;
+    bool opened = false;
 
     if (tmp.open()) {
+        opened = true;
+        clock.bodyProgress(firstPiece.size());
         if (!tmp.write(firstPiece))
-            return new JivMfpMessage(0, QStringLiteral("save file fail"));
+            return saveFailed();
+        if (firstRest > 0) {
+            const Q5700Piece rest = q5700FinishPiece(firstRest, clock, toTmp);
+            if (!rest.written || !rest.complete) {
+                pendingPiece.clear();
+                return rest.written ? brokenTransfer(tmp) : saveFailed();
+            }
+        }
         qint64 reference = kMultiReferenceStart;
         bool ended = false;
-        auto readPiece = [&](QByteArray& header, bool* complete) {
+        auto readPiece = [&](QByteArray& header) {
             q5700WaitReady("q5700 multi scan", tmp.size());
             header.clear();
-            return readQ5700Piece(header, type, complete);
+            return readQ5700Piece(header, type, clock, toTmp);
         };
         if (winusb) {
             QByteArray header;
-            bool complete = true;
-            const QByteArray piece = readPiece(header, &complete);
-            if (!complete) {
+            const Q5700Piece piece = readPiece(header);
+            if (!piece.written)
+                return saveFailed();
+            if (!piece.complete) {
                 pendingPiece.clear();
                 return brokenTransfer(tmp);
             }
-            if (piece.isEmpty()) {
+            if (piece.size == 0) {
                 ended = true; // the file ends at once, nothing more is asked
             } else {
-                if (!tmp.write(piece))
-                    return new JivMfpMessage(0, QStringLiteral("save file fail"));
-                reference = piece.size();
+                anyHeader = header;
+                reference = piece.size;
             }
         }
         while (!ended) {
             QByteArray header;
-            bool complete = true;
-            const QByteArray piece = readPiece(header, &complete);
-            if (piece.isEmpty())
+            const Q5700Piece piece = readPiece(header);
+            if (!piece.written)
+                return saveFailed();
+            if (piece.size == 0)
                 break;
-            if (!complete) {
+            if (!piece.complete) {
                 pendingPiece.clear();
                 return brokenTransfer(tmp);
             }
-            if (!tmp.write(piece))
-                return new JivMfpMessage(0, QStringLiteral("save file fail"));
-            if (piece.size() >= reference) {
-                if (winusb)
-                    reference = piece.size();
+            anyHeader = header;
+            if (piece.size >= reference)
                 continue;
-            }
             jsonFrame = header;
             if (winusb)
-                JLOG_INFO("q5700 multi scan winusb read last data len {} data {}", jsonLengthOf(header), header.toHex());
+                JLOG_INFO("q5700 multi scan winusb read last data len {} data {}", jsonLengthOf(header),
+                          JivTrace::frameHex(header));
             else
-                JLOG_INFO("q5700 net read last data {}", header.toHex());
-            reference = piece.size();
+                JLOG_INFO("q5700 net read last data {}", JivTrace::frameHex(header));
+            reference = piece.size;
         }
 
         if (!ended && multiScan) {
             // What follows the file; whatever it is, this file ends here.
+            clock.awaitNext();
             QByteArray header;
             bool complete = true;
-            const QByteArray next = readQ5700Piece(header, type, &complete);
+            const QByteArray next = q5700ReadFollowing(header, type, clock, &complete, &nextRest);
             if (winusb)
                 JLOG_INFO("q5700 win usb multi scan get next file data msgtype is {} ", type);
             if (type == kJivFrameQ5700Last) {
@@ -435,6 +540,8 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
             } else {
                 JLOG_WARN("q5700 multi scan frame of type {:#06x} after the file, file ends here", type);
             }
+            if (nextPiece.isEmpty())
+                nextRest = 0;
         }
         if (winusb)
             JLOG_INFO("q5700 multi scan winusb read data finish total len {}", tmp.size());
@@ -442,25 +549,25 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
             JLOG_INFO("q5700 multi scan net read data finsih total {}kb", tmp.size() / 1024);
         if (!tmp.finish()) {
             pendingPiece.clear();
-            return new JivMfpMessage(0, QStringLiteral("save file fail"));
+            return saveFailed();
         }
     }
     JLOG_INFO("get file finish....");
 
     auto* reply = new JivMfpMessage(quint16(type + kJivReplyBit), jsonOf(jsonFrame));
     pendingPiece = nextPiece;
+    m_pendingRest = nextRest;
+    if (!opened)
+        return reply; // nothing was read; the empty JSON fails the get-file
 
-    const QString deviceName = JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName"));
-    const QString name = JivScanNaming::safeFileName(deviceName);
-    const QString target = m_savePath + QLatin1Char('/') + name;
-    bool moved = false;
-    if (!name.isEmpty())
-        moved = tmp.moveTo(target);
-    if (!moved)
-        tmp.keep(); // an unnamed file stays as "tmp.dat"
-    if (tmp.stored() && !name.isEmpty())
-        m_receivedFile = moved ? target : tmp.path();
-    JLOG_WARN("file {} create {}", target, moved);
+    jivcomm::Placed placed;
+    const QString hint = JivUtil::ParseJsonValue(jsonOf(anyHeader), QStringLiteral("FileName"));
+    if (!q5700StoreFile(tmp, reply->json, !jsonFrame.isEmpty(), hint, &placed)) {
+        delete reply;
+        return new JivMfpMessage(0, QStringLiteral("get file name invalid"));
+    }
+    if (!placed.target.isEmpty())
+        JLOG_WARN("file {} create {}", placed.target, placed.renamed);
     return reply;
 }
 
@@ -475,27 +582,64 @@ JivMfpMessage* JivMfpClinet::q5700LinuxUsbOnlyRead(QByteArray& rest, unsigned in
         return nullptr;
     }
     JLOG_INFO("check first data is {}", data.left(2).toHex());
-    if (data.size() < kHeader + 2 || u16At(data, 0) != JivFrame::kMagic) {
+    if (u16At(data, 0) != JivFrame::kMagic) {
         JLOG_INFO("q5700LinuxUsbOnlyRead check first data error is {} --> data size is {}", data.left(2).toHex(),
                   data.size());
         return new JivMfpMessage(0, QString::fromUtf8(data));
     }
-    type = u16At(data, 6);
-    const int jsonLen = u16At(data, 10);
+    // One read holds the frame, or as much of it as fitted; neither the trailer
+    // nor the total length is held against it.
+    JivFrameParser parser(kMaxFrameLength);
+    QString json;
+    QByteArray body;
+    bool headerSeen = false;
+    const char* p = data.constData();
+    qint64 left = data.size();
+    bool ended = false;
+    while (left > 0 && !ended) {
+        const JivFrameParser::Event ev = parser.feedFrom(p, left);
+        switch (ev) {
+        case JivFrameParser::HeaderReady:
+            headerSeen = true;
+            type = parser.frameType();
+            json = parser.jsonText();
+            break;
+        case JivFrameParser::BodyPiece:
+            body.append(parser.bodyPiece(), int(parser.bodyPieceSize()));
+            break;
+        case JivFrameParser::NeedMore:
+            break;
+        default:
+            ended = true;
+            break;
+        }
+    }
+    if (!headerSeen && parser.step() == JivFrameParser::StepJson) {
+        // cut inside the JSON text
+        headerSeen = true;
+        type = parser.frameType();
+        json = parser.jsonText();
+    }
+    if (!headerSeen) {
+        JLOG_INFO("q5700LinuxUsbOnlyRead check first data error is {} --> data size is {}", data.left(2).toHex(),
+                  data.size());
+        return new JivMfpMessage(0, QString::fromUtf8(data));
+    }
     const quint16 replyType = quint16(type + kJivReplyBit);
-    const QString between = JivFrame::decodeJson(data.mid(kHeader, data.size() - kHeader - 2), 0);
+    // Everything between the header and the trailer, as text.
+    const QString between = JivFrame::decodeJson(json.toUtf8() + body, 0);
     if (type == kJivFrameFileData) {
-        const QString json = JivFrame::decodeJson(data.mid(kHeader, jsonLen), 0);
         const QString name = JivUtil::ParseJsonValue(json, QStringLiteral("FileName"));
         if (name.isEmpty())
             return new JivMfpMessage(replyType, between);
         const qint64 fileSize = qMax<qint64>(0, JivUtil::ParseJsonValue(json, QStringLiteral("FileSize")).toLongLong());
-        rest = data.mid(kHeader + jsonLen, int(qMin<qint64>(fileSize, data.size())));
-        JLOG_INFO("q5700 libusb get file data msgtype recv:{} json is {}", replyType, json);
+        rest = body.left(int(qMin<qint64>(fileSize, body.size())));
+        JLOG_INFO("q5700 libusb get file data msgtype recv:{} json is {}", replyType, JivTrace::json(json));
         return new JivMfpMessage(replyType, json);
     }
-    JLOG_INFO("q5700 libusb get data tmp is {} type msgtype is {}", between, type);
-    JLOG_INFO("q5700 libusb get file finish next json data msgtype recv:{} json is {}", replyType, between);
+    JLOG_INFO("q5700 libusb get data tmp is {} type msgtype is {}", JivTrace::json(between), type);
+    JLOG_INFO("q5700 libusb get file finish next json data msgtype recv:{} json is {}", replyType,
+              JivTrace::json(between));
     return new JivMfpMessage(replyType, between);
 }
 

@@ -3,10 +3,13 @@
 // 0x8309 stream end; single: FileCount 1), moving each file to its final name.
 
 #include "jivcommlog.h"
+#include "jivexchangeclock.h"
 #include "jivjsonio.h"
 #include "jivmfpclinet.h"
 #include "jivmfperrortext.h"
 #include "jivscannaming.h"
+#include "jivtmpfile.h"
+#include "jivtrace.h"
 
 #include <QFile>
 #include <memory>
@@ -22,40 +25,6 @@ JivMfpGetFileResult* q5700Result(int code, const QString& description, const QSt
     return r;
 }
 
-QString fromFirstDot(const QString& name)
-{
-    const int dot = name.indexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.mid(dot);
-}
-
-// The pattern with "number" takes the device name's part from its first "_"
-// (or, without one, the pass number in multi-scan mode); any other pattern
-// takes the device name's extension.
-QString q5700FinalName(const QString& pattern, const QString& deviceFile, int pass, bool multiScan)
-{
-    if (!pattern.contains(QLatin1String("number")))
-        return pattern + fromFirstDot(deviceFile);
-    const int last = pattern.lastIndexOf(QLatin1Char('_'));
-    const QString head = last < 0 ? pattern : pattern.left(last);
-    const int first = deviceFile.indexOf(QLatin1Char('_'));
-    if (first > 0)
-        return head + deviceFile.mid(first);
-    if (multiScan)
-        return head + QLatin1Char('_') + QString::number(pass) + fromFirstDot(deviceFile);
-    return head + fromFirstDot(deviceFile);
-}
-
-bool moveOver(const QString& source, const QString& target)
-{
-    if (source.isEmpty() || !QFile::exists(source))
-        return false;
-    if (source == target)
-        return true;
-    if (QFile::exists(target))
-        QFile::remove(target);
-    return QFile::rename(source, target) || QFile::rename(source, target);
-}
-
 } // namespace
 
 JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* startResult, JivMfpScanStartParam* param,
@@ -65,6 +34,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
     if (!startResult || !param)
         return q5700Result(14, JivMfpErrorText(14), QStringLiteral("q5700 scan without start reply or parameters"));
     streamMarker = 0;
+    m_pendingRest = 0;
     setScanTaskID(startResult->TaskId);
     if (param->FileName.isEmpty())
         param->FileName = QStringLiteral("temp");
@@ -78,9 +48,12 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
     const int firstOwnFile = files.size();
     QString lastPlaced;
     QByteArray localPiece;
+    QSet<QString> namesOfThisScan; // a later file never replaces an earlier one of the same scan
+    const JivScanNaming::NameRule rule = multiScan ? JivScanNaming::NameRule::Q5700Multi : JivScanNaming::NameRule::Q5700;
     auto done = [&](JivMfpGetFileResult* result) {
         localPiece.clear();
         pendingPiece.clear();
+        m_pendingRest = 0;
         return result;
     };
 
@@ -109,10 +82,17 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
         std::unique_ptr<JivMfpGetFileResult> record(new JivMfpGetFileResult(reply->json));
         const bool cancelButton = multiScan && record->PartId == 0 && reply->msgType == kJivFrameQ5700More - kJivReplyBit;
         const QString deviceFile = JivScanNaming::safeFileName(record->FileName);
-        const bool namesNoFile = record->ErrorCode == 0 && parsed && deviceFile.isEmpty() && !cancelButton;
+        // a file that ended without a shorter piece has no JSON of its own
+        const bool keptApart = m_receivedApart && !m_receivedFile.isEmpty();
+        const bool namesNoFile = record->ErrorCode == 0 && parsed && deviceFile.isEmpty() && !cancelButton && !keptApart;
+        if (keptApart) {
+            JLOG_WARN("q5700 file {} may be incomplete, listed as it is", m_receivedFile);
+            files.append(m_receivedFile);
+            lastPlaced = m_receivedFile;
+        }
 
-        if (record->ErrorCode != 0 || reply->json.isEmpty() || !parsed || namesNoFile) {
-            JLOG_INFO("q5700 get file fail ret ori json is {}", jivjson::maskSecrets(reply->json));
+        if (record->ErrorCode != 0 || (!keptApart && (reply->json.isEmpty() || !parsed)) || namesNoFile) {
+            JLOG_INFO("q5700 get file fail ret ori json is {}", JivTrace::json(reply->json));
             JLOG_INFO("get file fail result code {} msg {} err details {}", record->ErrorCode, record->Description,
                       record->ErrorDetails);
             if ((reply->json.isEmpty() || !parsed) && record->Description.isEmpty()) {
@@ -147,23 +127,18 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
             return done(q5700Result(record->ErrorCode, record->Description, record->ErrorDetails));
         }
 
-        QString placed;
-        if (!deviceFile.isEmpty()) {
+        QString placed = keptApart ? m_receivedFile : QString();
+        if (keptApart) {
+            record->FileName = placed;
+        } else if (!deviceFile.isEmpty()) {
             // only the file this pass's exchange stored; others in the folder stay
-            const QString source = m_receivedFile;
-            JLOG_INFO("q5700 scan src file path is {}", source);
-            const QString target =
-                m_savePath + QLatin1Char('/') + q5700FinalName(param->FileName, deviceFile, pass, multiScan);
-            const bool moved = moveOver(source, target);
-            JLOG_INFO("q5700 rename file ret {} file path is {}", moved, target);
-            if (moved) {
-                placed = target;
-            } else if (!source.isEmpty() && QFile::exists(source)) {
-                JLOG_ERROR("q5700 scanned file stays at {} (rename to {} failed)", source, target);
-                placed = source;
-            } else {
-                JLOG_ERROR("q5700 get file reply brought no file for {}", deviceFile);
-            }
+            JLOG_INFO("q5700 scan src file path is {}", m_receivedFile);
+            const QString name = chooseScanName(
+                JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, rule, pass), m_savePath,
+                namesOfThisScan);
+            const jivcomm::Placed moved = placeScannedFile(m_savePath, name);
+            JLOG_INFO("q5700 rename file ret {} file path is {}", moved.renamed, moved.target);
+            placed = moved.path;
             record->FileName = placed;
             if (!placed.isEmpty()) {
                 JLOG_INFO("push {}", pass);
@@ -188,7 +163,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
             JLOG_INFO("scan count over cacel scan");
             std::unique_ptr<JivMfpBaseResult> cancel(CancelScan(getScanTaskID()));
             if (cancel)
-                JLOG_INFO("q5700 scan count over then do cacel scan ret msg {}", cancel->toJson());
+                JLOG_INFO("q5700 scan count over then do cacel scan ret msg {}", JivTrace::json(cancel->toJson()));
             else
                 JLOG_INFO("q5700 scan count over then do cacel scan fail ret null");
             return done(record.release());
@@ -202,7 +177,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
             continue;
         }
         JLOG_INFO("q5700 multi scan check is last file.... msgtype is {}", streamMarker);
-        JLOG_INFO("msgType is {} json is {}", reply->msgType, jivjson::maskSecrets(reply->json));
+        JLOG_INFO("msgType is {} json is {}", reply->msgType, JivTrace::json(reply->json));
         if (streamMarker == kJivFrameQ5700Last) {
             JLOG_INFO("q5700 multi scan get file finsih exit");
             return success();
@@ -215,7 +190,8 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
             JLOG_WARN("q5700 physical button cacel do read last data");
             QByteArray header;
             unsigned short type = 0;
-            q5700ModelGetFileData(header, type);
+            jivcomm::ExchangeClock clock(transport());
+            readQ5700Piece(header, type, clock, PieceSink()); // the body is not kept
             if (header.isEmpty()) {
                 JLOG_WARN("q5700 scan cacel read data is empty");
                 record->ErrorCode = 9;

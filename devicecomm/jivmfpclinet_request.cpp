@@ -1,106 +1,27 @@
 // Request exchange and read-only exchange of JivMfpClinet.
 
 #include "jivcommlog.h"
+#include "jivexchangeclock.h"
 #include "jivframe.h"
-#include "jivjsonio.h"
 #include "jivmfpclientbase.h"
 #include "jivmfpclinet.h"
 #include "jivscannaming.h"
+#include "jivtmpfile.h"
+#include "jivtrace.h"
 #include "jivutil.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-#include <QtEndian>
 
 namespace {
 
 constexpr qint64 kRequestPiece = 1024;
 constexpr qint64 kWinUsbPiece = 8192;
 
-using jivjson::maskSecrets;
-
-using JivScanNaming::safeFileName;
-
 JivMfpMessage* failedTransfer(const QString& text)
 {
     return new JivMfpMessage(0, text);
 }
-
-// Receives one frame body into "tmp.dat" of the save folder (or discards it
-// when no folder is set) and moves it to the reply's file name.
-class BodySink
-{
-public:
-    explicit BodySink(const QString& folder) : m_folder(folder) {}
-    ~BodySink() { abandon(); }
-
-    bool open()
-    {
-        if (m_folder.isEmpty()) {
-            JLOG_WARN("no save folder set, file body is read and discarded");
-            return true;
-        }
-        m_file.setFileName(m_folder + QStringLiteral("/tmp.dat"));
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            JLOG_ERROR("cannot create {} : {}", m_file.fileName(), m_file.errorString());
-            return false;
-        }
-        return true;
-    }
-
-    bool write(const char* data, qint64 len, bool invert)
-    {
-        if (!m_file.isOpen())
-            return true;
-        const char* p = data;
-        if (invert) {
-            m_scratch = QByteArray(data, int(len));
-            JivFrame::invert(m_scratch.data(), len);
-            p = m_scratch.constData();
-        }
-        if (m_file.write(p, len) != len) {
-            JLOG_ERROR("write {} fail: {}", m_file.fileName(), m_file.errorString());
-            return false;
-        }
-        return true;
-    }
-
-    bool stored() const { return m_closed; }
-    QString tmpPath() const { return m_file.fileName(); }
-
-    // Closes the file; false when buffered bytes could not be written.
-    bool finish()
-    {
-        if (!m_file.isOpen())
-            return true;
-        const bool flushed = m_file.flush();
-        m_file.close();
-        m_closed = true;
-        if (!flushed)
-            JLOG_ERROR("flush {} fail", m_file.fileName());
-        return flushed;
-    }
-
-    void abandon()
-    {
-        if (m_file.isOpen())
-            m_file.close();
-        if (!m_file.fileName().isEmpty() && !m_kept)
-            QFile::remove(m_file.fileName());
-        m_file.setFileName(QString());
-    }
-
-    void keep() { m_kept = true; }
-
-private:
-    QString m_folder;
-    QFile m_file;
-    QByteArray m_scratch;
-    bool m_closed = false;
-    bool m_kept = false;
-};
 
 } // namespace
 
@@ -115,18 +36,20 @@ JivMfpMessage* JivMfpClinet::Request(JivMfpMessage* request)
     if (!request)
         return nullptr;
     qDebug() << "Request....................";
-    qDebug().noquote() << "send: cmdType=" << request->msgType << ",json=" << maskSecrets(request->json);
+    qDebug().noquote() << "send: cmdType=" << request->msgType << ",json=" << JivTrace::json(request->json);
     if (!m_transport)
         return nullptr;
     if (!writeRequest(*request))
         return nullptr;
 
+    // the reply is awaited from here on
+    jivcomm::ExchangeClock clock(m_transport.get());
     if (!m_transport->waitForReadyRead()) {
         qDebug() << "not ----接收消息";
         JLOG_INFO("wait not get data");
         return nullptr;
     }
-    return readReply(ReadMode::Request);
+    return readReply(ReadMode::Request, clock);
 }
 
 JivMfpMessage* JivMfpClinet::RequestOnlyRead(JivMfpMessage*)
@@ -134,7 +57,8 @@ JivMfpMessage* JivMfpClinet::RequestOnlyRead(JivMfpMessage*)
     qDebug() << "RequestOnlyRead....................";
     if (!m_transport)
         return nullptr;
-    return readReply(ReadMode::OnlyRead);
+    jivcomm::ExchangeClock clock(m_transport.get());
+    return readReply(ReadMode::OnlyRead, clock);
 }
 
 bool JivMfpClinet::writeRequest(const JivMfpMessage& request)
@@ -195,27 +119,56 @@ bool JivMfpClinet::writeRequest(const JivMfpMessage& request)
     return m_transport->WriteData(tail.constData(), tail.size()) > 0;
 }
 
-JivMfpMessage* JivMfpClinet::readReply(ReadMode mode)
+JivMfpMessage* JivMfpClinet::readReply(ReadMode mode, jivcomm::ExchangeClock& clock)
 {
     m_receivedFile.clear();
+    m_receivedApart = false;
     if (m_usbFlag)
-        return readPlainUsb(mode);
-    return readGeneral(mode);
+        return readPlainUsb(mode, clock);
+    return readGeneral(mode, clock);
 }
 
-JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode)
+// A received body in "tmp.dat" takes the reply's file name; a name that names
+// no file the library may write is refused and the body dropped.
+JivMfpMessage* JivMfpClinet::storeReceivedFile(jivcomm::TmpFile& tmp, JivMfpMessage* reply, bool logRename)
+{
+    const QString name = jivcomm::checkedFileName(reply->json);
+    if (name.isEmpty()) {
+        delete reply;
+        tmp.discard();
+        return failedTransfer(QStringLiteral("get file name invalid"));
+    }
+    const jivcomm::Placed placed = tmp.storeAs(name);
+    if (placed.replaced)
+        qDebug() << "del scan file ret " << placed.replaced;
+    m_receivedFile = placed.path;
+    if (logRename)
+        JLOG_WARN("tmpfile rename {} {}", placed.target, placed.renamed);
+    qDebug() << "file " << placed.target << " create " << placed.renamed;
+    return reply;
+}
+
+JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& clock)
 {
     const bool onlyRead = mode == ReadMode::OnlyRead;
     if (!onlyRead)
         JLOG_INFO("start read data");
 
-    JivFrameParser parser(kMaxFrameLength);
-    BodySink sink(m_savePath);
+    jivcomm::ClockedParser parser(clock, kMaxFrameLength);
+    jivcomm::TmpFile sink(m_savePath);
     bool anyRead = false;
     int emptyStreak = 0;
 
     for (;;) {
         const bool inBody = parser.step() == JivFrameParser::StepBody;
+        if (clock.expired()) {
+            JLOG_ERROR("reply not complete within {} ms, read stopped in step {}", clock.timeOutMs(),
+                       int(parser.step()));
+            if (inBody)
+                return failedTransfer(onlyRead ? QStringLiteral("net wait for data ready return flase")
+                                               : QStringLiteral("common scan net wait for data ready return flase"));
+            return nullptr;
+        }
         qint64 want = parser.bytesWanted();
         if (inBody && m_winUsbHandleFlag) {
             JLOG_INFO("rs4 usb need read {}", want);
@@ -223,6 +176,7 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode)
                 qDebug() << "win usb read last data";
             want = qMin(want, kWinUsbPiece);
         }
+        clock.beforeRead(parser);
         const QByteArray chunk = m_transport->ReadData(want);
 
         if (chunk.isEmpty()) {
@@ -263,19 +217,16 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode)
         const char* p = chunk.constData();
         qint64 left = chunk.size();
         while (left > 0) {
-            qint64 used = 0;
-            const JivFrameParser::Event ev = parser.feed(p, left, &used);
-            p += used;
-            left -= used;
+            const JivFrameParser::Event ev = parser.feedFrom(p, left);
             switch (ev) {
             case JivFrameParser::NeedMore:
                 break;
             case JivFrameParser::Resync:
-                JLOG_WARN("reply header refused ({}), searching the next frame", parser.lastError());
+                clock.refused(parser);
                 break;
             case JivFrameParser::HeaderReady:
                 if (parser.bodyLength() > 0 && m_deviceType == 2)
-                    return readQ5700Body(mode, parser, QByteArray(p, int(left)));
+                    return readQ5700Body(mode, parser, QByteArray(p, int(left)), clock);
                 if (parser.bodyLength() > 0) {
                     JLOG_WARN("file len is {}", parser.bodyLength());
                     JLOG_INFO("start get file data");
@@ -284,6 +235,7 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode)
                 }
                 break;
             case JivFrameParser::BodyPiece:
+                clock.bodyProgress(parser.bodyPieceSize());
                 if (!sink.write(parser.bodyPiece(), parser.bodyPieceSize(), parser.dataSendType() == 1))
                     return failedTransfer(QStringLiteral("save file fail"));
                 if (parser.bodyRemaining() == 0) {
@@ -305,26 +257,13 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode)
                 return nullptr;
             case JivFrameParser::FrameDone: {
                 auto* reply = new JivMfpMessage(quint16(parser.frameType() + kJivReplyBit), parser.jsonText());
-                qDebug().noquote() << "recv: cmdType=" << reply->msgType << ",json=" << maskSecrets(reply->json);
-                if (reply->msgType == JIV_MSG_SCAN_GET_FILE && sink.stored()) {
-                    const QString deviceName = JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName"));
-                    const QString name = safeFileName(deviceName);
-                    if (name.isEmpty()) {
-                        JLOG_ERROR("reply file name '{}' names no file in the save folder, file dropped", deviceName);
-                        delete reply;
-                        return failedTransfer(QStringLiteral("get file name invalid"));
+                qDebug().noquote() << "recv: cmdType=" << reply->msgType << ",json=" << JivTrace::json(reply->json);
+                if (parser.bodyLength() > 0 && sink.active()) {
+                    if (reply->msgType != JIV_MSG_SCAN_GET_FILE) {
+                        sink.keep();
+                        return reply;
                     }
-                    const QString target = m_savePath + QLatin1Char('/') + name;
-                    if (QFile::exists(target))
-                        qDebug() << "del scan file ret " << QFile::remove(target);
-                    const bool renamed = QFile::rename(sink.tmpPath(), target);
-                    sink.keep();
-                    m_receivedFile = renamed ? target : sink.tmpPath();
-                    if (!onlyRead)
-                        JLOG_WARN("tmpfile rename {} {}", target, renamed);
-                    qDebug() << "file " << target << " create " << renamed;
-                } else if (sink.stored()) {
-                    sink.keep();
+                    return storeReceivedFile(sink, reply, !onlyRead);
                 }
                 return reply;
             }

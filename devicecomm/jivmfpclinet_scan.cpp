@@ -1,10 +1,11 @@
 // Single and continuous scan procedures of JivMfpClinet.
 
 #include "jivcommlog.h"
-#include "jivjsonio.h"
 #include "jivmfpclinet.h"
 #include "jivmfperrortext.h"
 #include "jivscannaming.h"
+#include "jivtmpfile.h"
+#include "jivtrace.h"
 #include "jivutil.h"
 
 #include <QDebug>
@@ -104,7 +105,7 @@ void JivMfpClinet::sendScanEnd(const QString& task)
 {
     std::unique_ptr<JivMfpMessage> end(Request(JIV_MSG_SCAN_END, task, QString()));
     if (end)
-        qDebug().noquote() << "SCANNED:" << jivjson::maskSecrets(end->json);
+        qDebug().noquote() << "SCANNED:" << JivTrace::json(end->json);
 }
 
 JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QString& task, JivMfpScanStartParam* param,
@@ -136,7 +137,7 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
         }
         JivMfpScanQueryStateResult st(reply->json);
         if (proc == Proc::Single)
-            qDebug().noquote() << "scan query recv:" << jivjson::maskSecrets(reply->json);
+            qDebug().noquote() << "scan query recv:" << JivTrace::json(reply->json);
         qDebug().noquote() << t.stateTrace << st.State << "src=" << st.OriginalSource << "cnt=" << st.PageCount
                            << st.FileCreationStatus;
         out.lastState = st.State;
@@ -201,11 +202,11 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
 
         // Any other state, or a frame that is not a state reply.
         JLOG_WARN("{} fail ret ori recv msgtype is {} json is  {} ", t.who, reply->msgType,
-                  jivjson::maskSecrets(reply->json));
+                  JivTrace::json(reply->json));
         const QString summary = QStringLiteral("msg unkown scan task Description:%1 ErrorDetails:%2 State:%3")
                                     .arg(st.Description, st.ErrorDetails, st.State);
         JLOG_INFO("{}", summary);
-        JLOG_INFO("{} fail ret unkown check {}", t.who, st.toJson());
+        JLOG_INFO("{} fail ret unkown check {}", t.who, JivTrace::json(st.toJson()));
         if (reply->msgType == JIV_MSG_SCAN_CANCEL) {
             JLOG_WARN("{} query get cacel msgtype", t.who);
             if (st.ErrorCode == 262)
@@ -220,37 +221,31 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
     }
 }
 
-// Moves the file that the get-file exchange stored (received) to its final
-// name. Tried twice; when it still fails the path where the file actually lies
-// is reported instead. Empty when the exchange stored no file.
-QString JivMfpClinet::placeScannedFile(const QString& received, const QString& target, bool logRename)
+QString JivMfpClinet::chooseScanName(const QString& wanted, const QString& folder, QSet<QString>& taken)
 {
+    const int limit = jivcomm::nameLimit(folder);
+    const QString name = JivScanNaming::distinctName(wanted, taken, limit);
+    if (JivScanNaming::fitName(wanted, limit) != wanted)
+        JLOG_WARN("final name {} is too long for {}, shortened to {}", wanted, folder, name);
+    taken.insert(name);
+    return name;
+}
+
+jivcomm::Placed JivMfpClinet::placeScannedFile(const QString& folder, const QString& name)
+{
+    const QString received = m_receivedFile;
     if (received.isEmpty() || !QFile::exists(received)) {
-        JLOG_ERROR("get file reply brought no file for {}", target);
-        return QString();
+        JLOG_ERROR("get file reply brought no file for {}", name);
+        return jivcomm::Placed();
     }
-    if (QFile::exists(target)) {
-        if (target == received) {
-            if (logRename)
-                JLOG_WARN("not need remove");
-            qDebug() << "scanned file:" << target;
-            return target;
-        }
-        QFile::remove(target);
+    if (m_receivedApart) {
+        // it may lack its end: listed under the name that says it was kept apart
+        JLOG_WARN("{} may be incomplete, listed as it is", received);
+        jivcomm::Placed as;
+        as.path = as.target = received;
+        return as;
     }
-    bool ok = QFile::rename(received, target);
-    if (!ok) {
-        QFile::remove(target);
-        ok = QFile::rename(received, target);
-    }
-    if (logRename)
-        JLOG_WARN("scanned file rename {} ret {}", target, ok);
-    if (!ok) {
-        JLOG_ERROR("scanned file stays at {} (rename to {} failed)", received, target);
-        return received;
-    }
-    qDebug() << "scanned file:" << target;
-    return target;
+    return jivcomm::placeFile(received, folder, name);
 }
 
 JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& getFileRequest,
@@ -273,7 +268,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_GET_FILE, getFileRequest, QString()));
         if (reply && reply->msgType == 0) {
             // the file transfer broke off: nothing usable arrived
-            JLOG_ERROR("get file transfer failed: {}", jivjson::maskSecrets(reply->json));
+            JLOG_ERROR("get file transfer failed: {}", JivTrace::json(reply->json));
             reply.reset();
         }
         if (!reply) {
@@ -287,9 +282,9 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         std::unique_ptr<JivMfpGetFileResult> g(new JivMfpGetFileResult(reply->json));
         if (g->ErrorCode != 0) {
             if (proc == Proc::Single)
-                JLOG_WARN("get file err msg {}", jivjson::maskSecrets(reply->json));
+                JLOG_WARN("get file err msg {}", JivTrace::json(reply->json));
             else
-                qDebug().noquote() << t.getFileErr << jivjson::maskSecrets(reply->json);
+                qDebug().noquote() << t.getFileErr << JivTrace::json(reply->json);
             const QString deviceDesc = g->Description;
             g.reset();
             if (!files.isEmpty()) {
@@ -307,10 +302,8 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             JLOG_WARN("not get file name break");
             return previous.release();
         }
-        // the name under which the exchange stored the body
         const QString deviceFile =
             JivScanNaming::safeFileName(JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName")));
-        const QString received = m_receivedFile;
         if (deviceFile.isEmpty()) {
             JLOG_ERROR("get file reply names no file: '{}'", g->FileName);
             return freshResult(270, QString(),
@@ -322,13 +315,21 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         } else {
             qDebug() << t.fileNameTrace << deviceFile;
         }
-        const QString finalName = JivScanNaming::distinctName(
-            JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, continuous), namesOfThisScan);
-        namesOfThisScan.insert(finalName);
+        const QString finalName = chooseScanName(
+            JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat,
+                                     continuous ? JivScanNaming::NameRule::Continuous : JivScanNaming::NameRule::Single),
+            folder, namesOfThisScan);
         const QString target = folder + QLatin1Char('/') + finalName;
         if (proc == Proc::Single)
             JLOG_INFO("need create file name is {}", target);
-        const QString placed = placeScannedFile(received, target, proc == Proc::Single);
+        const jivcomm::Placed moved = placeScannedFile(folder, finalName);
+        if (proc == Proc::Single && moved.samePath)
+            JLOG_WARN("not need remove");
+        if (proc == Proc::Single && !moved.path.isEmpty())
+            JLOG_WARN("scanned file rename {} ret {}", moved.target, moved.renamed);
+        const QString placed = moved.path;
+        if (!placed.isEmpty())
+            qDebug() << "scanned file:" << placed;
         ++fetched;
         if (placed.isEmpty()) {
             // a reply that brought no file: never a success on its own
@@ -409,7 +410,7 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
         JLOG_WARN("scan do start send type and recv type is same break");
     if (!first)
         start.reset(new JivMfpScanStartResult(reply->json));
-    JLOG_WARN("strat scan ret json is {}", start->toJson());
+    JLOG_WARN("strat scan ret json is {}", JivTrace::json(start->toJson()));
     m_lastStartReplyJson = reply->json;
     return start.release();
 }
@@ -434,7 +435,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString
     if (!start)
         return failure;
     if (start->ErrorCode != 0) {
-        JLOG_INFO("scan fail get status ret {}", start->toJson());
+        JLOG_INFO("scan fail get status ret {}", JivTrace::json(start->toJson()));
         auto* r = new JivMfpGetFileResult(m_lastStartReplyJson.isEmpty() ? start->toJson() : m_lastStartReplyJson);
         r->ErrorCode = start->ErrorCode;
         if (r->ErrorDetails.isEmpty())
@@ -528,7 +529,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
         qDebug() << "ScanFileContinue scanStartResponse is " << "nullptr";
         return freshResult(268, QString(), QStringLiteral("ScanFileContinue do ScanStart ret null"));
     }
-    qDebug().noquote() << "SCANNED:" << jivjson::maskSecrets(reply->json);
+    qDebug().noquote() << "SCANNED:" << JivTrace::json(reply->json);
     reply.reset();
     if (param->FileName.isEmpty())
         param->FileName = QStringLiteral("temp");
@@ -559,7 +560,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* par
         qDebug() << "ScanFileContinueEnd do ScanEnd ret is " << "nullptr";
         return freshResult(268, QString(), QStringLiteral("ScanFileContinueEnd do ScanEnd ret null"));
     }
-    qDebug().noquote() << "SCANNED:" << jivjson::maskSecrets(reply->json);
+    qDebug().noquote() << "SCANNED:" << JivTrace::json(reply->json);
     reply.reset();
     if (param->FileName.isEmpty())
         param->FileName = QStringLiteral("temp");

@@ -1,17 +1,9 @@
 #include "jivscannaming.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace JivScanNaming {
-
-QString safeFileName(const QString& deviceName)
-{
-    static const QRegularExpression sep(QStringLiteral("[/\\\\]"));
-    const QString base = deviceName.section(sep, -1);
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        return QString();
-    return base;
-}
 
 namespace {
 QString fromFirstDot(const QString& f)
@@ -19,9 +11,44 @@ QString fromFirstDot(const QString& f)
     const int dot = f.indexOf(QLatin1Char('.'));
     return dot < 0 ? f : f.mid(dot);
 }
+
+int encodedSize(const QString& s)
+{
+    return QFile::encodeName(s).size();
+}
+
+// Suffix from the last "." (not a leading one), empty when none.
+QString suffixOf(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot) : QString();
+}
+
+// The suffix a shortened name keeps: none when it would take over half the room
+// (a suffix that long is no file type).
+QString keptSuffix(const QString& name, int maxBytes)
+{
+    const QString suffix = suffixOf(name);
+    return encodedSize(suffix) > maxBytes / 2 ? QString() : suffix;
+}
 } // namespace
 
-QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat, bool continuous)
+QString safeFileName(const QString& deviceName)
+{
+    static const QRegularExpression sep(QStringLiteral("[/\\\\]"));
+    const QString base = deviceName.section(sep, -1);
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..")
+        || base == QLatin1String("tmp.dat"))
+        return QString();
+    for (const QChar c : base) {
+        if (c.category() == QChar::Other_Control)
+            return QString();
+    }
+    return base;
+}
+
+QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat, NameRule rule,
+                  int pass)
 {
     const QString f = safeFileName(deviceFile);
     if (!baseName.contains(QLatin1String("number")))
@@ -29,30 +56,54 @@ QString finalName(const QString& baseName, const QString& deviceFile, const QStr
 
     const int lastUnderscore = baseName.lastIndexOf(QLatin1Char('_'));
     const QString prefix = lastUnderscore < 0 ? baseName : baseName.left(lastUnderscore);
-    QString suffix;
-    if (continuous) {
-        const int first = f.indexOf(QLatin1Char('_'));
-        suffix = first > 0 ? f.mid(first) : fromFirstDot(f);
-    } else {
+    if (rule == NameRule::Single) {
         const int last = f.lastIndexOf(QLatin1Char('_'));
         const bool jpeg = fileFormat == QLatin1String("jpeg") || fileFormat == QLatin1String("jpg");
-        suffix = (last > 0 && jpeg) ? f.mid(last) : fromFirstDot(f);
+        return prefix + ((last > 0 && jpeg) ? f.mid(last) : fromFirstDot(f));
     }
-    return prefix + suffix;
+    const int first = f.indexOf(QLatin1Char('_'));
+    if (first > 0)
+        return prefix + f.mid(first);
+    if (rule == NameRule::Q5700Multi)
+        return prefix + QLatin1Char('_') + QString::number(pass) + fromFirstDot(f);
+    return prefix + fromFirstDot(f);
 }
 
-QString distinctName(const QString& name, const QSet<QString>& takenInThisScan)
+QString fitName(const QString& name, int maxBytes)
 {
-    if (!takenInThisScan.contains(name))
+    if (encodedSize(name) <= maxBytes)
         return name;
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? name : name.left(dot);
-    const QString suffix = dot < 0 ? QString() : name.mid(dot);
+    const QString suffix = keptSuffix(name, maxBytes);
+    const int room = maxBytes - encodedSize(suffix);
+    // every character takes at least one byte
+    QString stem = name.left(qMin(name.size() - suffix.size(), qMax(0, room)));
+    while (!stem.isEmpty() && (encodedSize(stem) > room || stem.at(stem.size() - 1).isHighSurrogate()))
+        stem.chop(1);
+    return stem + suffix;
+}
+
+QString distinctName(const QString& name, const QSet<QString>& takenInThisScan, int maxBytes)
+{
+    const QString fitted = fitName(name, maxBytes);
+    if (!takenInThisScan.contains(fitted))
+        return fitted;
+    const QString suffix = keptSuffix(fitted, maxBytes);
+    const QString stem = fitted.left(fitted.size() - suffix.size());
     for (int k = 2;; ++k) {
-        const QString candidate = QStringLiteral("%1_%2%3").arg(stem).arg(k).arg(suffix);
+        const QString mark = QStringLiteral("_%1").arg(k);
+        const QString candidate = fitName(stem, maxBytes - encodedSize(mark + suffix)) + mark + suffix;
         if (!takenInThisScan.contains(candidate))
             return candidate;
     }
+}
+
+QString keptName(const QString& hint, const QString& stamp, int k)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\.[A-Za-z0-9]{1,10}$"));
+    QString suffix = suffixOf(safeFileName(hint));
+    if (!plain.match(suffix).hasMatch())
+        suffix = QStringLiteral(".dat");
+    return QStringLiteral("received_%1_%2%3").arg(stamp).arg(k).arg(suffix);
 }
 
 } // namespace JivScanNaming

@@ -1,16 +1,42 @@
 #pragma once
-// Internal helper of the USB and Q5700 readers: the "tmp.dat" file that a
-// received body is written to before it takes its own name.
+// Internal helpers of the readers and scan procedures: the "tmp.dat" file a
+// received body is written to, and the one way a received file takes a name.
 
-#include "jivcommlog.h"
-
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
 namespace jivcomm {
 
-// "tmp.dat" in the save folder. Without a folder the bytes are read and
-// dropped. Removed on destruction unless moved to a name.
+// Where a file lies after placeFile.
+struct Placed {
+    QString path;          // where the file is now; empty when it could not be moved at all
+    QString target;        // the path asked for (the name fitted to the folder)
+    bool renamed = false;  // the file now lies at target
+    bool samePath = false; // the file already lay at target
+    bool replaced = false; // another file at target was removed first
+};
+
+// Longest file name (bytes) the folder holds.
+int nameLimit(const QString& folder);
+
+// Moves source into folder under name. A name too long for the folder is
+// shortened (keeping its suffix, logged); another file already at the target
+// is replaced; the rename is tried twice. When it still fails the file moves
+// to a generated unique name (warning); when that fails too it stays where
+// it is (error).
+Placed placeFile(const QString& source, const QString& folder, const QString& name);
+
+// Moves source to a generated unique name in folder (the hint gives the
+// suffix). Empty when no such name could be taken.
+QString keepApart(const QString& source, const QString& folder, const QString& hint);
+
+// The reply's FileName when it names a file the library may write in the save
+// folder; empty, with the refusal logged, otherwise.
+QString checkedFileName(const QString& replyJson);
+
+// "tmp.dat" in the save folder. Without a folder the bytes are counted and
+// dropped. Removed on destruction unless it was moved or kept.
 class TmpFile
 {
 public:
@@ -19,89 +45,37 @@ public:
     TmpFile(const TmpFile&) = delete;
     TmpFile& operator=(const TmpFile&) = delete;
 
-    bool open()
-    {
-        m_bytes = 0;
-        m_failed = false;
-        if (m_folder.isEmpty()) {
-            JLOG_WARN("no save folder set, file body is read and discarded");
-            return true;
-        }
-        m_file.setFileName(path());
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            JLOG_ERROR("cannot create {} : {}", m_file.fileName(), m_file.errorString());
-            return false;
-        }
-        return true;
-    }
-
-    bool write(const char* data, qint64 len)
-    {
-        if (len <= 0 || m_failed)
-            return !m_failed;
-        m_bytes += len;
-        if (!m_file.isOpen())
-            return true;
-        if (m_file.write(data, len) != len) {
-            JLOG_ERROR("write {} fail: {}", m_file.fileName(), m_file.errorString());
-            m_failed = true;
-        }
-        return !m_failed;
-    }
+    // Creates (truncates) the file; false, with the reason logged, when the
+    // folder cannot take it.
+    bool open();
+    // Appends the bytes, inverted first when asked; false once a write failed.
+    bool write(const char* data, qint64 len, bool invert = false);
     bool write(const QByteArray& data) { return write(data.constData(), data.size()); }
-
     // Closes the file; false when not every byte reached it.
-    bool finish()
-    {
-        if (!m_file.isOpen())
-            return !m_failed;
-        if (!m_file.flush()) {
-            JLOG_ERROR("flush {} fail", m_file.fileName());
-            m_failed = true;
-        }
-        m_file.close();
-        return !m_failed;
-    }
+    bool finish();
 
-    // Moves the finished file to folder/name, replacing a file of that name.
-    bool moveTo(const QString& target, bool* removedOld = nullptr)
-    {
-        if (m_folder.isEmpty() || m_failed)
-            return false;
-        if (QFile::exists(target)) {
-            const bool removed = QFile::remove(target);
-            if (removedOld)
-                *removedOld = removed;
-        }
-        const bool ok = QFile::rename(path(), target);
-        if (ok)
-            m_moved = true;
-        return ok;
-    }
-
-    // Leaves "tmp.dat" in place (a failed move keeps the bytes).
-    void keep() { m_moved = true; }
-
-    void discard()
-    {
-        if (m_file.isOpen())
-            m_file.close();
-        if (!m_moved && !m_folder.isEmpty() && !m_file.fileName().isEmpty())
-            QFile::remove(m_file.fileName());
-        m_file.setFileName(QString());
-    }
+    // Moves the finished file to the (already checked) name in its folder.
+    Placed storeAs(const QString& name);
+    // Moves the finished file to a generated unique name; empty on failure.
+    QString storeApart(const QString& hint);
+    // Leaves "tmp.dat" in place.
+    void keep() { m_kept = true; }
+    void discard();
 
     qint64 size() const { return m_bytes; }
-    bool stored() const { return !m_folder.isEmpty(); }
+    bool active() const { return !m_folder.isEmpty(); }
+    bool isOpen() const { return m_file.isOpen(); }
     QString path() const { return m_folder + QStringLiteral("/tmp.dat"); }
-    QString folder() const { return m_folder; }
 
 private:
+    void writeFailed();
+
     QString m_folder;
     QFile m_file;
+    QByteArray m_scratch;
     qint64 m_bytes = 0;
     bool m_failed = false;
-    bool m_moved = false;
+    bool m_kept = false;
 };
 
 } // namespace jivcomm

@@ -93,7 +93,18 @@ std::vector<Record> run(const char* stream, size_t size, ChunkPlan* plan, qint64
         while (left > 0) {
             qint64 consumed = -1;
             const qint64 remainingBefore = parser.bodyRemaining();
-            const JivFrameParser::Event ev = parser.feed(data, left, &consumed);
+            const char* const before = data;
+            const qint64 leftBefore = left;
+            JivFrameParser::Event ev;
+            if (plan) { // the chunked run goes through feedFrom, which advances the input itself
+                ev = parser.feedFrom(data, left);
+                consumed = data - before;
+                FUZZ_CHECK(left == leftBefore - consumed);
+                data = before;
+                left = leftBefore;
+            } else {
+                ev = parser.feed(data, left, &consumed);
+            }
 
             FUZZ_CHECK(consumed >= 0 && consumed <= left);
             // Every call makes progress: either bytes or an event.
@@ -183,6 +194,16 @@ std::vector<Record> run(const char* stream, size_t size, ChunkPlan* plan, qint64
         }
         pos += chunk;
     }
+    // What the search for a magic skipped does not depend on the chunking.
+    int resyncs = 0;
+    for (const Record& r : out)
+        resyncs += r.event == JivFrameParser::Resync ? 1 : 0;
+    FUZZ_CHECK(parser.refusedHeaders() == resyncs);
+    FUZZ_CHECK(parser.skippedBytes() >= parser.refusedHeaders() && parser.skippedBytes() <= qint64(size));
+    Record skipped;
+    skipped.event = -1;
+    skipped.body = std::to_string(parser.skippedBytes());
+    out.push_back(skipped);
     return out;
 }
 

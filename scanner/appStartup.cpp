@@ -2,14 +2,14 @@
 
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
+#include "jivprivatefolder.h"
 #include "protocol/appconfig.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QStandardPaths>
 #include <chrono>
 #include <iostream>
-#include <spdlog/sinks/rotating_file_sink.h>
+#include <stdexcept>
 
 namespace appStartup {
 
@@ -78,9 +78,13 @@ void setupLogging(const QString& logManage, const QString& logUseSysTempPath)
 {
     QString name = logFileName;
     QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/logs/") + name;
+    QString refused;
     if (isYes(logUseSysTempPath)) {
+        // the temporary location is shared between users: a folder of our own there
         name = tempLogFileName;
-        path = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/scan/logs/") + name;
+        const jivcomm::PrivateFolder folder = jivcomm::privateTempFolder(QStringLiteral("scan/logs"));
+        path = folder.ok() ? folder.path + QLatin1Char('/') + name : QString();
+        refused = folder.error;
     }
     qDebug() << "log path is " << path;
     kyvCommon::setLogFilePathAndName(path, name);
@@ -88,17 +92,21 @@ void setupLogging(const QString& logManage, const QString& logUseSysTempPath)
     try {
         if (logManage == QLatin1String("Yes")) {
             kyvCommon::setLogManageOn(true);
-            spdlog::rotating_logger_mt(scanlog::kFileLoggerName, path.toLocal8Bit().toStdString(), kLogFileLimit, 0,
-                                       false);
+            if (!refused.isEmpty())
+                throw std::runtime_error(refused.toStdString());
+            spdlog::initialize_logger(std::make_shared<spdlog::logger>(scanlog::kFileLoggerName,
+                                                                        jivcomm::openLogSink(path, kLogFileLimit)));
             spdlog::flush_on(spdlog::level::info);
             spdlog::set_level(spdlog::level::info);
         } else {
-            auto logger = spdlog::rotating_logger_mt(scanlog::kFileLoggerName, "logs/jivScanner.log",
-                                                     kReducedLogFileLimit, 0, false);
+            auto sink = jivcomm::openLogSink(QStringLiteral("logs/jivScanner.log"), kReducedLogFileLimit);
+            auto logger = std::make_shared<spdlog::logger>(scanlog::kFileLoggerName, sink);
+            spdlog::initialize_logger(logger);
             logger->set_level(spdlog::level::err);
         }
-    } catch (const spdlog::spdlog_ex& ex) {
+    } catch (const std::exception& ex) {
         std::cout << "Log initialization failed: " << ex.what() << std::endl;
+        scanlog::logConsole(spdlog::level::warn, "no log file, logging to the console only: {}", ex.what());
     }
 
     spdlog::flush_every(std::chrono::seconds(3));

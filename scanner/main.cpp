@@ -6,6 +6,7 @@
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "dialogMessagebox.h"
 #include "mainwindow.h"
 #include "platform/sysinfo.h"
 #include "protocol/appconfig.h"
@@ -20,6 +21,7 @@
 #include <QFontDatabase>
 #include <QHostInfo>
 #include <QLocale>
+#include <QPointer>
 
 namespace {
 
@@ -105,18 +107,28 @@ int qMain(int argc, char** argv)
     QString deviceInfo;
     auto* search = new searchDevice();
     const int found = search->startSeacrh(deviceInfo);
+    const QPointer<dialogMessagebox> failBox = search->failureBox();
     delete search;
     if (found != 0) {
         KLOG_INFO("searchDevice satrtSeacrh fail ");
         if (found == 1) {
             KLOG_INFO("return fail with ui ");
-            return app.isQuitRequested() ? 0 : QApplication::exec();
+            if (app.isQuitRequested())
+                return 0;
+            // The countdown box is the only window: the run ends when it is dismissed.
+            if (!failBox || !failBox->isVisible())
+                return 1;
+            QObject::connect(failBox, &dialogMessagebox::dismissed, &app, [] { QCoreApplication::exit(1); });
+            QObject::connect(failBox, &QObject::destroyed, &app, [] { QCoreApplication::exit(1); });
+            return QApplication::exec();
         }
         if (found == 2) {
             KLOG_INFO("return but show main ui");
+        } else if (found == 3) {
+            KLOG_INFO("find fail but show main ui ");
         } else {
             KLOG_INFO("return fail with no ui ");
-            return 1;
+            return app.isQuitRequested() ? 0 : 1;
         }
     }
 

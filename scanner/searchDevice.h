@@ -1,10 +1,29 @@
 #pragma once
-// Start-up device search: decides which device the program talks to.
+// Start-up device search: loads what the search needs from the configuration,
+// probes USB, asks the network, checks the remembered devices and decides which
+// device the program talks to.
+//
+// The controller's work is split by area:
+//   searchDevice.cpp             the search driver, the end-of-search decision, the chooser
+//   searchDevice_config.cpp      configuration load and working copies
+//   searchDevice_discovery.cpp   discovery queries and replies
+//   searchDevice_remembered.cpp  remembered devices and the user's choice
+//   searchDevice_usb.cpp         USB lookup and interface registration
 
+#include <QMap>
+#include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVector>
+#include <atomic>
 
+class QTimer;
 class QUdpSocket;
+class dialogMessagebox;
+class dialogSearchDevice;
+class listDevice;
 
 class searchDevice : public QObject
 {
@@ -14,12 +33,122 @@ public:
     explicit searchDevice(QObject* parent = nullptr);
     ~searchDevice() override;
 
-    // 0 a device was chosen (deviceInfo holds it), 1 the search failed and left
-    // its message window open, 2 no device but go on, -1 cancelled by the user.
+    // 0 a device was chosen (deviceInfo holds it), 1 the search failed and a
+    // countdown box tells the user, 2 no device but go on, -1 cancelled.
     int startSeacrh(QString& deviceInfo);
 
+    // The countdown box of a search that returned 1, while it exists.
+    dialogMessagebox* failureBox() const;
+
+    bool initDevices();
+    void initLanguageShow();
+    // The countdown boxes' title and texts in the language of initLanguageShow:
+    // the configuration cannot be used, the chooser cannot be filled.
+    QString failBoxTitle() const;
+    QString configFailText() const;
+    QString chooserFailText() const;
+    // The shipped configuration carries a greater [Show] Version than the working copy.
+    bool checkCfgFileNeedCover(const QString& srcCfgFile, const QString& dstCfgFile);
+    bool pingDevice(const QString& ip);
+
+public slots:
+    void getScannerData();
+    void showChooseDeviceUI();
+    void cacelSerachDevice();
+    void getSelectDevice(QString str, QString strName);
+    void TimerTimeOut();
+    void getShowDeivecs(QVector<QString> strVec);
+
 private:
+    int runSearch(QString& deviceInfo);
+    void releaseWindows();
+    void showCountdownBox(const QString& title, const QString& text);
+    bool pingOffGuiThread(const QString& address);
+    void eventLoopSleep(int ms);
+
+    // discovery
+    void sendQueries();
+    void readReply();
+
+    // remembered devices
+    void writeCfgFile(QString group, QString value);
+    void checkLastDevices();
+    void checkLastDeivecsIsNeedAdd(QString entry);
+
+    // USB lookup
+    void findWinUsbComn();
+    void findWinUsbHandleDeviceByGuid();
+    bool regWinUsb(QStringList keys);
+
     QUdpSocket* udpSocket = nullptr;
+    QPointer<dialogSearchDevice> searchUi;
+    QPointer<listDevice> chooseDeviceUi;
+    QTimer* findTimer = nullptr;
     int searchState = 0;
     QString strSelectDevice;
+    QVector<QString> foundDevices;
+    QVector<QString> netDevices;
+    QMutex listMutex; // foundDevices and netDevices, shared with the remembered-device task
+    std::atomic_bool lastCheckFinished{false};
+    QStringList clientOptions;
+    QStringList usbRegKeys;
+    QPointer<dialogMessagebox> failBox;
+
+    // The end-of-search decision runs once: it ignores time-outs while the
+    // replies are read, and everything that arrives after it has begun.
+    bool readingReplies = false;
+    bool decisionStarted = false;
+    // A local wait ended before its time: the application is quitting.
+    bool appQuitting = false;
+
+    // message texts of the UI language
+    QString strLanguage;
+    QString strFind;
+    QString strFindCfg;
+    QString strFail;
+    QString strNotFound;
+    QString strConfirm;
+    QString strAskManualAdd;
+    QString strYes;
+    QString strNo;
+    QString strNotConnected;
+    QString strCheckPower;
+    QString strCheckUsb;
+    QString strCheckNetwork;
+
+    // configuration
+    QString strSysTempPath;
+    QString strSysTempCfgFile;
+    QString strSysTempScanSetFile;
+    QString strCfgFileUseSysTempPath;
+    QString strQueryRequest;
+    QStringList listQueryRequest;
+    QString strQueryReponsePre;
+    QString strShowAllDevice;
+    QString strWakeUpMac;
+    QString strWakeUpIp;
+    QString strDeviceType;
+    QString strManualIpDevice;
+    QString strLinuxUsbVid;
+    QString strLinuxUsbPids;
+    QMap<QString, QString> mapLinuxUsbPid;
+
+    QString strRs4;
+    QString strVn8MultiScan;
+    QString strQ5700;
+    QString strPw;
+    QString strQ5700Usb;
+    QString strQ5700UsbMultiScan;
+    QString strOriSize;
+    QString strOriSizeDevice;
+    QString strOriSizeUsb;
+    QString strOriSizeTypeDuplex;
+    QString strOriSizeDeviceDuplex;
+    QString strOriSizeUsbTypeDuplex;
+    QString strOriFileFormat;
+    QString strOriFileFormatColor;
+    QString strOriDeviceColor;
+
+    friend class tst_searchconfig;
+    friend class tst_searchdevice;
 };

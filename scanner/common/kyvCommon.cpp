@@ -514,11 +514,15 @@ void kyvCommon::saveIDScanFilePath(const QString& mergedPath)
 void kyvCommon::clearScanFilePath()
 {
     KLOG_INFO("clear scan pics");
-    QMutexLocker lock(&stateMutex());
-    for (const QString& path : qAsConst(state().scanJpgFilePaths))
+    QVector<QString> jpgs;
+    {
+        // the files are deleted after the lock is released: every getter takes it
+        QMutexLocker lock(&stateMutex());
+        jpgs.swap(state().scanJpgFilePaths);
+        state().scanFilePaths.clear();
+    }
+    for (const QString& path : qAsConst(jpgs))
         QFile::remove(path);
-    state().scanJpgFilePaths.clear();
-    state().scanFilePaths.clear();
 }
 
 QVector<QString> kyvCommon::getScanFilePaths()

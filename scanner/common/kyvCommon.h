@@ -143,11 +143,7 @@ public:
     static QString getLocalHostName();
     static QString getLocalMac();
     static bool isPingOk(const QString& address);
-    static bool isPingAddressAcceptable(const QString& address);
     static void wakeOnLAN(const QString& mac);
-    // The same packet to the given broadcast addresses and port; returns the datagrams sent.
-    static int wakeOnLANTo(const QString& mac, const QStringList& broadcasts, quint16 port);
-    static bool buildMagicPacket(const QString& mac, QByteArray* packet);
     static int getRandom(int low, int high);
     static void sleepMs(int ms);
 

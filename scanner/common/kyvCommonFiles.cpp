@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
+#include <cstdio>
 
 namespace {
 
@@ -33,37 +35,45 @@ bool sameFile(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-// Copies src over target through a temporary file in the target's folder, so
-// a failed copy leaves the old target untouched.
+// Streams in to out; false at the first read or write error.
+bool copyData(QFile& in, QFileDevice& out)
+{
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(256 * 1024);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            return false;
+        if (out.write(chunk) != chunk.size())
+            return false;
+    }
+    return in.error() == QFileDevice::NoError;
+}
+
+// Copies src over target through a temporary file in the target's folder and
+// a rename, so a failed copy leaves the old target (file or link) untouched.
 bool replaceCopy(const QString& src, const QString& target)
 {
-    if (QFileInfo(target).isSymLink()) {
-        // a save file writes through a link: replace the link itself instead
-        if (!QFile::remove(target))
-            return false;
-        return QFile::copy(src, target);
-    }
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk;
-    while (!in.atEnd()) {
-        chunk = in.read(256 * 1024);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            break;
-        if (out.write(chunk) != chunk.size()) {
+    if (!QFileInfo(target).isSymLink()) {
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        if (!copyData(in, out)) {
             out.cancelWriting();
-            break;
+            return false;
         }
+        return out.commit();
     }
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
+    // A save file writes through a link; the link itself is replaced instead.
+    QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.copy-XXXXXX"));
+    if (!out.open() || !copyData(in, out) || !out.flush())
         return false;
-    }
-    return out.commit();
+    out.setPermissions(in.permissions());
+    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    out.setAutoRemove(false);
+    return true;
 }
 
 bool removeEntries(const QString& folder, const QSet<QString>& keep)
@@ -126,11 +136,13 @@ bool kyvCommon::copyFileToPath(const QString& src, const QString& dst, bool cove
         replace = QFileInfo::exists(target);
     } else {
         KLOG_INFO("unkown dst file do create dir");
-        if (QDir(dest).exists())
+        if (QDir(dest).exists()) {
             KLOG_INFO("dir is already create {} ", dest);
-        else {
-            QDir().mkdir(dest);
+        } else if (QDir().mkdir(dest)) {
             KLOG_INFO("create new dir {} ", dest);
+        } else {
+            KLOG_WARN("create new dir {} fail", dest);
+            return false;
         }
         target = QStringLiteral("%1/%2").arg(dest, srcInfo.fileName());
     }

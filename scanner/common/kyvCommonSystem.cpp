@@ -2,6 +2,7 @@
 
 #include "common/kyvCommon.h"
 
+#include "common/netTools.h"
 #include "common/scanlog.h"
 #include "platform/processRunner.h"
 #include "platform/sysinfo.h"
@@ -15,6 +16,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QUdpSocket>
+#include <functional>
 
 namespace {
 
@@ -39,6 +41,18 @@ int sendMagicPacket(const QByteArray& packet, const QStringList& targets, quint1
         if (ret == packet.size())
             ++sent;
     }
+    return sent;
+}
+
+// Logs the address, checks it, then sends the packet to the targets.
+int wake(const QString& mac, quint16 port, const std::function<QStringList()>& targets)
+{
+    KLOG_INFO("mac is {}", mac);
+    QByteArray packet;
+    if (!netTools::buildMagicPacket(mac, &packet))
+        return 0;
+    const int sent = sendMagicPacket(packet, targets(), port);
+    KLOG_INFO("finish send magic pack");
     return sent;
 }
 
@@ -126,7 +140,7 @@ QString kyvCommon::getLocalMac()
     return mac;
 }
 
-bool kyvCommon::isPingAddressAcceptable(const QString& address)
+bool netTools::isPingAddressAcceptable(const QString& address)
 {
     static const QRegularExpression ipv4(QRegularExpression::anchoredPattern(
         QStringLiteral("((25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)\\.){3}(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)")));
@@ -143,7 +157,7 @@ bool kyvCommon::isPingAddressAcceptable(const QString& address)
 
 bool kyvCommon::isPingOk(const QString& address)
 {
-    if (!isPingAddressAcceptable(address)) {
+    if (!netTools::isPingAddressAcceptable(address)) {
         KLOG_WARN("ping address {} not valid, not pinged", address);
         return false;
     }
@@ -160,7 +174,7 @@ bool kyvCommon::isPingOk(const QString& address)
     return result.ok();
 }
 
-bool kyvCommon::buildMagicPacket(const QString& mac, QByteArray* packet)
+bool netTools::buildMagicPacket(const QString& mac, QByteArray* packet)
 {
     // Six hexadecimal groups separated by ":"; the last group may have one digit.
     static const QRegularExpression macPattern(
@@ -183,10 +197,11 @@ bool kyvCommon::buildMagicPacket(const QString& mac, QByteArray* packet)
 
 void kyvCommon::wakeOnLAN(const QString& mac)
 {
-    KLOG_INFO("mac is {}", mac);
-    QByteArray packet;
-    if (!buildMagicPacket(mac, &packet))
-        return;
+    wake(mac, 9, &netTools::interfaceBroadcasts);
+}
+
+QStringList netTools::interfaceBroadcasts()
+{
     QStringList broadcasts;
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface& iface : interfaces) {
@@ -198,19 +213,12 @@ void kyvCommon::wakeOnLAN(const QString& mac)
             broadcasts.append(broadcast);
         }
     }
-    sendMagicPacket(packet, broadcasts, 9);
-    KLOG_INFO("finish send magic pack");
+    return broadcasts;
 }
 
-int kyvCommon::wakeOnLANTo(const QString& mac, const QStringList& broadcasts, quint16 port)
+int netTools::wakeOnLANTo(const QString& mac, const QStringList& broadcasts, quint16 port)
 {
-    KLOG_INFO("mac is {}", mac);
-    QByteArray packet;
-    if (!buildMagicPacket(mac, &packet))
-        return 0;
-    const int sent = sendMagicPacket(packet, broadcasts, port);
-    KLOG_INFO("finish send magic pack");
-    return sent;
+    return wake(mac, port, [&broadcasts]() { return broadcasts; });
 }
 
 int kyvCommon::getRandom(int low, int high)

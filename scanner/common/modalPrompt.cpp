@@ -27,6 +27,25 @@ modalPrompt::Hook currentHook()
     return hookSlot();
 }
 
+modalPrompt::FileHook& fileHookSlot()
+{
+    static modalPrompt::FileHook hook;
+    return hook;
+}
+
+modalPrompt::FileHook currentFileHook()
+{
+    QMutexLocker lock(&hookMutex());
+    return fileHookSlot();
+}
+
+void writeStderr(const QString& line)
+{
+    const QByteArray bytes = line.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
 const QMetaEnum& buttonEnum()
 {
     static const QMetaEnum e = QMetaEnum::fromType<QMessageBox::StandardButtons>();
@@ -44,6 +63,17 @@ void modalPrompt::setHook(Hook hook)
 bool modalPrompt::hasHook()
 {
     return bool(currentHook());
+}
+
+void modalPrompt::setFileHook(FileHook hook)
+{
+    QMutexLocker lock(&hookMutex());
+    fileHookSlot() = std::move(hook);
+}
+
+bool modalPrompt::hasFileHook()
+{
+    return bool(currentFileHook());
 }
 
 QString modalPrompt::buttonName(QMessageBox::StandardButton button)
@@ -73,16 +103,21 @@ QMessageBox::StandardButton modalPrompt::pickAnswer(const Request& request, cons
 
 bool modalPrompt::installFromEnvironment()
 {
+    bool installed = false;
+    if (qEnvironmentVariableIsSet("KORVO_AUTO_FILE")) {
+        const QString path = qEnvironmentVariable("KORVO_AUTO_FILE");
+        setFileHook([path](const FileRequest& request) {
+            writeStderr(QStringLiteral("auto-file: [%1] -> %2\n").arg(request.caption, path));
+            return path;
+        });
+        installed = true;
+    }
     const QString wanted = qEnvironmentVariable("KORVO_AUTO_ANSWER");
     if (wanted.isEmpty())
-        return false;
+        return installed;
     setHook([wanted](const Request& request) {
         const QMessageBox::StandardButton answer = pickAnswer(request, wanted);
-        const QByteArray line = QStringLiteral("auto-answer: [%1] %2 -> %3\n")
-                                    .arg(request.title, request.text, buttonName(answer))
-                                    .toLocal8Bit();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        std::fflush(stderr);
+        writeStderr(QStringLiteral("auto-answer: [%1] %2 -> %3\n").arg(request.title, request.text, buttonName(answer)));
         return answer;
     });
     return true;
@@ -133,4 +168,28 @@ int modalPrompt::execDialog(QDialog& dialog)
         return answer == QMessageBox::Ok ? QDialog::Accepted : QDialog::Rejected;
     }
     return dialog.exec();
+}
+
+QString modalPrompt::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                     const QString& filter, QString* selectedFilter, QFileDialog::Options options)
+{
+    if (const FileHook hook = currentFileHook())
+        return hook(FileRequest{FileRequest::SaveFile, caption, dir, filter});
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options);
+}
+
+QString modalPrompt::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                     const QString& filter, QString* selectedFilter, QFileDialog::Options options)
+{
+    if (const FileHook hook = currentFileHook())
+        return hook(FileRequest{FileRequest::OpenFile, caption, dir, filter});
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter, options);
+}
+
+QString modalPrompt::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
+                                          QFileDialog::Options options)
+{
+    if (const FileHook hook = currentFileHook())
+        return hook(FileRequest{FileRequest::ExistingDirectory, caption, dir, QString()});
+    return QFileDialog::getExistingDirectory(parent, caption, dir, options);
 }

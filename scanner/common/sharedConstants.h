@@ -56,4 +56,6 @@ inline const QString defaultQ5700UsbIds = QStringLiteral(
     "VID_206D&PID_0275%VID_206D&PID_0276%VID_206D&PID_0278%VID_206D&PID_0281%"
     "VID_206D&PID_0284%VID_206D&PID_0285%VID_206D&PID_0286%VID_206D&PID_0295%");
 inline const QString defaultQ5700UsbMultiScanIds = QStringLiteral("VID_206D&PID_0295%");
+// Model types that report four toners (searched as a substring).
+inline const QString fourTonerModels = QStringLiteral("RUQ-VL7;RUQ-VL8;RUQ-PW3;RUV-PW3");
 inline const QString safeDeviceModels = QStringLiteral("Holmcrest.SF-A01%Holmcrest.SF-A02");

@@ -1,6 +1,7 @@
 #include "picConvert/convertTools.h"
 
 #include "common/scanlog.h"
+#include "jivprivatefolder.h"
 #include "platform/processRunner.h"
 
 #include <QDir>
@@ -9,12 +10,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace convertTools {
 
@@ -70,36 +67,11 @@ QString tmpBase()
 
 bool ensurePrivateDir(const QString& path, QString* error)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st;
-    if (::lstat(native.constData(), &st) != 0) {
-        if (errno != ENOENT || ::mkdir(native.constData(), 0700) != 0 || ::lstat(native.constData(), &st) != 0) {
-            if (error)
-                *error = QStringLiteral("cannot make %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
-    }
-    if (S_ISLNK(st.st_mode)) {
-        if (error)
-            *error = QStringLiteral("%1 is a symbolic link").arg(path);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        if (error)
-            *error = QStringLiteral("%1 is not a folder").arg(path);
-        return false;
-    }
-    if (st.st_uid != ::geteuid()) {
-        if (error)
-            *error = QStringLiteral("%1 belongs to another user").arg(path);
-        return false;
-    }
-    if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
-        if (error)
-            *error = QStringLiteral("cannot restrict %1").arg(path);
-        return false;
-    }
-    return true;
+    const QFileInfo info(path);
+    const jivcomm::PrivateFolder folder = jivcomm::privateFolder(info.absolutePath(), info.fileName());
+    if (!folder.ok() && error)
+        *error = folder.error;
+    return folder.ok();
 }
 
 QString ensureTmpFolder(QString* error)

@@ -105,6 +105,8 @@ public:
     bool scanLinuxUsbInit();
     void sendUsbDeviceInfo();
     void usbExit(bool isScan, bool bInsert);
+    // Raises the exit flag of the stored client: the waiting reads of a running scan end at their next check.
+    void raiseClientExitFlag();
 
     // Texts.
     void initLanguageShow();

@@ -121,6 +121,13 @@ void protocolClient::raiseClientCancelFlag()
         scanClient->setCacelScanFlag(true);
 }
 
+void protocolClient::raiseClientExitFlag()
+{
+    std::lock_guard<std::mutex> lock(clientMutex);
+    if (scanClient)
+        scanClient->setClientExitFlag(true);
+}
+
 bool protocolClient::endRunningJob(const char* why)
 {
     const State::Values now = state();

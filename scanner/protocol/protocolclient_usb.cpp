@@ -169,12 +169,8 @@ void protocolClient::usbExit(bool isScan, bool bInsert)
     }
 
     changeState("usb device gone", [](State::Values& v) { v.usbDetached = true; });
-    if (isScan) {
-        // Waiting reads of the running scan end at their next check.
-        std::lock_guard<std::mutex> lock(clientMutex);
-        if (scanClient)
-            scanClient->setClientExitFlag(true);
-    }
+    if (isScan)
+        raiseClientExitFlag();
 
     auto scanRuns = [this] { return !isScanTaskFinish(); };
     if (isScan && scanRuns()) {

@@ -4,6 +4,7 @@
 #include "jivframe.h"
 #include "jivmfpclientbase.h"
 #include "jivmfpclinet.h"
+#include "logcapture.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 using testutil::pattern;
 using testutil::readAll;
+Q_DECLARE_METATYPE(FakeDevice::Script)
 
 namespace {
 QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
@@ -119,19 +121,108 @@ private slots:
     {
         JivMfpClinet* c = connectClient();
         QVERIFY(c);
-        // JSON longer than the 16-bit length field: nothing is written.
+        // JSON longer than the 16-bit length field: nothing is written; the
+        // request that follows is the first thing the device gets.
+        m_dev->setReply(0x0006, FakeDevice::reply(0x0006, "{}"));
         const QString big = QStringLiteral("{\"a\":\"%1\"}").arg(QString(70000, QLatin1Char('x')));
         std::unique_ptr<JivMfpMessage> reply(c->Request(JIV_MSG_GET_CONFIG, big, QString()));
         QVERIFY(!reply);
-        QTest::qWait(100);
-        QCOMPARE(m_dev->rawReceived().size(), 0);
+        reply.reset(c->Request(JIV_MSG_GET_DEVICE_STATE, "{}", QString()));
+        QVERIFY(reply);
+        QCOMPARE(m_dev->rawReceived(), FakeDevice::frame(0x0006, "{}"));
 
-        // An unknown data-send type writes the 12-byte header and stops.
+        // An unknown data-send type writes the 12-byte header and stops; the
+        // next frame (no JSON, so it can be sent) follows right after it.
         JivMfpClinet* c2 = connectClient(2);
         QVERIFY(c2);
+        m_dev->clearReceived();
         reply.reset(c2->Request(JIV_MSG_GET_CONFIG, "{}", QString()));
         QVERIFY(!reply);
-        QTRY_COMPARE(m_dev->rawReceived().size(), 12);
+        c2->setTimeOutMs(100, 0, 0);
+        reply.reset(c2->Request(JIV_MSG_GET_DEVICE_STATE, QString(), QString()));
+        QTRY_COMPARE(m_dev->rawReceived().size(), 12 + 14);
+        QCOMPARE(m_dev->rawReceived(), JivFrame::header(16, 0x0004, 2, 2) + FakeDevice::frame(0x0006, "", {}, 2));
+    }
+
+    // A body the frame cannot carry, or a file that delivers less than its
+    // size: no reply, and no complete request reaches the device.
+    void unsendableRequestBodies_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("logLine");
+        // sysfs reports 4096 bytes for a file that reads a few
+        QTest::newRow("reads less than its size") << "/sys/devices/system/cpu/online" << "ended after";
+        QTest::newRow("over the 32-bit total length") << "sparse" << "request too large to frame";
+    }
+
+    void unsendableRequestBodies()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, logLine);
+        if (file == "sparse") {
+            file = m_dir->filePath("huge.pdf");
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (!f.resize(qint64(1) << 32))
+                QSKIP("no sparse 4 GiB file here");
+        } else if (QFileInfo(file).size() != 4096 || readAll(file).size() >= 4096) {
+            QSKIP("no file that reads less than its size here");
+        }
+        m_dev->setReply(0x0006, FakeDevice::reply(0x0006, "{}"));
+        JivMfpClinet* c = connectClient();
+        QVERIFY(c);
+        LogCapture log;
+        std::unique_ptr<JivMfpMessage> reply(c->Request(JIV_MSG_PRINT_START, "{}", file));
+        QVERIFY(!reply);
+        QVERIFY(log.has(logLine));
+        // The link is out of step now; on a new one the following request is
+        // the one frame the device gets.
+        c->Disconect();
+        QVERIFY(c->ConnectDevice());
+        reply.reset(c->Request(JIV_MSG_GET_DEVICE_STATE, "{}", QString()));
+        QVERIFY(reply);
+        QCOMPARE(m_dev->receivedTypes(), QList<quint16>{0x0006});
+        QVERIFY(m_dev->rawReceived().endsWith(FakeDevice::frame(0x0006, "{}")));
+    }
+
+    // The reason a received file cannot be stored is logged as such.
+    void saveFolderFailuresLogged_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("logLine");
+        QTest::addColumn<bool>("typeZero"); // else no reply
+        QTest::newRow("missing folder") << "missing" << "does not exist" << false;
+        QTest::newRow("not a folder") << "plainfile" << "is not a folder" << false;
+        QTest::newRow("disk full") << "full" << "is full" << true;
+    }
+
+    void saveFolderFailuresLogged()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, logLine);
+        QFETCH(bool, typeZero);
+        const QString path = m_dir->filePath(folder);
+        if (folder == "plainfile") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (folder == "full") {
+            // every write to the body's file fails for want of space
+            QVERIFY(QDir().mkpath(path));
+            if (!QFile::link("/dev/full", path + "/tmp.dat"))
+                QSKIP("no /dev/full here");
+        }
+        const QByteArray body = pattern(40000);
+        m_dev->setReply(0x0305, FakeDevice::reply(0x0305, getFileJson("a.jpg", body.size()), body));
+        JivMfpClinet* c = connectClient();
+        QVERIFY(c);
+        c->setSaveFilePath(path);
+        LogCapture log;
+        std::unique_ptr<JivMfpMessage> reply(c->Request(JIV_MSG_SCAN_GET_FILE, "{}", QString()));
+        QCOMPARE(bool(reply), typeZero);
+        if (reply)
+            QCOMPARE(reply->msgType, quint16(0));
+        QVERIFY2(log.has(logLine), qPrintable(log.lines().join('\n')));
+        QVERIFY(!QFile::exists(path + "/a.jpg"));
     }
 
     void replyTypes_data()
@@ -252,6 +343,12 @@ private slots:
         QTest::newRow("dot") << "." << "";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("trailing slash") << "dir/" << "";
+        // the body's own temporary name, a NUL (which would cut the name to
+        // the user's file "a") and another control character are refused
+        QTest::newRow("tmp.dat") << "tmp.dat" << "";
+        QTest::newRow("sub/tmp.dat") << "sub/tmp.dat" << "";
+        QTest::newRow("nul") << "a\\u0000b.jpg" << "";
+        QTest::newRow("control") << "a\\u0007b.jpg" << "";
     }
 
     void fileNameConfined()
@@ -261,6 +358,10 @@ private slots:
         QTemporaryDir outer;
         const QString folder = outer.path() + "/save";
         QVERIFY(QDir().mkpath(folder));
+        QFile user(folder + "/a");
+        QVERIFY(user.open(QIODevice::WriteOnly));
+        user.write("user");
+        user.close();
         const QByteArray body = pattern(100);
         m_dev->setReply(0x0305, FakeDevice::reply(0x0305, getFileJson(deviceName, 100), body));
         JivMfpClinet* c = connectClient();
@@ -268,9 +369,12 @@ private slots:
         c->setSaveFilePath(folder);
         std::unique_ptr<JivMfpMessage> reply(c->Request(JIV_MSG_SCAN_GET_FILE, "{}", QString()));
         QVERIFY(reply);
-        const QStringList inFolder = QDir(folder).entryList(QDir::Files);
+        QStringList inFolder = QDir(folder).entryList(QDir::Files);
+        QVERIFY(inFolder.removeOne("a"));
+        QCOMPARE(readAll(folder + "/a"), QByteArray("user"));
         if (storedAs.isEmpty()) {
             QCOMPARE(reply->msgType, quint16(0));
+            QCOMPARE(reply->json, QString("get file name invalid"));
             QVERIFY(inFolder.isEmpty());
         } else {
             QCOMPARE(reply->msgType, quint16(0x0305));
@@ -359,6 +463,61 @@ private slots:
         c->setTimeOutMs(300, 0, 0);
         std::unique_ptr<JivMfpMessage> reply(c->Request(JIV_MSG_GET_DEVICE_STATE, "{}", QString()));
         QVERIFY(!reply);
+    }
+
+    // One deadline per exchange: bytes that trickle in do not hold a read past
+    // the time-out, and skipped garbage is logged once, not per byte.
+    void trickleAndFlood_data()
+    {
+        QTest::addColumn<quint16>("type");
+        QTest::addColumn<FakeDevice::Script>("script");
+        QTest::addColumn<bool>("replied");     // a reply of the request's type comes back
+        QTest::addColumn<bool>("typeZero");    // a type-0 reply (a body that broke off)
+        QTest::addColumn<int>("skipped");      // in the one resynchronisation line; 0: no such line
+        FakeDevice::Script garbage;
+        for (int i = 0; i < 60; ++i) // 6 s of garbage, a byte every 100 ms
+            garbage << FakeDevice::send(QByteArray(1, char(0x11 + i % 3))) << FakeDevice::delay(100);
+        QTest::newRow("garbage trickle") << quint16(0x0006) << garbage << false << false << -1;
+
+        const QByteArray file = FakeDevice::replyFrame(0x0305, getFileJson("slow.jpg", 200), pattern(200));
+        FakeDevice::Script body{FakeDevice::send(file.left(file.size() - 200))};
+        for (int i = 0; i < 60; ++i)
+            body << FakeDevice::delay(100) << FakeDevice::send(QByteArray(1, 'b'));
+        QTest::newRow("body trickle") << quint16(0x0305) << body << false << true << 0;
+
+        const QByteArray flood(200 * 1024, char(0x42));
+        QTest::newRow("garbage flood, then the reply")
+            << quint16(0x0006) << FakeDevice::Script{FakeDevice::send(flood + FakeDevice::frame(0x8006, "{}"))}
+            << true << false << flood.size();
+    }
+
+    void trickleAndFlood()
+    {
+        QFETCH(quint16, type);
+        QFETCH(FakeDevice::Script, script);
+        QFETCH(bool, replied);
+        QFETCH(bool, typeZero);
+        QFETCH(int, skipped);
+        m_dev->setReply(type, script);
+        JivMfpClinet* c = connectClient();
+        QVERIFY(c);
+        const int timeOutMs = 1000;
+        c->setTimeOutMs(timeOutMs, 0, 0);
+        LogCapture log;
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpMessage> reply(c->Request(JivMfpMsgType(type), "{}", QString()));
+        const qint64 elapsed = t.elapsed();
+        QCOMPARE(reply && reply->msgType == type, replied);
+        QCOMPARE(reply && reply->msgType == 0, typeZero);
+        // the time-out and one read step, not the 6 s the device keeps sending
+        QVERIFY2(elapsed < 2 * timeOutMs, qPrintable(QString::number(elapsed)));
+        QVERIFY2(log.lines().size() < 20, qPrintable(log.lines().join('\n')));
+        const int resyncLines = log.count("looking for a frame");
+        QCOMPARE(resyncLines, skipped == 0 ? 0 : 1);
+        if (skipped > 0)
+            QVERIFY(log.has(QStringLiteral("skipped %1 bytes").arg(skipped)));
+        QVERIFY(folderEntries().isEmpty()); // a body that broke off leaves nothing behind
     }
 
     void requestOnlyRead()

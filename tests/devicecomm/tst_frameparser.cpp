@@ -18,7 +18,8 @@ QByteArray frame(quint16 type, const QByteArray& json, const QByteArray& body = 
 }
 
 // Feeds the input in pieces of chunkSize bytes (0: all at once) and lists what
-// the parser reported: complete frames, refused headers and dropped frames.
+// the parser reported: complete frames, refused headers, dropped frames and,
+// last, how many bytes it skipped looking for a magic.
 QStringList parse(const QByteArray& input, int chunkSize, JivFrameParser* parser = nullptr)
 {
     JivFrameParser local;
@@ -60,6 +61,8 @@ QStringList parse(const QByteArray& input, int chunkSize, JivFrameParser* parser
             }
         }
     }
+    if (p.skippedBytes() > 0)
+        out << QStringLiteral("skipped %1").arg(p.skippedBytes());
     return out;
 }
 
@@ -135,12 +138,13 @@ void TestFrameParser::streams_data()
     QTest::newRow("one frame") << state << QStringList{stateRead};
     QTest::newRow("empty frame") << frame(0x8304, QByteArray()) << QStringList{"frame 8304 dst0 json= body="};
     QTest::newRow("two frames back to back") << state + config << QStringList{stateRead, configRead};
-    QTest::newRow("00 before the frame") << hex("00") + state << QStringList{stateRead};
-    QTest::newRow("AA 00 before the frame") << hex("AA00") + state << QStringList{stateRead};
+    QTest::newRow("00 before the frame") << hex("00") + state << QStringList{stateRead, "skipped 1"};
+    QTest::newRow("AA 00 before the frame") << hex("AA00") + state << QStringList{stateRead, "skipped 2"};
     // A stray AA right before the magic: the magic is still found one byte later.
-    QTest::newRow("AA before the magic") << hex("AA") + state << QStringList{stateRead};
-    QTest::newRow("lone 55 and garbage") << hex("55 00 AA AA 13 55") + state << QStringList{stateRead};
-    QTest::newRow("garbage only") << hex("00 01 AA 00 55 AA") << QStringList{};
+    QTest::newRow("AA before the magic") << hex("AA") + state << QStringList{stateRead, "skipped 1"};
+    QTest::newRow("lone 55 and garbage") << hex("55 00 AA AA 13 55") + state
+                                         << QStringList{stateRead, "skipped 6"};
+    QTest::newRow("garbage only") << hex("00 01 AA 00 55 AA") << QStringList{"skipped 5"};
     QTest::newRow("truncated frame") << state.left(state.size() - 1) << QStringList{};
 
     QByteArray badTrailer = state;
@@ -153,11 +157,11 @@ void TestFrameParser::streams_data()
 
     // total 15 < 14 + J (2): refused, the search resumes right after that magic.
     QTest::newRow("total below 14 + json") << hex("AA55 0F000000 0680 0000 0200 7B7D 55AA") + config
-                                          << QStringList{"resync", configRead};
+                                          << QStringList{"resync", configRead, "skipped 16"};
     QTest::newRow("total above the limit") << hex("AA55 01000040 0583 0000 0000") + config
-                                          << QStringList{"resync", configRead};
+                                          << QStringList{"resync", configRead, "skipped 12"};
     QTest::newRow("unknown data-send type with json") << hex("AA55 10000000 0680 0200 0200 7B7D 55AA") + config
-                                                     << QStringList{"resync", configRead};
+                                                     << QStringList{"resync", configRead, "skipped 16"};
     QTest::newRow("unknown data-send type without json") << hex("AA55 0E000000 0680 0700 0000 55AA")
                                                         << QStringList{"frame 8006 dst7 json= body="};
 

@@ -414,8 +414,11 @@ private slots:
         r.reset(c->PrintFile(nullptr, QString()));
         QVERIFY(r);
         QVERIFY(r->ErrorCode != 0);
-        QTest::qWait(50);
-        QVERIFY(m_dev->received().isEmpty());
+        // a following request is the first thing the device gets
+        m_dev->setReply(0x0004, FakeDevice::reply(0x0004, "{}"));
+        std::unique_ptr<JivMfpGetConfigResult> config(c->GetDeviceConfig("GetConfig", "v"));
+        QVERIFY(config);
+        QCOMPARE(m_dev->receivedTypes(), QList<quint16>{0x0004});
     }
 
     void secretsStayOutOfLogs()

@@ -1,5 +1,7 @@
 // JivUtil helpers and the JivMfpComm arithmetic class.
 
+#include "jivframe.h"
+#include "jivtrace.h"
 #include "jivutil.h"
 
 #include <QtTest>
@@ -78,6 +80,8 @@ private slots:
     void logInfoAppendsLine();
     void arithmeticWraps_data();
     void arithmeticWraps();
+    void traceMasksPassword_data();
+    void traceMasksPassword();
 };
 
 void TestJivUtil::byteReaders_data()
@@ -390,6 +394,32 @@ void TestJivUtil::arithmeticWraps()
     const int got = op == QLatin1String("sum") ? calc.Sum(a, b) : op == QLatin1String("sub") ? calc.Sub(a, b)
                                                                                            : calc.Multi(a, b);
     QCOMPARE(got, expected);
+}
+
+// The trace helper masks the PDF password whatever shape its value has.
+void TestJivUtil::traceMasksPassword_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("string") << R"({"PdfPassword":"abc","Resolution":300})"
+                            << R"({"PdfPassword":"******","Resolution":300})";
+    QTest::newRow("escaped quote and blanks") << R"({"PdfPassword" : "a\"b,c}","x":1})"
+                                              << R"({"PdfPassword" : "******","x":1})";
+    QTest::newRow("number") << R"({"PdfPassword":1234,"x":1})" << R"({"PdfPassword":"******","x":1})";
+    QTest::newRow("string not closed") << R"({"PdfPassword":"abc)" << R"({"PdfPassword":"******")";
+    QTest::newRow("twice") << R"({"PdfPassword":"a"},{"PdfPassword":"b"})"
+                           << R"({"PdfPassword":"******"},{"PdfPassword":"******"})";
+    QTest::newRow("none") << R"({"FileName":"a.jpg"})" << R"({"FileName":"a.jpg"})";
+}
+
+void TestJivUtil::traceMasksPassword()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(JivTrace::json(text), expected);
+    // in a hex dump of a frame's header and JSON the header stays, the JSON is masked
+    const QByteArray header = JivFrame::header(100, 0x8305, 0, quint16(text.toUtf8().size()));
+    QCOMPARE(JivTrace::frameHex(header + text.toUtf8()), QString::fromLatin1((header + expected.toUtf8()).toHex()));
 }
 
 QTEST_GUILESS_MAIN(TestJivUtil)

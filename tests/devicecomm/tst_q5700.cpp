@@ -7,6 +7,7 @@
 #include "jivmfpclienttcp.h"
 #include "jivmfpclientwinusb.h"
 #include "jivmfpclinet.h"
+#include "logcapture.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -245,7 +247,8 @@ private slots:
     }
 
     // Two pieces: on the bulk transport the second piece is never compared, so
-    // the file gets no JSON and stays "tmp.dat"; the network transport names it.
+    // the file gets no JSON and is kept apart under a generated name; the
+    // network transport names it.
     void twoPieceFile()
     {
         for (bool usb : {false, true}) {
@@ -259,7 +262,12 @@ private slots:
             std::unique_ptr<JivMfpMessage> reply(rig.client->q5700MutiGetNextFiledata(&request, data.left(kPiece)));
             QVERIFY(reply);
             QCOMPARE(reply->json.isEmpty(), usb);
-            QCOMPARE(readAll(dir.filePath(usb ? "tmp.dat" : "TWO.jpg")), data);
+            const QStringList stored = QDir(dir.path()).entryList(QDir::Files);
+            QCOMPARE(stored.size(), 1);
+            QVERIFY2(usb ? stored.first().startsWith("received_") && stored.first().endsWith(".jpg")
+                         : stored.first() == "TWO.jpg",
+                     qPrintable(stored.first()));
+            QCOMPARE(readAll(dir.filePath(stored.first())), data);
         }
     }
 
@@ -371,10 +379,11 @@ private slots:
             r << 2 << "" << QList<Script>{file("IMG_0001.jpg", a) << end} << 300 << QStringList{"temp.jpg"}
               << QList<QByteArray>{a} << 0 << "" << false;
         });
-        // the pass limit (scaled from 300 to 3): the file of the last pass is kept
+        // the pass limit (scaled from 300 to 3): the file of the last pass is
+        // kept; files that map to one final name keep distinct names
         addTransportRows("pass limit", [&](QTestData& r) {
             r << 2 << "scan_number" << QList<Script>{file("IMG_0001.jpg", a, 2) << end} << 3
-              << QStringList{"scan_0001.jpg", "scan_0001.jpg", "scan_0001.jpg", "scan_0001.jpg"}
+              << QStringList{"scan_0001.jpg", "scan_0001_2.jpg", "scan_0001_3.jpg", "scan_0001_4.jpg"}
               << QList<QByteArray>{a, a, a, a} << 6 << "scan no file" << true;
         });
         const Script error{frame(0x8305, json({{"ErrorCode", 4}, {"Description", "paper jam"}, {"ErrorDetails", "d"}}))};
@@ -530,29 +539,106 @@ private slots:
         }
     }
 
-    // A device that goes silent between two whole pieces, before the short
-    // last one: the file is incomplete and takes no scan name.
-    void silentBetweenPieces()
+    // A file made only of whole pieces (the device goes silent before a
+    // shorter one, or the file's length is a multiple of the piece size): its
+    // bytes are kept under a generated name and listed, with a warning.
+    void wholePiecesFileKept()
     {
         for (bool usb : {false, true}) {
             QTemporaryDir dir;
-            const QByteArray data = content(6, 3);
-            Script s = pieces(fileJson("IMG_0001.jpg"), data);
-            s.removeLast(); // the short last piece never comes
+            const QByteArray data = content(6, 3, 0); // 3 x 4096 bytes
             Rig rig(usb, 2);
             rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T"}, {"FileName", "j"}})));
             rig.setReply(0x0304, FakeDevice::reply(0x0304, json({{"ErrorCode", 0}})));
-            rig.setReply(0x0305, s);
+            rig.setReply(0x0305, pieces(fileJson("IMG_0001.jpg"), data));
             QVERIFY(rig.connect(dir.path()));
             JivMfpScanStartParam param;
             param.FileName = "scan_number";
             QVector<QString> files;
+            LogCapture log;
             std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, dir.path(), files));
             QVERIFY(result);
-            QCOMPARE(result->ErrorCode, 270);
-            QVERIFY(files.isEmpty());
-            QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+            QCOMPARE(result->ErrorCode, 0);
+            QCOMPARE(files.size(), 1);
+            const QFileInfo kept(files.first());
+            QVERIFY2(kept.fileName().startsWith("received_") && kept.fileName().endsWith(".jpg"),
+                     qPrintable(kept.fileName()));
+            QCOMPARE(readAll(files.first()), data);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{kept.fileName()});
+            QVERIFY(log.has("ended without a shorter last piece"));
+            QVERIFY(!rig.receivedTypes().contains(0x0304));
         }
+    }
+
+    // A piece larger than one transport read reaches "tmp.dat" in chunks as
+    // it arrives; a large first piece of the next file is held only in part
+    // and continued from the link.
+    void largePiecesStreamed_data()
+    {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<bool>("nextFile");
+        addTransportRows("later piece", [](QTestData& r) { r << false; });
+        addTransportRows("next file's first piece", [](QTestData& r) { r << true; });
+    }
+
+    void largePiecesStreamed()
+    {
+        QFETCH(bool, usb);
+        QFETCH(bool, nextFile);
+        const QByteArray big = pattern(2 * 1024 * 1024 + 5000);
+        const QByteArray js = fileJson("IMG_0001.jpg");
+        const QByteArray bigFrame = FakeDevice::frame(0x8305, js, big);
+        Script s;
+        QList<QByteArray> expected;
+        QByteArray file = big + pattern(700);
+        if (nextFile) { // the large piece begins the second file
+            const QByteArray a = content(1);
+            s << pieces(js, a) << noBody();
+            expected << a;
+        } else {
+            s << frame(0x8305, js, pattern(kPiece));
+            file.prepend(pattern(kPiece));
+        }
+        // the large piece comes in two parts, with a pause between them
+        s << FakeDevice::send(bigFrame.left(1536 * 1024)) << FakeDevice::delay(1000)
+          << FakeDevice::send(bigFrame.mid(1536 * 1024)) << frame(0x8305, js, pattern(700)) << noBody() << lastFile();
+        expected << file;
+
+        Rig rig(usb, 4);
+        rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T"}, {"FileName", "j"}})));
+        rig.setReply(0x0305, s);
+        QVERIFY(rig.connect(m_dir->path()));
+        if (auto* q = dynamic_cast<JivMfpClientWinUsbQ5700*>(rig.client->transport()))
+            q->setReadLimitMs(5000);
+        else if (auto* t = dynamic_cast<JivMfpClientTcpQ5700*>(rig.client->transport()))
+            t->setReadLimitMs(5000);
+
+        // watches "tmp.dat" while the scan runs
+        std::atomic<bool> running{true};
+        std::atomic<qint64> partial{0};
+        const QString tmp = path("tmp.dat");
+        const qint64 before = nextFile ? 0 : kPiece;
+        std::thread watcher([&] {
+            while (running) {
+                const qint64 size = QFileInfo(tmp).size();
+                if (size > before && size < before + big.size())
+                    partial = size;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        JivMfpScanStartParam param;
+        param.FileName = "scan";
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, m_dir->path(), files));
+        running = false;
+        watcher.join();
+        QVERIFY(result);
+        QCOMPARE(result->ErrorCode, 0);
+        QCOMPARE(files.size(), expected.size());
+        for (int i = 0; i < files.size(); ++i)
+            QVERIFY(readAll(files.at(i)) == expected.at(i));
+        if (!nextFile)
+            QVERIFY2(partial >= 1024 * 1024, qPrintable(QString::number(partial)));
     }
 
     // A transfer that breaks off leaves no file under a scan name.

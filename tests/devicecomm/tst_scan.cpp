@@ -14,12 +14,14 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <thread>
 
 using testutil::pattern;
 using testutil::readAll;
+Q_DECLARE_METATYPE(JivScanNaming::NameRule)
 
 namespace {
 
@@ -84,6 +86,15 @@ private:
     }
 
     int count(quint16 type) const { return m_dev->receivedTypes().count(type); }
+
+    // A configuration request sent after the step under test comes back
+    // answered, so the device has seen all that went before it.
+    bool followingRequestAnswered(JivMfpClinet* c)
+    {
+        m_dev->setReply(0x0004, FakeDevice::reply(0x0004, "{}"));
+        std::unique_ptr<JivMfpMessage> reply(c->Request(JIV_MSG_GET_CONFIG, "{}", QString()));
+        return reply && reply->msgType == JIV_MSG_GET_CONFIG;
+    }
     QStringList folder() const { return QDir(m_dir->path()).entryList(QDir::Files); }
     QString path(const QString& name) const { return m_dir->path() + "/" + name; }
 
@@ -140,27 +151,36 @@ private slots:
 
     void naming_data()
     {
+        using R = JivScanNaming::NameRule;
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("device");
-        QTest::addColumn<bool>("continuous");
+        QTest::addColumn<R>("rule");
+        QTest::addColumn<int>("pass");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("number jpeg") << "scan_2024-05-01_10-20-30_number" << "jpeg" << "img_3.jpg" << false
+        QTest::newRow("number jpeg") << "scan_2024-05-01_10-20-30_number" << "jpeg" << "img_3.jpg" << R::Single << 0
                                      << "scan_2024-05-01_10-20-30_3.jpg";
-        QTest::newRow("number pdf") << "scan_2024-05-01_10-20-30_number" << "pdf" << "img_1.pdf" << false
+        QTest::newRow("number pdf") << "scan_2024-05-01_10-20-30_number" << "pdf" << "img_1.pdf" << R::Single << 0
                                     << "scan_2024-05-01_10-20-30.pdf";
-        QTest::newRow("plain pdf") << "report" << "pdf" << "img_1.pdf" << false << "report.pdf";
-        QTest::newRow("temp") << "temp" << "pdf" << "img_1.pdf" << false << "temp.pdf";
-        QTest::newRow("number no underscore") << "number" << "jpg" << "p_2.jpg" << false << "number_2.jpg";
-        QTest::newRow("underscore first") << "a_number" << "jpeg" << "_1.jpg" << false << "a.jpg";
-        QTest::newRow("no dot") << "report" << "jpeg" << "rawfile" << false << "reportrawfile";
-        QTest::newRow("two underscores") << "scan_number" << "jpeg" << "20240501_120000_1.jpg" << false << "scan_1.jpg";
-        QTest::newRow("cont two underscores") << "scan_number" << "jpeg" << "20240501_120000_2.jpg" << true
-                                              << "scan_120000_2.jpg";
-        QTest::newRow("cont pdf") << "scan_number" << "pdf" << "img_1.pdf" << true << "scan_1.pdf";
-        QTest::newRow("cont no number") << "report" << "pdf" << "img_1.pdf" << true << "report.pdf";
-        QTest::newRow("device path stripped") << "scan_number" << "jpeg" << "../../etc/x_1.jpg" << false << "scan_1.jpg";
-        QTest::newRow("device backslash") << "report" << "jpeg" << "a\\b.jpg" << false << "report.jpg";
+        QTest::newRow("plain pdf") << "report" << "pdf" << "img_1.pdf" << R::Single << 0 << "report.pdf";
+        QTest::newRow("temp") << "temp" << "pdf" << "img_1.pdf" << R::Single << 0 << "temp.pdf";
+        QTest::newRow("number no underscore") << "number" << "jpg" << "p_2.jpg" << R::Single << 0 << "number_2.jpg";
+        QTest::newRow("underscore first") << "a_number" << "jpeg" << "_1.jpg" << R::Single << 0 << "a.jpg";
+        QTest::newRow("no dot") << "report" << "jpeg" << "rawfile" << R::Single << 0 << "reportrawfile";
+        QTest::newRow("two underscores") << "scan_number" << "jpeg" << "20240501_120000_1.jpg" << R::Single << 0
+                                         << "scan_1.jpg";
+        QTest::newRow("cont two underscores") << "scan_number" << "jpeg" << "20240501_120000_2.jpg" << R::Continuous
+                                              << 0 << "scan_120000_2.jpg";
+        QTest::newRow("cont pdf") << "scan_number" << "pdf" << "img_1.pdf" << R::Continuous << 0 << "scan_1.pdf";
+        QTest::newRow("cont no number") << "report" << "pdf" << "img_1.pdf" << R::Continuous << 0 << "report.pdf";
+        QTest::newRow("q5700 pass unused") << "scan_number" << "jpeg" << "IMG_0001.jpg" << R::Q5700Multi << 3
+                                           << "scan_0001.jpg";
+        QTest::newRow("q5700 multi pass") << "scan_number" << "jpeg" << "IMG0001.jpg" << R::Q5700Multi << 3
+                                          << "scan_3.jpg";
+        QTest::newRow("q5700 single") << "scan_number" << "jpeg" << "IMG0001.jpg" << R::Q5700 << 3 << "scan.jpg";
+        QTest::newRow("device path stripped") << "scan_number" << "jpeg" << "../../etc/x_1.jpg" << R::Single << 0
+                                              << "scan_1.jpg";
+        QTest::newRow("device backslash") << "report" << "jpeg" << "a\\b.jpg" << R::Single << 0 << "report.jpg";
     }
 
     void naming()
@@ -168,9 +188,43 @@ private slots:
         QFETCH(QString, base);
         QFETCH(QString, format);
         QFETCH(QString, device);
-        QFETCH(bool, continuous);
+        QFETCH(JivScanNaming::NameRule, rule);
+        QFETCH(int, pass);
         QFETCH(QString, expected);
-        QCOMPARE(JivScanNaming::finalName(base, device, format, continuous), expected);
+        QCOMPARE(JivScanNaming::finalName(base, device, format, rule, pass), expected);
+    }
+
+    // Names cut to the file system's limit keep whole characters and their
+    // suffix; generated names take a plain suffix only.
+    void nameFitting_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<QString>("fitted");
+        const QString e2(200, QChar(0x00E9)); // 2 bytes each in UTF-8
+        QTest::newRow("fits") << "scan.jpg" << 255 << "scan.jpg";
+        QTest::newRow("long stem") << QString(300, 'a') + ".jpg" << 255 << QString(251, 'a') + ".jpg";
+        QTest::newRow("two-byte characters") << e2 + ".pdf" << 255 << e2.left(125) + ".pdf";
+        QTest::newRow("surrogate pair not split") << QString(10, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + ".t"
+                                                  << 13 << QString(10, 'a') + ".t";
+        QTest::newRow("suffix too long to keep") << "a." + QString(200, 'x') << 100 << "a." + QString(98, 'x');
+    }
+
+    void nameFitting()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, maxBytes);
+        QFETCH(QString, fitted);
+        QCOMPARE(JivScanNaming::fitName(name, maxBytes), fitted);
+        QVERIFY(QFile::encodeName(fitted).size() <= maxBytes);
+        // taken names make room for the mark within the limit
+        const QString second = JivScanNaming::distinctName(name, {fitted}, maxBytes);
+        QVERIFY(second != fitted);
+        QVERIFY(QFile::encodeName(second).size() <= maxBytes);
+
+        QCOMPARE(JivScanNaming::keptName("IMG_1.jpg", "S", 2), QString("received_S_2.jpg"));
+        QCOMPARE(JivScanNaming::keptName("x.not plain", "S", 1), QString("received_S_1.dat"));
+        QCOMPARE(JivScanNaming::keptName(QString(), "S", 1), QString("received_S_1.dat"));
     }
 
     // A base name without "number" gives every file the same final name: a
@@ -224,8 +278,9 @@ private slots:
         QCOMPARE(r->ErrorCode, 3);
         QCOMPARE(r->Description, QString("busy"));
         QCOMPARE(r->ErrorDetails, QString("do ScanStart ret not ok"));
-        QTest::qWait(100);
-        QCOMPARE(m_dev->receivedTypes(), QList<quint16>{0x0300});
+        // the next request answered: everything sent before it has been seen
+        QVERIFY(followingRequestAnswered(c));
+        QCOMPARE(m_dev->receivedTypes(), (QList<quint16>{0x0300, 0x0004}));
     }
 
     void startReplies_data()
@@ -414,6 +469,9 @@ private slots:
         QTest::newRow("backslash") << "a\\b_1.jpg" << 0 << "scan_1.jpg";
         QTest::newRow("empty") << "" << 270 << "";
         QTest::newRow("dotdot") << ".." << 270 << "";
+        QTest::newRow("body's own name") << "tmp.dat" << 270 << "";
+        QTest::newRow("nul") << QString("x_1.jpg").insert(1, QChar(0)) << 270 << "";
+        QTest::newRow("control") << "x_1\n.jpg" << 270 << "";
     }
 
     void deviceFileNames()
@@ -503,9 +561,10 @@ private slots:
     {
         const QByteArray second = fileReply({"img_2.jpg", pattern(50000), 1});
         setFiles({fileReply({"img_1.jpg", "first", 2})});
-        m_dev->setHandler(0x0305, [&, second](const FakeDevice::Frame&) {
-            static int n = 0;
-            if (n++ == 0)
+        // the handler runs on the device's thread
+        auto served = std::make_shared<std::atomic<int>>(0);
+        m_dev->setHandler(0x0305, [served, second](const FakeDevice::Frame&) {
+            if ((*served)++ == 0)
                 return FakeDevice::Script{FakeDevice::send(fileReply({"img_1.jpg", "first", 2}))};
             return FakeDevice::Script{FakeDevice::send(second.left(30000)), FakeDevice::delay(50), FakeDevice::close()};
         });
@@ -538,19 +597,55 @@ private slots:
         QCOMPARE(count(0x0305), 3);
     }
 
-    // A rename that fails twice reports where the file really lies.
-    void failedRenameReportsRealPath()
+    // Every file of a scan is kept, complete, under a name it really has: a
+    // name too long for the folder is shortened (suffix and distinct-name rule
+    // kept); a file that cannot take its name gets a generated one.
+    void everyFileKeptUnderItsOwnName_data()
     {
-        QVERIFY(QDir(m_dir->path()).mkpath("scan.jpg/blocker")); // target is a non-empty folder
-        setFiles({fileReply({"img_1.jpg", "data", 1})});
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QStringList>("deviceNames");
+        QTest::addColumn<QString>("blocker"); // a folder in the way of a final name
+        QTest::addColumn<QStringList>("prefixes");
+        const QString longDevice(280, QLatin1Char('a'));
+        QTest::newRow("names over 255 bytes") << QString(300, QLatin1Char('s')) + "_number"
+                                               << QStringList{longDevice + "_1.jpg", longDevice + "_2.jpg"} << QString()
+                                               << QStringList{"ssssssssss", "ssssssssss"};
+        QTest::newRow("name taken by a folder") << "scan" << QStringList{"img_1.jpg", "img_2.jpg"}
+                                                << "scan.jpg/blocker" << QStringList{"received_", "scan_2.jpg"};
+    }
+
+    void everyFileKeptUnderItsOwnName()
+    {
+        QFETCH(QString, base);
+        QFETCH(QStringList, deviceNames);
+        QFETCH(QString, blocker);
+        QFETCH(QStringList, prefixes);
+        if (!blocker.isEmpty())
+            QVERIFY(QDir(m_dir->path()).mkpath(blocker));
+        QList<QByteArray> replies;
+        QList<QByteArray> contents;
+        for (int i = 0; i < deviceNames.size(); ++i) {
+            contents << pattern(5000 + i);
+            replies << fileReply({deviceNames.at(i), contents.last(), int(deviceNames.size() - i)});
+        }
+        setFiles(replies);
         JivMfpClinet* c = client();
-        auto p = param("scan");
+        auto p = param(base);
         QVector<QString> files;
         std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 0);
-        QCOMPARE(files, QVector<QString>{path("img_1.jpg")});
-        QCOMPARE(readAll(files[0]), QByteArray("data"));
+        QCOMPARE(files.size(), deviceNames.size());
+        QCOMPARE(QSet<QString>(files.begin(), files.end()).size(), files.size());
+        for (int i = 0; i < files.size(); ++i) {
+            const QFileInfo info(files.at(i));
+            QCOMPARE(info.absolutePath(), QFileInfo(m_dir->path()).absoluteFilePath());
+            QVERIFY2(info.fileName().startsWith(prefixes.at(i)), qPrintable(info.fileName()));
+            QVERIFY(info.fileName().endsWith(".jpg"));
+            QVERIFY(QFile::encodeName(info.fileName()).size() <= 255);
+            QCOMPARE(readAll(files.at(i)), contents.at(i));
+        }
+        QVERIFY(!QFile::exists(path("tmp.dat")));
     }
 
     void continuousScan()
@@ -594,10 +689,15 @@ private slots:
         // a new client for the same job: the task id is given, no held start needed
         setStates({state("SCANNED", 1), state("SCANNED", 1), state("FINISHED")});
         setFiles({fileReply({"img_1.pdf", "pdf", 1})});
-        JivMfpClinet* c = client(5000); // a poll wait would make this test time out
+        const int pollMs = 20000;
+        JivMfpClinet* c = client(pollMs);
         auto p = param("scan_number", "pdf", true);
         QVector<QString> files;
+        QElapsedTimer t;
+        t.start();
         std::unique_ptr<JivMfpGetFileResult> r(c->ScanFileContinueEnd(&p, m_dir->path(), files, "T1", "Pw3Model"));
+        // in PW mode "SCANNED" is queried again at once: one poll wait would take pollMs
+        QVERIFY2(t.elapsed() < pollMs, qPrintable(QString::number(t.elapsed())));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 0);
         QCOMPARE(count(0x0302), 1); // only the first message
@@ -645,8 +745,8 @@ private slots:
         r.reset(c->ScanFileContinueEnd(&p, m_dir->path(), files, QString(), QString()));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 268);
-        QTest::qWait(100);
-        QVERIFY(m_dev->received().isEmpty());
+        QVERIFY(followingRequestAnswered(c));
+        QCOMPARE(m_dev->receivedTypes(), QList<quint16>{0x0004});
     }
 };
 

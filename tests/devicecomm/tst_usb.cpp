@@ -5,6 +5,7 @@
 #include "fakedevice.h"
 #include "fakeusb.h"
 #include "jivframe.h"
+#include "jivmfpclienttcp.h"
 #include "jivmfpclientwinusb.h"
 #include "jivmfpclinet.h"
 #include "logcapture.h"
@@ -436,12 +437,12 @@ private slots:
         QCOMPARE(reply->json, QString::fromUtf8(big));
         QCOMPARE(link->received().first().dataSendType, quint16(1));
 
-        // a first transfer shorter than a frame is dropped
+        // a transfer shorter than a frame, and nothing after it: no reply
         LogCapture log;
         link->setReply(0x0006, {FakeDevice::send(QByteArray::fromHex("aa550e00000006800000"))});
         reply.reset(c.Request(JIV_MSG_GET_DEVICE_STATE, "{}", QString()));
         QVERIFY(!reply);
-        QVERIFY(log.has("is no frame"));
+        QVERIFY(log.has("usb reply incomplete"));
 
         // a get-file error reply (no file name, no body) keeps its type and JSON
         const QByteArray err = "{\"ErrorCode\":4,\"Description\":\"paper jam\",\"ErrorDetails\":\"d\"}";
@@ -538,6 +539,123 @@ private slots:
         QCOMPARE(reply->msgType, quint16(0));
         QCOMPARE(reply->json, QString("get file from server not finish"));
         QVERIFY(folderEntries().isEmpty());
+    }
+
+    // A reply that echoes the PDF password never puts it in a log or debug
+    // line, neither as text nor in a hex dump, whichever reader takes it.
+    void passwordNeverLogged_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("marker"); // a line that shows the path printed the reply
+        QTest::newRow("tcp request") << "tcp request" << "recv: cmdType=";
+        QTest::newRow("tcp read-only") << "tcp read-only" << "recv: cmdType=";
+        QTest::newRow("q5700 tcp first file") << "q5700 first tcp" << "q5700 net read last file type";
+        QTest::newRow("q5700 usb first file") << "q5700 first usb" << "q5700 winusb read last data len";
+        QTest::newRow("q5700 tcp next file") << "q5700 next tcp" << "q5700 net read last data";
+        QTest::newRow("q5700 usb next file") << "q5700 next usb" << "q5700 multi scan winusb read last data len";
+        QTest::newRow("q5700 single read") << "q5700 single read" << "q5700 libusb get data tmp is";
+        QTest::newRow("plain usb reply") << "plain reply" << "recv: cmdType=";
+        QTest::newRow("plain usb file") << "plain file" << "get file info is";
+        QTest::newRow("plain usb read-only file") << "plain read-only" << "win usb recv: cmdType=";
+        QTest::newRow("pw3 file") << "pw3 file" << "pw get file info is";
+        QTest::newRow("print state") << "print state" << "FINISHED";
+    }
+
+    void passwordNeverLogged()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, marker);
+        const QByteArray secret = "s3cr-pw";
+        const QByteArray echo = "{\"ErrorCode\":0,\"State\":\"FINISHED\",\"TaskId\":\"T1\",\"FileName\":\"IMG_0001.jpg\","
+                                "\"FileCount\":1,\"PdfPassword\":\"" + secret + "\"}";
+        const QByteArray body = pattern(300);
+        // a Q5700 file: a whole piece, a shorter one, the end of the file, the end of the stream
+        FakeDevice::Script stream{FakeDevice::send(FakeDevice::frame(0x8305, echo, pattern(4096))),
+                                  FakeDevice::send(FakeDevice::frame(0x8305, echo, pattern(4096))),
+                                  FakeDevice::send(FakeDevice::frame(0x8305, echo, pattern(1000))),
+                                  FakeDevice::send(FakeDevice::frame(0x8305, QByteArray())),
+                                  FakeDevice::send(FakeDevice::frame(0x8309, "{}"))};
+        FakeDevice dev;
+        QVERIFY(dev.start());
+        std::unique_ptr<JivMfpClinet> c;
+        std::shared_ptr<FakeUsbLink> link;
+        const bool tcp = path.startsWith("tcp") || path.endsWith("tcp") || path == "print state";
+        const bool q5700 = path.startsWith("q5700");
+        if (tcp) {
+            c.reset(new JivMfpClinet(QString(), "127.0.0.1", dev.port(), 0, q5700 ? 4 : 0));
+        } else if (q5700) {
+            link = m_usb->bulk->addDevice(kGuid);
+            c.reset(new JivMfpClinet(kGuid, kHandleType, 0, 0, 4));
+        } else {
+            link = m_usb->file->addDevice(kLp);
+            c.reset(new JivMfpClinet(kLp, "scan-winUsb", 0, 0, path == "pw3 file" ? 3 : 0));
+        }
+        c->setSaveFilePath(m_dir->path());
+        QVERIFY(c->ConnectDevice());
+        if (auto* t = dynamic_cast<JivMfpClientTcpQ5700*>(c->transport())) {
+            t->setTimeOut(100, 0, 0);
+            t->setReadLimitMs(400);
+        }
+        auto answer = [&](quint16 type, const FakeDevice::Script& script) {
+            tcp ? dev.setReply(type, script) : link->setReply(type, script);
+        };
+        auto push = [&](const FakeDevice::Script& script) {
+            tcp ? dev.setOnConnect(script) : link->push(script);
+        };
+
+        LogCapture log;
+        JivMfpMessage request(JIV_MSG_SCAN_GET_FILE, "{}");
+        std::unique_ptr<JivMfpMessage> reply;
+        if (path == "tcp request" || path == "plain reply") {
+            answer(0x0300, FakeDevice::reply(0x0300, echo));
+            reply.reset(c->Request(JIV_MSG_SCAN_START, "{}", QString()));
+        } else if (path == "tcp read-only") {
+            answer(0x0301, {FakeDevice::send(FakeDevice::frame(0x8300, "{}") + FakeDevice::frame(0x8301, echo))});
+            reply.reset(c->Request(JIV_MSG_SCAN_QUERY_STATE, "{}", QString()));
+            QTRY_VERIFY(dev.rawReceived().size() > 0);
+            reply.reset(c->RequestOnlyRead(&request));
+        } else if (path.startsWith("q5700 first")) {
+            answer(0x0305, stream);
+            reply.reset(c->Request(&request));
+        } else if (path.startsWith("q5700 next")) {
+            push(stream.mid(1));
+            if (tcp) { // the device speaks as soon as a link is up
+                c->Disconect();
+                QVERIFY(c->ConnectDevice());
+            }
+            reply.reset(c->q5700MutiGetNextFiledata(&request, pattern(4096)));
+        } else if (path == "q5700 single read") {
+            const QByteArray file = FakeDevice::frame(0x8305, echo, body);
+            const QByteArray state = FakeDevice::frame(0x8301, echo);
+            push({FakeDevice::send(file), FakeDevice::send(state)});
+            QByteArray rest;
+            unsigned short type = 0;
+            reply.reset(c->q5700LinuxUsbOnlyRead(rest, file.size(), type));
+            QVERIFY(reply);
+            reply.reset(c->q5700LinuxUsbOnlyRead(rest, state.size(), type));
+        } else if (path == "plain file" || path == "pw3 file") {
+            answer(0x0305, FakeDevice::reply(0x0305, echo, body));
+            reply.reset(c->Request(&request));
+        } else if (path == "plain read-only") {
+            push(FakeDevice::reply(0x0305, echo, body));
+            reply.reset(c->RequestOnlyRead(&request));
+        } else if (path == "print state") {
+            c->setPrintPolling(10, 5);
+            answer(0x0200, FakeDevice::reply(0x0200, "{\"ErrorCode\":0,\"TaskId\":\"P1\"}"));
+            answer(0x0201, FakeDevice::reply(0x0201, echo));
+            JivMfpPrintStartParam param;
+            std::unique_ptr<JivMfpPrintStartResult> printed(c->PrintFile(&param, QString()));
+            QVERIFY(printed);
+            QCOMPARE(printed->ErrorCode, 0);
+        }
+        if (path != "print state")
+            QVERIFY(reply);
+        const QStringList lines = log.lines();
+        QVERIFY2(log.has(marker), qPrintable(lines.join('\n')));
+        for (const QString& line : lines) {
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+            QVERIFY2(!line.contains(secret.toHex()), qPrintable(line));
+        }
     }
 
     // The libusb backend without hardware: nothing present, nothing opened.

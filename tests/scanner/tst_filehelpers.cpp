@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,6 +22,12 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 } // namespace
@@ -40,6 +47,7 @@ private slots:
     void failedReplaceKeepsOldFile();
     void replaceDoesNotWriteThroughLink_data();
     void replaceDoesNotWriteThroughLink();
+    void failedReplaceKeepsLink();
     void coverFileToPath();
     void coverStopsAtExistingTarget();
     void coverWithClearEmptiesFolder();
@@ -123,16 +131,20 @@ void tst_filehelpers::copyFileOntoItselfKeepsIt_data()
     QTest::newRow("same text, no cover") << "src/a.jpg" << false;
     QTest::newRow("its own folder") << "src" << false;
     QTest::newRow("other spelling, cover") << "src/../src/a.jpg" << true;
+    QTest::newRow("other spelling, no cover") << "src/../src/a.jpg" << false;
     QTest::newRow("other spelling of folder") << "out/../src/" << true;
 }
 
+// The file is left alone: same content and the same file, not a rewritten copy.
 void tst_filehelpers::copyFileOntoItselfKeepsIt()
 {
     QFETCH(QString, dst);
     QFETCH(bool, cover);
 
+    const ino_t inode = inodeOf(path("src/a.jpg"));
     QVERIFY(kyvCommon::copyFileToPath(path("src/a.jpg"), path(dst), cover));
     QCOMPARE(readFile(path("src/a.jpg")), QByteArray("NEW"));
+    QCOMPARE(inodeOf(path("src/a.jpg")), inode);
 }
 
 void tst_filehelpers::copyRefusesUnusableSourceOrDestination()
@@ -163,6 +175,20 @@ void tst_filehelpers::replaceDoesNotWriteThroughLink_data()
 
     QTest::newRow("into folder") << "out" << false;
     QTest::newRow("onto the link, cover") << "out/a.jpg" << true;
+}
+
+// A copy that fails over a link (the source is a folder) keeps the link.
+void tst_filehelpers::failedReplaceKeepsLink()
+{
+    QVERIFY(QDir().mkpath(path("precious")));
+    QVERIFY(writeFile(path("precious/data.jpg"), "KEEP"));
+    QVERIFY(QFile::link(path("precious/data.jpg"), path("out/src")));
+    QVERIFY(!kyvCommon::copyFileToPath(path("src"), path("out"), false));
+    QVERIFY(!kyvCommon::copyFileToPath(path("src"), path("out/src"), true));
+    QCOMPARE(QFileInfo(path("out/src")).symLinkTarget(), path("precious/data.jpg"));
+    QCOMPARE(readFile(path("precious/data.jpg")), QByteArray("KEEP"));
+    QCOMPARE(QDir(path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{"src"});
 }
 
 // A link at the target is replaced; the file it points to outside stays as it was.

@@ -3,6 +3,7 @@
 // system detection, ping, Wake-on-LAN and the random number.
 
 #include "common/kyvCommon.h"
+#include "common/netTools.h"
 #include "common/sharedConstants.h"
 #include "platform/processRunner.h"
 #include "platform/sysinfo.h"
@@ -559,7 +560,7 @@ void tst_kyvcommon::pingAddressRule()
 {
     QFETCH(QString, address);
     QFETCH(bool, accepted);
-    QCOMPARE(kyvCommon::isPingAddressAcceptable(address), accepted);
+    QCOMPARE(netTools::isPingAddressAcceptable(address), accepted);
 }
 
 void tst_kyvcommon::pingRunsToolWithSeparateArgument_data()
@@ -611,14 +612,14 @@ void tst_kyvcommon::pingRunsToolWithSeparateArgument()
 void tst_kyvcommon::magicPacket()
 {
     QByteArray packet;
-    QVERIFY(kyvCommon::buildMagicPacket(QStringLiteral("01:02:03:04:05:06"), &packet));
+    QVERIFY(netTools::buildMagicPacket(QStringLiteral("01:02:03:04:05:06"), &packet));
     QCOMPARE(packet.size(), 102);
     QCOMPARE(packet.left(6), QByteArray(6, char(0xFF)));
     const QByteArray mac = QByteArray::fromHex("010203040506");
     for (int i = 0; i < 16; ++i)
         QCOMPARE(packet.mid(6 + 6 * i, 6), mac);
 
-    QVERIFY(kyvCommon::buildMagicPacket(QStringLiteral("aa:BB:cc:DD:ee:F"), &packet)); // short last group
+    QVERIFY(netTools::buildMagicPacket(QStringLiteral("aa:BB:cc:DD:ee:F"), &packet)); // short last group
     QCOMPARE(packet.mid(96, 6), QByteArray::fromHex("aabbccddee0f"));
 }
 
@@ -641,8 +642,8 @@ void tst_kyvcommon::wakeOnLanRefusesBadAddresses()
 
     QUdpSocket receiver;
     QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
-    QVERIFY(!kyvCommon::buildMagicPacket(mac, nullptr));
-    QCOMPARE(kyvCommon::wakeOnLANTo(mac, {QStringLiteral("127.0.0.1")}, receiver.localPort()), 0);
+    QVERIFY(!netTools::buildMagicPacket(mac, nullptr));
+    QCOMPARE(netTools::wakeOnLANTo(mac, {QStringLiteral("127.0.0.1")}, receiver.localPort()), 0);
     QVERIFY(!receiver.waitForReadyRead(100));
 }
 
@@ -650,7 +651,7 @@ void tst_kyvcommon::wakeOnLanSendsPacket()
 {
     QUdpSocket receiver;
     QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
-    QCOMPARE(kyvCommon::wakeOnLANTo(QStringLiteral("0A:0B:0C:0D:0E:0F"),
+    QCOMPARE(netTools::wakeOnLANTo(QStringLiteral("0A:0B:0C:0D:0E:0F"),
                                     {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")}, receiver.localPort()),
              2);
     for (int i = 0; i < 2; ++i) {

@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <spdlog/spdlog.h>
+#include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -42,12 +45,12 @@ class Instance
 {
 public:
     Instance(const QString& program, const QString& tmpDir, const QString& workDir,
-             const QString& locale = QStringLiteral("C"))
+             const QString& locale = QStringLiteral("C"), const QString& runtimeDir = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TMPDIR"), tmpDir);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmpDir);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.isEmpty() ? tmpDir : runtimeDir);
         env.insert(QStringLiteral("KORVO_AUTO_ANSWER"), QStringLiteral("default"));
         env.insert(QStringLiteral("LC_ALL"), locale);
         env.remove(QStringLiteral("LANG"));
@@ -65,12 +68,34 @@ public:
 
     bool finish(int* code)
     {
-        if (!m_process.waitForFinished(kStartTimeoutMs) || m_process.exitStatus() != QProcess::NormalExit)
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(kStartTimeoutMs))
             return false;
-        m_out += m_process.readAllStandardOutput();
-        m_err += m_process.readAllStandardError();
+        if (m_process.exitStatus() != QProcess::NormalExit)
+            return false;
+        pump();
         *code = m_process.exitCode();
         return true;
+    }
+    // Collects what the running child wrote so far.
+    void pump()
+    {
+        m_out += m_process.readAllStandardOutput();
+        m_err += m_process.readAllStandardError();
+    }
+    // Waits until the child wrote text to either stream; false when it ended first.
+    bool waitFor(const QByteArray& text)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < kStartTimeoutMs) {
+            pump();
+            if (m_out.contains(text) || m_err.contains(text))
+                return true;
+            if (m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(50);
+        }
+        return false;
     }
     QByteArray out() const { return m_out; }
     QByteArray err() const { return m_err; }
@@ -97,6 +122,18 @@ bool waitListening(const QString& socketPath, QProcess& process)
         QTest::qWait(20);
     }
     return false;
+}
+
+// Sends data as a later start would and waits until the instance closes the connection.
+bool closedByInstance(const QString& socketPath, const QByteArray& data)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(2000))
+        return false;
+    socket.write(data);
+    socket.waitForBytesWritten(2000);
+    return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(5000);
 }
 
 bool sendQuit(const QString& socketPath)
@@ -135,7 +172,10 @@ bool makeStaleSocket(const QString& path)
     return bound && QFileInfo::exists(path);
 }
 
-const QByteArray minimalIni = "[Log]\nLogManage=Yes\n[Language]\nUiShow=english\n";
+// What the device search needs; USB discovery with no USB device decides at once (no device, go on).
+const QByteArray searchKeys = "[BroadCast]\nQueryRequest=Q\nQueryReponsePre=M1\n[LinuxUsb]\nVid=206D\nPids=0231&M1%\n"
+                              "[Devices]\ndeviceType=USB\n";
+const QByteArray minimalIni = "[Log]\nLogManage=Yes\n[Language]\nUiShow=english\n" + searchKeys;
 
 } // namespace
 
@@ -152,11 +192,19 @@ private slots:
     void secondStartIsRefused_data();
     void secondStartIsRefused();
     void staleSocketDoesNotBlock();
+    void killedInstanceDoesNotBlock();
+    void tenSimultaneousStartsLeaveOne();
+    void longTempPath();
+    void onlyTheExactRequestEndsTheInstance();
+    void otherUserCannotEndTheInstance();
     void otherFileNameIsAnotherProgram();
     void missingConfigEndsWithOne();
     void loggingModes_data();
     void loggingModes();
     void unwritableLogFolderKeepsRunning();
+    void tempLogRefusesPlantedLinks_data();
+    void tempLogRefusesPlantedLinks();
+    void unknownTempLocationCreatesNothingAtRoot();
 
     // the start-up steps in-process
     void skinType_data();
@@ -170,9 +218,10 @@ private slots:
 private:
     // A copy of the program in its own folder, with the given configuration.
     QString installCopy(const QByteArray& ini);
-    QString socketPath() const { return m_tmp->filePath(exeName); }
+    QString socketPath() const { return m_tmp->filePath(QStringLiteral("scan/") + exeName); }
 
     QScopedPointer<QTemporaryDir> m_tmp;  // TMPDIR of the children
+    QScopedPointer<QTemporaryDir> m_run;  // XDG_RUNTIME_DIR where a test sets one apart
     QScopedPointer<QTemporaryDir> m_app;  // folder of a copied executable
     QScopedPointer<QTemporaryDir> m_work; // working folder of the children
 };
@@ -188,7 +237,8 @@ void tst_startup::init()
     m_tmp.reset(new QTemporaryDir);
     m_app.reset(new QTemporaryDir);
     m_work.reset(new QTemporaryDir);
-    QVERIFY(m_tmp->isValid() && m_app->isValid() && m_work->isValid());
+    m_run.reset(new QTemporaryDir);
+    QVERIFY(m_tmp->isValid() && m_app->isValid() && m_work->isValid() && m_run->isValid());
 }
 
 QString tst_startup::installCopy(const QByteArray& ini)
@@ -200,15 +250,26 @@ QString tst_startup::installCopy(const QByteArray& ini)
         return QString();
     if (!ini.isNull() && !writeFile(m_app->filePath(QStringLiteral("jivScanConfig.ini")), ini))
         return QString();
+    // the main window also needs the scan settings beside the program
+    const QString scanSet = QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath() + QStringLiteral("/jivScanSetDefault.ini");
+    if (!QFile::copy(scanSet, m_app->filePath(QStringLiteral("jivScanSetDefault.ini"))))
+        return QString();
     return exe;
 }
 
+// The build places both configuration files beside the program; the shipped
+// configuration starts the program (with USB discovery, so the search decides at once).
 void tst_startup::startsFromBuildFolder()
 {
-    const QString exe = QStringLiteral(KORVO_SCANNER_EXE);
+    const QString built = QStringLiteral(KORVO_SCANNER_EXE);
+    const QString builtDir = QFileInfo(built).absolutePath();
+    QVERIFY(QFile::exists(builtDir + QStringLiteral("/jivScanSetDefault.ini")));
+    QByteArray shipped = readFile(builtDir + QStringLiteral("/jivScanConfig.ini"));
+    QVERIFY(shipped.contains("\ndeviceType=\n"));
+    shipped.replace("\ndeviceType=\n", "\ndeviceType=USB\n");
+    const QString exe = installCopy(shipped);
+    QVERIFY(!exe.isEmpty());
     const QString appDir = QFileInfo(exe).absolutePath();
-    QVERIFY(QFile::exists(appDir + QStringLiteral("/jivScanConfig.ini")));
-    QVERIFY(QFile::exists(appDir + QStringLiteral("/jivScanSetDefault.ini")));
     const QString logPath = appDir + QStringLiteral("/logs/jivScanner.log");
     const qint64 logBefore = QFileInfo(logPath).size();
 
@@ -269,6 +330,7 @@ void tst_startup::secondStartIsRefused()
 
 void tst_startup::staleSocketDoesNotBlock()
 {
+    QVERIFY(QDir().mkpath(QFileInfo(socketPath()).absolutePath()));
     QVERIFY(makeStaleSocket(socketPath()));
     const QString exe = installCopy(minimalIni);
     Instance a(exe, m_tmp->path(), m_work->path());
@@ -277,6 +339,165 @@ void tst_startup::staleSocketDoesNotBlock()
     QCOMPARE(code, 0);
     QVERIFY(!a.err().contains("already running"));
     QVERIFY(a.out().contains("main ui init finish"));
+}
+
+// A killed instance leaves its lock and socket behind; the next start takes both over.
+void tst_startup::killedInstanceDoesNotBlock()
+{
+    const QString exe = installCopy(minimalIni);
+    {
+        Instance killed(exe, m_tmp->path(), m_work->path());
+        QVERIFY(waitListening(socketPath(), killed.process()));
+        killed.process().kill();
+        QVERIFY(killed.process().waitForFinished(5000));
+    }
+    QVERIFY(QFileInfo::exists(socketPath() + QStringLiteral(".lock")));
+    Instance a(exe, m_tmp->path(), m_work->path());
+    int code = -1;
+    QVERIFY(runUntilAskedToQuit(a, socketPath(), &code));
+    QCOMPARE(code, 0);
+    QVERIFY2(!a.err().contains("already running"), a.err().constData());
+    QVERIFY(!QFileInfo::exists(socketPath() + QStringLiteral(".lock")));
+}
+
+// The lock alone decides: the socket cannot be made here (a folder holds its
+// name), so no later start can end the first one, and exactly one keeps running.
+void tst_startup::tenSimultaneousStartsLeaveOne()
+{
+    const QString exe = installCopy(minimalIni);
+    QVERIFY(QDir().mkpath(socketPath() + QStringLiteral("/blocked")));
+    std::vector<std::unique_ptr<Instance>> starts;
+    for (int i = 0; i < 10; ++i)
+        starts.push_back(std::make_unique<Instance>(exe, m_tmp->path(), m_work->path()));
+
+    // every start decides: it ends, or it comes up with its main window
+    QElapsedTimer timer;
+    timer.start();
+    int running = 0;
+    for (;;) {
+        int decided = 0;
+        running = 0;
+        for (auto& s : starts) {
+            s->pump();
+            if (s->process().state() == QProcess::NotRunning) {
+                ++decided;
+            } else if (s->out().contains("main ui init finish")) {
+                ++decided;
+                ++running;
+            }
+        }
+        if (decided == int(starts.size()))
+            break;
+        QVERIFY2(timer.elapsed() < 60000, "starts still undecided");
+        QTest::qWait(50);
+    }
+    QCOMPARE(running, 1);
+    for (auto& s : starts) {
+        if (s->process().state() != QProcess::NotRunning) {
+            QVERIFY2(s->out().contains("listen on " + socketPath().toUtf8() + " failed"), s->out().constData());
+            continue;
+        }
+        int code = -1;
+        QVERIFY(s->finish(&code));
+        QCOMPARE(code, 0);
+        QVERIFY2(s->err().contains("korvoScanner already running."), s->err().constData());
+        QVERIFY(s->err().contains("auto-answer: [warn] scan client is already run do kill? -> Yes"));
+        QVERIFY(!s->out().contains("ini path is"));
+    }
+}
+
+// A temporary folder whose path is too long for a socket address still holds the instance.
+void tst_startup::longTempPath()
+{
+    QString tmp = m_tmp->filePath(QStringLiteral("t"));
+    tmp += QString(200 - tmp.size(), QLatin1Char('t'));
+    QCOMPARE(tmp.size(), 200);
+    QVERIFY(QDir().mkpath(tmp));
+    const QString exe = installCopy(minimalIni);
+
+    Instance first(exe, tmp, m_work->path());
+    QVERIFY2(first.waitFor("main ui init finish"), first.out().constData());
+    Instance second(exe, tmp, m_work->path());
+    int code = -1;
+    QVERIFY(second.finish(&code));
+    QCOMPARE(code, 0);
+    QVERIFY2(second.err().contains("korvoScanner already running."), second.err().constData());
+    QVERIFY(first.finish(&code));
+    QCOMPARE(code, 0);
+    QVERIFY2(first.err().contains("quit requested by a new instance"), first.err().constData());
+    QVERIFY2(!first.out().contains("listen on"), first.out().constData());
+    QVERIFY(!QFileInfo::exists(tmp + QStringLiteral("/scan/korvoScanner")));
+}
+
+// Junk, a request with more after it and a partial request each leave the
+// instance running; the exact request afterwards ends it.
+void tst_startup::onlyTheExactRequestEndsTheInstance()
+{
+    const QString exe = installCopy(minimalIni);
+    Instance a(exe, m_tmp->path(), m_work->path());
+    QVERIFY(waitListening(socketPath(), a.process()));
+
+    QVERIFY(closedByInstance(socketPath(), "hello\n"));
+    QVERIFY(closedByInstance(socketPath(), SingleApplication::quitRequest + "x"));
+    QVERIFY(closedByInstance(socketPath(), SingleApplication::quitRequest.left(10))); // dropped after 1000 ms
+    QVERIFY(sendQuit(socketPath()));
+    int code = -1;
+    QVERIFY(a.finish(&code));
+    QCOMPARE(code, 0);
+
+    // the instance wrote each verdict before closing the connection
+    const QByteArray err = a.err();
+    QCOMPARE(err.count("local request refused"), 2);
+    QCOMPARE(err.count("incomplete local request dropped"), 1);
+    QCOMPARE(err.count("quit requested by a new instance"), 1);
+    QVERIFY2(err.indexOf("quit requested") > err.indexOf("incomplete local request dropped"), err.constData());
+}
+
+// Only the credential check stands here (folder and socket opened to all).
+void tst_startup::otherUserCannotEndTheInstance()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    const QString exe = installCopy(minimalIni);
+    Instance a(exe, m_tmp->path(), m_work->path());
+    QVERIFY(waitListening(socketPath(), a.process()));
+    QCOMPARE(::chmod(QFile::encodeName(m_tmp->path()).constData(), 0711), 0);
+    QCOMPARE(::chmod(QFile::encodeName(QFileInfo(socketPath()).absolutePath()).constData(), 0711), 0);
+    QCOMPARE(::chmod(QFile::encodeName(socketPath()).constData(), 0777), 0);
+
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath());
+    QVERIFY(size_t(path.size()) < sizeof(addr.sun_path));
+    memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    const QByteArray request = SingleApplication::quitRequest;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+            ::_exit(3);
+        if (::write(fd, request.constData(), size_t(request.size())) != request.size())
+            ::_exit(4);
+        char c;
+        ::_exit(::read(fd, &c, 1) <= 0 ? 0 : 5); // closed (or reset) by the instance
+    }
+    QVERIFY(pid > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP("cannot switch user here");
+    QCOMPARE(WEXITSTATUS(status), 0);
+
+    QVERIFY(sendQuit(socketPath()));
+    int code = -1;
+    QVERIFY(a.finish(&code));
+    QCOMPARE(code, 0);
+    const QByteArray err = a.err();
+    QVERIFY2(err.contains("local connection of another user refused, uid 65534"), err.constData());
+    QVERIFY(err.indexOf("quit requested") > err.indexOf("another user refused"));
 }
 
 // The instance key is the file name: a renamed copy runs beside the original.
@@ -289,7 +510,7 @@ void tst_startup::otherFileNameIsAnotherProgram()
     QVERIFY(waitListening(socketPath(), first.process()));
     Instance second(renamed, m_tmp->path(), m_work->path());
     int code = -1;
-    QVERIFY(runUntilAskedToQuit(second, m_tmp->filePath(QStringLiteral("korvoScanner2")), &code));
+    QVERIFY(runUntilAskedToQuit(second, m_tmp->filePath(QStringLiteral("scan/korvoScanner2")), &code));
     QCOMPARE(code, 0);
     QVERIFY(!second.err().contains("already running"));
     QVERIFY(runUntilAskedToQuit(first, socketPath(), &code));
@@ -339,7 +560,7 @@ void tst_startup::loggingModes()
     QFETCH(QString, logFile);
     QFETCH(bool, full);
 
-    const QString exe = installCopy(ini);
+    const QString exe = installCopy(ini + "\n" + searchKeys);
     QVERIFY(!exe.isEmpty());
     Instance a(exe, m_tmp->path(), m_work->path());
     int code = -1;
@@ -377,6 +598,71 @@ void tst_startup::unwritableLogFolderKeepsRunning()
     QVERIFY2(a.out().contains("Log initialization failed: "), a.out().constData());
     QVERIFY(a.out().contains("scanner version V6.1.61"));
     QVERIFY(a.out().contains("main ui init finish"));
+}
+
+void tst_startup::tempLogRefusesPlantedLinks_data()
+{
+    QTest::addColumn<QString>("plant");     // below TMPDIR
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("folderRefused"); // the instance then lives in XDG_RUNTIME_DIR
+
+    QTest::newRow("link at the log file") << "scan/logs/korvoScanner.log" << "korvoScanner.log is a symbolic link"
+                                          << false;
+    QTest::newRow("link at the private folder") << "scan" << "/scan is a symbolic link" << true;
+}
+
+// Another user's link where the log belongs: nothing is written through it,
+// the program logs to the console with the reason and keeps running.
+void tst_startup::tempLogRefusesPlantedLinks()
+{
+    QFETCH(QString, plant);
+    QFETCH(QString, reason);
+    QFETCH(bool, folderRefused);
+
+    QTemporaryDir victims;
+    const QByteArray victim(4000, 'v');
+    QVERIFY(writeFile(victims.filePath(QStringLiteral("data")), victim));
+    QVERIFY(QDir().mkpath(victims.filePath(QStringLiteral("dir"))));
+    QVERIFY(QDir().mkpath(QFileInfo(m_tmp->filePath(plant)).absolutePath()));
+    QVERIFY(QFile::link(victims.filePath(folderRefused ? QStringLiteral("dir") : QStringLiteral("data")),
+                        m_tmp->filePath(plant)));
+
+    const QString exe = installCopy("[Log]\nLogManage=Yes\n[Language]\nUiShow=english\nLogUseSysTempPath=yes\n" + searchKeys);
+    Instance a(exe, m_tmp->path(), m_work->path(), QStringLiteral("C"), m_run->path());
+    const QString socket = folderRefused ? m_run->filePath(QStringLiteral("scan/") + exeName) : socketPath();
+    int code = -1;
+    QVERIFY(runUntilAskedToQuit(a, socket, &code));
+    QCOMPARE(code, 0);
+    QVERIFY2(a.out().contains("Log initialization failed: "), a.out().constData());
+    QVERIFY2(a.out().contains("logging to the console only: "), a.out().constData());
+    QVERIFY2(a.out().contains(reason.toUtf8()), a.out().constData());
+    QVERIFY(a.out().contains("scanner version V6.1.61"));
+    QVERIFY(a.out().contains("main ui init finish"));
+    QCOMPARE(readFile(victims.filePath(QStringLiteral("data"))), victim);
+    QVERIFY(QDir(victims.filePath(QStringLiteral("dir"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// TMPDIR names no folder: Qt reports an empty temporary location, and neither
+// the log nor the instance's socket ends up at the file-system root.
+void tst_startup::unknownTempLocationCreatesNothingAtRoot()
+{
+    const QStringList atRoot{QStringLiteral("/scan"), QStringLiteral("/korvoScanner")};
+    QVector<bool> before;
+    for (const QString& p : atRoot)
+        before.append(QFileInfo::exists(p));
+
+    const QString exe = installCopy("[Log]\nLogManage=Yes\n[Language]\nLogUseSysTempPath=YES\n" + searchKeys);
+    Instance a(exe, m_tmp->filePath(QStringLiteral("missing")), m_work->path(), QStringLiteral("C"), m_run->path());
+    int code = -1;
+    QVERIFY(runUntilAskedToQuit(a, m_run->filePath(QStringLiteral("scan/")) + exeName, &code));
+    QCOMPARE(code, 0);
+    QVERIFY2(a.out().contains("temporary location unknown"), a.out().constData());
+    QVERIFY(a.out().contains("main ui init finish"));
+    for (int i = 0; i < atRoot.size(); ++i) {
+        if (!before.at(i))
+            QVERIFY2(!QFileInfo::exists(atRoot.at(i)), qPrintable(atRoot.at(i)));
+    }
+    QVERIFY(!QFileInfo::exists(m_tmp->filePath(QStringLiteral("missing"))));
 }
 
 void tst_startup::skinType_data()

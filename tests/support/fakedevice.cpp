@@ -1,6 +1,7 @@
 #include "fakedevice.h"
 
 #include "jivframe.h"
+#include "waituntil.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -9,7 +10,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <chrono>
 #include <future>
 #include <memory>
 
@@ -55,6 +55,7 @@ private:
             m_owner->countConnection();
             QPointer<QTcpSocket> sp(s);
             connect(s, &QTcpSocket::readyRead, this, [this, sp, conn] { onReadyRead(sp, conn); });
+            connect(s, &QTcpSocket::disconnected, this, [this] { m_owner->recordClose(); });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             FakeDevice::Script hello;
             {
@@ -169,6 +170,7 @@ bool FakeDevice::start()
 {
     if (m_thread)
         return true;
+    m_clock.start();
     m_thread = new QThread();
     m_worker = new FakeDeviceWorker(this);
     m_worker->moveToThread(m_thread);
@@ -249,6 +251,7 @@ void FakeDevice::record(const Frame& frame)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_received.append(frame);
+    m_received.last().atMs = m_clock.elapsed();
     m_cond.notify_all();
 }
 
@@ -262,6 +265,36 @@ void FakeDevice::countConnection()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_connections;
+    m_connectTimes.append(m_clock.elapsed());
+}
+
+void FakeDevice::recordClose()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closeTimes.append(m_clock.elapsed());
+    m_cond.notify_all();
+}
+
+QList<qint64> FakeDevice::connectTimes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_connectTimes;
+}
+
+QList<qint64> FakeDevice::closeTimes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_closeTimes;
+}
+
+bool FakeDevice::waitForCloses(int count, int timeoutMs) const
+{
+    return testutil::waitUntil(m_mutex, m_cond, timeoutMs, [&] { return m_closeTimes.size() >= count; });
+}
+
+qint64 FakeDevice::elapsedMs() const
+{
+    return m_clock.isValid() ? m_clock.elapsed() : -1;
 }
 
 QList<FakeDevice::Frame> FakeDevice::received() const
@@ -300,16 +333,7 @@ void FakeDevice::clearReceived()
 
 bool FakeDevice::waitForRequests(int count, int timeoutMs) const
 {
-    QElapsedTimer t;
-    t.start();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (m_received.size() < count) {
-        const qint64 left = timeoutMs - t.elapsed();
-        if (left <= 0)
-            return false;
-        m_cond.wait_for(lock, std::chrono::milliseconds(left));
-    }
-    return true;
+    return testutil::waitUntil(m_mutex, m_cond, timeoutMs, [&] { return m_received.size() >= count; });
 }
 
 QByteArray FakeDevice::frame(quint16 type, const QByteArray& json, const QByteArray& body, quint16 dataSendType)

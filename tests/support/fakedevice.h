@@ -4,6 +4,7 @@
 // type; every frame received is recorded.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
@@ -25,6 +26,7 @@ public:
         QString json;      // decoded
         QByteArray body;
         int connection = 0;
+        qint64 atMs = -1; // arrival, ms since start()
     };
 
     struct Step {
@@ -59,6 +61,11 @@ public:
     QList<quint16> receivedTypes() const;
     QByteArray rawReceived() const; // every byte from every connection, in order
     int connectionCount() const;
+    // When connections were accepted and when they ended, ms since start().
+    QList<qint64> connectTimes() const;
+    QList<qint64> closeTimes() const;
+    bool waitForCloses(int count, int timeoutMs) const;
+    qint64 elapsedMs() const;
     void clearReceived();
     bool waitForRequests(int count, int timeoutMs) const;
 
@@ -79,6 +86,7 @@ private:
     void record(const Frame& frame);
     void recordRaw(const QByteArray& bytes);
     void countConnection();
+    void recordClose();
 
     QHostAddress m_address;
     quint16 m_port;
@@ -95,4 +103,7 @@ private:
     QList<Frame> m_received;
     QByteArray m_raw;
     int m_connections = 0;
+    QElapsedTimer m_clock;
+    QList<qint64> m_connectTimes;
+    QList<qint64> m_closeTimes;
 };

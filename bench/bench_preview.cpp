@@ -1,0 +1,377 @@
+// Preview benchmark: the main window loads a scan result into its preview
+// (20 A4 JPEG pages at 600 dpi from the feeder, then a 20-page A4 TIFF at
+// 300 dpi in colour), the first page shown large, while a 10 ms timer on the
+// GUI thread records the longest gap between its ticks. The baseline is the
+// same pages read and reduced on the GUI thread itself, one page between two
+// event rounds. Each load runs in a child process of its own, so its peak
+// memory is its own. Then the page conversion of the preview (reduction and
+// BGR to RGB) against a plain QImage::pixel/setPixel loop on one 600-dpi page.
+//
+//   bench_preview [--pages N]      everything
+//   bench_preview --conversion     the page conversion only
+//   bench_preview --write-pages F  the pages into F/jpeg and F/tiff
+//   bench_preview --load jpeg|tiff F   one load (BENCH_PREVIEW_TRACE=1: gaps and log)
+
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "mainwindow.h"
+#include "previewStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTime>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <spdlog/spdlog.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// The window's private preview members, as the tests reach them.
+struct MainWindowProbe {
+    static void prepare(MainWindow& w, const QString& outDir, const QVector<QString>& files)
+    {
+        w.m_outPutPath = outDir;
+        w.m_vecFilePath = files;
+        w.m_outFilePath = files.value(0);
+        w.m_isLocalPic = false;
+        w.m_curPicIndex = 0;
+    }
+    static JivScannerParam& param(MainWindow& w) { return *w.m_scanParamEn; }
+    static bool startImageProc(MainWindow& w, const QString& path) { return w.startImageProc(path); }
+    static int entries(MainWindow& w) { return w.m_store.listPreImagesMats.size(); }
+    static bool shownLarge(MainWindow& w) { return w.m_pixItem != nullptr; }
+};
+
+namespace {
+
+constexpr int kA4Width600 = 4960;
+constexpr int kA4Height600 = 7016;
+constexpr int kA4Width300 = 2480;
+constexpr int kA4Height300 = 3508;
+
+// A page that compresses like a scanned text page: lines of text and a
+// coloured picture area on off-white paper.
+cv::Mat makePage(int width, int height, int number)
+{
+    cv::Mat page(height, width, CV_8UC3, cv::Scalar(244, 248, 250));
+    const double unit = width / 2480.0;
+    cv::RNG rng(number);
+    for (int line = 0; line < 70; ++line) {
+        std::string text;
+        for (int w = 0; w < 9; ++w) {
+            const int length = 3 + rng.uniform(0, 6);
+            for (int c = 0; c < length; ++c)
+                text += char('a' + rng.uniform(0, 26));
+            text += ' ';
+        }
+        cv::putText(page, text, cv::Point(int(200 * unit), int((260 + line * 44) * unit)), cv::FONT_HERSHEY_SIMPLEX,
+                    1.2 * unit, cv::Scalar(30, 30, 30), std::max(1, int(2 * unit)), cv::LINE_AA);
+    }
+    cv::rectangle(page, cv::Rect(int(1400 * unit), int(2600 * unit), int(900 * unit), int(700 * unit)),
+                  cv::Scalar(140, 90, 60 + number), cv::FILLED);
+    return page;
+}
+
+// ---- child: one load -------------------------------------------------------
+
+struct GapMeter {
+    GapMeter()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 gap = sinceTick.restart();
+            if (qEnvironmentVariableIsSet("BENCH_PREVIEW_TRACE") && gap > 30)
+                std::fprintf(stderr, "gap %lld ms ending at %s\n", static_cast<long long>(gap),
+                             qPrintable(QTime::currentTime().toString("hh:mm:ss.zzz")));
+            worstMs = qMax(worstMs, gap);
+        });
+    }
+    void start()
+    {
+        worstMs = 0;
+        sinceTick.start();
+        timer.start(10);
+    }
+    void stop() { timer.stop(); }
+
+    QTimer timer;
+    QElapsedTimer sinceTick;
+    qint64 worstMs = 0;
+};
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int loadInWindow(const QString& kind, const QString& folder, bool baseline)
+{
+    spdlog::set_level(qEnvironmentVariableIsSet("BENCH_PREVIEW_TRACE") ? spdlog::level::info : spdlog::level::err);
+    modalPrompt::setHook([](const modalPrompt::Request&) { return QMessageBox::Ok; });
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    const QString cfg = home.filePath(QStringLiteral("jivScanConfig.ini"));
+    const QString scanSet = home.filePath(QStringLiteral("jivScanSetDefault.ini"));
+    QFile c(cfg), s(scanSet);
+    if (!c.open(QIODevice::WriteOnly) || !s.open(QIODevice::WriteOnly))
+        return 1;
+    c.write("[Log]\nLogManage=No\n[Devices]\ndeviceType=USB\n");
+    s.write("[jivScanSet]\nColorMode=fullcolor\nFileName=Image\n");
+    c.close();
+    s.close();
+    kyvCommon::setCfgFilePath(cfg);
+    kyvCommon::setScanSetParFilePath(scanSet);
+    kyvCommon::setLanguage(QStringLiteral("english"));
+    kyvCommon::setAutoShowJpg(QStringLiteral("Yes"));
+
+    MainWindow w;
+    if (!w.init(QString()))
+        return 1;
+    w.show();
+    settle(300);
+
+    QVector<QString> files;
+    for (const QString& name : QDir(folder).entryList({kind == QLatin1String("tiff") ? "*.tif" : "*.jpg"},
+                                                      QDir::Files, QDir::Name))
+        files.append(folder + QLatin1Char('/') + name);
+    JivScannerParam& param = MainWindowProbe::param(w);
+    param.ColorMode = QStringLiteral("fullcolor");
+    param.OriginalSource = QStringLiteral("feeder");
+    param.Resolution = kind == QLatin1String("tiff") ? 300 : 600;
+    w.findChild<QPushButton*>(QStringLiteral("btnScan"))->setEnabled(false);
+    MainWindowProbe::prepare(w, folder, files);
+
+    GapMeter meter;
+    QElapsedTimer total;
+    total.start();
+    meter.start();
+    bool ok = true;
+    if (baseline) {
+        // the same reading and reduction, done on the GUI thread
+        const int scale = kind == QLatin1String("tiff") ? 3 : 5;
+        QList<cv::Mat> reduced;
+        if (kind == QLatin1String("tiff")) {
+            std::vector<cv::Mat> pages;
+            ok = cv::imreadmulti(QFile::encodeName(files.value(0)).toStdString(), pages, cv::IMREAD_ANYCOLOR);
+            for (cv::Mat& page : pages) {
+                reduced.append(previewRules::reduceForPreview(std::move(page), scale));
+                QCoreApplication::processEvents();
+            }
+        } else {
+            for (const QString& file : files) {
+                reduced.append(previewRules::reduceForPreview(
+                    cv::imread(QFile::encodeName(file).toStdString(), cv::IMREAD_COLOR), scale));
+                QCoreApplication::processEvents();
+            }
+        }
+        ok = ok && !reduced.isEmpty();
+    } else {
+        ok = MainWindowProbe::startImageProc(w, files.value(0)) && MainWindowProbe::shownLarge(w);
+    }
+    const qint64 loadMs = total.elapsed();
+    settle(500); // the large view painted
+    meter.stop();
+    std::printf("%s %lld %lld %d\n", ok ? "ok" : "FAILED", static_cast<long long>(meter.worstMs),
+                static_cast<long long>(loadMs), baseline ? 0 : MainWindowProbe::entries(w));
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
+// ---- parent ----------------------------------------------------------------
+
+// 600-dpi JPEG pages into jpegDir, one 300-dpi TIFF into tiffDir.
+bool writePages(const QString& jpegDir, const QString& tiffDir, int pageCount)
+{
+    QDir().mkpath(jpegDir);
+    QDir().mkpath(tiffDir);
+    for (int k = 1; k <= pageCount; ++k) {
+        const QString path = jpegDir + QStringLiteral("/page_%1.jpg").arg(k, 3, 10, QLatin1Char('0'));
+        if (!cv::imwrite(QFile::encodeName(path).toStdString(), makePage(kA4Width600, kA4Height600, k),
+                         {cv::IMWRITE_JPEG_QUALITY, 85}))
+            return false;
+    }
+    std::vector<cv::Mat> pages;
+    for (int k = 1; k <= pageCount; ++k)
+        pages.push_back(makePage(kA4Width300, kA4Height300, k));
+    return cv::imwritemulti(QFile::encodeName(tiffDir + QStringLiteral("/scan.tif")).toStdString(), pages);
+}
+
+struct Measure {
+    bool ok = false;
+    long worstMs = 0;
+    long loadMs = 0;
+    int entries = 0;
+    long peakKb = 0;
+};
+
+Measure runChild(const QByteArray& self, const QString& kind, const QString& folder, bool baseline)
+{
+    Measure m;
+    int out[2];
+    if (::pipe(out) != 0)
+        return m;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        const QByteArray k = kind.toLocal8Bit(), f = folder.toLocal8Bit();
+        const char* mode = baseline ? "--baseline" : "--load";
+        ::execl(self.constData(), self.constData(), mode, k.constData(), f.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    if (pid < 0) {
+        ::close(out[0]);
+        return m;
+    }
+    QByteArray text;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, int(n));
+    ::close(out[0]);
+    int status = 0;
+    struct rusage usage;
+    std::memset(&usage, 0, sizeof usage);
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return m;
+    m.peakKb = usage.ru_maxrss;
+    const QList<QByteArray> fields = text.trimmed().split(' ');
+    if (fields.size() == 4 && fields.at(0) == "ok" && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        m.ok = true;
+        m.worstMs = fields.at(1).toLong();
+        m.loadMs = fields.at(2).toLong();
+        m.entries = fields.at(3).toInt();
+    }
+    return m;
+}
+
+// A hand-written conversion: bilinear reduction by `scale` with QImage::pixel,
+// red and blue swapped, written with setPixel.
+QImage naiveReduce(const QImage& bgr, int scale)
+{
+    QImage out(bgr.width() / scale, bgr.height() / scale, QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        const double sy = qMin((y + 0.5) * scale - 0.5, bgr.height() - 1.001);
+        const int y0 = int(sy);
+        const double fy = sy - y0;
+        for (int x = 0; x < out.width(); ++x) {
+            const double sx = qMin((x + 0.5) * scale - 0.5, bgr.width() - 1.001);
+            const int x0 = int(sx);
+            const double fx = sx - x0;
+            const QRgb a = bgr.pixel(x0, y0), b = bgr.pixel(x0 + 1, y0);
+            const QRgb c = bgr.pixel(x0, y0 + 1), d = bgr.pixel(x0 + 1, y0 + 1);
+            const auto mix = [&](int (*part)(QRgb)) {
+                return int((part(a) * (1 - fx) + part(b) * fx) * (1 - fy) + (part(c) * (1 - fx) + part(d) * fx) * fy
+                           + 0.5);
+            };
+            out.setPixel(x, y, qRgb(mix(qBlue), mix(qGreen), mix(qRed)));
+        }
+    }
+    return out;
+}
+
+void compareConversion(const cv::Mat& page)
+{
+    constexpr int kScale = 5;
+    constexpr int kRounds = 5;
+    // best of a few rounds each, so first-touch costs of fresh memory are not counted
+    QElapsedTimer t;
+    qint64 oursNs = -1;
+    for (int r = 0; r < kRounds; ++r) {
+        cv::Mat copy = page.clone();
+        t.start();
+        const cv::Mat reduced = previewRules::reduceForPreview(std::move(copy), kScale);
+        const qint64 ns = t.nsecsElapsed();
+        oursNs = oursNs < 0 ? ns : qMin(oursNs, ns);
+        if (reduced.cols != page.cols / kScale)
+            std::printf("conversion: unexpected size\n");
+    }
+    const QImage wrapped(page.data, page.cols, page.rows, int(page.step), QImage::Format_RGB888);
+    qint64 naiveNs = -1;
+    for (int r = 0; r < 3; ++r) {
+        t.start();
+        const QImage naive = naiveReduce(wrapped, kScale);
+        const qint64 ns = t.nsecsElapsed();
+        naiveNs = naiveNs < 0 ? ns : qMin(naiveNs, ns);
+    }
+    std::printf("page conversion (reduce 1/%d, BGR to RGB) of one %dx%d page: %.1f ms; pixel/setPixel loop: "
+                "%.1f ms\n",
+                kScale, page.cols, page.rows, oursNs / 1e6, naiveNs / 1e6);
+    std::printf("conversion speed ratio (loop / program): %.1f (target at least 10)\n", double(naiveNs) / oursNs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && (std::strcmp(argv[1], "--load") == 0 || std::strcmp(argv[1], "--baseline") == 0)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return loadInWindow(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           std::strcmp(argv[1], "--baseline") == 0);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--write-pages") == 0) {
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        return writePages(folder + QStringLiteral("/jpeg"), folder + QStringLiteral("/tiff"), 20) ? 0 : 1;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--conversion") == 0) {
+        compareConversion(makePage(kA4Width600, kA4Height600, 1));
+        return 0;
+    }
+    int pageCount = 20;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--pages") == 0)
+            pageCount = qMax(1, std::atoi(argv[i + 1]));
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const QString jpegDir = dir.filePath(QStringLiteral("jpeg"));
+    const QString tiffDir = dir.filePath(QStringLiteral("tiff"));
+    if (!writePages(jpegDir, tiffDir, pageCount))
+        return 1;
+    const cv::Mat firstPage = makePage(kA4Width600, kA4Height600, 1);
+    const double page600Mb = kA4Width600 * double(kA4Height600) * 3 / 1048576.0;
+    const double page300Mb = kA4Width300 * double(kA4Height300) * 3 / 1048576.0;
+    std::printf("pages: %d A4 JPEG pages at 600 dpi, one %d-page A4 TIFF at 300 dpi (colour)\n", pageCount, pageCount);
+
+    char exe[4096];
+    const ssize_t exeLength = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    const QByteArray self = exeLength > 0 ? QByteArray(exe, int(exeLength)) : QByteArray(argv[0]);
+    bool allOk = true;
+    for (const auto& run : {std::make_pair(QStringLiteral("jpeg"), jpegDir), std::make_pair(QStringLiteral("tiff"), tiffDir)}) {
+        const Measure ours = runChild(self, run.first, run.second, false);
+        const Measure base = runChild(self, run.first, run.second, true);
+        const double pageMb = run.first == QLatin1String("tiff") ? page300Mb : page600Mb;
+        std::printf("%s preview load: %s, %d entries, %.2f s, longest GUI gap %ld ms (target under 50), peak %.1f MB "
+                    "(%.1f decoded pages of %.1f MB)\n",
+                    qPrintable(run.first), ours.ok ? "ok" : "FAILED", ours.entries, ours.loadMs / 1000.0, ours.worstMs,
+                    ours.peakKb / 1024.0, ours.peakKb / 1024.0 / pageMb, pageMb);
+        std::printf("%s baseline (read and reduce on the GUI thread): %s, longest GUI gap %ld ms, peak %.1f MB\n",
+                    qPrintable(run.first), base.ok ? "ok" : "FAILED", base.worstMs, base.peakKb / 1024.0);
+        if (ours.ok && base.ok && base.worstMs > 0 && base.peakKb > 0) {
+            std::printf("%s longest GUI gap ratio (program / baseline): %.2f\n", qPrintable(run.first),
+                        double(ours.worstMs) / double(base.worstMs));
+            std::printf("%s peak memory ratio (program / baseline): %.2f\n", qPrintable(run.first),
+                        double(ours.peakKb) / double(base.peakKb));
+        }
+        allOk = allOk && ours.ok && base.ok;
+    }
+    compareConversion(firstPage);
+    return allOk ? 0 : 1;
+}

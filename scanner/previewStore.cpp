@@ -1,0 +1,226 @@
+#include "previewStore.h"
+
+#include "common/scanlog.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+void previewStore::getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode,
+                                const QString& defaultSuffix)
+{
+    KLOG_INFO("get mat image {}", codeName);
+    listCodeNames.append(codeName);
+    listQImages.append(QImage());
+    listImageNames.append(fileName);
+    listImageParams.append(QString::fromLatin1(previewRules::kNeutralParams));
+    if (!fileName.contains(QLatin1Char('.'))) {
+        KLOG_INFO("not find suffix then add default param suffix");
+        fileName += QLatin1Char('.') + defaultSuffix;
+        KLOG_INFO("inputImageName is {}", fileName);
+        listImageNames.last() = fileName;
+    }
+    setMatImageAt(codeName, fileName, mat, index, mode);
+}
+
+void previewStore::setMatImageAt(QString codeName, QString fileName, cv::Mat mat, int index, int mode)
+{
+    // a position outside the lists goes to their nearest end
+    const auto at = [index](int size) { return qBound(0, index, size); };
+    if (mode == 0) {
+        listPreImagesCodeNames.clear();
+        listPreImagesNames.clear();
+        listPreImagesCodeNames.append(codeName);
+        listPreImagesNames.append(fileName);
+        listPreImagesMats.insert(at(listPreImagesMats.size()), mat);
+    } else if (mode == -1) {
+        listPreImagesCodeNames.append(codeName);
+        listPreImagesNames.append(fileName);
+        listPreImagesMats.insert(qMin(listPreImagesCodeNames.size() - 1, listPreImagesMats.size()), mat);
+    } else if (mode > 0) {
+        listPreImagesCodeNames.insert(at(listPreImagesCodeNames.size()), codeName);
+        listPreImagesNames.insert(at(listPreImagesNames.size()), fileName);
+        listPreImagesMats.insert(at(listPreImagesMats.size()), mat);
+    }
+}
+
+void previewStore::clear()
+{
+    listPreImagesMats.clear();
+    listPreImagesNames.clear();
+    listCodeNames.clear();
+    listPreImagesCodeNames.clear();
+    listQImages.clear();
+    listImageNames.clear();
+    listImageParams.clear();
+}
+
+namespace previewRules {
+
+bool isTiffSuffix(const QString& suffix)
+{
+    return suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
+}
+
+bool isJpegSuffix(const QString& suffix)
+{
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+bool isPictureSuffix(const QString& suffix)
+{
+    return isJpegSuffix(suffix) || suffix == QLatin1String("bmp") || suffix == QLatin1String("png");
+}
+
+int tiffPicScale(int resolution, const QString& colorMode, int pageCount)
+{
+    if (resolution <= 400)
+        return colorMode == QLatin1String("fullcolor") && pageCount > 10 ? 3 : 1;
+    if (resolution <= 600) {
+        if (pageCount <= 20)
+            return 1;
+        return pageCount <= 30 ? 2 : 3;
+    }
+    return 8;
+}
+
+int jpegPicScale(int resolution, const QString& originalSource, int fileCount)
+{
+    if (originalSource == QLatin1String("platen"))
+        return 1;
+    if (resolution > 600)
+        return fileCount <= 10 ? 3 : 10;
+    return fileCount <= 10 ? 1 : 5;
+}
+
+cv::Mat reduceForPreview(cv::Mat page, int scale)
+{
+    cv::Mat reduced = page;
+    if (scale > 1 && !page.empty() && page.cols >= scale && page.rows >= scale)
+        cv::resize(page, reduced, cv::Size(page.cols / scale, page.rows / scale), 0, 0, cv::INTER_LINEAR);
+    if (reduced.channels() == 3)
+        cv::cvtColor(reduced, reduced, cv::COLOR_BGR2RGB);
+    return reduced;
+}
+
+cv::Mat readReducedPicture(const QString& path, int scale)
+{
+    int denominator = 1;
+    int flag = cv::IMREAD_COLOR;
+    if (isJpegSuffix(QFileInfo(path).suffix().toLower())) {
+        for (const auto& step : {std::make_pair(8, cv::IMREAD_REDUCED_COLOR_8),
+                                 std::make_pair(4, cv::IMREAD_REDUCED_COLOR_4),
+                                 std::make_pair(2, cv::IMREAD_REDUCED_COLOR_2)}) {
+            if (scale >= step.first) {
+                denominator = step.first;
+                flag = step.second;
+                break;
+            }
+        }
+    }
+    cv::Mat page;
+    try {
+        page = cv::imread(QFile::encodeName(path).toStdString(), flag);
+    } catch (const cv::Exception&) {
+        return cv::Mat();
+    }
+    if (page.empty() || denominator == 1)
+        return page.empty() ? page : reduceForPreview(std::move(page), scale);
+    // the decoder divided each side by the denominator (rounded up): the rest of the reduction
+    const cv::Size target(page.cols * denominator / scale, page.rows * denominator / scale);
+    cv::Mat reduced = page;
+    if (target != page.size() && target.width > 0 && target.height > 0)
+        cv::resize(page, reduced, target, 0, 0, cv::INTER_LINEAR);
+    return reduceForPreview(std::move(reduced), 1);
+}
+
+QStringList attributeLabels(const QString& language)
+{
+    if (language == QLatin1String("english"))
+        return {QStringLiteral("tips"), QStringLiteral("name"), QStringLiteral("height"), QStringLiteral("width"),
+                QStringLiteral("others")};
+    if (language == QLatin1String("russian"))
+        return {QStringLiteral("Подсказка"), QStringLiteral("Имя"), QStringLiteral("Высота"), QStringLiteral("Ширина"),
+                QStringLiteral("Прочее")};
+    return {QStringLiteral("提示:"), QStringLiteral("名字:"), QStringLiteral("高度:"), QStringLiteral("宽度:"),
+            QStringLiteral("其他:")};
+}
+
+AttributeSizes attributeSizes(int rows, int cols, int picScale, bool isLocalPic, const QString& codeName,
+                              int resolution, const QString& suffix)
+{
+    AttributeSizes sizes;
+    sizes.scale = isLocalPic || codeName.contains(QLatin1String("cv")) ? 1 : picScale;
+    qint64 height = qint64(rows) * sizes.scale;
+    qint64 width = qint64(cols) * sizes.scale;
+    if (resolution == 1200) {
+        height *= 2;
+        width *= 2;
+    }
+    if (suffix != QLatin1String("pdf")) {
+        sizes.height = QString::number(height);
+        sizes.width = QString::number(width);
+    }
+    return sizes;
+}
+
+QString opencvProcOutPutName(const QString& oriName, const QString& key, const QString& num)
+{
+    const int dot = oriName.indexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? oriName : oriName.left(dot);
+    const QString tail = QLatin1Char('-') + key + QLatin1Char('-') + num;
+    const int at = base.indexOf(key);
+    if (at < 0)
+        return base + tail;
+    // the "-" before the key goes with the old value
+    return base.left(qMax(0, at - 1)) + tail;
+}
+
+QString pixelInfoText(const QPointF& pos, const QColor& color)
+{
+    return QStringLiteral("X:%1,Y:%2,GrayLevel:%3")
+        .arg(QString::number(pos.x(), 'g', 6), QString::number(pos.y(), 'g', 6), QString::number(color.red()));
+}
+
+QString scalingText(const QString& caption, double scale)
+{
+    return caption + QStringLiteral(": ") + QString::number(scale * 100, 'f', 2) + QLatin1Char('%');
+}
+
+QImage matToQImage(const cv::Mat& mat)
+{
+    if (mat.empty() || mat.depth() != CV_8U)
+        return QImage();
+    if (mat.channels() == 1)
+        return QImage(mat.data, mat.cols, mat.rows, int(mat.step), QImage::Format_Grayscale8).copy();
+    if (mat.channels() == 3)
+        return QImage(mat.data, mat.cols, mat.rows, int(mat.step), QImage::Format_RGB888).copy();
+    return QImage();
+}
+
+cv::Mat QImage2cvMat(const QImage& image)
+{
+    int type = -1;
+    switch (image.format()) {
+    case QImage::Format_Indexed8:
+        type = CV_8UC1;
+        break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        type = CV_8UC4;
+        break;
+    case QImage::Format_RGB888:
+        type = CV_8UC3;
+        break;
+    default:
+        KLOG_WARN("unkown image format");
+        return cv::Mat();
+    }
+    return cv::Mat(image.height(), image.width(), type, const_cast<uchar*>(image.constBits()),
+                   size_t(image.bytesPerLine()));
+}
+
+} // namespace previewRules

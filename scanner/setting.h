@@ -1,0 +1,265 @@
+#pragma once
+// The settings window: scan parameters, system options, preview scan and the
+// image test. One instance per process, reached through getInstanceEx.
+//
+// The class is split by area: setting.cpp (life cycle, frame, screen fit,
+// captions), setting_scan.cpp (scan-parameter page), setting_device.cpp
+// (set-up by device), setting_system.cpp (system page, log export),
+// setting_preview.cpp (preview page), setting_test.cpp (image-test page).
+// The order of the signals and slots below is their meta-object order; new
+// ones go after onCloseClicked.
+
+#include "common/jivScannerParam.h"
+
+#include <QFuture>
+#include <QMetaType>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+#include <memory>
+
+class QComboBox;
+class QMouseEvent;
+class Ui_setting;
+class framelessFrame;
+
+// Which parts the output file names carry.
+struct PicNameInfos {
+    bool bDate = true;
+    bool bTime = true;
+    bool bPicNum = true;
+};
+Q_DECLARE_METATYPE(PicNameInfos)
+
+class setting : public QWidget
+{
+    Q_OBJECT
+    friend struct SettingProbe;
+
+public:
+    // Hit-test result and resize direction of the crop-area editors.
+    enum EmDirection {
+        DIR_TOP = 0,
+        DIR_BOTTOM,
+        DIR_LEFT,
+        DIR_RIGHT,
+        DIR_LEFTTOP,
+        DIR_LEFTBOTTOM,
+        DIR_RIGHTTOP,
+        DIR_RIGHTBOTTOM,
+        DIR_MIDDLE,
+        DIR_NONE,
+        DIR_OUT,
+    };
+
+    // The single window, created on the first call (no parent); deleted
+    // when the application is about to quit.
+    static setting* getInstanceEx();
+    // A window living in a function-local static object.
+    static setting* getInstance();
+
+    explicit setting(QWidget* parent = nullptr);
+    ~setting() override;
+
+    // Sets the window up for the device (output folder, device information).
+    bool init(QString first, QString deviceInfo);
+
+    // Read by the main window in test mode.
+    QRect getTestRoiRect();
+    QStringList getTestSpinValues();
+    bool isRS4();
+
+signals:
+    void sendScanSetting(pScannerParam paramEn, pScannerParam paramCh);
+    void sendCutRoi(QRect rec, QSize size);
+    void sendPicName(QString str, PicNameInfos picInfos);
+    void setScanBtnUse(bool bUse);
+    void sendTestMode(bool bIsTestMode);
+    void sigStartPushScan(bool bPushScan);
+    void sigLanguageShow(int iShow);
+    void sigSendSetErrMsg(QString str);
+    void sigScanTips(bool bIdScan);
+
+public slots:
+    void getScanParCh(pScannerParam param);
+    void getScanParEn(pScannerParam param);
+    void getScanSetThenShow(pScannerParam paramEn, pScannerParam paramCh);
+    void slotSetPushScan(bool bWork);
+    void slotSetScanContinue(bool bSet);
+    void slotShowScanCounts(QString strSubFix, bool bAdd);
+    void slotSetUiIDScanEnabled(bool bEnabled);
+
+private slots:
+    void on_comOriginalSize_currentIndexChanged(const QString& arg1);
+    void on_btnGetPreview_clicked();
+    void on_btnGetRoi_clicked();
+    void on_btnCancelRoi_clicked();
+    void on_comOriginalSource_currentIndexChanged(const QString& arg1);
+    void on_comResolution_currentIndexChanged(const QString& arg1);
+    void on_comExposureMode_currentIndexChanged(const QString& arg1);
+    void on_comExposureLevel_currentIndexChanged(const QString& arg1);
+    void on_comDuplexMode_currentIndexChanged(const QString& arg1);
+    void on_comDuplexDir_currentIndexChanged(const QString& arg1);
+    void on_comCompression_currentIndexChanged(const QString& arg1);
+    void on_comCompressionRatio_currentIndexChanged(const QString& arg1);
+    void on_comFileFormat_currentIndexChanged(const QString& arg1);
+    void on_comSpecialMode_currentIndexChanged(const QString& arg1);
+    void on_comImpermeability_currentIndexChanged(const QString& arg1);
+    void on_comOriginalMedium_currentIndexChanged(const QString& arg1);
+    void on_btnScanArgsSet_clicked();
+    void on_btnSysSet_clicked();
+    void on_btnClearPreview_clicked();
+    void on_btnGetTestPic_clicked();
+    void on_checkBoxDate_clicked();
+    void on_checkBoxTime_clicked();
+    void on_btnGetTestPicRoiNot_clicked();
+    void on_chPushScan_clicked();
+    void on_checkBoxPicNum_clicked();
+    void on_cbLanguage_currentIndexChanged(int index);
+    void on_btnCovertToPdf_clicked();
+    void on_btnLogOut_clicked();
+    void on_btnClearAllPics_clicked();
+    void on_comColorMode_currentIndexChanged(const QString& arg1);
+    void on_chLogManage_clicked();
+    void on_comSkin_currentIndexChanged(int index);
+    void on_cbIDScan_clicked();
+    void on_leSysSetFileName_textChanged(const QString& arg1);
+    void on_comPlatenScan_currentIndexChanged(const QString& arg1);
+    void on_btnGetTestPicRoi_clicked();
+    void on_chTestMode_clicked();
+    void onMinimizeClicked();
+    void onMaximizeClicked();
+    void onCloseClicked();
+    // Context menu of the preview page.
+    void saveROIImage();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // --- Shell (setting.cpp) ---------------------------------------------
+    void refreshDPI();
+    void scaleChildGeometryXY(QWidget* widget, double scaleX, double scaleY);
+    void scaleChildGeometry(QWidget* widget, double scale);
+    void setCursorShape(int zone);
+    int getZoneColumn(const QPoint& p);
+    int getZoneCode(const QPoint& p, int column);
+    void readFileLines(const QString path);
+    void initLanguageShow();
+    void setCaptions(const QString& language);
+    // The form's retranslation: each combo box emptied and refilled with its
+    // form items at index 0 in one insertion, then the captions.
+    void retranslateForm();
+
+    // --- Scan-parameter page (setting_scan.cpp) ---------------------------
+    bool setUiFromScanParam();
+    void clearAllMaps();
+    void initSetUiShowEn();
+    void setIsRS4(bool bIsRS4);
+    void checkIsSupport600dpi();
+    void checkIsSupportBlackJpg(bool bShowMsg);
+    bool checkIsMultiScan(const QString& deviceName);
+    bool checkIsPWModeScan();
+    int checkIsOriSizeNew();
+    bool saveScanSetUiParamStr(const QString& key, const QString& value);
+    bool saveScanSetUiParamBool(const QString& key, bool value);
+    bool saveScanSetUiParamInt(const QString& key, int value);
+    void set1200Dpi(bool bEnable);
+
+    // --- Set-up by device (setting_device.cpp) -----------------------------
+    void initRS4SetUiShowEn();
+
+    // --- System page and log export (setting_system.cpp) -------------------
+    bool initLogManage();
+    void readPicNameInfos();
+    bool hasEnoughJpgFiles(int n);
+
+    // --- Preview page (setting_preview.cpp) --------------------------------
+    void initPreviewScanParam();
+    void waitForPreScanFinish(const QFuture<QVector<QString>>& future);
+    void showPrePic();
+    void initPreViewerUi();
+    void paintEventPreView();
+    EmDirection region(const QPoint& point);
+    void paintRect(const QPoint& point);
+    void scaleRect(const QPoint& point);
+    void moveRect(const QPoint& point);
+    void mousePressEventCut(QMouseEvent* event);
+    void mouseMoveEventCut(QMouseEvent* event);
+    void mouseReleaseEventCut(QMouseEvent* event);
+
+    // --- Image-test page (setting_test.cpp) --------------------------------
+    void paintEventViewTest();
+    EmDirection regionTest(const QPoint& point);
+    void paintRectTest(const QPoint& point);
+    void moveRectTest(const QPoint& point);
+    void mousePressEventCutTest(QMouseEvent* event);
+    void mouseMoveEventCutTest(QMouseEvent* event);
+    void mouseReleaseEventCutTest(QMouseEvent* event);
+
+    // --- Members shared by the areas ----------------------------------------
+    Ui_setting* ui = nullptr;
+    framelessFrame* m_frame = nullptr;
+    pScannerParam paramCh = nullptr;
+    pScannerParam paramEn = nullptr;
+    // Placeholders until the main window hands over its records.
+    JivScannerParam m_ownParamCh;
+    JivScannerParam m_ownParamEn;
+    bool m_bIsRS4 = false;
+    QString m_strDeviceInfo;
+    QString m_strConnType;
+    QString m_strUsbVidPid;
+    QString m_strDstPath;
+    int m_sysType = 0;
+    int m_skinType = 0;
+    bool m_bLanguageShown = false;
+    QString m_strPicName;
+    PicNameInfos m_picNameInfos;
+    int m_testMoveCount = 0;
+    // The form's combo-box items, as setupUi left them.
+    QVector<QPair<QComboBox*, QStringList>> m_formComboItems;
+
+    // Captions of the interface language.
+    QString m_strNone;
+    QString m_strAuto;
+    QString m_strFeeder;
+    QString m_strPlaten;
+    QString m_strSkipBlank;
+    QString m_strFullColor;
+    QString m_strGrayscale;
+    QString m_strMonochrome;
+    QString m_strScanTips;
+    QString m_strWarnTitle;
+    QString m_strNoCfgFile;
+    QString m_strDel;
+    QString m_strSave;
+    QString m_strText;
+    QString m_str600DpiMsg;
+    QString m_strMonoPdfMsg;
+    QString m_strLegalMsg;
+    QString m_strJpgFirstMsg;
+    QString m_strInvoice;
+    QString m_strInvoiceR;
+    QString m_strSimplex;
+    QString m_strDuplex;
+    QString m_strEncryptPdf;
+    QString m_strCompactPdf;
+    QString m_strSearchablePdf;
+    QString m_strYes;
+    QString m_strNo;
+    QString m_strCancel;
+    QString m_strClearPicsAsk;
+    QString m_strSelectFolder;
+    QString m_strPdfPwdRules;
+
+    // --- Preview page ---------------------------------------------------------
+    std::unique_ptr<JivScannerParam> m_preScanParam;
+    std::unique_ptr<QPixmap> viewPixmap;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// The settings window's looks as data: the style-sheet rules of its three
+// skins, the plain sheets of UiShowUseQss "NO", what each language hides, and
+// the sizes of its DPI scaling.
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace settingSkins {
+
+// Skin codes: 0 blue, 1 red, 2 red without the logo. The rules of a skin in
+// their order; empty for any other code.
+QStringList skinRules(int skinType);
+// The rules joined without separator: the window's style sheet.
+QString skinSheet(int skinType);
+
+// The nine plain rules (UiShowUseQss "NO", mainwindowSkins::usesPlainSheets), and the widgets that get them joined.
+QStringList plainRules();
+QStringList plainSheetWidgets();
+// Appended to the plain rules for the two preview buttons in Russian.
+QString russianButtonRule();
+QStringList russianButtonWidgets();
+
+// Widgets that English and Russian hide (exact, lower-case names); any other
+// language hides none. The two crop-area buttons are hidden in every one.
+QStringList languageHiddenWidgets(const QString& language);
+QStringList alwaysHiddenWidgets();
+// Index of cbLanguage for a language: 1 "english", 2 "russian", else 0.
+int languageIndex(const QString& language);
+
+// DPI rate by logical DPI, each band closed at its upper end: d/90 up to 105,
+// d/100 up to 130, d/115 up to 155, d/135 up to 180, else (above, or
+// negative) d/155.
+double dpiRate(double dpi);
+struct DpiFit {
+    int width;
+    int height;
+    double xFactor;
+    double yFactor;
+    bool capped; // the scaled window did not fit the work area
+};
+// The window's size w x h scaled by rate (truncated), unless that is higher
+// or wider than the work area uiW x uiH: then 60 % x 75 % of the work area,
+// the factors being the untruncated ratios to w and h.
+DpiFit dpiFit(int uiW, int uiH, int w, int h, double rate);
+
+// The first screen's logical DPI and the primary screen's available size.
+struct ScreenFacts {
+    double dpi;
+    QSize available;
+};
+// The fit of a w x h window: nothing without a screen (the window keeps its
+// size); a work area of 0 or less (not stored yet) is the screen's.
+std::optional<DpiFit> screenFit(int uiW, int uiH, const std::optional<ScreenFacts>& screen, int w, int h);
+
+} // namespace settingSkins

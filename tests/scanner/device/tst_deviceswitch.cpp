@@ -1,0 +1,211 @@
+// Device switching from the port chooser: the stored device information, the
+// registration and cancel limits, the status line, and the polling of the old
+// and the new device against the fake device.
+
+#include "../protocol/pctestsupport.h"
+#include "deviceWindowFixture.h"
+#include "fakedevice.h"
+#include "fakeusb.h"
+#include "jivmfpmessage.h"
+#include "mainwindowRules.h"
+#include "protocol/protocolclient.h"
+#include "threadGetScanStatus.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <spdlog/spdlog.h>
+
+using namespace devicetest;
+
+namespace {
+
+const QString kWinUsbOri =
+    QStringLiteral("scan-winUsb;scan-winUsb;\\\\?\\usb#vid_206d&pid_0231#1-1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
+
+QString status(const QString& type, const QString& name, const QString& address)
+{
+    return mainwindowRules::statusLine(type, name, address, "client version", "V6.1.61", "Service Version", "");
+}
+
+// Time of every state request a fake device receives.
+class StateRequests
+{
+public:
+    StateRequests(FakeDevice& device, const QElapsedTimer& clock, const QByteArray& state)
+    {
+        device.setReply(JIV_MSG_GET_CONFIG,
+                        FakeDevice::reply(JIV_MSG_GET_CONFIG, "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\","
+                                                              "\"MfpModelType\":\"RUQ\",\"TraySelect\":1}"));
+        device.setHandler(JIV_MSG_GET_DEVICE_STATE, [this, &clock, state](const FakeDevice::Frame&) {
+            QMutexLocker lock(&m_mutex);
+            m_times.append(clock.nsecsElapsed());
+            return FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE,
+                                     "{\"ErrorCode\":0,\"DeviceState\":\"" + state + "\",\"TraySelect\":1}");
+        });
+    }
+    QList<qint64> times() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_times;
+    }
+    int count() const { return times().size(); }
+
+private:
+    mutable QMutex m_mutex;
+    QList<qint64> m_times;
+};
+
+} // namespace
+
+class tst_deviceswitch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        spdlog::set_level(spdlog::level::err);
+        protocolClient::getInstance(QString());
+        threadGetScanStatus::setPauseMs(150, 150, 150);
+    }
+
+    void cleanupTestCase() { threadGetScanStatus::setPauseMs(0, 0, 0); }
+
+    void init()
+    {
+        m_files.reset(new Files);
+        kyvCommon::setLanguage(QStringLiteral("english"));
+        kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VN8"));
+        kyvCommon::setDeviceServerVersion(QString());
+    }
+
+    void cleanup()
+    {
+        protocolClient::getInstance(QString())->exitWithStopThQuery();
+        m_files.reset();
+    }
+
+    // A USB choice stores the type and the model shown after the blank.
+    void usbChoiceStoresShownModel_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("name and model") << "USB001 RUQ-VN8" << "scan-winUsb;RUQ-VN8;" << "RUQ-VN8";
+        QTest::newRow("trailing blank") << "USB001 " << "scan-winUsb;;" << "";
+        QTest::newRow("no blank") << "USB001" << "scan-winUsb;;" << "";
+    }
+
+    void usbChoiceStoresShownModel()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QFETCH(QString, name);
+        FakeUsbScope usb;
+        PromptRecorder prompts;
+        MainWindow w;
+        QVERIFY(w.init(QString()));
+        QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kWinUsbOri, shown));
+        QCOMPARE(kyvCommon::getDeviceInfo(), stored);
+        QCOMPARE(MainWindowProbe::connectType(w), QStringLiteral("scan-winUsb"));
+        QCOMPARE(MainWindowProbe::deviceInfo(w), kWinUsbOri);
+        QCOMPARE(MainWindowProbe::vid(w), QStringLiteral("206D"));
+        QCOMPARE(text(w, "laVer"), status("scan-winUsb", name, ""));
+    }
+
+    // Registration happens once; the cancel limit follows the connection type,
+    // and a network device gets its 10 back.
+    void registrationAndCancelLimits()
+    {
+        FakeUsbScope usb;
+        PromptRecorder prompts;
+        pctest::LogCapture log;
+        MainWindow w;
+        QVERIFY(w.init(QString()));
+        noPolling();
+        QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
+
+        QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kWinUsbOri, "USB001 RUQ-VN8"));
+        QVERIFY(MainWindowProbe::usbRegistered(w));
+        QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 3);
+
+        const QString net = "net;Holmcrest.RUQ-VN8.A1;127.0.0.80";
+        QVERIFY(w.slotGetPortUiResult("MANUALIP", "net", net, "127.0.0.80"));
+        QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
+        QCOMPARE(kyvCommon::getDeviceInfo(), net);
+        QCOMPARE(MainWindowProbe::deviceIp(w), QStringLiteral("127.0.0.80"));
+        // Only the captions until the new device reports.
+        QCOMPARE(text(w, "lineWorkStatus"), QStringLiteral("DeviceState: "));
+        QCOMPARE(text(w, "lineErrorStatus"), QStringLiteral("ErrState: "));
+        QCOMPARE(text(w, "lineCartridgesStatus"), QStringLiteral("TonerVolumn: "));
+        QCOMPARE(text(w, "tePageSizePlaten"), QStringLiteral("Page: "));
+        QCOMPARE(text(w, "teTrayStatus"), QStringLiteral("PaperSize: "));
+        QCOMPARE(text(w, "laVer"), status("net", "RUQ-VN8", "127.0.0.80"));
+
+        QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kWinUsbOri, "USB001 RUQ-VN8"));
+        QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 3);
+        QVERIFY(w.slotGetPortUiResult("USB", "linuxUsbJiv", "linuxUsbJiv;jiv;206d&0231", "USB002 RUQ-VN8"));
+        QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 3);
+        QCOMPARE(log.count("register win UsbDevice"), 1);
+        QCOMPARE(log.count("change device  stop thread query"), 4);
+    }
+
+    void refusingSettingsKeepTheStatusLine()
+    {
+        PromptRecorder prompts;
+        MainWindow w;
+        QVERIFY(w.init(QString()));
+        noPolling();
+        // A configuration reply of an earlier device would rewrite the line too.
+        QObject::disconnect(MainWindowProbe::protocol(w), &protocolClient::sendDeviceType, &w,
+                            &MainWindow::getDeviceType);
+        setting* settings = MainWindowProbe::settingUi(w);
+        MainWindowProbe::settingUi(w) = nullptr;
+        child<QLabel>(w, "laVer")->setText("old");
+        const bool ok = w.slotGetPortUiResult("MANUALIP", "net", "net;Holmcrest.RUQ-VN8;127.0.0.80", "127.0.0.80");
+        MainWindowProbe::settingUi(w) = settings;
+        QVERIFY(!ok);
+        QCOMPARE(text(w, "laVer"), QStringLiteral("old"));
+        QCOMPARE(MainWindowProbe::connectType(w), QStringLiteral("net"));
+        QCOMPARE(text(w, "lineWorkStatus"), QStringLiteral("DeviceState: "));
+    }
+
+    // The old device's polling has stopped before the new device's starts.
+    void oldPollingStopsBeforeTheNewStarts()
+    {
+        FakeDevice oldDevice(QHostAddress(QStringLiteral("127.0.0.81")), 16002);
+        FakeDevice newDevice(QHostAddress(QStringLiteral("127.0.0.82")), 16002);
+        if (!oldDevice.start() || !newDevice.start())
+            QSKIP("127.0.0.81/82:16002 taken");
+        QElapsedTimer clock;
+        clock.start();
+        StateRequests oldRequests(oldDevice, clock, "RUN");
+        StateRequests newRequests(newDevice, clock, "Sleep");
+        PromptRecorder prompts;
+        MainWindow w;
+        QVERIFY(w.init(QString()));
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        QVERIFY(w.slotGetPortUiResult("AUTOFIND", "net", "net;Holmcrest.RUQ-A1;127.0.0.81", "RUQ-A1"));
+        QTRY_VERIFY_WITH_TIMEOUT(oldRequests.count() >= 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(w, "lineWorkStatus"), QStringLiteral("DeviceState:run"), 10000);
+
+        QVERIFY(w.slotGetPortUiResult("AUTOFIND", "net", "net;Holmcrest.RUQ-B2;127.0.0.82", "RUQ-B2"));
+        const int oldCount = oldRequests.count();
+        QTRY_VERIFY_WITH_TIMEOUT(newRequests.count() >= 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(w, "lineWorkStatus"), QStringLiteral("DeviceState:sleep"), 10000);
+        QCOMPARE(oldRequests.count(), oldCount);
+        QVERIFY(oldRequests.times().last() < newRequests.times().first());
+        QVERIFY(prompts.boxes.isEmpty());
+        protocolClient::getInstance(QString())->exitWithStopThQuery();
+    }
+
+private:
+    // Test mode: a network device is not polled (init reads the switch from
+    // the configuration, so this comes after it).
+    static void noPolling() { kyvCommon::setCheckMachineState(QStringLiteral("YES")); }
+
+    std::unique_ptr<Files> m_files;
+};
+
+QTEST_MAIN(tst_deviceswitch)
+#include "tst_deviceswitch.moc"

@@ -1,0 +1,121 @@
+#pragma once
+// A main window set up for preview tests (offscreen, shown, prompts recorded,
+// an output folder of its own) and the pictures the tests load.
+
+#include "../mainwindow/mainwindowfixture.h"
+#include "common/urlOpener.h"
+#include "protocol/protocolclient.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <vector>
+
+namespace previewtest {
+
+// Page n of a generated scan: BGR colour (n, 100, 200 - n).
+inline cv::Mat colourPage(int n, int width, int height)
+{
+    return cv::Mat(height, width, CV_8UC3, cv::Scalar(n, 100, 200 - n));
+}
+
+inline bool writeTiff(const QString& path, int pages, int width, int height, bool grey = false)
+{
+    std::vector<cv::Mat> mats;
+    for (int n = 0; n < pages; ++n)
+        mats.push_back(grey ? cv::Mat(height, width, CV_8UC1, cv::Scalar(40 * n + 20)) : colourPage(n, width, height));
+    return cv::imwritemulti(QFile::encodeName(path).toStdString(), mats);
+}
+
+inline bool writePicture(const QString& path, const cv::Mat& mat)
+{
+    return cv::imwrite(QFile::encodeName(path).toStdString(), mat);
+}
+
+// Records what the desktop opener was asked to open and answers with `opens`.
+struct OpenerRecorder {
+    OpenerRecorder()
+    {
+        urlOpener::setHook([this](const QUrl& url) {
+            urls.append(url);
+            return opens;
+        });
+    }
+    ~OpenerRecorder() { urlOpener::setHook(nullptr); }
+    OpenerRecorder(const OpenerRecorder&) = delete;
+    OpenerRecorder& operator=(const OpenerRecorder&) = delete;
+
+    QList<QUrl> urls;
+    bool opens = true;
+};
+
+// An initialised, shown main window with its output folder in a temporary folder.
+class PreviewWindow
+{
+public:
+    PreviewWindow()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("HOME", QFile::encodeName(m_dir.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
+        QVERIFY(QDir().mkpath(outDir()));
+        QVERIFY(mwtest::writeFile(path("jivScanConfig.ini"), "[Log]\nLogManage=Yes\n[Devices]\ndeviceType=USB\n"));
+        QVERIFY(mwtest::writeFile(path("jivScanSetDefault.ini"), "[jivScanSet]\nColorMode=auto\nFileName=Image\n"));
+        kyvCommon::setCfgFilePath(path("jivScanConfig.ini"));
+        kyvCommon::setScanSetParFilePath(path("jivScanSetDefault.ini"));
+        kyvCommon::setDeviceName(QString());
+        window.reset(new MainWindow);
+        QVERIFY(window->init(QString()));
+        MainWindowProbe::outPutPath(*window) = outDir();
+        MainWindowProbe::thumbnailWaitMs(*window) = 0;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    MainWindow& w() { return *window; }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString outDir() const { return m_dir.filePath(QStringLiteral("out")); }
+    QString out(const QString& name) const { return outDir() + QLatin1Char('/') + name; }
+
+    JivScannerParam& param() { return *MainWindowProbe::paramEn(*window); }
+    previewStore& store() { return MainWindowProbe::store(*window); }
+    template <typename T>
+    T* child(const char* name)
+    {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+
+    // A scan's result as the result handling passes it on, with the scan
+    // controls disabled as during a scan.
+    bool loadScan(const QVector<QString>& files)
+    {
+        child<QWidget>("btnScan")->setEnabled(false);
+        MainWindowProbe::vecFilePath(*window) = files;
+        MainWindowProbe::outFilePath(*window) = files.value(0);
+        MainWindowProbe::isLocalPic(*window) = false;
+        MainWindowProbe::curPicIndex(*window) = 0;
+        return MainWindowProbe::startImageProc(*window, files.value(0));
+    }
+
+    // JPEG files out/p01.jpg ... in the output folder, page n coloured as colourPage(n).
+    QVector<QString> jpegFiles(int count, int width, int height)
+    {
+        QVector<QString> files;
+        for (int n = 0; n < count; ++n) {
+            files << out(QStringLiteral("p%1.jpg").arg(n + 1, 3, 10, QLatin1Char('0')));
+            if (!writePicture(files.last(), colourPage(n, width, height)))
+                return {};
+        }
+        return files;
+    }
+
+private:
+    QTemporaryDir m_dir;
+
+public:
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace previewtest

@@ -1,0 +1,257 @@
+// The built program going through the start-up search, headless, with its own
+// temporary location, the prompt hook and a stand-in ping first in PATH: one
+// run per discovery mode and failure, with the boxes' exact texts in the three
+// languages, the search result as start-up logs it, and the exit code.
+
+#include "searchfixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+#include <unistd.h>
+
+using namespace searchtest;
+
+namespace {
+
+constexpr int kRunTimeoutMs = 30000;
+const QByteArray mainWindowUp = "main ui init finish";
+
+// One copy of the program in a folder of its own, with the given configuration.
+class Program
+{
+public:
+    explicit Program(const QByteArray& ini, const QString& answer)
+    {
+        const QString exe = m_app.filePath("korvoScanner");
+        if (::link(KORVO_SCANNER_EXE, QFile::encodeName(exe).constData()) != 0)
+            QFile::copy(QStringLiteral(KORVO_SCANNER_EXE), exe);
+        writeFile(m_app.filePath("jivScanConfig.ini"), ini);
+        writeFile(m_app.filePath("jivScanSetDefault.ini"), "[jivScanSet]\n");
+
+        writeStandInPing(m_bin.path());
+
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_env.insert("TMPDIR", m_tmp.path());
+        m_env.insert("XDG_RUNTIME_DIR", m_tmp.path());
+        m_env.insert("KORVO_AUTO_ANSWER", answer);
+        m_env.insert("KORVO_DISCOVERY_TARGETS", "127.0.0.77");
+        m_env.insert("LC_ALL", "C.UTF-8"); // the hook's lines carry Cyrillic and Chinese
+        m_env.insert("PATH", m_bin.path() + ":" + m_env.value("PATH"));
+    }
+
+    QProcess* start()
+    {
+        auto* p = new QProcess;
+        m_processes.append(p);
+        p->setProcessEnvironment(m_env);
+        p->setWorkingDirectory(m_tmp.path());
+        p->start(m_app.filePath("korvoScanner"), QStringList());
+        return p;
+    }
+    ~Program()
+    {
+        for (QProcess* p : m_processes) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            delete p;
+        }
+    }
+    QByteArray pingCalls() const { return readFile(m_bin.filePath("calls")); }
+
+private:
+    QTemporaryDir m_app;
+    QTemporaryDir m_tmp;
+    QTemporaryDir m_bin;
+    QProcessEnvironment m_env;
+    QVector<QProcess*> m_processes;
+};
+
+// Reads the program's output until it shows the text or ends; true when shown.
+bool waitForOutput(QProcess* p, const QByteArray& text, QByteArray* out, QByteArray* err)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kRunTimeoutMs) {
+        *out += p->readAllStandardOutput();
+        *err += p->readAllStandardError();
+        if (out->contains(text))
+            return true;
+        if (p->state() == QProcess::NotRunning)
+            return false;
+        p->waitForReadyRead(200);
+    }
+    return false;
+}
+
+QByteArray iniFor(const QByteArray& language, const QByteArray& search)
+{
+    return "[Log]\nLogManage=Yes\n[Language]\nUiShow=" + language + "\n" + search;
+}
+
+const QByteArray manualEntry = "manualIpDevice=\"net;XXX.RUQ-XXX.XXX;127.0.0.%1\"\n";
+
+} // namespace
+
+class tst_searchrun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void resultCodes_data();
+    void resultCodes();
+    void quitRequestEndsSearch();
+};
+
+void tst_searchrun::resultCodes_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("boxes"); // the hook's lines, in order
+    QTest::addColumn<QByteArray>("result"); // start-up's log line for the search's result
+    QTest::addColumn<int>("exitCode");      // -2: the main window opens (the run is then ended)
+    QTest::addColumn<QByteArray>("pinged");
+
+    const QByteArray noSearchKeys = "[Devices]\ndeviceType=USB\n";
+    const QByteArray usb = requiredKeys + "[Devices]\ndeviceType=USB\n";
+    const QByteArray manual = requiredKeys + "[Devices]\ndeviceType=MANUALIP\n";
+    const QString ok = QStringLiteral(" -> Ok");
+
+    QTest::newRow("configuration unusable, english")
+        << iniFor("english", noSearchKeys) << "default"
+        << QStringList{"[find] Find Configuration Files jivScanConfig.ini fail" + ok} << QByteArray("return fail with ui ")
+        << 1 << QByteArray();
+    QTest::newRow("configuration unusable, russian")
+        << iniFor("russian", noSearchKeys) << "default"
+        << QStringList{QString::fromUtf8("[Обнаружено] Поиск профиля jivScanConfig.ini Неудача") + ok}
+        << QByteArray("return fail with ui ") << 1 << QByteArray();
+    QTest::newRow("configuration unusable, chinese")
+        << iniFor("chinese", noSearchKeys) << "default"
+        << QStringList{QString::fromUtf8("[查找] 查找配置文件 jivScanConfig.ini 失败") + ok}
+        << QByteArray("return fail with ui ") << 1 << QByteArray();
+
+    QTest::newRow("USB, none, english")
+        << iniFor("english", usb) << "default"
+        << QStringList{"[warn] Scanner not connected Please check if the power is turned on, "
+                       "Please check if the USB cable is connected, " + ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray();
+    QTest::newRow("USB, none, russian")
+        << iniFor("russian", usb) << "default"
+        << QStringList{QString::fromUtf8("[warn] Сканер не подключен Проверьте, включен ли источник питания, "
+                                         "Проверьте, подключена ли линия USB, ") + ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray();
+    QTest::newRow("USB, none, chinese")
+        << iniFor("chinese", usb) << "default"
+        << QStringList{QString::fromUtf8("[warn] 扫描仪未连接 请检查电源是否开启, 请检查usb线是否连接, ") + ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray();
+
+    QTest::newRow("hand entry answers")
+        << iniFor("english", manual + QString::fromLatin1(manualEntry).arg(9).toLatin1()) << "default" << QStringList()
+        << QByteArray("dstDeviceInfo: net;XXX.RUQ-XXX.XXX;127.0.0.9") << -2 << QByteArray("-c 2 -W 1 127.0.0.9\n");
+    QTest::newRow("hand entry silent, english")
+        << iniFor("english", manual + QString::fromLatin1(manualEntry).arg(8).toLatin1()) << "default"
+        << QStringList{"[warn] Scanner not connected Please check if the power is turned on, "
+                       "Please check if the network connection is normal, " + ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray("-c 2 -W 1 127.0.0.8\n");
+    QTest::newRow("hand entry silent, russian")
+        << iniFor("russian", manual + QString::fromLatin1(manualEntry).arg(8).toLatin1()) << "default"
+        << QStringList{QString::fromUtf8("[warn] Сканер не подключен Проверьте, включен ли источник питания, "
+                                         "Проверьте правильность подключения к сети., ") + ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray("-c 2 -W 1 127.0.0.8\n");
+    QTest::newRow("hand entry of two fields, chinese")
+        << iniFor("chinese", manual + "manualIpDevice=\"net;127.0.0.9\"\n") << "default"
+        << QStringList{QString::fromUtf8("[warn] 扫描仪未连接 请检查电源是否开启, 请检查网络连接是否正常, ") + ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray();
+
+    QTest::newRow("AUTOFIND, nothing found")
+        << iniFor("english", requiredKeys + "[Devices]\ndeviceType=AUTOFIND\n") << "default"
+        << QStringList{"[warn] Scanner not connected Please check if the power is turned on, "
+                       "Please check if the USB cable is connected, Please check if the network connection is normal, " +
+                       ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray();
+    QTest::newRow("AUTOFIND, nothing found, russian")
+        << iniFor("russian", requiredKeys + "[Devices]\ndeviceType=AUTOFIND\n") << "default"
+        << QStringList{QString::fromUtf8("[warn] Сканер не подключен Проверьте, включен ли источник питания, "
+                                         "Проверьте, подключена ли линия USB, Проверьте правильность подключения к сети., ") +
+                       ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray();
+    QTest::newRow("AUTOFIND, nothing found, chinese")
+        << iniFor("chinese", requiredKeys + "[Devices]\ndeviceType=AUTOFIND\n") << "default"
+        << QStringList{QString::fromUtf8("[warn] 扫描仪未连接 请检查电源是否开启, 请检查usb线是否连接, 请检查网络连接是否正常, ") + ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray();
+    QTest::newRow("no mode, adding by hand declined, english")
+        << iniFor("english", requiredKeys + "[Devices]\ndeviceType=\n") << "Cancel"
+        << QStringList{"[confirm] Can't find the device and manually add it? -> Cancel"}
+        << QByteArray("return fail with no ui ") << 1 << QByteArray();
+    QTest::newRow("no mode, adding by hand declined, chinese")
+        << iniFor("chinese", requiredKeys + "[Devices]\ndeviceType=\n") << "Cancel"
+        << QStringList{QString::fromUtf8("[确认] 没找到设备、需要手动添加设备吗？ -> Cancel")}
+        << QByteArray("return fail with no ui ") << 1 << QByteArray();
+    QTest::newRow("no mode, adding by hand declined, russian")
+        << iniFor("russian", requiredKeys + "[Devices]\ndeviceType=\n") << "Cancel"
+        << QStringList{QString::fromUtf8("[Подтверждение] Не нашли устройство, нужно ли добавлять устройство вручную? "
+                                         "-> Cancel")}
+        << QByteArray("return fail with no ui ") << 1 << QByteArray();
+}
+
+void tst_searchrun::resultCodes()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, boxes);
+    QFETCH(QByteArray, result);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, pinged);
+
+    Program program(ini, answer);
+    QProcess* p = program.start();
+    QByteArray out;
+    QByteArray err;
+    if (exitCode == -2) {
+        QVERIFY2(waitForOutput(p, mainWindowUp, &out, &err), out.constData());
+    } else {
+        QVERIFY(p->waitForFinished(kRunTimeoutMs));
+        out = p->readAllStandardOutput();
+        err = p->readAllStandardError();
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), exitCode);
+        QVERIFY(!out.contains(mainWindowUp));
+    }
+    QVERIFY2(out.contains(result), out.constData());
+
+    QStringList shown;
+    for (const QString& line : QString::fromUtf8(err).split('\n')) {
+        if (line.startsWith(QLatin1String("auto-answer: ")))
+            shown << line.mid(13);
+    }
+    QCOMPARE(shown, boxes);
+    QCOMPARE(program.pingCalls(), pinged);
+}
+
+// A second start asks a searching program to quit: the search stops and the
+// program ends with 0 instead of waiting on its chooser.
+void tst_searchrun::quitRequestEndsSearch()
+{
+    Program program(iniFor("chinese", requiredKeys + "[Devices]\ndeviceType=\n"), QStringLiteral("Ok"));
+    QProcess* first = program.start();
+    QByteArray out;
+    QByteArray err;
+    QVERIFY2(waitForOutput(first, "show choose device", &out, &err), out.constData()); // after adding by hand was accepted
+
+    QProcess* second = program.start();
+    QVERIFY(second->waitForFinished(kRunTimeoutMs));
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY(first->waitForFinished(kRunTimeoutMs));
+    out += first->readAllStandardOutput();
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 0);
+    QVERIFY2(out.contains("application quits, search stopped"), out.constData());
+    QVERIFY(!out.contains(mainWindowUp));
+}
+
+QTEST_GUILESS_MAIN(tst_searchrun)
+#include "tst_searchrun.moc"

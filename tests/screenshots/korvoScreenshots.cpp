@@ -1,0 +1,210 @@
+// Grabs the program's windows in every skin and language:
+//   korvoScreenshots <output folder> [window...]
+// writes <output folder>/<window>-<skin>-<language>.png. scripts/screenshots
+// runs it under Xvfb. A window is one line of kWindows: its name and how to
+// build it once the skin and the language are set.
+
+#include "QWaiting.h"
+#include "aboutJivScanner.h"
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "dialogMessagebox.h"
+#include "dialogSearchDevice.h"
+#include "formDevice.h"
+#include "jivmfpresult.h"
+#include "formShowPushScanRet.h"
+#include "mainwindow.h"
+#include "setting.h"
+#include "protocol/protocolclient.h"
+#include "previewShot.h"
+#include "searchDevice.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QPixmap>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct Shot {
+    QString name;
+    std::function<QWidget*()> make;
+};
+
+// No prompt waits for a user.
+QMessageBox::StandardButton answerDefault(const modalPrompt::Request& r)
+{
+    return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
+}
+
+// The search window with [Language] UiShowUseQss as given.
+QWidget* searchWindow(const QString& useQss)
+{
+    const QString before = kyvCommon::getUiShowUseQss();
+    kyvCommon::setUiShowUseQss(useQss);
+    QWidget* w = new dialogSearchDevice(nullptr);
+    kyvCommon::setUiShowUseQss(before);
+    return w;
+}
+
+// The start-up search's countdown box in the UI language, shown as the search
+// shows it; the prompt hook would answer it at once, so it is off meanwhile.
+QWidget* countdownBox(int seconds)
+{
+    searchDevice texts;
+    texts.initLanguageShow();
+    auto* box = new dialogMessagebox(nullptr);
+    modalPrompt::setHook(nullptr);
+    box->showMessage(seconds, texts.failBoxTitle(), seconds ? texts.chooserFailText() : texts.configFailText());
+    modalPrompt::setHook(answerDefault);
+    return box;
+}
+
+// Copies of the shipped configuration files for the main window.
+void useShippedConfig()
+{
+    static QTemporaryDir dir;
+    const QString bin = QCoreApplication::applicationDirPath();
+    for (const char* name : {"jivScanConfig.ini", "jivScanSetDefault.ini"}) {
+        const QString copy = dir.filePath(QLatin1String(name));
+        QFile::remove(copy);
+        QFile::copy(bin + QLatin1Char('/') + QLatin1String(name), copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    kyvCommon::setCfgFilePath(dir.filePath(QStringLiteral("jivScanConfig.ini")));
+    kyvCommon::setScanSetParFilePath(dir.filePath(QStringLiteral("jivScanSetDefault.ini")));
+}
+
+// The main window as start-up leaves it without a device, on copies of the
+// shipped configuration files.
+QWidget* makeMainWindow()
+{
+    useShippedConfig();
+    auto* w = new MainWindow;
+    if (w->init(QString()))
+        return w;
+    delete w;
+    return nullptr;
+}
+
+// The settings window set up with an output folder (so its captions follow
+// the language), showing one page.
+QWidget* settingPage(int page)
+{
+    auto* w = new setting(nullptr);
+    w->init(QDir::tempPath(), QString());
+    w->findChild<QTabWidget*>(QStringLiteral("tabWi"))->setCurrentIndex(page);
+    return w;
+}
+
+// The main window of a network device, its state fields filled from one state record.
+QWidget* mainWindowWithState()
+{
+    useShippedConfig();
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
+    kyvCommon::setDeviceServerVersion(QStringLiteral("S2.4.1"));
+    protocolClient::getInstance(QString()); // no device to poll
+    auto* w = new MainWindow;
+    if (!w->init(QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1"))) {
+        delete w;
+        return nullptr;
+    }
+    w->getDeviceType(QStringLiteral("RUQ-VL7"), 0x7);
+    w->getScanStatusAll(new JivMfpGetDeviceStateResult(QStringLiteral(
+                            "{\"DeviceState\":\"RUN\",\"DeviceError\":8704,\"PlatenSource\":\"A4\","
+                            "\"FeederSource\":\"A3\",\"BwTonerVolumn\":80,\"CTonerVolumn\":60,"
+                            "\"MTonerVolumn\":40,\"YTonerVolumn\":20,\"TraySelect\":7,"
+                            "\"Tray1PaperSize\":\"iso-a4-white\",\"Tray2PaperSize\":\"jis-b5-white\","
+                            "\"Tray3PaperSize\":\"na-letter-white\",\"Tray1CurPages\":0,"
+                            "\"Tray2CurPages\":250,\"Tray3CurPages\":100}")),
+                        false);
+    return w;
+}
+
+const QVector<Shot> kWindows = {
+    {QStringLiteral("main"), makeMainWindow},
+    {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
+    {QStringLiteral("waiting"), [] { return new QWaiting(); }},
+    {QStringLiteral("search"), [] { return searchWindow(QStringLiteral("no")); }},
+    {QStringLiteral("search-qss"), [] { return searchWindow(QStringLiteral("yes")); }},
+    {QStringLiteral("countdown"), [] { return countdownBox(0); }},
+    {QStringLiteral("countdown-timer"), [] { return countdownBox(9); }},
+    {QStringLiteral("adddevice"), [] { return new formDevice(nullptr); }},
+    {QStringLiteral("setting-scan"), [] { return settingPage(0); }},
+    {QStringLiteral("setting-system"), [] { return settingPage(1); }},
+    {QStringLiteral("setting-preview"), [] { return settingPage(2); }},
+    {QStringLiteral("setting-test"), [] { return settingPage(3); }},
+    {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
+    {QStringLiteral("main-preview"), makePreviewWindow},
+    {QStringLiteral("pushFiles"),
+     [] {
+         auto* w = new formShowPushScanRet(nullptr);
+         for (int i = 1; i <= 3; ++i)
+             w->appendRecvFile(QStringLiteral("/home/user/Desktop/scan/scan_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+         return w;
+     }},
+};
+
+const QVector<QPair<QString, int>> kSkins = {
+    {QStringLiteral("blue"), 0}, {QStringLiteral("red"), 1}, {QStringLiteral("rednologo"), 2}};
+const QStringList kLanguages = {QStringLiteral("chinese"), QStringLiteral("english"), QStringLiteral("russian")};
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: korvoScreenshots <output folder> [window...]\n");
+        return 2;
+    }
+    const QDir out(args.first());
+    if (!QDir().mkpath(out.path()))
+        return 2;
+    const QStringList only = args.mid(1);
+    modalPrompt::setHook(answerDefault);
+
+    int written = 0;
+    for (const Shot& shot : kWindows) {
+        if (!only.isEmpty() && !only.contains(shot.name))
+            continue;
+        for (const auto& skin : kSkins) {
+            for (const QString& language : kLanguages) {
+                kyvCommon::setUiSkinType(skin.second);
+                kyvCommon::setLanguage(language);
+                QPointer<QWidget> window = shot.make();
+                if (!window) {
+                    std::fprintf(stderr, "cannot build %s\n", qPrintable(shot.name));
+                    return 1;
+                }
+                window->show();
+                settle(400); // laid out, painted, animations under way
+                const QString file = out.filePath(QStringLiteral("%1-%2-%3.png").arg(shot.name, skin.first, language));
+                if (!window->grab().save(file)) {
+                    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                    return 1;
+                }
+                std::printf("%s\n", qPrintable(file));
+                ++written;
+                delete window.data();
+            }
+        }
+    }
+    return written > 0 ? 0 : 1;
+}
