@@ -5,6 +5,7 @@
 
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "protocol/deviceinfofields.h"
 #include "ui_setting.h"
 
 bool setting::init(QString first, QString deviceInfo)
@@ -17,7 +18,7 @@ bool setting::init(QString first, QString deviceInfo)
         initLanguageShow();
 
     m_strDeviceInfo = deviceInfo;
-    m_strConnType = deviceInfo.isEmpty() ? connectTypeNone : deviceInfo.section(QLatin1Char(';'), 0, 0);
+    m_strConnType = deviceInfo.isEmpty() ? connectTypeNone : deviceInfoFields::parse(deviceInfo).connectType();
     if (!first.isEmpty())
         m_strDstPath = first;
     return true;

@@ -11,6 +11,7 @@ struct deviceInfoFields {
 
     static deviceInfoFields parse(const QString& info);
 
+    int count() const { return fields.size(); }
     // Field i, empty when the string has fewer fields.
     QString field(int i) const { return fields.value(i); }
     // Field 0: "net", "scan-winUsb", "linuxUsb", ...

@@ -172,10 +172,12 @@ void protocolClient::shutdown()
     KLOG_INFO("del get file thread");
     if (fileThread) {
         fileThread->quit();
-        fileThread->wait(limits.threadJoinMs);
         // The file worker never ran in its thread, so nothing else frees them.
         disconnect(fileWorker, &QObject::destroyed, fileThread, &QObject::deleteLater);
-        delete fileThread;
+        if (fileThread->wait(limits.threadJoinMs))
+            delete fileThread;
+        else
+            KLOG_ERROR("file thread did not end within {} ms, left running", limits.threadJoinMs);
         fileThread = nullptr;
     }
     delete fileWorker;
