@@ -298,16 +298,27 @@ private slots:
     }
 
     // The running loop is told to stop and reports its end before its thread
-    // is told to quit; without the stop that report never comes in time.
+    // is told to quit; without the stop that report never comes in time. The
+    // device answers, so the loop would poll on for ever.
     void destructorStopsRunningPolling()
     {
+        FakeDevice device(QHostAddress(QStringLiteral("127.0.0.63")), 16002);
+        if (!device.start())
+            QSKIP("127.0.0.63:16002 is taken");
+        device.setReply(JIV_MSG_GET_CONFIG,
+                        FakeDevice::reply(JIV_MSG_GET_CONFIG, "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\","
+                                                              "\"MfpModelType\":\"RUQ\",\"TraySelect\":1}"));
+        device.setReply(JIV_MSG_GET_DEVICE_STATE,
+                        FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, "{\"ErrorCode\":0,\"PlatenSource\":\"A4\"}"));
         kyvCommon::setCheckMachineState(QStringLiteral("NO"));
         threadGetScanStatus::setPauseMs(200, 200, 200);
         pctest::LogCapture log;
         {
-            protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"), nullptr);
+            protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.63"), nullptr);
             Access(built).limits.pollStopMs = 5000;
-            QTRY_VERIFY(Access(built).statusWorker->isLoopRunning());
+            // Polling with a working connection.
+            QTRY_VERIFY_WITH_TIMEOUT(device.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE) >= 2, 10000);
+            QVERIFY(Access(built).statusWorker->isLoopRunning());
         }
         threadGetScanStatus::setPauseMs(0, 0, 0);
         QVERIFY(log.contains(QStringLiteral("get stop usb net thread query result")));
