@@ -508,6 +508,15 @@ protocolClient::DeviceClient protocolClient::ensureScanClient(bool* created)
     return lease;
 }
 
+protocolClient::DeviceClient protocolClient::takeScanClientIf(const JivMfpClinet* expected)
+{
+    std::lock_guard<std::mutex> lock(clientMutex);
+    if (scanClient.get() != expected)
+        return nullptr;
+    scanClientThread = nullptr;
+    return std::move(scanClient);
+}
+
 protocolClient::DeviceClient protocolClient::takeScanClient()
 {
     std::lock_guard<std::mutex> lock(clientMutex);

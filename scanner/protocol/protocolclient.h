@@ -214,6 +214,8 @@ private:
     // a network client made on another thread is handed back to it and replaced.
     DeviceClient ensureScanClient(bool* created = nullptr);
     DeviceClient takeScanClient();
+    // The stored client when it is this one, else nothing.
+    DeviceClient takeScanClientIf(const JivMfpClinet* expected);
     // Lets go of a client: its last user disconnects (when asked) and deletes it.
     void retireClient(DeviceClient client, bool disconnect);
     void deleteScanClient(bool disconnect) { retireClient(takeScanClient(), disconnect); }

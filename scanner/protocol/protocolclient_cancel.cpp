@@ -99,14 +99,16 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
             const DeviceLink l = link();
             KLOG_INFO("设备连接失败 {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
             KLOG_INFO("connect return is: {}", 8);
+            const JivMfpClinet* made = client.get();
             letGo(client, "usb cancel: no connection");
             emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
             // As the end-of-scan clean-up treats a scan client (the two exchange
-            // types drop it); a job that started meanwhile drops it itself.
-            if (state().job == State::Job::Idle && isWinUsbExchangeType(link().connectType))
-                deleteScanClient(true);
-            else if (state().job != State::Job::Idle)
+            // types drop it). A job's clean-up may already have run: only a job
+            // that scans (and so may use this client) drops it itself.
+            if (state().job == State::Job::Scanning)
                 KLOG_WARN("scan job runs, its clean-up ends it");
+            else if (isWinUsbExchangeType(link().connectType))
+                retireClient(takeScanClientIf(made), true);
             return false;
         }
     } else {

@@ -504,14 +504,14 @@ private slots:
         protocolClient client(nullptr);
         prepare(client, connectTypeLinuxUsb);
         Access(client).change([](RunState::Values& v) { v.cancelHoldsClient = true; });
-        QTimer::singleShot(500, &client, [&client] {
+        bool cancelEnded = false;
+        QTimer::singleShot(500, &client, [&client, &cancelEnded] {
             Access(client).change([](RunState::Values& v) { v.cancelHoldsClient = false; });
+            cancelEnded = true;
         });
         pctest::LogCapture log;
-        QElapsedTimer timer;
-        timer.start();
         client.exitWithStopThQuery();
-        QVERIFY(timer.elapsed() >= 450);
+        QVERIFY(cancelEnded); // exit returned only once the cancel task let go
         QVERIFY(log.contains(QStringLiteral("wait cacel scan")));
         QVERIFY(log.contains(QStringLiteral("usb not need stop thread query")));
     }
