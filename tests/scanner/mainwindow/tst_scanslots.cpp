@@ -83,12 +83,9 @@ private slots:
     void cleanupTestCase()
     {
         QThreadPool::globalInstance()->waitForDone();
-        // A finished network cancel raises the stop flag while polling still
-        // runs here: lower it, so the exit waits for the loop's end report.
         protocolClient* client = protocolClient::getInstance(QString());
-        client->isStopThQuery = false;
         client->exitWithStopThQuery();
-        QVERIFY(client->isStopThQuery);
+        QVERIFY(client->isStopThQuery());
         threadGetScanStatus::setPauseMs(0, 0, 0);
     }
 
@@ -200,7 +197,7 @@ private slots:
         QCOMPARE(P::isTestModel(*w), QStringLiteral("YES"));
         QVERIFY(kyvCommon::getCheckMachineState());
         QVERIFY(client->isTestMode);
-        QVERIFY(client->isStopThQuery); // the polling loop reported its end
+        QVERIFY(client->isStopThQuery()); // the polling loop reported its end
         QVERIFY(log.contains("test mode is YES"));
         const int stoppedAt = stateQueries(*m_device);
         const qint64 restartAt = m_device->elapsedMs();
