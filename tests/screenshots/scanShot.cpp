@@ -3,6 +3,7 @@
 #include "common/kyvCommon.h"
 #include "fakescanner.h"
 #include "mainwindow.h"
+#include "../scanner/protocol/pcaccess.h"
 #include "protocol/protocolclient.h"
 
 #include <QAbstractButton>
@@ -58,12 +59,13 @@ MainWindow* scanWindow()
 
     const QString info = QStringLiteral("net;Holmcrest.RUQ-VL7;") + QLatin1String(kAddress);
     protocolClient* pc = protocolClient::getInstance(QString());
-    pc->deviceInfo = info;
-    pc->connectType = QStringLiteral("net");
-    pc->usbOrNetAddrInfo = QLatin1String(kAddress);
-    pc->devicePort = 16002;
-    pc->isStopThQuery = true;
-    pc->strShow = kyvCommon::getLanguage();
+    protocolClientTestAccess a(*pc);
+    a.deviceInfo = info;
+    a.connectType = QStringLiteral("net");
+    a.usbOrNetAddrInfo = QLatin1String(kAddress);
+    a.devicePort = 16002;
+    a.setPolling(protocolRunState::Polling::Stopped);
+    a.strShow = kyvCommon::getLanguage();
     pc->initLanguageShow();
 
     auto* w = new MainWindow;

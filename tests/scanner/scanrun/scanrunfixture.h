@@ -5,6 +5,7 @@
 
 #include "../mainwindow/mainwindowfixture.h"
 #include "fakescanner.h"
+#include "../protocol/pcaccess.h"
 #include "protocol/protocolclient.h"
 
 #include <QDir>
@@ -77,14 +78,15 @@ inline bool initWindow(MainWindow& w, const QString& deviceInfo = kDeviceInfo)
 inline void pointClient(const QString& deviceInfo = kDeviceInfo)
 {
     protocolClient* pc = protocolClient::getInstance(QString());
-    pc->deviceInfo = deviceInfo;
-    pc->connectType = deviceInfo.section(QLatin1Char(';'), 0, 0);
-    pc->usbOrNetAddrInfo = deviceInfo.section(QLatin1Char(';'), 2, 2);
-    pc->usbName.clear();
-    pc->devicePort = 16002;
-    pc->isStopThQuery = true;
-    pc->strShow = kyvCommon::getLanguage();
-    pc->newClientHook = [](JivMfpClinet* c) {
+    protocolClientTestAccess a(*pc);
+    a.deviceInfo = deviceInfo;
+    a.connectType = deviceInfo.section(QLatin1Char(';'), 0, 0);
+    a.usbOrNetAddrInfo = deviceInfo.section(QLatin1Char(';'), 2, 2);
+    a.usbName.clear();
+    a.devicePort = 16002;
+    a.setPolling(protocolRunState::Polling::Stopped);
+    a.strShow = kyvCommon::getLanguage();
+    a.newClientHook = [](JivMfpClinet* c) {
         c->setTimeOutMs(3000, 0, 0);
         c->setScanTiming(20, 50, 300);
     };
