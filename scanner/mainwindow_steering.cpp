@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
@@ -32,18 +31,21 @@ namespace {
 // ImageMagick 6: "convert" resizes one file, "mogrify" a batch.
 const QString kConvert = QStringLiteral("convert");
 const QString kMogrify = QStringLiteral("mogrify");
-constexpr int kMagickWaitMs = 30000;
-// The single-file resize has no end limit in principle; a hung converter must
-// still not hold the window for ever.
-constexpr int kResizeWaitMs = 300000;
 
-// The program path of an ImageMagick tool, or empty when it cannot be found.
-QString magickProgram(const QString& name)
+// Runs an ImageMagick tool with the program's resource policy, within the
+// conversion bound for pages pages; logs its output as the tool's answer.
+platform::ProcessResult runMagick(const QString& tool, const QStringList& arguments, const QString& tmp, int pages)
 {
-    const QString path = platform::processRunner::programPath(name);
-    if (QFileInfo(path).isAbsolute())
-        return QFileInfo::exists(path) ? path : QString();
-    return QStandardPaths::findExecutable(path);
+    QString error;
+    const QProcessEnvironment env = convertTools::magickEnvironment(tmp, tmp, &error);
+    if (env.isEmpty()) {
+        KLOG_WARN("magick settings not written: {}", error);
+        return platform::ProcessResult();
+    }
+    const platform::ProcessResult result =
+        platform::processRunner::run(tool, arguments, convertTools::magickBound(pages), env);
+    KLOG_WARN("magick.exe do ret {}", QString::fromLocal8Bit(result.output).toUpper());
+    return result;
 }
 
 } // namespace
@@ -249,33 +251,26 @@ bool MainWindow::resizePic(const QString& srcPicPath, QString& dstPicPath, QStri
     const QString output = tmp + QStringLiteral("/temp-resize.jpeg");
     dstPicPath = output;
     KLOG_WARN("id scan tmp file name is {}", input);
-    const QString program = magickProgram(kConvert);
+    const QString program = convertTools::findProgram(kConvert);
     if (program.isEmpty()) {
         KLOG_WARN("not find exe Magick {}", platform::processRunner::programPath(kConvert));
         return false;
     }
-    const QStringList arguments{input, QStringLiteral("-resize"), factor, QStringLiteral("-quality"),
-                                QStringLiteral("50%"), output};
+    // One argument per path; "%" would be read as a frame number.
+    const QStringList arguments{convertTools::escapePercent(input), QStringLiteral("-resize"), factor,
+                                QStringLiteral("-quality"), QStringLiteral("50%"),
+                                convertTools::escapePercent(output)};
     KLOG_WARN("dstPicPath str is {}", output);
     KLOG_WARN("magick cmd str is {}", program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
-    const platform::ProcessResult result = platform::processRunner::run(kConvert, arguments, kResizeWaitMs);
-    KLOG_WARN("magick.exe do ret {}", QString::fromLocal8Bit(result.output).toUpper());
-    if (!result.ok() || !QFileInfo(output).isFile() || QFileInfo(output).size() == 0) {
+    const platform::ProcessResult result = runMagick(kConvert, arguments, tmp, 1);
+    if (!result.ok() || !convertTools::filesReady({output})) {
         KLOG_WARN("resize fail in create {}", output);
         return false;
     }
     KLOG_INFO("do copy reize file from tmp path");
-    // Copied beside the source, then renamed over it: a failed copy keeps the source.
-    const QString part = src.absolutePath() + QStringLiteral("/.") + src.fileName() + QStringLiteral(".resize");
-    QFile::remove(part);
-    if (!QFile::copy(output, part)) {
-        KLOG_WARN("resize copy fail {}", part);
-        return false;
-    }
-    QFile::remove(srcPicPath);
-    if (!QFile::rename(part, srcPicPath)) {
-        KLOG_WARN("resize rename fail {}", srcPicPath);
-        QFile::remove(part);
+    // A temporary file beside the source, renamed over it once complete.
+    if (!convertTools::copyReplacing(output, srcPicPath)) {
+        KLOG_WARN("resize copy fail {}", srcPicPath);
         return false;
     }
     return true;
@@ -310,6 +305,7 @@ bool MainWindow::bThreadDoCovertPic()
     kyvCommon::coverFileToPath(m_vecFilePath, tmp, true);
     const QFileInfo selected(m_outPutPath + QLatin1Char('/') + m_store.listPreImagesNames.value(m_curPicIndex));
     const QString base = selected.absolutePath() + QLatin1Char('/') + selected.baseName();
+    // One argument, expanded by ImageMagick itself.
     const QString pattern = tmp + QStringLiteral("/*.jpeg");
     const QString format = m_scanParamEn ? m_scanParamEn->FileFormat : QString();
 
@@ -318,31 +314,30 @@ bool MainWindow::bThreadDoCovertPic()
     QStringList arguments;
     if (format == QLatin1String("jpeg") || format == QLatin1String("jpg")) {
         tool = kMogrify;
-        arguments = QStringList{QStringLiteral("-path"), m_outPutPath, QStringLiteral("-resize"),
-                                QStringLiteral("200%"), QStringLiteral("-quality"), QStringLiteral("50%"), pattern};
+        arguments = QStringList{QStringLiteral("-path"), convertTools::escapePercent(m_outPutPath),
+                                QStringLiteral("-resize"), QStringLiteral("200%"), QStringLiteral("-quality"),
+                                QStringLiteral("50%"), pattern};
     } else if (format == QLatin1String("tif") || format == QLatin1String("tiff")) {
         destination = base + QStringLiteral(".tif");
         arguments = QStringList{pattern, QStringLiteral("-resize"), QStringLiteral("200%"), QStringLiteral("-quality"),
                                 QStringLiteral("30%"), QStringLiteral("-compress"), QStringLiteral("jpeg"),
-                                destination};
+                                convertTools::escapePercent(destination)};
     } else {
         destination = base + QStringLiteral(".pdf");
         arguments = QStringList{pattern, QStringLiteral("-resize"), QStringLiteral("200%"), QStringLiteral("-density"),
                                 QStringLiteral("1200"), QStringLiteral("-quality"), QStringLiteral("30%"),
-                                destination};
+                                convertTools::escapePercent(destination)};
     }
-    const QString program = magickProgram(tool);
+    const QString program = convertTools::findProgram(tool);
     if (program.isEmpty()) {
         KLOG_WARN("not find exeMagick {}", platform::processRunner::programPath(tool));
         return false;
     }
     KLOG_WARN("dstPicPath str is {}", destination);
     KLOG_WARN("cmd str is {}", program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
-    const platform::ProcessResult result = platform::processRunner::run(tool, arguments, 2 * kMagickWaitMs);
-    KLOG_WARN("magick.exe do ret {}", QString::fromLocal8Bit(result.output).toUpper());
+    const platform::ProcessResult result = runMagick(tool, arguments, tmp, m_vecFilePath.size());
     // The pages go only when a non-empty PDF came out of a clean run.
-    const QFileInfo made(destination);
-    if (format == QLatin1String("pdf") && result.ok() && made.isFile() && made.size() > 0)
+    if (format == QLatin1String("pdf") && result.ok() && convertTools::filesReady({destination}))
         kyvCommon::clearVecFiles(m_vecFilePath);
     return true;
 }
