@@ -272,7 +272,11 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("scanTips"),
      [] {
          auto* w = new formScanTips(nullptr);
-         w->setTipsText(QStringLiteral("Please insert the front of the ID card"));
+         // The main window's back-side text of the language (the longer one).
+         const QString language = kyvCommon::getLanguage();
+         w->setTipsText(language == QLatin1String("english")   ? QStringLiteral("Please insert the back of the ID card")
+                        : language == QLatin1String("russian") ? QStringLiteral("Поместите на обратную сторону ID - карты.")
+                                                               : QStringLiteral("请放入ID卡反面"));
          return w;
      }},
     {QStringLiteral("pushFiles"),
