@@ -11,6 +11,7 @@
 #include "common/modalPrompt.h"
 #include "fakescanner.h"
 #include "mainwindow.h"
+#include "../tests/scanner/protocol/pcaccess.h"
 #include "protocol/protocolclient.h"
 
 #include <QAbstractButton>
@@ -127,12 +128,13 @@ int main(int argc, char** argv)
 
     const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;") + QLatin1String(kAddress);
     protocolClient* pc = protocolClient::getInstance(QString());
-    pc->deviceInfo = info;
-    pc->connectType = QStringLiteral("net");
-    pc->usbOrNetAddrInfo = QLatin1String(kAddress);
-    pc->devicePort = 16002;
-    pc->isStopThQuery = true;
-    pc->strShow = QStringLiteral("english");
+    protocolClientTestAccess a(*pc);
+    a.deviceInfo = info;
+    a.connectType = QStringLiteral("net");
+    a.usbOrNetAddrInfo = QLatin1String(kAddress);
+    a.devicePort = 16002;
+    a.setPolling(protocolRunState::Polling::Stopped);
+    a.strShow = QStringLiteral("english");
 
     MainWindow w;
     if (!w.init(info))
