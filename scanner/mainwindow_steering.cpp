@@ -256,8 +256,8 @@ bool MainWindow::resizePic(const QString& srcPicPath, QString& dstPicPath, QStri
         KLOG_WARN("not find exe Magick {}", platform::processRunner::programPath(kConvert));
         return false;
     }
-    // One argument per path; "%" would be read as a frame number.
-    const QStringList arguments{convertTools::escapePercent(input), QStringLiteral("-resize"), factor,
+    // One argument per path; in the output's name "%" would be read as a frame number.
+    const QStringList arguments{input, QStringLiteral("-resize"), factor,
                                 QStringLiteral("-quality"), QStringLiteral("50%"),
                                 convertTools::escapePercent(output)};
     KLOG_WARN("dstPicPath str is {}", output);

@@ -804,7 +804,7 @@ void tst_scansteering::resizePicture_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("resized");
-    QTest::newRow("jpeg, blanks in the path") << "my page 1.jpeg" << true;
+    QTest::newRow("jpeg, blanks and % in the path") << "my page 1%d.jpeg" << true;
     QTest::newRow("jpg") << "p.jpg" << true;
     QTest::newRow("not a jpeg: nothing runs") << "p.png" << false;
 }
