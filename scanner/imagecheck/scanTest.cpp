@@ -1,22 +1,209 @@
 #include "imagecheck/scanTest.h"
 #include "imagecheck/colorScanCheck.h"
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <rapidjson/document.h>
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char* const kCanvasPath = "../bin/canvas.jpg";
+const char* const kGrayPath = "../bin/gray.jpg";
+const char* const kBlurPath = "../bin/blur.jpg";
+const char* const kColorPath = "../bin/color.jpg";
+
+constexpr int kBlockRows = 40;
+constexpr int kBlockCols = 24;
+constexpr int kMarkDistance = 65;
+
+struct ColorRow {
+    const char* name;
+    int hMin, hMax, sMin, sMax, vMin, vMax;
+};
+
+// Rows are tried in order; the last matching row names the colour.
+const ColorRow kColorTable[] = {
+    {"red", 0, 10, 43, 255, 46, 255},     {"red", 156, 180, 43, 255, 46, 255},
+    {"orange", 11, 25, 43, 255, 46, 255}, {"yellow", 26, 34, 43, 255, 46, 255},
+    {"green", 35, 77, 43, 255, 46, 255},  {"cyan", 78, 99, 43, 255, 46, 255},
+    {"blue", 100, 124, 43, 255, 46, 255}, {"purple", 125, 155, 43, 255, 46, 255},
+    {"black", 0, 180, 0, 255, 0, 46},     {"grey", 0, 180, 0, 43, 46, 220},
+    {"white", 0, 180, 0, 30, 221, 255},
+};
+
+std::string colorName(const cv::Scalar& hsv)
+{
+    std::string name;
+    for (const ColorRow& row : kColorTable) {
+        if (hsv[0] >= row.hMin && hsv[0] <= row.hMax && hsv[1] >= row.sMin && hsv[1] <= row.sMax
+            && hsv[2] >= row.vMin && hsv[2] <= row.vMax)
+            name = row.name;
+    }
+    return name;
+}
+
+// Mean of channel 0 over rect of a 8-bit picture, truncated; 0 for an empty rect.
+int blockMean(const cv::Mat& pic, const cv::Rect& rect)
+{
+    const int channels = pic.channels();
+    int64_t sum = 0;
+    for (int r = rect.y; r < rect.y + rect.height; ++r) {
+        const uchar* p = pic.ptr<uchar>(r) + static_cast<size_t>(rect.x) * channels;
+        for (int c = 0; c < rect.width; ++c, p += channels)
+            sum += *p;
+    }
+    const int64_t count = static_cast<int64_t>(rect.width) * rect.height;
+    return count > 0 ? static_cast<int>(sum / count) : 0;
+}
+
+// Mean of a 1-channel 8-bit picture, truncated; summed in integers so an even
+// picture gives its own grey level exactly.
+int grayMean(const cv::Mat& gray)
+{
+    int64_t sum = 0;
+    for (int r = 0; r < gray.rows; ++r) {
+        const uchar* p = gray.ptr<uchar>(r);
+        for (int c = 0; c < gray.cols; ++c)
+            sum += p[c];
+    }
+    const int64_t count = static_cast<int64_t>(gray.rows) * gray.cols;
+    return count > 0 ? static_cast<int>(sum / count) : 0;
+}
+
+// Diagnostic writes: their result changes no verdict, and a name without a
+// known picture extension must not throw on the GUI thread.
+void writePicture(const char* path, const cv::Mat& pic)
+{
+    try {
+        cv::imwrite(path ? path : "", pic);
+    } catch (const cv::Exception&) {
+    }
+}
+
+} // namespace
+
 scanTest::scanTest() = default;
 
 int scanTest::doScanTest(const char* path, int upperLimit, int lowerLimit, const char* outPath, const cv::Rect& roi,
                          std::vector<std::vector<cv::Point>>& excluded, std::vector<cv::Point>& defects,
                          const char* jsonConfig)
 {
-    // The quality test itself is not built yet: every picture is reported as not good.
-    (void)path;
-    (void)upperLimit;
-    (void)lowerLimit;
-    (void)outPath;
-    (void)roi;
-    (void)excluded;
-    (void)defects;
-    (void)jsonConfig;
-    return -1;
+    cv::Mat src = cv::imread(path ? path : "", cv::IMREAD_UNCHANGED);
+    if (src.empty())
+        return -1;
+    if (src.depth() != CV_8U || (src.channels() != 1 && src.channels() != 3 && src.channels() != 4)) {
+        std::cout << "unsupported picture layout" << std::endl;
+        return -1;
+    }
+    if (src.channels() == 1)
+        cv::cvtColor(src, src, cv::COLOR_GRAY2BGR);
+
+    cv::Mat canvas = cv::Mat::zeros(src.size(), CV_8UC1);
+    for (size_t i = 0; i < excluded.size(); ++i)
+        cv::drawContours(canvas, excluded, static_cast<int>(i), cv::Scalar(255), -1, cv::LINE_8);
+    writePicture(kCanvasPath, canvas);
+
+    std::cout << "mask.size():" << excluded.size() << std::endl;
+    std::cout << "roi:[" << roi.width << " x " << roi.height << " from (" << roi.x << ", " << roi.y << ")]"
+              << std::endl;
+
+    cv::Rect area = roi;
+    if (roi.x == 0 && roi.y == 0 && roi.width == 0 && roi.height == 0)
+        area = cv::Rect(75, 150, src.cols - 150, src.rows - 300);
+    // A negative size would make an inverted, not an empty, rectangle.
+    if (area.width <= 0 || area.height <= 0)
+        area = cv::Rect();
+    area &= cv::Rect(0, 0, src.cols, src.rows);
+    if (area.empty()) {
+        std::cout << "roi is outside the picture" << std::endl;
+        return -1;
+    }
+    const cv::Mat testArea = src(area).clone();
+    const cv::Mat testMask = canvas(area).clone();
+    const int offsetX = area.x;
+    const int offsetY = area.y;
+
+    cv::Mat hsv;
+    cv::cvtColor(src, hsv, cv::COLOR_BGR2HSV);
+    std::cout << "colorName:" << colorName(cv::mean(hsv)) << std::endl;
+
+    cv::Mat gray;
+    cv::cvtColor(testArea, gray, cv::COLOR_BGR2GRAY);
+
+    int blockMeans[kBlockRows][kBlockCols];
+    const int blockW = testArea.cols / kBlockCols;
+    const int blockH = testArea.rows / kBlockRows;
+    int blockMax = 0;
+    int blockMin = 255;
+    for (int i = 0; i < kBlockRows; ++i) {
+        for (int j = 0; j < kBlockCols; ++j) {
+            const cv::Rect block(j * testArea.cols / kBlockCols, i * testArea.rows / kBlockRows, blockW, blockH);
+            blockMeans[i][j] = blockMean(testArea, block);
+            blockMax = std::max(blockMax, blockMeans[i][j]);
+            blockMin = std::min(blockMin, blockMeans[i][j]);
+        }
+    }
+    const int blockDiff = blockMax - blockMin;
+
+    rapidjson::Document config;
+    config.Parse(jsonConfig ? jsonConfig : "");
+    if (config.HasParseError() || !config.IsObject() || !config.HasMember("blockMean")
+        || !config["blockMean"].IsInt()) {
+        std::cout << "config has no integer blockMean" << std::endl;
+        return -1;
+    }
+    const int blockMeanBound = config["blockMean"].GetInt();
+    std::cout << "blockMean:" << blockMeanBound << std::endl;
+    std::cout << "blockMax:" << blockMax << ",blockMin:" << blockMin << ",blockDiff:" << blockDiff << std::endl;
+    if (blockDiff >= blockMeanBound)
+        return -1;
+
+    writePicture(kGrayPath, gray);
+    cv::Mat blur;
+    cv::GaussianBlur(gray, blur, cv::Size(9, 9), 1.2, 1.2);
+    const int meanGray = grayMean(blur);
+    std::cout << "meanGray:" << meanGray << std::endl;
+
+    int grayMax = 0;
+    int grayMin = 255;
+    int spots = 0;
+    int lastRow = 0;
+    int lastCol = 0;
+    for (int r = 0; r < blur.rows; ++r) {
+        const uchar* b = blur.ptr<uchar>(r);
+        const uchar* m = testMask.ptr<uchar>(r);
+        for (int c = 0; c < blur.cols; ++c) {
+            const int level = b[c];
+            grayMax = std::max(grayMax, level);
+            grayMin = std::min(grayMin, level);
+            const int diff = level - meanGray;
+            if ((diff < lowerLimit || diff > upperLimit) && m[c] == 0) {
+                ++spots;
+                const double dr = r - lastRow;
+                const double dc = c - lastCol;
+                if (std::lround(std::sqrt(dr * dr + dc * dc)) > kMarkDistance) {
+                    const cv::Point at(offsetX + c, offsetY + r);
+                    cv::circle(src, at, 20, cv::Scalar(255, 255, 255), 5, cv::LINE_8);
+                    cv::circle(src, at, 30, cv::Scalar(0, 0, 0), 5, cv::LINE_8);
+                    defects.push_back(at);
+                    lastRow = r;
+                    lastCol = c;
+                }
+            }
+        }
+    }
+    std::cout << "grayMin:" << grayMin << std::endl;
+    std::cout << "grayMax:" << grayMax << std::endl;
+
+    writePicture(kBlurPath, blur);
+    writePicture(kColorPath, src);
+    writePicture(outPath, src);
+    return spots > 0 ? -1 : 0;
 }
 
 void scanTest::colorScanCheckFiles(const char* prefix, int rows, int cols)
