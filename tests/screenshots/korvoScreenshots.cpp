@@ -12,6 +12,7 @@
 #include "dialogSearchDevice.h"
 #include "formDevice.h"
 #include "formScanContiue.h"
+#include "formScanTest.h"
 #include "jivmfpresult.h"
 #include "formShowPushScanRet.h"
 #include "mainwindow.h"
@@ -226,6 +227,18 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("main-scanning"), makeScanningWindow},
     {QStringLiteral("main-scanned"), makeScannedWindow},
     {QStringLiteral("scanContinue"), [] { return new formScanContiue(nullptr); }},
+    {QStringLiteral("scanTest-ok"),
+     [] {
+         auto* w = new formScanTest(nullptr);
+         w->setTestResult(false);
+         return w;
+     }},
+    {QStringLiteral("scanTest-ng"),
+     [] {
+         auto* w = new formScanTest(nullptr);
+         w->setTestResult(true);
+         return w;
+     }},
     {QStringLiteral("pushFiles"),
      [] {
          auto* w = new formShowPushScanRet(nullptr);
