@@ -13,7 +13,9 @@
 
 #include "common/jivScannerParam.h"
 
+#include <QColor>
 #include <QFuture>
+#include <QImage>
 #include <QMap>
 #include <QMetaType>
 #include <QPixmap>
@@ -39,6 +41,8 @@ struct PicNameInfos {
     bool bPicNum = true;
 };
 Q_DECLARE_METATYPE(PicNameInfos)
+
+class QLabel;
 
 class setting : public QWidget
 {
@@ -209,6 +213,10 @@ private:
 
     // --- Preview page (setting_preview.cpp) --------------------------------
     void initPreviewScanParam();
+    // Scales image into label by the smaller of the two fit factors (the width
+    // fit sets m_bFitWidth); outUp/outDown bound the picture band. Returns the
+    // rate from view to picture pixels, 0 when the label or picture is empty.
+    double fitPicture(const QImage& image, const QLabel* label, QPixmap* out, int* outUp, int* outDown);
     void waitForPreScanFinish(const QFuture<QVector<QString>>& future);
     void showPrePic();
     void initPreViewerUi();
@@ -313,4 +321,15 @@ private:
 
     // --- Image-test page ------------------------------------------------------
     QString m_strTestPicPath;
+    QImage m_imageTest;
+    std::unique_ptr<QPixmap> viewPixmapTest;
+    double m_scaleRateTestX = 1.0;
+    double m_scaleRateTestY = 1.0;
+    int heiOutUpTest = 0;
+    int heiOutDownTest = 0;
+    QRect m_roiRectTest;
+    QRect m_testAreaPicRect;
+    QColor m_testFrameColor;
+    QPoint m_paintStartPointTest;
+    QPoint m_moveStartPointTest;
 };
