@@ -47,20 +47,6 @@ std::string colorName(const cv::Scalar& hsv)
     return name;
 }
 
-// Mean of channel 0 over rect of a 8-bit picture, truncated; 0 for an empty rect.
-int blockMean(const cv::Mat& pic, const cv::Rect& rect)
-{
-    const int channels = pic.channels();
-    int64_t sum = 0;
-    for (int r = rect.y; r < rect.y + rect.height; ++r) {
-        const uchar* p = pic.ptr<uchar>(r) + static_cast<size_t>(rect.x) * channels;
-        for (int c = 0; c < rect.width; ++c, p += channels)
-            sum += *p;
-    }
-    const int64_t count = static_cast<int64_t>(rect.width) * rect.height;
-    return count > 0 ? static_cast<int>(sum / count) : 0;
-}
-
 // Mean of a 1-channel 8-bit picture, truncated; summed in integers so an even
 // picture gives its own grey level exactly.
 int grayMean(const cv::Mat& gray)
@@ -86,6 +72,48 @@ void writePicture(const char* path, const cv::Mat& pic)
 }
 
 } // namespace
+
+int scanTestPass::blockMean(const cv::Mat& pic, const cv::Rect& rect)
+{
+    const int channels = pic.channels();
+    int64_t sum = 0;
+    for (int r = rect.y; r < rect.y + rect.height; ++r) {
+        const uchar* p = pic.ptr<uchar>(r) + static_cast<size_t>(rect.x) * channels;
+        for (int c = 0; c < rect.width; ++c, p += channels)
+            sum += *p;
+    }
+    const int64_t count = static_cast<int64_t>(rect.width) * rect.height;
+    return count > 0 ? static_cast<int>(sum / count) : 0;
+}
+
+scanTestPass::SpotResult scanTestPass::spotPass(const cv::Mat& blur, const cv::Mat& mask, int meanGray, int upperLimit,
+                                                int lowerLimit)
+{
+    SpotResult result;
+    int lastRow = 0;
+    int lastCol = 0;
+    for (int r = 0; r < blur.rows; ++r) {
+        const uchar* b = blur.ptr<uchar>(r);
+        const uchar* m = mask.ptr<uchar>(r);
+        for (int c = 0; c < blur.cols; ++c) {
+            const int level = b[c];
+            result.grayMax = std::max(result.grayMax, level);
+            result.grayMin = std::min(result.grayMin, level);
+            const int diff = level - meanGray;
+            if ((diff < lowerLimit || diff > upperLimit) && m[c] == 0) {
+                ++result.spots;
+                const double dr = r - lastRow;
+                const double dc = c - lastCol;
+                if (std::lround(std::sqrt(dr * dr + dc * dc)) > kMarkDistance) {
+                    result.marks.emplace_back(c, r);
+                    lastRow = r;
+                    lastCol = c;
+                }
+            }
+        }
+    }
+    return result;
+}
 
 scanTest::scanTest() = default;
 
@@ -143,7 +171,7 @@ int scanTest::doScanTest(const char* path, int upperLimit, int lowerLimit, const
     for (int i = 0; i < kBlockRows; ++i) {
         for (int j = 0; j < kBlockCols; ++j) {
             const cv::Rect block(j * testArea.cols / kBlockCols, i * testArea.rows / kBlockRows, blockW, blockH);
-            blockMeans[i][j] = blockMean(testArea, block);
+            blockMeans[i][j] = scanTestPass::blockMean(testArea, block);
             blockMax = std::max(blockMax, blockMeans[i][j]);
             blockMin = std::min(blockMin, blockMeans[i][j]);
         }
@@ -169,41 +197,20 @@ int scanTest::doScanTest(const char* path, int upperLimit, int lowerLimit, const
     const int meanGray = grayMean(blur);
     std::cout << "meanGray:" << meanGray << std::endl;
 
-    int grayMax = 0;
-    int grayMin = 255;
-    int spots = 0;
-    int lastRow = 0;
-    int lastCol = 0;
-    for (int r = 0; r < blur.rows; ++r) {
-        const uchar* b = blur.ptr<uchar>(r);
-        const uchar* m = testMask.ptr<uchar>(r);
-        for (int c = 0; c < blur.cols; ++c) {
-            const int level = b[c];
-            grayMax = std::max(grayMax, level);
-            grayMin = std::min(grayMin, level);
-            const int diff = level - meanGray;
-            if ((diff < lowerLimit || diff > upperLimit) && m[c] == 0) {
-                ++spots;
-                const double dr = r - lastRow;
-                const double dc = c - lastCol;
-                if (std::lround(std::sqrt(dr * dr + dc * dc)) > kMarkDistance) {
-                    const cv::Point at(offsetX + c, offsetY + r);
-                    cv::circle(src, at, 20, cv::Scalar(255, 255, 255), 5, cv::LINE_8);
-                    cv::circle(src, at, 30, cv::Scalar(0, 0, 0), 5, cv::LINE_8);
-                    defects.push_back(at);
-                    lastRow = r;
-                    lastCol = c;
-                }
-            }
-        }
+    const scanTestPass::SpotResult pass = scanTestPass::spotPass(blur, testMask, meanGray, upperLimit, lowerLimit);
+    for (const cv::Point& mark : pass.marks) {
+        const cv::Point at(offsetX + mark.x, offsetY + mark.y);
+        cv::circle(src, at, 20, cv::Scalar(255, 255, 255), 5, cv::LINE_8);
+        cv::circle(src, at, 30, cv::Scalar(0, 0, 0), 5, cv::LINE_8);
+        defects.push_back(at);
     }
-    std::cout << "grayMin:" << grayMin << std::endl;
-    std::cout << "grayMax:" << grayMax << std::endl;
+    std::cout << "grayMin:" << pass.grayMin << std::endl;
+    std::cout << "grayMax:" << pass.grayMax << std::endl;
 
     writePicture(kBlurPath, blur);
     writePicture(kColorPath, src);
     writePicture(outPath, src);
-    return spots > 0 ? -1 : 0;
+    return pass.spots > 0 ? -1 : 0;
 }
 
 void scanTest::colorScanCheckFiles(const char* prefix, int rows, int cols)
