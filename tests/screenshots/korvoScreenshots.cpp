@@ -10,10 +10,13 @@
 #include "common/modalPrompt.h"
 #include "dialogMessagebox.h"
 #include "dialogSearchDevice.h"
+#include "customControl/IPAddress.h"
 #include "formDevice.h"
+#include "formPortChoose.h"
 #include "formScanContiue.h"
 #include "formScanTest.h"
 #include "jivmfpresult.h"
+#include "listDevice.h"
 #include "formShowPushScanRet.h"
 #include "mainwindow.h"
 #include "setting.h"
@@ -23,6 +26,8 @@
 #include "searchDevice.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -71,6 +76,19 @@ QWidget* countdownBox(int seconds)
     box->showMessage(seconds, texts.failBoxTitle(), seconds ? texts.chooserFailText() : texts.configFailText());
     modalPrompt::setHook(answerDefault);
     return box;
+}
+
+// The port chooser with the discovery way ticked and one device found; busy:
+// while a lookup runs.
+QWidget* portChooser(bool busy)
+{
+    auto* w = new formPortChoose(nullptr);
+    w->slotSetUiShow(QStringLiteral("AUTOFIND"));
+    w->findChild<QComboBox*>(QStringLiteral("comAutoFindDevices"))->addItem(QStringLiteral("RUQ-X1 192.168.1.20"));
+    w->findChild<QLineEdit*>(QStringLiteral("leIp"))->setText(QStringLiteral("192.168.1.20"));
+    if (busy)
+        w->enterBusyState();
+    return w;
 }
 
 // Copies of the shipped configuration files for the main window.
@@ -207,6 +225,24 @@ QWidget* mainWindowWithState()
     return w;
 }
 
+// The device list window as the start-up search fills it, with an address
+// typed, and [Language] UiShowUseQss as given ("no": the white table).
+QWidget* deviceList(const QString& useQss)
+{
+    const QString before = kyvCommon::getUiShowUseQss();
+    kyvCommon::setUiShowUseQss(useQss);
+    auto* w = new listDevice(nullptr);
+    kyvCommon::setUiShowUseQss(before);
+    QVector<QString> devices = {
+        QStringLiteral("net;Holmcrest.RUQ-VL7.0A0B0C0D0E0F;192.168.1.20"),
+        QStringLiteral("net;Holmcrest.RUQ-PH90.0A0B0C0D0E10;192.168.1.21"),
+        QStringLiteral("scan-winUsb;scan-winUsb;\\\\?\\usb#vid_206d&pid_0231#1#{x}"),
+    };
+    w->getDevicesToShow(devices, {{QStringLiteral("0231"), QStringLiteral("RUQ-M1")}});
+    w->findChild<IPAddress*>()->setIP(QStringLiteral("192.168.1.30"));
+    return w;
+}
+
 const QVector<Shot> kWindows = {
     {QStringLiteral("main"), makeMainWindow},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
@@ -216,6 +252,8 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("countdown"), [] { return countdownBox(0); }},
     {QStringLiteral("countdown-timer"), [] { return countdownBox(9); }},
     {QStringLiteral("adddevice"), [] { return new formDevice(nullptr); }},
+    {QStringLiteral("listDevice"), [] { return deviceList(QStringLiteral("yes")); }},
+    {QStringLiteral("listDevice-white"), [] { return deviceList(QStringLiteral("no")); }},
     {QStringLiteral("setting-scan"), [] { return settingPage("tabScanSet"); }},
     {QStringLiteral("setting-system"), [] { return settingPage("tabSysSet"); }},
     {QStringLiteral("setting-preview"), [] { return settingPage("tabPreSet"); }},
@@ -226,6 +264,8 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("main-preview"), makePreviewWindow},
     {QStringLiteral("main-scanning"), makeScanningWindow},
     {QStringLiteral("main-scanned"), makeScannedWindow},
+    {QStringLiteral("portchoose"), [] { return portChooser(false); }},
+    {QStringLiteral("portchoose-busy"), [] { return portChooser(true); }},
     {QStringLiteral("scanContinue"), [] { return new formScanContiue(nullptr); }},
     {QStringLiteral("scanTest-ok"),
      [] {

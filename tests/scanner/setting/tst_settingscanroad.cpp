@@ -147,7 +147,7 @@ void tst_settingscanroad::choicesSurviveARestartAndReachTheScan()
     scanfx::pointAt(pc, QStringLiteral("net"), device.dev.port());
     scanfx::OneThread thread;
     QFuture<QVector<QString>> job =
-        thread.run([&pc, en, &dst] { return pc.startScanTh(en, true, dst.path(), pc.deviceInfo); });
+        thread.run([&pc, en, &dst] { return pc.startScanTh(en, true, dst.path(), pc.getDeviceInfo()); });
     QVERIFY(scanfx::finish(job, 60000));
     const QList<FakeDevice::Frame> starts = device.framesOf(0x0300);
     QVERIFY2(starts.size() == 1, qPrintable(QString::number(device.receivedTypes().size())));
