@@ -12,6 +12,7 @@
 // ones go after onCloseClicked.
 
 #include "common/jivScannerParam.h"
+#include "settingPreviewRules.h"
 
 #include <QColor>
 #include <QFuture>
@@ -29,7 +30,9 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QMouseEvent;
 class Ui_setting;
 class framelessFrame;
@@ -213,12 +216,17 @@ private:
 
     // --- Preview page (setting_preview.cpp) --------------------------------
     void initPreviewScanParam();
-    // Scales image into label by the smaller of the two fit factors (the width
-    // fit sets m_bFitWidth); outUp/outDown bound the picture band. Returns the
-    // rate from view to picture pixels, 0 when the label or picture is empty.
-    double fitPicture(const QImage& image, const QLabel* label, QPixmap* out, int* outUp, int* outDown);
+    // Fits image into label (logged; a width fit raises m_bFitWidth) and
+    // puts the scaled picture into out. An invalid fit (empty label or
+    // picture) changes nothing.
+    settingPreviewRules::Fit fitPicture(const QImage& image, const QLabel* label, QPixmap* out);
     void waitForPreScanFinish(const QFuture<QVector<QString>>& future);
+    // The job's end on the GUI thread: result stored and shown.
+    void preScanFinished(const QVector<QString>& files, int resultCount);
+    // On closing during a preview: the record goes when the job has ended.
+    void keepPreScanParamUntilJobEnds();
     void showPrePic();
+    void setPreviewButtonsEnabled(bool bEnable);
     void initPreViewerUi();
     void paintEventPreView();
     EmDirection region(const QPoint& point);
@@ -228,6 +236,28 @@ private:
     void mousePressEventCut(QMouseEvent* event);
     void mouseMoveEventCut(QMouseEvent* event);
     void mouseReleaseEventCut(QMouseEvent* event);
+
+    // The crop-area editor over one page: the preview's or the test twins'.
+    struct CropView {
+        QRect* area;
+        QPoint* paintStart;
+        QPoint* moveStart;
+        int bandUp;
+        int bandDown;
+        const QPixmap* pixmap;
+        const QLabel* label;
+        void (setting::*repaint)();
+        void (setting::*drawArea)(const QPoint&);
+        void (setting::*moveArea)(const QPoint&);
+    };
+    CropView previewView();
+    CropView testView();
+    EmDirection regionOf(const CropView& view, const QPoint& point);
+    void paintRectOf(const CropView& view, const QPoint& point);
+    void moveRectOf(const CropView& view, const QPoint& point);
+    void pressCutOf(const CropView& view, QMouseEvent* event);
+    void moveCutOf(const CropView& view, QMouseEvent* event);
+    void releaseCutOf(const CropView& view, QMouseEvent* event);
 
     // --- Image-test page (setting_test.cpp) --------------------------------
     void paintEventViewTest();
@@ -312,9 +342,33 @@ private:
     QString m_strPdfPwdRules;
 
     // --- Preview page ---------------------------------------------------------
+    // The record the preview job reads: replaced or released only once the
+    // job's future has finished.
     std::unique_ptr<JivScannerParam> m_preScanParam;
+    QFuture<QVector<QString>> m_preScanFuture;
+    // Between the start of a preview and the handling of its end.
+    bool m_bPreScanWaiting = false;
+    // A set-up during the preview asked for the record to go.
+    bool m_bReleasePreScanParam = false;
+    QVector<QString> m_vecPreFiles;
+    QString m_strPrePicPath;
+    QImage m_imagePre;
     std::unique_ptr<QPixmap> viewPixmap;
+    QRect m_roiRect;
+    double m_scaleRateX = 1.0;
+    double m_scaleRateY = 1.0;
+    int heiOutUp = 0;
+    int heiOutDown = 0;
     bool m_bFitWidth = false;
+    bool m_bPainterPressed = false;
+    bool m_bMovedPressed = false;
+    bool m_bScaledPressed = false;
+    EmDirection m_emCurDir = DIR_NONE;
+    QPoint m_paintStartPoint;
+    QPoint m_moveStartPoint;
+    QMenu* m_pOptMenu = nullptr;
+    QAction* m_pClearAction = nullptr;
+    QAction* m_pSaveAction = nullptr;
     // The mouse button the crop-area editors answer.
     Qt::MouseButtons m_mouseButtons = Qt::LeftButton;
     bool m_bKylinV10Sp1 = false;

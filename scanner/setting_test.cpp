@@ -8,7 +8,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QFont>
 #include <QPainter>
 
 namespace {
@@ -40,16 +39,14 @@ void setting::on_btnGetTestPic_clicked()
         return;
     }
     QPixmap fitted;
-    int up = 0;
-    int down = 0;
-    const double rate = fitPicture(m_imageTest, ui->labelViewTest, &fitted, &up, &down);
-    if (rate <= 0.0)
+    const settingPreviewRules::Fit fit = fitPicture(m_imageTest, ui->labelViewTest, &fitted);
+    if (!fit.valid)
         return;
     viewPixmapTest = std::make_unique<QPixmap>(fitted);
-    m_scaleRateTestX = rate;
-    m_scaleRateTestY = rate;
-    heiOutUpTest = up;
-    heiOutDownTest = down;
+    m_scaleRateTestX = fit.rate;
+    m_scaleRateTestY = fit.rate;
+    heiOutUpTest = fit.bandUp;
+    heiOutDownTest = fit.bandDown;
     ui->labelViewTest->setPixmap(*viewPixmapTest);
 }
 
@@ -73,10 +70,7 @@ void setting::on_btnGetTestPicRoi_clicked()
     KLOG_INFO("strLogManage is {}", value);
     writeCfgValue(QStringLiteral("Test"), QStringLiteral("IsTestModel"), value);
 
-    const int aw = m_roiRectTest.right() - m_roiRectTest.left() + 1;
-    const int ah = m_roiRectTest.bottom() - m_roiRectTest.top() + 1;
-    m_testAreaPicRect = QRect(int(m_scaleRateTestX * m_roiRectTest.left()), int(m_scaleRateTestY * m_roiRectTest.top()),
-                              int(m_scaleRateTestX * aw), int(m_scaleRateTestY * ah));
+    m_testAreaPicRect = settingPreviewRules::toPicture(m_roiRectTest, m_scaleRateTestX, m_scaleRateTestY);
     qDebug() << "test area" << m_testAreaPicRect;
 }
 
@@ -87,18 +81,12 @@ void setting::paintEventViewTest()
     if (!viewPixmapTest)
         return;
     KLOG_INFO("draw....");
-    const QString pos = QStringLiteral("X:%0, Y:%1").arg(m_roiRectTest.left()).arg(m_roiRectTest.top());
-    const QString size = QStringLiteral("W:%0, H:%1").arg(m_roiRectTest.width()).arg(m_roiRectTest.height());
     QPixmap shown = *viewPixmapTest;
     {
         QPainter painter(&shown);
-        QFont font = painter.font();
-        font.setPixelSize(16);
-        painter.setFont(font);
         painter.setBrush(QColor(0, 0, 200, 120));
         painter.setPen(QPen(m_testFrameColor, 3));
-        painter.drawText(QPoint(m_roiRectTest.left(), m_roiRectTest.top() - 5), size);
-        painter.drawText(QPoint(m_roiRectTest.left(), m_roiRectTest.top() - 18), pos);
+        settingPreviewRules::drawAreaLabels(painter, m_roiRectTest);
         painter.drawRect(m_roiRectTest);
     }
     ui->labelViewTest->setPixmap(shown);
@@ -117,19 +105,43 @@ QStringList setting::getTestSpinValues()
     return {QString::number(ui->spPMD->value()), QString::number(ui->spMMD->value())};
 }
 
-// --- Test-area editor -------------------------------------------------------------
+// --- Test-area editor (no event is routed to it) -----------------------------------
 
-setting::EmDirection setting::regionTest(const QPoint&)
+setting::CropView setting::testView()
 {
-    return DIR_NONE;
+    return {&m_testAreaPicRect,   &m_paintStartPointTest,       &m_moveStartPointTest,
+            heiOutUpTest,         heiOutDownTest,               viewPixmapTest.get(),
+            ui->labelViewTest,    &setting::paintEventViewTest, &setting::paintRectTest,
+            &setting::moveRectTest};
 }
 
-void setting::paintRectTest(const QPoint&) {}
+setting::EmDirection setting::regionTest(const QPoint& point)
+{
+    return regionOf(testView(), point);
+}
 
-void setting::moveRectTest(const QPoint&) {}
+void setting::paintRectTest(const QPoint& point)
+{
+    paintRectOf(testView(), point);
+}
 
-void setting::mousePressEventCutTest(QMouseEvent*) {}
+void setting::moveRectTest(const QPoint& point)
+{
+    moveRectOf(testView(), point);
+}
 
-void setting::mouseMoveEventCutTest(QMouseEvent*) {}
+void setting::mousePressEventCutTest(QMouseEvent* event)
+{
+    KLOG_INFO("mousePressEventCutTest.................");
+    pressCutOf(testView(), event);
+}
 
-void setting::mouseReleaseEventCutTest(QMouseEvent*) {}
+void setting::mouseMoveEventCutTest(QMouseEvent* event)
+{
+    moveCutOf(testView(), event);
+}
+
+void setting::mouseReleaseEventCutTest(QMouseEvent* event)
+{
+    releaseCutOf(testView(), event);
+}

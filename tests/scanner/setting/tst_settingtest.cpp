@@ -218,7 +218,7 @@ private slots:
         margins(w, 40, 40, 40, 40);
         child<QComboBox>(w, "comColorTest")->setCurrentText(QStringLiteral("黑"));
         child<QPushButton>(w, "btnGetTestPicRoi")->click();
-        const QImage shown = child<QLabel>(w, "labelViewTest")->pixmap()->toImage();
+        const QImage shown = child<QLabel>(w, "labelViewTest")->pixmap(Qt::ReturnByValue).toImage();
         QCOMPARE(shown.size(), QSize(200, 150));
         QCOMPARE(QColor(shown.pixel(40, 75)), SettingProbe::testFrameColor(w));
         const QColor inside = shown.pixel(100, 75);
