@@ -51,6 +51,7 @@ class setting : public QWidget
 {
     Q_OBJECT
     friend struct SettingProbe;
+    friend struct PreviewProbe;
 
 public:
     // Hit-test result and resize direction of the crop-area editors.
