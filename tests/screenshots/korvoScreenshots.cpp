@@ -24,6 +24,7 @@
 #include "previewShot.h"
 #include "scanShot.h"
 #include "searchDevice.h"
+#include "settingShot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -258,6 +259,9 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-system"), [] { return settingPage("tabSysSet"); }},
     {QStringLiteral("setting-preview"), [] { return settingPage("tabPreSet"); }},
     {QStringLiteral("setting-test"), [] { return settingPage("tabScanTest"); }, {QStringLiteral("chinese")}},
+    {QStringLiteral("setting-preview-area"), [] { return withPreviewAndArea(settingPage("tabPreSet")); }},
+    {QStringLiteral("setting-test-area"), [] { return withTestTemplateAndArea(settingPage("tabScanTest")); },
+     {QStringLiteral("chinese")}},
     {QStringLiteral("setting-scan-generic"), genericScanPage},
     {QStringLiteral("setting-scan-rs4"), rs4ScanPage},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
