@@ -86,16 +86,9 @@ QPixmap whitePixmap(QSize size)
 // A settings window with the main window's records, set up for a device.
 struct Window {
     Window()
+        : en(storedDefaults())
+        , ch(storedDefaults())
     {
-        en.ColorMode = QStringLiteral("auto");
-        en.OriginalSource = QStringLiteral("auto");
-        en.OriginalSize = QStringLiteral("auto");
-        en.Resolution = 300;
-        en.DuplexMode = QStringLiteral("simplex");
-        en.FileFormat = QStringLiteral("pdf");
-        en.ExposureMode = QStringLiteral("text");
-        en.FileName = QStringLiteral("Image");
-        ch = en;
         w.getScanParEn(&en);
         w.getScanParCh(&ch);
     }
