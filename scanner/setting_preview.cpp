@@ -112,6 +112,9 @@ void setting::waitForPreScanFinish(const QFuture<QVector<QString>>& future)
             watcher->deleteLater();
         },
         Qt::DirectConnection);
+    // A window closed for good during the wait takes the watcher along: the
+    // wait ends then too, and nothing after it touches the window.
+    connect(watcher, &QObject::destroyed, &loop, &QEventLoop::quit);
     watcher->setFuture(future);
     loop.exec();
     KLOG_INFO("pre scan finish event loop exit......");

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -120,6 +121,7 @@ private slots:
     void scanWithoutFileKeepsPreview();
     void unreadableFile();
     void setUpDuringPreviewDefersRelease();
+    void windowGoneDuringPreview();
 
     // The page without a device.
     void showWithoutPicture_data();
@@ -466,6 +468,30 @@ void tst_settingpreview::setUpDuringPreviewDefersRelease()
     QVERIFY(SettingProbe::init(w, QString(), infoOf(kGeneric)));
     QVERIFY(!PreviewProbe::record(w));
     QVERIFY(!PreviewProbe::releasePending(w));
+}
+
+// The window deleted while its preview runs: the wait ends, the job runs to
+// its end on the record it was given.
+void tst_settingpreview::windowGoneDuringPreview()
+{
+    auto* win = new Window;
+    QVERIFY(setUp(*win, kGeneric));
+    m_scanner->setRunningQueries(3);
+    m_scanner->setStateDelayMs(60);
+    QPointer<setting> w(&win->w);
+    connect(w, &setting::setScanBtnUse, [&win](bool on) {
+        if (!on)
+            QTimer::singleShot(30, [&win] {
+                delete win;
+                win = nullptr;
+            });
+    });
+    QVERIFY(QMetaObject::invokeMethod(w, "on_btnGetPreview_clicked"));
+    QVERIFY(!w);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    QCoreApplication::processEvents();
+    const QList<quint16> types = m_scanner->dev.receivedTypes();
+    QVERIFY(types.contains(0x0305)); // the job went on to fetch the page
 }
 
 // --- The page without a device ------------------------------------------------------------
