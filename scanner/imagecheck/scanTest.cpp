@@ -20,6 +20,9 @@ const char* const kColorPath = "../bin/color.jpg";
 constexpr int kBlockRows = 40;
 constexpr int kBlockCols = 24;
 constexpr int kMarkDistance = 65;
+// The rounded distance exceeds kMarkDistance exactly when the squared distance
+// reaches (kMarkDistance + 0.5)^2, i.e. exceeds this whole number.
+constexpr int64_t kMarkDistanceSquared = (2 * kMarkDistance + 1) * (2 * kMarkDistance + 1) / 4;
 
 struct ColorRow {
     const char* name;
@@ -79,8 +82,14 @@ int scanTestPass::blockMean(const cv::Mat& pic, const cv::Rect& rect)
     int64_t sum = 0;
     for (int r = rect.y; r < rect.y + rect.height; ++r) {
         const uchar* p = pic.ptr<uchar>(r) + static_cast<size_t>(rect.x) * channels;
-        for (int c = 0; c < rect.width; ++c, p += channels)
-            sum += *p;
+        // A row's sum fits 32 bits: at most 255 times the width.
+        uint32_t rowSum = 0;
+        int c = 0;
+        for (; c + 4 <= rect.width; c += 4, p += 4 * channels)
+            rowSum += uint32_t(p[0]) + p[channels] + p[2 * channels] + p[3 * channels];
+        for (; c < rect.width; ++c, p += channels)
+            rowSum += *p;
+        sum += rowSum;
     }
     const int64_t count = static_cast<int64_t>(rect.width) * rect.height;
     return count > 0 ? static_cast<int>(sum / count) : 0;
@@ -90,21 +99,29 @@ scanTestPass::SpotResult scanTestPass::spotPass(const cv::Mat& blur, const cv::M
                                                 int lowerLimit)
 {
     SpotResult result;
+    // A spot: a level whose difference to the mean lies outside [lower,
+    // upper], where the mask is 0. A row whose levels all lie inside has none.
+    const int below = meanGray + lowerLimit;
+    const int above = meanGray + upperLimit;
     int lastRow = 0;
     int lastCol = 0;
     for (int r = 0; r < blur.rows; ++r) {
+        double lowest = 0;
+        double highest = 0;
+        cv::minMaxLoc(blur.row(r), &lowest, &highest);
+        result.grayMin = std::min(result.grayMin, static_cast<int>(lowest));
+        result.grayMax = std::max(result.grayMax, static_cast<int>(highest));
+        if (lowest >= below && highest <= above)
+            continue;
         const uchar* b = blur.ptr<uchar>(r);
         const uchar* m = mask.ptr<uchar>(r);
         for (int c = 0; c < blur.cols; ++c) {
             const int level = b[c];
-            result.grayMax = std::max(result.grayMax, level);
-            result.grayMin = std::min(result.grayMin, level);
-            const int diff = level - meanGray;
-            if ((diff < lowerLimit || diff > upperLimit) && m[c] == 0) {
+            if ((level < below || level > above) && m[c] == 0) {
                 ++result.spots;
-                const double dr = r - lastRow;
-                const double dc = c - lastCol;
-                if (std::lround(std::sqrt(dr * dr + dc * dc)) > kMarkDistance) {
+                const int64_t dr = r - lastRow;
+                const int64_t dc = c - lastCol;
+                if (dr * dr + dc * dc > kMarkDistanceSquared) {
                     result.marks.emplace_back(c, r);
                     lastRow = r;
                     lastCol = c;
