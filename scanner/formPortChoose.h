@@ -1,9 +1,26 @@
 #pragma once
 // The port chooser: switches the device while the program runs (USB, a typed
 // network address or network discovery). One instance, reached through getInstance.
+//
+//   formPortChoose.cpp         window, texts, ways, busy state, closing
+//   formPortChoose_choice.cpp  OK, the address test and saving the choice
+//   formPortChoose_find.cpp    USB lookup, discovery and remembered devices
 
+#include <QFuture>
+#include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QWidget>
+#include <atomic>
+
+namespace Ui {
+class formPortChoose;
+}
+class QButtonGroup;
+class QTimer;
+class QUdpSocket;
+class framelessFrame;
 
 class formPortChoose : public QWidget
 {
@@ -15,9 +32,104 @@ public:
     explicit formPortChoose(QWidget* parent = nullptr);
     ~formPortChoose() override;
 
+    void initLanguageShow();
+    // Locks the window while a lookup or an address test runs.
+    void enterBusyState();
+    void leaveBusyState();
+    bool isBusy() const { return busy; }
+    framelessFrame* frame() const { return m_frame; }
+
+    bool bManualIpTest(bool bShowOkMsg);
+    bool threadPingTest(QString strIp);
+    bool saveDeviceConnectType(QString strUseType, QString strKey, QString strValue, bool bClearLast);
+
+    void findWinUsbComn();
+    void findWinUsbHandleDeviceByGuid();
+    bool regWinUsb(QStringList keys);
+    void getScannerData();
+    void TimerTimeOut();
+    // Held for the remembered-device rules; no flow of the window calls them.
+    void checkLastDevices();
+    void checkLastDeivecsIsNeedAdd(QString device);
+
+    // --- Rules, free of any widget --------------------------------------
+    // The window's message texts of a UI language ("english", "russian",
+    // anything else Chinese).
+    struct Texts {
+        QString notConnected;
+        QString checkPower;
+        QString checkUsb;
+        QString ipInvalid;
+        QString checkNetwork;
+        QString networkWorking;
+        QString searching;
+    };
+    static Texts textsFor(const QString& language);
+    // The window's style sheet: the blue look, whatever the skin.
+    static QString styleSheetRules();
+    // The two controls a way (1 automatic, 2 USB, 3 manual) enables.
+    static QStringList wayControls(int wayId);
+    // Product key of a USB device path ("\\?\usb#vid_206d&pid_0231#..." gives 0231).
+    static QString usbProductKey(const QString& path);
+    // Combo and USB field text of a device information string; null for a
+    // connection type without one. A product key missing from the table is
+    // entered with an empty model name.
+    static QString displayText(const QString& device, QMap<QString, QString>& mapLinuxUsbPid);
+    // Removes every later copy of a string; the first occurrence stays.
+    static void removeRepeated(QVector<QString>& devices);
+
 signals:
     bool sigSendPortUiResult(QString strUseType, QString strType, QString strOriInfo, QString strShowInfo);
 
 public slots:
     void slotSetUiShow(QString str);
+    void on_btnOk_clicked();
+    void on_btnCacel_clicked();
+    void on_cbUseUsb_clicked();
+    void on_cbUseManualIp_clicked();
+    void on_btnUsbUpdate_clicked();
+    void on_btnAutoFindUpdate_clicked();
+    void on_btnManualIp_clicked();
+    void on_cbUseAutoFind_clicked();
+    void onMinimizeClicked();
+    void onMaximizeClicked();
+    void on_btnQuit_clicked();
+
+private:
+    void setWayControls(int wayId);
+    // The nine controls the busy state turns off.
+    QList<QWidget*> busyControls() const;
+    void showWarn(const QString& text);
+
+    Ui::formPortChoose* ui;
+    framelessFrame* m_frame = nullptr;
+    QButtonGroup* wayGroup = nullptr;
+    bool busy = false;
+    QStringList clientOptions;
+    QMap<QString, QString> mapLinuxUsbPid;
+
+    QString strNotConnected;
+    QString strCheckPower;
+    QString strCheckUsb;
+    QString strIpInvalid;
+    QString strCheckNetwork;
+    QString strNetworkWorking;
+    QString strSearching;
+
+    // choice and address test
+    QVector<QString> usbDevices;
+    QVector<QString> foundDevices;
+    QVector<QString> manualDevices;
+    QString strConnectType;
+    std::atomic_bool taskFinished{false};
+    QFuture<bool> pingFuture;
+
+    // lookups
+    QStringList usbRegKeys;
+    QStringList listQueryRequest;
+    QUdpSocket* udpSocket = nullptr;
+    QTimer* findTimer = nullptr;
+    QString strQueryReponsePre;
+
+    friend struct formPortChooseProbe;
 };

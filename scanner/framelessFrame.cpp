@@ -252,8 +252,10 @@ void framelessFrame::mouseMove(QMouseEvent* event)
     }
     if (!m_options.edgeResize)
         return;
-    if (m_window->windowState() != Qt::WindowMaximized)
-        setCursorShape(edgeZone(m_window->mapFromGlobal(global), m_window->size()));
+    if (m_window->windowState() != Qt::WindowMaximized) {
+        const QPoint hover = m_options.hoverFromPointer ? QCursor::pos() : global;
+        setCursorShape(edgeZone(m_window->mapFromGlobal(hover), m_window->size()));
+    }
     if (m_isResizing) {
         const QPoint pointer = m_options.zoneFromPointer ? QCursor::pos() : global;
         if (const auto g = resizedGeometry(m_pressGeometry, m_zone, pointer - m_pressGlobalPos))

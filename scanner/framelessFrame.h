@@ -48,6 +48,9 @@ public:
         // The zone of a press and the delta of a resize step come from the
         // pointer (QCursor::pos()) rather than from the event.
         bool zoneFromPointer = false;
+        // The hover cursor follows the zone under the pointer (QCursor::pos())
+        // rather than the event's position.
+        bool hoverFromPointer = false;
     };
 
     // Applies translucency, flags, buttons and tracking to the window (call it

@@ -10,6 +10,7 @@
 #include "mainwindow.h"
 #include "platform/sysinfo.h"
 #include "protocol/appconfig.h"
+#include "protocol/protocolclient.h"
 #include "searchDevice.h"
 
 #include <QApplication>
@@ -71,6 +72,16 @@ int qMain(int argc, char** argv)
     }
 
     chooseApplicationFont();
+
+    // Before the application object goes (and after the main window): the
+    // protocol client stops its polling, ends a running job and joins its threads.
+    struct ProtocolClientEnd {
+        ~ProtocolClientEnd()
+        {
+            if (protocolClient* client = protocolClient::existingInstance())
+                client->shutdown();
+        }
+    } protocolClientEnd;
 
     const QString iniPath = QCoreApplication::applicationDirPath() + QLatin1Char('/') + scanConfigFileName;
     scanlog::logConsole(spdlog::level::info, "ini path is {}", iniPath);

@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QMutexLocker>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -309,11 +308,8 @@ bool MainWindow::scanJobEndedAtExit()
     // The window may close during a scan (the tenth close): the job still
     // reads the parameter records on its pool thread.
     KLOG_WARN("scan job still runs at exit, ask it to end");
-    if (m_protocolClient) {
-        QMutexLocker lock(&m_protocolClient->clientMutex);
-        if (m_protocolClient->scanClient)
-            m_protocolClient->scanClient->setClientExitFlag(true);
-    }
+    if (m_protocolClient)
+        m_protocolClient->raiseClientExitFlag();
     QElapsedTimer waited;
     waited.start();
     while (m_scanFuture.isRunning() && waited.elapsed() < m_scanExitWaitMs)

@@ -11,6 +11,7 @@
 #include "mainwindowRules.h"
 #include "platform/deviceBroadcast.h"
 #include "platform/usbHotplug.h"
+#include "protocol/deviceinfofields.h"
 #include "protocol/protocolclient.h"
 #include "ui_mainwindow.h"
 
@@ -272,23 +273,23 @@ void MainWindow::getScanErrorCode(QString deviceCode, QString errorCode)
 void MainWindow::checkConnectType(QString deviceInfo)
 {
     KLOG_INFO("check connect type");
-    const QStringList parts = deviceInfo.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-    if (parts.size() <= 2) {
+    const deviceInfoFields parts = deviceInfoFields::parse(deviceInfo);
+    if (parts.count() <= 2) {
         KLOG_WARN("device info empty return");
         return;
     }
-    m_connectType = parts.at(0);
-    const QString name = parts.at(1);
+    m_connectType = parts.connectType();
+    const QString name = parts.field(1);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     KLOG_INFO("connect type is {} info:{}", m_connectType, name);
 
     if (m_connectType == connectTypeNet) {
-        m_deviceIp = parts.at(2);
+        m_deviceIp = parts.field(2);
         m_deviceNameTail = name.mid(dot + 1);
         kyvCommon::setConnectType(m_deviceNameTail);
         // left(-1) is the whole name: a name without a point is kept whole.
         const QString model = name.left(dot);
-        m_deviceInfo = parts.at(0) + QLatin1Char(';') + model + QLatin1Char(';') + parts.at(2);
+        m_deviceInfo = parts.connectType() + QLatin1Char(';') + model + QLatin1Char(';') + parts.field(2);
         m_ui->btnCancelScan->setVisible(!kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), model));
         return;
     }
@@ -298,7 +299,7 @@ void MainWindow::checkConnectType(QString deviceInfo)
     QString pid;
     bool parsed = false;
     if (m_connectType == connectTypeLinuxUsb || m_connectType == connectTypeLinuxUsbJiv) {
-        const QStringList ids = parts.at(2).split(QLatin1Char('&'), Qt::KeepEmptyParts);
+        const QStringList ids = parts.usbName().split(QLatin1Char('&'), Qt::KeepEmptyParts);
         parsed = ids.size() >= 2;
         if (parsed) {
             vid = ids.at(0).right(4);
@@ -559,7 +560,7 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
     m_ui->tePageSizePlaten->setText(m_strPage + blankAfter);
     m_ui->teTrayStatus->setText(m_strPaperSize + blankAfter);
 
-    m_connectType = strOriInfos.split(QLatin1Char(';'), Qt::KeepEmptyParts).at(0);
+    m_connectType = deviceInfoFields::parse(strOriInfos).connectType();
 
     if (strUseType == findModeUsb) {
         const QString shownModel = strShowInfos.split(QLatin1Char(' '), Qt::KeepEmptyParts).value(1);

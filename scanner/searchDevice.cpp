@@ -124,6 +124,7 @@ int searchDevice::runSearch(QString& deviceInfo)
         showCountdownBox(failBoxTitle(), configFailText());
         return 1;
     }
+    registerLinuxUsbIds();
 
     KLOG_INFO("show dialogSearchDevice ui ...");
     udpSocket = new QUdpSocket(this);

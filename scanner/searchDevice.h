@@ -19,6 +19,7 @@
 #include <QVector>
 #include <atomic>
 
+class QHostAddress;
 class QTimer;
 class QUdpSocket;
 class dialogMessagebox;
@@ -50,6 +51,8 @@ public:
     // The shipped configuration carries a greater [Show] Version than the working copy.
     bool checkCfgFileNeedCover(const QString& srcCfgFile, const QString& dstCfgFile);
     bool pingDevice(const QString& ip);
+    // For each IPv4 address text, the text up to its last "." followed by "255".
+    static QStringList getLocalIps(const QStringList& ips);
 
 public slots:
     void getScannerData();
@@ -69,6 +72,8 @@ private:
     // discovery
     void sendQueries();
     void readReply();
+    // One datagram as read from the socket (port 0 included).
+    void handleReply(const QByteArray& datagram, const QHostAddress& sender, quint16 port);
 
     // remembered devices
     void writeCfgFile(QString group, QString value);
@@ -76,6 +81,8 @@ private:
     void checkLastDeivecsIsNeedAdd(QString entry);
 
     // USB lookup
+    // Linux: the configured [LinuxUsb] ids are what the program's interface GUID finds.
+    void registerLinuxUsbIds();
     void findWinUsbComn();
     void findWinUsbHandleDeviceByGuid();
     bool regWinUsb(QStringList keys);
@@ -151,4 +158,7 @@ private:
 
     friend class tst_searchconfig;
     friend class tst_searchdevice;
+    friend class tst_searchdiscovery;
+    friend class tst_searchremembered;
+    friend class tst_searchusb;
 };

@@ -2,17 +2,27 @@
 
 #include "searchDevice.h"
 
+#include "common/discovery.h"
 #include "common/scanlog.h"
 
+#include <QDebug>
 #include <QHostAddress>
-#include <QNetworkDatagram>
+#include <QMutexLocker>
+#include <QNetworkInterface>
 #include <QTimer>
 #include <QUdpSocket>
 
 void searchDevice::sendQueries()
 {
-    // No query goes out yet: each text of listQueryRequest is to go to every
-    // destination of the discovery's destination list, port 15999.
+    const QStringList targets = discovery::destinations([](const QNetworkAddressEntry& entry) {
+        KLOG_INFO("ip is {}", entry.ip().toString());
+        KLOG_INFO("mask is {}", entry.netmask().toString());
+        KLOG_INFO("broadcast is {}", entry.broadcast().toString());
+    });
+    KLOG_INFO("loop send udp data");
+    discovery::sendQueries(udpSocket, listQueryRequest, targets, [](const QString& destination, const QString& text) {
+        KLOG_INFO("udp mask {} send {}", destination, text);
+    });
 }
 
 void searchDevice::getScannerData()
@@ -38,7 +48,60 @@ void searchDevice::getScannerData()
 
 void searchDevice::readReply()
 {
-    // Replies are not checked yet: each is read and dropped.
-    const QNetworkDatagram datagram = udpSocket->receiveDatagram();
-    KLOG_INFO("port is {}", datagram.senderPort());
+    QByteArray datagram(int(qMax<qint64>(0, udpSocket->pendingDatagramSize())), Qt::Uninitialized);
+    QHostAddress sender;
+    quint16 port = 0;
+    const qint64 got = udpSocket->readDatagram(datagram.data(), datagram.size(), &sender, &port);
+    datagram.resize(int(qMax<qint64>(0, got)));
+    handleReply(datagram, sender, port);
+}
+
+void searchDevice::handleReply(const QByteArray& datagram, const QHostAddress& sender, quint16 port)
+{
+    KLOG_INFO("port is {}", port);
+    if (port == 0) {
+        KLOG_INFO("get port empty then get next");
+        return;
+    }
+    // The reply text is only shown and remembered, never used as a path or command.
+    const QString text = discovery::replyText(datagram);
+    KLOG_INFO("get data: {} {} {}", text, sender.toString(), port);
+    if (!text.contains(QLatin1Char('.'))) {
+        KLOG_INFO("strDatagram not support skip");
+        return;
+    }
+    KLOG_INFO("device info split . is {}", discovery::modelName(text));
+    if (discovery::acceptReply(text, strQueryReponsePre, strShowAllDevice) == discovery::ReplyRule::None)
+        return;
+
+    const QString address = discovery::senderIpv4(sender);
+    qDebug() << "device address is" << address;
+    KLOG_INFO("name is {}", text);
+    const QString record = QStringLiteral("net;%1;%2").arg(text, address);
+
+    QMutexLocker lock(&listMutex);
+    if (foundDevices.isEmpty()) {
+        KLOG_INFO("push device name is {}", record);
+        foundDevices.append(record);
+        netDevices.append(record);
+        KLOG_WARN("first net device is {}", record);
+    } else if (record == foundDevices.last()) {
+        KLOG_INFO("ip same remove {}", record);
+    } else {
+        KLOG_INFO("push device name is {}", record);
+        foundDevices.append(record);
+        netDevices.append(record);
+    }
+}
+
+QStringList searchDevice::getLocalIps(const QStringList& ips)
+{
+    QStringList out;
+    for (const QString& ip : ips) {
+        KLOG_INFO("local ip is {}", ip);
+        const QString search = ip.left(ip.lastIndexOf(QLatin1Char('.')) + 1) + QStringLiteral("255");
+        KLOG_INFO("need search local ip is {}", search);
+        out.append(search);
+    }
+    return out;
 }

@@ -3,15 +3,18 @@
 // image test. One instance per process, reached through getInstanceEx.
 //
 // The class is split by area: setting.cpp (life cycle, frame, screen fit,
-// captions), setting_scan.cpp (scan-parameter page), setting_device.cpp
-// (set-up by device), setting_system.cpp (system page, log export),
-// setting_preview.cpp (preview page), setting_test.cpp (image-test page).
+// captions), setting_scan.cpp, setting_scanlists.cpp and
+// setting_scanrules.cpp (scan-parameter page: handlers and saving, option
+// lists, device rules), setting_device.cpp (set-up by device),
+// setting_system.cpp (system page, log export), setting_preview.cpp (preview
+// page), setting_test.cpp (image-test page).
 // The order of the signals and slots below is their meta-object order; new
 // ones go after onCloseClicked.
 
 #include "common/jivScannerParam.h"
 
 #include <QFuture>
+#include <QMap>
 #include <QMetaType>
 #include <QPixmap>
 #include <QPoint>
@@ -22,6 +25,7 @@
 #include <QVector>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QMouseEvent;
@@ -158,20 +162,40 @@ private:
     // form items at index 0 in one insertion, then the captions.
     void retranslateForm();
 
-    // --- Scan-parameter page (setting_scan.cpp) ---------------------------
+    // --- Scan-parameter page -----------------------------------------------
+    // Option lists and value maps (setting_scanlists.cpp).
     bool setUiFromScanParam();
     void clearAllMaps();
     void initSetUiShowEn();
+    // Rebuilds a box: signals blocked, emptied, entries appended, unblocked.
+    void rebuildCombo(QComboBox* box, const QStringList& entries);
+    // The 1200-dpi decision of the builders: off on Windows 7 (32 bit), where
+    // the option is also switched off for good.
+    bool use1200Dpi();
+    // The form's exposure-mode items in the interface language.
+    QStringList formExposureModeItems();
+    // Change handlers and saving (setting_scan.cpp).
+    struct TextChoice;
+    // Common steps of a handler: the chosen value (put into both records and
+    // saved for a text parameter), or nothing when the text or map is empty.
+    std::optional<QString> takeTextChoice(const QString& text, const QMap<QString, int>& map, QComboBox* box,
+                                          const TextChoice& choice);
+    // The value into both records (paramCh gets its Chinese label), then saved.
+    void storeText(QString JivScannerParam::*field, const QString& key, const QString& value);
+    void setPdfPasswordOfBoth(const QString& password);
+    bool saveScanSetUiParamStr(const QString& key, const QString& value);
+    bool saveScanSetUiParamBool(const QString& key, bool value);
+    bool saveScanSetUiParamInt(const QString& key, int value);
+    void set1200Dpi(bool bEnable);
+    // Device capability rules (setting_scanrules.cpp).
     void setIsRS4(bool bIsRS4);
     void checkIsSupport600dpi();
     void checkIsSupportBlackJpg(bool bShowMsg);
     bool checkIsMultiScan(const QString& deviceName);
     bool checkIsPWModeScan();
     int checkIsOriSizeNew();
-    bool saveScanSetUiParamStr(const QString& key, const QString& value);
-    bool saveScanSetUiParamBool(const QString& key, bool value);
-    bool saveScanSetUiParamInt(const QString& key, int value);
-    void set1200Dpi(bool bEnable);
+    // Selects the entry of a file format (index 0 when the map lacks it).
+    void selectFileFormat(const QString& value);
 
     // --- Set-up by device (setting_device.cpp) -----------------------------
     void initRS4SetUiShowEn();
@@ -180,6 +204,8 @@ private:
     bool initLogManage();
     void readPicNameInfos();
     bool hasEnoughJpgFiles(int n);
+    // One key of the configuration file, the file created when missing.
+    void writeCfgValue(const QString& group, const QString& key, const QString& value);
 
     // --- Preview page (setting_preview.cpp) --------------------------------
     void initPreviewScanParam();
@@ -226,6 +252,24 @@ private:
     // The form's combo-box items, as setupUi left them.
     QVector<QPair<QComboBox*, QStringList>> m_formComboItems;
 
+    // Value maps of the scan-parameter page: protocol value to entry position.
+    QMap<QString, int> mapColorMode;
+    QMap<QString, int> mapOriginalSource;
+    QMap<QString, int> mapOriginalSize;
+    QMap<int, int> mapResolution;
+    QMap<QString, int> mapDuplexMode;
+    QMap<QString, int> mapFileFormat;
+    QMap<QString, int> mapExposureMode;
+    QMap<int, int> mapExposureLevel;
+    QMap<QString, int> mapCompression;
+    QMap<QString, int> mapCompressionRatio;
+    QMap<QString, int> mapRotation;
+    QMap<QString, int> mapDuplexDir;
+    QMap<QString, int> mapSpecialMode;
+    QMap<QString, int> mapImpermeability;
+    QMap<QString, int> mapOriginalMedium;
+    QMap<QString, int> mapNextScanDialog;
+
     // Captions of the interface language.
     QString m_strNone;
     QString m_strAuto;
@@ -262,4 +306,11 @@ private:
     // --- Preview page ---------------------------------------------------------
     std::unique_ptr<JivScannerParam> m_preScanParam;
     std::unique_ptr<QPixmap> viewPixmap;
+    bool m_bFitWidth = false;
+    // The mouse button the crop-area editors answer.
+    Qt::MouseButtons m_mouseButtons = Qt::LeftButton;
+    bool m_bKylinV10Sp1 = false;
+
+    // --- Image-test page ------------------------------------------------------
+    QString m_strTestPicPath;
 };

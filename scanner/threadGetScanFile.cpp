@@ -2,6 +2,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
+#include "protocol/deviceinfofields.h"
 
 #include <QDateTime>
 #include <QException>
@@ -16,11 +17,6 @@ constexpr int kConnectFailCode = 8;
 constexpr int kCancelCode = 9;
 constexpr int kContinueWaitCode = 1282;
 const char* const kTimeFormat = "hh:mm:ss.zzz";
-
-QString fieldOf(const QStringList& fields, int i)
-{
-    return i < fields.size() ? fields.at(i) : QString();
-}
 
 // The device marks a feeder jam with "JAM" in its description or details.
 bool isFeederJam(const JivMfpGetFileResult& result)
@@ -57,15 +53,15 @@ bool threadGetScanFile::init(JivMfpScanStartParam* scanParam, QString dstPath)
 {
     this->dstPath = dstPath;
     devicePort = kDevicePort;
-    const QStringList fields = deviceInfo.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
-    connectType = fieldOf(fields, 0);
+    const deviceInfoFields fields = deviceInfoFields::parse(deviceInfo);
+    connectType = fields.connectType();
     if (connectType == QLatin1String("net")) {
-        ipAddr = fieldOf(fields, 2);
+        ipAddr = fields.address();
         usbName.clear();
         KLOG_INFO("connect type is net");
     } else {
-        ipAddr = fieldOf(fields, 1);
-        usbName = fieldOf(fields, 2);
+        ipAddr = fields.address();
+        usbName = fields.usbName();
         kyvCommon::sleepMs(100);
         KLOG_INFO("connect type is usb");
     }

@@ -2,12 +2,14 @@
 
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
+#include "platform/threadHandoff.h"
+#include "protocol/deviceinfofields.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QMetaType>
-#include <QMutexLocker>
 #include <QTimer>
+#include <mutex>
 
 namespace {
 
@@ -20,12 +22,6 @@ constexpr int kMaxFailedQueries = 3;
 std::atomic<int> g_netPauseMs{kDefaultNetPauseMs};
 std::atomic<int> g_usbClientPauseMs{kDefaultUsbClientPauseMs};
 std::atomic<int> g_linuxNodePauseMs{kDefaultLinuxNodePauseMs};
-
-// Field i of a ";"-separated device record; a missing field reads as empty.
-QString fieldOf(const QStringList& fields, int i)
-{
-    return i < fields.size() ? fields.at(i) : QString();
-}
 
 void disconnectAndDelete(JivMfpClinet*& client)
 {
@@ -49,7 +45,7 @@ threadGetScanStatus::~threadGetScanStatus()
 
 void threadGetScanStatus::init(QString deviceInfo)
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     initLocked(deviceInfo);
 }
 
@@ -75,14 +71,14 @@ void threadGetScanStatus::initLocked(const QString& info)
     // The library reads only the first option; one entry is enough.
     clientOptions = QStringList{kyvCommon::getLogUseSysTempPath() ? QStringLiteral("yes") : QStringLiteral("no")};
 
-    const QStringList fields = info.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    const deviceInfoFields fields = deviceInfoFields::parse(info);
     deviceType = 0;
-    connectType = fieldOf(fields, 0);
+    connectType = fields.connectType();
     KLOG_INFO("connect type is {}", connectType);
 
     if (connectType == QLatin1String("net")) {
-        ipAddress = fieldOf(fields, 2);
-        const QString name = fieldOf(fields, 1);
+        ipAddress = fields.address();
+        const QString name = fields.deviceName();
         if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), name)) {
             deviceType = 2;
             if (kyvCommon::checkIsRightDevice(kyvCommon::getVn8MultiScanModels(), name))
@@ -100,15 +96,22 @@ void threadGetScanStatus::initLocked(const QString& info)
             deviceType = 3;
         }
     } else {
-        usbDeviceName = fieldOf(fields, 2);
+        usbDeviceName = fields.usbName();
     }
-    deviceName = fieldOf(fields, 1);
+    deviceName = fields.deviceName();
 }
 
 void threadGetScanStatus::prepareStart()
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     stopFlag = false;
+    ++pendingStarts;
+}
+
+bool threadGetScanStatus::isIdle() const
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    return !loopRunning && pendingStarts == 0;
 }
 
 void threadGetScanStatus::setPauseMs(int netMs, int usbClientMs, int linuxNodeMs)
@@ -120,49 +123,49 @@ void threadGetScanStatus::setPauseMs(int netMs, int usbClientMs, int linuxNodeMs
 
 QString threadGetScanStatus::getConnectType() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return connectType;
 }
 
 QString threadGetScanStatus::getIpAddress() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return ipAddress;
 }
 
 QString threadGetScanStatus::getUsbDeviceName() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return usbDeviceName;
 }
 
 QString threadGetScanStatus::getDeviceName() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return deviceName;
 }
 
 int threadGetScanStatus::getDataSendType() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return dataSendType;
 }
 
 int threadGetScanStatus::getDeviceType() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return deviceType;
 }
 
 bool threadGetScanStatus::getCheckMachineState() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return checkMachineState;
 }
 
 QStringList threadGetScanStatus::getClientOptions() const
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     return clientOptions;
 }
 
@@ -170,17 +173,22 @@ void threadGetScanStatus::queryScanStatus()
 {
     // The pauses run local event loops, so a further start can be delivered
     // while a loop runs: the running loop carries on, the start is dropped.
-    bool expected = false;
-    if (!loopRunning.compare_exchange_strong(expected, true)) {
-        KLOG_INFO("query loop already running, start ignored");
-        return;
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        if (pendingStarts > 0)
+            --pendingStarts;
+        if (loopRunning) {
+            KLOG_INFO("query loop already running, start ignored");
+            return;
+        }
+        loopRunning = true;
     }
     KLOG_INFO("start thread scan status query.....");
     // The stop flag is lowered by the starting side (prepareStart), so a stop
     // requested after the start signal still ends this loop.
     QString type;
     {
-        QMutexLocker lock(&workerMutex);
+        std::lock_guard<std::mutex> lock(workerMutex);
         type = connectType;
     }
     if (type == QLatin1String("scan-winUsb")) {
@@ -196,13 +204,16 @@ void threadGetScanStatus::queryScanStatus()
         // report is not left waiting.
         KLOG_INFO("unkown connect type return");
     }
-    loopRunning = false;
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        loopRunning = false;
+    }
     emit sendStopThScanStatusResult(true);
 }
 
 void threadGetScanStatus::stopQueryDeviceStatus()
 {
-    QMutexLocker lock(&workerMutex);
+    std::lock_guard<std::mutex> lock(workerMutex);
     KLOG_INFO("stop thread query..... ");
     stopFlag = true;
 }
@@ -217,7 +228,7 @@ void threadGetScanStatus::doNetThreadTask()
     bool checkState = true;
     QStringList options;
     {
-        QMutexLocker lock(&workerMutex);
+        std::lock_guard<std::mutex> lock(workerMutex);
         address = ipAddress;
         usbName = usbDeviceName;
         sendType = dataSendType;
@@ -235,6 +246,7 @@ void threadGetScanStatus::doNetThreadTask()
         KLOG_INFO("net wait queryScanStatus..... ");
         JivMfpGetDeviceStateResult* jiv = netClient->GetDeviceState(QStringLiteral("all"), checkState);
         if (jiv) {
+            platform::handoffSend(jiv);
             emit netSendthScanStatus(jiv, true);
         } else {
             ++failures;
@@ -284,7 +296,7 @@ void threadGetScanStatus::doUsbClientTask(bool winUsb)
     bool checkState = true;
     QStringList options;
     {
-        QMutexLocker lock(&workerMutex);
+        std::lock_guard<std::mutex> lock(workerMutex);
         path = usbDeviceName;
         name = deviceName;
         sendType = dataSendType;
@@ -305,6 +317,7 @@ void threadGetScanStatus::doUsbClientTask(bool winUsb)
         JivMfpGetDeviceStateResult* jiv = usbClient->GetDeviceState(QStringLiteral("all"), checkState);
         if (jiv) {
             KLOG_INFO("GetDeviceState success... ");
+            platform::handoffSend(jiv);
             if (winUsb)
                 emit winUsbSendthScanStatus(jiv);
             else
@@ -343,7 +356,7 @@ void threadGetScanStatus::doLinuxUsbThreadTask()
     while (!stopFlag) {
         QString node;
         {
-            QMutexLocker lock(&workerMutex);
+            std::lock_guard<std::mutex> lock(workerMutex);
             node = usbDeviceName;
         }
         emit linuxUsbSendthScanStatus(!node.isEmpty() && QFile::exists(node));

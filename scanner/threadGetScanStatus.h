@@ -5,11 +5,11 @@
 
 #include "jivmfpclinet.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <mutex>
 
 class threadGetScanStatus : public QObject
 {
@@ -23,11 +23,14 @@ public:
     void init(QString deviceInfo);
 
     // Called by the starting side right before it emits the start signal:
-    // lowers the stop flag there, so a stop that follows is never lost.
+    // lowers the stop flag there, so a stop that follows is never lost, and
+    // counts the start until it is taken.
     void prepareStart();
 
     // True while a polling loop runs.
     bool isLoopRunning() const { return loopRunning.load(); }
+    // No loop runs and no prepared start is on its way.
+    bool isIdle() const;
 
     // Pauses between cycles, in ms (3000 network, 4000 USB client loops,
     // 3000 device node); tests shorten them. Zero or less restores the default.
@@ -66,7 +69,7 @@ private:
     bool eventLoopSleep(int ms);
 
     std::atomic<bool> stopFlag{false};
-    mutable QMutex workerMutex;
+    mutable std::mutex workerMutex;
     QString deviceInfo;
     QString connectType;
     QString ipAddress;
@@ -80,4 +83,5 @@ private:
     QStringList clientOptions;
 
     std::atomic<bool> loopRunning{false};
+    int pendingStarts = 0; // under workerMutex
 };

@@ -1,11 +1,11 @@
 #include "threadScanState.h"
 
 #include "common/kyvCommon.h"
+#include "protocol/deviceinfofields.h"
 
 #include <QDebug>
 #include <QEventLoop>
 #include <QFile>
-#include <QMutexLocker>
 #include <QStringList>
 #include <QTimer>
 #include <atomic>
@@ -15,18 +15,14 @@ namespace {
 constexpr int kDefaultPauseMs = 10000;
 std::atomic<int> g_pauseMs{kDefaultPauseMs};
 
-QMutex g_nodeMutex;
+std::mutex g_nodeMutex;
 QString g_nodeOverride;
 
-QString fieldOf(const QStringList& fields, int i)
-{
-    return i < fields.size() ? fields.at(i) : QString();
-}
 
 QString usbNode()
 {
     {
-        QMutexLocker lock(&g_nodeMutex);
+        std::lock_guard<std::mutex> lock(g_nodeMutex);
         if (!g_nodeOverride.isEmpty())
             return g_nodeOverride;
     }
@@ -37,7 +33,7 @@ QString usbNode()
 
 threadScanState::threadScanState(QString deviceInfo, QObject* parent) : QObject(parent)
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     stopFlag = false;
     connected = false;
     this->deviceInfo = deviceInfo;
@@ -50,20 +46,20 @@ void threadScanState::init()
 {
     if (deviceInfo.isEmpty())
         return;
-    const QStringList fields = deviceInfo.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
-    connectType = fieldOf(fields, 0);
+    const deviceInfoFields fields = deviceInfoFields::parse(deviceInfo);
+    connectType = fields.connectType();
     if (connectType == QLatin1String("net")) {
-        address = fieldOf(fields, 2);
+        address = fields.address();
         qDebug() << "connect type is net";
     } else {
-        usbName = fieldOf(fields, 2);
+        usbName = fields.usbName();
         qDebug() << "connect type is usb";
     }
 }
 
 void threadScanState::stopQuery()
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     stopFlag = true;
 }
 
@@ -74,7 +70,7 @@ void threadScanState::setPauseMs(int ms)
 
 void threadScanState::setUsbNodeOverride(const QString& path)
 {
-    QMutexLocker lock(&g_nodeMutex);
+    std::lock_guard<std::mutex> lock(g_nodeMutex);
     g_nodeOverride = path;
 }
 
@@ -87,7 +83,7 @@ void threadScanState::queryScannerStatus()
     for (;;) {
         qDebug() << "work.....";
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             if (stopFlag)
                 break;
         }
@@ -103,6 +99,7 @@ void threadScanState::queryScannerStatus()
             emit sendDeviceStatus(false);
             connected = false;
         }
+        ++checks;
 
         QEventLoop loop;
         bool elapsed = false;

@@ -3,9 +3,10 @@
 // a network device by ping, a USB device by its printer device node. Reports
 // each change of reachability.
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <mutex>
 
 class threadScanState : public QObject
 {
@@ -22,6 +23,8 @@ public:
     QString getConnectType() const { return connectType; }
     QString getAddress() const { return address; }
     QString getUsbName() const { return usbName; }
+    // Checks made since construction; each one may have reported a change.
+    int checkCount() const { return checks.load(); }
 
     // Pause between cycles in ms (10000) and the USB node watched; tests
     // change them. Zero or an empty path restores the default.
@@ -36,10 +39,11 @@ public slots:
 
 private:
     bool stopFlag = false;
-    QMutex mutex;
+    std::mutex mutex;
     bool connected = false;
     QString deviceInfo;
     QString connectType;
     QString address;
     QString usbName;
+    std::atomic<int> checks{0};
 };

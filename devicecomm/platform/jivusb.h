@@ -114,6 +114,16 @@ JIVMFPCOMM_EXPORT void registerInterfaceIds(const QString& guidText, const QStri
                                             const QStringList& pidHex);
 JIVMFPCOMM_EXPORT QList<JivUsbIds> interfaceIds(const QString& guidText);
 
+// A plain-USB path of the Windows shape ("\\?\usb#vid_XXXX&pid_YYYY#...")
+// names a device by its ids: the POSIX backend opens the printer node
+// (<dev>/usb/lpN) of a present device with those ids, found through sysfs
+// (<sys>/class/usbmisc/lpN/device is the device's interface), the lowest N first.
+JIVMFPCOMM_EXPORT bool isWindowsDevicePath(const QString& path);
+// The node for such a path; empty when no device with its ids is present.
+JIVMFPCOMM_EXPORT QString printerNodeFor(const QString& windowsPath);
+// The sysfs and /dev roots of that search (tests); empty texts restore "/sys" and "/dev".
+JIVMFPCOMM_EXPORT void setPrinterNodeRoots(const QString& sysRoot, const QString& devRoot);
+
 JIVMFPCOMM_EXPORT std::shared_ptr<JivUsbBulkBackend> bulkBackend();
 // Null restores the libusb backend.
 JIVMFPCOMM_EXPORT void setBulkBackend(std::shared_ptr<JivUsbBulkBackend> backend);

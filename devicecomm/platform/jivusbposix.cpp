@@ -2,9 +2,15 @@
 // opened exclusively (an advisory lock on top of the driver's own refusal of
 // a second open), read with a poll-bounded wait.
 
+#include "jivcommlog.h"
 #include "jivusb.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +20,21 @@
 namespace {
 
 constexpr int kWriteWaitMs = 10000;
+
+QMutex rootsMutex;
+QString sysRoot = QStringLiteral("/sys");
+QString devRoot = QStringLiteral("/dev");
+
+quint16 readHexFile(const QString& path, bool* ok)
+{
+    QFile f(path);
+    *ok = false;
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const uint value = QString::fromLatin1(f.read(16)).trimmed().toUInt(ok, 16);
+    *ok = *ok && value <= 0xFFFF;
+    return quint16(value);
+}
 
 bool goneError(int e)
 {
@@ -103,7 +124,17 @@ public:
             *error = ENOENT;
             return nullptr;
         }
-        const QByteArray native = QFile::encodeName(path);
+        QString node = path;
+        if (JivUsb::isWindowsDevicePath(path)) {
+            node = JivUsb::printerNodeFor(path);
+            if (node.isEmpty()) {
+                JLOG_INFO("no usb printer device for {}", path);
+                *error = ENODEV;
+                return nullptr;
+            }
+            JLOG_INFO("usb path {} is {}", path, node);
+        }
+        const QByteArray native = QFile::encodeName(node);
         const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             *error = errno;
@@ -121,6 +152,56 @@ public:
 } // namespace
 
 namespace JivUsb {
+
+bool isWindowsDevicePath(const QString& path)
+{
+    return path.startsWith(QLatin1String("\\\\?\\"));
+}
+
+QString printerNodeFor(const QString& windowsPath)
+{
+    JivUsbIds wanted;
+    if (!isWindowsDevicePath(windowsPath) || !parseDevicePath(windowsPath, &wanted))
+        return QString();
+    QString sys;
+    QString dev;
+    {
+        QMutexLocker lock(&rootsMutex);
+        sys = sysRoot;
+        dev = devRoot;
+    }
+    QStringList nodes = QDir(sys + QStringLiteral("/class/usbmisc"))
+                            .entryList({QStringLiteral("lp*")}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+    std::sort(nodes.begin(), nodes.end(), [](const QString& a, const QString& b) {
+        return a.midRef(2).toInt() < b.midRef(2).toInt();
+    });
+    for (const QString& name : nodes) {
+        bool numbered = false;
+        name.midRef(2).toUInt(&numbered);
+        if (!numbered)
+            continue;
+        // the node's device is a USB interface; its parent is the USB device
+        const QString iface = QFileInfo(QStringLiteral("%1/class/usbmisc/%2/device").arg(sys, name)).canonicalFilePath();
+        if (iface.isEmpty())
+            continue;
+        const QString device = QFileInfo(iface).absolutePath();
+        bool vidOk = false;
+        bool pidOk = false;
+        const JivUsbIds ids{readHexFile(device + QStringLiteral("/idVendor"), &vidOk),
+                            readHexFile(device + QStringLiteral("/idProduct"), &pidOk)};
+        if (vidOk && pidOk && ids == wanted)
+            return QStringLiteral("%1/usb/%2").arg(dev, name);
+    }
+    return QString();
+}
+
+void setPrinterNodeRoots(const QString& sys, const QString& dev)
+{
+    QMutexLocker lock(&rootsMutex);
+    sysRoot = sys.isEmpty() ? QStringLiteral("/sys") : sys;
+    devRoot = dev.isEmpty() ? QStringLiteral("/dev") : dev;
+}
+
 std::shared_ptr<JivUsbFileBackend> posixFileBackend()
 {
     static std::shared_ptr<JivUsbFileBackend> backend = std::make_shared<PosixFileBackend>();

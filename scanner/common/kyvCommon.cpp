@@ -2,6 +2,7 @@
 
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "protocol/deviceinfofields.h"
 
 #include <QDebug>
 #include <QFile>
@@ -132,12 +133,12 @@ QString kyvCommon::getDeviceName()
 void kyvCommon::setDeviceInfo(const QString& info)
 {
     KLOG_INFO("setDeviceInfo is {}", info);
-    const QStringList parts = info.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
-    if (parts.size() != 3) {
+    const deviceInfoFields parts = deviceInfoFields::parse(info);
+    if (parts.count() != 3) {
         KLOG_INFO("setDeviceInfo split fail");
         return;
     }
-    QString name = parts.at(1);
+    QString name = parts.field(1);
     if (name.split(QLatin1Char('.'), Qt::KeepEmptyParts).size() > 2)
         name = name.left(name.lastIndexOf(QLatin1Char('.')));
     KLOG_INFO("setDeviceName is {}", name);

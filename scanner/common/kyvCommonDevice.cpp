@@ -4,6 +4,7 @@
 
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "protocol/deviceinfofields.h"
 
 #include <QRegularExpression>
 
@@ -57,9 +58,9 @@ bool kyvCommon::checkIsRightDevice(const QString& models, const QString& deviceN
 
 bool kyvCommon::checkIsSafeDevice(const QString& deviceInfo)
 {
-    const QStringList parts = deviceInfo.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
-    if (parts.size() > 2)
-        return safeDeviceModels.contains(parts.at(1), Qt::CaseSensitive);
+    const deviceInfoFields parts = deviceInfoFields::parse(deviceInfo);
+    if (parts.count() > 2)
+        return safeDeviceModels.contains(parts.field(1), Qt::CaseSensitive);
     KLOG_INFO("check is safe device fail");
     return false;
 }

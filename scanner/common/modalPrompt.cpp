@@ -128,7 +128,7 @@ QMessageBox::StandardButton modalPrompt::messageBox(QWidget* parent, QMessageBox
                                                     QMessageBox::StandardButton defaultButton)
 {
     if (const Hook hook = currentHook())
-        return hook(Request{icon, title, text, buttons, defaultButton});
+        return hook(Request{icon, title, text, buttons, defaultButton, parent});
     QMessageBox box(icon, title, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
@@ -154,7 +154,8 @@ int modalPrompt::execBox(QMessageBox& box)
     if (const Hook hook = currentHook()) {
         QPushButton* def = box.defaultButton();
         const QMessageBox::StandardButton defButton = def ? box.standardButton(def) : QMessageBox::NoButton;
-        return hook(Request{box.icon(), box.windowTitle(), box.text(), box.standardButtons(), defButton});
+        return hook(Request{box.icon(), box.windowTitle(), box.text(), box.standardButtons(), defButton,
+                            box.parentWidget()});
     }
     return box.exec();
 }

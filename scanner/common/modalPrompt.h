@@ -30,6 +30,7 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QWidget* parent = nullptr; // the box's parent window
     };
     using Hook = std::function<QMessageBox::StandardButton(const Request&)>;
 

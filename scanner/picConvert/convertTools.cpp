@@ -7,20 +7,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <mutex>
 
 namespace convertTools {
 
 namespace {
 
-QMutex& settingsMutex()
+std::mutex& settingsMutex()
 {
-    static QMutex m;
+    static std::mutex m;
     return m;
 }
 
@@ -52,14 +51,14 @@ const char kMagickPolicy[] =
 
 void setTmpBase(const QString& base)
 {
-    QMutexLocker lock(&settingsMutex());
+    std::lock_guard<std::mutex> lock(settingsMutex());
     baseSetting() = base;
 }
 
 QString tmpBase()
 {
     {
-        QMutexLocker lock(&settingsMutex());
+        std::lock_guard<std::mutex> lock(settingsMutex());
         if (!baseSetting().isEmpty())
             return baseSetting();
     }
@@ -92,13 +91,13 @@ QString ensureTmpFolder(QString* error)
 
 void setBounds(const Bounds& bounds)
 {
-    QMutexLocker lock(&settingsMutex());
+    std::lock_guard<std::mutex> lock(settingsMutex());
     boundsSetting() = bounds;
 }
 
 Bounds bounds()
 {
-    QMutexLocker lock(&settingsMutex());
+    std::lock_guard<std::mutex> lock(settingsMutex());
     return boundsSetting();
 }
 
@@ -192,6 +191,22 @@ QString pdfPasswordFailText(const QString& language)
     if (language == QLatin1String("russian"))
         return QString::fromUtf8("Не удалось установить пароль PDF; PDF не создан, отсканированные страницы сохранены.");
     return QString::fromUtf8("无法为PDF设置密码，未生成PDF，已保留扫描页面。");
+}
+
+bool pdfPasswordTooLong(const QString& password)
+{
+    return password.toUtf8().size() > kMaxPdfPasswordBytes;
+}
+
+QString pdfPasswordTooLongText(const QString& language)
+{
+    if (language == QLatin1String("english"))
+        return QStringLiteral("The PDF password is too long: it may have at most 127 bytes (UTF-8). Nothing was "
+                              "scanned.");
+    if (language == QLatin1String("russian"))
+        return QString::fromUtf8("Пароль PDF слишком длинный: допускается не более 127 байт (UTF-8). "
+                                 "Сканирование не выполнено.");
+    return QString::fromUtf8("PDF密码过长：最多127字节（UTF-8），未进行扫描。");
 }
 
 } // namespace convertTools

@@ -50,6 +50,7 @@ public:
     explicit SecretBytes(const QString& text) : m_bytes(text.toUtf8()) {}
     ~SecretBytes() { m_bytes.fill('\0'); }
     const char* data() const { return m_bytes.constData(); }
+    int size() const { return m_bytes.size(); }
 
 private:
     QByteArray m_bytes;
@@ -67,6 +68,9 @@ void applyPassword(QPDFWriter& writer, const QString& password)
     if (g_failNextEncryption.exchange(false))
         throw EncryptionError();
     SecretBytes secret(password);
+    // Readers use at most 127 bytes of a password: a longer one would open nothing.
+    if (secret.size() > 127)
+        throw EncryptionError();
     try {
         // Same password as owner password: an empty owner password would open the file without one.
         writer.setR6EncryptionParameters(secret.data(), secret.data(), true, true, true, true, true, true,

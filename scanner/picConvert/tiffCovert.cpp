@@ -3,6 +3,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
+#include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 
 #include <QApplication>
@@ -246,9 +247,19 @@ bool tiffCovert::picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString o
     std::unique_ptr<QTemporaryFile> plain;
     QIODevice* pdfDevice = &target;
     if (!password.isEmpty()) {
-        plain.reset(new QTemporaryFile(QFileInfo(pdfPath).absolutePath() + QStringLiteral("/.plainpdf-XXXXXX")));
+        // The plain pages never go near the output folder: the private temporary folder holds them.
+        QString error;
+        const QString folder = convertTools::ensureTmpFolder(&error);
+        if (folder.isEmpty()) {
+            KLOG_WARN("pdf temporary folder refused: {}", error);
+            m_passwordFailed = true;
+            target.cancelWriting();
+            return false;
+        }
+        plain.reset(new QTemporaryFile(folder + QStringLiteral("/.plainpdf-XXXXXX")));
         if (!plain->open()) {
-            KLOG_WARN("pdf temporary file not made in {}", QFileInfo(pdfPath).absolutePath());
+            KLOG_WARN("pdf temporary file not made in {}", folder);
+            m_passwordFailed = true;
             target.cancelWriting();
             return false;
         }

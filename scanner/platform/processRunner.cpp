@@ -1,16 +1,20 @@
 #include "platform/processRunner.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QProcess>
+
+#include <csignal>
+#include <mutex>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
-QMutex& pathsMutex()
+std::mutex& pathsMutex()
 {
-    static QMutex m;
+    static std::mutex m;
     return m;
 }
 
@@ -19,17 +23,36 @@ QHash<QString, QString>& programPaths()
     static QHash<QString, QString> paths;
     return paths;
 }
+
+// The child makes a process group of its own, led by itself.
+class groupProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+
+// Every process of the group, the program and what it started. Sent only
+// while the program runs, so the group id is still its own.
+void killGroup(QProcess& process)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0 && process.state() != QProcess::NotRunning)
+        ::kill(-pid_t(pid), SIGKILL);
+    process.waitForFinished(1000);
+}
+
+constexpr int kCancelPollMs = 50;
 } // namespace
 
 QString processRunner::programPath(const QString& name)
 {
-    QMutexLocker lock(&pathsMutex());
+    std::lock_guard<std::mutex> lock(pathsMutex());
     return programPaths().value(name, name);
 }
 
 void processRunner::setProgramPath(const QString& name, const QString& path)
 {
-    QMutexLocker lock(&pathsMutex());
+    std::lock_guard<std::mutex> lock(pathsMutex());
     if (path.isEmpty())
         programPaths().remove(name);
     else
@@ -38,14 +61,24 @@ void processRunner::setProgramPath(const QString& name, const QString& path)
 
 ProcessResult processRunner::run(const QString& name, const QStringList& arguments, int timeoutMs)
 {
-    return run(name, arguments, timeoutMs, QProcessEnvironment::systemEnvironment());
+    return run(name, arguments, timeoutMs, QProcessEnvironment::systemEnvironment(), nullptr);
 }
 
 ProcessResult processRunner::run(const QString& name, const QStringList& arguments, int timeoutMs,
                                  const QProcessEnvironment& environment)
 {
+    return run(name, arguments, timeoutMs, environment, nullptr);
+}
+
+ProcessResult processRunner::run(const QString& name, const QStringList& arguments, int timeoutMs,
+                                 const QProcessEnvironment& environment, const std::atomic<bool>* cancel)
+{
     ProcessResult result;
-    QProcess process;
+    if (cancel && cancel->load()) {
+        result.cancelled = true;
+        return result;
+    }
+    groupProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
@@ -53,13 +86,25 @@ ProcessResult processRunner::run(const QString& name, const QStringList& argumen
     if (!process.waitForStarted(timeoutMs))
         return result;
     result.started = true;
-    if (!process.waitForFinished(timeoutMs)) {
-        result.timedOut = true;
-        process.kill();
-        process.waitForFinished(1000);
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const int step = cancel ? int(qMin<qint64>(kCancelPollMs, qMax<qint64>(0, deadline.remainingTime())))
+                                : int(qMax<qint64>(0, deadline.remainingTime()));
+        if (process.waitForFinished(step) || process.state() == QProcess::NotRunning)
+            break;
+        if (cancel && cancel->load()) {
+            result.cancelled = true;
+            killGroup(process);
+            break;
+        }
+        if (deadline.hasExpired()) {
+            result.timedOut = true;
+            killGroup(process);
+            break;
+        }
     }
     result.output = process.readAll();
-    result.crashed = !result.timedOut && process.exitStatus() != QProcess::NormalExit;
+    result.crashed = !result.timedOut && !result.cancelled && process.exitStatus() != QProcess::NormalExit;
     result.exitCode = process.exitCode();
     return result;
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The one way the program starts external programs: QProcess with the program
-// and an argument list (no shell, no command string), bounded waits, killed on
-// time-out. Program paths are settings so tests can point them at stand-ins.
+// and an argument list (no shell, no command string), bounded waits. Each
+// program runs in a process group of its own; a time-out or a cancel ends the
+// whole group, so children it started go with it. Program paths are settings
+// so tests can point them at stand-ins.
 
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 namespace platform {
 
@@ -14,10 +17,11 @@ struct ProcessResult {
     bool started = false;
     bool timedOut = false;
     bool crashed = false;
+    bool cancelled = false;
     int exitCode = -1;
     QByteArray output; // standard output and error, merged
 
-    bool ok() const { return started && !timedOut && !crashed && exitCode == 0; }
+    bool ok() const { return started && !timedOut && !crashed && !cancelled && exitCode == 0; }
 };
 
 class processRunner
@@ -32,6 +36,9 @@ public:
     // As above, with the child's environment given (e.g. one variable added to the system's).
     static ProcessResult run(const QString& name, const QStringList& arguments, int timeoutMs,
                              const QProcessEnvironment& environment);
+    // As above; once *cancel is raised the program's group is ended.
+    static ProcessResult run(const QString& name, const QStringList& arguments, int timeoutMs,
+                             const QProcessEnvironment& environment, const std::atomic<bool>* cancel);
 };
 
 } // namespace platform

@@ -81,3 +81,11 @@ QStringList AppConfig::allKeys() const
 {
     return _settings ? _settings->allKeys() : QStringList();
 }
+
+bool AppConfig::sync()
+{
+    if (!_settings)
+        return false;
+    _settings->sync();
+    return _settings->status() == QSettings::NoError;
+}

@@ -29,6 +29,8 @@ public:
     void setValue(const QString& key, const QString& value);
     void setIntValue(const QString& key, int value);
     QStringList allKeys() const;
+    // Writes pending changes now; false when the file could not be written.
+    bool sync();
 
 private:
     QString _iniPath;

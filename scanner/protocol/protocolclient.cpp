@@ -4,19 +4,21 @@
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "protocol/deviceinfofields.h"
 #include "threadGetScanFile.h"
 #include "threadGetScanStatus.h"
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
-#include <spdlog/spdlog.h>
+#include <mutex>
 
 namespace {
-QMutex g_pageSizeMutex;
+std::mutex g_pageSizeMutex;
 QString g_scanPageSize = QStringLiteral("A4");
 std::atomic<int> g_cfgFailCount{0};
+std::atomic<protocolClient*> g_instance{nullptr};
 
 QStringList optionList()
 {
@@ -26,13 +28,13 @@ QStringList optionList()
 
 QString protocolScanPageSize()
 {
-    QMutexLocker lock(&g_pageSizeMutex);
+    std::lock_guard<std::mutex> lock(g_pageSizeMutex);
     return g_scanPageSize;
 }
 
 void protocolSetScanPageSize(const QString& size)
 {
-    QMutexLocker lock(&g_pageSizeMutex);
+    std::lock_guard<std::mutex> lock(g_pageSizeMutex);
     g_scanPageSize = size;
 }
 
@@ -49,7 +51,13 @@ void protocolSetCfgFailCount(int count)
 protocolClient* protocolClient::getInstance(QString deviceInfo)
 {
     static protocolClient instance(deviceInfo, nullptr);
+    g_instance = &instance;
     return &instance;
+}
+
+protocolClient* protocolClient::existingInstance()
+{
+    return g_instance.load();
 }
 
 protocolClient::protocolClient(QString info, QObject* parent) : QObject(parent)
@@ -57,11 +65,13 @@ protocolClient::protocolClient(QString info, QObject* parent) : QObject(parent)
     KLOG_INFO("device info is {}", info);
     scanStartParam = new JivMfpScanStartParam(QStringLiteral("{}"));
     // Filled first, so the clients made during construction get it too.
-    lstPar = optionList();
-    deviceInfo = info;
+    updateLink([&info](DeviceLink& l) {
+        l.lstPar = optionList();
+        l.deviceInfo = info;
+    });
     identifyDevice(true);
 
-    statusWorker = new threadGetScanStatus(deviceInfo, nullptr);
+    statusWorker = new threadGetScanStatus(info, nullptr);
     statusThread = new QThread();
     statusWorker->moveToThread(statusThread);
     connect(statusThread, &QThread::finished, statusWorker, &QObject::deleteLater);
@@ -79,7 +89,7 @@ protocolClient::protocolClient(QString info, QObject* parent) : QObject(parent)
     connect(statusWorker, &threadGetScanStatus::sendStopThScanStatusResult, this,
             &protocolClient::getStopScanQueryResult);
 
-    fileWorker = new threadGetScanFile(deviceInfo, nullptr);
+    fileWorker = new threadGetScanFile(info, nullptr);
     fileThread = new QThread();
     connect(fileThread, &QThread::finished, fileWorker, &QObject::deleteLater);
     connect(fileWorker, &QObject::destroyed, fileThread, &QObject::deleteLater);
@@ -88,11 +98,12 @@ protocolClient::protocolClient(QString info, QObject* parent) : QObject(parent)
     connect(this, &protocolClient::doStopScan, fileWorker, &threadGetScanFile::stopThreadScanTask);
     connect(fileWorker, &threadGetScanFile::sendThreadScanTime, this, &protocolClient::getThreadScanTime);
 
-    if (connectType == connectTypeWinUsb || connectType == connectTypeLinuxUsbJiv) {
+    const QString type = link().connectType;
+    if (isWinUsbExchangeType(type)) {
         KLOG_INFO("usb not use thread");
         scanWinUsbInit();
         restartUsbInfoTimer();
-    } else if (connectType == connectTypeNone) {
+    } else if (type == connectTypeNone) {
         KLOG_WARN("not conncet");
     } else {
         isTestMode = kyvCommon::getCheckMachineState();
@@ -100,7 +111,7 @@ protocolClient::protocolClient(QString info, QObject* parent) : QObject(parent)
             KLOG_INFO("test mode not need get device info");
         } else {
             statusThread->start(QThread::InheritPriority);
-            startStatusPolling();
+            startStatusPolling("construction");
         }
     }
 
@@ -110,85 +121,112 @@ protocolClient::protocolClient(QString info, QObject* parent) : QObject(parent)
 protocolClient::protocolClient(QObject* parent) : QObject(parent)
 {
     scanStartParam = new JivMfpScanStartParam(QStringLiteral("{}"));
-    lstPar = optionList();
+    updateLink([](DeviceLink& l) { l.lstPar = optionList(); });
 }
 
 protocolClient::~protocolClient()
 {
     KLOG_INFO("del protocolClient");
+    shutdown();
     delete scanStartParam;
     scanStartParam = nullptr;
-    if (!statusThread) {
-        deleteScanClient(true);
-        return;
-    }
+    protocolClient* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+    // Logging stays: the program shuts it down once everything has ended.
+    qDebug() << "del protocolClient ok";
+}
 
-    // A loop still polling would keep the thread from quitting: stop it first.
-    if (statusWorker)
-        statusWorker->stopQueryDeviceStatus();
-    const bool threadStarted = statusThread->isRunning() || statusThread->isFinished();
-    statusThread->quit();
-    statusThread->wait();
-    // A thread that never ran never finishes, so its worker is freed here;
-    // otherwise the thread's end has freed it.
-    if (!threadStarted)
-        delete statusWorker;
-    statusWorker = nullptr;
+void protocolClient::shutdown()
+{
+    if (shutDown)
+        return;
+    shutDown = true;
+    KLOG_INFO("protocol client shutdown");
+    if (usbInfoTimer)
+        usbInfoTimer->stop();
+    if (usbCfgTimer)
+        usbCfgTimer->stop();
+
+    // The waits need the event loop that carries the workers' reports.
+    const bool haveEvents = QCoreApplication::instance() != nullptr;
+    if (haveEvents)
+        endRunningJob("shutdown");
+    if (statusThread) {
+        requestPollingStop("shutdown");
+        if (haveEvents && statusThread->isRunning())
+            waitStatusPollingStopped(100, false);
+        const bool started = statusThread->isRunning() || statusThread->isFinished();
+        statusThread->quit();
+        if (!statusThread->wait(limits.threadJoinMs)) {
+            // Its worker may still be inside a device call: left to the process end.
+            KLOG_ERROR("status thread did not end within {} ms, left running", limits.threadJoinMs);
+        } else if (!started) {
+            // A thread that never ran never finishes, so its worker is freed here;
+            // otherwise the thread's end has freed it.
+            delete statusWorker;
+        }
+        statusWorker = nullptr;
+        statusThread = nullptr;
+    }
     deleteScanClient(true);
     KLOG_INFO("del get file thread");
     if (fileThread) {
         fileThread->quit();
-        fileThread->wait();
-        fileThread->deleteLater();
+        // The file worker never ran in its thread, so nothing else frees them.
+        disconnect(fileWorker, &QObject::destroyed, fileThread, &QObject::deleteLater);
+        if (fileThread->wait(limits.threadJoinMs))
+            delete fileThread;
+        else
+            KLOG_ERROR("file thread did not end within {} ms, left running", limits.threadJoinMs);
+        fileThread = nullptr;
     }
-    // The file worker never ran in its thread, so nothing else frees it.
     delete fileWorker;
     fileWorker = nullptr;
-    KLOG_INFO("del log drop");
-    spdlog::drop_all();
-    qDebug() << "del protocolClient ok";
+    KLOG_INFO("protocol client shut down");
 }
 
 bool protocolClient::init(QString info)
 {
     KLOG_INFO("protocol client init");
 
-    // The USB types' exit does not wait for their loop: it must end before the
-    // worker takes the new device, as a start now would keep it alive.
-    if (!isStopThQuery && statusThread && statusThread->isRunning()) {
-        emit doStopScanQueryThread();
+    // The previous device: its job ended, its polling stopped, its cancel
+    // tasks done and its client dropped before anything takes the new one.
+    endRunningJob("device change");
+    if (!isStopThQuery()) {
+        requestPollingStop("device change");
         waitStatusPollingStopped(300, false);
     }
-    // The previous device's client must not serve the new device, and a cancel
-    // task may still be using it.
     waitCancelTaskEnd();
     deleteScanClient(true);
 
-    usbOrNetAddrInfo.clear();
-    usbName.clear();
-    connectType.clear();
+    updateLink([&info](DeviceLink& l) {
+        l.usbOrNetAddrInfo.clear();
+        l.usbName.clear();
+        l.connectType.clear();
+        l.devicePort = 16002;
+        l.checkMachineState = false;
+        l.deviceType = 0;
+        l.deviceInfo = info;
+    });
     clientVersion.clear();
-    scanTaskID.clear();
-    devicePort = 16002;
+    setTaskId(QString());
     configPending = true;
     isPdfPending = false;
-    checkMachineState = false;
     isTestMode = false;
-    isScanContinueRun = false;
-    isCacelScanRun = false;
-    isUsbDetach = false;
-    isScanTaskFinish = true;
-    deviceType = 0;
+    changeState("device change", [](State::Values& v) {
+        v.seriesOpen = false;
+        v.cancelHoldsClient = false;
+        v.usbDetached = false;
+    });
 
-    deviceInfo = info;
     identifyDevice(false);
 
     if (statusWorker) {
         KLOG_INFO("init query thread status");
-        statusWorker->init(deviceInfo);
+        statusWorker->init(info);
     }
 
-    if (connectType == connectTypeWinUsb || connectType == connectTypeLinuxUsbJiv) {
+    if (isWinUsbExchangeType(link().connectType)) {
         KLOG_INFO("usb not use thread");
         scanWinUsbInit();
         restartUsbInfoTimer();
@@ -202,38 +240,50 @@ bool protocolClient::init(QString info)
     }
     if (statusThread)
         statusThread->start(QThread::InheritPriority);
-    startStatusPolling();
+    startStatusPolling("device change");
     return true;
 }
 
 void protocolClient::identifyDevice(bool fromConstructor)
 {
-    checkMachineState = kyvCommon::getDeviceSleepState();
-    KLOG_INFO("CheckMachineState is {}", checkMachineState);
-    dataSendType = kyvCommon::checkIsSafeDevice(deviceInfo) ? 1 : 0;
-    if (dataSendType == 1)
+    DeviceLink l = link();
+    l.checkMachineState = kyvCommon::getDeviceSleepState();
+    KLOG_INFO("CheckMachineState is {}", l.checkMachineState);
+    l.dataSendType = kyvCommon::checkIsSafeDevice(l.deviceInfo) ? 1 : 0;
+    if (l.dataSendType == 1)
         KLOG_INFO("is safe device");
 
-    const QStringList fields = deviceInfo.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
-    connectType = fields.value(0);
-    KLOG_INFO("connect type is {}", connectType);
-    if (fromConstructor && deviceInfo.isEmpty())
-        connectType = connectTypeNone;
+    const deviceInfoFields fields = deviceInfoFields::parse(l.deviceInfo);
+    l.connectType = fields.connectType();
+    KLOG_INFO("connect type is {}", l.connectType);
+    if (fromConstructor && l.deviceInfo.isEmpty())
+        l.connectType = connectTypeNone;
 
-    checkIsPWMode();
+    KLOG_INFO("check devicename is pw device?");
+    l.deviceType = pwDeviceType(l.deviceType);
+
+    // Stores what was found, whichever branch ends the identification.
+    struct Store {
+        protocolClient* self;
+        DeviceLink& l;
+        ~Store()
+        {
+            self->updateLink([this](DeviceLink& target) { target = l; });
+        }
+    } store{this, l};
 
     QString usbId;
-    if (connectType == connectTypeNet) {
-        deviceNameLocal = fields.value(1);
+    if (l.connectType == connectTypeNet) {
+        deviceNameLocal = fields.deviceName();
         const QStringList nameParts = deviceNameLocal.split(QLatin1Char('.'), Qt::KeepEmptyParts);
         if (nameParts.size() >= 2)
             deviceModelLocal = nameParts.at(1);
-        usbOrNetAddrInfo = fields.value(2);
-        KLOG_INFO("deviceNameLocal is {} usbOrNetAddrInfo {}", deviceNameLocal, usbOrNetAddrInfo);
+        l.usbOrNetAddrInfo = fields.address();
+        KLOG_INFO("deviceNameLocal is {} usbOrNetAddrInfo {}", deviceNameLocal, l.usbOrNetAddrInfo);
         if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), deviceNameLocal)) {
-            deviceType = 2;
+            l.deviceType = 2;
             if (kyvCommon::checkIsRightDevice(kyvCommon::getVn8MultiScanModels(), deviceNameLocal))
-                deviceType = 4;
+                l.deviceType = 4;
         } else {
             if (fromConstructor)
                 KLOG_WARN("check is rs4 type");
@@ -241,27 +291,27 @@ void protocolClient::identifyDevice(bool fromConstructor)
                 KLOG_WARN("init check is rs4 type");
             if (kyvCommon::checkIsRightDevice(kyvCommon::getRs4Models(), deviceNameLocal)) {
                 KLOG_WARN("is rs4 net device");
-                deviceType = 5;
+                l.deviceType = 5;
             }
         }
         return;
     }
-    if (connectType == connectTypeNone && fromConstructor) {
+    if (l.connectType == connectTypeNone && fromConstructor) {
         KLOG_WARN("not conncet");
         return;
     }
 
-    usbName = fields.value(2);
-    usbOrNetAddrInfo = fields.value(1);
-    if (connectType == connectTypeLinuxUsbJiv) {
-        const QStringList ids = usbName.split(QLatin1Char('&'), Qt::KeepEmptyParts);
+    l.usbName = fields.field(2);
+    l.usbOrNetAddrInfo = fields.field(1);
+    if (l.connectType == connectTypeLinuxUsbJiv) {
+        const QStringList ids = l.usbName.split(QLatin1Char('&'), Qt::KeepEmptyParts);
         if (ids.size() < 2) {
             KLOG_INFO("get device type fail");
             return;
         }
         usbId = (QStringLiteral("VID_") + ids.at(0) + QStringLiteral("&PID_") + ids.at(1)).toUpper();
     } else {
-        const QStringList pathParts = usbName.split(QLatin1Char('#'), Qt::KeepEmptyParts);
+        const QStringList pathParts = l.usbName.split(QLatin1Char('#'), Qt::KeepEmptyParts);
         const QStringList ids =
             pathParts.size() >= 2 ? pathParts.at(1).split(QLatin1Char('&'), Qt::KeepEmptyParts) : QStringList();
         if (ids.size() < 2) {
@@ -273,46 +323,123 @@ void protocolClient::identifyDevice(bool fromConstructor)
 
     if (kyvCommon::getQ5700UsbIds().contains(usbId, Qt::CaseSensitive)) {
         KLOG_INFO("is q5700 win usb device");
-        deviceType = 2;
+        l.deviceType = 2;
         if (kyvCommon::getQ5700UsbMultiScanIds().contains(usbId, Qt::CaseSensitive)) {
             KLOG_INFO("is q5700 multi scan win usb device");
-            deviceType = 4;
+            l.deviceType = 4;
         }
     }
 }
 
-void protocolClient::checkIsPWMode()
+protocolClient::DeviceLink protocolClient::link() const
 {
-    KLOG_INFO("check devicename is pw device?");
+    std::lock_guard<std::mutex> lock(linkMutex);
+    return m_link;
+}
+
+void protocolClient::updateLink(const std::function<void(DeviceLink&)>& f)
+{
+    std::lock_guard<std::mutex> lock(linkMutex);
+    f(m_link);
+}
+
+int protocolClient::pwDeviceType(int current)
+{
     const QString pw = kyvCommon::getPw();
     const QString modeType = kyvCommon::getScanModeType();
     const QString name = kyvCommon::getDeviceName();
     if (name.isEmpty()) {
         KLOG_INFO("devicename empty return");
-        return;
+        return current;
     }
     KLOG_INFO("pw is {}", pw);
     KLOG_INFO("strModeTypeTemp is {}", modeType);
     KLOG_INFO("strName is {}", name);
     if (pw.contains(name, Qt::CaseSensitive)) {
         KLOG_INFO("devicename is pw type");
-        deviceType = 3;
-        return;
+        return 3;
     }
     if (!modeType.isEmpty()) {
         if (pw.contains(modeType, Qt::CaseSensitive)) {
             KLOG_INFO("check modetype is pw");
-            deviceType = 3;
-        } else {
-            KLOG_INFO("check modetype not pw");
+            return 3;
         }
+        KLOG_INFO("check modetype not pw");
     }
+    return current;
+}
+
+void protocolClient::checkIsPWMode()
+{
+    KLOG_INFO("check devicename is pw device?");
+    const int type = pwDeviceType(link().deviceType);
+    updateLink([type](DeviceLink& l) { l.deviceType = type; });
 }
 
 void protocolClient::setTestMode(bool isTest)
 {
     KLOG_INFO("set test mode is {}", isTest);
     isTestMode = isTest;
+}
+
+QString protocolClient::getDeviceInfo() const
+{
+    return link().deviceInfo;
+}
+
+QString protocolClient::getConnectType() const
+{
+    return link().connectType;
+}
+
+int protocolClient::getDeviceType() const
+{
+    return link().deviceType;
+}
+
+int protocolClient::getDataSendType() const
+{
+    return link().dataSendType;
+}
+
+bool protocolClient::isStopThQuery() const
+{
+    return state().polling == State::Polling::Stopped;
+}
+
+bool protocolClient::isScanTaskFinish() const
+{
+    return state().job != State::Job::Scanning;
+}
+
+bool protocolClient::isScanRetRun() const
+{
+    return state().job == State::Job::CleaningUp;
+}
+
+bool protocolClient::isScanContinueRun() const
+{
+    return state().seriesOpen;
+}
+
+bool protocolClient::isDoCacelScan() const
+{
+    return state().cancelRequested;
+}
+
+bool protocolClient::isCacelScanRun() const
+{
+    return state().cancelHoldsClient;
+}
+
+bool protocolClient::isUsbDetach() const
+{
+    return state().usbDetached;
+}
+
+bool protocolClient::isScanStarted() const
+{
+    return state().scanStarted;
 }
 
 void protocolClient::restartUsbInfoTimer()
@@ -327,43 +454,147 @@ void protocolClient::restartUsbInfoTimer()
     usbInfoTimer->start(1000);
 }
 
-JivMfpClinet* protocolClient::newDeviceClient() const
+// --- device client ------------------------------------------------------------
+
+JivMfpClinet* protocolClient::newDeviceClient(const DeviceLink& l) const
 {
-    auto* client = new JivMfpClinet(usbName, usbOrNetAddrInfo, devicePort, dataSendType, deviceType, lstPar);
+    auto* client = new JivMfpClinet(l.usbName, l.usbOrNetAddrInfo, l.devicePort, l.dataSendType, l.deviceType,
+                                    l.lstPar);
     if (newClientHook)
         newClientHook(client);
     return client;
 }
 
-JivMfpClinet* protocolClient::ensureScanClient(bool* created)
+protocolClient::DeviceClient protocolClient::leaseScanClient() const
 {
-    QMutexLocker lock(&clientMutex);
-    if (created)
-        *created = !scanClient;
-    if (!scanClient)
-        scanClient = newDeviceClient();
+    std::lock_guard<std::mutex> lock(clientMutex);
     return scanClient;
 }
 
-void protocolClient::deleteScanClient(bool disconnect)
+protocolClient::DeviceClient protocolClient::ensureScanClient(bool* created)
 {
-    QMutexLocker lock(&clientMutex);
-    if (!scanClient)
-        return;
-    if (disconnect)
-        scanClient->Disconect();
-    delete scanClient;
-    scanClient = nullptr;
+    const DeviceLink l = link();
+    DeviceClient foreign;
+    QThread* foreignThread = nullptr;
+    DeviceClient lease;
+    bool made = false;
+    {
+        std::lock_guard<std::mutex> lock(clientMutex);
+        if (scanClient && scanClientThread && scanClientThread != QThread::currentThread()) {
+            // A network client is used only on the thread that made it.
+            foreign = std::move(scanClient);
+            foreignThread = scanClientThread;
+            scanClient.reset();
+        }
+        if (!scanClient) {
+            scanClient.reset(newDeviceClient(l));
+            scanClientThread = l.usbName.isEmpty() ? QThread::currentThread() : nullptr;
+            made = true;
+        }
+        lease = scanClient;
+    }
+    if (foreign) {
+        KLOG_WARN("network client of another thread replaced");
+        if (foreign.use_count() == 1 && foreignThread == thread()) {
+            // Back to the object's thread, which made it.
+            QMetaObject::invokeMethod(
+                this, [client = std::move(foreign)]() mutable { client->Disconect(); client.reset(); },
+                Qt::QueuedConnection);
+        }
+        foreign.reset();
+    }
+    if (created)
+        *created = made;
+    return lease;
 }
 
-QString protocolClient::scanMode()
+protocolClient::DeviceClient protocolClient::takeScanClientIf(const JivMfpClinet* expected)
 {
-    QMutexLocker lock(&modeMutex);
+    std::lock_guard<std::mutex> lock(clientMutex);
+    if (scanClient.get() != expected)
+        return nullptr;
+    scanClientThread = nullptr;
+    return std::move(scanClient);
+}
+
+protocolClient::DeviceClient protocolClient::takeScanClient()
+{
+    std::lock_guard<std::mutex> lock(clientMutex);
+    DeviceClient taken = std::move(scanClient);
+    scanClient.reset();
+    scanClientThread = nullptr;
+    return taken;
+}
+
+void protocolClient::retireClient(DeviceClient client, bool disconnect)
+{
+    if (!client)
+        return;
+    if (client.use_count() > 1) {
+        // A running call still works with it; its last user lets it go.
+        KLOG_INFO("device client still in use, released by its last user");
+        return;
+    }
+    if (disconnect)
+        client->Disconect();
+    client.reset();
+}
+
+// --- scan job bookkeeping -------------------------------------------------------
+
+bool protocolClient::beginJob(bool entry)
+{
+    bool ok = false;
+    const void* const self = QThread::currentThread();
+    changeState(entry ? "scan job entry" : "scan job", [&](State::Values& v) {
+        if (v.job == State::Job::Idle) {
+            v.job = State::Job::Scanning;
+            v.jobEntry = entry;
+            v.jobThread = self;
+            ok = true;
+        } else if (!entry && v.jobEntry && v.job == State::Job::Scanning && v.jobThread == self) {
+            ok = true; // the job its entry began
+        }
+    });
+    return ok;
+}
+
+void protocolClient::endJob()
+{
+    changeState("scan job end", [](State::Values& v) {
+        v.job = State::Job::Idle;
+        v.jobEntry = false;
+        v.jobThread = nullptr;
+        v.jobHasDevice = false;
+    });
+}
+
+QString protocolClient::scanMode() const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
     return strScanMode;
 }
 
 void protocolClient::setScanMode(const QString& mode)
 {
-    QMutexLocker lock(&modeMutex);
+    std::lock_guard<std::mutex> lock(modeMutex);
     strScanMode = mode;
+}
+
+QString protocolClient::currentTaskId() const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return scanTaskID;
+}
+
+void protocolClient::setTaskId(const QString& id)
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    scanTaskID = id;
+}
+
+QString protocolClient::currentModelType() const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return modelType;
 }

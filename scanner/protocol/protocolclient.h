@@ -2,17 +2,25 @@
 // The program's single gateway to the chosen device: device identification,
 // status polling control, the scan job, cancel, configuration exchanges,
 // output conversion and the status texts of the interface language.
+//
+// Threads: the object lives in the GUI thread, where its slots and every
+// public operation but the scan job entries and the cancel task run; those
+// run on pool threads. Device clients are shared: whoever works with one holds
+// a reference for the whole call, so replacing or dropping the stored client
+// never frees it under a running call.
 
 #include "common/jivScannerParam.h"
 #include "jivmfpclinet.h"
+#include "protocol/protocolrunstate.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class QThread;
 class QTimer;
@@ -43,12 +51,16 @@ struct protocolStatusTexts {
 class protocolClient : public QObject
 {
     Q_OBJECT
+    friend class protocolClientTestAccess;
+    friend class protocolJobSteps;
 
 public:
     // Outcome of the scan result reporting.
     enum class ScanReport { Success, Failure, DeviceLost };
 
     static protocolClient* getInstance(QString deviceInfo);
+    // The object getInstance made; null while nothing asked for it.
+    static protocolClient* existingInstance();
 
     protocolClient(QString deviceInfo, QObject* parent);
     explicit protocolClient(QObject* parent);
@@ -64,6 +76,10 @@ public:
     void stopQueryTh();
     void exitWithStopThQuery();
     bool pingAddress();
+    // End of the program, before the application object goes: stops the
+    // polling, ends a running job, joins the worker threads (each bounded).
+    // Runs once; the destructor runs it when nobody did.
+    void shutdown();
 
     // Scan job entry; runs on a pool thread.
     QVector<QString> startScanTh(pScannerParam pScan, const bool& bSet, const QString& dstPath,
@@ -89,6 +105,8 @@ public:
     bool scanLinuxUsbInit();
     void sendUsbDeviceInfo();
     void usbExit(bool isScan, bool bInsert);
+    // Raises the exit flag of the stored client: the waiting reads of a running scan end at their next check.
+    void raiseClientExitFlag();
 
     // Texts.
     void initLanguageShow();
@@ -98,12 +116,29 @@ public:
 
     ScanReport reportScanResult(JivMfpGetFileResult* result);
 
-    // Read-only views for the main window and tests.
-    QString getDeviceInfo() const { return deviceInfo; }
-    QString getConnectType() const { return connectType; }
-    int getDeviceType() const { return deviceType; }
-    int getDataSendType() const { return dataSendType; }
+    // Read-only views.
+    QString getDeviceInfo() const;
+    QString getConnectType() const;
+    int getDeviceType() const;
+    int getDataSendType() const;
     const protocolStatusTexts& texts() const { return statusTexts; }
+
+    // The run state, as the names the rest of the program knows.
+    bool isStopThQuery() const;     // no polling loop runs
+    bool isScanTaskFinish() const;  // no job is past its start and before its clean-up
+    bool isScanRetRun() const;      // the end-of-scan clean-up runs
+    bool isScanContinueRun() const; // a continuous series is open
+    bool isDoCacelScan() const;     // a cancel was asked for since the last job start
+    bool isCacelScanRun() const;    // a USB cancel works with the scan client
+    bool isUsbDetach() const;       // the USB device is unplugged
+    bool isScanStarted() const;     // a scan job has been started
+
+    // Brand prefix of a device-reported name ("Holmcrest." unless present or a plain PH model).
+    static QString applyBrandPrefix(const QString& name);
+    // A name the device reported is used only without ";", "&", "%" and control characters.
+    static bool isAcceptableDeviceName(const QString& name);
+    // "scan-winUsb" and "linuxUsbJiv": not polled; the scan client is dropped after a scan.
+    static bool isWinUsbExchangeType(const QString& type);
 
 signals:
     void sendDeviceType(QString modeType, int traySelect);
@@ -138,67 +173,118 @@ public slots:
     void slotDoWinUsbInit();
 
 private:
-    void identifyDevice(bool fromConstructor);
-    void stopStatusQueryLambda();
-    void applyPageSize(JivMfpGetDeviceStateResult* jiv, bool logSource);
-    // Creates the device client when missing; every create, replace and
-    // delete of scanClient holds clientMutex.
-    JivMfpClinet* newDeviceClient() const;
-    void deleteScanClient(bool disconnect);
-    QString scanMode();
-    void setScanMode(const QString& mode);
+    using DeviceClient = std::shared_ptr<JivMfpClinet>;
+    using State = protocolRunState;
 
-    // --- client core helpers ---
-    // Every polling start: lowers isStopThQuery, arms the worker, emits doStartGetScanStatus.
-    void startStatusPolling();
-    // Waits in local event loops of stepMs until isStopThQuery rises; false when
-    // pollStopWaitLimitMs passed first (logged).
-    bool waitStatusPollingStopped(int stepMs, bool logEachStep);
-    // Waits in 300 ms steps until a running cancel task has ended.
-    void waitCancelTaskEnd();
-    // The device client, created under clientMutex when missing.
-    JivMfpClinet* ensureScanClient(bool* created = nullptr);
-    bool makeClientVersion();
+    // The values every device client of the object is made with, and the
+    // connection type they come from; read and written under linkMutex.
+    struct DeviceLink {
+        QString deviceInfo;
+        QString connectType;
+        QString usbName;          // USB: device path or id pair; network: empty
+        QString usbOrNetAddrInfo; // network: IPv4 address; USB: field 1
+        int devicePort = 16002;
+        int dataSendType = 0;
+        int deviceType = 0;
+        bool checkMachineState = false;
+        QStringList lstPar;
+    };
+
+    // Longest waits, in ms; every wait that can block on another thread or
+    // the device ends at its bound with a logged warning.
+    struct WaitLimits {
+        int pollStopMs = 60000;   // the polling loop's end report
+        int jobEndMs = 120000;    // a running job, once told to end
+        int cancelEndMs = 60000;  // a cancel task working with the scan client
+        int threadJoinMs = 15000; // a worker thread at shutdown
+    };
+
+    // --- identification -----------------------------------------------------
+    void identifyDevice(bool fromConstructor);
+    DeviceLink link() const;
+    void updateLink(const std::function<void(DeviceLink&)>& f);
+    // 3 when the shared device name or model type is a PW model, else current.
+    static int pwDeviceType(int current);
+
+    // --- device client --------------------------------------------------------
+    JivMfpClinet* newDeviceClient(const DeviceLink& l) const;
+    // The stored client, null when there is none.
+    DeviceClient leaseScanClient() const;
+    // The stored client for use on this thread, made and stored when missing;
+    // a network client made on another thread is handed back to it and replaced.
+    DeviceClient ensureScanClient(bool* created = nullptr);
+    DeviceClient takeScanClient();
+    // The stored client when it is this one, else nothing.
+    DeviceClient takeScanClientIf(const JivMfpClinet* expected);
+    // Lets go of a client: its last user disconnects (when asked) and deletes it.
+    void retireClient(DeviceClient client, bool disconnect);
+    void deleteScanClient(bool disconnect) { retireClient(takeScanClient(), disconnect); }
     // The status slots' client, created when missing and connected; null when it cannot connect.
-    JivMfpClinet* connectedStatusClient();
+    DeviceClient connectedStatusClient();
     // Deletes the network client, without Disconect once a scan has been started.
     void dropNetClient();
+
+    // --- run state and waits ------------------------------------------------
+    State::Values state() const { return runState.get(); }
+    void changeState(const char* why, const std::function<void(State::Values&)>& f) { runState.change(why, f); }
+    // Waits in local event loops of stepMs until done() holds; false, with a
+    // warning, once limitMs has passed. stepLog is logged before each step.
+    bool waitBounded(const char* what, int stepMs, int limitMs, const std::function<bool()>& done,
+                     const char* stepLog = nullptr);
+    // Every polling start: arms the worker, marks the polling running, emits doStartGetScanStatus.
+    void startStatusPolling(const char* why);
+    // Emits doStopScanQueryThread and marks a running polling as stopping.
+    void requestPollingStop(const char* why);
+    // Until the worker reported its loop's end and no status slot runs.
+    bool waitStatusPollingStopped(int stepMs, bool logEachStep);
+    // Until no USB cancel works with the scan client.
+    bool waitCancelTaskEnd();
+    // Exit and device change: a running job is told to end (cancel flag, the
+    // cancel of its connection type) and waited for; cancel tasks too.
+    bool endRunningJob(const char* why);
+    // Raises the cancel flag of the stored client (the scan procedures stop at their next check).
+    void raiseClientCancelFlag();
+    // The cancel task's work; cacelScanWithThread counts the task around it.
+    bool runCancel(int attempt);
+    // The cancel task's USB branch.
+    bool runUsbCancel(JivMfpBaseResult** reply);
+
+    // --- scan job -------------------------------------------------------------
+    // False (and the user told) when a PDF is asked with a password the PDF writer cannot use.
+    bool passwordUsable(const JivScannerParam* scan, bool bSet);
+    // After a network job: its own client goes.
+    void releaseJobNetClient();
+    // The entries' scan: the plan, the job, then the job's network client released.
+    bool scanForEntry(pScannerParam pScan, bool bSet, bool older);
+    bool beginJob(bool entry);
+    void endJob();
+    QString scanMode() const;
+    void setScanMode(const QString& mode);
+    QString currentTaskId() const;
+    void setTaskId(const QString& id);
+    QString currentModelType() const;
+
+    // --- polling slots ------------------------------------------------------
+    void stopStatusQueryLambda();
+    void applyPageSize(JivMfpGetDeviceStateResult* jiv, bool logSource);
     void restartUsbInfoTimer();
-    // The Linux USB status slot's state query is running: the USB waits run
-    // local event loops, so the next report could otherwise re-enter the slot.
-    bool linuxUsbQueryRunning = false;
+    bool makeClientVersion();
 
-public:
-    // Brand prefix of a device-reported name ("Holmcrest." unless present or a plain PH model).
-    static QString applyBrandPrefix(const QString& name);
-    // A name the device reported is used only without ";", "&", "%" and control characters.
-    static bool isAcceptableDeviceName(const QString& name);
-    // Longest wait for the polling loop's end report (ms).
-    int pollStopWaitLimitMs = 60000;
-    // Wake-on-LAN destinations: the interfaces' broadcast addresses unless set (tests).
-    std::function<QStringList()> wolBroadcasts;
-    quint16 wolPort = 4343;
-    // --- end of client core helpers ---
+    // --- members ----------------------------------------------------------------
+    mutable std::mutex linkMutex;
+    DeviceLink m_link;
 
-public:
-    // Device and link values (identification).
-    QString deviceInfo;
-    QString connectType;
+    // Identification and configuration exchanges (GUI thread).
     QString deviceNameLocal;
     QString deviceModelLocal;
-    QString usbOrNetAddrInfo;
-    QString usbName;
-    int devicePort = 16002;
-    int dataSendType = 0;
-    int deviceType = 0;
-    bool checkMachineState = false;
-    std::atomic<bool> isTestMode{false};
-    QStringList lstPar;
     QString clientVersion;
+    std::atomic<bool> isTestMode{false};
 
     JivMfpScanStartParam* scanStartParam = nullptr;
-    JivMfpClinet* scanClient = nullptr;
-    mutable QMutex clientMutex; // guards scanClient's create, replace and delete
+
+    mutable std::mutex clientMutex; // guards scanClient and scanClientThread
+    DeviceClient scanClient;
+    QThread* scanClientThread = nullptr; // thread of a network client; null for USB clients
 
     QThread* statusThread = nullptr;
     threadGetScanStatus* statusWorker = nullptr;
@@ -209,42 +295,41 @@ public:
 
     bool configPending = true;
     bool restartPending = false;
-    std::atomic<bool> isStopThQuery{false};
-    std::atomic<bool> isScanStarted{false};
-    std::atomic<bool> isScanTaskFinish{true};
-    std::atomic<bool> isScanRetRun{false};
-    std::atomic<bool> isScanContinueRun{false};
-    std::atomic<bool> isDoCacelScan{false};
-    std::atomic<bool> isCacelScanRun{false};
-    std::atomic<bool> isUsbDetach{false};
     bool isPdfPending = false;
     std::atomic<bool> cfgOk{false};
+    // Status slots running (the USB waits run local event loops, so they nest).
+    std::atomic<int> statusCalls{0};
+    // The Linux USB status slot's state query is running.
+    bool linuxUsbQueryRunning = false;
+    bool shutDown = false;
 
-    QString strScanMode; // "end" or "continue"; read and written under modeMutex
-    QMutex modeMutex;
+    protocolRunState runState;
+    // Raised by a cancel and by exit: a running conversion program is ended.
+    std::atomic<bool> conversionCancel{false};
+
+    mutable std::mutex modeMutex; // guards strScanMode, scanTaskID and modelType
+    QString strScanMode;      // "end" or "continue"
+    QString scanTaskID;
+    QString modelType;
+
     QString dstPath;
     QVector<QString> vecScanFiles;
-    QString scanTaskID;
     QString continueFileName;
-    QString modelType;
     QString usbModelType;
     int traySelect = 0;
     QString strShow;
     protocolStatusTexts statusTexts;
 
-    // --- scan job, cancel task and USB exchange: helpers and test seams ---
-    // Supervision time of the WinUSB configuration request; tests shorten it.
+    WaitLimits limits;
+    // Supervision time of the WinUSB configuration request.
     int usbCfgTimeoutMs = 20000;
-    // Called with every device client the object creates, before it is used
-    // (tests shorten the library's waits here).
+    // Called with every device client the object creates, before it is used.
     std::function<void(JivMfpClinet*)> newClientHook;
-    // "scan-winUsb" and "linuxUsbJiv": not polled; the scan client is dropped after a scan.
-    static bool isWinUsbExchangeType(const QString& type);
-    // Whether a polling loop runs for this connection type and reports its end.
-    static bool pollingReportsStop(const QString& type);
-
-    // Tests: when set, the scan job runs this in place of _start.
+    // Runs in place of _start when set.
     std::function<bool()> scanRunSeam;
+    // Wake-on-LAN destinations: the interfaces' broadcast addresses unless set.
+    std::function<QStringList()> wolBroadcasts;
+    quint16 wolPort = 4343;
 };
 
 // Paper size of the loaded source, as the device last reported it.

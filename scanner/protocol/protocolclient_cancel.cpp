@@ -5,34 +5,47 @@
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 
-#include <QMutexLocker>
 #include <memory>
+#include <mutex>
 
 bool protocolClient::cacelScanWithThread(int attempt)
 {
+    changeState("cancel task", [](State::Values& v) { ++v.cancelTasks; });
+    const bool outcome = runCancel(attempt);
+    changeState("cancel task end", [](State::Values& v) { --v.cancelTasks; });
+    return outcome;
+}
+
+bool protocolClient::runCancel(int attempt)
+{
     KLOG_INFO("do cancel scan with thread counts is {}", attempt);
-    isDoCacelScan = true;
-    if (deviceInfo.isEmpty()) {
+    changeState("cancel asked", [](State::Values& v) { v.cancelRequested = true; });
+    // A conversion program that runs is ended; the job keeps its scans.
+    if (state().job == State::Job::Converting)
+        conversionCancel = true;
+    const DeviceLink l = link();
+    if (l.deviceInfo.isEmpty()) {
         KLOG_WARN("not conncet scanner");
         emit sigSendErrMsgShowUi(statusTexts.notConnectedText, -1);
         return false;
     }
 
     std::unique_ptr<JivMfpBaseResult> reply;
-    if (connectType == connectTypeNet) {
-        // A second connection: the scan job's own one stays busy with its scan.
-        std::unique_ptr<JivMfpClinet> second(newDeviceClient());
+    if (l.connectType == connectTypeNet) {
+        // A second connection, made and ended here: the scan job's own one
+        // stays busy with its scan.
+        std::unique_ptr<JivMfpClinet> second(newDeviceClient(l));
         if (!second->ConnectDevice()) {
-            KLOG_INFO("设备连接失败 {} {} {} ", usbName, usbOrNetAddrInfo, devicePort);
+            KLOG_INFO("设备连接失败 {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
             KLOG_INFO("connect return is: {}", 8);
             emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
-            scanFailRetWithThreadRestart(false, false);
+            // A running job ends through its own clean-up.
             return false;
         }
         QString taskId;
         {
-            // The scan client may be released by the job's entry meanwhile.
-            QMutexLocker lock(&clientMutex);
+            // Read while the stored client is held: releasing it waits for this.
+            std::lock_guard<std::mutex> lock(clientMutex);
             if (scanClient)
                 taskId = scanClient->getScanTaskID();
         }
@@ -47,60 +60,10 @@ bool protocolClient::cacelScanWithThread(int attempt)
             return false;
         }
     } else {
-        // Raised before the client is taken: from here on the clean-up keeps it.
-        isCacelScanRun = true;
-        bool created = false;
-        JivMfpClinet* client = ensureScanClient(&created);
-        if (created) {
-            KLOG_INFO("usb client is null then new one");
-            if (!client->ConnectDevice()) {
-                KLOG_INFO("设备连接失败 {} {} {} ", usbName, usbOrNetAddrInfo, devicePort);
-                KLOG_INFO("connect return is: {}", 8);
-                isCacelScanRun = false;
-                emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
-                if (!isScanTaskFinish) {
-                    // A job that started meanwhile holds this client; its own clean-up drops it.
-                    KLOG_WARN("scan job runs, its clean-up ends it");
-                    return false;
-                }
-                return scanFailRetWithThreadRestart(false, false);
-            }
-        } else {
-            KLOG_INFO("usb client");
-        }
-
-        const QString taskId = client->getScanTaskID();
-        KLOG_INFO("scanID is {}", taskId);
-        if (taskId.isEmpty())
-            KLOG_INFO("not find scan taskid");
-        client->setCacelScanFlag(true);
-        while (!isScanTaskFinish)
-            kyvCommon::sleepMs(300);
-        KLOG_WARN("scan task finish then break do cacel task");
-        KLOG_WARN("usb scan finish then do cacel scan");
-
-        if (isUsbDetach) {
-            KLOG_WARN("usb is already detached");
-            isCacelScanRun = false;
-            isDoCacelScan = false;
+        JivMfpBaseResult* usbReply = nullptr;
+        if (!runUsbCancel(&usbReply))
             return false;
-        }
-        KLOG_WARN("start do cacel scan task");
-        reply.reset(client->CancelScan(taskId));
-        isDoCacelScan = false;
-        if (!reply) {
-            KLOG_INFO("scan cacel return null");
-            vecScanFiles.clear();
-            emit sigSendCacelScanMsg(true);
-            KLOG_WARN("scan cacel finish");
-            isCacelScanRun = false;
-            return false;
-        }
-        KLOG_WARN("scan cacel finish");
-        // Last touch of the client: the clean-up may delete it from now on.
-        isCacelScanRun = false;
-        if (reply->ErrorCode != 0)
-            KLOG_WARN("cacel scan ret {}", reply->ErrorCode);
+        reply.reset(usbReply);
     }
 
     bool outcome = false;
@@ -111,82 +74,151 @@ bool protocolClient::cacelScanWithThread(int attempt)
         KLOG_INFO("cacel scan fail ErrorCode {} Description {}", reply->ErrorCode, reply->Description);
     }
     reply.reset();
-    if (isWinUsbExchangeType(connectType))
+    // The polling state is what its worker reports; a cancel that ends late
+    // leaves it alone.
+    if (isWinUsbExchangeType(l.connectType))
         KLOG_INFO("win usb not need thread get status");
-    else
-        isStopThQuery = true;
     KLOG_INFO("do cancel scan end");
     return outcome;
+}
+
+bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
+{
+    // Raised before the client is taken: from here on the clean-up keeps it.
+    changeState("usb cancel", [](State::Values& v) { v.cancelHoldsClient = true; });
+    auto letGo = [this](DeviceClient& client, const char* why) {
+        client.reset(); // before the mark drops, so the clean-up holds the last reference
+        changeState(why, [](State::Values& v) { v.cancelHoldsClient = false; });
+    };
+
+    bool created = false;
+    DeviceClient client = ensureScanClient(&created);
+    if (created) {
+        KLOG_INFO("usb client is null then new one");
+        if (!client->ConnectDevice()) {
+            const DeviceLink l = link();
+            KLOG_INFO("设备连接失败 {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
+            KLOG_INFO("connect return is: {}", 8);
+            const JivMfpClinet* made = client.get();
+            letGo(client, "usb cancel: no connection");
+            emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
+            // As the end-of-scan clean-up treats a scan client (the two exchange
+            // types drop it). A job's clean-up may already have run: only a job
+            // that scans (and so may use this client) drops it itself.
+            if (state().job == State::Job::Scanning)
+                KLOG_WARN("scan job runs, its clean-up ends it");
+            else if (isWinUsbExchangeType(link().connectType))
+                retireClient(takeScanClientIf(made), true);
+            return false;
+        }
+    } else {
+        KLOG_INFO("usb client");
+    }
+
+    const QString taskId = client->getScanTaskID();
+    KLOG_INFO("scanID is {}", taskId);
+    if (taskId.isEmpty())
+        KLOG_INFO("not find scan taskid");
+    client->setCacelScanFlag(true);
+    // The flag stops the scan at its next state query; the request goes out
+    // only once the job has let go of the client.
+    if (!waitBounded("scan job end", 300, limits.jobEndMs, [this] { return isScanTaskFinish(); })) {
+        KLOG_WARN("scan job still runs, no cancel request sent");
+        letGo(client, "usb cancel gave up");
+        return false;
+    }
+    KLOG_WARN("scan task finish then break do cacel task");
+    KLOG_WARN("usb scan finish then do cacel scan");
+
+    if (isUsbDetach()) {
+        KLOG_WARN("usb is already detached");
+        letGo(client, "usb cancel: device gone");
+        changeState("usb cancel: device gone", [](State::Values& v) { v.cancelRequested = false; });
+        return false;
+    }
+    KLOG_WARN("start do cacel scan task");
+    *reply = client->CancelScan(taskId);
+    changeState("usb cancel sent", [](State::Values& v) { v.cancelRequested = false; });
+    if (!*reply) {
+        KLOG_INFO("scan cacel return null");
+        // The job's files go: now when no job runs (under the state's lock,
+        // so a job starting meanwhile comes after), else by its clean-up.
+        changeState("usb cancel without reply", [this](State::Values& v) {
+            if (v.job == State::Job::Idle)
+                vecScanFiles.clear();
+            else
+                v.discardScans = true;
+        });
+        emit sigSendCacelScanMsg(true);
+        KLOG_WARN("scan cacel finish");
+        letGo(client, "usb cancel end");
+        return false;
+    }
+    KLOG_WARN("scan cacel finish");
+    // Last touch of the client: the clean-up may delete it from now on.
+    letGo(client, "usb cancel end");
+    if ((*reply)->ErrorCode != 0)
+        KLOG_WARN("cacel scan ret {}", (*reply)->ErrorCode);
+    return true;
 }
 
 bool protocolClient::scanFailRetWithThreadRestart(bool restartQuery, bool result)
 {
     KLOG_INFO("return with restart th {}", restartQuery);
-    // isScanRetRun goes up first, so a waiter never sees the job ended while
-    // its clean-up has not begun.
-    isScanRetRun = true;
-    isScanTaskFinish = true;
+    changeState("scan clean-up", [](State::Values& v) { v.job = State::Job::CleaningUp; });
 
-    // Takes the scan client away once no cancel task works with it; the test
-    // and the take share clientMutex with the cancel task's raise and take.
-    auto takeClientUnlessCancel = [this](JivMfpClinet** out) {
-        QMutexLocker lock(&clientMutex);
-        if (isCacelScanRun)
+    // Takes the scan client away once no cancel task works with it.
+    auto takeClientUnlessCancel = [this](DeviceClient* out) {
+        if (isCacelScanRun())
             return false;
-        *out = scanClient;
-        scanClient = nullptr;
+        *out = takeScanClient();
         return true;
     };
-    auto dropClient = [](JivMfpClinet* client) {
-        if (!client)
-            return;
-        client->Disconect();
-        delete client;
+    auto waitAndTake = [&](DeviceClient* out, const char* stepLog) {
+        bool taken = false;
+        waitBounded(
+            "cancel task end", 300, limits.cancelEndMs,
+            [&] { return taken = takeClientUnlessCancel(out); }, stepLog);
+        if (!taken) // the cancel task holds its own reference
+            *out = takeScanClient();
     };
 
-    if (isWinUsbExchangeType(connectType)) {
-        isStopThQuery = true;
+    const QString type = link().connectType;
+    if (isWinUsbExchangeType(type)) {
         KLOG_INFO("usb scan finish");
-        JivMfpClinet* victim = nullptr;
+        DeviceClient victim;
         if (scanStartParam->NextScanDialog) {
             KLOG_INFO("is scan continue mode is {}", scanMode());
             KLOG_INFO("scan continue scan one count");
-            if (isScanContinueRun) {
+            if (isScanContinueRun()) {
                 KLOG_INFO("is do scan continue not del usb");
             } else if (takeClientUnlessCancel(&victim)) {
                 KLOG_WARN("scan continue not cacel status then del");
                 if (victim)
                     KLOG_WARN("do del usb client");
-                dropClient(victim);
+                retireClient(std::move(victim), true);
             } else {
                 KLOG_WARN("scan continue is do cacel scan wait");
-                do {
-                    KLOG_WARN("scan continue wait.................");
-                    kyvCommon::sleepMs(300);
-                } while (!takeClientUnlessCancel(&victim));
+                waitAndTake(&victim, "scan continue wait.................");
                 KLOG_WARN("scan continue cacel scan finish wait del usb client");
                 if (victim)
                     KLOG_WARN("scan continue del usb client");
-                dropClient(victim);
+                retireClient(std::move(victim), true);
             }
         } else {
             KLOG_INFO("usb scan end then wait del usb");
             if (takeClientUnlessCancel(&victim)) {
                 KLOG_WARN("not cacel status do del usb client");
-                dropClient(victim);
+                retireClient(std::move(victim), true);
             } else {
                 KLOG_WARN("is do cacel scan wait");
-                do {
-                    KLOG_WARN("wait.......................................");
-                    kyvCommon::sleepMs(300);
-                    KLOG_WARN("wait cacel scan status");
-                } while (!takeClientUnlessCancel(&victim));
+                waitAndTake(&victim, "wait cacel scan status");
                 KLOG_WARN("cacel scan status is finish");
                 if (victim)
                     KLOG_WARN("cacel scan finish then del usb client");
                 else
                     KLOG_WARN("usb client alredy del");
-                dropClient(victim);
+                retireClient(std::move(victim), true);
             }
         }
     } else {
@@ -194,19 +226,29 @@ bool protocolClient::scanFailRetWithThreadRestart(bool restartQuery, bool result
         // the scan client and the file list: let it finish before the job goes
         // on and the polling comes back.
         waitCancelTaskEnd();
-        if (isTestMode) {
-            isStopThQuery = true;
-        } else {
+        if (!isTestMode) {
             KLOG_INFO("net scan finish");
-            if (restartQuery) {
-                startStatusPolling();
-            } else {
-                isStopThQuery = true;
-            }
+            if (restartQuery)
+                startStatusPolling("scan job end");
         }
     }
 
-    isScanRetRun = false;
-    KLOG_WARN("san ret finish check usb detach is {} ;if false exit true need wait", isScanRetRun.load());
+    bool discard = false;
+    changeState("scan clean-up end", [&discard](State::Values& v) {
+        discard = v.discardScans;
+        v.discardScans = false;
+        if (v.jobEntry) {
+            v.job = State::Job::Converting;
+        } else {
+            v.job = State::Job::Idle;
+            v.jobThread = nullptr;
+            v.jobHasDevice = false;
+        }
+    });
+    if (discard) {
+        KLOG_INFO("cancel without reply: scanned files dropped");
+        vecScanFiles.clear();
+    }
+    KLOG_WARN("san ret finish check usb detach is {} ;if false exit true need wait", isScanRetRun());
     return result;
 }

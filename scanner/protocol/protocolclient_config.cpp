@@ -7,6 +7,7 @@
 #include "common/sharedConstants.h"
 
 #include <QRegularExpression>
+#include <mutex>
 
 namespace {
 
@@ -107,7 +108,7 @@ bool protocolClient::scanInit()
 {
     KLOG_INFO("net scan init");
     bool created = false;
-    JivMfpClinet* client = ensureScanClient(&created);
+    DeviceClient client = ensureScanClient(&created);
     if (!created)
         KLOG_INFO("not need new tcp client");
     if (!client->IsConnected() && !client->ConnectDevice()) {
@@ -125,15 +126,21 @@ bool protocolClient::scanInit()
         reply = client->GetDeviceConfig(keywords, clientVersion);
         if (!reply) {
             KLOG_INFO("get config again fail ");
+            client.reset();
             deleteScanClient(true);
             return false;
         }
     }
     protocolSetCfgFailCount(0);
+    client.reset();
     deleteScanClient(true);
     KLOG_INFO("get config is {}", reply->toJson());
 
-    modelType = reply->MfpModelType;
+    {
+        std::lock_guard<std::mutex> lock(modeMutex);
+        modelType = reply->MfpModelType;
+    }
+    const DeviceLink l = link();
     // Names go into the device information text, the shared state and the INI:
     // one holding a separator or a control character is not used at all.
     const QString reportedName = acceptedName(reply->DeviceName, "name");
@@ -150,10 +157,10 @@ bool protocolClient::scanInit()
     QString firstField = connectTypeNet;
     QString address = reply->LocalIp;
     if (address.isEmpty()) {
-        firstField = connectType;
+        firstField = l.connectType;
     } else if (!isIPv4Address(address)) {
-        KLOG_WARN("device reported local ip {} is no IPv4 address, keep {}", printable(address), usbOrNetAddrInfo);
-        address = usbOrNetAddrInfo;
+        KLOG_WARN("device reported local ip {} is no IPv4 address, keep {}", printable(address), l.usbOrNetAddrInfo);
+        address = l.usbOrNetAddrInfo;
     }
 
     KLOG_INFO("local device name is {}", deviceNameLocal);
@@ -179,25 +186,31 @@ bool protocolClient::scanInit()
             KLOG_INFO("not Holmcrest. pre add it");
             recordName = withBrand(workName);
         }
-        const QString info = QStringLiteral("%1;%2;%3").arg(connectTypeNet, recordName, usbOrNetAddrInfo);
+        const QString info = QStringLiteral("%1;%2;%3").arg(connectTypeNet, recordName, l.usbOrNetAddrInfo);
         KLOG_INFO("set device info {}", info);
         kyvCommon::setDeviceInfo(info);
-        deviceInfo = info;
-        if (const int type = q5700Type(recordName))
-            deviceType = type;
+        const int type = q5700Type(recordName);
+        updateLink([&info, type](DeviceLink& target) {
+            target.deviceInfo = info;
+            if (type)
+                target.deviceType = type;
+        });
     } else {
         KLOG_WARN("check src name ip with server name ip");
         if (reportedName.size() > 2 && reportedName != deviceModelLocal) {
             KLOG_WARN("sever name not equal local name then write server name to cfg ini");
             writeLastDevice(reportedName);
-            const QString info = QStringLiteral("%1;%2;%3").arg(connectTypeNet, reportedName, usbOrNetAddrInfo);
+            const QString info = QStringLiteral("%1;%2;%3").arg(connectTypeNet, reportedName, l.usbOrNetAddrInfo);
             KLOG_INFO("set device info {}", info);
             kyvCommon::setDeviceInfo(info);
-            deviceInfo = info;
             kyvCommon::setDeviceIsManual(true);
-            deviceType = q5700Type(reportedName);
-            if (deviceType == 0)
+            const int type = q5700Type(reportedName);
+            if (type == 0)
                 KLOG_WARN("is common device");
+            updateLink([&info, type](DeviceLink& target) {
+                target.deviceInfo = info;
+                target.deviceType = type;
+            });
             checkIsPWMode();
         }
     }

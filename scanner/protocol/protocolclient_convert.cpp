@@ -28,6 +28,8 @@ QString outcomeText(const ProcessResult& r)
         return QStringLiteral("not started");
     if (r.timedOut)
         return QStringLiteral("killed after its time bound");
+    if (r.cancelled)
+        return QStringLiteral("ended by a cancel");
     if (r.crashed)
         return QStringLiteral("crashed");
     return QStringLiteral("exit code %1").arg(r.exitCode);
@@ -62,10 +64,10 @@ QVector<QString> mogrifyOutputs(const QStringList& copies, const QString& folder
 }
 
 bool runMagick(const QString& tool, const QStringList& args, int pages, const QProcessEnvironment& env,
-               const char* what)
+               const std::atomic<bool>* cancel, const char* what)
 {
     KLOG_WARN("magick cmd str is {}", commandText(tool, args));
-    const ProcessResult r = processRunner::run(tool, args, convertTools::magickBound(pages), env);
+    const ProcessResult r = processRunner::run(tool, args, convertTools::magickBound(pages), env, cancel);
     KLOG_WARN("{} ret {}", what, QString::fromLocal8Bit(r.output).toUpper());
     if (!r.ok())
         KLOG_WARN("{} failed: {}", what, outcomeText(r));
@@ -84,9 +86,13 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     const bool toTiff = f == QLatin1String("tif") || f == QLatin1String("tiff");
     const bool toJpeg = f == QLatin1String("jpeg") || f == QLatin1String("jpg");
     const bool toPicture = f == QLatin1String("bmp") || f == QLatin1String("png");
-    // Any failure leaves the scanned pages where they are, and the list names them.
-    auto keepScans = [&vecOut, &vecFiles]() {
+    // Any failure leaves the scanned pages where they are, and the list names
+    // them; copies of the pages of a PDF with a password do not stay.
+    QString privateCopies;
+    auto keepScans = [&vecOut, &vecFiles, &privateCopies]() {
         KLOG_WARN("1200 dpi conversion failed, scanned pages kept");
+        if (!privateCopies.isEmpty())
+            kyvCommon::removeDirFiles(privateCopies);
         vecOut = vecFiles;
         return false;
     };
@@ -110,6 +116,8 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         return keepScans();
     }
     kyvCommon::removeDirFiles(tmp);
+    if (toPdf && scanStartParam && !scanStartParam->PdfPassword.isEmpty())
+        privateCopies = tmp;
     const QString inDir = tmp + QStringLiteral("/in");
     const QString outDir = tmp + QStringLiteral("/out");
     const QString workDir = tmp + QStringLiteral("/work");
@@ -143,7 +151,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         args << QStringLiteral("-format") << suffix;
         args += copies;
         const QVector<QString> big = mogrifyOutputs(copies, outDir, suffix);
-        if (!runMagick(mogrify, args, pages, env, "magick.exe do") || !convertTools::filesReady(big))
+        if (!runMagick(mogrify, args, pages, env, &conversionCancel, "magick.exe do") || !convertTools::filesReady(big))
             return QVector<QString>();
         return big;
     };
@@ -156,7 +164,11 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         KLOG_WARN("dstPicPath str is {}", pdfPath);
         tiffCovert pdf(nullptr);
         const QString password = scanStartParam ? scanStartParam->PdfPassword : QString();
-        if (!pdf.jpegsToPdf(big, pdfPath, 1200, password)) {
+        const bool made = pdf.jpegsToPdf(big, pdfPath, 1200, password);
+        // No plain copy of a protected PDF's pages stays behind, made or not.
+        if (!password.isEmpty())
+            kyvCommon::removeDirFiles(tmp);
+        if (!made) {
             if (pdf.passwordFailed())
                 emit sigSendErrMsgShowUi(convertTools::pdfPasswordFailText(
                                              strShow.isEmpty() ? kyvCommon::getLanguage() : strShow),
@@ -164,8 +176,6 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
             return keepScans();
         }
         kyvCommon::clearVecFiles(vecFiles);
-        if (!password.isEmpty())
-            kyvCommon::removeDirFiles(tmp); // no plain copies of a protected PDF's pages stay behind
         vecOut.clear();
         vecOut.append(pdfPath);
         return true;
@@ -180,7 +190,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         QStringList join = big.toList();
         join << QStringLiteral("-quality") << QStringLiteral("20") << QStringLiteral("-compress") << QStringLiteral("jpeg")
              << convertTools::escapePercent(fullTmp);
-        if (!runMagick(convert, join, pages, env, "magick.exe do") || !convertTools::filesReady({fullTmp}))
+        if (!runMagick(convert, join, pages, env, &conversionCancel, "magick.exe do") || !convertTools::filesReady({fullTmp}))
             return keepScans();
         // the reduced copy: a fifth of the enlarged size, made from the scanned pages
         const QString smallTmp = workDir + QStringLiteral("/small.tif");
@@ -188,7 +198,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         reduce << QStringLiteral("-resize") << QStringLiteral("40%") << QStringLiteral("-quality") << QStringLiteral("20")
                << QStringLiteral("-compress") << QStringLiteral("jpeg") << convertTools::escapePercent(smallTmp);
         KLOG_INFO("resize tif cmd is {}", commandText(convert, reduce));
-        if (!runMagick(convert, reduce, pages, env, "magick.exe do tif reszie") ||
+        if (!runMagick(convert, reduce, pages, env, &conversionCancel, "magick.exe do tif reszie") ||
             !convertTools::filesReady({smallTmp}))
             return keepScans();
 
@@ -279,7 +289,8 @@ QVector<QString> protocolClient::convertPdfToJpg(QString pdfPath, QString resolu
                               QStringLiteral("-sOutputFile=%1_%d.jpg").arg(convertTools::escapePercent(stem)),
                               absPdf};
     KLOG_INFO("{}", commandText(processRunner::programPath(QStringLiteral("gs")), args));
-    const ProcessResult r = processRunner::run(QStringLiteral("gs"), args, convertTools::bounds().toolMs);
+    const ProcessResult r = processRunner::run(QStringLiteral("gs"), args, convertTools::bounds().toolMs,
+                                               QProcessEnvironment::systemEnvironment(), &conversionCancel);
     const QStringList lines = QString::fromLocal8Bit(r.output).split(QLatin1Char('\n'));
     for (const QString& line : lines)
         KLOG_INFO("{}", line);
@@ -298,8 +309,9 @@ QVector<QString> protocolClient::convertPdfToJpg(QString pdfPath, QString resolu
 int protocolClient::getPdfPages(QString pdfPath)
 {
     const QString absPdf = QFileInfo(pdfPath).absoluteFilePath();
-    const ProcessResult r =
-        processRunner::run(QStringLiteral("pdfinfo"), QStringList{absPdf}, convertTools::bounds().toolMs);
+    const ProcessResult r = processRunner::run(QStringLiteral("pdfinfo"), QStringList{absPdf},
+                                               convertTools::bounds().toolMs,
+                                               QProcessEnvironment::systemEnvironment(), &conversionCancel);
     if (!r.ok()) {
         KLOG_WARN("pdfinfo failed: {}", outcomeText(r));
         return 0;

@@ -5,8 +5,8 @@
 #include "common/sharedConstants.h"
 #include "jivutil.h"
 
-#include <QMutexLocker>
 #include <memory>
+#include <mutex>
 
 protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult* result)
 {
@@ -55,13 +55,9 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     case 1283:
         KLOG_INFO("scan get file fail");
         JivUtil::SleepMs(100);
-        if (connectType == connectTypeNet) {
-            // The job's own client: nothing releases it before the job returns.
-            JivMfpClinet* client = nullptr;
-            {
-                QMutexLocker lock(&clientMutex);
-                client = scanClient;
-            }
+        if (link().connectType == connectTypeNet) {
+            // The job's own client, made on this thread.
+            DeviceClient client = leaseScanClient();
             if (client) {
                 const QString taskId = client->getScanTaskID();
                 KLOG_INFO("net scan fail do cacel scan task");

@@ -4,12 +4,15 @@
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "platform/threadHandoff.h"
+#include "protocol/deviceinfofields.h"
 
 #include <QDateTime>
-#include <QMutexLocker>
+#include <QThread>
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 namespace {
 std::atomic<int> g_scanJobCount{0};
@@ -21,116 +24,134 @@ const QString kUnknownSource = QStringLiteral("unknown");
 // A paper size the device reported: the library gives an absent feeder size
 // as an empty text rather than "unknown".
 bool knownSize(const QString& size) { return !size.isEmpty() && size != kUnknownSource; }
-
-void assignIfChanged(QString& target, const QString& value)
-{
-    if (target != value)
-        target = value;
-}
 } // namespace
-
-bool protocolClient::pollingReportsStop(const QString& type)
-{
-    // The loops of these types report their end; for any other type no loop
-    // runs, so there is nothing to wait for.
-    return type == connectTypeNet || type == connectTypeLinuxUsb || isWinUsbExchangeType(type);
-}
 
 bool protocolClient::_start()
 {
-    isScanTaskFinish = false;
+    if (!beginJob(false)) {
+        KLOG_ERROR("a scan job already runs, this one is refused");
+        return false;
+    }
     const int jobCount = ++g_scanJobCount;
     KLOG_INFO("scan counts is {} ", jobCount);
-    KLOG_INFO("scan is StopThQuery is {} ", isStopThQuery.load());
+    KLOG_INFO("scan is StopThQuery is {} ", isStopThQuery());
 
-    const QString modeAtEntry = scanMode();
-    if (modeAtEntry == kModeEnd || modeAtEntry == kModeContinue) {
-        KLOG_INFO("is already stop net thread query");
-        isStopThQuery = true;
-    } else if (isStopThQuery) {
-        KLOG_INFO("is already stop");
-    }
-    if (isTestMode) {
-        KLOG_INFO("set test mode true");
-        isStopThQuery = true;
-    }
-
-    // No polling request may reach the device while it scans.
-    if (isWinUsbExchangeType(connectType)) {
-        KLOG_INFO("usb no th query");
-    } else {
-        emit doStopScanQueryThread();
-        if (!isStopThQuery && !pollingReportsStop(connectType)) {
-            // No loop runs for this type, so none would ever report its end.
-            KLOG_WARN("{} has no polling loop, taken as stopped", connectType);
-            isStopThQuery = true;
-        }
-        waitStatusPollingStopped(200, true);
-    }
-
-    if (isDoCacelScan) {
+    // This job's hold on the device client, let go before the clean-up.
+    DeviceClient client;
+    auto leave = [this, &client](bool restartQuery, bool result) {
+        client.reset();
+        return scanFailRetWithThreadRestart(restartQuery, result);
+    };
+    auto cancelled = [this, &leave] {
         KLOG_INFO("do cacel scan");
         emit sigSendErrMsgShowUi(statusTexts.taskCanceledText, -1);
-        return scanFailRetWithThreadRestart(isStopThQuery, false);
+        return leave(isStopThQuery(), false);
+    };
+
+    const QString modeAtEntry = scanMode();
+    if (modeAtEntry == kModeEnd || modeAtEntry == kModeContinue)
+        KLOG_INFO("is already stop net thread query");
+    else if (isStopThQuery())
+        KLOG_INFO("is already stop");
+    if (isTestMode)
+        KLOG_INFO("set test mode true");
+
+    // No polling request may reach the device while it scans: the job takes
+    // the device once the worker reported its loop's end and no status slot runs.
+    const QString typeAtEntry = link().connectType;
+    if (isWinUsbExchangeType(typeAtEntry)) {
+        KLOG_INFO("usb no th query");
+        changeState("scan job takes the device", [](State::Values& v) { v.jobHasDevice = true; });
+    } else {
+        requestPollingStop("scan job");
+        if (!isStopThQuery() && !(statusThread && statusThread->isRunning())) {
+            KLOG_INFO("thread query not running");
+            changeState("no polling thread", [](State::Values& v) { v.polling = State::Polling::Stopped; });
+        }
+        bool taken = false;
+        waitBounded(
+            "thread query end", 200, limits.pollStopMs,
+            [this, &taken] {
+                changeState("scan job takes the device", [&taken](State::Values& v) {
+                    if (v.polling == State::Polling::Stopped && v.statusCalls == 0) {
+                        v.jobHasDevice = true;
+                        taken = true;
+                    }
+                });
+                return taken || state().endRequested;
+            },
+            "wait thread query end");
+        if (!taken && !state().cancelRequested) {
+            KLOG_ERROR("status polling still runs, scan refused");
+            emit sigSendErrMsgShowUi(statusTexts.scanTimeoutText, -1);
+            return leave(false, false);
+        }
     }
+
+    if (state().cancelRequested)
+        return cancelled();
 
     KLOG_INFO("start scan");
-    const QStringList fields = deviceInfo.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-    // A cancel task or usbExit may read these meanwhile: an unchanged value is
-    // left in place rather than swapped for a copy (which frees the old text).
-    assignIfChanged(connectType, fields.value(0));
-    const bool isNet = connectType == connectTypeNet;
-    if (fields.size() < (isNet ? 3 : 2)) {
-        KLOG_ERROR("device info '{}' lacks its address, scan refused", deviceInfo);
+    const deviceInfoFields fields = deviceInfoFields::parse(link().deviceInfo);
+    const bool isNet = fields.isNet();
+    if (!fields.hasAddress()) {
+        KLOG_ERROR("device info '{}' lacks its address, scan refused", fields.text);
         emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
-        return scanFailRetWithThreadRestart(false, false);
+        return leave(false, false);
     }
-    assignIfChanged(usbOrNetAddrInfo, isNet ? fields.at(2) : fields.at(1));
-
-    KLOG_INFO("connect type is {}", connectType);
-    KLOG_INFO("usbName name is {}", usbName);
-    KLOG_INFO("usbOrNetAddrInfo is {}", usbOrNetAddrInfo);
-    KLOG_INFO("devicePort is {}", devicePort);
-    KLOG_INFO("0:com 1:safe 2:q5700 3:pw 4:q5700M deviceType is {}", deviceType);
-    for (const QString& par : qAsConst(lstPar))
-        KLOG_INFO("lstPar is {}", par);
+    updateLink([&fields](DeviceLink& l) {
+        l.connectType = fields.connectType();
+        l.usbOrNetAddrInfo = fields.address();
+    });
 
     checkIsPWMode();
+    const DeviceLink l = link();
+    const QString connectType = l.connectType;
+    KLOG_INFO("connect type is {}", connectType);
+    KLOG_INFO("usbName name is {}", l.usbName);
+    KLOG_INFO("usbOrNetAddrInfo is {}", l.usbOrNetAddrInfo);
+    KLOG_INFO("devicePort is {}", l.devicePort);
+    KLOG_INFO("0:com 1:safe 2:q5700 3:pw 4:q5700M deviceType is {}", l.deviceType);
+    for (const QString& par : l.lstPar)
+        KLOG_INFO("lstPar is {}", par);
 
-    // The long calls below run without clientMutex, so a cancel task can reach
-    // the client; nothing deletes it before this job's clean-up.
     bool created = false;
-    JivMfpClinet* client = ensureScanClient(&created);
+    client = ensureScanClient(&created);
     if (created)
         KLOG_INFO("new client");
     else
         KLOG_INFO("not need new client");
+    // Told to end while the client was being set up: an exit or a device
+    // change raises its cancel flag only once it is stored.
+    if (state().endRequested)
+        return cancelled();
 
     if (!client->ConnectDevice()) {
-        KLOG_INFO("connect fail {} {} {} ", usbName, usbOrNetAddrInfo, devicePort);
+        KLOG_INFO("connect fail {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
         KLOG_INFO("errorcode is: {}", 8);
         emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
-        return scanFailRetWithThreadRestart(false, false);
+        return leave(false, false);
     }
     KLOG_INFO("scan par is {}", scanStartParam->toLogJson());
 
     if (isWinUsbExchangeType(connectType)) {
-        JivMfpGetDeviceStateResult* state = client->GetDeviceState(QStringLiteral("all"), checkMachineState);
-        if (!state) {
+        JivMfpGetDeviceStateResult* devState = client->GetDeviceState(QStringLiteral("all"), l.checkMachineState);
+        if (!devState) {
             KLOG_INFO("usb GetDeviceState fail... ");
         } else {
             KLOG_INFO("GetDeviceState success... ");
-            KLOG_INFO("scan status is {}", state->toJson());
-            if (knownSize(state->PlatenSource)) {
+            KLOG_INFO("scan status is {}", devState->toJson());
+            if (knownSize(devState->PlatenSource)) {
                 KLOG_INFO("is flaten 玻璃台");
-                protocolSetScanPageSize(state->PlatenSource);
+                protocolSetScanPageSize(devState->PlatenSource);
             }
-            if (knownSize(state->FeederSource)) {
+            if (knownSize(devState->FeederSource)) {
                 KLOG_INFO("is feeder 送稿器");
-                protocolSetScanPageSize(state->FeederSource);
+                protocolSetScanPageSize(devState->FeederSource);
             }
             KLOG_INFO("usb scan get device show page size is {}", protocolScanPageSize());
-            emit sendScanStatus(state, false);
+            platform::handoffSend(devState); // the receiver is on the GUI thread
+            emit sendScanStatus(devState, false);
         }
         kyvCommon::sleepMs(100);
     }
@@ -142,60 +163,64 @@ bool protocolClient::_start()
         KLOG_INFO("scan mode is {}", scanStartParam->ColorMode);
         vecScanFiles.resize(0);
 
+        auto openSeries = [this](bool open) {
+            changeState(open ? "continuous pass" : "series closed",
+                        [open](State::Values& v) { v.seriesOpen = open; });
+        };
         std::unique_ptr<JivMfpGetFileResult> result;
         const QString source = scanStartParam->OriginalSource;
         if (!scanStartParam->NextScanDialog) {
-            isScanContinueRun = false;
+            openSeries(false);
             result.reset(client->ScanFile(scanStartParam, dstPath, vecScanFiles));
         } else if (source == QLatin1String("auto") || source == QLatin1String("feeder")) {
             KLOG_INFO("scan continue please use palten sacn");
             emit sendScanErrorCode(statusTexts.noneText, statusTexts.continuePlatenText);
             emit sigSendErrMsgShowUi(statusTexts.continuePlatenText, -1);
-            return scanFailRetWithThreadRestart(true, false);
+            return leave(true, false);
         } else {
             const QString mode = scanMode();
             KLOG_INFO("contiue scan mode is {}", mode);
-            isScanContinueRun = true;
+            openSeries(true);
             if (mode == kModeEnd) {
                 scanStartParam->FileName = continueFileName;
-                result.reset(client->ScanFileContinueEnd(scanStartParam, dstPath, vecScanFiles, scanTaskID, modelType));
+                result.reset(client->ScanFileContinueEnd(scanStartParam, dstPath, vecScanFiles, currentTaskId(),
+                                                         currentModelType()));
                 KLOG_WARN("scan continue normal finish");
-                isScanContinueRun = false;
+                openSeries(false);
             } else if (mode == kModeContinue) {
                 scanStartParam->FileName = continueFileName;
-                result.reset(client->ScanFileContinue(scanStartParam, dstPath, vecScanFiles, scanTaskID));
+                result.reset(client->ScanFileContinue(scanStartParam, dstPath, vecScanFiles, currentTaskId()));
             } else {
-                scanTaskID.clear();
+                setTaskId(QString());
                 continueFileName = scanStartParam->FileName;
-                result.reset(client->ScanFileContinueStart(scanStartParam, dstPath, vecScanFiles, scanTaskID));
+                result.reset(client->ScanFileContinueStart(scanStartParam, dstPath, vecScanFiles, QString()));
             }
         }
         KLOG_INFO("scan finish ");
 
         if (!result) {
             KLOG_INFO("scan file ret null {}", statusTexts.scanTimeoutText);
-            isScanContinueRun = false;
+            openSeries(false);
             emit sigSendErrMsgShowUi(statusTexts.scanTimeoutText, -1);
-            return scanFailRetWithThreadRestart(true, false);
+            return leave(true, false);
         }
 
         const QString id = client->getScanTaskID();
         KLOG_INFO("get scanID is {}", id);
         if (!id.isEmpty())
-            scanTaskID = id;
-        KLOG_INFO("scanTaskID is {} ErrorCode is {}", scanTaskID, result->ErrorCode);
+            setTaskId(id);
+        KLOG_INFO("scanTaskID is {} ErrorCode is {}", currentTaskId(), result->ErrorCode);
 
         if (result->ErrorCode == 1282) {
             KLOG_INFO("scan continue send sigal to show ui");
-            isStopThQuery = true;
             KLOG_WARN("scan contiue scanmode is {}", scanMode());
             emit sendShowScanCotinueUi();
             result.reset();
-            return scanFailRetWithThreadRestart(false, false);
+            return leave(false, false);
         }
 
         // A series ends with its first result that is not 1282.
-        isScanContinueRun = false;
+        openSeries(false);
         setScanMode(QString());
         const QDateTime endTime = QDateTime::currentDateTime();
         const QString endText = endTime.toString(kTimeFormat);
@@ -203,19 +228,19 @@ bool protocolClient::_start()
         const qint64 scanTime = startTime.msecsTo(endTime);
         KLOG_INFO("scanTime is: {} ms", scanTime);
 
-        if (connectType != connectTypeNet) {
+        if (!isNet) {
             KLOG_WARN("chek usb is exit?");
-            if (isUsbDetach) {
+            if (isUsbDetach()) {
                 KLOG_ERROR("usb detached {} {}", result->Description, result->ErrorDetails);
                 result.reset();
-                return scanFailRetWithThreadRestart(false, false);
+                return leave(false, false);
             }
         }
 
         const ScanReport report = reportScanResult(result.get());
         if (report == ScanReport::DeviceLost) {
             result.reset();
-            return scanFailRetWithThreadRestart(false, false);
+            return leave(false, false);
         }
         emit sendScanTime(vecScanFiles.size(), startText, endText, scanTime);
         const int code = result->ErrorCode;
@@ -225,18 +250,15 @@ bool protocolClient::_start()
         const bool outcome = report == ScanReport::Success;
         if (isWinUsbExchangeType(connectType)) {
             KLOG_INFO("win usb scan finish");
-            return scanFailRetWithThreadRestart(false, outcome);
+            return leave(false, outcome);
         }
         setScanMode(QString());
-        isStopThQuery = false;
-        if (isTestMode)
-            isStopThQuery = true;
-        else
+        if (!isTestMode)
             KLOG_INFO("start th query");
-        return scanFailRetWithThreadRestart(true, outcome);
+        return leave(true, outcome);
     } catch (const std::exception& e) {
         KLOG_ERROR("catch fail {} ", e.what());
-        return scanFailRetWithThreadRestart(true, false);
+        return leave(true, false);
     }
 }
 

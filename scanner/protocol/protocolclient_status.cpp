@@ -4,11 +4,14 @@
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "platform/threadHandoff.h"
 #include "threadGetScanStatus.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QThread>
+#include <QtConcurrent>
+#include <mutex>
 
 namespace {
 const QString kUnknownSource = QStringLiteral("unknown");
@@ -19,49 +22,157 @@ bool isContinueAnswer(const QString& mode)
 }
 } // namespace
 
-void protocolClient::startStatusPolling()
+// A status slot's run: counted, so a job takes the device only between two;
+// refused while a job has the device.
+class statusCallScope
 {
-    isStopThQuery = false;
-    if (statusWorker)
-        statusWorker->prepareStart();
-    emit doStartGetScanStatus();
-}
-
-bool protocolClient::waitStatusPollingStopped(int stepMs, bool logEachStep)
-{
-    if (!isStopThQuery && !(statusThread && statusThread->isRunning())) {
-        // No polling thread, so no loop can be running or report its end.
-        KLOG_INFO("thread query not running");
-        isStopThQuery = true;
+public:
+    explicit statusCallScope(protocolRunState& state) : m_state(state)
+    {
+        m_state.change("status report", [this](protocolRunState::Values& v) {
+            if (v.jobHasDevice)
+                return;
+            ++v.statusCalls;
+            m_entered = true;
+        });
+        if (!m_entered)
+            KLOG_WARN("scan job has the device, status report dropped");
     }
+    ~statusCallScope()
+    {
+        if (m_entered)
+            m_state.change("status report end", [](protocolRunState::Values& v) { --v.statusCalls; });
+    }
+    bool entered() const { return m_entered; }
+
+private:
+    protocolRunState& m_state;
+    bool m_entered = false;
+};
+
+bool protocolClient::waitBounded(const char* what, int stepMs, int limitMs, const std::function<bool()>& done,
+                                 const char* stepLog)
+{
     QElapsedTimer waited;
     waited.start();
-    while (!isStopThQuery) {
-        if (waited.elapsed() >= pollStopWaitLimitMs) {
-            KLOG_WARN("thread query did not report its end within {} ms, stop waiting", pollStopWaitLimitMs);
+    while (!done()) {
+        if (waited.elapsed() >= limitMs) {
+            KLOG_WARN("{} did not come within {} ms, stop waiting", what, limitMs);
             return false;
         }
-        if (logEachStep)
-            KLOG_INFO("wait thread query end");
-        kyvCommon::sleepMs(stepMs);
+        if (stepLog)
+            KLOG_INFO("{}", stepLog);
+        if (QCoreApplication::instance())
+            kyvCommon::sleepMs(stepMs);
+        else
+            QThread::msleep(ulong(stepMs));
     }
     return true;
 }
 
-void protocolClient::waitCancelTaskEnd()
+void protocolClient::startStatusPolling(const char* why)
 {
-    if (!isCacelScanRun)
-        return;
-    KLOG_WARN("wait cacel scan");
-    while (isCacelScanRun)
-        kyvCommon::sleepMs(300);
-    KLOG_WARN("cacel scan finsh do exit mian ui wait ");
+    if (statusWorker)
+        statusWorker->prepareStart();
+    changeState(why, [](State::Values& v) { v.polling = State::Polling::Running; });
+    emit doStartGetScanStatus();
 }
 
-JivMfpClinet* protocolClient::connectedStatusClient()
+void protocolClient::requestPollingStop(const char* why)
+{
+    emit doStopScanQueryThread();
+    changeState(why, [](State::Values& v) {
+        if (v.polling == State::Polling::Running)
+            v.polling = State::Polling::Stopping;
+    });
+}
+
+bool protocolClient::waitStatusPollingStopped(int stepMs, bool logEachStep)
+{
+    if (!isStopThQuery() && !(statusThread && statusThread->isRunning())) {
+        // No polling thread, so no loop can be running or report its end.
+        KLOG_INFO("thread query not running");
+        changeState("no polling thread", [](State::Values& v) { v.polling = State::Polling::Stopped; });
+    }
+    return waitBounded(
+        "thread query end", stepMs, limits.pollStopMs,
+        [this] {
+            const State::Values v = state();
+            return v.polling == State::Polling::Stopped && v.statusCalls == 0;
+        },
+        logEachStep ? "wait thread query end" : nullptr);
+}
+
+bool protocolClient::waitCancelTaskEnd()
+{
+    if (!isCacelScanRun())
+        return true;
+    KLOG_WARN("wait cacel scan");
+    const bool ended = waitBounded("cancel task end", 300, limits.cancelEndMs, [this] { return !isCacelScanRun(); });
+    if (ended)
+        KLOG_WARN("cacel scan finsh do exit mian ui wait ");
+    return ended;
+}
+
+void protocolClient::raiseClientCancelFlag()
+{
+    std::lock_guard<std::mutex> lock(clientMutex);
+    if (scanClient && !scanClient->getCacelScanFlag())
+        scanClient->setCacelScanFlag(true);
+}
+
+void protocolClient::raiseClientExitFlag()
+{
+    std::lock_guard<std::mutex> lock(clientMutex);
+    if (scanClient)
+        scanClient->setClientExitFlag(true);
+}
+
+bool protocolClient::endRunningJob(const char* why)
+{
+    const State::Values now = state();
+    if (now.job == State::Job::Idle && now.cancelTasks == 0)
+        return true;
+    if (now.job != State::Job::Idle) {
+        KLOG_WARN("{}: a scan job runs ({}), it is told to end", why, protocolRunState::text(now));
+        bool sendCancel = false;
+        changeState(why, [&sendCancel](State::Values& v) {
+            v.endRequested = true;
+            v.cancelRequested = true;
+            if (v.job == State::Job::Scanning) {
+                ++v.cancelTasks; // counted before it starts, so the wait below sees it
+                sendCancel = true;
+            }
+        });
+        conversionCancel = true;
+        raiseClientCancelFlag();
+        if (sendCancel) {
+            // The cancel of the connection type, on a pool thread: a network
+            // cancel opens a connection of its own.
+            QtConcurrent::run([this] {
+                runCancel(-1);
+                changeState("cancel task end", [](State::Values& v) { --v.cancelTasks; });
+            });
+        }
+    } else {
+        KLOG_WARN("{}: cancel tasks run, wait for them", why);
+    }
+    const bool ended = waitBounded("scan job end", 50, limits.jobEndMs, [this] {
+        const State::Values v = state();
+        if (v.job == State::Job::Scanning)
+            raiseClientCancelFlag(); // a scan procedure clears it when it starts
+        return v.job == State::Job::Idle && v.cancelTasks == 0;
+    });
+    changeState(why, [](State::Values& v) { v.endRequested = false; });
+    if (ended)
+        KLOG_INFO("{}: no scan job runs", why);
+    return ended;
+}
+
+protocolClient::DeviceClient protocolClient::connectedStatusClient()
 {
     bool created = false;
-    JivMfpClinet* client = ensureScanClient(&created);
+    DeviceClient client = ensureScanClient(&created);
     if (created)
         KLOG_INFO("new  client.........");
     else
@@ -75,43 +186,35 @@ JivMfpClinet* protocolClient::connectedStatusClient()
 
 void protocolClient::dropNetClient()
 {
-    {
-        QMutexLocker lock(&clientMutex);
-        if (!scanClient)
-            return;
-    }
+    DeviceClient client = takeScanClient();
+    if (!client)
+        return;
     KLOG_INFO("del client");
-    deleteScanClient(!isScanStarted);
+    retireClient(std::move(client), !isScanStarted());
 }
 
 void protocolClient::startQueryTh()
 {
     KLOG_INFO("do start thread query status");
-    if (connectType != connectTypeNet) {
+    if (link().connectType != connectTypeNet) {
         KLOG_INFO("only net use thread query status");
         return;
     }
     if (statusThread)
         statusThread->start(QThread::InheritPriority);
-    if (isTestMode) {
-        isStopThQuery = true;
+    if (isTestMode)
         return;
-    }
-    startStatusPolling();
+    startStatusPolling("start asked");
 }
 
 void protocolClient::stopQueryTh()
 {
     KLOG_INFO("do stop thread query");
-    emit doStopScanQueryThread();
-    if (isContinueAnswer(scanMode())) {
+    requestPollingStop("stop asked");
+    if (isContinueAnswer(scanMode()))
         KLOG_INFO("is already stop net thread query");
-        isStopThQuery = true;
-    }
-    if (isTestMode)
-        isStopThQuery = true;
-    KLOG_INFO("isStopThQuery is {}", isStopThQuery.load());
-    if (connectType == connectTypeNet)
+    KLOG_INFO("isStopThQuery is {}", isStopThQuery());
+    if (link().connectType == connectTypeNet)
         waitStatusPollingStopped(200, true);
     KLOG_INFO("stop thred query finish");
 }
@@ -119,18 +222,19 @@ void protocolClient::stopQueryTh()
 void protocolClient::exitWithStopThQuery()
 {
     KLOG_INFO("ui exit do stop thread query");
-    emit doStopScanQueryThread();
-    if (isContinueAnswer(scanMode())) {
+    requestPollingStop("exit");
+    // A running job is ended first: its clean-up may bring the polling back.
+    endRunningJob("exit");
+    if (isContinueAnswer(scanMode()))
         KLOG_INFO("is already stop net thread query");
-        isStopThQuery = true;
-    }
-    if (isTestMode) {
+    if (isTestMode)
         KLOG_INFO("is test mode not have thread query status");
-        isStopThQuery = true;
-    }
-    KLOG_INFO("isStopThQuery is {}", isStopThQuery.load());
-    if (connectType == connectTypeNet) {
+    KLOG_INFO("isStopThQuery is {}", isStopThQuery());
+    if (!isStopThQuery()) {
+        requestPollingStop("exit");
         waitStatusPollingStopped(300, false);
+    }
+    if (link().connectType == connectTypeNet) {
         dropNetClient();
     } else {
         waitCancelTaskEnd();
@@ -141,7 +245,7 @@ void protocolClient::exitWithStopThQuery()
 
 bool protocolClient::pingAddress()
 {
-    return kyvCommon::isPingOk(usbOrNetAddrInfo);
+    return kyvCommon::isPingOk(link().usbOrNetAddrInfo);
 }
 
 void protocolClient::stopStatusQueryLambda()
@@ -153,10 +257,15 @@ void protocolClient::stopStatusQueryLambda()
 void protocolClient::getStopScanQueryResult(bool isOk)
 {
     KLOG_INFO("thread task finish for {}", isOk);
-    if (isOk) {
-        KLOG_INFO("get stop usb net thread query result");
-        isStopThQuery = true;
+    if (!isOk)
+        return;
+    KLOG_INFO("get stop usb net thread query result");
+    if (statusWorker && !statusWorker->isIdle()) {
+        // A start sent after this loop's stop runs or is on its way.
+        KLOG_INFO("a later polling start is pending, polling goes on");
+        return;
     }
+    changeState("polling end reported", [](State::Values& v) { v.polling = State::Polling::Stopped; });
 }
 
 void protocolClient::applyPageSize(JivMfpGetDeviceStateResult* jiv, bool logSource)
@@ -182,12 +291,14 @@ bool protocolClient::doGetThreadSearhScanStatus(bool)
 
 void protocolClient::winUsbGetThScanStatus(JivMfpGetDeviceStateResult* jiv)
 {
+    platform::handoffReceive(jiv);
     KLOG_INFO("get winUsb ThScanStatus...........");
     delete jiv;
 }
 
 void protocolClient::linuxLibUsbGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool)
 {
+    platform::handoffReceive(jiv);
     KLOG_INFO("get linux lib usb ThScanStatus...........");
     delete jiv;
 }
@@ -201,12 +312,15 @@ void protocolClient::linuxUsbGetThScanStatus(bool isConnet)
         KLOG_WARN("linux usb state query still running, report skipped");
         return;
     }
-    if (isCacelScanRun) {
+    if (isCacelScanRun()) {
         // The cancel task sends its request through this client: neither
         // query it nor delete it now.
         KLOG_WARN("cancel task uses the usb client, report skipped");
         return;
     }
+    statusCallScope call(runState);
+    if (!call.entered())
+        return;
     linuxUsbQueryRunning = true;
     struct QueryDone {
         bool& flag;
@@ -216,15 +330,15 @@ void protocolClient::linuxUsbGetThScanStatus(bool isConnet)
         KLOG_INFO("device not connect");
         deleteScanClient(true);
         emit sendScanErrorCode(statusTexts.offlineText, QString());
-        emit doStopScanQueryThread();
+        requestPollingStop("usb device gone");
         return;
     }
     KLOG_INFO("device connect.........");
     KLOG_INFO("doGetTheadSearhScanStatus...");
-    JivMfpClinet* client = connectedStatusClient();
+    DeviceClient client = connectedStatusClient();
     if (!client) {
         emit sendScanErrorCode(statusTexts.offlineText, QString());
-        emit doStopScanQueryThread();
+        requestPollingStop("usb device not reachable");
         return;
     }
     emit sendScanErrorCode(statusTexts.runText, QString());
@@ -237,7 +351,8 @@ void protocolClient::linuxUsbGetThScanStatus(bool isConnet)
 
     // The configuration exchange may have replaced the client.
     client = ensureScanClient();
-    JivMfpGetDeviceStateResult* jiv = client->GetDeviceState(QStringLiteral("all"), checkMachineState);
+    JivMfpGetDeviceStateResult* jiv = client->GetDeviceState(QStringLiteral("all"), link().checkMachineState);
+    client.reset();
     if (jiv) {
         KLOG_INFO("GetDeviceState success... ");
         KLOG_INFO("scan status is {}", jiv->toJson());
@@ -247,7 +362,8 @@ void protocolClient::linuxUsbGetThScanStatus(bool isConnet)
         KLOG_INFO("GetDeviceState fail... ");
         emit sendScanStatus(nullptr, isRestart);
     }
-    if (connectType == connectTypeLinuxUsb || connectType == connectTypeLinuxUsbJiv) {
+    const QString type = link().connectType;
+    if (type == connectTypeLinuxUsb || type == connectTypeLinuxUsbJiv) {
         KLOG_INFO("linux usb disconnect then reopen");
         deleteScanClient(true);
     }
@@ -256,7 +372,13 @@ void protocolClient::linuxUsbGetThScanStatus(bool isConnet)
 
 void protocolClient::netGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool isConnet)
 {
+    platform::handoffReceive(jiv);
     KLOG_INFO("net doGetThreadSearhScanStatus.....");
+    statusCallScope call(runState);
+    if (!call.entered()) {
+        delete jiv;
+        return;
+    }
     if (!isConnet) {
         delete jiv; // null when the worker gives up; never kept
         KLOG_INFO("device not connect");

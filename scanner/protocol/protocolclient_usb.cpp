@@ -5,9 +5,9 @@
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 
-#include <QMutexLocker>
 #include <QTimer>
 #include <memory>
+#include <mutex>
 
 namespace {
 // A name the device reported, or an empty text when it cannot be used.
@@ -29,7 +29,7 @@ bool protocolClient::scanWinUsbInit()
 {
     KLOG_INFO("WinUsb Init GetDeviceConfig");
     bool created = false;
-    JivMfpClinet* client = ensureScanClient(&created);
+    DeviceClient client = ensureScanClient(&created);
     if (!created)
         KLOG_INFO("not need new tcp client");
     if (!client->ConnectDevice()) {
@@ -59,6 +59,7 @@ bool protocolClient::scanWinUsbInit()
         const int failures = protocolCfgFailCount();
         if (failures > 1) {
             KLOG_INFO("retry scan over max counts disconnet");
+            client.reset();
             deleteScanClient(true);
         } else {
             protocolSetCfgFailCount(failures + 1);
@@ -70,12 +71,17 @@ bool protocolClient::scanWinUsbInit()
     KLOG_INFO("GetDeviceConfig success ");
     protocolSetCfgFailCount(0);
     KLOG_INFO("get config is {} ", cfg->toJson());
-    if (scanClient) {
+    client.reset();
+    if (DeviceClient stored = takeScanClient()) {
         KLOG_INFO("win usb del");
-        deleteScanClient(true);
+        retireClient(std::move(stored), true);
     }
 
-    modelType = cfg->MfpModelType;
+    {
+        std::lock_guard<std::mutex> lock(modeMutex);
+        modelType = cfg->MfpModelType;
+    }
+    const QString model = cfg->MfpModelType;
     // The name goes into the device information text and the shared state.
     QString name = usableName(cfg->DeviceName);
     if (name.isEmpty())
@@ -85,21 +91,23 @@ bool protocolClient::scanWinUsbInit()
         return false;
     }
     KLOG_INFO("do check {} is q5700 device", name);
-    kyvCommon::setScanModeType(modelType);
+    kyvCommon::setScanModeType(model);
     if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), name)) {
-        deviceType = 2;
+        int type = 2;
         KLOG_INFO("is q5700 device");
         if (kyvCommon::checkIsRightDevice(kyvCommon::getVn8MultiScanModels(), name)) {
-            deviceType = 4;
+            type = 4;
             KLOG_INFO("is q5700 multi scan device");
         }
+        updateLink([type](DeviceLink& l) { l.deviceType = type; });
     }
     KLOG_INFO("get config device name is {} ip is {}", name, cfg->LocalIp);
 
     name = applyBrandPrefix(name);
     deviceNameLocal = name;
     KLOG_INFO("set device info");
-    kyvCommon::setDeviceInfo(connectType + QLatin1Char(';') + name + QLatin1Char(';') + usbName);
+    const DeviceLink l = link();
+    kyvCommon::setDeviceInfo(l.connectType + QLatin1Char(';') + name + QLatin1Char(';') + l.usbName);
 
     kyvCommon::setDeviceServerVersion(cfg->ServerVersion);
     traySelect = cfg->TraySelect;
@@ -153,44 +161,34 @@ void protocolClient::slotDoWinUsbInit()
 void protocolClient::usbExit(bool isScan, bool bInsert)
 {
     KLOG_INFO("stop usb scan check is scaning is {} insert is {}", isScan, bInsert);
-    KLOG_INFO("isStopThQuery is {}", isStopThQuery.load());
+    KLOG_INFO("isStopThQuery is {}", isStopThQuery());
     if (bInsert) {
         KLOG_INFO("usb insert");
-        isUsbDetach = false;
+        changeState("usb device back", [](State::Values& v) { v.usbDetached = false; });
         return;
     }
 
-    isUsbDetach = true;
-    if (!isScan) {
-        isStopThQuery = true;
-    } else {
-        // The clean-up deletes the client under the same lock.
-        QMutexLocker lock(&clientMutex);
-        if (scanClient)
-            scanClient->setClientExitFlag(true);
-    }
+    changeState("usb device gone", [](State::Values& v) { v.usbDetached = true; });
+    if (isScan)
+        raiseClientExitFlag();
 
-    // Only for the two types whose clean-up always raises the stop flag does
-    // that flag mark the scan's end; for the others the clean-up may restart
-    // a polling loop that never reports its stop, so the job's own flag counts.
-    const bool stopFlagMarksEnd = isWinUsbExchangeType(connectType);
-    auto scanRuns = [this, stopFlagMarksEnd] { return stopFlagMarksEnd ? !isStopThQuery : !isScanTaskFinish; };
+    auto scanRuns = [this] { return !isScanTaskFinish(); };
     if (isScan && scanRuns()) {
         KLOG_INFO("loop wait scan and scan cacel");
-    } else if (isCacelScanRun) {
+    } else if (isCacelScanRun()) {
         KLOG_INFO("is do cacel scan need wait");
     } else {
         KLOG_INFO("is already disconnent return");
         return;
     }
 
-    while (scanRuns() || isCacelScanRun)
-        kyvCommon::sleepMs(300);
-    KLOG_INFO("cacel scan finish");
+    const bool ended =
+        waitBounded("usb scan and cancel end", 300, limits.jobEndMs, [&] { return !scanRuns() && !isCacelScanRun(); });
+    if (ended)
+        KLOG_INFO("cacel scan finish");
     KLOG_INFO("check usb scan and usb cacel is finish?");
-    while (isScanRetRun)
-        kyvCommon::sleepMs(200);
-    KLOG_INFO("usb scan and usb cacel all finish then do exit");
+    if (waitBounded("scan clean-up end", 200, limits.cancelEndMs, [this] { return !isScanRetRun(); }))
+        KLOG_INFO("usb scan and usb cacel all finish then do exit");
     KLOG_INFO("usb detach finish");
 }
 
@@ -199,7 +197,7 @@ void protocolClient::getReStartUsbQueryTh()
     restartPending = true;
     configPending = true;
     bool created = false;
-    JivMfpClinet* client = ensureScanClient(&created);
+    DeviceClient client = ensureScanClient(&created);
     if (created) {
         if (client->ConnectDevice())
             KLOG_INFO("winusb connect success");
@@ -209,11 +207,10 @@ void protocolClient::getReStartUsbQueryTh()
         KLOG_INFO("not need new usb client");
     }
     KLOG_INFO("winusb client del");
+    client.reset();
     deleteScanClient(true);
     kyvCommon::sleepMs(100);
     KLOG_INFO("winusb send get status");
-    if (isTestMode)
-        isStopThQuery = true;
-    else
-        startStatusPolling();
+    if (!isTestMode)
+        startStatusPolling("usb restart");
 }

@@ -92,6 +92,9 @@ glyph() {
          "fill none stroke $WHITE stroke-width 5 stroke-linejoin round polyline 18,24 32,34 46,24 polyline 18,36 32,46 46,36" ;;
   tick) echo "$s stroke-width 9 polyline 13,33 27,47 51,18" ;;
   chevronDown) echo "$s stroke-width 7 polyline 16,24 32,40 48,24" ;;
+  deviceList)
+    echo "$s stroke-width 5 roundrectangle 8,6 56,26 5,5 stroke-width 4 line 16,16 36,16 fill $c stroke none circle 47,16 47,13" \
+         "fill none stroke $c stroke-width 5 line 10,38 54,38 line 10,48 54,48 line 10,58 38,58" ;;
   *) echo "drawImages.sh: unknown glyph $1" >&2; exit 1 ;;
   esac
 }
@@ -207,6 +210,10 @@ icon ui/blue/arrows32.png                16 chevronDown   "$BLUE"
 panel ui/red/setUiMain.png         610x673 'rgb(253,236,232)' 'rgb(240,242,244)'
 panel ui/red/setUiTable.png        600x600 'rgb(255,255,255)' 'rgb(253,240,236)'
 panel ui/blue/setUi.png            600x600 'rgb(255,255,255)' 'rgb(236,244,252)'
+
+# Device list window.
+icon new/prefix/resUi/deviceM.png        32 deviceList    "$BLUE"
+panel ui/red/new/listDeviceUi.png  548x722 'rgb(255,255,255)' 'rgb(252,232,226)'
 
 # --- The resource file ------------------------------------------------------
 {

@@ -716,6 +716,53 @@ private slots:
         JivMfpClientWinUsb second(fifo);
         QVERIFY(!second.ConnectDevice());
     }
+
+    // Windows-shaped plain-USB paths go to the printer node of a present
+    // device with the path's ids (a sysfs and /dev tree of our own here).
+    void printerNodeMapping()
+    {
+        const QString sys = m_dir->filePath("sys");
+        const QString dev = m_dir->filePath("dev");
+        // lp0: 206d:0275, lp1: 206d:0231, lp10: 206d:0231 (lp1 is taken first)
+        const struct {
+            const char* node;
+            const char* device;
+            const char* pid;
+        } nodes[] = {{"lp0", "1-1", "0275"}, {"lp10", "1-3", "0231"}, {"lp1", "1-2", "0231"}};
+        for (const auto& n : nodes) {
+            const QString device = sys + "/devices/usb1/" + n.device;
+            QVERIFY(QDir().mkpath(device + "/" + n.device + ":1.0"));
+            QVERIFY(testutil::writeFile(device + "/idVendor", "206d\n"));
+            QVERIFY(testutil::writeFile(device + "/idProduct", QByteArray(n.pid) + "\n"));
+            const QString cls = sys + "/class/usbmisc/" + n.node;
+            QVERIFY(QDir().mkpath(cls));
+            QVERIFY(QFile::link(device + "/" + n.device + ":1.0", cls + "/device"));
+            QVERIFY(QDir().mkpath(dev + "/usb"));
+            QVERIFY(testutil::writeFile(dev + "/usb/" + n.node, n.node));
+        }
+        JivUsb::setPrinterNodeRoots(sys, dev);
+        const QString fixed = QStringLiteral("\\\\?\\usb#vid_206d&pid_0231#1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
+        QCOMPARE(JivUsb::printerNodeFor(fixed), dev + "/usb/lp1");
+        QCOMPARE(JivUsb::printerNodeFor("\\\\?\\USB#VID_206D&PID_0275#x#{y}"), dev + "/usb/lp0");
+        QCOMPARE(JivUsb::printerNodeFor("\\\\?\\usb#vid_206d&pid_0999#1#{x}"), QString());
+        QCOMPARE(JivUsb::printerNodeFor(dev + "/usb/lp0"), QString()); // not of the Windows shape
+
+        // the plain transport opens the node; without a device nothing is opened
+        JivUsb::setFileBackend(nullptr);
+        JivMfpClinet client(fixed, QStringLiteral("scan-winUsb"), 0, 0, 0);
+        QVERIFY(client.ConnectDevice());
+        client.Disconect();
+        int error = 0;
+        std::unique_ptr<JivUsbFile> file = JivUsb::posixFileBackend()->open(fixed, &error);
+        QVERIFY(file);
+        char buf[16];
+        QCOMPARE(file->read(buf, sizeof buf, 100), qint64(3));
+        QCOMPARE(QByteArray(buf, 3), QByteArray("lp1"));
+        QVERIFY(!JivUsb::posixFileBackend()->open("\\\\?\\usb#vid_206d&pid_0999#1#{x}", &error));
+        QCOMPARE(error, ENODEV);
+        QVERIFY(!QFile::exists("\\\\?\\usb#vid_206d&pid_0999#1#{x}"));
+        JivUsb::setPrinterNodeRoots(QString(), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstUsb)

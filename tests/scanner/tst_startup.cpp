@@ -580,7 +580,9 @@ void tst_startup::loggingModes()
         QVERIFY(log.contains("exit MainWindow"));
     } else {
         QVERIFY2(!log.contains("[info]"), log.constData()); // errors only
-        QVERIFY(!QDir(m_app->filePath(QStringLiteral("logs"))).exists());
+        // the program's log is not in the application folder (the device
+        // library's own log is, once the search's USB probe made a client)
+        QVERIFY(!QFile::exists(m_app->filePath(QStringLiteral("logs/jivScanner.log"))));
     }
     if (where != QLatin1String("work"))
         QVERIFY(!QDir(m_work->filePath(QStringLiteral("logs"))).exists());

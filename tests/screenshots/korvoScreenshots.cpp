@@ -10,9 +10,12 @@
 #include "common/modalPrompt.h"
 #include "dialogMessagebox.h"
 #include "dialogSearchDevice.h"
+#include "customControl/IPAddress.h"
 #include "formDevice.h"
+#include "formPortChoose.h"
 #include "formScanContiue.h"
 #include "jivmfpresult.h"
+#include "listDevice.h"
 #include "formShowPushScanRet.h"
 #include "mainwindow.h"
 #include "setting.h"
@@ -22,11 +25,14 @@
 #include "searchDevice.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QPixmap>
 #include <QPointer>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,6 +45,7 @@ namespace {
 struct Shot {
     QString name;
     std::function<QWidget*()> make;
+    QStringList languages = {}; // the languages the window exists in; empty: all
 };
 
 // No prompt waits for a user.
@@ -70,6 +77,19 @@ QWidget* countdownBox(int seconds)
     return box;
 }
 
+// The port chooser with the discovery way ticked and one device found; busy:
+// while a lookup runs.
+QWidget* portChooser(bool busy)
+{
+    auto* w = new formPortChoose(nullptr);
+    w->slotSetUiShow(QStringLiteral("AUTOFIND"));
+    w->findChild<QComboBox*>(QStringLiteral("comAutoFindDevices"))->addItem(QStringLiteral("RUQ-X1 192.168.1.20"));
+    w->findChild<QLineEdit*>(QStringLiteral("leIp"))->setText(QStringLiteral("192.168.1.20"));
+    if (busy)
+        w->enterBusyState();
+    return w;
+}
+
 // Copies of the shipped configuration files for the main window.
 void useShippedConfig()
 {
@@ -98,13 +118,86 @@ QWidget* makeMainWindow()
 }
 
 // The settings window set up with an output folder (so its captions follow
-// the language), showing one page.
-QWidget* settingPage(int page)
+// the language) on copies of the shipped configuration files, showing one
+// page. The image-test page exists in test mode with the Chinese interface
+// only.
+QWidget* settingPage(const char* page)
 {
+    useShippedConfig();
+    if (qstrcmp(page, "tabScanTest") == 0) {
+        QSettings cfg(kyvCommon::getCfgFilePath(), QSettings::IniFormat);
+        cfg.setValue(QStringLiteral("Test/IsTestModel"), QStringLiteral("Yes"));
+    }
     auto* w = new setting(nullptr);
-    w->init(QDir::tempPath(), QString());
-    w->findChild<QTabWidget*>(QStringLiteral("tabWi"))->setCurrentIndex(page);
+    w->init(QDir::tempPath(), QStringLiteral("net;Holmcrest.RUQ-VK7;127.0.0.1"));
+    auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("tabWi"));
+    tabs->setCurrentWidget(w->findChild<QWidget*>(QLatin1String(page)));
     return w;
+}
+
+// The scan-parameter page of a network device outside the RS4 family as a
+// new user first sees it: the file formats of the shipped configuration and
+// the records the main window reads from the shipped scan-settings file.
+QWidget* scanPage(const QString& deviceName)
+{
+    const QSettings cfg(kyvCommon::getCfgFilePath(), QSettings::IniFormat);
+    kyvCommon::setOriFileFormatVk7(cfg.value(QStringLiteral("OriFileFormatNew/FileFormatVk7")).toString());
+    kyvCommon::setOriFileFormatColor(cfg.value(QStringLiteral("OriFileFormatNew/FileFormatColor")).toString());
+    kyvCommon::setOriDeviceColor(cfg.value(QStringLiteral("OriFileFormatNew/deviceColor")).toString());
+    const QSettings stored(kyvCommon::getScanSetParFilePath(), QSettings::IniFormat);
+    static JivScannerParam en;
+    static JivScannerParam ch;
+    en = JivScannerParam();
+    const auto text = [&stored](const char* key) {
+        return stored.value(QLatin1String("jivScanSet/") + QLatin1String(key)).toString();
+    };
+    en.ColorMode = text("ColorMode");
+    en.OriginalSource = text("OriginalSource");
+    en.OriginalSize = text("OriginalSize");
+    en.Resolution = text("Resolution").toInt();
+    en.DuplexMode = text("DuplexMode");
+    en.FileFormat = text("FileFormat");
+    en.ExposureMode = text("ExposureMode");
+    en.ExposureLevel = text("ExposureLevel").toInt();
+    en.FileName = text("FileName");
+    en.Compression = text("Compression");
+    en.CompressionRatio = text("CompressionRatio");
+    en.DuplexDir = text("DuplexDir");
+    en.SpecialMode = text("SpecialMode");
+    en.Impermeability = text("Impermeability") == QLatin1String("yes");
+    en.OriginalMedium = text("OriginalMedium");
+    en.NextScanDialog = text("NextScanDialog") == QLatin1String("yes");
+    ch = en;
+    const QString name = kyvCommon::getDeviceName();
+    kyvCommon::setDeviceName(deviceName);
+    auto* w = new setting(nullptr);
+    w->getScanParEn(&en);
+    w->getScanParCh(&ch);
+    w->init(QDir::tempPath(), QStringLiteral("net;%1;127.0.0.1").arg(deviceName));
+    kyvCommon::setDeviceName(name);
+    w->findChild<QTabWidget*>(QStringLiteral("tabWi"))->setCurrentIndex(0);
+    return w;
+}
+
+QWidget* genericScanPage()
+{
+    useShippedConfig();
+    return scanPage(QStringLiteral("Holmcrest.RUQ-VK7"));
+}
+
+// The scan-parameter page of an RS4 network device with the duplex size
+// list, on the lists of the shipped configuration.
+QWidget* rs4ScanPage()
+{
+    useShippedConfig();
+    const QSettings cfg(kyvCommon::getCfgFilePath(), QSettings::IniFormat);
+    const auto value = [&cfg](const char* key) { return cfg.value(QLatin1String(key)).toString(); };
+    kyvCommon::setRs4Models(value("Rs4/rs4"));
+    kyvCommon::setOriSizeNewSize(value("OriSizeNew/size"));
+    kyvCommon::setOriSizeNewSizeTypeDuplex(value("OriSizeNew/sizeTypeDuplex"));
+    kyvCommon::setOriSizeNewDevice(value("OriSizeNew/device"));
+    kyvCommon::setOriSizeNewDeviceDuplex(value("OriSizeNew/deviceDuplex"));
+    return scanPage(QStringLiteral("Holmcrest.RS4-A26"));
 }
 
 // The main window of a network device, its state fields filled from one state record.
@@ -131,6 +224,24 @@ QWidget* mainWindowWithState()
     return w;
 }
 
+// The device list window as the start-up search fills it, with an address
+// typed, and [Language] UiShowUseQss as given ("no": the white table).
+QWidget* deviceList(const QString& useQss)
+{
+    const QString before = kyvCommon::getUiShowUseQss();
+    kyvCommon::setUiShowUseQss(useQss);
+    auto* w = new listDevice(nullptr);
+    kyvCommon::setUiShowUseQss(before);
+    QVector<QString> devices = {
+        QStringLiteral("net;Holmcrest.RUQ-VL7.0A0B0C0D0E0F;192.168.1.20"),
+        QStringLiteral("net;Holmcrest.RUQ-PH90.0A0B0C0D0E10;192.168.1.21"),
+        QStringLiteral("scan-winUsb;scan-winUsb;\\\\?\\usb#vid_206d&pid_0231#1#{x}"),
+    };
+    w->getDevicesToShow(devices, {{QStringLiteral("0231"), QStringLiteral("RUQ-M1")}});
+    w->findChild<IPAddress*>()->setIP(QStringLiteral("192.168.1.30"));
+    return w;
+}
+
 const QVector<Shot> kWindows = {
     {QStringLiteral("main"), makeMainWindow},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
@@ -140,14 +251,20 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("countdown"), [] { return countdownBox(0); }},
     {QStringLiteral("countdown-timer"), [] { return countdownBox(9); }},
     {QStringLiteral("adddevice"), [] { return new formDevice(nullptr); }},
-    {QStringLiteral("setting-scan"), [] { return settingPage(0); }},
-    {QStringLiteral("setting-system"), [] { return settingPage(1); }},
-    {QStringLiteral("setting-preview"), [] { return settingPage(2); }},
-    {QStringLiteral("setting-test"), [] { return settingPage(3); }},
+    {QStringLiteral("listDevice"), [] { return deviceList(QStringLiteral("yes")); }},
+    {QStringLiteral("listDevice-white"), [] { return deviceList(QStringLiteral("no")); }},
+    {QStringLiteral("setting-scan"), [] { return settingPage("tabScanSet"); }},
+    {QStringLiteral("setting-system"), [] { return settingPage("tabSysSet"); }},
+    {QStringLiteral("setting-preview"), [] { return settingPage("tabPreSet"); }},
+    {QStringLiteral("setting-test"), [] { return settingPage("tabScanTest"); }, {QStringLiteral("chinese")}},
+    {QStringLiteral("setting-scan-generic"), genericScanPage},
+    {QStringLiteral("setting-scan-rs4"), rs4ScanPage},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
     {QStringLiteral("main-preview"), makePreviewWindow},
     {QStringLiteral("main-scanning"), makeScanningWindow},
     {QStringLiteral("main-scanned"), makeScannedWindow},
+    {QStringLiteral("portchoose"), [] { return portChooser(false); }},
+    {QStringLiteral("portchoose-busy"), [] { return portChooser(true); }},
     {QStringLiteral("scanContinue"), [] { return new formScanContiue(nullptr); }},
     {QStringLiteral("pushFiles"),
      [] {
@@ -191,6 +308,8 @@ int main(int argc, char** argv)
             continue;
         for (const auto& skin : kSkins) {
             for (const QString& language : kLanguages) {
+                if (!shot.languages.isEmpty() && !shot.languages.contains(language))
+                    continue;
                 kyvCommon::setUiSkinType(skin.second);
                 kyvCommon::setLanguage(language);
                 QPointer<QWidget> window = shot.make();

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+
+#include <future>
 #include <memory>
 
 class FakeDeviceWorker : public QObject
@@ -57,7 +59,7 @@ private:
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             FakeDevice::Script hello;
             {
-                QMutexLocker lock(&m_owner->m_mutex);
+                std::lock_guard<std::mutex> lock(m_owner->m_mutex);
                 hello = m_owner->m_onConnect;
             }
             if (!hello.isEmpty())
@@ -160,6 +162,8 @@ FakeDevice::FakeDevice(const QHostAddress& address, quint16 port) : m_address(ad
 FakeDevice::~FakeDevice()
 {
     stop();
+    // Orders the device thread's last record before the members go.
+    std::lock_guard<std::mutex> lock(m_mutex);
 }
 
 bool FakeDevice::start()
@@ -171,11 +175,19 @@ bool FakeDevice::start()
     m_worker = new FakeDeviceWorker(this);
     m_worker->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread->start();
-    bool ok = false;
+    // Listening starts, and the sockets close, on the device's thread as it
+    // starts and ends: the hand-overs go through the thread's start and end and
+    // a promise, which ThreadSanitizer sees (unlike blocking queued calls).
+    FakeDeviceWorker* worker = m_worker;
+    QObject::connect(m_thread, &QThread::finished, worker, [worker] { worker->shutdown(); }, Qt::DirectConnection);
+    std::promise<bool> listening;
     quint16 bound = 0;
-    QMetaObject::invokeMethod(m_worker, "listen", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
-                              Q_ARG(QHostAddress, m_address), Q_ARG(quint16, m_port), Q_ARG(quint16*, &bound));
+    QObject::connect(
+        m_thread, &QThread::started, worker,
+        [this, worker, &listening, &bound] { listening.set_value(worker->listen(m_address, m_port, &bound)); },
+        Qt::DirectConnection);
+    m_thread->start();
+    const bool ok = listening.get_future().get();
     if (ok)
         m_port = bound;
     else
@@ -187,35 +199,35 @@ void FakeDevice::stop()
 {
     if (!m_thread)
         return;
-    QMetaObject::invokeMethod(m_worker, "shutdown", Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
     m_worker = nullptr;
+    m_raw.clear();
 }
 
 void FakeDevice::setReply(quint16 requestType, const Script& script)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_replies[requestType] = script;
 }
 
 void FakeDevice::queueReply(quint16 requestType, const Script& script)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_queued[requestType].append(script);
 }
 
 void FakeDevice::setHandler(quint16 requestType, Handler handler)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_handlers[requestType] = std::move(handler);
 }
 
 void FakeDevice::setOnConnect(const Script& script)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_onConnect = script;
 }
 
@@ -223,7 +235,7 @@ FakeDevice::Script FakeDevice::scriptFor(const Frame& request)
 {
     Handler handler;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         auto q = m_queued.find(request.type);
         if (q != m_queued.end() && !q->isEmpty())
             return q->takeFirst();
@@ -237,41 +249,41 @@ FakeDevice::Script FakeDevice::scriptFor(const Frame& request)
 
 void FakeDevice::record(const Frame& frame)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_received.append(frame);
     m_received.last().atMs = m_clock.elapsed();
-    m_cond.wakeAll();
+    m_cond.notify_all();
 }
 
 void FakeDevice::recordRaw(const QByteArray& bytes)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_raw.append(bytes);
 }
 
 void FakeDevice::countConnection()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     ++m_connections;
     m_connectTimes.append(m_clock.elapsed());
 }
 
 void FakeDevice::recordClose()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_closeTimes.append(m_clock.elapsed());
-    m_cond.wakeAll();
+    m_cond.notify_all();
 }
 
 QList<qint64> FakeDevice::connectTimes() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_connectTimes;
 }
 
 QList<qint64> FakeDevice::closeTimes() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_closeTimes;
 }
 
@@ -287,13 +299,13 @@ qint64 FakeDevice::elapsedMs() const
 
 QList<FakeDevice::Frame> FakeDevice::received() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_received;
 }
 
 QList<quint16> FakeDevice::receivedTypes() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     QList<quint16> types;
     for (const Frame& f : m_received)
         types.append(f.type);
@@ -302,35 +314,26 @@ QList<quint16> FakeDevice::receivedTypes() const
 
 QByteArray FakeDevice::rawReceived() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_raw;
 }
 
 int FakeDevice::connectionCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_connections;
 }
 
 void FakeDevice::clearReceived()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_received.clear();
     m_raw.clear();
 }
 
 bool FakeDevice::waitForRequests(int count, int timeoutMs) const
 {
-    QElapsedTimer t;
-    t.start();
-    QMutexLocker lock(&m_mutex);
-    while (m_received.size() < count) {
-        const qint64 left = timeoutMs - t.elapsed();
-        if (left <= 0)
-            return false;
-        m_cond.wait(&m_mutex, quint64(left));
-    }
-    return true;
+    return testutil::waitUntil(m_mutex, m_cond, timeoutMs, [&] { return m_received.size() >= count; });
 }
 
 QByteArray FakeDevice::frame(quint16 type, const QByteArray& json, const QByteArray& body, quint16 dataSendType)

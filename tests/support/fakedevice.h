@@ -8,11 +8,11 @@
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 class QThread;
 class FakeDeviceWorker;
@@ -93,8 +93,9 @@ private:
     QThread* m_thread = nullptr;
     FakeDeviceWorker* m_worker = nullptr;
 
-    mutable QMutex m_mutex;
-    mutable QWaitCondition m_cond;
+    // Standard locks, which ThreadSanitizer sees (Qt's are not instrumented).
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_cond;
     QMap<quint16, Script> m_replies;
     QMap<quint16, QList<Script>> m_queued;
     QMap<quint16, Handler> m_handlers;

@@ -341,9 +341,16 @@ private:
 
 std::shared_ptr<FakeUsbLink> FakeUsbBulkBackend::addDevice(const QString& guid, JivUsbIds ids, const QString& instance)
 {
+    QString normalized;
+    JivUsb::parseGuid(guid, &normalized);
+    return addDevicePath(guid, JivUsb::makeDevicePath(ids, instance, normalized));
+}
+
+std::shared_ptr<FakeUsbLink> FakeUsbBulkBackend::addDevicePath(const QString& guid, const QString& path)
+{
     Entry e;
     JivUsb::parseGuid(guid, &e.guid);
-    e.path = JivUsb::makeDevicePath(ids, instance, e.guid);
+    e.path = path;
     e.link = std::make_shared<FakeUsbLink>();
     m_devices.append(e);
     return e.link;

@@ -86,6 +86,9 @@ public:
     // A device offering the interface GUID; its path has the Windows shape.
     std::shared_ptr<FakeUsbLink> addDevice(const QString& guid, JivUsbIds ids = JivUsbIds{0x206d, 0x0275},
                                            const QString& instance = QStringLiteral("1-1"));
+    // A device listed under the interface GUID with exactly this path text
+    // (say a printer interface "\\?\usb#vid_206d&pid_0275&mi_01#7&1a2b#{...}").
+    std::shared_ptr<FakeUsbLink> addDevicePath(const QString& guid, const QString& path);
     QString pathOf(int index) const;
     std::shared_ptr<FakeUsbLink> linkOf(int index) const;
 

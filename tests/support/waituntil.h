@@ -5,6 +5,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QWaitCondition>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace testutil {
 
@@ -20,6 +23,22 @@ bool waitUntil(QMutex& mutex, QWaitCondition& cond, int timeoutMs, Done done)
         if (left <= 0)
             return false;
         cond.wait(&mutex, quint64(left));
+    }
+    return true;
+}
+
+// The same with standard locks.
+template <typename Done>
+bool waitUntil(std::mutex& mutex, std::condition_variable& cond, int timeoutMs, Done done)
+{
+    QElapsedTimer t;
+    t.start();
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!done()) {
+        const qint64 left = timeoutMs - t.elapsed();
+        if (left <= 0)
+            return false;
+        cond.wait_for(lock, std::chrono::milliseconds(left));
     }
     return true;
 }

@@ -388,6 +388,33 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>listDevice</name>
+    <message>
+        <source>设备列表</source>
+        <translation>设备列表</translation>
+    </message>
+    <message>
+        <source>清空显示设备</source>
+        <translation>清空显示设备</translation>
+    </message>
+    <message>
+        <source>查找设备</source>
+        <translation>查找设备</translation>
+    </message>
+    <message>
+        <source>清除历史设备</source>
+        <translation>清除历史设备</translation>
+    </message>
+    <message>
+        <source>选定(默认第一个设备)</source>
+        <translation>选定(默认第一个设备)</translation>
+    </message>
+    <message>
+        <source>手动新增Ip</source>
+        <translation>手动新增Ip</translation>
+    </message>
+</context>
+<context>
     <name>setting</name>
     <message>
         <source>设置</source>
@@ -904,6 +931,45 @@ p, li { white-space: pre-wrap; }
 %1</source>
         <translation>Cannot open file:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>formPortChoose</name>
+    <message>
+        <source>端口</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>端口(选择扫描仪设备)</source>
+        <translation>端口(选择扫描仪设备)</translation>
+    </message>
+    <message>
+        <source>使用本地usb端口</source>
+        <translation>使用本地usb端口</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>自动搜索扫描仪</source>
+        <translation>自动搜索扫描仪</translation>
+    </message>
+    <message>
+        <source>指定扫描仪ip</source>
+        <translation>指定扫描仪ip</translation>
+    </message>
+    <message>
+        <source>查找设备</source>
+        <translation>查找设备</translation>
+    </message>
+    <message>
+        <source>确定(选定设备)</source>
+        <translation>确定(选定设备)</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>

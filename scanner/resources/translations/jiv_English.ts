@@ -388,6 +388,33 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>listDevice</name>
+    <message>
+        <source>设备列表</source>
+        <translation>Device list</translation>
+    </message>
+    <message>
+        <source>清空显示设备</source>
+        <translation>Clear devices shown</translation>
+    </message>
+    <message>
+        <source>查找设备</source>
+        <translation>Find devices</translation>
+    </message>
+    <message>
+        <source>清除历史设备</source>
+        <translation>Clear history devices</translation>
+    </message>
+    <message>
+        <source>选定(默认第一个设备)</source>
+        <translation>Choose (first device by default)</translation>
+    </message>
+    <message>
+        <source>手动新增Ip</source>
+        <translation>Add IP manually</translation>
+    </message>
+</context>
+<context>
     <name>setting</name>
     <message>
         <source>设置</source>
@@ -904,6 +931,45 @@ p, li { white-space: pre-wrap; }
 %1</source>
         <translation>Cannot open file:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>formPortChoose</name>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>端口(选择扫描仪设备)</source>
+        <translation>Port (choose the scanner device)</translation>
+    </message>
+    <message>
+        <source>使用本地usb端口</source>
+        <translation>Use the local USB port</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>自动搜索扫描仪</source>
+        <translation>Search for scanners automatically</translation>
+    </message>
+    <message>
+        <source>指定扫描仪ip</source>
+        <translation>Scanner IP address</translation>
+    </message>
+    <message>
+        <source>查找设备</source>
+        <translation>Find device</translation>
+    </message>
+    <message>
+        <source>确定(选定设备)</source>
+        <translation>OK (use this device)</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

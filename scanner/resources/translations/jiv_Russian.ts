@@ -388,6 +388,33 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>listDevice</name>
+    <message>
+        <source>设备列表</source>
+        <translation>Список устройств</translation>
+    </message>
+    <message>
+        <source>清空显示设备</source>
+        <translation>Очистить список</translation>
+    </message>
+    <message>
+        <source>查找设备</source>
+        <translation>Найти устройства</translation>
+    </message>
+    <message>
+        <source>清除历史设备</source>
+        <translation>Очистить историю</translation>
+    </message>
+    <message>
+        <source>选定(默认第一个设备)</source>
+        <translation>Выбрать (по умолчанию первое)</translation>
+    </message>
+    <message>
+        <source>手动新增Ip</source>
+        <translation>Добавить IP вручную</translation>
+    </message>
+</context>
+<context>
     <name>setting</name>
     <message>
         <source>设置</source>
@@ -904,6 +931,45 @@ p, li { white-space: pre-wrap; }
 %1</source>
         <translation>Не удалось открыть файл:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>formPortChoose</name>
+    <message>
+        <source>端口</source>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>端口(选择扫描仪设备)</source>
+        <translation>Порт (выбор сканера)</translation>
+    </message>
+    <message>
+        <source>使用本地usb端口</source>
+        <translation>Использовать локальный порт USB</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>自动搜索扫描仪</source>
+        <translation>Искать сканеры автоматически</translation>
+    </message>
+    <message>
+        <source>指定扫描仪ip</source>
+        <translation>IP-адрес сканера</translation>
+    </message>
+    <message>
+        <source>查找设备</source>
+        <translation>Найти устройство</translation>
+    </message>
+    <message>
+        <source>确定(选定设备)</source>
+        <translation>ОК (выбрать устройство)</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 <context>

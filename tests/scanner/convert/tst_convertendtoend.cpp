@@ -93,7 +93,7 @@ void tst_convertendtoend::pdfOfThreePages()
 
     scanfx::OneThread thread;
     QFuture<QVector<QString>> job =
-        thread.run([&pc, &param, &dst] { return pc.startScanTh(&param, true, dst.path(), pc.deviceInfo); });
+        thread.run([&pc, &param, &dst] { return pc.startScanTh(&param, true, dst.path(), pc.getDeviceInfo()); });
     QVERIFY(scanfx::finish(job, 60000));
     const QVector<QString> out = job.result();
 
@@ -104,7 +104,7 @@ void tst_convertendtoend::pdfOfThreePages()
     QCOMPARE(asked.value("FileFormat").toString(), QStringLiteral("jpeg"));
     QCOMPARE(asked.value("Resolution").toInt(), askedResolution);
     QCOMPARE(delivered.load(), 3);
-    QCOMPARE(pc.vecScanFiles.size(), 3);
+    QCOMPARE(scanfx::Access(pc).vecScanFiles.size(), 3);
 
     QCOMPARE(out.size(), 1);
     QVERIFY(out.first().endsWith(QLatin1String(".pdf")));
@@ -127,7 +127,7 @@ void tst_convertendtoend::pdfOfThreePages()
 
     // the PDF is all that is left of the scan
     QCOMPARE(QDir(dst.path()).entryList(QDir::Files), QStringList{QFileInfo(out.first()).fileName()});
-    QVERIFY(pc.scanClient == nullptr);
+    QVERIFY(scanfx::Access(pc).client() == nullptr);
     convertTools::setTmpBase(QString());
 }
 

@@ -8,6 +8,8 @@
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 #include "platform/processRunner.h"
+#include "pcaccess.h"
+#include "testutil.h"
 #include "protocol/protocolclient.h"
 
 #include <QPainter>
@@ -15,8 +17,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+#include <QtConcurrent>
+#include <QDirIterator>
 
 using namespace convertfixtures;
+
+using Access = protocolClientTestAccess;
 
 namespace {
 
@@ -98,7 +107,11 @@ private slots:
     void bmpKeepsUnreadablePage();
     void bmpDottedPrefixKeepsPagesApart();
     void rs4PdfPassword();
+    void pdfPasswordLength_data();
+    void pdfPasswordLength();
+    void rs4PdfPasswordFailure_data();
     void rs4PdfPasswordFailure();
+    void dpi1200CancelKeepsScans();
     void dpi1200FailureListsScans();
     void olderForm();
 
@@ -132,10 +145,10 @@ void tst_convertjob::init()
     setDevice(QStringLiteral("other"));
 
     m_client = new protocolClient(nullptr);
-    m_client->deviceInfo = QStringLiteral("linuxUsb;linuxUsb;/dev/usb/lp0");
-    m_client->connectType = QStringLiteral("linuxUsb");
-    m_client->scanRunSeam = [this]() {
-        JivMfpScanStartParam* rec = m_client->scanStartParam;
+    Access(*m_client).deviceInfo = QStringLiteral("linuxUsb;linuxUsb;/dev/usb/lp0");
+    Access(*m_client).connectType = QStringLiteral("linuxUsb");
+    Access(*m_client).scanRunSeam = [this]() {
+        JivMfpScanStartParam* rec = Access(*m_client).scanStartParam;
         ++m_asked.calls;
         m_asked.format = rec->FileFormat;
         m_asked.resolution = rec->Resolution;
@@ -147,19 +160,19 @@ void tst_convertjob::init()
         m_asked.fileName = rec->FileName;
         m_asked.duplexMode = rec->DuplexMode;
         m_asked.tail = rec->Tail;
-        m_client->vecScanFiles.clear();
+        Access(*m_client).vecScanFiles.clear();
         if (!m_scanOk)
             return false;
-        const QString dst = m_client->dstPath;
+        const QString dst = Access(*m_client).dstPath;
         const QString name = rec->FileName.isEmpty() ? QStringLiteral("temp") : rec->FileName;
         if (rec->FileFormat == QLatin1String("jpeg") || rec->FileFormat == QLatin1String("jpg")) {
-            m_client->vecScanFiles = makePages(dst, name, m_pages);
+            Access(*m_client).vecScanFiles = makePages(dst, name, m_pages);
         } else if (rec->FileFormat == QLatin1String("pdf")) {
             makeDevicePdf(dst + "/" + name + ".pdf", m_pages);
-            m_client->vecScanFiles = {dst + "/" + name + ".pdf"};
+            Access(*m_client).vecScanFiles = {dst + "/" + name + ".pdf"};
         } else {
             makeTiff(dst + "/" + name + ".tif", tiffPages(m_pages));
-            m_client->vecScanFiles = {dst + "/" + name + ".tif"};
+            Access(*m_client).vecScanFiles = {dst + "/" + name + ".tif"};
         }
         if (!m_brokenPage.isEmpty()) {
             QFile f(dst + "/" + m_brokenPage);
@@ -197,7 +210,7 @@ void tst_convertjob::setDevice(const QString& kind)
 
 QVector<QString> tst_convertjob::run(JivScannerParam& param, bool bSet)
 {
-    return m_client->startScanTh(&param, bSet, m_dst->path(), m_client->deviceInfo);
+    return m_client->startScanTh(&param, bSet, m_dst->path(), Access(*m_client).deviceInfo);
 }
 
 void tst_convertjob::formatPlan_data()
@@ -266,7 +279,7 @@ void tst_convertjob::formatPlan()
     setDevice(device);
     kyvCommon::setIsIDScan(idScan ? QStringLiteral("YES") : QStringLiteral("NO"));
     kyvCommon::setShowAllDevice(showAll ? QStringLiteral("YES") : QStringLiteral("NO"));
-    m_client->deviceType = deviceType;
+    Access(*m_client).deviceType = deviceType;
     JivScannerParam param = baseParam(format, resolution);
     const QVector<QString> out = run(param);
 
@@ -320,7 +333,7 @@ void tst_convertjob::formatPlan()
 
 void tst_convertjob::builtInDefaults()
 {
-    m_client->scanStartParam->DuplexMode = QStringLiteral("duplex");
+    Access(*m_client).scanStartParam->DuplexMode = QStringLiteral("duplex");
     JivScannerParam param = baseParam("pdf", 1200);
     param.FileName = QStringLiteral("mine");
     param.PdfPassword = QStringLiteral("pw");
@@ -341,19 +354,19 @@ void tst_convertjob::builtInDefaults()
 
 void tst_convertjob::notConnected()
 {
-    m_client->statusTexts.notConnectedText = QStringLiteral("Scanner not connected ");
+    Access(*m_client).statusTexts.notConnectedText = QStringLiteral("Scanner not connected ");
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
     JivScannerParam param = baseParam("jpeg", 300);
-    m_client->isDoCacelScan = true;
+    Access(*m_client).change([](protocolRunState::Values& v) { v.cancelRequested = true; });
     const QVector<QString> out = m_client->startScanTh(&param, true, m_dst->path(), QString());
     QVERIFY(out.isEmpty());
     QCOMPARE(m_asked.calls, 0);
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.first().at(0).toString(), QStringLiteral("Scanner not connected "));
     QCOMPARE(told.first().at(1).toInt(), -1);
-    QVERIFY(m_client->isScanStarted);
-    QVERIFY(!m_client->isDoCacelScan);
-    QCOMPARE(m_client->dstPath, m_dst->path());
+    QVERIFY(m_client->isScanStarted());
+    QVERIFY(!m_client->isDoCacelScan());
+    QCOMPARE(Access(*m_client).dstPath, m_dst->path());
 }
 
 void tst_convertjob::failedScanReturnsNothing()
@@ -375,17 +388,17 @@ void tst_convertjob::netClientReleased()
 {
     QFETCH(bool, scanOk);
     m_scanOk = scanOk;
-    m_client->connectType = QStringLiteral("net");
-    m_client->scanClient = new JivMfpClinet(QString(), QStringLiteral("127.0.0.1"), 1, 0, 0);
+    Access(*m_client).connectType = QStringLiteral("net");
+    Access(*m_client).setClient(new JivMfpClinet(QString(), QStringLiteral("127.0.0.1"), 1, 0, 0));
     JivScannerParam param = baseParam("jpeg", 300);
     run(param);
-    QVERIFY(m_client->scanClient == nullptr);
+    QVERIFY(Access(*m_client).client() == nullptr);
 
     // other connection types keep their client for the next scan
-    m_client->connectType = QStringLiteral("linuxUsb");
-    m_client->scanClient = new JivMfpClinet(QString(), QStringLiteral("127.0.0.1"), 1, 0, 0);
+    Access(*m_client).connectType = QStringLiteral("linuxUsb");
+    Access(*m_client).setClient(new JivMfpClinet(QString(), QStringLiteral("127.0.0.1"), 1, 0, 0));
     run(param);
-    QVERIFY(m_client->scanClient != nullptr);
+    QVERIFY(Access(*m_client).client() != nullptr);
 }
 
 void tst_convertjob::bmpKeepsUnreadablePage()
@@ -425,21 +438,108 @@ void tst_convertjob::rs4PdfPassword()
     QVERIFY(!log.text().contains(password));
 }
 
+// Files left in the private temporary folder, below tmpFiles.
+static QStringList tmpFilesLeft(const QString& base)
+{
+    QStringList left;
+    QDirIterator it(base + "/jivScan/tmpFiles", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next();
+    return left;
+}
+
+// The PDF writer takes a password of up to 127 bytes of UTF-8; a longer one
+// is refused before anything is scanned.
+void tst_convertjob::pdfPasswordLength_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<bool>("accepted");
+    const QString wide = QString::fromUtf8("密").repeated(42); // 126 bytes
+    QTest::newRow("127 bytes") << QString(127, 'p') << 600 << true;
+    QTest::newRow("127 bytes, 1200 dpi") << QString(127, 'p') << 1200 << true;
+    QTest::newRow("127 bytes of UTF-8") << wide + "a" << 600 << true;
+    QTest::newRow("128 bytes") << QString(128, 'p') << 600 << false;
+    QTest::newRow("128 bytes of UTF-8") << wide + "ab" << 600 << false;
+    QTest::newRow("128 bytes, 1200 dpi") << QString(128, 'p') << 1200 << false;
+}
+
+void tst_convertjob::pdfPasswordLength()
+{
+    QFETCH(QString, password);
+    QFETCH(int, resolution);
+    QFETCH(bool, accepted);
+    setDevice(resolution == 1200 ? "other" : "rs4");
+    Access(*m_client).strShow = QStringLiteral("english");
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    JivScannerParam param = baseParam("pdf", resolution);
+    param.PdfPassword = password;
+    const QVector<QString> out = run(param);
+    if (!accepted) {
+        QCOMPARE(m_asked.calls, 0);
+        QVERIFY(out.isEmpty());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().at(0).toString(), convertTools::pdfPasswordTooLongText("english"));
+        QVERIFY(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    } else {
+        QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
+        QVERIFY(!qpdfOpens(out.first(), nullptr));
+        QVERIFY(!qpdfOpens(out.first(), "wrong"));
+        QCOMPARE(pdfPageSizes(out.first(), password.toUtf8().constData()).size(), 3);
+        QVERIFY(told.isEmpty());
+        // the PDF alone: no plain copy beside it
+        QCOMPARE(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"scan_1.pdf"});
+    }
+    QCOMPARE(tmpFilesLeft(m_base->path()), QStringList());
+}
+
+void tst_convertjob::rs4PdfPasswordFailure_data()
+{
+    QTest::addColumn<int>("resolution");
+    QTest::newRow("600 dpi") << 600;
+    QTest::newRow("1200 dpi") << 1200;
+}
+
 void tst_convertjob::rs4PdfPasswordFailure()
 {
-    setDevice("rs4");
-    m_client->strShow = QStringLiteral("russian");
+    QFETCH(int, resolution);
+    setDevice(resolution == 1200 ? "other" : "rs4");
+    Access(*m_client).strShow = QStringLiteral("russian");
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
     pdfTools::failNextEncryptionForTests();
-    JivScannerParam param = baseParam("pdf", 600);
+    JivScannerParam param = baseParam("pdf", resolution);
     param.PdfPassword = QStringLiteral("pw");
     const QVector<QString> out = run(param);
     QCOMPARE(fileNames(out), jpgsOf(3)); // no PDF; the pages stay listed
     for (const QString& page : out)
         QVERIFY(QFile::exists(page));
-    QVERIFY(!QFile::exists(m_dst->filePath("scan_1.pdf")));
+    // the scans alone: no PDF, plain or not, and no page copy in the temporary folder
+    QCOMPARE(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), jpgsOf(3));
+    QCOMPARE(tmpFilesLeft(m_base->path()), QStringList());
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.first().at(0).toString(), convertTools::pdfPasswordFailText("russian"));
+}
+
+// A cancel while the 1200-dpi conversion runs ends the program's whole
+// group; the scans stay and are listed.
+void tst_convertjob::dpi1200CancelKeepsScans()
+{
+    QTemporaryDir bin;
+    const QString pidFile = bin.filePath("group");
+    platform::processRunner::setProgramPath(
+        "mogrify", standIn(bin.path(), "mogrify", QString("sleep 60 &\ncut -d' ' -f5 /proc/$$/stat > '%1'\nsleep 60").arg(pidFile)));
+    JivScannerParam param = baseParam("pdf", 1200);
+    QFuture<QVector<QString>> job = QtConcurrent::run([this, &param] { return run(param); });
+    QTRY_VERIFY(QFileInfo(pidFile).size() > 0); // the program and its child run
+    const pid_t group = pid_t(testutil::readAll(pidFile).trimmed().toInt());
+    QVERIFY(group > 0 && group != ::getpgrp()); // a group of its own
+    m_client->cacelScanWithThread(0);
+    QTRY_VERIFY_WITH_TIMEOUT(job.isFinished(), 20000);
+    QCOMPARE(fileNames(job.result()), jpgsOf(3));
+    for (const QString& page : job.result())
+        QVERIFY(QFile::exists(page));
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(-group, 0) == -1 && errno == ESRCH, 10000);
 }
 
 void tst_convertjob::dpi1200FailureListsScans()
@@ -457,7 +557,7 @@ void tst_convertjob::olderForm()
     QSignalSpy sent(m_client, &protocolClient::sendOutPutFilePath);
     // 1200 dpi is asked as 600 without forcing JPEG, and nothing is enlarged
     JivScannerParam param = baseParam("tiff", 1200);
-    QVector<QString> out = m_client->startScan(&param, true, m_dst->path(), m_client->deviceInfo);
+    QVector<QString> out = m_client->startScan(&param, true, m_dst->path(), Access(*m_client).deviceInfo);
     QCOMPARE(m_asked.format, QStringLiteral("tiff"));
     QCOMPARE(m_asked.resolution, 600);
     QCOMPARE(fileNames(out), QStringList{"scan.tif"});
@@ -466,15 +566,15 @@ void tst_convertjob::olderForm()
     // an RS4 device asked for a PDF scans JPEG at every resolution, then makes the PDF
     setDevice("rs4");
     param = baseParam("pdf", 300);
-    out = m_client->startScan(&param, true, m_dst->path(), m_client->deviceInfo);
+    out = m_client->startScan(&param, true, m_dst->path(), Access(*m_client).deviceInfo);
     QCOMPARE(m_asked.format, QStringLiteral("jpeg"));
     QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
     QCOMPARE(pdfinfoPages(out.first()), 3);
 
     // no device: nothing at all
-    m_client->isScanStarted = false;
+    Access(*m_client).change([](protocolRunState::Values& v) { v.scanStarted = false; });
     QVERIFY(m_client->startScan(&param, true, m_dst->path(), QString()).isEmpty());
-    QVERIFY(!m_client->isScanStarted);
+    QVERIFY(!m_client->isScanStarted());
     QCOMPARE(sent.size(), 2);
 }
 

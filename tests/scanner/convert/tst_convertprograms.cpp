@@ -7,6 +7,7 @@
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 #include "platform/processRunner.h"
+#include "pcaccess.h"
 #include "protocol/protocolclient.h"
 
 #include <qpdf/QUtil.hh>
@@ -18,11 +19,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace convertfixtures;
 using platform::processRunner;
+
+using Access = protocolClientTestAccess;
 
 namespace {
 
@@ -98,6 +103,7 @@ private slots:
     void dpi1200FailuresKeepScans_data();
     void dpi1200FailuresKeepScans();
     void dpi1200EmptyListRunsNothing();
+    void timedOutConverterGroupEnds();
     void dpi1200Password();
     void dpi1200PasswordFailure_data();
     void dpi1200PasswordFailure();
@@ -188,9 +194,9 @@ void tst_convertprograms::tmpFolderRefusals()
     } else {
         const QString target = kind == QLatin1String("owner-top") ? top : top + "/tmpFiles";
         QVERIFY(QDir().mkpath(target));
-        // root only, and not in a user namespace that maps no other user
+        // Only a user who may hand a folder to another can make this case.
         if (::chown(QFile::encodeName(target).constData(), 65534, 65534) != 0)
-            QSKIP("making a folder of another user needs root");
+            QSKIP("this user cannot give a folder to another user");
     }
 
     QString error;
@@ -411,6 +417,26 @@ void tst_convertprograms::dpi1200EmptyListRunsNothing()
     QVERIFY(!QFile::exists(m_bin->path() + "/mogrify.ran"));
 }
 
+// A converter that starts a child and sleeps past its time bound: the whole
+// group goes, its child too, and the scans stay listed. (The stand-in notes
+// its process group.)
+void tst_convertprograms::timedOutConverterGroupEnds()
+{
+    const QString pidFile = m_bin->path() + "/group";
+    processRunner::setProgramPath(
+        "mogrify", standIn(m_bin->path(), "mogrify", QString("sleep 60 &\ncut -d' ' -f5 /proc/$$/stat > '%1'\nsleep 60").arg(pidFile)));
+    convertTools::setBounds({1500, 0, 1500});
+    const QVector<QString> scanned = scans(2);
+    QVector<QString> out;
+    QVERIFY(!m_client->bDoCovert1200DpiPic(scanned, m_dst->path(), "pdf", out));
+    QCOMPARE(out, scanned);
+    QFile ids(pidFile);
+    QVERIFY(ids.open(QIODevice::ReadOnly));
+    const pid_t group = pid_t(ids.readAll().trimmed().toInt());
+    QVERIFY(group > 0 && group != ::getpgrp()); // a group of its own
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(-group, 0) == -1 && errno == ESRCH, 10000);
+}
+
 void tst_convertprograms::dpi1200Password()
 {
     const QString password = QString::fromUtf8("pw-Ü! sec");
@@ -418,7 +444,7 @@ void tst_convertprograms::dpi1200Password()
     processRunner::setProgramPath("mogrify", standIn(m_bin->path(), "mogrify",
                                                      "printf '%s\\n' \"$@\" >> '" + argLog +
                                                          "'\nenv >> '" + argLog + "'\nexec /usr/bin/mogrify \"$@\""));
-    m_client->scanStartParam->PdfPassword = password;
+    Access(*m_client).scanStartParam->PdfPassword = password;
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
     LogCapture log;
     const QVector<QString> scanned = scans(3);
@@ -453,8 +479,8 @@ void tst_convertprograms::dpi1200PasswordFailure_data()
 void tst_convertprograms::dpi1200PasswordFailure()
 {
     QFETCH(bool, inLibrary);
-    m_client->scanStartParam->PdfPassword = QStringLiteral("pw");
-    m_client->strShow = QStringLiteral("english");
+    Access(*m_client).scanStartParam->PdfPassword = QStringLiteral("pw");
+    Access(*m_client).strShow = QStringLiteral("english");
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
     NoRandomData noRandom;
     if (inLibrary)

@@ -543,9 +543,12 @@ void tst_mainwindowconfig::loadPartialTemplate()
     // flags without a key take their fixed defaults
     QVERIFY(p.Impermeability);
     QVERIFY(!p.NextScanDialog);
-    // loading changes neither the received state nor the scan-settings file
+    // loading keeps the received state; the settings page, set from the
+    // loaded records, stores what it shows, never the password
     QVERIFY(MainWindowProbe::scanSettingReceived(*w));
-    QCOMPARE(mwtest::readFile(path("jivScanSetDefault.ini")), kScanSet);
+    const QString scanSet = path("jivScanSetDefault.ini");
+    QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/ColorMode")), QStringLiteral("grayscale"));
+    QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/PdfPassword")), QString());
 }
 
 void tst_mainwindowconfig::loadChineseLabels()

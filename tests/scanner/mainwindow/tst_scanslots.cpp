@@ -2,6 +2,7 @@
 // crop rectangle, test mode, progress step, cancel retries, waiting boxes and
 // finished handlers (offscreen, against the fake device on 127.0.0.121).
 
+#include "../protocol/pcaccess.h"
 #include "../protocol/pctestsupport.h"
 #include "QWaiting.h"
 #include "dialogMessagebox.h"
@@ -83,12 +84,9 @@ private slots:
     void cleanupTestCase()
     {
         QThreadPool::globalInstance()->waitForDone();
-        // A finished network cancel raises the stop flag while polling still
-        // runs here: lower it, so the exit waits for the loop's end report.
         protocolClient* client = protocolClient::getInstance(QString());
-        client->isStopThQuery = false;
         client->exitWithStopThQuery();
-        QVERIFY(client->isStopThQuery);
+        QVERIFY(client->isStopThQuery());
         threadGetScanStatus::setPauseMs(0, 0, 0);
     }
 
@@ -199,8 +197,8 @@ private slots:
         emit P::settingUi(*w)->sendTestMode(true); // as the settings window sends it
         QCOMPARE(P::isTestModel(*w), QStringLiteral("YES"));
         QVERIFY(kyvCommon::getCheckMachineState());
-        QVERIFY(client->isTestMode);
-        QVERIFY(client->isStopThQuery); // the polling loop reported its end
+        QVERIFY(protocolClientTestAccess(*client).isTestMode);
+        QVERIFY(client->isStopThQuery()); // the polling loop reported its end
         QVERIFY(log.contains("test mode is YES"));
         const int stoppedAt = stateQueries(*m_device);
         const qint64 restartAt = m_device->elapsedMs();
@@ -208,7 +206,7 @@ private slots:
         emit P::settingUi(*w)->sendTestMode(false);
         QCOMPARE(P::isTestModel(*w), QStringLiteral("NO"));
         QVERIFY(!kyvCommon::getCheckMachineState());
-        QVERIFY(!client->isTestMode);
+        QVERIFY(!protocolClientTestAccess(*client).isTestMode);
         QVERIFY(log.contains("test mode is NO"));
         QTRY_VERIFY_WITH_TIMEOUT(stateQueries(*m_device) > stoppedAt + 1, 10000);
         // no query between the stop and the restart

@@ -6,6 +6,8 @@
 #include "fakedevice.h"
 #include "fakeusb.h"
 #include "jivmfpclientwinusb.h"
+#include "pcaccess.h"
+#include "platform/threadHandoff.h"
 #include "protocol/protocolclient.h"
 #include "testutil.h"
 
@@ -14,7 +16,6 @@
 #include <QTest>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QStringList>
@@ -25,9 +26,13 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <spdlog/spdlog.h>
 
 namespace scanfx {
+
+using Access = protocolClientTestAccess;
+using RunState = protocolRunState;
 
 inline QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
@@ -44,7 +49,8 @@ inline QByteArray state(const QString& s, int pages = 0, const QString& desc = Q
 class ScanDevice
 {
 public:
-    ScanDevice()
+    explicit ScanDevice(const QHostAddress& address = QHostAddress(QStringLiteral("127.0.0.1")), quint16 port = 0)
+        : dev(address, port)
     {
         install(dev);
         setCancelReply("{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
@@ -69,7 +75,7 @@ public:
     }
     void setStates(const QList<QByteArray>& states)
     {
-        QMutexLocker l(&m_mutex);
+        std::lock_guard<std::mutex> l(m_mutex);
         m_states.assign(states.begin(), states.end());
     }
     void setFiles(int count)
@@ -79,18 +85,20 @@ public:
     }
     void setCancelReply(const QByteArray& replyJson)
     {
-        QMutexLocker l(&m_mutex);
+        std::lock_guard<std::mutex> l(m_mutex);
         m_cancelReply = replyJson.isEmpty() ? FakeDevice::Script{} : FakeDevice::reply(0x0304, replyJson);
     }
+    // The cancel reply comes this late (the cancel itself counts at once).
+    void setCancelDelay(int ms) { m_cancelDelayMs = ms; }
     void closeOnStateQuery(bool on)
     {
-        QMutexLocker l(&m_mutex);
+        std::lock_guard<std::mutex> l(m_mutex);
         m_closeOnState = on;
     }
     // State queries go unanswered (for a minute), as from a device that went quiet.
     void stallStateQueries(bool on)
     {
-        QMutexLocker l(&m_mutex);
+        std::lock_guard<std::mutex> l(m_mutex);
         m_stallStates = on;
     }
     void resetRun()
@@ -130,11 +138,14 @@ private:
         });
         t.setHandler(0x0304, [this](const FakeDevice::Frame&) {
             m_cancelled = true;
-            QMutexLocker l(&m_mutex);
-            return m_cancelReply;
+            std::lock_guard<std::mutex> l(m_mutex);
+            FakeDevice::Script script = m_cancelReply;
+            if (m_cancelDelayMs > 0)
+                script.prepend(FakeDevice::delay(m_cancelDelayMs));
+            return script;
         });
         t.setHandler(0x0301, [this](const FakeDevice::Frame&) {
-            QMutexLocker l(&m_mutex);
+            std::lock_guard<std::mutex> l(m_mutex);
             if (m_closeOnState)
                 return FakeDevice::Script{FakeDevice::close()};
             if (m_stallStates)
@@ -172,7 +183,7 @@ private:
     }
 
     std::shared_ptr<FakeUsbLink> m_usb;
-    QMutex m_mutex;
+    std::mutex m_mutex;
     std::deque<QByteArray> m_states;
     FakeDevice::Script m_cancelReply;
     bool m_closeOnState = false;
@@ -181,6 +192,7 @@ private:
     std::atomic<bool> m_ended{false};
     std::atomic<int> m_files{1};
     std::atomic<int> m_fileNo{0};
+    std::atomic<int> m_cancelDelayMs{0};
 };
 
 // Records the client's signals in the thread it lives in (queued from pool threads).
@@ -197,6 +209,7 @@ public:
         connect(pc, &protocolClient::sendScanTime, this,
                 [this](int size, QString, QString, qlonglong) { scanTimes.append(size); });
         connect(pc, &protocolClient::sendScanStatus, this, [this](JivMfpGetDeviceStateResult* jiv, bool restart) {
+            platform::handoffReceive(jiv);
             states.append(jiv ? jiv->FeederSource : QStringLiteral("null"));
             restarts.append(restart);
             delete jiv;
@@ -246,18 +259,19 @@ inline void fillTexts(protocolStatusTexts& t)
 // TCP client here: with no device path the library opens TCP to field 1.
 inline void pointAt(protocolClient& pc, const QString& type, quint16 port)
 {
-    pc.connectType = type;
-    pc.deviceInfo = type == QLatin1String("net") ? QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.1")
-                                                 : type + QStringLiteral(";127.0.0.1");
-    pc.usbName.clear();
-    pc.usbOrNetAddrInfo = QStringLiteral("127.0.0.1");
-    pc.devicePort = port;
+    Access a(pc);
+    a.connectType = type;
+    a.deviceInfo = type == QLatin1String("net") ? QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.1")
+                                                : type + QStringLiteral(";127.0.0.1");
+    a.usbName.clear();
+    a.usbOrNetAddrInfo = QStringLiteral("127.0.0.1");
+    a.devicePort = port;
 }
 
 // Library waits scaled down for every client the protocol client creates.
 inline void shortWaits(protocolClient& pc, int replyTimeoutMs = 3000)
 {
-    pc.newClientHook = [replyTimeoutMs](JivMfpClinet* c) {
+    Access(pc).newClientHook = [replyTimeoutMs](JivMfpClinet* c) {
         if (auto* usb = dynamic_cast<JivMfpClientWinUsb*>(c->transport()))
             usb->setReadLimitMs(replyTimeoutMs); // its time-out setting is a pause
         else
@@ -268,15 +282,15 @@ inline void shortWaits(protocolClient& pc, int replyTimeoutMs = 3000)
 
 inline void prepare(protocolClient& pc, const QString& dstPath)
 {
-    fillTexts(pc.statusTexts);
-    pc.strShow = QStringLiteral("english");
-    pc.dstPath = dstPath;
-    pc.scanStartParam->FileName = QStringLiteral("scan_number");
-    pc.scanStartParam->FileFormat = QStringLiteral("jpeg");
-    pc.scanStartParam->OriginalSource = QStringLiteral("platen");
-    pc.scanStartParam->ColorMode = QStringLiteral("color");
-    pc.isStopThQuery = true; // no polling loop in these tests
-    shortWaits(pc);
+    Access a(pc);
+    fillTexts(a.statusTexts);
+    a.strShow = QStringLiteral("english");
+    a.dstPath = dstPath;
+    a.scanStartParam->FileName = QStringLiteral("scan_number");
+    a.scanStartParam->FileFormat = QStringLiteral("jpeg");
+    a.scanStartParam->OriginalSource = QStringLiteral("platen");
+    a.scanStartParam->ColorMode = QStringLiteral("color");
+    shortWaits(pc); // no polling loop in these tests: the polling stays stopped
 }
 
 // A port where nothing listens.
@@ -328,14 +342,8 @@ inline QFuture<bool> startJob(OneThread& thread, protocolClient& pc)
 {
     return thread.run([&pc] {
         const bool ok = pc._start();
-        if (pc.connectType == QLatin1String("net")) {
-            QMutexLocker lock(&pc.clientMutex);
-            if (pc.scanClient) {
-                pc.scanClient->Disconect();
-                delete pc.scanClient;
-                pc.scanClient = nullptr;
-            }
-        }
+        if (pc.getConnectType() == QLatin1String("net"))
+            Access(pc).setClient(nullptr);
         return ok;
     });
 }
@@ -356,10 +364,11 @@ bool finish(const QFuture<T>& f, int timeoutMs = 20000)
 inline const QString kUsbPath = QStringLiteral("/dev/usb/lp0");
 inline void pointAtUsb(protocolClient& pc)
 {
-    pc.connectType = QStringLiteral("scan-winUsb");
-    pc.deviceInfo = QStringLiteral("scan-winUsb;scan-winUsb;") + kUsbPath;
-    pc.usbName = kUsbPath;
-    pc.usbOrNetAddrInfo = QStringLiteral("scan-winUsb");
+    Access a(pc);
+    a.connectType = QStringLiteral("scan-winUsb");
+    a.deviceInfo = QStringLiteral("scan-winUsb;scan-winUsb;") + kUsbPath;
+    a.usbName = kUsbPath;
+    a.usbOrNetAddrInfo = QStringLiteral("scan-winUsb");
 }
 
 // Everything a scan test works with, made afresh for each test function.
@@ -400,11 +409,7 @@ struct ScanBench {
     void tearDown()
     {
         // A client a job kept is deleted on the thread that made it.
-        jobThread->runHere([this] {
-            QMutexLocker l(&pc->clientMutex);
-            delete pc->scanClient;
-            pc->scanClient = nullptr;
-        });
+        jobThread->runHere([this] { Access(*pc).setClient(nullptr); });
         jobThread.reset();
         cancelThread.reset();
         rec.reset();
@@ -419,8 +424,9 @@ struct ScanBench {
     {
         dev->attach(usb->file->addDevice(kUsbPath));
         pointAtUsb(*pc);
-        pc->connectType = type;
-        pc->deviceInfo = type + QStringLiteral(";scan-winUsb;") + kUsbPath;
+        Access a(*pc);
+        a.connectType = type;
+        a.deviceInfo = type + QStringLiteral(";scan-winUsb;") + kUsbPath;
     }
 };
 

@@ -3,11 +3,15 @@
 #include "common/sharedConstants.h"
 #include "fakedevice.h"
 #include "pctestsupport.h"
+#include "pcaccess.h"
 #include "protocol/protocolclient.h"
 #include "testutil.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+using Access = protocolClientTestAccess;
+using RunState = protocolRunState;
 
 namespace {
 QByteArray configJson(const QString& name, const QString& model, const QString& ip)
@@ -36,18 +40,15 @@ class tst_pcconfig : public QObject
     void prepare(protocolClient& client, const QString& info = kChosen)
     {
         QVERIFY(client.init(info));
-        client.devicePort = device->port();
+        Access(client).devicePort = device->port();
     }
 
     // An open client whose unanswered requests end after 300 ms.
     void prepareWithQuickClient(protocolClient& client)
     {
         prepare(client);
-        {
-            QMutexLocker lock(&client.clientMutex);
-            client.scanClient = testutil::clientFor(*device);
-        }
-        client.scanClient->setTimeOutMs(300, 0, 0);
+        Access(client).setClient(testutil::clientFor(*device));
+        Access(client).client()->setTimeOutMs(300, 0, 0);
         protocolSetCfgFailCount(2);
     }
 
@@ -168,13 +169,13 @@ private slots:
         QSignalSpy types(&client, &protocolClient::sendDeviceType);
         QCOMPARE(client.scanInit(), ok);
         QCOMPARE(kyvCommon::getDeviceInfo(), sharedInfo);
-        QCOMPARE(client.deviceInfo, deviceInfo);
+        QCOMPARE(Access(client).deviceInfo, deviceInfo);
         QCOMPARE(ini.device1(), device1);
         QCOMPARE(kyvCommon::getDeviceIsManual(), manualAfter);
-        QCOMPARE(client.deviceType, deviceType);
-        QVERIFY(!client.scanClient);
+        QCOMPARE(Access(client).deviceType, deviceType);
+        QVERIFY(!Access(client).client());
         QCOMPARE(device->receivedTypes(), QList<quint16>{JIV_MSG_GET_CONFIG});
-        QCOMPARE(client.clientVersion, kyvCommon::getLocalHostName() + QStringLiteral("@kyv_V6.1.61"));
+        QCOMPARE(Access(client).clientVersion, kyvCommon::getLocalHostName() + QStringLiteral("@kyv_V6.1.61"));
         QVERIFY(!ini.bytes().contains("EVIL"));
         if (ok) {
             QCOMPARE(types.size(), 1);
@@ -182,7 +183,7 @@ private slots:
             QCOMPARE(types.first().at(1).toInt(), 2);
             QCOMPARE(kyvCommon::getDeviceServerVersion(), QStringLiteral("S-2.4"));
             QCOMPARE(kyvCommon::getScanModeType(), model);
-            QCOMPARE(client.modelType, model);
+            QCOMPARE(Access(client).modelType, model);
         } else {
             QCOMPARE(types.size(), 0);
             QCOMPARE(kyvCommon::getDeviceServerVersion(), QString());
@@ -199,7 +200,7 @@ private slots:
         const QList<FakeDevice::Frame> frames = device->received();
         QCOMPARE(frames.size(), 1);
         QVERIFY(frames.first().json.contains(QStringLiteral("\"GetConfig\"")));
-        QVERIFY(frames.first().json.contains(client.clientVersion));
+        QVERIFY(frames.first().json.contains(Access(client).clientVersion));
     }
 
     void changedNameChecksPw()
@@ -212,7 +213,7 @@ private slots:
         protocolClient client(nullptr);
         prepare(client);
         QVERIFY(client.scanInit());
-        QCOMPARE(client.deviceType, 3);
+        QCOMPARE(Access(client).deviceType, 3);
         kyvCommon::setDeviceName(QString());
     }
 
@@ -229,7 +230,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("not need new tcp client")));
         QVERIFY(log.contains(QStringLiteral("get config fail do get again")));
         QCOMPARE(protocolCfgFailCount(), 0);
-        QVERIFY(!client.scanClient);
+        QVERIFY(!Access(client).client());
     }
 
     void bothRequestsUnanswered()
@@ -241,7 +242,7 @@ private slots:
         QVERIFY(!client.scanInit());
         QCOMPARE(device->receivedTypes(), (QList<quint16>{JIV_MSG_GET_CONFIG, JIV_MSG_GET_CONFIG}));
         QVERIFY(log.contains(QStringLiteral("get config again fail")));
-        QVERIFY(!client.scanClient);
+        QVERIFY(!Access(client).client());
         QCOMPARE(protocolCfgFailCount(), 2);
         QCOMPARE(kyvCommon::getDeviceInfo(), kPrevious);
     }
@@ -254,7 +255,7 @@ private slots:
         pctest::LogCapture log;
         QVERIFY(!client.scanInit());
         QVERIFY(log.contains(QStringLiteral("scanner connect fail")));
-        QVERIFY(client.scanClient);
+        QVERIFY(Access(client).client());
     }
 
     void writeLastDevice_data()

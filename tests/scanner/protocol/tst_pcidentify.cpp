@@ -4,12 +4,17 @@
 #include "common/sharedConstants.h"
 #include "fakedevice.h"
 #include "pctestsupport.h"
+#include "pcaccess.h"
 #include "protocol/protocolclient.h"
 #include "testutil.h"
+#include "threadGetScanStatus.h"
 
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+using Access = protocolClientTestAccess;
+using RunState = protocolRunState;
 
 class tst_pcidentify : public QObject
 {
@@ -105,24 +110,24 @@ private slots:
         kyvCommon::setQ5700Models(defaultQ5700Models + extraQ5700);
 
         protocolClient client(nullptr);
-        client.deviceType = 9;
-        client.usbName = QStringLiteral("stale");
+        Access(client).deviceType = 9;
+        Access(client).usbName = QStringLiteral("stale");
         QVERIFY(client.init(info));
-        QCOMPARE(client.deviceInfo, info);
-        QCOMPARE(client.connectType, connectType);
-        QCOMPARE(client.usbOrNetAddrInfo, address);
-        QCOMPARE(client.usbName, usbName);
-        QCOMPARE(client.dataSendType, dataSendType);
-        QCOMPARE(client.deviceType, deviceType);
-        QCOMPARE(client.devicePort, 16002);
+        QCOMPARE(Access(client).deviceInfo, info);
+        QCOMPARE(Access(client).connectType, connectType);
+        QCOMPARE(Access(client).usbOrNetAddrInfo, address);
+        QCOMPARE(Access(client).usbName, usbName);
+        QCOMPARE(Access(client).dataSendType, dataSendType);
+        QCOMPARE(Access(client).deviceType, deviceType);
+        QCOMPARE(Access(client).devicePort, 16002);
 
         // The main constructor comes to the same result.
         if (connectType == connectTypeNet) {
             protocolClient built(info, nullptr);
-            QCOMPARE(built.connectType, connectType);
-            QCOMPARE(built.usbOrNetAddrInfo, address);
-            QCOMPARE(built.dataSendType, dataSendType);
-            QCOMPARE(built.deviceType, deviceType);
+            QCOMPARE(Access(built).connectType, connectType);
+            QCOMPARE(Access(built).usbOrNetAddrInfo, address);
+            QCOMPARE(Access(built).dataSendType, dataSendType);
+            QCOMPARE(Access(built).deviceType, deviceType);
         }
     }
 
@@ -130,53 +135,54 @@ private slots:
     {
         protocolClient client(nullptr);
         client.init(QStringLiteral("net;Holmcrest.RUQ-PH90;10.0.0.1"));
-        QCOMPARE(client.deviceNameLocal, QStringLiteral("Holmcrest.RUQ-PH90"));
-        QCOMPARE(client.deviceModelLocal, QStringLiteral("RUQ-PH90"));
+        QCOMPARE(Access(client).deviceNameLocal, QStringLiteral("Holmcrest.RUQ-PH90"));
+        QCOMPARE(Access(client).deviceModelLocal, QStringLiteral("RUQ-PH90"));
         // A name without "." keeps the model found before.
         client.init(QStringLiteral("net;PLAIN;10.0.0.2"));
-        QCOMPARE(client.deviceNameLocal, QStringLiteral("PLAIN"));
-        QCOMPARE(client.deviceModelLocal, QStringLiteral("RUQ-PH90"));
+        QCOMPARE(Access(client).deviceNameLocal, QStringLiteral("PLAIN"));
+        QCOMPARE(Access(client).deviceModelLocal, QStringLiteral("RUQ-PH90"));
     }
 
     void initResetsState()
     {
         protocolClient client(nullptr);
         client.init(QStringLiteral("scan-winUsb;scan-winUsb;") + defaultWinUsbDevicePath);
-        client.clientVersion = QStringLiteral("h@kyv_V");
-        client.scanTaskID = QStringLiteral("task");
-        client.devicePort = 1;
-        client.configPending = false;
-        client.isPdfPending = true;
-        client.isUsbDetach = true;
-        client.isScanTaskFinish = false;
-        client.isScanContinueRun = true;
-        client.restartPending = true;
-        client.dstPath = QStringLiteral("/out");
+        Access(client).clientVersion = QStringLiteral("h@kyv_V");
+        Access(client).scanTaskID = QStringLiteral("task");
+        Access(client).devicePort = 1;
+        Access(client).configPending = false;
+        Access(client).isPdfPending = true;
+        Access(client).change([](RunState::Values& v) {
+            v.usbDetached = true;
+            v.seriesOpen = true;
+        });
+        Access(client).restartPending = true;
+        Access(client).dstPath = QStringLiteral("/out");
         client.init(QStringLiteral("net;Holmcrest.RUQ-A1;10.0.0.3"));
-        QCOMPARE(client.usbName, QString());
-        QCOMPARE(client.clientVersion, QString());
-        QCOMPARE(client.scanTaskID, QString());
-        QCOMPARE(client.devicePort, 16002);
-        QVERIFY(client.configPending);
-        QVERIFY(!client.isPdfPending);
-        QVERIFY(!client.isUsbDetach);
-        QVERIFY(client.isScanTaskFinish);
-        QVERIFY(!client.isScanContinueRun);
+        QCOMPARE(Access(client).usbName, QString());
+        QCOMPARE(Access(client).clientVersion, QString());
+        QCOMPARE(Access(client).scanTaskID, QString());
+        QCOMPARE(Access(client).devicePort, 16002);
+        QVERIFY(Access(client).configPending);
+        QVERIFY(!Access(client).isPdfPending);
+        QVERIFY(!client.isUsbDetach());
+        QVERIFY(client.isScanTaskFinish());
+        QVERIFY(!client.isScanContinueRun());
         // Not part of the reset.
-        QVERIFY(client.restartPending);
-        QCOMPARE(client.dstPath, QStringLiteral("/out"));
+        QVERIFY(Access(client).restartPending);
+        QCOMPARE(Access(client).dstPath, QStringLiteral("/out"));
     }
 
     void emptyStringConstructor()
     {
         protocolClient client(QString(), nullptr);
-        QCOMPARE(client.connectType, connectTypeNone);
-        QCOMPARE(client.deviceType, 0);
-        QVERIFY(client.statusThread);
-        QVERIFY(!client.statusThread->isRunning());
-        QVERIFY(!client.usbInfoTimer);
+        QCOMPARE(Access(client).connectType, connectTypeNone);
+        QCOMPARE(Access(client).deviceType, 0);
+        QVERIFY(Access(client).statusThread);
+        QVERIFY(!Access(client).statusThread->isRunning());
+        QVERIFY(!Access(client).usbInfoTimer);
         QCOMPARE(client.texts().runText.isEmpty(), false);
-        QCOMPARE(client.lstPar.size(), 1);
+        QCOMPARE(Access(client).lstPar.size(), 1);
     }
 
     void secondConstructorDefaults()
@@ -184,13 +190,13 @@ private slots:
         kyvCommon::setLogUseSysTempPath(true);
         protocolClient client(nullptr);
         kyvCommon::setLogUseSysTempPath(false);
-        QCOMPARE(client.lstPar, QStringList{QStringLiteral("yes")});
-        QVERIFY(client.scanStartParam);
-        QVERIFY(!client.statusThread && !client.statusWorker && !client.fileWorker);
+        QCOMPARE(Access(client).lstPar, QStringList{QStringLiteral("yes")});
+        QVERIFY(Access(client).scanStartParam);
+        QVERIFY(!Access(client).statusThread && !Access(client).statusWorker && !Access(client).fileWorker);
         QVERIFY(client.texts().runText.isEmpty());
-        QCOMPARE(client.devicePort, 16002);
-        QVERIFY(client.configPending);
-        QVERIFY(client.isScanTaskFinish);
+        QCOMPARE(Access(client).devicePort, 16002);
+        QVERIFY(Access(client).configPending);
+        QVERIFY(client.isScanTaskFinish());
     }
 
     void pollingStartsOnlyOutsideTestMode_data()
@@ -212,9 +218,9 @@ private slots:
         kyvCommon::setCheckMachineState(testMode ? QStringLiteral("YES") : QStringLiteral("NO"));
         {
             protocolClient built(info, nullptr);
-            QCOMPARE(built.isTestMode, testMode);
-            QCOMPARE(built.statusThread->isRunning(), threadRuns);
-            QCOMPARE(built.usbInfoTimer != nullptr, info.startsWith(QLatin1String("scan-winUsb")) ||
+            QCOMPARE(Access(built).isTestMode, testMode);
+            QCOMPARE(Access(built).statusThread->isRunning(), threadRuns);
+            QCOMPARE(Access(built).usbInfoTimer != nullptr, info.startsWith(QLatin1String("scan-winUsb")) ||
                                                         info.startsWith(QLatin1String("linuxUsbJiv")));
         }
         {
@@ -223,10 +229,10 @@ private slots:
             protocolClient built(QString(), nullptr);
             kyvCommon::setCheckMachineState(testMode ? QStringLiteral("YES") : QStringLiteral("NO"));
             QVERIFY(built.init(info));
-            QCOMPARE(built.isTestMode, testMode);
-            QCOMPARE(built.statusThread->isRunning(), threadRuns);
+            QCOMPARE(Access(built).isTestMode, testMode);
+            QCOMPARE(Access(built).statusThread->isRunning(), threadRuns);
             if (threadRuns)
-                QVERIFY(!built.isStopThQuery);
+                QVERIFY(!built.isStopThQuery());
         }
     }
 
@@ -234,12 +240,12 @@ private slots:
     {
         kyvCommon::setCheckMachineState(QStringLiteral("NO"));
         protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"), nullptr);
-        QVERIFY(built.statusThread->isRunning());
+        QVERIFY(Access(built).statusThread->isRunning());
         pctest::LogCapture log;
         built.setTestMode(true);
-        QVERIFY(built.isTestMode);
+        QVERIFY(Access(built).isTestMode);
         QVERIFY(log.contains(QStringLiteral("set test mode is true")));
-        QVERIFY(built.statusThread->isRunning());
+        QVERIFY(Access(built).statusThread->isRunning());
     }
 
     void winUsbInfoTimerReplaced()
@@ -247,12 +253,12 @@ private slots:
         protocolClient client(nullptr);
         const QString info = QStringLiteral("scan-winUsb;scan-winUsb;") + defaultWinUsbDevicePath;
         client.init(info);
-        QPointer<QTimer> first = client.usbInfoTimer;
+        QPointer<QTimer> first = Access(client).usbInfoTimer;
         QVERIFY(first && first->isActive());
         QCOMPARE(first->interval(), 1000);
         client.init(info);
         QVERIFY(!first);
-        QVERIFY(client.usbInfoTimer && client.usbInfoTimer->isActive());
+        QVERIFY(Access(client).usbInfoTimer && Access(client).usbInfoTimer->isActive());
     }
 
     // Sound behaviour: a new device never inherits the previous device's client,
@@ -271,22 +277,19 @@ private slots:
 
         protocolClient client(nullptr);
         client.init(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.1"));
-        {
-            QMutexLocker lock(&client.clientMutex);
-            client.scanClient = testutil::clientFor(oldDevice);
-        }
-        QVERIFY(client.scanClient->ConnectDevice());
+        Access(client).setClient(testutil::clientFor(oldDevice));
+        QVERIFY(Access(client).client()->ConnectDevice());
 
-        client.isCacelScanRun = true;
+        Access(client).change([](RunState::Values& v) { v.cancelHoldsClient = true; });
         bool clientAliveWhenCancelEnded = false;
         QTimer::singleShot(400, [&] {
-            clientAliveWhenCancelEnded = client.scanClient != nullptr;
-            client.isCacelScanRun = false;
+            clientAliveWhenCancelEnded = Access(client).client() != nullptr;
+            Access(client).change([](RunState::Values& v) { v.cancelHoldsClient = false; });
         });
         pctest::LogCapture log;
         client.init(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.47"));
         QVERIFY(clientAliveWhenCancelEnded);
-        QVERIFY(!client.scanClient);
+        QVERIFY(!Access(client).client());
         QVERIFY(log.contains(QStringLiteral("wait cacel scan")));
 
         QVERIFY(client.scanInit());
@@ -294,18 +297,33 @@ private slots:
         QVERIFY(oldDevice.receivedTypes().isEmpty());
     }
 
+    // The running loop is told to stop and reports its end before its thread
+    // is told to quit; without the stop that report never comes in time. The
+    // device answers, so the loop would poll on for ever.
     void destructorStopsRunningPolling()
     {
+        FakeDevice device(QHostAddress(QStringLiteral("127.0.0.63")), 16002);
+        if (!device.start())
+            QSKIP("127.0.0.63:16002 is taken");
+        device.setReply(JIV_MSG_GET_CONFIG,
+                        FakeDevice::reply(JIV_MSG_GET_CONFIG, "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\","
+                                                              "\"MfpModelType\":\"RUQ\",\"TraySelect\":1}"));
+        device.setReply(JIV_MSG_GET_DEVICE_STATE,
+                        FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, "{\"ErrorCode\":0,\"PlatenSource\":\"A4\"}"));
         kyvCommon::setCheckMachineState(QStringLiteral("NO"));
-        QElapsedTimer timer;
-        timer.start();
+        threadGetScanStatus::setPauseMs(200, 200, 200);
+        pctest::LogCapture log;
         {
-            protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"), nullptr);
-            QVERIFY(built.statusThread->isRunning());
-            QTest::qWait(50);
+            protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.63"), nullptr);
+            Access(built).limits.pollStopMs = 5000;
+            // Polling with a working connection.
+            QTRY_VERIFY_WITH_TIMEOUT(device.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE) >= 2, 10000);
+            QVERIFY(Access(built).statusWorker->isLoopRunning());
         }
-        // The loop is told to stop, so the wait ends within one pause and query.
-        QVERIFY(timer.elapsed() < 20000);
+        threadGetScanStatus::setPauseMs(0, 0, 0);
+        QVERIFY(log.contains(QStringLiteral("get stop usb net thread query result")));
+        QVERIFY(!log.contains(QStringLiteral("did not come within")));
+        QVERIFY(log.contains(QStringLiteral("protocol client shut down")));
     }
 
     void getInstanceKeepsFirstDevice()
@@ -313,7 +331,7 @@ private slots:
         protocolClient* first = protocolClient::getInstance(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"));
         protocolClient* second = protocolClient::getInstance(QStringLiteral("net;Holmcrest.RUQ-B2;127.0.0.62"));
         QCOMPARE(first, second);
-        QCOMPARE(first->deviceInfo, QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"));
+        QCOMPARE(first->getDeviceInfo(), QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"));
     }
 };
 

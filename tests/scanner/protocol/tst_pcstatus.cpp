@@ -4,6 +4,7 @@
 #include "fakedevice.h"
 #include "fakeusb.h"
 #include "pctestsupport.h"
+#include "pcaccess.h"
 #include "protocol/protocolclient.h"
 #include "testutil.h"
 #include "threadGetScanStatus.h"
@@ -13,6 +14,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+using Access = protocolClientTestAccess;
+using RunState = protocolRunState;
 
 namespace {
 const QByteArray kConfigReply = "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\",\"MfpModelType\":\"RUQ\","
@@ -70,7 +74,7 @@ class tst_pcstatus : public QObject
     void prepare(protocolClient& client, const QString& connectType = connectTypeNet)
     {
         QVERIFY(client.init(QStringLiteral("%1;Holmcrest.RUQ-A1;127.0.0.1").arg(connectType)));
-        client.devicePort = device->port();
+        Access(client).devicePort = device->port();
         client.initLanguageShow();
     }
 
@@ -132,10 +136,10 @@ private slots:
         QSignalSpy types(&client, &protocolClient::sendDeviceType);
         client.netGetThScanStatus(stateRecord("A4", "unknown"), true);
         client.netGetThScanStatus(stateRecord("A4", "unknown"), true);
-        QVERIFY(!client.configPending);
+        QVERIFY(!Access(client).configPending);
         QCOMPARE(device->receivedTypes().count(JIV_MSG_GET_CONFIG), 1);
         QCOMPARE(types.size(), 1);
-        client.configPending = true;
+        Access(client).configPending = true;
         client.netGetThScanStatus(nullptr, true);
         QCOMPARE(device->receivedTypes().count(JIV_MSG_GET_CONFIG), 2);
         // A null record with a reachable device goes on as null.
@@ -147,29 +151,26 @@ private slots:
     {
         protocolClient client(nullptr);
         prepare(client);
-        client.configPending = false;
-        client.restartPending = true;
+        Access(client).configPending = false;
+        Access(client).restartPending = true;
         StatusReceiver rx(client);
         client.netGetThScanStatus(stateRecord("A4", "unknown"), true);
         client.netGetThScanStatus(stateRecord("A4", "unknown"), true);
         QCOMPARE(rx.got.size(), 2);
         QCOMPARE(rx.got.at(0).second, true);
         QCOMPARE(rx.got.at(1).second, false);
-        QVERIFY(!client.restartPending);
+        QVERIFY(!Access(client).restartPending);
     }
 
     void netGiveUpDropsClient()
     {
         protocolClient client(nullptr);
         prepare(client);
-        {
-            QMutexLocker lock(&client.clientMutex);
-            client.scanClient = testutil::clientFor(*device);
-        }
+        Access(client).setClient(testutil::clientFor(*device));
         StatusReceiver rx(client);
         pctest::LogCapture log;
         client.netGetThScanStatus(nullptr, false);
-        QVERIFY(!client.scanClient);
+        QVERIFY(!Access(client).client());
         QVERIFY(rx.got.isEmpty());
         QCOMPARE(rx.codes, QStringList{QStringLiteral("disconnect|")});
         QVERIFY(log.contains(QStringLiteral("device not connect")));
@@ -185,27 +186,24 @@ private slots:
 
         protocolClient client(nullptr);
         prepare(client);
-        client.devicePort = closedPort;
+        Access(client).devicePort = closedPort;
         StatusReceiver rx(client);
         client.netGetThScanStatus(stateRecord("A3", "unknown"), true);
         QVERIFY(rx.got.isEmpty());
         QCOMPARE(rx.codes, QStringList{QStringLiteral("disconnect|")});
         QCOMPARE(protocolScanPageSize(), QStringLiteral("A4"));
-        QVERIFY(client.configPending);
+        QVERIFY(Access(client).configPending);
     }
 
     void linuxUsbAbsentStopsPolling()
     {
         protocolClient client(nullptr);
         prepare(client, connectTypeLinuxUsb);
-        {
-            QMutexLocker lock(&client.clientMutex);
-            client.scanClient = testutil::clientFor(*device);
-        }
+        Access(client).setClient(testutil::clientFor(*device));
         StatusReceiver rx(client);
         QSignalSpy stops(&client, &protocolClient::doStopScanQueryThread);
         client.linuxUsbGetThScanStatus(false);
-        QVERIFY(!client.scanClient);
+        QVERIFY(!Access(client).client());
         QCOMPARE(rx.codes, QStringList{QStringLiteral("disconnect|")});
         QCOMPARE(stops.size(), 1);
     }
@@ -219,10 +217,11 @@ private slots:
         QCOMPARE(times.first().at(3).toLongLong(), 42);
         QVERIFY(client.doGetThreadSearhScanStatus(false));
 
+        Access(client).setPolling(RunState::Polling::Running);
         client.getStopScanQueryResult(false);
-        QVERIFY(!client.isStopThQuery);
+        QVERIFY(!client.isStopThQuery());
         client.getStopScanQueryResult(true);
-        QVERIFY(client.isStopThQuery);
+        QVERIFY(client.isStopThQuery());
     }
 
     void startQueryTh_data()
@@ -243,58 +242,53 @@ private slots:
         QFETCH(bool, stopFlag);
         protocolClient client(nullptr);
         prepare(client, connectType);
-        client.isStopThQuery = true;
         client.setTestMode(testMode);
         QSignalSpy started(&client, &protocolClient::doStartGetScanStatus);
         pctest::LogCapture log;
         client.startQueryTh();
         QCOMPARE(started.size(), starts);
-        QCOMPARE(client.isStopThQuery.load(), stopFlag);
+        QCOMPARE(client.isStopThQuery(), stopFlag);
         QCOMPARE(log.contains(QStringLiteral("only net use thread query status")), connectType != "net");
     }
 
+    // No loop was started (test mode, or the polling a continuous series
+    // stopped): stop and exit do not wait.
     void stopWithoutWaiting_data()
     {
-        QTest::addColumn<bool>("testMode");
         QTest::addColumn<QString>("mode");
-        QTest::newRow("test mode") << true << "";
-        QTest::newRow("continue answer end") << false << "end";
-        QTest::newRow("continue answer continue") << false << "continue";
+        QTest::newRow("no series") << "";
+        QTest::newRow("continue answer end") << "end";
+        QTest::newRow("continue answer continue") << "continue";
     }
     void stopWithoutWaiting()
     {
-        QFETCH(bool, testMode);
         QFETCH(QString, mode);
         protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"), nullptr);
-        built.statusThread->start();
-        built.setTestMode(testMode);
-        built.strScanMode = mode;
-        built.pollStopWaitLimitMs = 5000;
-        QElapsedTimer timer;
-        timer.start();
-        built.isStopThQuery = false;
+        Access(built).statusThread->start();
+        Access(built).strScanMode = mode;
+        pctest::LogCapture log;
         built.stopQueryTh();
-        QVERIFY(built.isStopThQuery);
-        built.isStopThQuery = false;
+        QVERIFY(built.isStopThQuery());
         built.exitWithStopThQuery();
-        QVERIFY(built.isStopThQuery);
-        QVERIFY(timer.elapsed() < 2000);
+        QVERIFY(built.isStopThQuery());
+        QCOMPARE(log.count(QStringLiteral("wait thread query end")), 0);
+        QVERIFY(log.contains(QStringLiteral("ui exit finish")));
     }
 
     void stopWaitsForEndReport()
     {
         protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"), nullptr);
-        built.statusThread->start();
+        Access(built).statusThread->start();
         built.setTestMode(false);
-        built.isStopThQuery = false;
+        Access(built).setPolling(RunState::Polling::Running);
         QSignalSpy stops(&built, &protocolClient::doStopScanQueryThread);
-        QTimer::singleShot(500, &built, [&built] { built.getStopScanQueryResult(true); });
         pctest::LogCapture log;
         QElapsedTimer timer;
         timer.start();
+        QTimer::singleShot(500, &built, [&built] { built.getStopScanQueryResult(true); });
         built.stopQueryTh();
         QVERIFY(timer.elapsed() >= 450);
-        QVERIFY(built.isStopThQuery);
+        QVERIFY(built.isStopThQuery());
         QCOMPARE(stops.size(), 1);
         QVERIFY(log.count(QStringLiteral("wait thread query end")) >= 2);
         QVERIFY(log.contains(QStringLiteral("stop thred query finish")));
@@ -304,18 +298,18 @@ private slots:
     void stopWaitIsBounded()
     {
         protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"), nullptr);
-        built.statusThread->start();
+        Access(built).statusThread->start();
         built.setTestMode(false);
-        built.isStopThQuery = false;
-        built.pollStopWaitLimitMs = 600;
+        Access(built).setPolling(RunState::Polling::Running);
+        Access(built).limits.pollStopMs = 600;
         pctest::LogCapture log;
         QElapsedTimer timer;
         timer.start();
         built.stopQueryTh();
         QVERIFY(timer.elapsed() >= 550);
         QVERIFY(timer.elapsed() < 5000);
-        QVERIFY(!built.isStopThQuery);
-        QVERIFY(log.contains(QStringLiteral("did not report its end")));
+        QVERIFY(!built.isStopThQuery());
+        QVERIFY(log.contains(QStringLiteral("thread query end did not come within 600 ms")));
 
         timer.restart();
         built.exitWithStopThQuery();
@@ -327,26 +321,23 @@ private slots:
         protocolClient client(nullptr);
         prepare(client);
         client.setTestMode(false);
-        client.isStopThQuery = false;
-        QElapsedTimer timer;
-        timer.start();
+        Access(client).setPolling(RunState::Polling::Running);
+        pctest::LogCapture log;
         client.stopQueryTh();
-        QVERIFY(client.isStopThQuery);
-        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY(client.isStopThQuery());
+        QVERIFY(log.contains(QStringLiteral("thread query not running")));
+        QCOMPARE(log.count(QStringLiteral("wait thread query end")), 0);
     }
 
     void exitDropsNetClient()
     {
         protocolClient client(nullptr);
         prepare(client);
-        {
-            QMutexLocker lock(&client.clientMutex);
-            client.scanClient = testutil::clientFor(*device);
-        }
-        QVERIFY(client.scanClient->ConnectDevice());
+        Access(client).setClient(testutil::clientFor(*device));
+        QVERIFY(Access(client).client()->ConnectDevice());
         pctest::LogCapture log;
         client.exitWithStopThQuery();
-        QVERIFY(!client.scanClient);
+        QVERIFY(!Access(client).client());
         QVERIFY(log.contains(QStringLiteral("del client")));
         QVERIFY(log.contains(QStringLiteral("ui exit finish")));
     }
@@ -369,24 +360,26 @@ private slots:
         QCOMPARE(types.size(), 1);
         QCOMPARE(net.receivedTypes().count(JIV_MSG_GET_CONFIG), 1);
         QCOMPARE(protocolScanPageSize(), QStringLiteral("A5"));
-        QVERIFY(!built.isStopThQuery);
+        QVERIFY(!built.isStopThQuery());
 
         pctest::LogCapture log;
         built.stopQueryTh();
-        QVERIFY(built.isStopThQuery);
+        QVERIFY(built.isStopThQuery());
         QVERIFY(log.contains(QStringLiteral("get stop usb net thread query result")));
+        // The loop reported its end; once the worker's thread has handled all
+        // it was sent, nothing is left that could query the device.
         const int queries = net.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE);
-        QTest::qWait(600);
+        QVERIFY(QMetaObject::invokeMethod(Access(built).statusWorker, [] {}, Qt::BlockingQueuedConnection));
         QCOMPARE(net.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), queries);
 
         // Started again, it polls again.
         built.setTestMode(false);
         built.startQueryTh();
-        QVERIFY(!built.isStopThQuery);
+        QVERIFY(!built.isStopThQuery());
         QTRY_VERIFY_WITH_TIMEOUT(net.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE) > queries, 5000);
         built.exitWithStopThQuery();
-        QVERIFY(built.isStopThQuery);
-        QVERIFY(!built.scanClient);
+        QVERIFY(built.isStopThQuery());
+        QVERIFY(!Access(built).client());
     }
 
     void pollingGivesUpOnSilentDevice()
@@ -399,10 +392,10 @@ private slots:
         protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.49"), nullptr);
         built.initLanguageShow();
         StatusReceiver rx(built);
-        QTRY_VERIFY_WITH_TIMEOUT(built.isStopThQuery, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(built.isStopThQuery(), 10000);
         QVERIFY(rx.got.isEmpty());
         QCOMPARE(rx.codes.last(), QStringLiteral("disconnect|"));
-        QVERIFY(!built.scanClient);
+        QVERIFY(!Access(built).client());
     }
 
     // The USB read waits run local event loops: a status report that arrives
@@ -426,11 +419,16 @@ private slots:
         {
             protocolClient built(QStringLiteral("linuxUsb;linuxUsb;%1").arg(node), nullptr);
             built.initLanguageShow();
+            // Node reports came every 100 ms while the slow reply was awaited:
+            // when it is in, it was the only query.
+            int queriesAtFirstRecord = -1;
+            QObject::connect(&built, &protocolClient::sendScanStatus, [&] {
+                if (queriesAtFirstRecord < 0)
+                    queriesAtFirstRecord = link->receivedTypes().count(JIV_MSG_GET_DEVICE_STATE);
+            });
             StatusReceiver rx(built);
-            // Until the slow reply is in, one query only.
-            QTest::qWait(600);
-            QCOMPARE(link->receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), 1);
             QTRY_VERIFY_WITH_TIMEOUT(rx.got.size() >= 2, 5000);
+            QCOMPARE(queriesAtFirstRecord, 1);
             QVERIFY(rx.got.first().first != nullptr);
             built.exitWithStopThQuery();
         }
@@ -453,14 +451,14 @@ private slots:
         built.initLanguageShow();
         JivMfpClinet* cancelClient = new JivMfpClinet(node, QStringLiteral("linuxUsb"), 0, 0, 0);
         QVERIFY(cancelClient->ConnectDevice());
-        built.scanClient = cancelClient;
-        built.isCacelScanRun = true;
+        Access(built).setClient(cancelClient);
+        Access(built).change([](RunState::Values& v) { v.cancelHoldsClient = true; });
         built.linuxUsbGetThScanStatus(true);
         built.linuxUsbGetThScanStatus(false);
-        QCOMPARE(built.scanClient, cancelClient);
+        QCOMPARE(Access(built).client(), cancelClient);
         QCOMPARE(link->receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), 0);
 
-        built.isCacelScanRun = false;
+        Access(built).change([](RunState::Values& v) { v.cancelHoldsClient = false; });
         built.linuxUsbGetThScanStatus(true);
         QCOMPARE(link->receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), 1);
         kyvCommon::setCheckMachineState(QStringLiteral("NO"));
@@ -496,7 +494,7 @@ private slots:
             QVERIFY(built.init(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.50")));
             QTRY_VERIFY_WITH_TIMEOUT(net.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE) > 0, 5000);
             built.exitWithStopThQuery();
-            QVERIFY(built.isStopThQuery);
+            QVERIFY(built.isStopThQuery());
         }
         threadGetScanStatus::setPauseMs(200, 200, 200);
     }
@@ -505,13 +503,15 @@ private slots:
     {
         protocolClient client(nullptr);
         prepare(client, connectTypeLinuxUsb);
-        client.isCacelScanRun = true;
-        QTimer::singleShot(500, &client, [&client] { client.isCacelScanRun = false; });
+        Access(client).change([](RunState::Values& v) { v.cancelHoldsClient = true; });
+        bool cancelEnded = false;
+        QTimer::singleShot(500, &client, [&client, &cancelEnded] {
+            Access(client).change([](RunState::Values& v) { v.cancelHoldsClient = false; });
+            cancelEnded = true;
+        });
         pctest::LogCapture log;
-        QElapsedTimer timer;
-        timer.start();
         client.exitWithStopThQuery();
-        QVERIFY(timer.elapsed() >= 450);
+        QVERIFY(cancelEnded); // exit returned only once the cancel task let go
         QVERIFY(log.contains(QStringLiteral("wait cacel scan")));
         QVERIFY(log.contains(QStringLiteral("usb not need stop thread query")));
     }

@@ -1,11 +1,15 @@
 // Status and error texts in the three interface languages.
 #include "common/kyvCommon.h"
+#include "pcaccess.h"
 #include "protocol/protocolclient.h"
 
 #include <QtTest>
 
 using TextEntry = QString protocolStatusTexts::*;
 Q_DECLARE_METATYPE(TextEntry)
+
+using Access = protocolClientTestAccess;
+using RunState = protocolRunState;
 
 class tst_pctexts : public QObject
 {
@@ -22,7 +26,7 @@ private:
     static QString errorIn(const QString& show, int code)
     {
         protocolClient client(nullptr);
-        client.strShow = show;
+        Access(client).strShow = show;
         return client.covertDescription(code, QStringLiteral("device text"));
     }
 
@@ -70,7 +74,7 @@ private slots:
         kyvCommon::setLanguage(QStringLiteral("russian"));
         protocolClient client(nullptr);
         client.initLanguageShow();
-        QCOMPARE(client.strShow, QStringLiteral("russian"));
+        QCOMPARE(Access(client).strShow, QStringLiteral("russian"));
         QVERIFY(client.texts().notConnectedText.endsWith(QLatin1Char(' ')));
     }
 

@@ -1,9 +1,13 @@
 // Wake-on-LAN: the magic packet reaches a loopback socket through the target seam.
 #include "pctestsupport.h"
+#include "pcaccess.h"
 #include "protocol/protocolclient.h"
 
 #include <QUdpSocket>
 #include <QtTest>
+
+using Access = protocolClientTestAccess;
+using RunState = protocolRunState;
 
 class tst_pcwol : public QObject
 {
@@ -54,8 +58,8 @@ private slots:
         QVERIFY(receiver.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
 
         protocolClient client(nullptr);
-        client.wolBroadcasts = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
-        client.wolPort = receiver.localPort();
+        Access(client).wolBroadcasts = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
+        Access(client).wolPort = receiver.localPort();
         client.wakeOnLAN(mac);
 
         const auto got = receive(receiver, 1);
@@ -69,8 +73,8 @@ private slots:
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
         protocolClient client(nullptr);
-        client.wolBroadcasts = [] { return QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")}; };
-        client.wolPort = receiver.localPort();
+        Access(client).wolBroadcasts = [] { return QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")}; };
+        Access(client).wolPort = receiver.localPort();
         pctest::LogCapture log;
         client.wakeOnLAN(QStringLiteral("00:1A:2B:3C:4D:5E"));
 
@@ -101,8 +105,8 @@ private slots:
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
         protocolClient client(nullptr);
-        client.wolBroadcasts = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
-        client.wolPort = receiver.localPort();
+        Access(client).wolBroadcasts = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
+        Access(client).wolPort = receiver.localPort();
         pctest::LogCapture log;
         client.wakeOnLAN(mac);
 
@@ -114,7 +118,7 @@ private slots:
     void noBroadcastAddressSendsNothing()
     {
         protocolClient client(nullptr);
-        client.wolBroadcasts = [] { return QStringList(); };
+        Access(client).wolBroadcasts = [] { return QStringList(); };
         pctest::LogCapture log;
         client.wakeOnLAN(QStringLiteral("00:1A:2B:3C:4D:5E"));
         QVERIFY(!log.contains(QStringLiteral("send magic pack ret")));

@@ -1,6 +1,7 @@
 // The cancel task, the end-of-scan clean-up and the USB detach handling,
 // against the fake device over TCP and over the fake USB backend.
 
+#include "pctestsupport.h"
 #include "scanfixture.h"
 
 #include <QRandomGenerator>
@@ -17,6 +18,8 @@ class TstScanCancel : public QObject
     ScanBench b;
 
     protocolClient& pc() { return *b.pc; }
+    Access in() { return Access(*b.pc); }
+    void mark(const std::function<void(RunState::Values&)>& f) { in().change(f); }
 
 
     QFuture<bool> startCancel(int attempt = 0)
@@ -27,14 +30,7 @@ class TstScanCancel : public QObject
     // A client left behind is deleted on the thread that made it.
     void dropClientOn(OneThread& thread)
     {
-        thread.runHere([this] {
-            QMutexLocker l(&pc().clientMutex);
-            if (pc().scanClient) {
-                pc().scanClient->Disconect();
-                delete pc().scanClient;
-                pc().scanClient = nullptr;
-            }
-        });
+        thread.runHere([this] { in().setClient(nullptr); });
     }
 
     // Starts a job and waits until the device reports the scan as running.
@@ -63,13 +59,13 @@ private slots:
 
     void cancelWithoutDevice()
     {
-        pc().deviceInfo.clear();
+        in().deviceInfo.clear();
         QFuture<bool> f = startCancel();
         QVERIFY(finish(f));
         QVERIFY(!f.result());
         QCOMPARE(b.rec->dialogs, (QList<QPair<QString, int>>{{"Scanner not connected ", -1}}));
-        QVERIFY(!pc().scanClient);
-        QVERIFY(pc().isDoCacelScan);
+        QVERIFY(!in().client());
+        QVERIFY(pc().isDoCacelScan());
         QCOMPARE(b.dev->dev.connectionCount(), 0);
     }
 
@@ -93,7 +89,7 @@ private slots:
         QVERIFY(cancels.first().json.startsWith("{\"TaskId\":\"T1\""));
         QCOMPARE(b.rec->dialogs.size(), 1);
         QCOMPARE(b.rec->dialogs.first().second, 9);
-        QVERIFY(!pc().scanClient); // released by the job's entry
+        QVERIFY(!in().client()); // released by the job's entry
     }
 
     void netCancelReply_data()
@@ -112,16 +108,17 @@ private slots:
         QFETCH(bool, result);
         b.dev->setCancelReply(reply);
         shortWaits(pc(), 300);
-        pc().isStopThQuery = false;
+        in().setPolling(RunState::Polling::Running);
         QFuture<bool> f = startCancel(2);
         QVERIFY(finish(f));
         QCOMPARE(f.result(), result);
         const auto cancels = b.dev->framesOf(0x0304);
         QCOMPARE(cancels.size(), 1);
         QVERIFY(cancels.first().json.startsWith("{\"TaskId\":\"\""));
-        QCOMPARE(pc().isStopThQuery.load(), !reply.isEmpty());
-        QVERIFY(pc().isDoCacelScan); // lowered by the next job's entry only
-        QVERIFY(!pc().scanClient);
+        // The polling state is the worker's: a cancel's reply leaves it alone.
+        QVERIFY(!pc().isStopThQuery());
+        QVERIFY(pc().isDoCacelScan()); // lowered by the next job's entry only
+        QVERIFY(!in().client());
     }
 
     // The task id is read under the client lock: while another thread holds
@@ -130,36 +127,37 @@ private slots:
     {
         auto* old = new JivMfpClinet(QString(), "127.0.0.1", 1, 0, 0);
         old->setScanTaskID("T7");
-        pc().scanClient = old;
+        in().setClient(old);
         QFuture<bool> f;
         {
-            QMutexLocker lock(&pc().clientMutex);
+            std::lock_guard<std::mutex> lock(in().clientMutex);
             f = startCancel();
-            QTRY_COMPARE(b.dev->dev.connectionCount(), 1); // the second connection is open
-            QTest::qWait(200);
-            QCOMPARE(b.dev->count(0x0304), 0);
-            delete pc().scanClient;
-            pc().scanClient = nullptr;
+            // The second connection is open: the task id is what the cancel reads next.
+            QTRY_COMPARE(b.dev->dev.connectionCount(), 1);
+            in().setClientLocked(nullptr);
         }
         QVERIFY(finish(f));
         QVERIFY(f.result());
         QVERIFY(b.dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"\""));
     }
 
-    // The second connection fails while a job runs: the clean-up runs from
-    // the cancel task without restarting the polling.
+    // The second connection fails while a job runs: the job is left to end
+    // through its own clean-up (none is run for it here), the polling alone.
     void netCancelConnectFails()
     {
-        pc().devicePort = deadPort();
-        pc().isScanTaskFinish = false;
-        pc().isStopThQuery = false;
+        in().devicePort = deadPort();
+        mark([](RunState::Values& v) {
+            v.job = RunState::Job::Scanning;
+            v.polling = RunState::Polling::Running;
+        });
         QFuture<bool> f = startCancel();
         QVERIFY(finish(f));
         QVERIFY(!f.result());
         QCOMPARE(b.rec->errorCodes, (QList<QPair<QString, QString>>{{"disconnect", "Device connection failed"}}));
-        QVERIFY(pc().isScanTaskFinish);
-        QVERIFY(pc().isStopThQuery);
+        QVERIFY(!pc().isScanTaskFinish());
+        QVERIFY(!pc().isStopThQuery());
         QCOMPARE(b.rec->pollStarts, 0);
+        in().setJob(RunState::Job::Idle);
     }
 
     // --- USB --------------------------------------------------------------
@@ -194,10 +192,10 @@ private slots:
         QVERIFY(b.rec->errorCodes.size() == 1 && b.rec->errorCodes.first().first == "run");
         QVERIFY(indexOf(0x0301, true) < indexOf(0x0304)); // the scan had ended
         QCOMPARE(cancelsAtJobEnd.load(), 1);                // the clean-up waited for it
-        QVERIFY(!pc().scanClient);
+        QVERIFY(!in().client());
         QCOMPARE(b.usb->file->openHandles(kUsbPath), 0);
-        QVERIFY(!pc().isCacelScanRun);
-        QVERIFY(!pc().isDoCacelScan);
+        QVERIFY(!pc().isCacelScanRun());
+        QVERIFY(!pc().isDoCacelScan());
     }
 
     // No scan ever ran: a client is made and kept as the scan client, and the
@@ -209,9 +207,9 @@ private slots:
         QVERIFY(finish(f));
         QVERIFY(f.result());
         QVERIFY(b.dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"\""));
-        QVERIFY(pc().scanClient);
+        QVERIFY(in().client());
         QCOMPARE(b.usb->file->openHandles(kUsbPath), 1);
-        QVERIFY(!pc().isCacelScanRun);
+        QVERIFY(!pc().isCacelScanRun());
     }
 
     void usbCancelConnectFails()
@@ -221,9 +219,9 @@ private slots:
         QVERIFY(finish(f));
         QVERIFY(!f.result());
         QCOMPARE(b.rec->errorCodes, (QList<QPair<QString, QString>>{{"disconnect", "Device connection failed"}}));
-        QVERIFY(!pc().scanClient); // the clean-up dropped the new client
-        QVERIFY(!pc().isCacelScanRun);
-        QVERIFY(pc().isStopThQuery);
+        QVERIFY(!in().client()); // dropped as the clean-up drops a scan client
+        QVERIFY(!pc().isCacelScanRun());
+        QVERIFY(pc().isStopThQuery());
     }
 
     // The device went away while the scan ended: nothing is sent, and the
@@ -233,7 +231,7 @@ private slots:
         b.useUsb();
         b.dev->cancelEndsScan = false;
         QFuture<bool> job = startRunningScan();
-        pc().isUsbDetach = true;
+        mark([](RunState::Values& v) { v.usbDetached = true; });
         QFuture<bool> cancel = startCancel();
         QVERIFY(finish(cancel));
         QVERIFY(finish(job));
@@ -241,9 +239,9 @@ private slots:
         QVERIFY(!job.result());
         QCOMPARE(b.dev->count(0x0304), 0);
         QVERIFY(b.rec->errorCodes.isEmpty());
-        QVERIFY(!pc().scanClient);
-        QVERIFY(!pc().isCacelScanRun);
-        QVERIFY(!pc().isDoCacelScan);
+        QVERIFY(!in().client());
+        QVERIFY(!pc().isCacelScanRun());
+        QVERIFY(!pc().isDoCacelScan());
     }
 
     void usbCancelNoReply()
@@ -251,14 +249,14 @@ private slots:
         b.useUsb();
         b.dev->setCancelReply(QByteArray());
         shortWaits(pc(), 300);
-        pc().vecScanFiles = {"page1.jpg"};
+        in().vecScanFiles = {"page1.jpg"};
         QFuture<bool> f = startCancel();
         QVERIFY(finish(f));
         QVERIFY(!f.result());
-        QVERIFY(pc().vecScanFiles.isEmpty());
+        QVERIFY(in().vecScanFiles.isEmpty());
         QCOMPARE(b.rec->cancelMsgs, QList<bool>{true});
-        QVERIFY(!pc().isCacelScanRun);
-        QVERIFY(!pc().isDoCacelScan);
+        QVERIFY(!pc().isCacelScanRun());
+        QVERIFY(!pc().isDoCacelScan());
     }
 
     // A "linuxUsb" cancel takes the USB way; the clean-up keeps the client and
@@ -276,7 +274,7 @@ private slots:
         QVERIFY(finish(job));
         QVERIFY(cancel.result());
         QCOMPARE(cancelsAtRestart.load(), 1);
-        QVERIFY(pc().scanClient);
+        QVERIFY(in().client());
     }
 
     // --- end-of-scan clean-up --------------------------------------------
@@ -330,59 +328,50 @@ private slots:
         QFETCH(bool, clientKept);
         QFETCH(bool, pollStart);
 
-        pc().connectType = type;
-        pc().scanStartParam->NextScanDialog = continuous;
-        pc().isScanContinueRun = seriesOpen;
-        pc().isTestMode = testMode;
-        pc().isStopThQuery = pollStart; // the clean-up turns it over
-        pc().isScanTaskFinish = false;
-        pc().scanClient = new JivMfpClinet(QString(), "127.0.0.1", 1, 0, 0); // made on this thread
+        in().connectType = type;
+        in().scanStartParam->NextScanDialog = continuous;
+        in().isTestMode = testMode;
+        mark([seriesOpen](RunState::Values& v) {
+            v.seriesOpen = seriesOpen;
+            v.job = RunState::Job::Scanning; // the job stopped the polling
+        });
+        in().setClient(new JivMfpClinet(QString(), "127.0.0.1", 1, 0, 0)); // made on this thread
         bool cancelEnded = false;
         bool clientThereAtCancelEnd = false;
         QTimer cancelEnd; // the cancel task letting go of the client
         cancelEnd.setSingleShot(true);
         connect(&cancelEnd, &QTimer::timeout, this, [&] {
-            clientThereAtCancelEnd = pc().scanClient != nullptr;
+            clientThereAtCancelEnd = in().client() != nullptr;
             cancelEnded = true;
-            pc().isCacelScanRun = false;
+            mark([](RunState::Values& v) { v.cancelHoldsClient = false; });
         });
         if (cancelRuns) {
-            pc().isCacelScanRun = true;
+            mark([](RunState::Values& v) { v.cancelHoldsClient = true; });
             cancelEnd.start(300);
         }
 
         QCOMPARE(pc().scanFailRetWithThreadRestart(restart, result), result);
 
-        QVERIFY(pc().isScanTaskFinish);
-        QVERIFY(!pc().isScanRetRun);
-        QCOMPARE(bool(pc().scanClient), clientKept);
+        QVERIFY(pc().isScanTaskFinish());
+        QVERIFY(!pc().isScanRetRun());
+        QCOMPARE(bool(in().client()), clientKept);
         QCOMPARE(b.rec->pollStarts, pollStart ? 1 : 0);
-        QCOMPARE(pc().isStopThQuery.load(), !pollStart);
+        QCOMPARE(pc().isStopThQuery(), !pollStart);
         if (cancelRuns && !(clientKept && (type == "scan-winUsb" || type == "linuxUsbJiv"))) {
             QVERIFY(cancelEnded); // the clean-up waited for the cancel task
             QVERIFY(clientThereAtCancelEnd);
         }
-        pc().isCacelScanRun = false;
-        delete pc().scanClient;
-        pc().scanClient = nullptr;
+        mark([](RunState::Values& v) { v.cancelHoldsClient = false; });
+        in().setClient(nullptr);
     }
 
     // --- USB detach -------------------------------------------------------
 
     void usbArrival()
     {
-        pc().isUsbDetach = true;
+        mark([](RunState::Values& v) { v.usbDetached = true; });
         pc().usbExit(false, true);
-        QVERIFY(!pc().isUsbDetach);
-    }
-
-    void usbRemovalIdle()
-    {
-        pointAt(pc(), "scan-winUsb", b.dev->dev.port());
-        pc().isStopThQuery = false;
-        pc().usbExit(false, false);
-        QVERIFY(pc().isUsbDetach);
-        QVERIFY(pc().isStopThQuery);
+        QVERIFY(!pc().isUsbDetach());
     }
 
     // Removal during a WinUSB scan whose device went quiet: the exit flag ends
@@ -391,15 +380,15 @@ private slots:
     void usbRemovalDuringScan()
     {
         b.useUsb();
-        pc().isStopThQuery = false;
         QFuture<bool> job = startRunningScan();
         b.dev->stallStateQueries(true);
         const int queries = b.dev->count(0x0301);
         QTRY_VERIFY(b.dev->count(0x0301) > queries); // a query waits for its answer
         pc().usbExit(true, false);
-        QVERIFY(pc().isStopThQuery);
-        QVERIFY(!pc().isScanRetRun);
-        QVERIFY(!pc().scanClient);
+        QVERIFY(pc().isUsbDetach());
+        QVERIFY(pc().isScanTaskFinish());
+        QVERIFY(!pc().isScanRetRun());
+        QVERIFY(!in().client());
         QCOMPARE(b.usb->file->openHandles(kUsbPath), 0);
         QVERIFY(finish(job, 2000)); // nothing left running
         QVERIFY(!job.result());
@@ -408,38 +397,28 @@ private slots:
         QVERIFY(b.rec->errorCodes.isEmpty());
     }
 
-    // Cases where usbExit has nothing to wait for. The guard releases every
-    // flag later, so a wrong wait would end, but visibly too late.
+    // Nothing to wait for: usbExit says so and returns.
     void usbRemovalReturnsAtOnce_data()
     {
         QTest::addColumn<QString>("type");
-        QTest::addColumn<bool>("stopRaised");
-        QTest::addColumn<bool>("jobRuns");
-        QTest::newRow("winUsb, stop already raised") << "scan-winUsb" << true << true;
-        QTest::newRow("linuxUsb, job over, polling back") << "linuxUsb" << false << false;
-        QTest::newRow("winUsbHandle, job over") << "scan-winUsbHandle-usb" << false << false;
+        QTest::addColumn<bool>("isScan");
+        QTest::newRow("winUsb, idle") << "scan-winUsb" << false;
+        QTest::newRow("winUsb, job over") << "scan-winUsb" << true;
+        QTest::newRow("linuxUsb, job over, polling back") << "linuxUsb" << true;
+        QTest::newRow("winUsbHandle, job over") << "scan-winUsbHandle-usb" << true;
     }
 
     void usbRemovalReturnsAtOnce()
     {
         QFETCH(QString, type);
-        QFETCH(bool, stopRaised);
-        QFETCH(bool, jobRuns);
+        QFETCH(bool, isScan);
         pointAt(pc(), type, b.dev->dev.port());
-        pc().isStopThQuery = stopRaised;
-        pc().isScanTaskFinish = !jobRuns;
-        bool guardFired = false;
-        QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, this, [&] {
-            guardFired = true;
-            pc().isStopThQuery = true;
-            pc().isScanTaskFinish = true;
-        });
-        guard.start(3000);
-        pc().usbExit(true, false);
-        QVERIFY(!guardFired);
-        QVERIFY(pc().isUsbDetach);
+        if (type == "linuxUsb")
+            in().setPolling(RunState::Polling::Running);
+        pctest::LogCapture log;
+        pc().usbExit(isScan, false);
+        QVERIFY(log.contains("is already disconnent return"));
+        QVERIFY(pc().isUsbDetach());
     }
 
     // A cancel task works with the client: usbExit waits for it, then for the
@@ -447,39 +426,37 @@ private slots:
     void usbRemovalWaitsForCancel()
     {
         pointAt(pc(), "scan-winUsb", b.dev->dev.port());
-        pc().isStopThQuery = true;
-        pc().isCacelScanRun = true;
-        pc().isScanRetRun = true;
+        mark([](RunState::Values& v) {
+            v.cancelHoldsClient = true;
+            v.job = RunState::Job::CleaningUp;
+        });
         QStringList order;
         QTimer::singleShot(200, this, [&] {
             order << "cancel";
-            pc().isCacelScanRun = false;
+            mark([](RunState::Values& v) { v.cancelHoldsClient = false; });
         });
         QTimer::singleShot(500, this, [&] {
             order << "clean-up";
-            pc().isScanRetRun = false;
+            in().setJob(RunState::Job::Idle);
         });
         pc().usbExit(false, false);
         order << "returned";
         QCOMPARE(order, (QStringList{"cancel", "clean-up", "returned"}));
     }
 
-    // A "linuxUsb" job: usbExit waits for the job's own end, not for a stop
-    // report that this polling never gives.
-    void linuxUsbRemovalWaitsForJob()
+    // A running job: usbExit waits for its end.
+    void usbRemovalWaitsForJob()
     {
         pointAt(pc(), "linuxUsb", b.dev->dev.port());
-        pc().isStopThQuery = false;
-        pc().isScanTaskFinish = false;
+        in().setJob(RunState::Job::Scanning);
         QStringList order;
         QTimer::singleShot(300, this, [&] {
             order << "job end";
-            pc().isScanTaskFinish = true;
+            in().setJob(RunState::Job::Idle);
         });
         pc().usbExit(true, false);
         order << "returned";
         QCOMPARE(order, (QStringList{"job end", "returned"}));
-        QVERIFY(!pc().isStopThQuery);
     }
 
     // --- cancel against the scan's end, many times --------------------------
@@ -500,7 +477,7 @@ private slots:
             b.useUsb(type);
         shortWaits(pc(), 2000);
         b.dev->cancelEndsScan = type == "net";
-        pc().isTestMode = true; // no polling between the rounds
+        in().isTestMode = true; // no polling between the rounds
         QElapsedTimer total;
         total.start();
         int rounds = 0;
@@ -512,7 +489,7 @@ private slots:
             for (int i = 0; i < started; ++i)
                 states << state("STARTED");
             b.dev->setStates(states << state("FINISHED"));
-            pc().isDoCacelScan = false; // as the job's entry does
+            mark([](RunState::Values& v) { v.cancelRequested = false; }); // as the job's entry does
             const int startsBefore = b.dev->count(0x0300);
             QFuture<bool> job = startJob(*b.jobThread, pc());
             QElapsedTimer wait;
@@ -525,12 +502,12 @@ private slots:
             QVERIFY(finish(job));
             if (!job.result())
                 ++cancelled;
-            QVERIFY(pc().isScanTaskFinish);
-            QVERIFY(!pc().isScanRetRun);
-            QVERIFY(!pc().isCacelScanRun);
+            QVERIFY(pc().isScanTaskFinish());
+            QVERIFY(!pc().isScanRetRun());
+            QVERIFY(!pc().isCacelScanRun());
             // A client the cancel task made after the job had ended goes
             // before the next job opens the device.
-            if (pc().scanClient) {
+            if (in().client()) {
                 QCOMPARE(b.usb->file->openHandles(kUsbPath), 1);
                 dropClientOn(*b.cancelThread);
             }

@@ -1,6 +1,7 @@
 // The scan job on the device client and the reporting of its result, against
 // the fake device.
 
+#include "pctestsupport.h"
 #include "scanfixture.h"
 
 #include <QFileInfo>
@@ -110,12 +111,12 @@ private slots:
         QFETCH(QString, status);
 
         // The program's text for the code, in the language of the row.
-        pc().strShow = language;
+        Access(pc()).strShow = language;
         const QString conv = pc().covertDescription(code, QString());
         description.replace("{conv}", conv);
         expected.replace("{conv}", conv);
-        pc().scanStartParam->OriginalSource = source;
-        pc().scanStartParam->SpecialMode = special;
+        Access(pc()).scanStartParam->OriginalSource = source;
+        Access(pc()).scanStartParam->SpecialMode = special;
         JivMfpGetFileResult r{QString()};
         r.ErrorCode = code;
         r.Description = description;
@@ -163,12 +164,12 @@ private slots:
         QFETCH(int, cancels);
         if (!replies)
             b.dev->setCancelReply(QByteArray());
-        pc().connectType = type;
+        Access(pc()).connectType = type;
         auto* c = testutil::clientFor(b.dev->dev);
         c->setTimeOutMs(300, 0, 0);
         QVERIFY(c->ConnectDevice());
         c->setScanTaskID("T9");
-        pc().scanClient = c;
+        Access(pc()).setClient(c);
 
         JivMfpGetFileResult r{QString()};
         r.ErrorCode = 1283;
@@ -177,8 +178,7 @@ private slots:
         if (cancels)
             QVERIFY(b.dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"T9\""));
         QCOMPARE(b.rec->dialogs.size(), 1);
-        delete pc().scanClient;
-        pc().scanClient = nullptr;
+        Access(pc()).setClient(nullptr);
     }
 
     // --- the scan job: every way out ---------------------------------------
@@ -230,16 +230,16 @@ private slots:
         QFETCH(bool, contacted);
 
         if (kind == "cancel")
-            pc().isDoCacelScan = true;
+            Access(pc()).change([](RunState::Values& v) { v.cancelRequested = true; });
         else if (kind == "deadport")
-            pc().devicePort = deadPort();
+            Access(pc()).devicePort = deadPort();
         else if (kind == "feedercontinue" || kind == "autocontinue") {
-            pc().scanStartParam->NextScanDialog = true;
-            pc().scanStartParam->OriginalSource = kind == "autocontinue" ? "auto" : "feeder";
+            Access(pc()).scanStartParam->NextScanDialog = true;
+            Access(pc()).scanStartParam->OriginalSource = kind == "autocontinue" ? "auto" : "feeder";
         } else if (kind == "nostate")
             b.dev->closeOnStateQuery(true);
         else if (kind == "pass") {
-            pc().scanStartParam->NextScanDialog = true;
+            Access(pc()).scanStartParam->NextScanDialog = true;
             b.dev->setStates({state("SCANNED", 1)});
         } else if (kind == "nostart")
             b.dev->setReply(0x0300, FakeDevice::Script{FakeDevice::close()});
@@ -249,8 +249,8 @@ private slots:
         bool ok = !result;
         QVERIFY(runJob(pc(), &ok));
         QCOMPARE(ok, result);
-        QVERIFY(pc().isScanTaskFinish);
-        QVERIFY(!pc().isScanRetRun);
+        QVERIFY(pc().isScanTaskFinish());
+        QVERIFY(!pc().isScanRetRun());
 
         auto matches = [](const QString& got, const QString& want) {
             return want.endsWith("...") ? got.startsWith(want.left(want.size() - 3)) : got == want;
@@ -272,50 +272,47 @@ private slots:
         QCOMPARE(b.rec->scanTimes.size(), scanTimes);
         QCOMPARE(b.rec->continueUi, continueUi);
         QCOMPARE(b.rec->pollStarts, restarted ? 1 : 0);
-        QCOMPARE(pc().isStopThQuery.load(), !restarted);
+        QCOMPARE(pc().isStopThQuery(), !restarted);
         QCOMPARE(b.dev->received().isEmpty(), !contacted);
         if (kind == "cancel")
-            QVERIFY(!pc().scanClient); // no client made for a cancelled job
+            QVERIFY(!Access(pc()).client()); // no client made for a cancelled job
         if (kind == "ok") {
-            QCOMPARE(pc().vecScanFiles.size(), 1);
-            QVERIFY(QFileInfo::exists(pc().vecScanFiles.first()));
+            QCOMPARE(Access(pc()).vecScanFiles.size(), 1);
+            QVERIFY(QFileInfo::exists(Access(pc()).vecScanFiles.first()));
             QCOMPARE(b.rec->scanTimes.first(), 1);
-            QCOMPARE(pc().scanTaskID, QString("T1"));
+            QCOMPARE(Access(pc()).scanTaskID, QString("T1"));
         }
     }
 
-    // With a polling thread running, the job stops the polling and waits for
-    // the loop's end report; a type without a loop is not waited for.
+    // With a polling thread running, the job stops the polling and takes the
+    // device only once the worker has reported the loop's end.
     void jobWaitsForPollingStop_data()
     {
         QTest::addColumn<QString>("type");
-        QTest::addColumn<bool>("waits");
-        QTest::newRow("net") << "net" << true;
-        QTest::newRow("linuxUsb") << "linuxUsb" << true;
-        QTest::newRow("winUsbHandle") << "scan-winUsbHandle-usb" << false;
+        QTest::newRow("net") << "net";
+        QTest::newRow("linuxUsb") << "linuxUsb";
     }
 
     void jobWaitsForPollingStop()
     {
         QFETCH(QString, type);
-        QFETCH(bool, waits);
         pointAt(pc(), type, b.dev->dev.port());
         QThread polling;
         polling.start();
-        pc().statusThread = &polling;
-        pc().isStopThQuery = false;
+        Access(pc()).statusThread = &polling;
+        Access(pc()).setPolling(RunState::Polling::Running);
+        pctest::LogCapture log;
         QFuture<bool> f = startJob(*b.jobThread, pc());
         QTRY_COMPARE(b.rec->pollStops.load(), 1);
-        if (waits) {
-            QTest::qWait(500); // several 200 ms polls of the flag
-            QVERIFY(!f.isFinished());
-            QCOMPARE(b.dev->dev.connectionCount(), 0);
-            pc().getStopScanQueryResult(true);
-        }
+        // Two rounds of the job's wait have looked at the polling state.
+        QTRY_VERIFY(log.count("wait thread query end") >= 2);
+        QVERIFY(!f.isFinished());
+        QCOMPARE(b.dev->dev.connectionCount(), 0);
+        pc().getStopScanQueryResult(true);
         QVERIFY(finish(f));
         QVERIFY(f.result());
         QCOMPARE(b.dev->count(0x0300), 1);
-        pc().statusThread = nullptr;
+        Access(pc()).statusThread = nullptr;
         polling.quit();
         polling.wait();
     }
@@ -338,7 +335,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(int, stops);
         pointAt(pc(), type, b.dev->dev.port());
-        pc().isStopThQuery = false;
+        Access(pc()).setPolling(RunState::Polling::Running);
         bool ok = false;
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(ok);
@@ -347,13 +344,13 @@ private slots:
 
     void jobInTestMode()
     {
-        pc().isStopThQuery = false;
-        pc().isTestMode = true;
+        Access(pc()).setPolling(RunState::Polling::Running);
+        Access(pc()).isTestMode = true;
         bool ok = false;
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(ok);
         QCOMPARE(b.rec->pollStarts, 0);
-        QVERIFY(pc().isStopThQuery);
+        QVERIFY(pc().isStopThQuery());
     }
 
     // A WinUSB job asks for the device state first and passes it on; the
@@ -375,7 +372,6 @@ private slots:
         protocolSetScanPageSize("Letter");
         b.useUsb();
         b.dev->setReply(0x0006, FakeDevice::reply(0x0006, reply));
-        pc().isStopThQuery = false;
         bool ok = false;
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(ok);
@@ -385,57 +381,48 @@ private slots:
         QCOMPARE(protocolScanPageSize(), pageSize);
         const auto types = b.dev->receivedTypes();
         QVERIFY(types.indexOf(0x0006) >= 0 && types.indexOf(0x0006) < types.indexOf(0x0300));
-        QVERIFY(!pc().scanClient);
-        QVERIFY(pc().isStopThQuery);
+        QVERIFY(!Access(pc()).client());
+        QVERIFY(pc().isStopThQuery());
         QCOMPARE(b.rec->pollStarts, 0);
     }
 
-    // A cancel task and usbExit read the connection type and address while a
-    // job runs: a job on the same device leaves their texts in place (no
-    // copy swapped in, which would free the text a reader holds), and a
-    // changed device information still updates them.
-    void jobKeepsLinkTextsInPlace_data()
+    // The job reads its connection type and address from the device
+    // information afresh.
+    void jobUpdatesLinkFromDeviceInfo_data()
     {
         QTest::addColumn<QString>("type");
         QTest::newRow("net") << "net";
         QTest::newRow("usb") << "scan-winUsb";
     }
 
-    void jobKeepsLinkTextsInPlace()
+    void jobUpdatesLinkFromDeviceInfo()
     {
         QFETCH(QString, type);
         if (type == "net")
             pointAt(pc(), type, b.dev->dev.port());
         else
             b.useUsb();
-        pc().usbOrNetAddrInfo = type == "net" ? "127.0.0.1" : "scan-winUsb";
-        const QChar* typeText = pc().connectType.constData();
-        const QChar* addrText = pc().usbOrNetAddrInfo.constData();
+        Access(pc()).connectType = "stale";
+        Access(pc()).usbOrNetAddrInfo = "stale";
         bool ok = false;
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(ok);
-        QVERIFY(pc().connectType.constData() == typeText);
-        QVERIFY(pc().usbOrNetAddrInfo.constData() == addrText);
-
-        pc().connectType = "stale";
-        pc().usbOrNetAddrInfo = "stale";
-        QVERIFY(runJob(pc(), &ok));
-        QCOMPARE(pc().connectType, type);
-        QCOMPARE(pc().usbOrNetAddrInfo, type == "net" ? QString("127.0.0.1") : QString("scan-winUsb"));
+        QCOMPARE(pc().getConnectType(), type);
+        QCOMPARE(Access(pc()).usbOrNetAddrInfo, type == "net" ? QString("127.0.0.1") : QString("scan-winUsb"));
     }
 
     // The device is unplugged while it scans: no result is reported.
     void usbDetachedScanReportsNothing()
     {
         b.useUsb();
-        pc().isUsbDetach = true;
+        Access(pc()).change([](RunState::Values& v) { v.usbDetached = true; });
         bool ok = true;
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(!ok);
         QVERIFY(b.rec->errorCodes.isEmpty());
         QVERIFY(b.rec->dialogs.isEmpty());
         QVERIFY(b.rec->scanTimes.isEmpty());
-        QVERIFY(!pc().scanClient);
+        QVERIFY(!Access(pc()).client());
     }
 
     // Three passes of a continuous series. After each network pass the client
@@ -456,9 +443,9 @@ private slots:
             pointAt(pc(), type, b.dev->dev.port());
         else
             b.useUsb();
-        pc().scanStartParam->NextScanDialog = true;
-        pc().scanStartParam->FileName = "series_number";
-        pc().modelType = "M-PW1"; // PW naming: the end fetches by the series name
+        Access(pc()).scanStartParam->NextScanDialog = true;
+        Access(pc()).scanStartParam->FileName = "series_number";
+        Access(pc()).modelType = "M-PW1"; // PW naming: the end fetches by the series name
         b.dev->setStates({state("SCANNED", 1)});
         b.dev->setFiles(3);
 
@@ -466,24 +453,24 @@ private slots:
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(!ok);
         QCOMPARE(b.rec->continueUi, 1);
-        QCOMPARE(pc().continueFileName, QString("series_number"));
-        QCOMPARE(pc().scanTaskID, QString("T1"));
-        QVERIFY(pc().isScanContinueRun);
-        QVERIFY(pc().strScanMode.isEmpty());
-        QCOMPARE(bool(pc().scanClient), !net);
+        QCOMPARE(Access(pc()).continueFileName, QString("series_number"));
+        QCOMPARE(Access(pc()).scanTaskID, QString("T1"));
+        QVERIFY(pc().isScanContinueRun());
+        QVERIFY(Access(pc()).strScanMode.isEmpty());
+        QCOMPARE(bool(Access(pc()).client()), !net);
         QVERIFY(b.dev->framesOf(0x0300).first().json.contains("\"NextScanDialog\":true"));
 
         pc().getScanContinueUiResult(false);
-        pc().scanStartParam->FileName = "changed_by_ui";
+        Access(pc()).scanStartParam->FileName = "changed_by_ui";
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(!ok);
         QCOMPARE(b.rec->continueUi, 2);
         QCOMPARE(b.dev->framesOf(0x0303).size(), 1);
         QCOMPARE(b.dev->framesOf(0x0303).first().json,
                  QString("{\"TaskId\":\"T1\",\"FileName\":\"series_number\"}"));
-        QCOMPARE(pc().scanTaskID, QString("T1")); // a new client knows no task: kept
-        QCOMPARE(pc().strScanMode, QString("continue"));
-        QCOMPARE(bool(pc().scanClient), !net);
+        QCOMPARE(Access(pc()).scanTaskID, QString("T1")); // a new client knows no task: kept
+        QCOMPARE(Access(pc()).strScanMode, QString("continue"));
+        QCOMPARE(bool(Access(pc()).client()), !net);
 
         pc().getScanContinueUiResult(true);
         QVERIFY(runJob(pc(), &ok));
@@ -491,15 +478,15 @@ private slots:
         QCOMPARE(b.rec->continueUi, 2);
         QVERIFY(b.dev->framesOf(0x0302).first().json.contains("\"TaskId\":\"T1\""));
         QCOMPARE(b.dev->framesOf(0x0305).first().json, QString("{\"FileName\":\"series_number\"}"));
-        QCOMPARE(pc().vecScanFiles.size(), 3);
-        for (const QString& f : pc().vecScanFiles)
+        QCOMPARE(Access(pc()).vecScanFiles.size(), 3);
+        for (const QString& f : Access(pc()).vecScanFiles)
             QVERIFY(QFileInfo::exists(f));
-        QVERIFY(pc().strScanMode.isEmpty());
-        QVERIFY(!pc().isScanContinueRun);
-        QCOMPARE(pc().scanStartParam->FileName, QString("series_number"));
+        QVERIFY(Access(pc()).strScanMode.isEmpty());
+        QVERIFY(!pc().isScanContinueRun());
+        QCOMPARE(Access(pc()).scanStartParam->FileName, QString("series_number"));
         QCOMPARE(b.rec->scanTimes, QList<int>{3});
         if (!net)
-            QVERIFY(!pc().scanClient); // dropped once the series is over
+            QVERIFY(!Access(pc()).client()); // dropped once the series is over
         QCOMPARE(b.dev->count(0x0300), 1);
     }
 };

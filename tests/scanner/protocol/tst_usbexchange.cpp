@@ -5,6 +5,7 @@
 #include "scanfixture.h"
 #include "common/kyvCommon.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 #include <spdlog/spdlog.h>
@@ -55,7 +56,7 @@ private slots:
         m_dev.reset(new FakeDevice());
         QVERIFY(m_dev->start());
         m_pc.reset(new protocolClient(nullptr));
-        fillTexts(pc().statusTexts);
+        fillTexts(Access(pc()).statusTexts);
         pointAt(pc(), "scan-winUsb", m_dev->port());
         shortWaits(pc(), 300);
         m_rec.reset(new Recorder(m_pc.get()));
@@ -78,7 +79,7 @@ private slots:
         QList<bool> open;
         for (int i = 0; i < 3; ++i) {
             QVERIFY(!pc().scanWinUsbInit());
-            open << (pc().scanClient && pc().scanClient->IsConnected());
+            open << (Access(pc()).client() && Access(pc()).client()->IsConnected());
         }
         QCOMPARE(open, (QList<bool>{true, true, false}));
         QCOMPARE(m_dev->connectionCount(), 1); // the open client was reused
@@ -87,14 +88,14 @@ private slots:
 
         answerConfig(true);
         QVERIFY(pc().scanWinUsbInit());
-        QVERIFY(!pc().scanClient);
+        QVERIFY(!Access(pc()).client());
         QCOMPARE(protocolCfgFailCount(), 0);
 
         answerConfig(false);
         QVERIFY(!pc().scanWinUsbInit());
-        QVERIFY(pc().scanClient); // a first failure again
+        QVERIFY(Access(pc()).client()); // a first failure again
         QCOMPARE(configRequests(), 5);
-        QVERIFY(!pc().cfgOk);
+        QVERIFY(!Access(pc()).cfgOk);
     }
 
     void reply_data()
@@ -121,23 +122,23 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(int, deviceType);
         answerConfig(true, name, model);
-        pc().usbName = kPath; // the stored info names the device path
+        Access(pc()).usbName = kPath; // the stored info names the device path
         auto* c = testutil::clientFor(*m_dev);
-        pc().scanClient = c; // an open client is used as it is
+        Access(pc()).setClient(c); // an open client is used as it is
 
         QVERIFY(pc().scanWinUsbInit());
         QCOMPARE(kyvCommon::getDeviceInfo(), "scan-winUsb;" + stored + ";" + kPath);
-        QCOMPARE(pc().deviceNameLocal, stored);
+        QCOMPARE(Access(pc()).deviceNameLocal, stored);
         QCOMPARE(pc().getDeviceType(), deviceType);
-        QCOMPARE(pc().modelType, model);
+        QCOMPARE(Access(pc()).modelType, model);
         QCOMPARE(kyvCommon::getScanModeType(), model);
         QCOMPARE(kyvCommon::getDeviceServerVersion(), QString("S-2.1"));
         QCOMPARE(m_rec->deviceTypes, (QList<QPair<QString, int>>{{model, 2}}));
-        QVERIFY(pc().cfgOk);
-        QVERIFY(!pc().scanClient);
-        QCOMPARE(pc().deviceInfo, QString("scan-winUsb;127.0.0.1")); // unchanged
-        QVERIFY(pc().clientVersion.endsWith("@kyv_V6.1.61"));
-        QVERIFY(m_dev->received().first().json.contains(pc().clientVersion));
+        QVERIFY(Access(pc()).cfgOk);
+        QVERIFY(!Access(pc()).client());
+        QCOMPARE(Access(pc()).deviceInfo, QString("scan-winUsb;127.0.0.1")); // unchanged
+        QVERIFY(Access(pc()).clientVersion.endsWith("@kyv_V6.1.61"));
+        QVERIFY(m_dev->received().first().json.contains(Access(pc()).clientVersion));
     }
 
     void replyWithoutName()
@@ -146,44 +147,45 @@ private slots:
         QVERIFY(!pc().scanWinUsbInit());
         QCOMPARE(kyvCommon::getDeviceInfo(), QString("net;before;1.1.1.1"));
         QVERIFY(m_rec->deviceTypes.isEmpty());
-        QVERIFY(!pc().scanClient);
+        QVERIFY(!Access(pc()).client());
     }
 
     void deviceCannotBeOpened()
     {
-        pc().devicePort = deadPort();
+        Access(pc()).devicePort = deadPort();
         QVERIFY(!pc().scanWinUsbInit());
         QCOMPARE(m_rec->errorCodes, (QList<QPair<QString, QString>>{{"disconnect", "Device connection failed"}}));
-        QVERIFY(pc().scanClient); // left for the next try
-        QVERIFY(!pc().usbCfgTimer);
+        QVERIFY(Access(pc()).client()); // left for the next try
+        QVERIFY(!Access(pc()).usbCfgTimer);
     }
 
     // The supervision timer fires once per exchange, also after a reply, and
     // a second exchange replaces a pending one.
     void supervisionTimer()
     {
-        pc().usbCfgTimeoutMs = 200;
+        Access(pc()).usbCfgTimeoutMs = 200;
         answerConfig(true);
         QVERIFY(pc().scanWinUsbInit());
         QVERIFY(pc().scanWinUsbInit());
-        QVERIFY(pc().usbCfgTimer);
-        QTest::qWait(50);
-        QCOMPARE(pc().findChildren<QTimer*>().size(), 1);
-        QTRY_VERIFY(!pc().usbCfgTimer);
+        QVERIFY(Access(pc()).usbCfgTimer);
+        QTRY_COMPARE(pc().findChildren<QTimer*>().size(), 1); // the replaced one is gone
+        QTRY_VERIFY(!Access(pc()).usbCfgTimer);
         QTRY_COMPARE(pc().findChildren<QTimer*>().size(), 0);
-        QVERIFY(pc().cfgOk);
+        QVERIFY(Access(pc()).cfgOk);
     }
 
     // The one-second resend announces the last successful exchange once.
     void resend()
     {
-        pc().usbInfoTimer = new QTimer(m_pc.get());
-        connect(pc().usbInfoTimer, &QTimer::timeout, m_pc.get(), &protocolClient::sendUsbDeviceInfo);
-        pc().usbInfoTimer->start(50);
+        QPointer<QTimer> timer = new QTimer(m_pc.get());
+        Access(pc()).usbInfoTimer = timer;
+        connect(timer, &QTimer::timeout, m_pc.get(), &protocolClient::sendUsbDeviceInfo);
+        timer->start(50);
         QTRY_COMPARE(m_rec->deviceTypes.size(), 1);
         QCOMPARE(m_rec->deviceTypes.first(), (QPair<QString, int>{"", 0})); // no exchange yet
-        QVERIFY(!pc().usbInfoTimer);
-        QTest::qWait(150);
+        QVERIFY(!Access(pc()).usbInfoTimer);
+        // Once the timer is gone it cannot fire again.
+        QTRY_VERIFY(timer.isNull());
         QCOMPARE(m_rec->deviceTypes.size(), 1);
 
         answerConfig(false);
@@ -213,15 +215,14 @@ private slots:
     void reconnect()
     {
         QFETCH(bool, testMode);
-        pc().isTestMode = testMode;
-        pc().isStopThQuery = !testMode;
-        pc().configPending = false;
+        Access(pc()).isTestMode = testMode;
+        Access(pc()).configPending = false;
         pc().getReStartUsbQueryTh();
         QCOMPARE(m_dev->connectionCount(), 1);
-        QVERIFY(!pc().scanClient);
-        QVERIFY(pc().restartPending);
-        QVERIFY(pc().configPending);
-        QCOMPARE(pc().isStopThQuery.load(), testMode);
+        QVERIFY(!Access(pc()).client());
+        QVERIFY(Access(pc()).restartPending);
+        QVERIFY(Access(pc()).configPending);
+        QCOMPARE(pc().isStopThQuery(), testMode);
         QCOMPARE(m_rec->pollStarts, testMode ? 0 : 1);
     }
 };

@@ -7,14 +7,17 @@
 #include "pushfixture.h"
 
 #include "formShowPushScanRet.h"
+#include "setting.h"
 #include "jivframe.h"
 #include "pushScan/pushScanRecvFile.h"
 #include "pushScan/pushScanRules.h"
 #include "testutil.h"
 
+#include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QtTest>
@@ -71,6 +74,7 @@ private slots:
     void twoTransfersAtOnce();
     void takenPortsAreSkipped();
     void noFreePortSwitchesPushScanOff();
+    void settingsBoxStartsAndStopsPushScan();
 
 private:
     // Starts push scan for the device (or a USB device) and waits for its heartbeat.
@@ -342,6 +346,32 @@ void tst_pushscan::noFreePortSwitchesPushScanOff()
     QCOMPARE(untick.first().first().toBool(), false);
     QCOMPARE(pushtest::disconnectBoxes(*m_prompts).size(), 1);
     QCOMPARE(m_device->device().connectionCount(), 0);
+    // The settings window follows: box unticked, the choice stored.
+    QVERIFY(!MainWindowProbe::settingUi(*m_window)->findChild<QCheckBox*>(QStringLiteral("chPushScan"))->isChecked());
+    QCOMPARE(QSettings(m_env->path("jivScanConfig.ini"), QSettings::IniFormat).value("PushScan/OpenPushScan"),
+             QVariant(QStringLiteral("No")));
+}
+
+// The settings window's box starts and stops the main window's service and
+// stores the choice.
+void tst_pushscan::settingsBoxStartsAndStopsPushScan()
+{
+    kyvCommon::setLanguage(QStringLiteral("chinese")); // the box is offered in Chinese only
+    QVERIFY(pushtest::initWindow(*m_window, kNetDevice));
+    auto* box = MainWindowProbe::settingUi(*m_window)->findChild<QCheckBox*>(QStringLiteral("chPushScan"));
+    QVERIFY(box->isEnabled());
+    QVERIFY(!box->isChecked());
+    const auto stored = [this] {
+        return QSettings(m_env->path("jivScanConfig.ini"), QSettings::IniFormat).value("PushScan/OpenPushScan");
+    };
+    box->click();
+    QVERIFY(MainWindowProbe::pushScanOn(*m_window));
+    QVERIFY(MainWindowProbe::pushServer(*m_window)->isListening());
+    QCOMPARE(stored(), QVariant(QStringLiteral("Yes")));
+    QVERIFY(m_device->waitForBeats(1, 5000));
+    box->click();
+    QVERIFY(pushtest::pushScanStopped(*m_window));
+    QCOMPARE(stored(), QVariant(QStringLiteral("No")));
 }
 
 QTEST_MAIN(tst_pushscan)

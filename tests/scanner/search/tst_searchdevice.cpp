@@ -1,6 +1,7 @@
 // The search driver in-process: the USB and hand-entry modes, the automatic
 // search and its one end-of-search decision, the chooser, and the result codes.
 
+#include "chooserfixture.h"
 #include "dialogMessagebox.h"
 #include "dialogSearchDevice.h"
 #include "listDevice.h"
@@ -31,35 +32,12 @@ const QString nothingFound = QStringLiteral(
 const QString devA = QStringLiteral("net;Holmcrest.RUQ-A.0A0B0C0D0E0F;127.0.0.5");
 const QString devB = QStringLiteral("net;Holmcrest.RUQ-B.0A0B0C0D0E10;127.0.0.6");
 
-listDevice* shownChooser()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* chooser = qobject_cast<listDevice*>(w); chooser && chooser->isVisible())
-            return chooser;
-    }
-    return nullptr;
-}
-
 int chooserCount()
 {
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         n += qobject_cast<listDevice*>(w) ? 1 : 0;
     return n;
-}
-
-// Runs the action once the chooser is on the screen, from inside the search's waits.
-void whenChooserShown(QObject* context, std::function<void(listDevice*)> action)
-{
-    auto* poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, action] {
-        if (listDevice* chooser = shownChooser()) {
-            poll->stop();
-            poll->deleteLater();
-            action(chooser);
-        }
-    });
-    poll->start(50);
 }
 
 } // namespace

@@ -2,13 +2,22 @@
 // temporary location, the prompt hook and a stand-in ping first in PATH: one
 // run per discovery mode and failure, with the boxes' exact texts in the three
 // languages, the search result as start-up logs it, and the exit code.
+// The program also runs with its default discovery destinations in a network
+// of this test's own, where the general broadcast reaches a fake responder.
 
+#include "fakediscovery.h"
 #include "searchfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
+#include <cstring>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace searchtest;
@@ -41,6 +50,9 @@ public:
         m_env.insert("LC_ALL", "C.UTF-8"); // the hook's lines carry Cyrillic and Chinese
         m_env.insert("PATH", m_bin.path() + ":" + m_env.value("PATH"));
     }
+
+    // Without the destination seam: the program uses its default destinations.
+    void useDefaultDestinations() { m_env.remove("KORVO_DISCOVERY_TARGETS"); }
 
     QProcess* start()
     {
@@ -97,6 +109,20 @@ const QByteArray manualEntry = "manualIpDevice=\"net;XXX.RUQ-XXX.XXX;127.0.0.%1\
 
 } // namespace
 
+// True when the process now has a network of its own (set before any thread starts).
+bool g_ownNetwork = false;
+
+// Runs the "ip" tool with the arguments; true when it succeeded.
+bool ip(const QStringList& arguments)
+{
+    QString tool = QStandardPaths::findExecutable(QStringLiteral("ip"));
+    if (tool.isEmpty())
+        tool = QStandardPaths::findExecutable(QStringLiteral("ip"), {"/usr/sbin", "/sbin"});
+    QProcess p;
+    p.start(tool, arguments);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 class tst_searchrun : public QObject
 {
     Q_OBJECT
@@ -105,6 +131,7 @@ private slots:
     void resultCodes_data();
     void resultCodes();
     void quitRequestEndsSearch();
+    void defaultDestinationsFindResponder();
 };
 
 void tst_searchrun::resultCodes_data()
@@ -253,5 +280,63 @@ void tst_searchrun::quitRequestEndsSearch()
     QVERIFY(!out.contains(mainWindowUp));
 }
 
-QTEST_GUILESS_MAIN(tst_searchrun)
+// The program's general broadcast in a network of this process's own: only
+// loopback, with the default route over it, so "255.255.255.255" reaches the
+// responder listening on every address, and nothing leaves the namespace.
+void tst_searchrun::defaultDestinationsFindResponder()
+{
+    if (!g_ownNetwork)
+        QSKIP("no network namespace of its own (needs CAP_SYS_ADMIN)");
+    QVERIFY(ip({"route", "replace", "default", "dev", "lo", "src", "127.0.0.1"}));
+
+    FakeDiscoveryResponder responder(QHostAddress::AnyIPv4);
+    QVERIFY(responder.isListening());
+    FakeDiscoveryResponder::Answer reply;
+    reply.text = "Holmcrest.RUQ-A.0A0B0C0D0E0F";
+    reply.onlyFor = QByteArray("HOLMCREST-SCANNER-QUERY");
+    responder.setScript({reply});
+
+    Program program(iniFor("english", "[BroadCast]\nQueryRequest=HOLMCREST-SCANNER-QUERY\nQueryReponsePre=RUQ-A%\n"
+                                      "[LinuxUsb]\nVid=206D\nPids=0231&M1%\n[Devices]\ndeviceType=AUTOFIND\n"),
+                    QStringLiteral("default"));
+    program.useDefaultDestinations();
+    QProcess* p = program.start();
+    QByteArray out;
+    QByteArray err;
+    QVERIFY2(waitForOutput(p, mainWindowUp, &out, &err), out.constData());
+    QVERIFY2(out.contains("udp mask 255.255.255.255 send HOLMCREST-SCANNER-QUERY"), out.constData());
+    QVERIFY2(out.contains("dstDeviceInfo: net;Holmcrest.RUQ-A.0A0B0C0D0E0F;127.0.0.1"), out.constData());
+    QVERIFY(!responder.received().isEmpty());
+    QCOMPARE(responder.received().first().bytes, QByteArray("HOLMCREST-SCANNER-QUERY"));
+    QVERIFY(responder.answered() >= 1);
+}
+
+// A network namespace of the process's own with loopback up, as the suite's.
+bool enterOwnNetwork()
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        return false;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+    if (up) {
+        ifr.ifr_flags |= IFF_UP;
+        up = ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+    }
+    ::close(fd);
+    return up;
+}
+
+int main(int argc, char** argv)
+{
+    // before any thread exists, so every thread and child shares the new network
+    g_ownNetwork = enterOwnNetwork();
+    QCoreApplication app(argc, argv);
+    tst_searchrun test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_searchrun.moc"

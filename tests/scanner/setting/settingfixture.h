@@ -26,6 +26,73 @@ struct SettingProbe {
     static int zoneColumn(setting& w, QPoint p) { return w.getZoneColumn(p); }
     static int zoneCode(setting& w, QPoint p, int column) { return w.getZoneCode(p, column); }
     static void readFileLines(setting& w, const QString& path) { w.readFileLines(path); }
+
+    // --- Scan-parameter page ----------------------------------------------------
+    static QMap<QString, int>& textMap(setting& w, const QString& name)
+    {
+        const QMap<QString, QMap<QString, int> setting::*> maps = {
+            {"mapColorMode", &setting::mapColorMode},
+            {"mapOriginalSource", &setting::mapOriginalSource},
+            {"mapOriginalSize", &setting::mapOriginalSize},
+            {"mapDuplexMode", &setting::mapDuplexMode},
+            {"mapFileFormat", &setting::mapFileFormat},
+            {"mapExposureMode", &setting::mapExposureMode},
+            {"mapCompression", &setting::mapCompression},
+            {"mapCompressionRatio", &setting::mapCompressionRatio},
+            {"mapRotation", &setting::mapRotation},
+            {"mapDuplexDir", &setting::mapDuplexDir},
+            {"mapSpecialMode", &setting::mapSpecialMode},
+            {"mapImpermeability", &setting::mapImpermeability},
+            {"mapOriginalMedium", &setting::mapOriginalMedium},
+            {"mapNextScanDialog", &setting::mapNextScanDialog},
+        };
+        Q_ASSERT(maps.contains(name));
+        return w.*maps.value(name);
+    }
+    static QMap<int, int>& mapResolution(setting& w) { return w.mapResolution; }
+    static QMap<int, int>& mapExposureLevel(setting& w) { return w.mapExposureLevel; }
+    static void initSetUiShowEn(setting& w) { w.initSetUiShowEn(); }
+    static bool setUiFromScanParam(setting& w) { return w.setUiFromScanParam(); }
+    static void clearAllMaps(setting& w) { w.clearAllMaps(); }
+    static void setIsRS4(setting& w, bool on) { w.setIsRS4(on); }
+    static void checkIsSupportBlackJpg(setting& w, bool showMsg) { w.checkIsSupportBlackJpg(showMsg); }
+    static bool checkIsMultiScan(setting& w, const QString& name) { return w.checkIsMultiScan(name); }
+    static bool checkIsPWModeScan(setting& w) { return w.checkIsPWModeScan(); }
+    static int checkIsOriSizeNew(setting& w) { return w.checkIsOriSizeNew(); }
+    static void setDeviceData(setting& w, const QString& connType, const QString& usbVidPid)
+    {
+        w.m_strConnType = connType;
+        w.m_strUsbVidPid = usbVidPid;
+    }
+    static bool saveStr(setting& w, const QString& k, const QString& v) { return w.saveScanSetUiParamStr(k, v); }
+    static bool saveBool(setting& w, const QString& k, bool v) { return w.saveScanSetUiParamBool(k, v); }
+    static bool saveInt(setting& w, const QString& k, int v) { return w.saveScanSetUiParamInt(k, v); }
+    static void set1200Dpi(setting& w, bool on) { w.set1200Dpi(on); }
+    // --- Set-up by device and system page ----------------------------------------
+    static void initRS4SetUiShowEn(setting& w) { w.initRS4SetUiShowEn(); }
+    static bool initLogManage(setting& w) { return w.initLogManage(); }
+    static bool isRS4(setting& w) { return w.m_bIsRS4; }
+    static QString connType(setting& w) { return w.m_strConnType; }
+    static QString usbVidPid(setting& w) { return w.m_strUsbVidPid; }
+    static QString deviceInfo(setting& w) { return w.m_strDeviceInfo; }
+    static QString dstPath(setting& w) { return w.m_strDstPath; }
+    static QString picName(setting& w) { return w.m_strPicName; }
+    static PicNameInfos picNameInfos(setting& w) { return w.m_picNameInfos; }
+    static QString testPicPath(setting& w) { return w.m_strTestPicPath; }
+    static bool hasEnoughJpgFiles(setting& w, int n) { return w.hasEnoughJpgFiles(n); }
+    static void setLanguageShown(setting& w, bool shown) { w.m_bLanguageShown = shown; }
+    // The preview state the set-up resets.
+    static void dirtyPreview(setting& w)
+    {
+        w.m_preScanParam = std::make_unique<JivScannerParam>();
+        w.m_bFitWidth = true;
+        w.m_mouseButtons = Qt::RightButton;
+        w.m_bKylinV10Sp1 = true;
+    }
+    static bool previewReset(setting& w)
+    {
+        return !w.m_preScanParam && !w.m_bFitWidth && w.m_mouseButtons == Qt::LeftButton && !w.m_bKylinV10Sp1;
+    }
     // The caption members, by name.
     static QString caption(setting& w, const QString& name)
     {
@@ -61,6 +128,13 @@ public:
     ~ProgramLog() { spdlog::drop("file_logger"); }
     ProgramLog(const ProgramLog&) = delete;
     ProgramLog& operator=(const ProgramLog&) = delete;
+
+    // Everything logged so far.
+    QString text() const
+    {
+        m_logger->flush();
+        return QString::fromStdString(m_stream.str());
+    }
 
     int count(const QString& text) const
     {

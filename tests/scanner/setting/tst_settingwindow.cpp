@@ -132,6 +132,13 @@ void tst_settingwindow::init()
     kyvCommon::setUiShowOne(QString());
     kyvCommon::setUiWidth(1920);
     kyvCommon::setUiHeight(1040);
+    // The set-up with an output folder reads the configuration file.
+    const QString cfg = m_out.filePath(QStringLiteral("jivScanConfig.ini"));
+    QFile file(cfg);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Log]\nLogManage=Yes\n");
+    file.close();
+    kyvCommon::setCfgFilePath(cfg);
 }
 
 void tst_settingwindow::cleanup()

@@ -294,8 +294,9 @@ private slots:
         QVERIFY(!h.rx.net.last().ok);
         QCOMPARE(stateQueries(), queries);
 
-        // Given up: no query until a new start, which runs again.
-        QTest::qWait(350);
+        // Given up: once the worker's thread has handled all it was sent, no
+        // query came; a new start runs again.
+        h.drainWorker();
         QCOMPARE(stateQueries(), queries);
         h.start();
         QTRY_VERIFY_WITH_TIMEOUT(stateQueries() > queries, 3000);
@@ -351,8 +352,8 @@ private slots:
         QCOMPARE(m_dev->connectionCount(), 1);
         h.worker->stopQueryDeviceStatus();
         QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 3000);
-        h.drainWorker();
-        QTest::qWait(300);
+        h.drainWorker(); // the later starts were handled: dropped, no second loop
+        QCoreApplication::processEvents();
         QCOMPARE(h.rx.ends, 1);
         QVERIFY(!h.worker->isLoopRunning());
     }
@@ -401,7 +402,8 @@ private slots:
         h.worker->stopQueryDeviceStatus();
         QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 3000);
         const int reports = h.rx.node.size();
-        QTest::qWait(250);
+        h.drainWorker();
+        QCoreApplication::processEvents();
         QCOMPARE(h.rx.node.size(), reports);
     }
 

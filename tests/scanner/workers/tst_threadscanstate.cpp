@@ -127,12 +127,17 @@ private slots:
         QFETCH(QString, info);
         Watcher w(info);
         w.run();
-        QTest::qWait(250);
-        QVERIFY(w.rx.states.isEmpty()); // unreachable from the start: nothing
+        // Two checks made while the node is missing: nothing reported.
+        QTRY_VERIFY(w.watcher->checkCount() >= 2);
+        QCoreApplication::processEvents(); // a report queued by them
+        QVERIFY(w.rx.states.isEmpty());
 
         QVERIFY(touch(path("lp0")));
         QTRY_COMPARE_WITH_TIMEOUT(w.rx.states, QList<bool>{true}, 3000);
-        QTest::qWait(200);
+        // Two more checks of the present node: no second report.
+        const int seen = w.watcher->checkCount();
+        QTRY_VERIFY(w.watcher->checkCount() >= seen + 2);
+        QCoreApplication::processEvents();
         QCOMPARE(w.rx.states, QList<bool>{true});
         QVERIFY(QFile::remove(path("lp0")));
         QTRY_COMPARE_WITH_TIMEOUT(w.rx.states, (QList<bool>{true, false}), 3000);
@@ -183,7 +188,7 @@ private slots:
         QVERIFY(touch(path("up")));
         Watcher w(QStringLiteral("net;Holmcrest.AB-100;") + address);
         w.run();
-        QTest::qWait(250);
+        QTRY_VERIFY(w.watcher->checkCount() >= 2); // checked twice, pinging nothing
         w.watcher->stopQuery();
         QTRY_VERIFY_WITH_TIMEOUT(w.loopDone.load(), 3000);
         QVERIFY(w.rx.states.isEmpty());

@@ -1,0 +1,150 @@
+#include "discovery.h"
+
+#include "scanlog.h"
+
+#include <QHostAddress>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QNetworkInterface>
+#include <QRegularExpression>
+#include <QUdpSocket>
+
+namespace {
+
+QMutex targetsMutex;
+QStringList testTargets;
+
+// The variable's addresses; entries that are not IPv4 addresses are left out.
+QStringList targetsFromEnvironment(bool* set)
+{
+    const QByteArray value = qgetenv(discovery::targetsVariable);
+    *set = !value.isEmpty();
+    QStringList out;
+    for (const QString& part : QString::fromLocal8Bit(value).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString address = part.trimmed();
+        if (discovery::isDottedIpv4(address))
+            out.append(address);
+        else
+            KLOG_WARN("discovery target {} is not an IPv4 address, left out", address);
+    }
+    return out;
+}
+
+} // namespace
+
+namespace discovery {
+
+QStringList destinations(const EntryLog& onEntry)
+{
+    {
+        QMutexLocker lock(&targetsMutex);
+        if (!testTargets.isEmpty())
+            return testTargets;
+    }
+    bool fromEnvironment = false;
+    const QStringList environment = targetsFromEnvironment(&fromEnvironment);
+    if (fromEnvironment)
+        return environment;
+
+    QStringList out{QStringLiteral("255.255.255.255")};
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& iface : interfaces) {
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+            if (onEntry)
+                onEntry(entry);
+            const QString broadcast = entry.broadcast().toString();
+            if (!broadcast.isEmpty())
+                out.append(broadcast);
+        }
+    }
+    return out;
+}
+
+void setTargetsForTest(const QStringList& targets)
+{
+    QMutexLocker lock(&targetsMutex);
+    testTargets = targets;
+}
+
+QByteArray queryDatagram(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    return bytes;
+}
+
+void sendQueries(QUdpSocket* socket, const QStringList& texts, const QStringList& destinations, const SendLog& onSend)
+{
+    for (const QString& text : texts) {
+        const QByteArray datagram = queryDatagram(text);
+        for (const QString& destination : destinations) {
+            if (onSend)
+                onSend(destination, text);
+            socket->writeDatagram(datagram, QHostAddress(destination), discoveryPort);
+        }
+    }
+}
+
+QString replyText(const QByteArray& datagram)
+{
+    const int nul = datagram.indexOf('\0');
+    return QString::fromUtf8(nul >= 0 ? datagram.left(nul) : datagram);
+}
+
+QString modelName(const QString& replyText)
+{
+    return replyText.split(QLatin1Char('.'), Qt::KeepEmptyParts).value(1);
+}
+
+QString senderIpv4(const QHostAddress& sender)
+{
+    bool ok = false;
+    const quint32 ipv4 = sender.toIPv4Address(&ok);
+    return QHostAddress(ok ? ipv4 : 0u).toString();
+}
+
+ReplyRule acceptReply(const QString& replyText, const QString& acceptedText, const QString& showAll)
+{
+    const QString model = modelName(replyText);
+    const QString upper = replyText.toUpper();
+    if (acceptedText.contains(replyText, Qt::CaseSensitive)) {
+        KLOG_INFO("find valid scan device {}", replyText);
+        return ReplyRule::WholeText;
+    }
+    if (acceptedText.contains(model, Qt::CaseSensitive)) {
+        KLOG_INFO("find valid scan device {}", model);
+        return ReplyRule::ModelName;
+    }
+    if (showAll.toUpper() == QLatin1String("YES")) {
+        KLOG_INFO("show all find device");
+        return ReplyRule::ShowAll;
+    }
+    if (upper.contains(QLatin1String("PH"))) {
+        KLOG_INFO("is ph device then show it");
+        return ReplyRule::Ph;
+    }
+    if (upper.contains(QLatin1String("HOLMCREST"))) {
+        KLOG_INFO("is Holmcrest device then show it");
+        return ReplyRule::Holmcrest;
+    }
+    KLOG_INFO("not find valid scan device skip");
+    return ReplyRule::None;
+}
+
+bool isDottedIpv4(const QString& text)
+{
+    static const QRegularExpression dotted(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})")));
+    const QRegularExpressionMatch m = dotted.match(text);
+    if (!m.hasMatch())
+        return false;
+    for (int i = 1; i <= 4; ++i) {
+        if (m.captured(i).toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+} // namespace discovery

@@ -1,0 +1,87 @@
+#include "rememberedCheck.h"
+
+#include "common/discovery.h"
+#include "common/kyvCommon.h"
+#include "common/scanlog.h"
+#include "common/sharedConstants.h"
+#include "protocol/appconfig.h"
+
+namespace rememberedCheck {
+
+bool readValues(QStringList* values)
+{
+    values->clear();
+    AppConfig config(kyvCommon::getCfgFilePath());
+    if (!config.iniConfInit(true, false))
+        return false;
+    config.beginGroup(QStringLiteral("Devices"));
+    for (const char* key : {"device1", "device2", "device3"})
+        values->append(config.getValue(QString::fromLatin1(key), QString()));
+    config.endGroup();
+    return true;
+}
+
+QString recordToAdd(const QString& value, const QVector<QString>& found)
+{
+    KLOG_INFO("check {}", value);
+    const QStringList parts = value.split(QLatin1Char('&'));
+    if (parts.size() < 2)
+        return QString();
+    const QString model = parts.at(0);
+    const QString address = parts.at(1);
+
+    for (const QString& record : found) {
+        const QStringList fields = record.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+        if (fields.size() <= 2) {
+            KLOG_WARN("device info invalid {}", record);
+            continue;
+        }
+        if (fields.at(0).toUpper() != QLatin1String("NET")) {
+            KLOG_WARN("not net device skip");
+            continue;
+        }
+        KLOG_WARN("auto find name:{} ip:{} local name:{} ip:{}", discovery::modelName(fields.at(1)), fields.at(2),
+                  model, address);
+        if (fields.at(2) == address) {
+            KLOG_WARN("find same name and ip");
+            KLOG_INFO("is already find by udp bcast quit");
+            return QString();
+        }
+    }
+
+    // only an address the ping tool reads as nothing but an address
+    if (!discovery::isDottedIpv4(address)) {
+        KLOG_WARN("remembered address {} is not an IPv4 address, not pinged", address);
+        return QString();
+    }
+    KLOG_INFO("find it then do ping test");
+    const bool reachable = kyvCommon::isPingOk(address);
+    KLOG_INFO("ip {} ping {}", address, reachable);
+    if (!reachable)
+        return QString();
+    return QStringLiteral("%1;%2.%3.%4;%5")
+        .arg(connectTypeNet, QStringLiteral("Holmcrest"), model, QStringLiteral("xxx"), address);
+}
+
+bool addIfAnswers(const QString& value, QVector<QString>& found)
+{
+    const QString record = recordToAdd(value, found);
+    if (record.isEmpty())
+        return false;
+    KLOG_INFO("add device {}", record);
+    found.append(record);
+    kyvCommon::saveManualDevice(record);
+    return true;
+}
+
+void checkAll(QVector<QString>& found)
+{
+    QStringList values;
+    readValues(&values);
+    for (const QString& value : values) {
+        if (!value.isEmpty())
+            addIfAnswers(value, found);
+    }
+}
+
+} // namespace rememberedCheck

@@ -1,0 +1,27 @@
+#pragma once
+// The log export of the settings window: where the program's and the device
+// library's logs lie, and their copy into one zip archive.
+
+#include <QString>
+
+namespace settingLogExport {
+
+struct Paths {
+    QString base;       // the folder the logs are found below
+    QString programLog; // base/logs/<program log name>
+    QString libraryLog; // base/logs/jivCommon.log, or scanCommon.log in the temporary location
+    QString tempFolder; // base/logOut
+    // The shared temporary location under base when the logs lie there: the
+    // temporary folder is then made (or accepted) only as a private one.
+    QString sharedRoot;
+};
+
+// The paths for the log-location switch: off, below the application folder;
+// on, below tempLocation + "/scan".
+Paths paths(bool useSysTempPath, const QString& appDir, const QString& tempLocation, const QString& programLogName);
+
+// Copies both logs into the temporary folder, zips it into archive and
+// removes it again. True when the temporary folder was removed at the end.
+bool exportTo(const QString& archive, const Paths& paths);
+
+} // namespace settingLogExport

@@ -1,0 +1,131 @@
+#pragma once
+// The protocol client's insides, for tests: its link values, the stored device
+// client, the run state, the wait bounds and the hooks. Tests set them up
+// while nothing else runs on the client.
+
+#include "protocol/protocolclient.h"
+
+#include <QThread>
+#include <mutex>
+
+class protocolClientTestAccess
+{
+public:
+    using State = protocolRunState;
+    using Links = protocolClient::DeviceLink;
+    using Limits = protocolClient::WaitLimits;
+
+    explicit protocolClientTestAccess(protocolClient& client)
+        : p(client),
+          deviceInfo(client.m_link.deviceInfo),
+          connectType(client.m_link.connectType),
+          usbName(client.m_link.usbName),
+          usbOrNetAddrInfo(client.m_link.usbOrNetAddrInfo),
+          devicePort(client.m_link.devicePort),
+          dataSendType(client.m_link.dataSendType),
+          deviceType(client.m_link.deviceType),
+          lstPar(client.m_link.lstPar),
+          deviceNameLocal(client.deviceNameLocal),
+          deviceModelLocal(client.deviceModelLocal),
+          clientVersion(client.clientVersion),
+          isTestMode(client.isTestMode),
+          scanStartParam(client.scanStartParam),
+          statusThread(client.statusThread),
+          statusWorker(client.statusWorker),
+          fileWorker(client.fileWorker),
+          usbInfoTimer(client.usbInfoTimer),
+          usbCfgTimer(client.usbCfgTimer),
+          configPending(client.configPending),
+          restartPending(client.restartPending),
+          isPdfPending(client.isPdfPending),
+          cfgOk(client.cfgOk),
+          strScanMode(client.strScanMode),
+          scanTaskID(client.scanTaskID),
+          modelType(client.modelType),
+          dstPath(client.dstPath),
+          vecScanFiles(client.vecScanFiles),
+          continueFileName(client.continueFileName),
+          strShow(client.strShow),
+          statusTexts(client.statusTexts),
+          limits(client.limits),
+          usbCfgTimeoutMs(client.usbCfgTimeoutMs),
+          newClientHook(client.newClientHook),
+          scanRunSeam(client.scanRunSeam),
+          wolBroadcasts(client.wolBroadcasts),
+          wolPort(client.wolPort),
+          clientMutex(client.clientMutex)
+    {
+    }
+
+    protocolClient& p;
+    QString& deviceInfo;
+    QString& connectType;
+    QString& usbName;
+    QString& usbOrNetAddrInfo;
+    int& devicePort;
+    int& dataSendType;
+    int& deviceType;
+    QStringList& lstPar;
+    QString& deviceNameLocal;
+    QString& deviceModelLocal;
+    QString& clientVersion;
+    std::atomic<bool>& isTestMode;
+    JivMfpScanStartParam*& scanStartParam;
+    QThread*& statusThread;
+    threadGetScanStatus*& statusWorker;
+    threadGetScanFile*& fileWorker;
+    QTimer*& usbInfoTimer;
+    QTimer*& usbCfgTimer;
+    bool& configPending;
+    bool& restartPending;
+    bool& isPdfPending;
+    std::atomic<bool>& cfgOk;
+    QString& strScanMode;
+    QString& scanTaskID;
+    QString& modelType;
+    QString& dstPath;
+    QVector<QString>& vecScanFiles;
+    QString& continueFileName;
+    QString& strShow;
+    protocolStatusTexts& statusTexts;
+    Limits& limits;
+    int& usbCfgTimeoutMs;
+    std::function<void(JivMfpClinet*)>& newClientHook;
+    std::function<bool()>& scanRunSeam;
+    std::function<QStringList()>& wolBroadcasts;
+    quint16& wolPort;
+    std::mutex& clientMutex;
+
+    // The stored device client (null when none).
+    JivMfpClinet* client() const
+    {
+        std::lock_guard<std::mutex> lock(p.clientMutex);
+        return p.scanClient.get();
+    }
+    // Stores a client made on this thread (the previous one is deleted).
+    void setClient(JivMfpClinet* c)
+    {
+        std::lock_guard<std::mutex> lock(p.clientMutex);
+        p.scanClient.reset(c);
+        p.scanClientThread = c ? QThread::currentThread() : nullptr;
+    }
+    // As setClient, for a caller that holds clientMutex.
+    void setClientLocked(JivMfpClinet* c)
+    {
+        p.scanClient.reset(c);
+        p.scanClientThread = c ? QThread::currentThread() : nullptr;
+    }
+    // A reference to the stored client, as a running call holds it.
+    std::shared_ptr<JivMfpClinet> lease() const { return p.leaseScanClient(); }
+
+    State::Values state() const { return p.state(); }
+    void change(const std::function<void(State::Values&)>& f) { p.changeState("test", f); }
+    void setPolling(State::Polling polling)
+    {
+        change([polling](State::Values& v) { v.polling = polling; });
+    }
+    void setJob(State::Job job)
+    {
+        change([job](State::Values& v) { v.job = job; });
+    }
+};

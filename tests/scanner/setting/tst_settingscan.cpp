@@ -1,0 +1,1148 @@
+// The settings window's scan-parameter page offscreen, on temporary INI files:
+// the generic lists per language, the file-format and 1200-dpi lists, the
+// boxes set from a stored record, every change handler, the legal-size and
+// Q5700 rules, the confirm button, the 600-dpi and black-and-white rules, the
+// family tests through the window, and saving.
+
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "common/sharedConstants.h"
+#include "platform/sysinfo.h"
+#include "settingfixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The record as the main window reads a scan-settings file without keys.
+JivScannerParam storedDefaults()
+{
+    JivScannerParam p;
+    p.ColorMode = QStringLiteral("auto");
+    p.OriginalSource = QStringLiteral("auto");
+    p.OriginalSize = QStringLiteral("auto");
+    p.Resolution = 300;
+    p.DuplexMode = QStringLiteral("simplex");
+    p.FileFormat = QStringLiteral("pdf");
+    p.ExposureMode = QStringLiteral("text");
+    p.ExposureLevel = 0;
+    p.FileName = QStringLiteral("Image");
+    p.Compression = QStringLiteral("none");
+    p.CompressionRatio = QStringLiteral("low");
+    p.Rotation = QStringLiteral("rot_off");
+    p.DuplexDir = QStringLiteral("book");
+    p.SpecialMode = QStringLiteral("none");
+    p.Impermeability = true;
+    p.OriginalMedium = QStringLiteral("Normal1");
+    p.NextScanDialog = false;
+    return p;
+}
+
+JivScannerParam chineseOf(const JivScannerParam& en)
+{
+    JivScannerParam ch = en;
+    for (QString JivScannerParam::*f :
+         {&JivScannerParam::ColorMode, &JivScannerParam::OriginalSource, &JivScannerParam::OriginalSize,
+          &JivScannerParam::DuplexMode, &JivScannerParam::FileFormat, &JivScannerParam::ExposureMode,
+          &JivScannerParam::Compression, &JivScannerParam::CompressionRatio, &JivScannerParam::DuplexDir,
+          &JivScannerParam::SpecialMode, &JivScannerParam::OriginalMedium})
+        ch.*f = kyvCommon::getScanParChText(en.*f);
+    return ch;
+}
+
+// A field of the record as text: numbers in decimal, flags "yes"/"no".
+QString fieldText(const JivScannerParam& p, const QString& key)
+{
+    if (key == QLatin1String("Resolution"))
+        return QString::number(p.Resolution);
+    if (key == QLatin1String("ExposureLevel"))
+        return QString::number(p.ExposureLevel);
+    if (key == QLatin1String("Impermeability"))
+        return p.Impermeability ? QStringLiteral("yes") : QStringLiteral("no");
+    if (key == QLatin1String("NextScanDialog"))
+        return p.NextScanDialog ? QStringLiteral("yes") : QStringLiteral("no");
+    const QMap<QString, QString JivScannerParam::*> texts = {
+        {"ColorMode", &JivScannerParam::ColorMode},       {"OriginalSource", &JivScannerParam::OriginalSource},
+        {"OriginalSize", &JivScannerParam::OriginalSize}, {"DuplexMode", &JivScannerParam::DuplexMode},
+        {"FileFormat", &JivScannerParam::FileFormat},     {"ExposureMode", &JivScannerParam::ExposureMode},
+        {"Compression", &JivScannerParam::Compression},   {"CompressionRatio", &JivScannerParam::CompressionRatio},
+        {"DuplexDir", &JivScannerParam::DuplexDir},       {"SpecialMode", &JivScannerParam::SpecialMode},
+        {"OriginalMedium", &JivScannerParam::OriginalMedium}, {"PdfPassword", &JivScannerParam::PdfPassword},
+    };
+    Q_ASSERT(texts.contains(key));
+    return p.*texts.value(key);
+}
+
+QStringList itemsOf(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const char* const kScanBoxes[] = {"comColorMode",  "comOriginalSource", "comOriginalSize",  "comResolution",
+                                  "comDuplexMode", "comFileFormat",     "comExposureMode",  "comExposureLevel",
+                                  "comCompression", "comCompressionRatio", "comDuplexDir",  "comSpecialMode",
+                                  "comImpermeability", "comOriginalMedium", "comPlatenScan"};
+
+// One settings window with the two records the main window hands over, set
+// up (with an output folder) for a device outside the RS4 family.
+struct Page {
+    explicit Page(const QString& out, const JivScannerParam& stored = storedDefaults())
+        : en(stored)
+        , ch(chineseOf(stored))
+    {
+        w.getScanParEn(&en);
+        w.getScanParCh(&ch);
+        ok = SettingProbe::init(w, out, QString());
+    }
+    QComboBox* box(const char* name) { return child<QComboBox>(w, name); }
+
+    JivScannerParam en;
+    JivScannerParam ch;
+    setting w;
+    bool ok = false;
+};
+
+// Records every message box and answers it with its first button.
+struct Boxes {
+    Boxes()
+    {
+        modalPrompt::setHook([this](const modalPrompt::Request& r) {
+            shown.append(r);
+            return modalPrompt::pickAnswer(r, QString());
+        });
+    }
+    ~Boxes() { modalPrompt::setHook(nullptr); }
+    QList<modalPrompt::Request> shown;
+};
+
+} // namespace
+
+class tst_settingscan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void genericLists_data();
+    void genericLists();
+    void fileFormatBox_data();
+    void fileFormatBox();
+    void resolution1200_data();
+    void resolution1200();
+    void exposureModeBox();
+
+    void setUiFromStoredValues();
+    void valuesOutsideTheMaps();
+    void recordSlots();
+    void scanContinueLock_data();
+    void scanContinueLock();
+
+    void handlers_data();
+    void handlers();
+    void emptyTextOrMapEndsEarly();
+    void indexWithoutKeyStoresEmptyValue();
+    void legalSize_data();
+    void legalSize();
+    void q5700Continue_data();
+    void q5700Continue();
+    void confirm_data();
+    void confirm();
+    void fileFormatPassword_data();
+    void fileFormatPassword();
+
+    void formatRules_data();
+    void formatRules();
+    void blackAndWhiteAtSetUpIsSilent();
+    void familyTestsReadTheWindowsDeviceData();
+
+    void savers();
+    void failedWritesAreLogged();
+
+private:
+    QString fileValue(const QString& key) const
+    {
+        QSettings ini(m_set, QSettings::IniFormat);
+        ini.setIniCodec("UTF-8");
+        return ini.value(QStringLiteral("jivScanSet/") + key).toString();
+    }
+    bool fileHas(const QString& key) const
+    {
+        QSettings ini(m_set, QSettings::IniFormat);
+        return ini.contains(QStringLiteral("jivScanSet/") + key);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_cfg;
+    QString m_set;
+};
+
+void tst_settingscan::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_cfg = m_dir->filePath(QStringLiteral("jivScanConfig.ini"));
+    m_set = m_dir->filePath(QStringLiteral("jivScanSetDefault.ini"));
+    QFile cfg(m_cfg);
+    QVERIFY(cfg.open(QIODevice::WriteOnly));
+    cfg.write("[Log]\nLogManage=Yes\n\n[Show]\nDpi1200=yes\nVersion=1\n");
+    cfg.close();
+    kyvCommon::setCfgFilePath(m_cfg);
+    kyvCommon::setScanSetParFilePath(m_set);
+
+    kyvCommon::setLanguage(languageChinese);
+    kyvCommon::setUiSkinType(0);
+    kyvCommon::setUiShowUseQss(QString());
+    kyvCommon::setUiShowOne(QString());
+    kyvCommon::setUiWidth(1920);
+    kyvCommon::setUiHeight(1040);
+    // A generic network device (an empty name would take the colour list).
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.VK7-01"));
+    kyvCommon::setScanModeType(QString());
+    kyvCommon::setDpi1200(QStringLiteral("no"));
+    kyvCommon::setOriFileFormatVk7(QString());
+    kyvCommon::setOriFileFormatColor(QString());
+    kyvCommon::setOriDeviceColor(QString());
+    kyvCommon::setPw(defaultPwModels);
+    kyvCommon::setQ5700Models(defaultQ5700Models);
+    kyvCommon::setVn8MultiScanModels(defaultVn8MultiScanModels);
+    kyvCommon::setQ5700UsbMultiScanIds(defaultQ5700UsbMultiScanIds);
+}
+
+void tst_settingscan::cleanup()
+{
+    modalPrompt::setHook(nullptr);
+    platform::overrideSystemFacts(nullptr);
+}
+
+// --- Option lists -------------------------------------------------------------------
+
+void tst_settingscan::genericLists_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("colour");
+    QTest::addColumn<QStringList>("source");
+    QTest::addColumn<QStringList>("duplex");
+    QTest::addColumn<QStringList>("special");
+    QTest::addColumn<QStringList>("platen");
+    QTest::addColumn<QStringList>("exposure");
+
+    QTest::newRow("chinese") << languageChinese << QStringList{"自动", "彩色", "灰度", "黑白"}
+                             << QStringList{"自动", "玻璃台", "送稿器"} << QStringList{"单面", "双面"}
+                             << QStringList{"无", "跳过空白页"} << QStringList{"是", "否"}
+                             << QStringList{"文本", "文本打印照片", "打印照片", "文本照片", "照片"};
+    QTest::newRow("english") << languageEnglish << QStringList{"auto", "fullcolor", "grayscale", "monochrome"}
+                             << QStringList{"auto", "platen", "feeder"} << QStringList{"simplex", "duplex"}
+                             << QStringList{"none", "skip blank page"} << QStringList{"yes", "no"}
+                             << QStringList{"text", "text and printed photo", "printed photo", "text and photo",
+                                            "photo"};
+    QTest::newRow("russian") << languageRussian
+                             << QStringList{"Авто", "Цвет", "Степень серого", "Чёрно - белый"}
+                             << QStringList{"Авто", "Планшет", "Автоподатчик"}
+                             << QStringList{"Односторонний", "Двусторонний"}
+                             << QStringList{"Нет", "Пропустить пустую страницу"} << QStringList{"Да", "Нет"}
+                             << QStringList{"Текст", "Текст и печатное фото", "Печатное фото", "Текст и фото",
+                                            "Фото"};
+}
+
+void tst_settingscan::genericLists()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, colour);
+    QFETCH(QStringList, source);
+    QFETCH(QStringList, duplex);
+    QFETCH(QStringList, special);
+    QFETCH(QStringList, platen);
+    QFETCH(QStringList, exposure);
+    kyvCommon::setLanguage(language);
+    Page page(m_dir->path());
+    QVERIFY(page.ok);
+
+    QCOMPARE(itemsOf(page.box("comColorMode")), colour);
+    QCOMPARE(itemsOf(page.box("comOriginalSource")), source);
+    QCOMPARE(itemsOf(page.box("comDuplexMode")), duplex);
+    QCOMPARE(itemsOf(page.box("comSpecialMode")), special);
+    QCOMPARE(itemsOf(page.box("comPlatenScan")), platen);
+    QCOMPARE(itemsOf(page.box("comExposureMode")), exposure);
+    QCOMPARE(itemsOf(page.box("comOriginalSize")),
+             QStringList({colour.first(), "a5", "a5_r", "b5", "b5_r", "a4", "a4_r", "b4", "a3", "8k", "16k", "16k_r"}));
+    QCOMPARE(itemsOf(page.box("comResolution")), QStringList({"100", "150", "200", "300", "400", "600"}));
+    QCOMPARE(itemsOf(page.box("comFileFormat")), QStringList({"pdf", "tiff", "jpeg"}));
+    QVERIFY(child(page.w, "lePassWord")->isVisibleTo(&page.w));
+    QVERIFY(page.box("comPlatenScan")->isEnabled());
+
+    // Every map as the generic build fills it; each position is its entry's.
+    using M = QMap<QString, int>;
+    const QMap<QString, M> maps = {
+        {"mapColorMode", {{"auto", 0}, {"fullcolor", 1}, {"grayscale", 2}, {"monochrome", 3}}},
+        {"mapOriginalSource", {{"auto", 0}, {"platen", 1}, {"feeder", 2}}},
+        {"mapOriginalSize",
+         {{"auto", 0}, {"a5", 1}, {"a5_r", 2}, {"b5", 3}, {"b5_r", 4}, {"a4", 5}, {"a4_r", 6}, {"b4", 7}, {"a3", 8},
+          {"8k", 9}, {"16k", 10}, {"16k_r", 11}}},
+        {"mapDuplexMode", {{"simplex", 0}, {"duplex", 1}}},
+        {"mapFileFormat", {{"pdf", 0}, {"tiff", 1}, {"jpeg", 2}}},
+        {"mapExposureMode",
+         {{"text", 0}, {"text_print_photo", 1}, {"print_photo", 2}, {"text_photo", 3}, {"photo", 4}}},
+        {"mapCompression", {{"none", 0}, {"mh", 1}, {"mmr", 2}, {"jpeg", 3}}},
+        {"mapCompressionRatio", {{"low", 0}, {"middle", 1}, {"high", 2}}},
+        {"mapRotation", {{"rot_off", 0}}},
+        {"mapDuplexDir", {{"book", 0}, {"tablet", 1}}},
+        {"mapSpecialMode", {{"none", 0}, {"blank_page_skip", 1}}},
+        {"mapImpermeability", {{"yes", 0}, {"no", 1}}},
+        {"mapOriginalMedium", {{"Normal1", 0}, {"Normal2", 1}, {"Hou1", 2}, {"Hou2", 3}, {"bao", 4}}},
+        {"mapNextScanDialog", {{"yes", 0}, {"no", 1}}},
+    };
+    for (auto it = maps.cbegin(); it != maps.cend(); ++it)
+        QVERIFY2(SettingProbe::textMap(page.w, it.key()) == it.value(), qPrintable(it.key()));
+    const QMap<int, int> dpi{{100, 0}, {150, 1}, {200, 2}, {300, 3}, {400, 4}, {600, 5}};
+    QCOMPARE(SettingProbe::mapResolution(page.w), dpi);
+    const QMap<int, int> levels{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
+    QCOMPARE(SettingProbe::mapExposureLevel(page.w), levels);
+
+    SettingProbe::clearAllMaps(page.w);
+    QVERIFY(SettingProbe::textMap(page.w, "mapRotation").isEmpty());
+    QVERIFY(SettingProbe::mapResolution(page.w).isEmpty());
+    QVERIFY(SettingProbe::mapExposureLevel(page.w).isEmpty());
+}
+
+void tst_settingscan::fileFormatBox_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("vk7");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("values"); // the value of each entry, in order
+
+    const QString colour = QStringLiteral("pdf%jpeg%compact_pdf%");
+    QTest::newRow("four parts with captions") << "Holmcrest.VK7-01" << "pdf%jpeg%encrypt_pdf%ocr_pdf" << colour
+                                              << QStringList{"pdf", "jpeg", "encrypt Pdf", "searchable Pdf"}
+                                              << QStringList{"pdf", "jpeg", "encrypt_pdf", "ocr_pdf"};
+    QTest::newRow("colour A3 device") << "Holmcrest.VN8-M11" << "pdf%jpeg%encrypt_pdf" << colour
+                                      << QStringList{"pdf", "jpeg", "compact Pdf"}
+                                      << QStringList{"pdf", "jpeg", "compact_pdf"};
+    QTest::newRow("no device name: the colour list") << "" << "pdf%jpeg%encrypt_pdf" << colour
+                                                     << QStringList{"pdf", "jpeg", "compact Pdf"}
+                                                     << QStringList{"pdf", "jpeg", "compact_pdf"};
+    QTest::newRow("format twice: every entry has its value") << "Holmcrest.VK7-01" << "pdf%jpeg%pdf%ocr_pdf"
+                                                             << colour
+                                                             << QStringList{"pdf", "jpeg", "searchable Pdf"}
+                                                             << QStringList{"pdf", "jpeg", "ocr_pdf"};
+}
+
+void tst_settingscan::fileFormatBox()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, vk7);
+    QFETCH(QString, colour);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, values);
+    kyvCommon::setLanguage(languageEnglish);
+    kyvCommon::setDeviceName(name);
+    kyvCommon::setOriFileFormatVk7(vk7);
+    kyvCommon::setOriFileFormatColor(colour);
+    kyvCommon::setOriDeviceColor(QStringLiteral("Holmcrest.VN8-M11%Holmcrest.VN8-M12%"));
+    Page page(m_dir->path());
+
+    QCOMPARE(itemsOf(page.box("comFileFormat")), items);
+    QMap<QString, int> expected;
+    for (int i = 0; i < values.size(); ++i)
+        expected.insert(values.at(i), i);
+    QCOMPARE(SettingProbe::textMap(page.w, "mapFileFormat"), expected);
+
+    // Choosing each entry stores its own value.
+    for (int i = values.size() - 1; i >= 0; --i) {
+        page.box("comFileFormat")->setCurrentIndex(i);
+        QCOMPARE(page.en.FileFormat, values.at(i));
+        QCOMPARE(fileValue("FileFormat"), values.at(i));
+    }
+}
+
+void tst_settingscan::resolution1200_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<bool>("windows7");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<QString>("stored"); // [Show] Dpi1200 afterwards
+
+    QTest::newRow("option off") << "no" << "Windows 10" << false << 64 << false << "yes";
+    QTest::newRow("option on, Windows 10") << "YES" << "Windows 10" << false << 64 << true << "yes";
+    QTest::newRow("option on, Windows 7 64 bit") << "yes" << "Windows 7" << true << 64 << true << "yes";
+    QTest::newRow("option on, Windows 7 32 bit") << "yes" << "Windows 7" << true << 32 << false << "no";
+    QTest::newRow("option on, this system") << "yes" << "" << false << -1 << true << "yes";
+}
+
+void tst_settingscan::resolution1200()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, product);
+    QFETCH(bool, windows7);
+    QFETCH(int, bits);
+    QFETCH(bool, offered);
+    QFETCH(QString, stored);
+    platform::SystemFacts facts;
+    facts.prettyProductName = product;
+    facts.windows7 = windows7;
+    facts.wordBits = bits;
+    if (!product.isEmpty())
+        platform::overrideSystemFacts(&facts);
+    kyvCommon::setDpi1200(option);
+
+    ProgramLog log;
+    Page page(m_dir->path());
+    QStringList expected{"100", "150", "200", "300", "400", "600"};
+    if (offered)
+        expected << "1200";
+    QCOMPARE(itemsOf(page.box("comResolution")), expected);
+    QCOMPARE(SettingProbe::mapResolution(page.w).value(1200, -1), offered ? 6 : -1);
+    QCOMPARE(kyvCommon::getDpi1200(), option.toUpper() == QLatin1String("YES") && offered);
+    QSettings cfg(m_cfg, QSettings::IniFormat);
+    QCOMPARE(cfg.value(QStringLiteral("Show/Dpi1200")).toString(), stored);
+    QCOMPARE(cfg.value(QStringLiteral("Show/Version")).toString(), QStringLiteral("1"));
+    QCOMPARE(log.count("win7 32 not use 1200 dpi"), stored == QLatin1String("no") ? 1 : 0);
+
+    // 1200 is chosen as a number.
+    if (offered) {
+        page.box("comResolution")->setCurrentIndex(6);
+        QCOMPARE(page.en.Resolution, 1200);
+        QCOMPARE(page.ch.Resolution, 1200);
+        QCOMPARE(fileValue("Resolution"), QStringLiteral("1200"));
+        QCOMPARE(log.count("is 1200 dpi main ui use 600"), 1);
+    }
+}
+
+// A generic build keeps the five form items (and the chosen one), and brings
+// them back after a build that left one entry.
+void tst_settingscan::exposureModeBox()
+{
+    kyvCommon::setLanguage(languageEnglish);
+    JivScannerParam stored = storedDefaults();
+    stored.ExposureMode = QStringLiteral("text_photo");
+    Page page(m_dir->path(), stored);
+    QComboBox* box = page.box("comExposureMode");
+    QCOMPARE(box->currentIndex(), 3);
+
+    QSignalSpy sent(&page.w, &setting::sendScanSetting);
+    SettingProbe::initSetUiShowEn(page.w);
+    QCOMPARE(box->currentIndex(), 3);
+
+    box->blockSignals(true);
+    box->clear();
+    box->addItem(QStringLiteral("text"));
+    box->blockSignals(false);
+    SettingProbe::initSetUiShowEn(page.w);
+    QCOMPARE(itemsOf(box),
+             QStringList({"text", "text and printed photo", "printed photo", "text and photo", "photo"}));
+    QCOMPARE(box->currentIndex(), 0);
+    // Building changes no record and announces nothing.
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(page.en.ExposureMode, QStringLiteral("text_photo"));
+}
+
+// --- Boxes from a stored record -------------------------------------------------------
+
+// A template shown on a page that shows the defaults: every box follows,
+// and each box that moved ran its handler once, inside the call.
+void tst_settingscan::setUiFromStoredValues()
+{
+    JivScannerParam stored;
+    stored.ColorMode = QStringLiteral("grayscale");
+    stored.OriginalSource = QStringLiteral("platen");
+    stored.OriginalSize = QStringLiteral("a4");
+    stored.Resolution = 300;
+    stored.DuplexMode = QStringLiteral("duplex");
+    stored.FileFormat = QStringLiteral("jpeg");
+    stored.ExposureMode = QStringLiteral("photo");
+    stored.ExposureLevel = 3;
+    stored.FileName = QStringLiteral("scan");
+    stored.Compression = QStringLiteral("mmr");
+    stored.CompressionRatio = QStringLiteral("high");
+    stored.DuplexDir = QStringLiteral("tablet");
+    stored.SpecialMode = QStringLiteral("blank_page_skip");
+    stored.Impermeability = false;
+    stored.OriginalMedium = QStringLiteral("Hou1");
+    stored.NextScanDialog = true;
+    JivScannerParam en = stored;
+    JivScannerParam ch = chineseOf(stored);
+
+    Page page(m_dir->path());
+    QSignalSpy sent(&page.w, &setting::sendScanSetting);
+    ProgramLog log;
+    page.w.getScanSetThenShow(&en, &ch);
+
+    const QMap<QString, int> shown = {
+        {"comColorMode", 2},   {"comOriginalSource", 1}, {"comOriginalSize", 5},   {"comResolution", 3},
+        {"comDuplexMode", 1},  {"comFileFormat", 2},     {"comExposureMode", 4},   {"comExposureLevel", 3},
+        {"comCompression", 2}, {"comCompressionRatio", 2}, {"comDuplexDir", 1},   {"comSpecialMode", 1},
+        {"comImpermeability", 1}, {"comOriginalMedium", 2}, {"comPlatenScan", 0},
+    };
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        QVERIFY2(page.box(qPrintable(it.key()))->currentIndex() == it.value(), qPrintable(it.key()));
+    QCOMPARE(child<QLineEdit>(page.w, "leSysSetFileName")->text(), QStringLiteral("scan"));
+
+    // One announcement per moved box, two for the exposure level; the
+    // resolution box showed 300 already.
+    QCOMPARE(log.count("on_comColorMode_currentIndexChanged is"), 1);
+    QCOMPARE(log.count("DuplexMode is"), 1);
+    QCOMPARE(log.count("Resolution is"), 0);
+    QCOMPARE(log.count("NextScanDialog is"), 1);
+    QCOMPARE(sent.count(), 15);
+    for (const QList<QVariant>& args : qAsConst(sent)) {
+        QCOMPARE(args.at(0).value<pScannerParam>(), &en);
+        QCOMPARE(args.at(1).value<pScannerParam>(), &ch);
+    }
+    // The handlers wrote back what was stored.
+    for (const char* key : {"ColorMode", "OriginalSource", "OriginalSize", "Resolution", "DuplexMode", "FileFormat",
+                            "ExposureMode", "ExposureLevel", "Compression", "CompressionRatio", "DuplexDir",
+                            "SpecialMode", "Impermeability", "OriginalMedium", "NextScanDialog"}) {
+        QCOMPARE(fieldText(en, key), fieldText(stored, key));
+        QCOMPARE(fieldText(ch, key), fieldText(chineseOf(stored), key));
+        QCOMPARE(fileValue(key), fieldText(stored, key));
+    }
+}
+
+void tst_settingscan::valuesOutsideTheMaps()
+{
+    JivScannerParam stored = storedDefaults();
+    stored.OriginalSize = QStringLiteral("letter");
+    stored.Resolution = 250;
+    Page page(m_dir->path(), stored);
+    // The boxes were on their first entries already: nothing ran.
+    QCOMPARE(page.box("comOriginalSize")->currentIndex(), 0);
+    QCOMPARE(page.box("comResolution")->currentIndex(), 0);
+    QCOMPARE(page.en.OriginalSize, QStringLiteral("letter"));
+    QCOMPARE(page.en.Resolution, 250);
+    QCOMPARE(SettingProbe::textMap(page.w, "mapOriginalSize").size(), 12);
+    QVERIFY(!SettingProbe::textMap(page.w, "mapOriginalSize").contains("letter"));
+
+    // Away from the first entry, an unknown value moves the box there and
+    // its handler stores the first entry's value.
+    page.box("comColorMode")->setCurrentIndex(2);
+    page.box("comSpecialMode")->setCurrentIndex(1);
+    page.en.ColorMode = QStringLiteral("sepia");
+    page.en.SpecialMode = QString();
+    QSignalSpy sent(&page.w, &setting::sendScanSetting);
+    QVERIFY(SettingProbe::setUiFromScanParam(page.w));
+    QCOMPARE(page.box("comColorMode")->currentIndex(), 0);
+    QCOMPARE(page.en.ColorMode, QStringLiteral("auto"));
+    QCOMPARE(page.ch.ColorMode, QStringLiteral("自动"));
+    QCOMPARE(fileValue("ColorMode"), QStringLiteral("auto"));
+    QCOMPARE(page.en.SpecialMode, QStringLiteral("none"));
+    QCOMPARE(sent.count(), 2);
+    QCOMPARE(SettingProbe::textMap(page.w, "mapColorMode").size(), 4);
+}
+
+void tst_settingscan::recordSlots()
+{
+    Page page(m_dir->path());
+    JivScannerParam en = storedDefaults();
+    JivScannerParam ch = chineseOf(en);
+    en.ColorMode = QStringLiteral("monochrome");
+    // Handing over the records alone leaves the boxes.
+    page.w.getScanParEn(&en);
+    page.w.getScanParCh(&ch);
+    QCOMPARE(SettingProbe::paramEn(page.w), &en);
+    QCOMPARE(SettingProbe::paramCh(page.w), &ch);
+    QCOMPARE(page.box("comColorMode")->currentIndex(), 0);
+
+    // A template shown: the boxes follow, the handlers write the new records.
+    JivScannerParam en2 = storedDefaults();
+    en2.ColorMode = QStringLiteral("grayscale");
+    JivScannerParam ch2 = chineseOf(en2);
+    ch2.ColorMode.clear();
+    page.w.getScanSetThenShow(&en2, &ch2);
+    QCOMPARE(SettingProbe::paramEn(page.w), &en2);
+    QCOMPARE(page.box("comColorMode")->currentIndex(), 2);
+    QCOMPARE(ch2.ColorMode, QStringLiteral("灰度"));
+    QCOMPARE(en.ColorMode, QStringLiteral("monochrome"));
+}
+
+void tst_settingscan::scanContinueLock_data()
+{
+    QTest::addColumn<bool>("bSet");
+    QTest::addColumn<bool>("nextScanDialog");
+    QTest::addColumn<bool>("enabledBefore");
+    QTest::addColumn<bool>("enabledAfter");
+    QTest::newRow("series runs, asking") << true << true << true << false;
+    QTest::newRow("series runs, not asking") << true << false << true << true;
+    QTest::newRow("series over") << false << true << false << true;
+    QTest::newRow("series over, not asking") << false << false << false << true;
+}
+
+void tst_settingscan::scanContinueLock()
+{
+    QFETCH(bool, bSet);
+    QFETCH(bool, nextScanDialog);
+    QFETCH(bool, enabledBefore);
+    QFETCH(bool, enabledAfter);
+    Page page(m_dir->path());
+    page.en.NextScanDialog = nextScanDialog;
+    page.box("comPlatenScan")->setEnabled(enabledBefore);
+    page.w.slotSetScanContinue(bSet);
+    QCOMPARE(page.box("comPlatenScan")->isEnabled(), enabledAfter);
+}
+
+// --- Change handlers ------------------------------------------------------------------
+
+void tst_settingscan::handlers_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("en");
+    QTest::addColumn<QString>("ch");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("emissions");
+
+    QTest::newRow("colour mode") << "comColorMode" << 2 << "ColorMode" << "grayscale" << "灰度" << "grayscale" << 1;
+    QTest::newRow("source") << "comOriginalSource" << 2 << "OriginalSource" << "feeder" << "送稿器" << "feeder" << 1;
+    QTest::newRow("size") << "comOriginalSize" << 5 << "OriginalSize" << "a4" << "a4" << "a4" << 1;
+    QTest::newRow("resolution") << "comResolution" << 5 << "Resolution" << "600" << "600" << "600" << 2;
+    QTest::newRow("duplex mode") << "comDuplexMode" << 1 << "DuplexMode" << "duplex" << "双面" << "duplex" << 1;
+    QTest::newRow("file format") << "comFileFormat" << 1 << "FileFormat" << "tiff" << "tiff" << "tiff" << 1;
+    QTest::newRow("exposure mode") << "comExposureMode" << 4 << "ExposureMode" << "photo" << "照片" << "photo" << 1;
+    QTest::newRow("exposure level") << "comExposureLevel" << 3 << "ExposureLevel" << "3" << "3" << "3" << 2;
+    QTest::newRow("compression") << "comCompression" << 2 << "Compression" << "mmr" << "mmr" << "mmr" << 1;
+    QTest::newRow("ratio") << "comCompressionRatio" << 1 << "CompressionRatio" << "middle" << "中等" << "middle" << 1;
+    QTest::newRow("duplex direction") << "comDuplexDir" << 1 << "DuplexDir" << "tablet" << "平板" << "tablet" << 1;
+    QTest::newRow("special mode") << "comSpecialMode" << 1 << "SpecialMode" << "blank_page_skip" << "跳过空白页"
+                                  << "blank_page_skip" << 1;
+    QTest::newRow("impermeability") << "comImpermeability" << 1 << "Impermeability" << "no" << "no" << "no" << 1;
+    QTest::newRow("medium") << "comOriginalMedium" << 3 << "OriginalMedium" << "Hou2" << "厚2" << "Hou2" << 1;
+    QTest::newRow("flatbed continue") << "comPlatenScan" << 0 << "NextScanDialog" << "yes" << "yes" << "yes" << 1;
+}
+
+void tst_settingscan::handlers()
+{
+    QFETCH(QString, box);
+    QFETCH(int, index);
+    QFETCH(QString, key);
+    QFETCH(QString, en);
+    QFETCH(QString, ch);
+    QFETCH(QString, file);
+    QFETCH(int, emissions);
+    Page page(m_dir->path());
+    QSignalSpy sent(&page.w, &setting::sendScanSetting);
+    QSignalSpy messages(&page.w, &setting::sigSendSetErrMsg);
+    const JivScannerParam before = page.en;
+
+    child<QComboBox>(page.w, qPrintable(box))->setCurrentIndex(index);
+    QCOMPARE(fieldText(page.en, key), en);
+    QCOMPARE(fieldText(page.ch, key), ch);
+    QCOMPARE(fileValue(key), file);
+    QCOMPARE(sent.count(), emissions);
+    QCOMPARE(sent.last().at(0).value<pScannerParam>(), &page.en);
+    QCOMPARE(sent.last().at(1).value<pScannerParam>(), &page.ch);
+    QCOMPARE(messages.count(), 0);
+    // Nothing else changed.
+    for (const char* other : {"ColorMode", "OriginalSource", "OriginalSize", "Resolution", "DuplexMode", "FileFormat",
+                              "ExposureMode", "ExposureLevel", "Compression", "CompressionRatio", "DuplexDir",
+                              "SpecialMode", "Impermeability", "OriginalMedium", "NextScanDialog", "PdfPassword"}) {
+        if (key != QLatin1String(other))
+            QVERIFY2(fieldText(page.en, other) == fieldText(before, other), other);
+    }
+    QVERIFY(!fileHas("PdfPassword"));
+}
+
+void tst_settingscan::emptyTextOrMapEndsEarly()
+{
+    for (const char* name : kScanBoxes) {
+        Page page(m_dir->path());
+        QComboBox* box = page.box(name);
+        const JivScannerParam before = page.en;
+        const QByteArray file = fileBytes(m_set);
+        QSignalSpy sent(&page.w, &setting::sendScanSetting);
+        ProgramLog log;
+
+        SettingProbe::clearAllMaps(page.w);
+        box->setCurrentIndex(box->currentIndex() == 1 ? 0 : 1);
+        box->clear(); // reports the empty text
+        QVERIFY2(sent.isEmpty(), name);
+        QVERIFY2(fileBytes(m_set) == file, name);
+        for (const char* key : {"ColorMode", "OriginalSource", "OriginalSize", "Resolution", "FileFormat",
+                                "ExposureLevel", "Impermeability", "NextScanDialog"})
+            QVERIFY2(fieldText(page.en, key) == fieldText(before, key), name);
+    }
+
+    // The empty text alone, with the maps in place.
+    Page page(m_dir->path());
+    QSignalSpy sent(&page.w, &setting::sendScanSetting);
+    for (const char* name : kScanBoxes)
+        page.box(name)->clear();
+    QCOMPARE(sent.count(), 0);
+}
+
+void tst_settingscan::indexWithoutKeyStoresEmptyValue()
+{
+    Page page(m_dir->path());
+    SettingProbe::textMap(page.w, "mapDuplexDir").remove(QStringLiteral("tablet"));
+    page.box("comDuplexDir")->setCurrentIndex(1);
+    QCOMPARE(page.en.DuplexDir, QString());
+    QCOMPARE(page.ch.DuplexDir, QString());
+    QVERIFY(fileHas("DuplexDir"));
+    QCOMPARE(fileValue("DuplexDir"), QString());
+}
+
+void tst_settingscan::legalSize_data()
+{
+    QTest::addColumn<int>("sourceBefore");
+    QTest::addColumn<bool>("feederListed");
+    QTest::addColumn<int>("sourceAfter");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("emissions");
+    QTest::newRow("feeder chosen") << 0 << true << 2 << "feeder" << 2;
+    QTest::newRow("feeder already chosen") << 2 << true << 2 << "feeder" << 1;
+    QTest::newRow("no feeder entry: first entry") << 1 << false << 0 << "auto" << 2;
+}
+
+void tst_settingscan::legalSize()
+{
+    QFETCH(int, sourceBefore);
+    QFETCH(bool, feederListed);
+    QFETCH(int, sourceAfter);
+    QFETCH(QString, source);
+    QFETCH(int, emissions);
+    kyvCommon::setLanguage(languageEnglish);
+    Page page(m_dir->path());
+    // A list with legal, as the newer size lists have.
+    QComboBox* size = page.box("comOriginalSize");
+    size->blockSignals(true);
+    size->addItem(QStringLiteral("legal"));
+    size->blockSignals(false);
+    SettingProbe::textMap(page.w, "mapOriginalSize").insert(QStringLiteral("legal"), 12);
+    page.box("comOriginalSource")->setCurrentIndex(sourceBefore);
+    if (!feederListed)
+        SettingProbe::textMap(page.w, "mapOriginalSource").remove(QStringLiteral("feeder"));
+
+    QSignalSpy sent(&page.w, &setting::sendScanSetting);
+    QStringList told;
+    QString sourceWhenTold;
+    connect(&page.w, &setting::sigSendSetErrMsg, this, [&](const QString& text) {
+        told << text;
+        sourceWhenTold = page.en.OriginalSource;
+    });
+    const QString sourceBeforeValue = page.en.OriginalSource;
+    size->setCurrentIndex(12);
+
+    QCOMPARE(told, QStringList{"legal size please use the feeder to scan"});
+    QCOMPARE(sourceWhenTold, sourceBeforeValue); // the switch follows the message
+    QCOMPARE(page.box("comOriginalSource")->currentIndex(), sourceAfter);
+    QCOMPARE(page.en.OriginalSource, source);
+    QCOMPARE(page.ch.OriginalSource, kyvCommon::getScanParChText(source));
+    QCOMPARE(fileValue("OriginalSource"), source);
+    QCOMPARE(page.en.OriginalSize, QStringLiteral("legal"));
+    QCOMPARE(page.ch.OriginalSize, QStringLiteral("legal"));
+    QCOMPARE(fileValue("OriginalSize"), QStringLiteral("legal"));
+    QCOMPARE(sent.count(), emissions);
+    QCOMPARE(SettingProbe::textMap(page.w, "mapOriginalSource").size(), feederListed ? 3 : 2);
+}
+
+void tst_settingscan::q5700Continue_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("locked");
+
+    QTest::newRow("Q5700 model") << "Holmcrest.Q5700-03" << defaultQ5700Models << true;
+    QTest::newRow("Q5700 model without the brand") << "q5700-08" << defaultQ5700Models << true;
+    QTest::newRow("another named device") << "Holmcrest.VK7-01" << defaultQ5700Models << false;
+    QTest::newRow("no device name") << "" << defaultQ5700Models << false;
+    QTest::newRow("empty Q5700 list") << "Holmcrest.Q5700-03" << "" << false;
+}
+
+void tst_settingscan::q5700Continue()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, list);
+    QFETCH(bool, locked);
+    kyvCommon::setQ5700Models(list);
+    Page page(m_dir->path());
+    kyvCommon::setDeviceName(name);
+    QComboBox* box = page.box("comPlatenScan");
+    QCOMPARE(box->currentIndex(), 1);
+    QSignalSpy sent(&page.w, &setting::sendScanSetting);
+
+    box->setCurrentIndex(0);
+    QCOMPARE(box->isEnabled(), !locked);
+    QCOMPARE(box->currentIndex(), locked ? 1 : 0);
+    QCOMPARE(page.en.NextScanDialog, !locked);
+    QCOMPARE(page.ch.NextScanDialog, !locked);
+    QCOMPARE(fileValue("NextScanDialog"), locked ? QStringLiteral("no") : QStringLiteral("yes"));
+    // Locked: the forced "no" ran the handler once more inside the first.
+    QCOMPARE(sent.count(), locked ? 2 : 1);
+
+    // The next build frees the box again.
+    SettingProbe::initSetUiShowEn(page.w);
+    QVERIFY(box->isEnabled());
+}
+
+void tst_settingscan::confirm_data()
+{
+    QTest::addColumn<bool>("rs4");
+    QTest::addColumn<int>("formatIndex");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("pdfPassword");
+    QTest::addColumn<QString>("field");
+
+    // Formats offered: pdf, jpeg, encrypt_pdf, ocr_pdf.
+    QTest::newRow("encrypted, empty password") << false << 2 << "" << false << "encrypt_pdf" << "" << "";
+    QTest::newRow("encrypted, letters and digits") << false << 2 << "Abc123" << false << "encrypt_pdf" << "Abc123"
+                                                   << "Abc123";
+    QTest::newRow("encrypted, 32 characters") << false << 2 << QString(32, 'z') << false << "encrypt_pdf"
+                                              << QString(32, 'z') << QString(32, 'z');
+    QTest::newRow("encrypted, blank") << false << 2 << "ab c" << true << "pdf" << "old" << "ab c";
+    QTest::newRow("encrypted, underscore") << false << 2 << "a_b" << true << "pdf" << "old" << "a_b";
+    QTest::newRow("encrypted, non-ASCII letter") << false << 2 << "pässword" << true << "pdf" << "old" << "pässword";
+    QTest::newRow("searchable") << false << 3 << "secret" << false << "ocr_pdf" << "" << "";
+    QTest::newRow("jpeg") << false << 1 << "secret" << false << "jpeg" << "" << "";
+    QTest::newRow("RS4 mode: untouched") << true << 1 << "secret" << false << "pdf" << "old" << "secret";
+}
+
+void tst_settingscan::confirm()
+{
+    QFETCH(bool, rs4);
+    QFETCH(int, formatIndex);
+    QFETCH(QString, password);
+    QFETCH(bool, refused);
+    QFETCH(QString, format);
+    QFETCH(QString, pdfPassword);
+    QFETCH(QString, field);
+    kyvCommon::setLanguage(languageEnglish);
+    kyvCommon::setOriFileFormatVk7(QStringLiteral("pdf%jpeg%encrypt_pdf%ocr_pdf%"));
+    Page page(m_dir->path());
+    SettingProbe::setIsRS4(page.w, rs4);
+    page.en.PdfPassword = page.ch.PdfPassword = QStringLiteral("old");
+    {
+        // Only the confirm button acts here.
+        const QSignalBlocker quiet(page.box("comFileFormat"));
+        page.box("comFileFormat")->setCurrentIndex(formatIndex);
+    }
+    auto* edit = child<QLineEdit>(page.w, "lePassWord");
+    edit->setText(password);
+    page.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page.w));
+    const QByteArray file = fileBytes(m_set);
+    Boxes boxes;
+    ProgramLog log;
+    QSignalSpy sent(&page.w, &setting::sendScanSetting);
+
+    QTest::mouseClick(child<QPushButton>(page.w, "btnScanArgsSet"), Qt::LeftButton);
+    QCOMPARE(page.en.FileFormat, format);
+    QCOMPARE(page.ch.FileFormat, format);
+    QCOMPARE(page.en.PdfPassword, pdfPassword);
+    QCOMPARE(page.ch.PdfPassword, pdfPassword);
+    QCOMPARE(edit->text(), field);
+    QCOMPARE(sent.count(), refused ? 0 : 1);
+    QCOMPARE(page.w.isVisible(), refused);
+    QCOMPARE(fileBytes(m_set), file); // confirming writes no file
+    if (!password.isEmpty())
+        QCOMPARE(log.count(password), 0);
+    if (refused) {
+        QCOMPARE(boxes.shown.size(), 1);
+        const modalPrompt::Request& box = boxes.shown.first();
+        QCOMPARE(box.parent, &page.w);
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.title, QStringLiteral("warn"));
+        QCOMPARE(box.text, QStringLiteral("Encrypt PDF password rules, passwords are uppercase and lowercase "
+                                          "letters or numbers, with a length of 0-32"));
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    } else {
+        QVERIFY(boxes.shown.isEmpty());
+    }
+}
+
+void tst_settingscan::fileFormatPassword_data()
+{
+    QTest::addColumn<bool>("rs4");
+    QTest::addColumn<int>("formatIndex");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("pdfPassword");
+
+    QTest::newRow("encrypted, good password") << false << 2 << "Abc123" << false << "encrypt_pdf" << "Abc123";
+    QTest::newRow("encrypted, blank in it") << false << 2 << "a b" << true << "pdf" << "old";
+    QTest::newRow("searchable: password cleared") << false << 3 << "Abc123" << false << "ocr_pdf" << "";
+    QTest::newRow("jpeg: password cleared") << false << 1 << "Abc123" << false << "jpeg" << "";
+    QTest::newRow("RS4 mode: password kept") << true << 1 << "Abc123" << false << "jpeg" << "old";
+}
+
+// The file-format handler takes the password over but never empties the field.
+void tst_settingscan::fileFormatPassword()
+{
+    QFETCH(bool, rs4);
+    QFETCH(int, formatIndex);
+    QFETCH(QString, password);
+    QFETCH(bool, refused);
+    QFETCH(QString, format);
+    QFETCH(QString, pdfPassword);
+    kyvCommon::setOriFileFormatVk7(QStringLiteral("pdf%jpeg%encrypt_pdf%ocr_pdf%"));
+    Page page(m_dir->path());
+    SettingProbe::setIsRS4(page.w, rs4);
+    page.en.PdfPassword = page.ch.PdfPassword = QStringLiteral("old");
+    child<QLineEdit>(page.w, "lePassWord")->setText(password);
+    const QString fileBefore = fileValue("FileFormat");
+    Boxes boxes;
+    ProgramLog log;
+    QSignalSpy sent(&page.w, &setting::sendScanSetting);
+
+    page.box("comFileFormat")->setCurrentIndex(formatIndex);
+    QCOMPARE(page.box("comFileFormat")->currentIndex(), formatIndex);
+    QCOMPARE(page.en.FileFormat, format);
+    QCOMPARE(page.en.PdfPassword, pdfPassword);
+    QCOMPARE(page.ch.PdfPassword, pdfPassword);
+    QCOMPARE(fileValue("FileFormat"), refused ? fileBefore : format);
+    QCOMPARE(child<QLineEdit>(page.w, "lePassWord")->text(), password);
+    QCOMPARE(boxes.shown.size(), refused ? 1 : 0);
+    if (refused) {
+        QCOMPARE(boxes.shown.first().parent, &page.w);
+        QCOMPARE(boxes.shown.first().title, QStringLiteral("提示"));
+        QCOMPARE(boxes.shown.first().text, QStringLiteral("加密pdf密码规则、密码是大小写字母或者数字、长度为0-32"));
+    }
+    QCOMPARE(sent.count(), refused ? 0 : 1);
+    QVERIFY(!fileHas("PdfPassword"));
+    QCOMPARE(log.count(password), 0);
+}
+
+// --- Format rules -----------------------------------------------------------------------
+
+void tst_settingscan::formatRules_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("rs4");
+    QTest::addColumn<QString>("modeType");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("startColour");
+    QTest::addColumn<QString>("startFormat");
+    QTest::addColumn<int>("startResolution");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("format");
+
+    // Formats offered: pdf 0, tiff 1, jpeg 2, compact_pdf 3; resolutions 100
+    // to 600 at 0 to 5, 1200 at 6.
+    const QString rs4 = QStringLiteral("Holmcrest.RS4-A01");
+    const QString en600 = QStringLiteral("600dpi Color scanning Please select jpeg/pdf format");
+    const QString zh600 = QStringLiteral("600dpi彩色扫描、请使用jpeg/pdf格式");
+    const QString ru600 = QStringLiteral("600dpi Цвет сканирование,Выберите формат jpeg/pdf");
+    QTest::newRow("600 dpi chosen (english)") << languageEnglish << true << "RS4" << rs4 << "fullcolor" << "tiff" << 300
+                                              << "comResolution" << 5 << en600 << "jpeg";
+    QTest::newRow("1200 dpi chosen (chinese)") << languageChinese << true << "RS4" << rs4 << "fullcolor" << "tiff"
+                                               << 300 << "comResolution" << 6 << "1200 " + zh600 << "jpeg";
+    QTest::newRow("full colour chosen (russian)") << languageRussian << true << "RS4" << rs4 << "grayscale" << "tiff"
+                                                  << 600 << "comColorMode" << 1 << ru600 << "jpeg";
+    QTest::newRow("tiff chosen") << languageEnglish << true << "RS4" << rs4 << "fullcolor" << "jpeg" << 600
+                                 << "comFileFormat" << 1 << en600 << "jpeg";
+    QTest::newRow("unknown mode type") << languageEnglish << true << "XYZ-9" << rs4 << "fullcolor" << "tiff" << 300
+                                       << "comResolution" << 5 << en600 << "jpeg";
+    QTest::newRow("400 dpi") << languageEnglish << true << "RS4" << rs4 << "fullcolor" << "tiff" << 300
+                             << "comResolution" << 4 << "" << "tiff";
+    QTest::newRow("PW name") << languageEnglish << true << "RS4" << "PH-PW02" << "fullcolor" << "tiff" << 300
+                             << "comResolution" << 5 << "" << "tiff";
+    QTest::newRow("PW mode type") << languageEnglish << true << "PW-P01" << rs4 << "fullcolor" << "tiff" << 300
+                                  << "comResolution" << 5 << "" << "tiff";
+    QTest::newRow("no device name") << languageEnglish << true << "RS4" << "" << "fullcolor" << "tiff" << 300
+                                    << "comResolution" << 5 << "" << "tiff";
+    QTest::newRow("no mode type") << languageEnglish << true << "" << rs4 << "fullcolor" << "tiff" << 300
+                                  << "comResolution" << 5 << "" << "tiff";
+    QTest::newRow("outside RS4 mode") << languageEnglish << false << "RS4" << rs4 << "fullcolor" << "tiff" << 300
+                                      << "comResolution" << 5 << "" << "tiff";
+
+    const QString enMono = QStringLiteral("Color mode black and white - please scan in PDF format");
+    const QString zhMono = QStringLiteral("色彩模式黑白--请使用pdf格式扫描");
+    const QString ruMono = QStringLiteral("Черно - белый - используйте формат pdf для сканирования");
+    QTest::newRow("black and white chosen with jpeg (english)") << languageEnglish << false << "" << "VK7" << "auto"
+                                                                << "jpeg" << 300 << "comColorMode" << 3 << enMono
+                                                                << "pdf";
+    QTest::newRow("jpeg chosen in black and white (chinese)") << languageChinese << false << "" << "VK7"
+                                                              << "monochrome" << "pdf" << 300 << "comFileFormat"
+                                                              << 2 << zhMono << "pdf";
+    QTest::newRow("compact pdf chosen (russian)") << languageRussian << false << "" << "VK7" << "monochrome"
+                                                  << "tiff" << 300 << "comFileFormat" << 3 << ruMono << "pdf";
+    QTest::newRow("tiff stays") << languageEnglish << false << "" << "VK7" << "monochrome" << "pdf" << 300
+                                << "comFileFormat" << 1 << "" << "tiff";
+    QTest::newRow("pdf stays") << languageEnglish << false << "" << "VK7" << "monochrome" << "tiff" << 300
+                               << "comFileFormat" << 0 << "" << "pdf";
+    QTest::newRow("black and white in RS4 mode") << languageEnglish << true << "" << rs4 << "auto" << "jpeg" << 300
+                                                 << "comColorMode" << 3 << "" << "jpeg";
+}
+
+void tst_settingscan::formatRules()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, rs4);
+    QFETCH(QString, modeType);
+    QFETCH(QString, name);
+    QFETCH(QString, startColour);
+    QFETCH(QString, startFormat);
+    QFETCH(int, startResolution);
+    QFETCH(QString, box);
+    QFETCH(int, index);
+    QFETCH(QString, message);
+    QFETCH(QString, format);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setDpi1200(QStringLiteral("yes"));
+    kyvCommon::setOriFileFormatVk7(QStringLiteral("pdf%tiff%jpeg%compact_pdf"));
+    JivScannerParam stored = storedDefaults();
+    stored.ColorMode = startColour;
+    stored.FileFormat = startFormat;
+    stored.Resolution = startResolution;
+    Page page(m_dir->path(), stored);
+    QCOMPARE(page.en.FileFormat, startFormat);
+    kyvCommon::setDeviceName(name);
+    kyvCommon::setScanModeType(modeType);
+    SettingProbe::setIsRS4(page.w, rs4);
+    QSignalSpy messages(&page.w, &setting::sigSendSetErrMsg);
+
+    child<QComboBox>(page.w, qPrintable(box))->setCurrentIndex(index);
+    QCOMPARE(messages.count(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(messages.first().first().toString(), message);
+    QCOMPARE(page.en.FileFormat, format);
+    QCOMPARE(page.ch.FileFormat, format);
+    QCOMPARE(fileValue("FileFormat"), format);
+    QCOMPARE(page.box("comFileFormat")->currentIndex(),
+             SettingProbe::textMap(page.w, "mapFileFormat").value(format));
+}
+
+// The set-up runs the black-and-white rule without its message.
+void tst_settingscan::blackAndWhiteAtSetUpIsSilent()
+{
+    Page page(m_dir->path());
+    {
+        const QSignalBlocker colour(page.box("comColorMode"));
+        const QSignalBlocker format(page.box("comFileFormat"));
+        page.box("comColorMode")->setCurrentIndex(3);
+        page.box("comFileFormat")->setCurrentIndex(2);
+    }
+    page.en.ColorMode = QStringLiteral("monochrome");
+    page.en.FileFormat = QStringLiteral("jpeg");
+    QSignalSpy messages(&page.w, &setting::sigSendSetErrMsg);
+    SettingProbe::checkIsSupportBlackJpg(page.w, false);
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(page.en.FileFormat, QStringLiteral("pdf"));
+    QCOMPARE(page.box("comFileFormat")->currentIndex(), 0);
+    QCOMPARE(fileValue("FileFormat"), QStringLiteral("pdf"));
+
+    // In RS4 mode the rule does nothing.
+    page.en.FileFormat = QStringLiteral("jpeg");
+    SettingProbe::setIsRS4(page.w, true);
+    SettingProbe::checkIsSupportBlackJpg(page.w, true);
+    QCOMPARE(page.en.FileFormat, QStringLiteral("jpeg"));
+    QCOMPARE(messages.count(), 0);
+}
+
+void tst_settingscan::familyTestsReadTheWindowsDeviceData()
+{
+    Page page(m_dir->path());
+    kyvCommon::setOriSizeNewDevice(QStringLiteral("Holmcrest.RS4-A25%Holmcrest.RS4-A26%"));
+    kyvCommon::setOriSizeNewDeviceDuplex(QStringLiteral("Holmcrest.RS4-A26%"));
+    kyvCommon::setOriSizeNewUsb(QStringLiteral("VID_206D&PID_0285%VID_206D&PID_0286%"));
+    kyvCommon::setOriSizeNewUsbTypeDuplex(QStringLiteral("VID_206D&PID_0286%"));
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RS4-A25"));
+
+    SettingProbe::setDeviceData(page.w, connectTypeNet, QString());
+    QCOMPARE(SettingProbe::checkIsOriSizeNew(page.w), 1);
+    QVERIFY(!SettingProbe::checkIsMultiScan(page.w, QStringLiteral("Holmcrest.RS4-A25")));
+    SettingProbe::setDeviceData(page.w, connectTypeLinuxUsbJiv, QStringLiteral("vid_206d&pid_0286"));
+    QCOMPARE(SettingProbe::checkIsOriSizeNew(page.w), 2);
+    SettingProbe::setDeviceData(page.w, connectTypeWinUsb, QStringLiteral("vid_206d&pid_0295"));
+    QVERIFY(SettingProbe::checkIsMultiScan(page.w, QStringLiteral("Holmcrest.RS4-A25")));
+    QVERIFY(SettingProbe::checkIsMultiScan(page.w, QStringLiteral("Holmcrest.VN8-M03")));
+
+    QVERIFY(!SettingProbe::checkIsPWModeScan(page.w));
+    kyvCommon::setScanModeType(QStringLiteral("PW-P01"));
+    ProgramLog log;
+    QVERIFY(SettingProbe::checkIsPWModeScan(page.w));
+    QCOMPARE(log.count("check modetype and is pw scan mdoe"), 1);
+    QCOMPARE(log.count("check name and is pw scan mdoe"), 0);
+}
+
+// --- Saving ----------------------------------------------------------------------------
+
+void tst_settingscan::savers()
+{
+    Page page(m_dir->path());
+    QSignalSpy sent(&page.w, &setting::sendScanSetting);
+    // The announcement comes before the write.
+    QString fileWhenSent;
+    connect(&page.w, &setting::sendScanSetting, this, [&] { fileWhenSent = fileValue("ColorMode"); });
+
+    QVERIFY(SettingProbe::saveStr(page.w, "ColorMode", "grayscale"));
+    QCOMPARE(fileWhenSent, QString());
+    QCOMPARE(fileValue("ColorMode"), QStringLiteral("grayscale"));
+    QVERIFY(SettingProbe::saveStr(page.w, "ColorMode", "grayscale"));
+    QCOMPARE(fileWhenSent, QStringLiteral("grayscale"));
+    QCOMPARE(sent.count(), 2); // also for an unchanged value
+
+    QVERIFY(SettingProbe::saveBool(page.w, "Impermeability", true));
+    QCOMPARE(fileValue("Impermeability"), QStringLiteral("yes"));
+    QVERIFY(SettingProbe::saveBool(page.w, "Impermeability", false));
+    QCOMPARE(fileValue("Impermeability"), QStringLiteral("no"));
+    QVERIFY(SettingProbe::saveInt(page.w, "PagesPerFile", -7));
+    QCOMPARE(fileValue("PagesPerFile"), QStringLiteral("-7"));
+    QCOMPARE(sent.count(), 2);
+
+    QSettings cfg(m_cfg, QSettings::IniFormat);
+    SettingProbe::set1200Dpi(page.w, false);
+    cfg.sync();
+    QCOMPARE(cfg.value(QStringLiteral("Show/Dpi1200")).toString(), QStringLiteral("no"));
+    SettingProbe::set1200Dpi(page.w, true);
+    cfg.sync();
+    QCOMPARE(cfg.value(QStringLiteral("Show/Dpi1200")).toString(), QStringLiteral("yes"));
+    QCOMPARE(cfg.value(QStringLiteral("Log/LogManage")).toString(), QStringLiteral("Yes"));
+}
+
+// A file that cannot be written is logged as an error; the savers keep their
+// answer and the records their value.
+void tst_settingscan::failedWritesAreLogged()
+{
+    Page page(m_dir->path());
+    // The folder of both files is a plain file.
+    QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString set = blocker.fileName() + QStringLiteral("/jivScanSetDefault.ini");
+    const QString cfg = blocker.fileName() + QStringLiteral("/jivScanConfig.ini");
+    kyvCommon::setScanSetParFilePath(set);
+    kyvCommon::setCfgFilePath(cfg);
+    ProgramLog log;
+    QSignalSpy sent(&page.w, &setting::sendScanSetting);
+
+    page.box("comColorMode")->setCurrentIndex(2);
+    QCOMPARE(page.en.ColorMode, QStringLiteral("grayscale"));
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(log.count(QStringLiteral("write %1 failed").arg(set)), 1);
+    QVERIFY(SettingProbe::saveBool(page.w, "Impermeability", false));
+    QVERIFY(SettingProbe::saveInt(page.w, "PagesPerFile", 1));
+    QCOMPARE(log.count(QStringLiteral("write %1 failed").arg(set)), 3);
+    SettingProbe::set1200Dpi(page.w, false);
+    QCOMPARE(log.count(QStringLiteral("write %1 failed").arg(cfg)), 1);
+    QVERIFY(!QFile::exists(set));
+}
+
+QTEST_MAIN(tst_settingscan)
+#include "tst_settingscan.moc"

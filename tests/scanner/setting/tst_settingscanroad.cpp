@@ -1,0 +1,208 @@
+// The scan-parameter page tried as a new user would: the shipped
+// configuration files in a fresh folder, the settings window opened from the
+// main window, several boxes changed with the keyboard and confirmed; then a
+// restart, the page and [jivScanSet] showing the choices, and the next scan
+// request carrying them to the (fake) device; last, the built program started
+// on the same files, setting its page from them.
+
+#include "mainwindowfixture.h"
+#include "scanfixture.h"
+#include "settingfixture.h"
+
+#include "protocol/protocolclient.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <unistd.h>
+
+namespace {
+
+QString shipped(const char* name)
+{
+    return QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+// Up and down arrows on the closed box until it shows text.
+bool chooseWithKeys(QComboBox* box, const QString& text)
+{
+    const int wanted = box->findText(text);
+    if (wanted < 0)
+        return false;
+    for (int guard = 0; guard < 30 && box->currentIndex() != wanted; ++guard)
+        QTest::keyClick(box, wanted > box->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+    return box->currentIndex() == wanted;
+}
+
+// What the user chooses: box, entry text (Chinese interface) and the value
+// in [jivScanSet].
+struct Choice {
+    const char* box;
+    const char* text;
+    const char* key;
+    const char* value;
+};
+const Choice kChoices[] = {
+    {"comColorMode", "灰度", "ColorMode", "grayscale"},
+    {"comOriginalSource", "玻璃台", "OriginalSource", "platen"},
+    {"comDuplexMode", "双面", "DuplexMode", "duplex"},
+    {"comResolution", "600", "Resolution", "600"},
+    {"comFileFormat", "jpeg", "FileFormat", "jpeg"},
+    {"comOriginalSize", "a4", "OriginalSize", "a4"},
+    {"comExposureLevel", "3", "ExposureLevel", "3"},
+    {"comSpecialMode", "跳过空白页", "SpecialMode", "blank_page_skip"},
+    {"comPlatenScan", "是", "NextScanDialog", "yes"},
+};
+
+} // namespace
+
+class tst_settingscanroad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void choicesSurviveARestartAndReachTheScan();
+};
+
+void tst_settingscanroad::initTestCase()
+{
+    QVERIFY2(QFile::exists(QStringLiteral(KORVO_SCANNER_EXE)), KORVO_SCANNER_EXE);
+    spdlog::set_level(spdlog::level::err);
+    protocolClient::getInstance(QString());
+}
+
+void tst_settingscanroad::choicesSurviveARestartAndReachTheScan()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(mwtest::useConfigFiles(home.path(), mwtest::readFile(shipped("jivScanConfig.ini")),
+                                   mwtest::readFile(shipped("jivScanSetDefault.ini"))));
+    const QString scanSet = home.filePath(QStringLiteral("jivScanSetDefault.ini"));
+    // The lists start-up reads from the shipped configuration.
+    kyvCommon::setLanguage(QStringLiteral("chinese"));
+    kyvCommon::setOriFileFormatVk7(QStringLiteral("pdf%jpeg%tiff%encrypt_pdf%ocr_pdf%"));
+    kyvCommon::setOriFileFormatColor(QStringLiteral("pdf%jpeg%tiff%"));
+    kyvCommon::setOriDeviceColor(QStringLiteral("Holmcrest.VN8-M11%Holmcrest.VN8-M12%"));
+    PromptRecorder prompts;
+
+    // First session.
+    {
+        MainWindow w;
+        QVERIFY(w.init(QString()));
+        w.show();
+        setting* page = setting::getInstanceEx();
+        QVERIFY(page->isHidden());
+        QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("btnSet")), Qt::LeftButton);
+        QVERIFY(page->isVisible());
+
+        for (const Choice& c : kChoices)
+            QVERIFY2(chooseWithKeys(child<QComboBox>(*page, c.box), QString::fromUtf8(c.text)), c.box);
+        QTest::mouseClick(child<QPushButton>(*page, "btnScanArgsSet"), Qt::LeftButton);
+        QVERIFY(page->isHidden());
+        QVERIFY(prompts.boxes.isEmpty());
+
+        // The main window holds the choices for its next scan.
+        JivScannerParam* en = MainWindowProbe::paramEn(w);
+        QVERIFY(MainWindowProbe::scanSettingReceived(w));
+        QCOMPARE(en->ColorMode, QStringLiteral("grayscale"));
+        QCOMPARE(MainWindowProbe::paramCh(w)->ColorMode, QStringLiteral("灰度"));
+        QCOMPARE(en->Resolution, 600);
+        QCOMPARE(en->NextScanDialog, true);
+    }
+    for (const Choice& c : kChoices)
+        QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/") + QLatin1String(c.key)),
+                 QString::fromLatin1(c.value));
+    QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/PdfPassword")), QString());
+
+    // Second session; a new process would start with empty value maps.
+    setting* page = setting::getInstanceEx();
+    SettingProbe::clearAllMaps(*page);
+    MainWindow w;
+    QVERIFY(w.init(QString()));
+    for (const Choice& c : kChoices)
+        QVERIFY2(child<QComboBox>(*page, c.box)->currentText() == QString::fromUtf8(c.text), c.box);
+    JivScannerParam* en = MainWindowProbe::paramEn(w);
+    QCOMPARE(en->OriginalSource, QStringLiteral("platen"));
+    QCOMPARE(en->ExposureLevel, 3);
+    QCOMPARE(en->SpecialMode, QStringLiteral("blank_page_skip"));
+    for (const Choice& c : kChoices)
+        QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/") + QLatin1String(c.key)),
+                 QString::fromLatin1(c.value));
+
+    // The next scan request carries them.
+    QTemporaryDir dst;
+    scanfx::ScanDevice device;
+    QVERIFY(device.start());
+    protocolClient pc(nullptr);
+    scanfx::prepare(pc, dst.path());
+    scanfx::pointAt(pc, QStringLiteral("net"), device.dev.port());
+    scanfx::OneThread thread;
+    QFuture<QVector<QString>> job =
+        thread.run([&pc, en, &dst] { return pc.startScanTh(en, true, dst.path(), pc.getDeviceInfo()); });
+    QVERIFY(scanfx::finish(job, 60000));
+    const QList<FakeDevice::Frame> starts = device.framesOf(0x0300);
+    QVERIFY2(starts.size() == 1, qPrintable(QString::number(device.receivedTypes().size())));
+    const QJsonObject asked = QJsonDocument::fromJson(starts.first().json.toUtf8()).object();
+    QCOMPARE(asked.value("ColorMode").toString(), QStringLiteral("grayscale"));
+    QCOMPARE(asked.value("OriginalSource").toString(), QStringLiteral("platen"));
+    QCOMPARE(asked.value("DuplexMode").toString(), QStringLiteral("duplex"));
+    QCOMPARE(asked.value("Resolution").toInt(), 600);
+    QCOMPARE(asked.value("OriginalSize").toString(), QStringLiteral("a4"));
+    QCOMPARE(asked.value("ExposureLevel").toInt(), 3);
+    QCOMPARE(asked.value("SpecialMode").toString(), QStringLiteral("blank_page_skip"));
+
+    // The built program on the same files sets its page from them.
+    QTemporaryDir app;
+    QTemporaryDir tmp;
+    QVERIFY(app.isValid() && tmp.isValid());
+    const QString exe = app.filePath(QStringLiteral("korvoScanner"));
+    QVERIFY(::link(KORVO_SCANNER_EXE, QFile::encodeName(exe).constData()) == 0 ||
+            QFile::copy(QStringLiteral(KORVO_SCANNER_EXE), exe));
+    QVERIFY(QFile::copy(home.filePath(QStringLiteral("jivScanSetDefault.ini")),
+                        app.filePath(QStringLiteral("jivScanSetDefault.ini"))));
+    // USB discovery: the start-up search decides at once and the main window opens.
+    QByteArray config = mwtest::readFile(home.filePath(QStringLiteral("jivScanConfig.ini")));
+    QVERIFY(config.contains("\ndeviceType=\n"));
+    config.replace("\ndeviceType=\n", "\ndeviceType=USB\n");
+    QVERIFY(mwtest::writeFile(app.filePath(QStringLiteral("jivScanConfig.ini")), config));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp.path());
+    env.insert(QStringLiteral("KORVO_AUTO_ANSWER"), QStringLiteral("default"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(home.path());
+    program.start(exe, QStringList());
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains("main ui init finish") && program.state() != QProcess::NotRunning && clock.elapsed() < 30000) {
+        program.waitForReadyRead(100);
+        out += program.readAllStandardOutput();
+    }
+    program.kill();
+    program.waitForFinished(5000);
+    QVERIFY2(out.contains("main ui init finish"), out.constData());
+    for (const char* line : {"mapColorMode key grayscale", "comOriginalSource key platen", "Resolution is 600",
+                             "mapFileFormat key jpeg", "ExposureLevel is 3", "mapSpecialMode key blank_page_skip"})
+        QVERIFY2(out.contains(line), line);
+    for (const Choice& c : kChoices)
+        QCOMPARE(mwtest::iniValue(app.filePath(QStringLiteral("jivScanSetDefault.ini")),
+                                  QStringLiteral("jivScanSet/") + QLatin1String(c.key)),
+                 QString::fromLatin1(c.value));
+}
+
+QTEST_MAIN(tst_settingscanroad)
+#include "tst_settingscanroad.moc"

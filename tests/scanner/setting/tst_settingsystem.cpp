@@ -1,0 +1,765 @@
+// The settings window's system page offscreen, on temporary INI files: the
+// configuration read at set-up, every writer with its key, value and signal
+// order, picture naming and the confirm button, the JPEG counter, the PDF
+// join, clearing, and the log export in a temporary application folder.
+
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "common/sharedConstants.h"
+#include "settingLogExport.h"
+#include "settingfixture.h"
+#include "zip/ZipTool.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Records every box (with its button captions) and answers it.
+struct Boxes {
+    explicit Boxes(QMessageBox::StandardButton answer = QMessageBox::Ok)
+    {
+        modalPrompt::setHook([this, answer](const modalPrompt::Request& r) {
+            shown.append(r);
+            // A prepared box is a hidden top-level window while it is asked.
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(top)) {
+                    for (QAbstractButton* b : box->buttons())
+                        captions << b->text();
+                }
+            }
+            return r.buttons.testFlag(answer) ? answer : modalPrompt::pickAnswer(r, QString());
+        });
+    }
+    ~Boxes() { modalPrompt::setHook(nullptr); }
+    QList<modalPrompt::Request> shown;
+    QStringList captions;
+};
+
+// Answers folder questions and keeps them.
+struct Folders {
+    explicit Folders(const QString& answer)
+    {
+        modalPrompt::setFileHook([this, answer](const modalPrompt::FileRequest& r) {
+            asked.append(r);
+            return answer;
+        });
+    }
+    ~Folders() { modalPrompt::setFileHook(nullptr); }
+    QList<modalPrompt::FileRequest> asked;
+};
+
+QString iniValue(const QString& path, const QString& key)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
+    return ini.value(key).toString();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString jpegAt(const QString& path)
+{
+    QImage image(80, 60, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image.save(path, "JPG") ? path : QString();
+}
+
+int pdfPages(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return -1;
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class tst_settingsystem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void configurationRead_data();
+    void configurationRead();
+    void testPageRemovedByItself();
+    void writers_data();
+    void writers();
+    void pushScanFromTheMainWindow();
+    void skinWhileCaptionsAreFilled();
+    void pictureNaming();
+    void confirmButton();
+    void counter_data();
+    void counter();
+    void joinToPdf_data();
+    void joinToPdf();
+    void joinWithoutPictures();
+    void clearing_data();
+    void clearing();
+    void enoughJpgFiles();
+
+    void logPaths_data();
+    void logPaths();
+    void logExport_data();
+    void logExport();
+    void logExportFromTheButton();
+    void logExportCancelled();
+    void sharedTemporaryFolderIsPrivate();
+
+private:
+    // A window with its records; the set-up already read the configuration.
+    struct Window {
+        Window()
+        {
+            w.getScanParEn(&en);
+            w.getScanParCh(&ch);
+        }
+        JivScannerParam en;
+        JivScannerParam ch;
+        setting w;
+    };
+    void writeCfg(const QByteArray& text) { QVERIFY(writeFile(m_cfg, text)); }
+    QString cfgValue(const QString& key) const { return iniValue(m_cfg, key); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_cfg;
+};
+
+void tst_settingsystem::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_cfg = m_dir->filePath(QStringLiteral("jivScanConfig.ini"));
+    writeCfg("[Log]\nLogManage=Yes\n");
+    kyvCommon::setCfgFilePath(m_cfg);
+    kyvCommon::setScanSetParFilePath(m_dir->filePath(QStringLiteral("jivScanSetDefault.ini")));
+    kyvCommon::setLanguage(languageChinese);
+    kyvCommon::setUiSkinType(0);
+    kyvCommon::setUiShowUseQss(QString());
+    kyvCommon::setUiShowOne(QString());
+    kyvCommon::setUiWidth(1920);
+    kyvCommon::setUiHeight(1040);
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.VN8-M01"));
+    kyvCommon::setLogUseSysTempPath(false);
+    kyvCommon::clearScanFilePath();
+}
+
+void tst_settingsystem::cleanup()
+{
+    modalPrompt::setHook(nullptr);
+    modalPrompt::setFileHook(nullptr);
+    kyvCommon::clearScanFilePath();
+    qunsetenv("TMPDIR");
+}
+
+// --- Reading the configuration -----------------------------------------------------
+
+void tst_settingsystem::configurationRead_data()
+{
+    QTest::addColumn<QByteArray>("cfg");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("connType");
+    QTest::addColumn<bool>("logManage");
+    QTest::addColumn<bool>("testPage");  // the image-test page stays, chTestMode checked
+    QTest::addColumn<int>("idScan");     // -1 group hidden, 0 shown unchecked, 1 shown checked
+    QTest::addColumn<int>("push");       // -1 disabled, 0 enabled unchecked, 1 enabled checked
+    QTest::addColumn<QString>("log");
+
+    QTest::newRow("empty groups: the defaults") << QByteArray("[Log]\n") << languageChinese << connectTypeNet << true
+                                                << false << -1 << 0 << "id scan not show in set ui";
+    QTest::newRow("LogManage exact") << QByteArray("[Log]\nLogManage=yes\n") << languageChinese << connectTypeNet
+                                     << false << false << -1 << 0 << "strLogManage is yes";
+    QTest::newRow("IsTestModel exact: yes is off")
+        << QByteArray("[Test]\nIsTestModel=yes\n") << languageChinese << connectTypeNet << true << false << -1 << 0
+        << "remove test ui";
+    QTest::newRow("IsTestModel Yes, chinese") << QByteArray("[Test]\nIsTestModel=Yes\n") << languageChinese
+                                              << connectTypeNet << true << true << -1 << 0 << "strTestManage is Yes";
+    QTest::newRow("IsTestModel Yes, english") << QByteArray("[Test]\nIsTestModel=Yes\n") << languageEnglish
+                                              << connectTypeNet << true << false << -1 << 0
+                                              << "russian remove test ui";
+    QTest::newRow("IsTestModel Yes, russian") << QByteArray("[Test]\nIsTestModel=Yes\n") << languageRussian
+                                              << connectTypeNet << true << false << -1 << 0
+                                              << "russian remove test ui";
+    QTest::newRow("IDScanShow Yes, OpenIDScan any case")
+        << QByteArray("[IDScan]\nIDScanShow=Yes\nOpenIDScan=YeS\n") << languageChinese << connectTypeNet << true
+        << false << 1 << 0 << "IDScanShow is Yes OpenIDScan is YeS";
+    QTest::newRow("IDScanShow yes, OpenIDScan no") << QByteArray("[IDScan]\nIDScanShow=yes\nOpenIDScan=no\n")
+                                                   << languageChinese << connectTypeNet << true << false << 0 << 0
+                                                   << "IDScanShow is yes OpenIDScan is no";
+    QTest::newRow("IDScanShow YES, OpenIDScan missing") << QByteArray("[IDScan]\nIDScanShow=YES\n")
+                                                        << languageChinese << connectTypeNet << true << false << 0
+                                                        << 0 << "IDScanShow is YES OpenIDScan is no";
+    QTest::newRow("IDScanShow no") << QByteArray("[IDScan]\nIDScanShow=no\nOpenIDScan=yes\n") << languageChinese
+                                   << connectTypeNet << true << false << -1 << 0 << "id scan not show in set ui";
+    QTest::newRow("network, OpenPushScan Yes") << QByteArray("[PushScan]\nOpenPushScan=Yes\n") << languageChinese
+                                               << connectTypeNet << true << false << -1 << 1 << "init log manage";
+    QTest::newRow("network, OpenPushScan exact") << QByteArray("[PushScan]\nOpenPushScan=YES\n") << languageChinese
+                                                 << connectTypeNet << true << false << -1 << 0 << "init log manage";
+    QTest::newRow("USB, OpenPushScan Yes") << QByteArray("[PushScan]\nOpenPushScan=Yes\n") << languageChinese
+                                           << connectTypeLinuxUsbJiv << true << false << -1 << -1
+                                           << "only net use push scan";
+}
+
+void tst_settingsystem::configurationRead()
+{
+    QFETCH(QByteArray, cfg);
+    QFETCH(QString, language);
+    QFETCH(QString, connType);
+    QFETCH(bool, logManage);
+    QFETCH(bool, testPage);
+    QFETCH(int, idScan);
+    QFETCH(int, push);
+    QFETCH(QString, log);
+    writeCfg(cfg + "\n[Test]\nTestModelPic=pattern.jpg\n");
+    kyvCommon::setLanguage(language);
+    setting w;
+    SettingProbe::initLanguageShow(w);
+    SettingProbe::setDeviceData(w, connType, QString());
+    auto* pushBox = child<QCheckBox>(w, "chPushScan");
+    pushBox->setChecked(true); // a disabled box keeps its state
+    ProgramLog programLog;
+    QVERIFY(SettingProbe::initLogManage(w));
+
+    QCOMPARE(child<QCheckBox>(w, "chLogManage")->isChecked(), logManage);
+    auto* tabs = child<QTabWidget>(w, "tabWi");
+    QCOMPARE(tabs->indexOf(child(w, "tabScanTest")) >= 0, testPage);
+    QCOMPARE(tabs->count(), testPage ? 4 : 3);
+    QCOMPARE(child(w, "tabScanTest")->isEnabled(), testPage);
+    QCOMPARE(child<QCheckBox>(w, "chTestMode")->isChecked(), testPage);
+    QCOMPARE(!child(w, "gbIDScan")->isHidden(), idScan >= 0);
+    if (idScan >= 0)
+        QCOMPARE(child<QCheckBox>(w, "cbIDScan")->isChecked(), idScan == 1);
+    QCOMPARE(pushBox->isEnabled(), push >= 0);
+    QCOMPARE(pushBox->isChecked(), push != 0);
+    QVERIFY2(programLog.count(log) >= 1, qPrintable(log));
+    QCOMPARE(SettingProbe::testPicPath(w), QCoreApplication::applicationDirPath() + QStringLiteral("/pattern.jpg"));
+}
+
+// The page is found by itself wherever it stands; a second reading removes
+// no other page.
+void tst_settingsystem::testPageRemovedByItself()
+{
+    setting w;
+    auto* tabs = child<QTabWidget>(w, "tabWi");
+    QWidget* testPage = child(w, "tabScanTest");
+    tabs->removeTab(tabs->indexOf(testPage));
+    tabs->insertTab(0, testPage, QStringLiteral("test"));
+    QVERIFY(SettingProbe::initLogManage(w));
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->indexOf(testPage), -1);
+    QVERIFY(SettingProbe::initLogManage(w));
+    QCOMPARE(tabs->count(), 3);
+    for (const char* page : {"tabScanSet", "tabPreSet", "tabSysSet"})
+        QVERIFY(tabs->indexOf(child(w, page)) >= 0);
+}
+
+// --- Writers ----------------------------------------------------------------------------
+
+void tst_settingsystem::writers_data()
+{
+    QTest::addColumn<QString>("action");  // "click:<box>:<checked before>" or "index:<box>:<index>"
+    QTest::addColumn<QString>("key");     // "Group/Key"
+    QTest::addColumn<QString>("value");   // written value, "" none
+    QTest::addColumn<QString>("signal");  // signal emitted before the write, "" none
+    QTest::addColumn<bool>("argument");
+
+    QTest::newRow("push scan on") << "click:chPushScan:0" << "PushScan/OpenPushScan" << "Yes"
+                                  << "sigStartPushScan" << true;
+    QTest::newRow("push scan off") << "click:chPushScan:1" << "PushScan/OpenPushScan" << "No" << "sigStartPushScan"
+                                   << false;
+    QTest::newRow("logging on") << "click:chLogManage:0" << "Log/LogManage" << "Yes" << "" << false;
+    QTest::newRow("logging off") << "click:chLogManage:1" << "Log/LogManage" << "No" << "" << false;
+    QTest::newRow("test mode on") << "click:chTestMode:0" << "Test/IsTestModel" << "Yes" << "sendTestMode" << true;
+    QTest::newRow("test mode off") << "click:chTestMode:1" << "Test/IsTestModel" << "No" << "sendTestMode" << false;
+    QTest::newRow("identity card on") << "click:cbIDScan:0" << "IDScan/OpenIDScan" << "yes" << "sigScanTips" << true;
+    QTest::newRow("identity card off") << "click:cbIDScan:1" << "IDScan/OpenIDScan" << "no" << "sigScanTips"
+                                       << false;
+    QTest::newRow("language chinese") << "index:cbLanguage:0" << "Language/UiShow" << "chinese" << "" << false;
+    QTest::newRow("language english") << "index:cbLanguage:1" << "Language/UiShow" << "english" << "" << false;
+    QTest::newRow("language russian") << "index:cbLanguage:2" << "Language/UiShow" << "russian" << "" << false;
+    QTest::newRow("language box emptied") << "index:cbLanguage:-1" << "Language/UiShow" << "" << "" << false;
+    QTest::newRow("skin blue") << "index:comSkin:0" << "Language/UiSkinType" << "blue" << "" << false;
+    QTest::newRow("skin red") << "index:comSkin:1" << "Language/UiSkinType" << "red" << "" << false;
+    QTest::newRow("skin other: blue") << "index:comSkin:2" << "Language/UiSkinType" << "blue" << "" << false;
+    QTest::newRow("skin box emptied") << "index:comSkin:-1" << "Language/UiSkinType" << "" << "" << false;
+}
+
+void tst_settingsystem::writers()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, signal);
+    QFETCH(bool, argument);
+    QVERIFY(QFile::remove(m_cfg)); // a writer creates the file
+    Window win;
+    setting& w = win.w;
+    SettingProbe::initLanguageShow(w);
+    const QStringList parts = action.split(QLatin1Char(':'));
+
+    QStringList seen; // signal argument and the file's value at that moment
+    const auto record = [&](bool on) { seen << QString::number(on) << iniValue(m_cfg, key); };
+    connect(&w, &setting::sigStartPushScan, &w, [&](bool on) { if (signal == "sigStartPushScan") record(on); });
+    connect(&w, &setting::sendTestMode, &w, [&](bool on) { if (signal == "sendTestMode") record(on); });
+    connect(&w, &setting::sigScanTips, &w, [&](bool on) { if (signal == "sigScanTips") record(on); });
+    kyvCommon::setIsIDScan(QStringLiteral("no"));
+
+    if (parts.at(0) == QLatin1String("click")) {
+        auto* box = child<QCheckBox>(w, qPrintable(parts.at(1)));
+        box->setChecked(parts.at(2) == QLatin1String("1"));
+        box->click();
+    } else {
+        auto* box = child<QComboBox>(w, qPrintable(parts.at(1)));
+        const int index = parts.at(2).toInt();
+        while (box->count() <= index)
+            box->addItem(QStringLiteral("green"));
+        {
+            const QSignalBlocker blocker(box); // so that the index below is a change
+            box->setCurrentIndex(index == 0 ? 1 : 0);
+        }
+        if (index < 0)
+            box->clear();
+        else
+            box->setCurrentIndex(index);
+    }
+
+    QCOMPARE(iniValue(m_cfg, key), value);
+    if (!signal.isEmpty())
+        QCOMPARE(seen, QStringList({QString::number(argument), QString()}));
+    else
+        QVERIFY(seen.isEmpty());
+    if (key == QLatin1String("IDScan/OpenIDScan"))
+        QCOMPARE(kyvCommon::getIsIDScan(), argument);
+}
+
+// The main window's report sets the box without a click: nothing is started
+// or stopped again, and the file follows. A click reaches the main window's
+// push-scan slot.
+void tst_settingsystem::pushScanFromTheMainWindow()
+{
+    Window win;
+    auto* box = child<QCheckBox>(win.w, "chPushScan");
+    QSignalSpy start(&win.w, &setting::sigStartPushScan);
+    box->setChecked(true);
+    win.w.slotSetPushScan(false);
+    QVERIFY(!box->isChecked());
+    QCOMPARE(cfgValue(QStringLiteral("PushScan/OpenPushScan")), QStringLiteral("No"));
+    win.w.slotSetPushScan(true);
+    QVERIFY(box->isChecked());
+    QCOMPARE(cfgValue(QStringLiteral("PushScan/OpenPushScan")), QStringLiteral("Yes"));
+    QCOMPARE(start.count(), 0);
+
+    win.w.slotSetUiIDScanEnabled(false);
+    QVERIFY(!child(win.w, "cbIDScan")->isEnabled());
+    win.w.slotSetUiIDScanEnabled(true);
+    QVERIFY(child(win.w, "cbIDScan")->isEnabled());
+}
+
+// While the captions fill the form a skin change writes nothing.
+void tst_settingsystem::skinWhileCaptionsAreFilled()
+{
+    Window win;
+    auto* skin = child<QComboBox>(win.w, "comSkin");
+    SettingProbe::setLanguageShown(win.w, false);
+    ProgramLog programLog;
+    skin->setCurrentIndex(skin->currentIndex() == 0 ? 1 : 0);
+    QCOMPARE(programLog.count("not init ret"), 1);
+    QVERIFY(cfgValue(QStringLiteral("Language/UiSkinType")).isEmpty());
+}
+
+// --- Picture naming and the confirm button -----------------------------------------------
+
+void tst_settingsystem::pictureNaming()
+{
+    Window win;
+    QSignalSpy names(&win.w, &setting::sendPicName);
+    auto* date = child<QCheckBox>(win.w, "checkBoxDate");
+    auto* time = child<QCheckBox>(win.w, "checkBoxTime");
+    auto* number = child<QCheckBox>(win.w, "checkBoxPicNum");
+    for (QCheckBox* box : {date, time, number})
+        box->setChecked(true);
+    child<QLineEdit>(win.w, "leSysSetFileName")->setText(QStringLiteral("Scan"));
+
+    const auto last = [&names] {
+        const QList<QVariant> args = names.last();
+        const PicNameInfos infos = args.at(1).value<PicNameInfos>();
+        return QStringLiteral("%1 %2%3%4")
+            .arg(args.at(0).toString())
+            .arg(infos.bDate)
+            .arg(infos.bTime)
+            .arg(infos.bPicNum);
+    };
+    QCOMPARE(names.count(), 1);
+    time->click();
+    QCOMPARE(last(), QStringLiteral("Scan 101"));
+    number->click();
+    QCOMPARE(last(), QStringLiteral("Scan 100"));
+    date->click();
+    QCOMPARE(last(), QStringLiteral("Scan 000"));
+    // The prefix handler does not read the boxes; an empty prefix goes on.
+    date->setChecked(true);
+    child<QLineEdit>(win.w, "leSysSetFileName")->clear();
+    QCOMPARE(last(), QStringLiteral(" 000"));
+    QCOMPARE(names.count(), 5);
+}
+
+void tst_settingsystem::confirmButton()
+{
+    for (const QString& prefix : {QStringLiteral("Invoice"), QString()}) {
+        Window win;
+        win.en.FileName = QStringLiteral("Image");
+        win.ch.FileName = QStringLiteral("Image");
+        win.w.show();
+        child<QLineEdit>(win.w, "leSysSetFileName")->setText(prefix);
+        QStringList order;
+        connect(&win.w, &setting::sendScanSetting, &win.w, [&](pScannerParam en, pScannerParam ch) {
+            order << QStringLiteral("setting ") + en->FileName + QLatin1Char('/') + ch->FileName;
+        });
+        connect(&win.w, &setting::sendPicName, &win.w,
+                [&](const QString& name, PicNameInfos) { order << QStringLiteral("name ") + name; });
+        QTest::mouseClick(child<QPushButton>(win.w, "btnSysSet"), Qt::LeftButton);
+        QCOMPARE(order, QStringList({"setting " + prefix + "/" + prefix, "name " + prefix}));
+        QVERIFY(win.w.isHidden());
+        QVERIFY(!QFile::exists(kyvCommon::getScanSetParFilePath()));
+    }
+}
+
+// --- Scanned JPEG pictures ---------------------------------------------------------------
+
+void tst_settingsystem::counter_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+
+    QTest::newRow("jpg +1") << "jpg" << true << 2 << 3;
+    QTest::newRow("jpeg -1") << "jpeg" << false << 2 << 1;
+    QTest::newRow("JPG: exact only") << "JPG" << true << 2 << 2;
+    QTest::newRow("pdf") << "pdf" << true << 2 << 2;
+    QTest::newRow("99 stays 99") << "jpg" << true << 99 << 99;
+    QTest::newRow("0 stays 0") << "jpeg" << false << 0 << 0;
+}
+
+void tst_settingsystem::counter()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, add);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    Window win;
+    auto* count = child<QSpinBox>(win.w, "spPicCounts");
+    count->setValue(before);
+    win.w.slotShowScanCounts(format, add);
+    QCOMPARE(count->value(), after);
+}
+
+void tst_settingsystem::joinToPdf_data()
+{
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("first"); // index of the picture the PDF is named after
+
+    QTest::newRow("latest 3 of 5") << 5 << 3 << 3 << 2;
+    QTest::newRow("5 asked, 3 there") << 3 << 5 << 3 << 0;
+}
+
+void tst_settingsystem::joinToPdf()
+{
+    QFETCH(int, pictures);
+    QFETCH(int, asked);
+    QFETCH(int, pages);
+    QFETCH(int, first);
+    Window win;
+    win.en.OriginalSize = QStringLiteral("a4");
+    QVector<QString> paths;
+    for (int i = 0; i < pictures; ++i)
+        paths << jpegAt(m_dir->filePath(QStringLiteral("p%1.scan.jpg").arg(i)));
+    kyvCommon::saveScanFilePath(paths);
+    child<QSpinBox>(win.w, "spPicCounts")->setValue(asked);
+    Boxes boxes;
+    ProgramLog programLog;
+    auto* button = child<QPushButton>(win.w, "btnCovertToPdf");
+    button->click();
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.shown.size(), 1, 30000);
+    QVERIFY(button->isEnabled());
+    const QString pdf = m_dir->filePath(QStringLiteral("p%1.pdf").arg(first));
+    QCOMPARE(boxes.shown.first().title, QStringLiteral("pdf"));
+    QCOMPARE(boxes.shown.first().text, QStringLiteral("pdf--->") + QFileInfo(pdf).absoluteFilePath());
+    QCOMPARE(programLog.count(QStringLiteral("need covert pic size is %1").arg(pages)), 1);
+    QCOMPARE(pdfPages(pdf), pages);
+    QCOMPARE(kyvCommon::getScanJpgFilePaths(), paths);
+    QCOMPARE(child<QSpinBox>(win.w, "spPicCounts")->value(), asked);
+    for (const QString& path : paths)
+        QVERIFY(QFile::exists(path));
+}
+
+// Nothing to join: the count goes to 0 with the message; a count of 0 does
+// nothing at all.
+void tst_settingsystem::joinWithoutPictures()
+{
+    Window win;
+    SettingProbe::initLanguageShow(win.w);
+    Boxes boxes;
+    auto* count = child<QSpinBox>(win.w, "spPicCounts");
+    auto* button = child<QPushButton>(win.w, "btnCovertToPdf");
+    count->setValue(2);
+    button->click();
+    QCOMPARE(count->value(), 0);
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown.first().title, QStringLiteral("提示"));
+    QCOMPARE(boxes.shown.first().text, QStringLiteral("请先扫描生成jpg"));
+
+    kyvCommon::saveScanFilePath(QVector<QString>{jpegAt(m_dir->filePath(QStringLiteral("one.jpg")))});
+    ProgramLog programLog;
+    button->click(); // count 0: the handler ends at once
+    QCOMPARE(programLog.count("covert pic to pdf"), 1);
+    QCOMPARE(programLog.count("scan jpg files count"), 0);
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY(button->isEnabled());
+}
+
+void tst_settingsystem::clearing_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("captions");
+
+    QTest::newRow("chinese, yes") << languageChinese << true << QStringList{"否", "是"};
+    QTest::newRow("english, no") << languageEnglish << false << QStringList{"no", "yes"};
+    QTest::newRow("russian, yes") << languageRussian << true << QStringList{"Да", "Нет"};
+}
+
+void tst_settingsystem::clearing()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, captions);
+    kyvCommon::setLanguage(language);
+    Window win;
+    SettingProbe::initLanguageShow(win.w);
+    auto* count = child<QSpinBox>(win.w, "spPicCounts");
+    count->setValue(4);
+    const QVector<QString> jpgs{jpegAt(m_dir->filePath(QStringLiteral("a.jpg"))),
+                                jpegAt(m_dir->filePath(QStringLiteral("b.jpeg")))};
+    const QString pdf = m_dir->filePath(QStringLiteral("c.pdf"));
+    QVERIFY(writeFile(pdf, "%PDF"));
+    kyvCommon::saveScanFilePath(jpgs + QVector<QString>{pdf});
+
+    Boxes boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+    child<QPushButton>(win.w, "btnClearAllPics")->click();
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown.first().icon, QMessageBox::Warning);
+    QCOMPARE(boxes.shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(sorted(boxes.captions), sorted(captions));
+    QCOMPARE(count->value(), yes ? 0 : 4);
+    QCOMPARE(kyvCommon::getScanJpgFilePaths().isEmpty(), yes);
+    QCOMPARE(kyvCommon::getScanFilePaths().isEmpty(), yes);
+    for (const QString& jpg : jpgs)
+        QCOMPARE(QFile::exists(jpg), !yes);
+    QVERIFY(QFile::exists(pdf));
+
+    // Nothing left to clear: no question.
+    if (yes) {
+        child<QPushButton>(win.w, "btnClearAllPics")->click();
+        QCOMPARE(boxes.shown.size(), 1);
+    }
+}
+
+void tst_settingsystem::enoughJpgFiles()
+{
+    setting w;
+    kyvCommon::saveScanFilePath(QStringLiteral("/x/a.jpg"));
+    kyvCommon::saveScanFilePath(QStringLiteral("/x/b.JPG"));
+    kyvCommon::saveScanFilePath(QStringLiteral("/x/c.jpeg"));
+    kyvCommon::saveScanFilePath(QStringLiteral("/x/d.pdf"));
+    QVERIFY(SettingProbe::hasEnoughJpgFiles(w, 0));
+    QVERIFY(SettingProbe::hasEnoughJpgFiles(w, 2));
+    QVERIFY(!SettingProbe::hasEnoughJpgFiles(w, 3));
+}
+
+// --- Log export ---------------------------------------------------------------------------
+
+void tst_settingsystem::logPaths_data()
+{
+    QTest::addColumn<bool>("useTemp");
+    QTest::addColumn<QString>("programName");
+    QTest::addColumn<QStringList>("expected"); // base, program log, library log, temporary folder
+
+    QTest::newRow("switch off") << false << "jivScanner.log"
+                                << QStringList{"/app", "/app/logs/jivScanner.log", "/app/logs/jivCommon.log",
+                                               "/app/logOut"};
+    QTest::newRow("switch on") << true << "korvoScanner.log"
+                               << QStringList{"/tmp/u/scan", "/tmp/u/scan/logs/korvoScanner.log",
+                                              "/tmp/u/scan/logs/scanCommon.log", "/tmp/u/scan/logOut"};
+}
+
+void tst_settingsystem::logPaths()
+{
+    QFETCH(bool, useTemp);
+    QFETCH(QString, programName);
+    QFETCH(QStringList, expected);
+    const settingLogExport::Paths p = settingLogExport::paths(useTemp, "/app", "/tmp/u", programName);
+    QCOMPARE(QStringList({p.base, p.programLog, p.libraryLog, p.tempFolder}), expected);
+    QCOMPARE(p.sharedRoot, useTemp ? QStringLiteral("/tmp/u") : QString());
+}
+
+void tst_settingsystem::logExport_data()
+{
+    QTest::addColumn<QString>("before"); // "", "archive", "folder", "leftover", "stranger"
+    QTest::addColumn<bool>("removed");   // the temporary folder is gone afterwards
+
+    QTest::newRow("plain") << "" << true;
+    QTest::newRow("an archive already there") << "archive" << true;
+    QTest::newRow("a folder named like the archive") << "folder" << true;
+    QTest::newRow("a left-over logOut") << "leftover" << true;
+    QTest::newRow("logOut holding another file") << "stranger" << false;
+}
+
+// In a temporary application folder: both logs into the archive, the
+// temporary folder removed when it holds only the two copies.
+void tst_settingsystem::logExport()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, removed);
+    const QString app = m_dir->filePath(QStringLiteral("app"));
+    const QString chosen = m_dir->filePath(QStringLiteral("chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    const settingLogExport::Paths p = settingLogExport::paths(false, app, QString(), QStringLiteral("jivScanner.log"));
+    QVERIFY(writeFile(p.programLog, "program log\n"));
+    QVERIFY(writeFile(p.libraryLog, "library log\n"));
+    const QString archive = chosen + QStringLiteral("/scan-log.zip");
+    if (before == QLatin1String("archive"))
+        QVERIFY(writeFile(archive, "not a zip"));
+    if (before == QLatin1String("folder"))
+        QVERIFY(writeFile(archive + QStringLiteral("/inner/old.txt"), "old"));
+    if (before == QLatin1String("leftover"))
+        QVERIFY(writeFile(p.tempFolder + QStringLiteral("/jivScanner.log"), "older copy"));
+    if (before == QLatin1String("stranger"))
+        QVERIFY(writeFile(p.tempFolder + QStringLiteral("/notes.txt"), "keep"));
+
+    ProgramLog programLog;
+    QCOMPARE(settingLogExport::exportTo(archive, p), removed);
+    QCOMPARE(programLog.count("exist not need create"), before == "leftover" || before == "stranger" ? 1 : 0);
+    QCOMPARE(programLog.count(QStringLiteral("del dir ret ") + (removed ? "true" : "false")), 1);
+    QVERIFY(QFileInfo(archive).isFile());
+    QStringList expected{"jivCommon.log", "jivScanner.log"};
+    if (before == QLatin1String("stranger"))
+        expected << "notes.txt";
+    QCOMPARE(sorted(ZipTool::getFileList(archive)), sorted(expected));
+    QCOMPARE(QFileInfo::exists(p.tempFolder), !removed);
+
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    ZipTool::extractDir(archive, out);
+    QFile copy(out + QStringLiteral("/jivScanner.log"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("program log\n"));
+}
+
+// The button with the switch on: the logs of the temporary location, the
+// folder question captioned in the language and starting on the desktop.
+void tst_settingsystem::logExportFromTheButton()
+{
+    const QString temp = m_dir->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temp));
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    kyvCommon::setLogUseSysTempPath(true);
+    kyvCommon::setLogFilePathAndName(temp + QStringLiteral("/scan/logs/korvoScanner.log"),
+                                     QStringLiteral("korvoScanner.log"));
+    QVERIFY(writeFile(temp + QStringLiteral("/scan/logs/korvoScanner.log"), "program"));
+    QVERIFY(writeFile(temp + QStringLiteral("/scan/logs/scanCommon.log"), "library"));
+    kyvCommon::setLanguage(languageEnglish);
+    Window win;
+    SettingProbe::initLanguageShow(win.w);
+    const QString chosen = m_dir->filePath(QStringLiteral("chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    Folders folders(chosen);
+    child<QPushButton>(win.w, "btnLogOut")->click();
+
+    QCOMPARE(folders.asked.size(), 1);
+    QCOMPARE(folders.asked.first().kind, modalPrompt::FileRequest::ExistingDirectory);
+    QCOMPARE(folders.asked.first().caption, QStringLiteral("Select folder"));
+    QCOMPARE(folders.asked.first().dir, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    QCOMPARE(sorted(ZipTool::getFileList(chosen + QStringLiteral("/scan-log.zip"))),
+             QStringList({"korvoScanner.log", "scanCommon.log"}));
+    QVERIFY(!QFileInfo::exists(temp + QStringLiteral("/scan/logOut")));
+    kyvCommon::setLogUseSysTempPath(false);
+}
+
+// A cancelled folder question: nothing copied, nothing zipped, nothing at
+// the file-system root.
+void tst_settingsystem::logExportCancelled()
+{
+    const QString temp = m_dir->filePath(QStringLiteral("tmp"));
+    QVERIFY(writeFile(temp + QStringLiteral("/scan/logs/korvoScanner.log"), "program"));
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    kyvCommon::setLogUseSysTempPath(true);
+    kyvCommon::setLogFilePathAndName(QString(), QStringLiteral("korvoScanner.log"));
+    const bool rootArchiveBefore = QFileInfo::exists(QStringLiteral("/scan-log.zip"));
+    Window win;
+    Folders folders{QString()};
+    ProgramLog programLog;
+    child<QPushButton>(win.w, "btnLogOut")->click();
+    QCOMPARE(folders.asked.size(), 1);
+    QCOMPARE(programLog.count("no folder chosen, log export ends"), 1);
+    QVERIFY(!QFileInfo::exists(temp + QStringLiteral("/scan/logOut")));
+    QCOMPARE(QFileInfo::exists(QStringLiteral("/scan-log.zip")), rootArchiveBefore);
+    QCOMPARE(programLog.count("compress path"), 0);
+    kyvCommon::setLogUseSysTempPath(false);
+}
+
+// In the shared temporary location the folder is made private, and one
+// that is not ours (here: a symbolic link) is refused.
+void tst_settingsystem::sharedTemporaryFolderIsPrivate()
+{
+    const QString temp = m_dir->filePath(QStringLiteral("tmp"));
+    const settingLogExport::Paths p = settingLogExport::paths(true, QString(), temp, QStringLiteral("korvoScanner.log"));
+    QVERIFY(writeFile(p.programLog, "program"));
+    const QString archive = m_dir->filePath(QStringLiteral("scan-log.zip"));
+    QVERIFY(settingLogExport::exportTo(archive, p));
+    QCOMPARE(ZipTool::getFileList(archive), QStringList({"korvoScanner.log"}));
+
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QFile::link(elsewhere, p.tempFolder));
+    QVERIFY(QFile::remove(archive));
+    QVERIFY(!settingLogExport::exportTo(archive, p));
+    QVERIFY(!QFileInfo::exists(archive));
+    QVERIFY(QDir(elsewhere).isEmpty());
+}
+
+QTEST_MAIN(tst_settingsystem)
+#include "tst_settingsystem.moc"

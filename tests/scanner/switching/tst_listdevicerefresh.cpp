@@ -1,0 +1,307 @@
+// The device list's Find: the settings it reads at every refresh, the merged
+// order of USB devices, replies and remembered devices, the timings, and one
+// end-of-search step at a time against late replies and time-outs.
+
+#include "common/discovery.h"
+#include "common/sharedConstants.h"
+#include "fakediscovery.h"
+#include "fakeusb.h"
+#include "listDevice.h"
+#include "switchingfixture.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTimer>
+#include <spdlog/spdlog.h>
+
+using namespace switchtest;
+
+struct listDeviceProbe {
+    static QVector<QString>& foundDevices(listDevice& w) { return w.foundDevices; }
+    static QStringList listQueryRequest(listDevice& w) { return w.listQueryRequest; }
+    static QString acceptedText(listDevice& w) { return w.strQueryReponsePre; }
+    static QString showAll(listDevice& w) { return w.strShowAllDevice; }
+    static QString vid(listDevice& w) { return w.strLinuxUsbVid; }
+    static QMap<QString, QString> productNames(listDevice& w) { return w.mapLinuxUsbPid; }
+    static int rows(listDevice& w) { return w.tableModel->rowCount(); }
+};
+using Probe = listDeviceProbe;
+
+Q_DECLARE_METATYPE(QVector<FakeDiscoveryResponder::Answer>)
+
+namespace {
+
+const QHostAddress kResponder(QStringLiteral("127.0.0.157"));
+const QString kSender = QStringLiteral("127.0.0.158");
+
+const QByteArray kSettings = "[BroadCast]\nQueryRequest=Q1%Q2\nQueryReponsePre=Z9%\n"
+                             "[Show]\nShowAllDevice=\n"
+                             "[LinuxUsb]\nVid=206D\nPids=0231&RUQ-M1%0275&RUQ-M2%\n";
+const QString kUsbFixed = QStringLiteral("scan-winUsb;scan-winUsb;") + defaultWinUsbDevicePath;
+
+FakeDiscoveryResponder::Answer reply(const QByteArray& text, int delayMs = 0, int repeat = 1)
+{
+    FakeDiscoveryResponder::Answer a;
+    a.text = text;
+    a.delayMs = delayMs;
+    a.repeat = repeat;
+    a.from = QHostAddress(kSender);
+    return a;
+}
+
+QPushButton* findButton(listDevice& w)
+{
+    return w.findChild<QPushButton*>(QStringLiteral("btnFindDevice"));
+}
+
+} // namespace
+
+class tst_listdevicerefresh : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        spdlog::set_level(spdlog::level::err);
+        discovery::setTargetsForTest({kResponder.toString()});
+    }
+
+    void cleanupTestCase() { discovery::setTargetsForTest({}); }
+
+    void init()
+    {
+        kyvCommon::setLanguage(QStringLiteral("english"));
+        kyvCommon::setUiSkinType(0);
+        kyvCommon::setLogUseSysTempPath(false);
+    }
+
+    void initFindDevice_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("queries");
+        QTest::addColumn<QString>("accepted");
+        QTest::addColumn<QString>("vid");
+        QTest::addColumn<QStringList>("products"); // key=model
+        QTest::newRow("complete") << kSettings << true << QStringList{"Q1", "Q2"} << "Z9%" << "206D"
+                                  << QStringList{"0231=RUQ-M1", "0275=RUQ-M2"};
+        QTest::newRow("trailing %: an empty query")
+            << QByteArray("[BroadCast]\nQueryRequest=a%b%\nPre=P\n[LinuxUsb]\nVid=1\n") << true
+            << QStringList{"a", "b", ""} << "P" << "1" << QStringList();
+        QTest::newRow("every other key joined, in key order")
+            << QByteArray("[BroadCast]\nQueryRequest=Q\nB=2\nA=1\nXQueryRequestY=no\n[LinuxUsb]\nVid=1\n") << true
+            << QStringList{"Q"} << "12" << "1" << QStringList();
+        QTest::newRow("empty request: one empty query, no products")
+            << QByteArray("[BroadCast]\nQueryRequest=\nPre=P\n[LinuxUsb]\nVid=1\nPids=0231&M1%\n") << false
+            << QStringList{""} << "P" << "" << QStringList();
+        QTest::newRow("no vid: products read")
+            << QByteArray("[BroadCast]\nQueryRequest=Q\nPre=P\n[LinuxUsb]\nPids=0231&M1%\n") << false
+            << QStringList{"Q"} << "P" << "" << QStringList{"0231=M1"};
+        QTest::newRow("values run together")
+            << QByteArray("[BroadCast]\nQueryRequest=Q\nPre=P\n[LinuxUsb]\nVid=1\nA=0231&M1\nB=0275&M2%\n") << true
+            << QStringList{"Q"} << "P" << "1" << QStringList{"0231=M10275"};
+        QTest::newRow("later key wins, element without &")
+            << QByteArray("[BroadCast]\nQueryRequest=Q\nPre=P\n[LinuxUsb]\nVid=1\nA=0231&M1%0231&M9%junk%\n") << true
+            << QStringList{"Q"} << "P" << "1" << QStringList{"0231=M9"};
+    }
+
+    void initFindDevice()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, result);
+        QFETCH(QStringList, queries);
+        QFETCH(QString, accepted);
+        QFETCH(QString, vid);
+        QFETCH(QStringList, products);
+        Setup setup(ini);
+        listDevice w;
+        QCOMPARE(w.initFindDevice(), result);
+        QCOMPARE(Probe::listQueryRequest(w), queries);
+        QCOMPARE(Probe::acceptedText(w), accepted);
+        QCOMPARE(Probe::vid(w), vid);
+        QStringList got;
+        const QMap<QString, QString> names = Probe::productNames(w);
+        for (auto it = names.begin(); it != names.end(); ++it)
+            got.append(it.key() + QLatin1Char('=') + it.value());
+        QCOMPARE(got, products);
+    }
+
+    // A file that does not open keeps the queries and ShowAllDevice of the last reading.
+    void unreadableFileKeepsQueries()
+    {
+        Setup setup(kSettings + "[Show]\nShowAllDevice=yes\n");
+        listDevice w;
+        QVERIFY(w.initFindDevice());
+        kyvCommon::setCfgFilePath(setup.cfgPath() + QStringLiteral(".missing"));
+        QVERIFY(!w.initFindDevice());
+        QCOMPARE(Probe::listQueryRequest(w), (QStringList{"Q1", "Q2"}));
+        QVERIFY(Probe::acceptedText(w).isEmpty());
+        QVERIFY(Probe::vid(w).isEmpty());
+        QVERIFY(Probe::productNames(w).isEmpty());
+    }
+
+    void refresh_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<QVector<FakeDiscoveryResponder::Answer>>("answers");
+        QTest::addColumn<QList<QByteArray>>("queries");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QStringList>("pinged");
+        QTest::addColumn<bool>("timeout");
+        using Answers = QVector<FakeDiscoveryResponder::Answer>;
+        const QByteArray remembered = "[Devices]\ndevice1=M1&" + kSender.toLatin1() +
+                                      "\ndevice2=M3&127.0.0.151\ndevice3=M4&127.0.0.153\n";
+        const QString added = QStringLiteral("net;Holmcrest.M3.xxx;127.0.0.151");
+        QTest::newRow("merged order")
+            << kSettings + remembered << true << Answers{reply("Holmcrest.M1.0001"), reply("Alpha.M2.02")}
+            << QList<QByteArray>{"Q1", "Q2"}
+            << QStringList{kUsbFixed, "scan-winUsb;scan-winUsbHandle-usb;", "net;Holmcrest.M1.0001;" + kSender,
+                           "net;Alpha.M2.02;" + kSender, added}
+            << QStringList{"127.0.0.151", "127.0.0.153"} << false;
+        QTest::newRow("same reply twice: one row")
+            << kSettings << false << Answers{reply("Holmcrest.M1.0001", 0, 2)} << QList<QByteArray>{"Q1", "Q2"}
+            << QStringList{"net;Holmcrest.M1.0001;" + kSender} << QStringList() << false;
+        QTest::newRow("accepted text of the file")
+            << kSettings << false << Answers{reply("Other.Z9.1"), reply("Other.Q.1")} << QList<QByteArray>{"Q1", "Q2"}
+            << QStringList{"net;Other.Z9.1;" + kSender} << QStringList() << false;
+        QTest::newRow("show all in any case")
+            << kSettings + "[Show]\nShowAllDevice=Yes\n" << false << Answers{reply("Other.Q.1")}
+            << QList<QByteArray>{"Q1", "Q2"} << QStringList{"net;Other.Q.1;" + kSender} << QStringList() << false;
+        QTest::newRow("no reply: remembered after 3000 ms")
+            << kSettings + remembered << false << Answers{} << QList<QByteArray>{"Q1", "Q2"} << QStringList{added}
+            << QStringList{kSender, "127.0.0.151", "127.0.0.153"} << true;
+        QTest::newRow("queries text-major, empty last")
+            << QByteArray("[BroadCast]\nQueryRequest=a%b%\nPre=P\n[LinuxUsb]\nVid=1\n") << false
+            << Answers{reply("Holmcrest.M1.0001")} << QList<QByteArray>{"a", "b", ""}
+            << QStringList{"net;Holmcrest.M1.0001;" + kSender} << QStringList() << false;
+        QTest::newRow("file never read: no query, USB only") << QByteArray() << true << Answers{}
+                                                             << QList<QByteArray>{}
+                                                             << QStringList{kUsbFixed, "scan-winUsb;scan-winUsbHandle-usb;"}
+                                                             << QStringList() << true;
+    }
+
+    void refresh()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, usb);
+        QFETCH(QVector<FakeDiscoveryResponder::Answer>, answers);
+        QFETCH(QList<QByteArray>, queries);
+        QFETCH(QStringList, found);
+        QFETCH(QStringList, pinged);
+        QFETCH(bool, timeout);
+        Setup setup(ini, {QStringLiteral("127.0.0.151")});
+        if (ini.isNull())
+            kyvCommon::setCfgFilePath(setup.cfgPath() + QStringLiteral(".missing"));
+        FakeUsbScope fakeUsb;
+        if (usb) {
+            fakeUsb.file->addDevice(defaultWinUsbDevicePath);
+            fakeUsb.bulk->addDevice(winUsbInterfaceGuid);
+            for (QString& f : found) {
+                if (f == QLatin1String("scan-winUsb;scan-winUsbHandle-usb;"))
+                    f += fakeUsb.bulk->pathOf(0);
+            }
+        }
+        FakeDiscoveryResponder responder(kResponder);
+        QVERIFY(responder.isListening());
+        responder.setScript(answers);
+        kyvCommon::saveManualDevice(QStringLiteral("net;stale;1.2.3.4"));
+        listDevice w;
+        w.show();
+
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(findButton(w), Qt::LeftButton);
+        QVERIFY(!findButton(w)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(findButton(w)->isEnabled(), 10000);
+        QCOMPARE(clock.elapsed() >= 2900, timeout);
+
+        QCOMPARE(responder.receivedBytes(), queries);
+        QCOMPARE(Probe::foundDevices(w), found.toVector());
+        QCOMPARE(Probe::rows(w), found.size());
+        QCOMPARE(setup.pinged(), pinged);
+        // the refresh's manual-device list holds the remembered devices it added
+        QVector<QString> manual;
+        for (const QString& f : found) {
+            if (f.contains(QLatin1String(".xxx;")))
+                manual.append(f);
+        }
+        QCOMPARE(kyvCommon::getManualDevices(), manual);
+    }
+
+    // A reply that comes while the step checks the remembered devices is
+    // dropped: no second step, one task, the list untouched by the GUI thread.
+    void lateReplyDuringStep()
+    {
+        Setup setup(kSettings + "[Devices]\ndevice1=M3&127.0.0.152\ndevice2=M4&127.0.0.153\n", {QStringLiteral("127.0.0.152")},
+                    {QStringLiteral("127.0.0.152")});
+        FakeDiscoveryResponder responder(kResponder);
+        responder.setScript({reply("Holmcrest.M1.0001", 3400)});
+        listDevice w;
+        QTest::mouseClick(findButton(w), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(findButton(w)->isEnabled(), 10000);
+        // the step began at 3000 ms and pinged for a second: both replies (one
+        // per query) came while it ran
+        QCOMPARE(responder.answered(), 2);
+        QCOMPARE(setup.pinged(), (QStringList{"127.0.0.152", "127.0.0.153"}));
+        QCOMPARE(Probe::foundDevices(w), QVector<QString>{"net;Holmcrest.M3.xxx;127.0.0.152"});
+        QCOMPARE(Probe::rows(w), 1);
+    }
+
+    // A time-out during the reply handler's wait is left to the reading: one
+    // step, so the silent remembered device is pinged once.
+    void timeoutDuringReadWait()
+    {
+        Setup setup(kSettings + "[Devices]\ndevice1=M3&127.0.0.152\ndevice2=M4&127.0.0.153\n", {QStringLiteral("127.0.0.152")},
+                    {QStringLiteral("127.0.0.152")});
+        FakeDiscoveryResponder responder(kResponder);
+        responder.setScript({reply("Holmcrest.M1.0001", 2700)});
+        listDevice w;
+        QTest::mouseClick(findButton(w), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(findButton(w)->isEnabled(), 10000);
+        QCOMPARE(setup.pinged(), (QStringList{"127.0.0.152", "127.0.0.153"}));
+        QCOMPARE(setup.slowDone(), QStringList{"127.0.0.152"});
+        QVERIFY(Probe::foundDevices(w).contains(QStringLiteral("net;Holmcrest.M3.xxx;127.0.0.152")));
+    }
+
+    // After a step that the time-out started, a later reply runs the step again.
+    void lateReplyAfterStep()
+    {
+        Setup setup(kSettings);
+        FakeDiscoveryResponder responder(kResponder);
+        responder.setScript({reply("Holmcrest.M1.0001", 4200)});
+        listDevice w;
+        QTest::mouseClick(findButton(w), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(findButton(w)->isEnabled(), 10000);
+        QCOMPARE(Probe::rows(w), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Probe::rows(w), 1, 10000);
+        QCOMPARE(Probe::foundDevices(w), QVector<QString>{"net;Holmcrest.M1.0001;" + kSender});
+        QVERIFY(findButton(w)->isEnabled());
+    }
+
+    // The window goes while its remembered-device task pings: the destructor
+    // waits for the task, and the step's wait ends without the window.
+    void destroyedDuringStep()
+    {
+        Setup setup(kSettings + "[Devices]\ndevice1=M3&127.0.0.152\n", {QStringLiteral("127.0.0.152")},
+                    {QStringLiteral("127.0.0.152")});
+        auto* w = new listDevice;
+        QStringList doneAtDelete;
+        bool deleted = false;
+        w->on_btnFindDevice_clicked();
+        QTimer::singleShot(3300, [&] {
+            delete w;
+            doneAtDelete = setup.slowDone();
+            deleted = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(deleted, 10000);
+        QCOMPARE(doneAtDelete, QStringList{"127.0.0.152"});
+        QCOMPARE(setup.pinged(), QStringList{"127.0.0.152"});
+    }
+};
+
+QTEST_MAIN(tst_listdevicerefresh)
+#include "tst_listdevicerefresh.moc"
