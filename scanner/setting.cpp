@@ -22,7 +22,6 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QTextStream>
 
 namespace {
@@ -310,15 +309,12 @@ void setting::setCaptions(const QString& language)
     }
 }
 
-// Refilling the lists is no choice of the user: their handlers would store
-// each list's first entry in the scan parameters and the scan-set file.
 void setting::retranslateForm()
 {
     for (const auto& entry : qAsConst(m_formComboItems)) {
         QStringList items;
         for (const QString& source : entry.second)
             items << QCoreApplication::translate("setting", source.toUtf8().constData());
-        const QSignalBlocker blocker(entry.first);
         entry.first->clear();
         entry.first->insertItems(0, items);
     }
