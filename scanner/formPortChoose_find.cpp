@@ -11,7 +11,7 @@
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 #include "jivmfpclinet.h"
-#include "platform/registryStore.h"
+#include "searchDevice.h"
 #include "ui_formPortChoose.h"
 
 #include <QDebug>
@@ -155,36 +155,7 @@ void formPortChoose::findWinUsbHandleDeviceByGuid()
 
 bool formPortChoose::regWinUsb(QStringList keys)
 {
-    bool allWritten = true;
-    for (const QString& key : keys) {
-        const QStringList instances = platform::registryStore::childGroups(key);
-        if (instances.isEmpty()) {
-            qDebug() << "not find gruop " << key;
-            continue;
-        }
-        KLOG_INFO("usb devices reg counts is {}", instances.size());
-        for (const QString& instance : instances) {
-            const QString path = QStringLiteral("%1\\%2\\Device Parameters").arg(key, instance);
-            KLOG_INFO("read usb reg path is {}", path);
-            const QStringList names = platform::registryStore::valueNames(path);
-            if (names.isEmpty()) {
-                qDebug() << "not find usb key " << path;
-                continue;
-            }
-            for (const QString& name : {QStringLiteral("DeviceInterfaceGUID"), QStringLiteral("DeviceInterfaceGUIDs")}) {
-                if (names.contains(name)) {
-                    KLOG_INFO("find guid in {}", path);
-                    continue;
-                }
-                KLOG_INFO("not find guid set key {} value {}", name, winUsbInterfaceGuid);
-                if (!platform::registryStore::setString(path, name, winUsbInterfaceGuid)) {
-                    KLOG_WARN("write {} in {} failed", name, path);
-                    allWritten = false;
-                }
-            }
-        }
-    }
-    return allWritten;
+    return searchDevice::regWinUsb(keys);
 }
 
 void formPortChoose::on_btnUsbUpdate_clicked()

@@ -11,6 +11,7 @@
 #include "customControl/IPAddress.h"
 #include "framelessFrame.h"
 #include "protocol/appconfig.h"
+#include "protocol/deviceinfofields.h"
 #include "ui_listDevice.h"
 
 #include <QDebug>
@@ -318,7 +319,7 @@ void listDevice::on_btnNewIp_clicked()
     const QString record = QStringLiteral("%1;%2").arg(manualDevicePlaceholder, ip);
     // The address field of each record, compared whole.
     for (const QString& device : shownDevices) {
-        if (device.split(QLatin1Char(';'), Qt::KeepEmptyParts).value(2) == ip) {
+        if (deviceInfoFields::parse(device).field(2) == ip) {
             modalPrompt::information(this, QStringLiteral("warn"), ip + QLatin1Char(' ') + strDeviceExists,
                                      QMessageBox::Ok);
             return;

@@ -4,6 +4,7 @@
 
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "protocol/deviceinfofields.h"
 #include "ui_listDevice.h"
 
 #include <QPushButton>
@@ -28,12 +29,12 @@ QString modelName(const QMap<QString, QString>& mapLinuxUsbPid, const QString& k
 bool listDevice::rowText(const QString& device, const QMap<QString, QString>& mapLinuxUsbPid, QString* text)
 {
     *text = QString();
-    const QStringList fields = device.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-    if (fields.size() < 3)
+    const deviceInfoFields fields = deviceInfoFields::parse(device);
+    if (fields.count() < 3)
         return false;
-    const QString& type = fields.at(0);
-    const QString& name = fields.at(1);
-    const QString& address = fields.at(2);
+    const QString type = fields.connectType();
+    const QString name = fields.deviceName();
+    const QString address = fields.field(2);
     const int lastDot = name.lastIndexOf(QLatin1Char('.'));
     const QString nameBase = lastDot < 0 ? name : name.left(lastDot);
     KLOG_INFO("device info is {}", nameBase + QLatin1Char(' ') + address);

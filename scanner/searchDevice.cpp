@@ -9,6 +9,7 @@
 #include "dialogMessagebox.h"
 #include "dialogSearchDevice.h"
 #include "listDevice.h"
+#include "protocol/deviceinfofields.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -158,8 +159,8 @@ int searchDevice::runSearch(QString& deviceInfo)
         KLOG_INFO("is use manual ip {}", strManualIpDevice);
         searchUi->close();
         if (!strManualIpDevice.isEmpty()) {
-            const QStringList parts = strManualIpDevice.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-            if (parts.size() > 2 && pingOffGuiThread(parts.at(2))) {
+            const deviceInfoFields manual = deviceInfoFields::parse(strManualIpDevice);
+            if (manual.count() > 2 && pingOffGuiThread(manual.field(2))) {
                 deviceInfo = strManualIpDevice;
                 return 0;
             }

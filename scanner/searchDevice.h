@@ -31,6 +31,8 @@ class searchDevice : public QObject
     Q_OBJECT
 
 public:
+    // Sets the WinUSB interface GUID values missing under each key's device instances.
+    static bool regWinUsb(QStringList keys);
     explicit searchDevice(QObject* parent = nullptr);
     ~searchDevice() override;
 
@@ -85,7 +87,6 @@ private:
     void registerLinuxUsbIds();
     void findWinUsbComn();
     void findWinUsbHandleDeviceByGuid();
-    bool regWinUsb(QStringList keys);
 
     QUdpSocket* udpSocket = nullptr;
     QPointer<dialogSearchDevice> searchUi;

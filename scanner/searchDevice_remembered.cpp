@@ -8,6 +8,7 @@
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 #include "protocol/appconfig.h"
+#include "protocol/deviceinfofields.h"
 
 #include <QMutexLocker>
 
@@ -42,10 +43,10 @@ void searchDevice::getSelectDevice(QString str, QString strName)
     KLOG_INFO("select device info is {}", str);
 
     QString model;
-    const QStringList fields = str.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-    if (fields.first() == connectTypeNet) {
-        const QString name = fields.value(1);
-        const QString address = fields.value(2);
+    const deviceInfoFields fields = deviceInfoFields::parse(str);
+    if (fields.connectType() == connectTypeNet) {
+        const QString name = fields.deviceName();
+        const QString address = fields.field(2);
         strWakeUpIp = address;
         model = modelPart(name);
         strWakeUpMac = macPart(name);
@@ -132,18 +133,18 @@ void searchDevice::checkLastDeivecsIsNeedAdd(QString entry)
     {
         QMutexLocker lock(&listMutex);
         for (const QString& record : qAsConst(foundDevices)) {
-            const QStringList fields = record.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-            if (fields.size() < 3) {
+            const deviceInfoFields fields = deviceInfoFields::parse(record);
+            if (fields.count() < 3) {
                 KLOG_WARN("device info invalid {}", record);
                 continue;
             }
-            if (fields.at(0).toUpper() != QLatin1String("NET")) {
+            if (fields.connectType().toUpper() != QLatin1String("NET")) {
                 KLOG_WARN("not net device skip");
                 continue;
             }
-            KLOG_WARN("auto find name:{} ip:{} local name:{} ip:{}", discovery::modelName(fields.at(1)), fields.at(2),
+            KLOG_WARN("auto find name:{} ip:{} local name:{} ip:{}", discovery::modelName(fields.field(1)), fields.field(2),
                       model, address);
-            if (fields.at(2) == address) {
+            if (fields.field(2) == address) {
                 KLOG_WARN("find same name and ip");
                 KLOG_INFO("is already find by udp bcast quit");
                 return;

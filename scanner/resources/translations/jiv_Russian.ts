@@ -534,7 +534,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>双面模式</source>
-        <translation>Двусторонний режим</translation>
+        <translation>Дуплекс</translation>
     </message>
     <message>
         <source>单面</source>

@@ -13,6 +13,30 @@
 #include <spdlog/spdlog.h>
 #include <sstream>
 
+// The record as the main window reads a scan-settings file without keys.
+inline JivScannerParam storedDefaults()
+{
+    JivScannerParam p;
+    p.ColorMode = QStringLiteral("auto");
+    p.OriginalSource = QStringLiteral("auto");
+    p.OriginalSize = QStringLiteral("auto");
+    p.Resolution = 300;
+    p.DuplexMode = QStringLiteral("simplex");
+    p.FileFormat = QStringLiteral("pdf");
+    p.ExposureMode = QStringLiteral("text");
+    p.ExposureLevel = 0;
+    p.FileName = QStringLiteral("Image");
+    p.Compression = QStringLiteral("none");
+    p.CompressionRatio = QStringLiteral("low");
+    p.Rotation = QStringLiteral("rot_off");
+    p.DuplexDir = QStringLiteral("book");
+    p.SpecialMode = QStringLiteral("none");
+    p.Impermeability = true;
+    p.OriginalMedium = QStringLiteral("Normal1");
+    p.NextScanDialog = false;
+    return p;
+}
+
 // The window's private state, as the tests read and drive it.
 struct SettingProbe {
     static bool init(setting& w, const QString& out, const QString& info) { return w.init(out, info); }

@@ -21,28 +21,6 @@
 
 namespace {
 
-// The record as the main window reads a scan-settings file without keys.
-JivScannerParam scanDefaults()
-{
-    JivScannerParam p;
-    p.ColorMode = QStringLiteral("auto");
-    p.OriginalSource = QStringLiteral("auto");
-    p.OriginalSize = QStringLiteral("auto");
-    p.Resolution = 300;
-    p.DuplexMode = QStringLiteral("simplex");
-    p.FileFormat = QStringLiteral("pdf");
-    p.ExposureMode = QStringLiteral("text");
-    p.FileName = QStringLiteral("Image");
-    p.Compression = QStringLiteral("none");
-    p.CompressionRatio = QStringLiteral("low");
-    p.Rotation = QStringLiteral("rot_off");
-    p.DuplexDir = QStringLiteral("book");
-    p.SpecialMode = QStringLiteral("none");
-    p.Impermeability = true;
-    p.OriginalMedium = QStringLiteral("Normal1");
-    return p;
-}
-
 QString JivScannerParam::*textField(const QString& key)
 {
     static const QMap<QString, QString JivScannerParam::*> fields = {
@@ -113,7 +91,7 @@ void applyLists(const QVariantMap& lists)
 
 // One window with the main window's two records.
 struct Window {
-    explicit Window(const JivScannerParam& stored = scanDefaults())
+    explicit Window(const JivScannerParam& stored = storedDefaults())
         : en(stored)
         , ch(stored)
     {
@@ -393,7 +371,7 @@ void tst_settingdevice::rs4Lists()
     applyLists(lists);
     kyvCommon::setDeviceName(name);
     kyvCommon::setDpi1200(dpi1200 ? QStringLiteral("yes") : QStringLiteral("no"));
-    JivScannerParam record = scanDefaults();
+    JivScannerParam record = storedDefaults();
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         setFieldOf(record, it.key(), it.value().toString());
     Window win(record);
@@ -481,7 +459,7 @@ void tst_settingdevice::rs4Corrections()
 
     applyLists({{"vn8", QStringLiteral("Holmcrest.PW-P01%")}});
     kyvCommon::setDeviceName(name);
-    JivScannerParam record = scanDefaults();
+    JivScannerParam record = storedDefaults();
     setFieldOf(record, field, stored);
     Window win(record);
     SettingProbe::initLanguageShow(win.w);
@@ -526,7 +504,7 @@ void tst_settingdevice::rs4Captions()
     kyvCommon::setLanguage(language);
     applyLists({{"device", QStringLiteral("Holmcrest.VN8-M01%")}, {"deviceDuplex", QStringLiteral("Holmcrest.VN8-M01%")}});
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.VN8-M01"));
-    JivScannerParam record = scanDefaults();
+    JivScannerParam record = storedDefaults();
     record.ExposureMode = QStringLiteral("photo");
     record.ColorMode = QStringLiteral("monochrome");
     Window win(record);
@@ -711,7 +689,7 @@ void tst_settingdevice::setUpOrder()
 {
     for (const QString& name : {QStringLiteral("Holmcrest.RS4-A01"), QStringLiteral("Holmcrest.VN8-M01")}) {
         kyvCommon::setDeviceName(name);
-        JivScannerParam record = scanDefaults();
+        JivScannerParam record = storedDefaults();
         record.FileName = QStringLiteral("Order");
         Window win(record);
         ProgramLog programLog;
@@ -749,7 +727,7 @@ void tst_settingdevice::missingConfiguration()
 // is back.
 void tst_settingdevice::rs4FlagFollowsTheDevice()
 {
-    JivScannerParam record = scanDefaults();
+    JivScannerParam record = storedDefaults();
     Window win(record);
     QVERIFY(SettingProbe::init(win.w, m_dir->path(), kRs4Net));
     QVERIFY(SettingProbe::isRS4(win.w));

@@ -23,30 +23,6 @@
 
 namespace {
 
-// The record as the main window reads a scan-settings file without keys.
-JivScannerParam storedDefaults()
-{
-    JivScannerParam p;
-    p.ColorMode = QStringLiteral("auto");
-    p.OriginalSource = QStringLiteral("auto");
-    p.OriginalSize = QStringLiteral("auto");
-    p.Resolution = 300;
-    p.DuplexMode = QStringLiteral("simplex");
-    p.FileFormat = QStringLiteral("pdf");
-    p.ExposureMode = QStringLiteral("text");
-    p.ExposureLevel = 0;
-    p.FileName = QStringLiteral("Image");
-    p.Compression = QStringLiteral("none");
-    p.CompressionRatio = QStringLiteral("low");
-    p.Rotation = QStringLiteral("rot_off");
-    p.DuplexDir = QStringLiteral("book");
-    p.SpecialMode = QStringLiteral("none");
-    p.Impermeability = true;
-    p.OriginalMedium = QStringLiteral("Normal1");
-    p.NextScanDialog = false;
-    return p;
-}
-
 JivScannerParam chineseOf(const JivScannerParam& en)
 {
     JivScannerParam ch = en;
