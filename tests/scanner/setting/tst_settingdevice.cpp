@@ -750,7 +750,7 @@ void tst_settingdevice::secondStartUpKeepsChoices()
 {
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.VN8-M01"));
     const QString info = QStringLiteral("net;Holmcrest.VN8-M01;127.0.0.1");
-    JivScannerParam record = scanDefaults();
+    JivScannerParam record = storedDefaults();
     record.ColorMode = QStringLiteral("grayscale");
     record.OriginalSource = QStringLiteral("platen");
     record.Resolution = 300;
