@@ -11,6 +11,7 @@
 //   mainwindow_preview.cpp  preview store and display
 //   mainwindow_tools.cpp    rotation, save and copy, scan-related slots
 //   mainwindow_scan.cpp     scan run and its steering
+//   mainwindow_result.cpp   result of a scan job: crop, identity card, preview, test
 //   mainwindow_push.cpp     heartbeat, push scan, wake-on-LAN
 
 #include "common/jivScannerParam.h"
@@ -193,6 +194,7 @@ protected:
 private:
     // Tests reach the window's state through a probe of their own.
     friend struct MainWindowProbe;
+    friend struct ScanRunProbe;
 
     // Configuration and scan parameters (mainwindow_config.cpp).
     bool initIniCfg(QString cfgFilePath);
@@ -261,9 +263,24 @@ private:
     // Scan run (mainwindow_scan.cpp).
     void startScanTimer();
     void waitForScanFinish(const QFuture<QVector<QString>>& future);
+    // Finished handler of waitForScanFinish: restores FileName, records the
+    // pages, ends the wait's loop and hands the list to getOutPutFilePath.
+    void scanFinishedLambda(const QFuture<QVector<QString>>& future, QEventLoop* loop);
     void waitForScanCacelFinish(const QFuture<bool>& future);
     void waitForUISync(const QFuture<int>& future);
     void waitForReadPicFinish(const QFuture<bool>& future);
+    // Joins the two identity-card sides into the only output file.
+    bool idScanjpgCovert();
+
+    // Result of a scan job (mainwindow_result.cpp).
+    void enableScanControls();
+    // Crops the first page to the scan area into a new file that replaces it
+    // in the output list; a failed crop keeps the scan as it came.
+    void cropFirstPicture();
+    // Test mode: the image check of the first page and its verdict.
+    void runScanTest();
+    static int runImageCheck(const QString& path, int upper, int lower, const QString& outPicPath,
+                             const cv::Rect& roi, const QByteArray& spec);
 
     // Push scan and wake-on-LAN (mainwindow_push.cpp).
     void wakeOnLAN(QString mac);
@@ -383,6 +400,12 @@ private:
     bool m_scanContinueEnd = false;
     int m_lastScanErrCode = 0;
     int m_platenRetryCount = 0;
+    // FileName of the scan parameters before the job put its base name there.
+    QString m_savedFileName;
+    // The test mode's image check; tests replace it.
+    std::function<int(const QString& path, int upper, int lower, const QString& outPicPath, const cv::Rect& roi,
+                      const QByteArray& spec)>
+        m_scanTestRun;
 
     // Heartbeat and push scan.
     bool m_pushScanOn = false;

@@ -1,12 +1,14 @@
 #include "wrapDelegate.h"
 
+#include <QPainter>
+
 wrapDelegate::wrapDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
 {
 }
 
-void wrapDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+void wrapDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyledItemDelegate::initStyleOption(option, index);
-    option->features |= QStyleOptionViewItem::WrapText;
+    const QString text = index.model()->data(index, Qt::DisplayRole).toString();
+    painter->drawText(option.rect, Qt::TextWrapAnywhere | Qt::AlignVCenter, text);
 }

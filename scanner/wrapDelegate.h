@@ -1,6 +1,7 @@
 #pragma once
-// Item delegate that wraps long texts onto several lines (the columns of the
-// picture attribute table).
+// Item delegate that wraps long texts onto several lines, also inside a word
+// (the columns of the picture attribute table). It draws the text only: no
+// selection or focus highlight, no background, no icon.
 
 #include <QStyledItemDelegate>
 
@@ -11,6 +12,5 @@ class wrapDelegate : public QStyledItemDelegate
 public:
     explicit wrapDelegate(QObject* parent = nullptr);
 
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

@@ -21,6 +21,7 @@
 #include "setting.h"
 #include "protocol/protocolclient.h"
 #include "previewShot.h"
+#include "scanShot.h"
 #include "searchDevice.h"
 
 #include <QApplication>
@@ -260,6 +261,8 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-scan-rs4"), rs4ScanPage},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
     {QStringLiteral("main-preview"), makePreviewWindow},
+    {QStringLiteral("main-scanning"), makeScanningWindow},
+    {QStringLiteral("main-scanned"), makeScannedWindow},
     {QStringLiteral("portchoose"), [] { return portChooser(false); }},
     {QStringLiteral("portchoose-busy"), [] { return portChooser(true); }},
     {QStringLiteral("scanContinue"), [] { return new formScanContiue(nullptr); }},

@@ -1,0 +1,69 @@
+#include "scanRunRules.h"
+
+#include <QFileInfo>
+
+namespace scanRunRules {
+
+QString baseName(const QString& prefix, const QString& fileName, bool date, bool time, bool number,
+                 const QDateTime& now)
+{
+    const QString numberText = QStringLiteral("number");
+    if (prefix.isEmpty())
+        return QStringLiteral("%1_%2_%3")
+            .arg(fileName, now.toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")), numberText);
+    QString name = prefix;
+    if (date)
+        name += QStringLiteral("_%1").arg(now.toString(QStringLiteral("yyyy-MM-dd")));
+    if (time)
+        name += QStringLiteral("_%1").arg(now.toString(QStringLiteral("hh-mm-ss")));
+    if (number)
+        name += QStringLiteral("_%1").arg(numberText);
+    return name;
+}
+
+bool refusesScan(const QString& statusLine, const QString& disconnectedWord)
+{
+    return !disconnectedWord.isEmpty() && statusLine.contains(disconnectedWord, Qt::CaseSensitive);
+}
+
+int cropScale(int resolution)
+{
+    return (resolution == 0 ? 200 : resolution) / 100;
+}
+
+QRect cropRect(const QRect& area, int resolution, bool rs4)
+{
+    if (rs4)
+        return area;
+    const int k = cropScale(resolution);
+    return QRect(area.x() * k, area.y() * k, area.width() * k, area.height() * k);
+}
+
+QString cutFilePath(const QString& folder, const QString& fileName, const QString& suffix)
+{
+    const QString stem = folder + QLatin1Char('/') + fileName + QStringLiteral("-cut");
+    QString path = stem + QLatin1Char('.') + suffix;
+    for (int n = 1; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("_%1.").arg(n) + suffix;
+    return path;
+}
+
+bool isCancelledScan(const QString& message, int errCode)
+{
+    if (errCode == 9)
+        return true;
+    const QString marker = QStringLiteral("errcode:9");
+    for (int at = message.indexOf(marker); at >= 0; at = message.indexOf(marker, at + 1)) {
+        const int next = at + marker.size();
+        if (next >= message.size() || !message.at(next).isDigit())
+            return true;
+    }
+    return false;
+}
+
+bool isPlatenRetryCode(int errCode)
+{
+    return errCode == 14 || errCode == 254;
+}
+
+} // namespace scanRunRules

@@ -1,0 +1,115 @@
+#pragma once
+// A main window set up for a network device played by the fake scanner on
+// 127.0.0.123:16002 (configuration files in a temporary folder, prompts
+// recorded), and the probe into the scan run's state.
+
+#include "../mainwindow/mainwindowfixture.h"
+#include "fakescanner.h"
+#include "pointclient.h"
+#include "protocol/protocolclient.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QAbstractButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+// The scan run's private state, as these tests reach it (the rest is in MainWindowProbe).
+struct ScanRunProbe {
+    static QString& picNamePrefix(MainWindow& w) { return w.m_picNamePrefix; }
+    static PicNameInfos& picNameInfos(MainWindow& w) { return w.m_picNameInfos; }
+    static int& lastScanErrCode(MainWindow& w) { return w.m_lastScanErrCode; }
+    static int& platenRetryCount(MainWindow& w) { return w.m_platenRetryCount; }
+    static bool& scanContinueEnd(MainWindow& w) { return w.m_scanContinueEnd; }
+    static QString& appDirPath(MainWindow& w) { return w.m_appDirPath; }
+    static QString& testModelCfgName(MainWindow& w) { return w.m_testModelCfgName; }
+    static QString strDisconnect(MainWindow& w) { return w.m_strDisconnect; }
+    static void getOutPutFilePath(MainWindow& w, const QVector<QString>& files) { w.getOutPutFilePath(files); }
+    static void setScanTestRun(MainWindow& w,
+                               std::function<int(const QString&, int, int, const QString&, const cv::Rect&,
+                                                 const QByteArray&)>
+                                   run)
+    {
+        w.m_scanTestRun = std::move(run);
+    }
+};
+
+namespace scanruntest {
+
+const QString kAddress = QStringLiteral("127.0.0.123");
+const QString kDeviceInfo = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.123");
+
+// Configuration files and an output folder of one test.
+class Env
+{
+public:
+    explicit Env(const QByteArray& scanSet = "[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\n"
+                                             "FileFormat=jpeg\nFileName=Image\nNextScanDialog=no\n")
+    {
+        out = dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        const QByteArray cfg = "[Log]\nLogManage=Yes\nOutPutPath=" + out.toUtf8() + "\n[Devices]\ndeviceType=AUTOFIND\n";
+        QVERIFY(mwtest::useConfigFiles(dir.path(), cfg, scanSet));
+        kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-A1"));
+        kyvCommon::setIsIDScan(QStringLiteral("no"));
+        kyvCommon::clearScanFilePath();
+    }
+
+    QTemporaryDir dir;
+    QString out;
+};
+
+// The window initialised for the device; heartbeat start-up timer off,
+// thumbnails without pause.
+inline bool initWindow(MainWindow& w, const QString& deviceInfo = kDeviceInfo)
+{
+    if (!w.init(deviceInfo))
+        return false;
+    if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(w))
+        t->stop();
+    MainWindowProbe::thumbnailWaitMs(w) = 0;
+    return true;
+}
+
+// Points the single protocol client at the fake scanner, with short library waits.
+inline void pointClient(const QString& deviceInfo = kDeviceInfo)
+{
+    pointClientAt(deviceInfo, [](JivMfpClinet* c) {
+        c->setTimeOutMs(3000, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    });
+}
+
+template <typename T>
+T* child(MainWindow& w, const char* name)
+{
+    return w.findChild<T*>(QLatin1String(name));
+}
+
+inline QAbstractButton* button(MainWindow& w, const char* name)
+{
+    return child<QAbstractButton>(w, name);
+}
+
+inline QString statusText(MainWindow& w)
+{
+    return child<QLineEdit>(w, "lineWorkStatus")->text();
+}
+
+// Files named name_1.jpg ... in folder, each a small JPEG page.
+inline QVector<QString> writePages(const QString& folder, const QString& name, int count,
+                                   const QString& suffix = QStringLiteral("jpg"))
+{
+    QVector<QString> out;
+    for (int n = 1; n <= count; ++n) {
+        const QString path = folder + QStringLiteral("/%1_%2.%3").arg(name).arg(n).arg(suffix);
+        mwtest::writeFile(path, FakeScanner::jpegPage(QSize(120, 160), n));
+        out.append(path);
+    }
+    return out;
+}
+
+} // namespace scanruntest

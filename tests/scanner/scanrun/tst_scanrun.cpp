@@ -1,0 +1,759 @@
+// The scan run from the main window, offscreen: the refusal, a whole scan
+// against the fake scanner from btnScan, the failures with their platen
+// retry, the scan errors, and the result handling (crop, identity card,
+// test mode) fed with files of a temporary folder.
+
+#include "formCacelScan.h"
+#include "formScanTest.h"
+#include "formScanTips.h"
+#include "scanrunfixture.h"
+
+#include <QApplication>
+#include <QHostInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <spdlog/spdlog.h>
+
+using namespace scanruntest;
+
+Q_DECLARE_METATYPE(QVector<QString>)
+
+namespace {
+
+// The scan-start requests' FileName values.
+QStringList startFileNames(const FakeScanner& scanner)
+{
+    QStringList out;
+    for (const QString& json : scanner.scanStarts())
+        out.append(QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("FileName")).toString());
+    return out;
+}
+
+QString startValue(const FakeScanner& scanner, int index, const char* key)
+{
+    const QString json = scanner.scanStarts().value(index);
+    return QJsonDocument::fromJson(json.toUtf8()).object().value(QLatin1String(key)).toString();
+}
+
+bool isReddish(const QColor& c)
+{
+    return c.red() > 180 && c.green() < 90 && c.blue() < 90;
+}
+
+// Boxes of the error slot: a warning titled with the "tip" text.
+int errorBoxes(const PromptRecorder& prompts, const QString& tipTitle)
+{
+    int n = 0;
+    for (const modalPrompt::Request& r : prompts.boxes)
+        n += r.title == tipTitle && r.icon == QMessageBox::Warning;
+    return n;
+}
+
+} // namespace
+
+class tst_scanrun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void refusal_data();
+    void refusal();
+    void jpegScanReachesPreview();
+    void baseNameReachesJob_data();
+    void baseNameReachesJob();
+    void idCardFrontPrompt();
+    void continueEnableAtStart_data();
+    void continueEnableAtStart();
+    void failures_data();
+    void failures();
+    void errorDialogCaption_data();
+    void errorDialogCaption();
+    void cancelledMarker_data();
+    void cancelledMarker();
+    void crop_data();
+    void crop();
+    void cropSurvivesFailedScan();
+    void idCardStates_data();
+    void idCardStates();
+    void testMode_data();
+    void testMode();
+
+private:
+    std::unique_ptr<FakeScanner> m_scanner;
+};
+
+void tst_scanrun::initTestCase()
+{
+    spdlog::set_level(spdlog::level::err);
+    qRegisterMetaType<QVector<QString>>("QVector<QString>");
+    protocolClient::getInstance(QString()); // no device to poll
+    m_scanner.reset(new FakeScanner(QHostAddress(kAddress)));
+    if (!m_scanner->start())
+        QSKIP("127.0.0.123:16002 is taken");
+}
+
+void tst_scanrun::init()
+{
+    kyvCommon::setLanguage(QStringLiteral("english"));
+    m_scanner->dev.clearReceived();
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1), FakeScanner::jpegPage(QSize(200, 280), 2)});
+    m_scanner->setStateDelayMs(0);
+    m_scanner->setRunningQueries(1);
+    pointClient();
+}
+
+void tst_scanrun::cleanup()
+{
+    // Windows of the result handling (the test verdict) go with the test.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<formScanTest*>(w))
+            delete w;
+    if (formScanTips* tips = formScanTips::getInstance())
+        tips->hide();
+}
+
+// The disconnected word of the window's own language refuses; another
+// language's word or another spelling does not.
+void tst_scanrun::refusal_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("english") << "english" << "DeviceState:disconnect" << true << "message"
+                             << "Device not connected, please connect the device";
+    QTest::newRow("russian") << "russian" << "Устройство:Не в сети" << true << "Информация"
+                             << "Устройство не подключено, подключите устройство";
+    QTest::newRow("chinese") << "chinese" << "设备状态:脱机" << true << "消息" << "设备未连接、请在端口界面连接设备";
+    QTest::newRow("russian word in english") << "english" << "Устройство:Не в сети" << false << "" << "";
+    QTest::newRow("english word in chinese") << "chinese" << "DeviceState:disconnect" << false << "" << "";
+    QTest::newRow("other case") << "english" << "DeviceState:Disconnect" << false << "" << "";
+}
+
+void tst_scanrun::refusal()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, status);
+    QFETCH(bool, refused);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    kyvCommon::setLanguage(language);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, QString())); // no device: a scan that starts fails at once
+    child<QLineEdit>(w, "lineWorkStatus")->setText(status);
+    MainWindowProbe::scanStepTimer(w)->start(100);
+    button(w, "btnScan")->setText(QStringLiteral("anything"));
+
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+
+    // The window's future is a cancelled one until a job runs.
+    QCOMPARE(!MainWindowProbe::scanFuture(w).isCanceled(), !refused);
+    if (!refused) {
+        QVERIFY(prompts.boxes.isEmpty() || prompts.boxes.first().title != title);
+        return;
+    }
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(prompts.boxes.first().title, title);
+    QCOMPARE(prompts.boxes.first().text, text);
+    QVERIFY(!MainWindowProbe::scanStepTimer(w)->isActive());
+    QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
+    QCOMPARE(statusText(w), status);
+    QVERIFY(m_scanner->scanStarts().isEmpty());
+}
+
+// A JPEG scan from btnScan: controls locked while the job runs (the scanning
+// captions until the device reports a page), then the pages in the preview,
+// the status line idle, the counts sent once and the file name restored.
+void tst_scanrun::jpegScanReachesPreview()
+{
+    Env env;
+    PromptRecorder prompts;
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1), FakeScanner::jpegPage(QSize(200, 280), 2),
+                         FakeScanner::jpegPage(QSize(200, 280), 3)});
+    m_scanner->setRunningQueries(3);
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    w.show();
+    QSignalSpy counts(&w, &MainWindow::sigSetScanCounts);
+    QSignalSpy idEnabled(&w, &MainWindow::sigSetUiIDScanEnabled);
+
+    struct Sample {
+        bool scanEnabled, portEnabled, setEnabled, ofdEnabled;
+        QString scanText, status, fileName;
+        bool pageReported;
+    };
+    QList<Sample> during;
+    // Each delivered page is reported to the window (its state slot sets the
+    // idle caption and "run"); the slot has run when this flag is set.
+    bool pageReported = false;
+    connect(protocolClient::getInstance(QString()), &protocolClient::sendScanErrorCode, &w,
+            [&](const QString&, const QString&) { pageReported = true; });
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, &w, [&] {
+        if (!MainWindowProbe::scanFuture(w).isRunning())
+            return;
+        during.append({button(w, "btnScan")->isEnabled(), button(w, "btnPort")->isEnabled(),
+                       button(w, "btnSet")->isEnabled(), button(w, "btnOfd")->isEnabled(), button(w, "btnScan")->text(),
+                       statusText(w), MainWindowProbe::paramEn(w)->FileName, pageReported});
+    });
+    sampler.start(5);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    sampler.stop();
+
+    QVERIFY(!during.isEmpty());
+    QVERIFY(!during.first().pageReported);
+    for (const Sample& s : during) {
+        QVERIFY(!s.scanEnabled && !s.portEnabled && !s.setEnabled && !s.ofdEnabled);
+        if (!s.pageReported) {
+            QCOMPARE(s.scanText, QStringLiteral("scanning..please wait"));
+            QCOMPARE(s.status, QStringLiteral("DeviceState:scanning..please wait"));
+        }
+        QVERIFY2(QRegularExpression(QStringLiteral("^Image_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_number$"))
+                     .match(s.fileName)
+                     .hasMatch(),
+                 qPrintable(s.fileName));
+    }
+
+    QCOMPARE(prompts.boxes.size(), 0);
+    QCOMPARE(statusText(w), QStringLiteral("DeviceState:idle"));
+    QVERIFY(button(w, "btnScan")->isEnabled());
+    QCOMPARE(button(w, "btnScan")->text(), QStringLiteral("scan"));
+    for (const char* name : {"btnPort", "btnScanSet", "btnSet"})
+        QVERIFY2(button(w, name)->isEnabled(), name);
+    for (const char* name : {"btnOfd", "btnOcr"})
+        QVERIFY2(!button(w, name)->isEnabled(), name);
+    QCOMPARE(child<QProgressBar>(w, "progressBarScan")->value(), child<QProgressBar>(w, "progressBarScan")->maximum());
+    QVERIFY(!MainWindowProbe::scanStepTimer(w)->isActive());
+
+    const QVector<QString> files = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(files.size(), 3);
+    for (const QString& f : files)
+        QVERIFY2(f.startsWith(env.out + QLatin1Char('/')) && QFile::exists(f), qPrintable(f));
+    QCOMPARE(kyvCommon::getScanFilePaths(), files);
+    QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 3);
+    QCOMPARE(counts.size(), 1);
+    QCOMPARE(counts.first().value(0).toString(), QStringLiteral("jpeg"));
+    QCOMPARE(counts.first().value(1).toBool(), true);
+    QCOMPARE(idEnabled.size(), 2);
+    QCOMPARE(idEnabled.at(0).value(0).toBool(), false);
+    QCOMPARE(idEnabled.at(1).value(0).toBool(), true);
+
+    QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Image"));
+    const QString version = QHostInfo::localHostName() + QStringLiteral("@kyv_V6.1.61");
+    QCOMPARE(MainWindowProbe::paramEn(w)->ClientVersion, version);
+    QCOMPARE(m_scanner->scanStarts().size(), 1);
+    QCOMPARE(startValue(*m_scanner, 0, "ClientVersion"), version);
+    QCOMPARE(startFileNames(*m_scanner).first(), during.first().fileName);
+}
+
+// The base name the job gets, and the FileName left after it.
+void tst_scanrun::baseNameReachesJob_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("date");
+    QTest::addColumn<bool>("time");
+    QTest::addColumn<bool>("number");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("after");
+    const QString stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d");
+    QTest::newRow("no prefix, flags off") << "" << false << false << false << "^Image_" + stamp + "_number$"
+                                          << "Image";
+    QTest::newRow("prefix, all flags") << "Img" << true << true << true << "^Img_" + stamp + "_number$" << "Img";
+    QTest::newRow("prefix, date only") << "Img" << true << false << false << "^Img_\\d{4}-\\d\\d-\\d\\d$" << "Img";
+    QTest::newRow("prefix, no flag") << "Img" << false << false << false << "^Img$" << "Img";
+}
+
+void tst_scanrun::baseNameReachesJob()
+{
+    QFETCH(QString, prefix);
+    QFETCH(bool, date);
+    QFETCH(bool, time);
+    QFETCH(bool, number);
+    QFETCH(QString, pattern);
+    QFETCH(QString, after);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    w.getPicName(prefix, PicNameInfos{date, time, number});
+
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+
+    const QStringList names = startFileNames(*m_scanner);
+    QCOMPARE(names.size(), 1);
+    QVERIFY2(QRegularExpression(pattern).match(names.first()).hasMatch(), qPrintable(names.first()));
+    QCOMPARE(MainWindowProbe::paramEn(w)->FileName, after);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 2);
+}
+
+// Identity-card mode: the front-side prompt first; the scan starts only once
+// it is confirmed, with the state 2.
+void tst_scanrun::idCardFrontPrompt()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    w.slotIDScan(true);
+    kyvCommon::setIsIDScan(QStringLiteral("no")); // the job scans as configured
+    QSignalSpy second(&w, &MainWindow::sigIDScanDoSencondScan);
+
+    int startsWhilePrompted = -1;
+    QString promptText;
+    int stateDuringScan = -1;
+    QTimer::singleShot(400, &w, [&] {
+        formScanTips* tips = formScanTips::getInstance();
+        startsWhilePrompted = m_scanner->scanStarts().size();
+        promptText = tips->isVisible() ? tips->findChild<QLabel*>(QStringLiteral("label"))->text() : QString();
+        tips->on_btnExit_clicked();
+    });
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, &w, [&] {
+        if (MainWindowProbe::scanFuture(w).isRunning())
+            stateDuringScan = MainWindowProbe::idScanState(w);
+    });
+    sampler.start(5);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    sampler.stop();
+
+    QCOMPARE(startsWhilePrompted, 0);
+    QCOMPARE(promptText, QStringLiteral("Please insert the front of the ID card"));
+    QCOMPARE(m_scanner->scanStarts().size(), 1);
+    QCOMPARE(stateDuringScan, 2);
+    // The front side is done: the second side is asked for.
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(MainWindowProbe::idScanState(w), 2);
+}
+
+// With NextScanDialog on, each start locks the settings' continuous choice
+// unless the continuous job was ended; the job's error unlocks it again.
+void tst_scanrun::continueEnableAtStart_data()
+{
+    QTest::addColumn<bool>("nextScanDialog");
+    QTest::addColumn<bool>("jobEnded");
+    QTest::addColumn<QList<bool>>("emitted");
+    QTest::newRow("dialog on") << true << false << QList<bool>{true, false};
+    QTest::newRow("dialog on, job ended") << true << true << QList<bool>{false, false};
+    QTest::newRow("dialog off") << false << false << QList<bool>{};
+}
+
+void tst_scanrun::continueEnableAtStart()
+{
+    QFETCH(bool, nextScanDialog);
+    QFETCH(bool, jobEnded);
+    QFETCH(QList<bool>, emitted);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, QString())); // no device: the job reports it and ends
+    MainWindowProbe::paramEn(w)->NextScanDialog = nextScanDialog;
+    ScanRunProbe::scanContinueEnd(w) = jobEnded;
+    QSignalSpy spy(&w, &MainWindow::sigSetContinueEnable);
+
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+
+    QList<bool> seen;
+    for (const QList<QVariant>& args : spy)
+        seen.append(args.value(0).toBool());
+    QCOMPARE(seen, emitted);
+}
+
+// Empty results: codes 14 and 254 retry once per window initialisation; a
+// scan from "auto" switches to the platen without a dialog.
+void tst_scanrun::failures_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("earlierRetries");
+    QTest::addColumn<int>("dialogs");
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<QString>("finalSource");
+    QTest::addColumn<int>("lastCode");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("auto 14, first") << "auto" << 14 << 0 << 0 << 2 << "platen" << -1 << 2;
+    QTest::newRow("auto 254, first") << "auto" << 254 << 0 << 0 << 2 << "platen" << -1 << 2;
+    QTest::newRow("platen 14, first") << "platen" << 14 << 0 << 1 << 2 << "platen" << -1 << 2;
+    QTest::newRow("auto 14, later") << "auto" << 14 << 1 << 0 << 1 << "platen" << -1 << 0;
+    QTest::newRow("platen 254, later") << "platen" << 254 << 1 << 1 << 1 << "platen" << -1 << 0;
+    QTest::newRow("auto, other code") << "auto" << 1 << 0 << 1 << 1 << "auto" << 1 << 0;
+}
+
+void tst_scanrun::failures()
+{
+    QFETCH(QString, source);
+    QFETCH(int, code);
+    QFETCH(int, earlierRetries);
+    QFETCH(int, dialogs);
+    QFETCH(int, starts);
+    QFETCH(QString, finalSource);
+    QFETCH(int, lastCode);
+    QFETCH(int, pages);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    MainWindowProbe::paramEn(w)->OriginalSource = source;
+    ScanRunProbe::platenRetryCount(w) = earlierRetries;
+    m_scanner->failNextStart(code);
+    QSignalSpy counts(&w, &MainWindow::sigSetScanCounts);
+
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+
+    QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), dialogs);
+    // Only a job that produced files is counted and recorded.
+    QCOMPARE(counts.size(), pages > 0 ? 1 : 0);
+    QCOMPARE(kyvCommon::getScanFilePaths().size(), pages);
+    QCOMPARE(m_scanner->scanStarts().size(), starts);
+    if (starts == 2) {
+        QCOMPARE(startValue(*m_scanner, 1, "OriginalSource"), QStringLiteral("platen"));
+        QCOMPARE(startValue(*m_scanner, 1, "ClientVersion"), startValue(*m_scanner, 0, "ClientVersion"));
+    }
+    QCOMPARE(MainWindowProbe::paramEn(w)->OriginalSource, finalSource);
+    QCOMPARE(ScanRunProbe::lastScanErrCode(w), lastCode);
+    QCOMPARE(ScanRunProbe::platenRetryCount(w), earlierRetries + (code == 14 || code == 254 ? 1 : 0));
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), pages);
+    QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Image"));
+    QVERIFY(button(w, "btnScan")->isEnabled());
+    QCOMPARE(button(w, "btnScan")->text(), QStringLiteral("scan"));
+    if (pages == 0)
+        QCOMPARE(child<QProgressBar>(w, "progressBarScan")->value(),
+                 child<QProgressBar>(w, "progressBarScan")->minimum());
+}
+
+// The error dialog: warning, title "tip", one Yes-role button captioned "yes",
+// each in the window's language.
+void tst_scanrun::errorDialogCaption_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("english") << "english" << "tip" << "yes";
+    QTest::newRow("russian") << "russian" << "Подсказка" << "Да";
+    QTest::newRow("chinese") << "chinese" << "提示" << "是";
+}
+
+void tst_scanrun::errorDialogCaption()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    QFETCH(QString, caption);
+    kyvCommon::setLanguage(language);
+    Env env;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    QString seenTitle, seenText;
+    QStringList captions;
+    QList<QMessageBox::ButtonRole> roles;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &w, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        icon = box->icon();
+        for (QAbstractButton* b : box->buttons()) {
+            captions.append(b->text());
+            roles.append(box->buttonRole(b));
+        }
+        box->buttons().first()->click();
+    });
+    poll.start(10);
+    w.slotShowScanErrMsgUi(QStringLiteral("errcode:262 info:failed"), 262);
+    poll.stop();
+
+    QCOMPARE(seenTitle, title);
+    QCOMPARE(seenText, QStringLiteral("errcode:262 info:failed"));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(captions, QStringList{caption});
+    QCOMPARE(roles, QList<QMessageBox::ButtonRole>{QMessageBox::YesRole});
+    QCOMPARE(ScanRunProbe::lastScanErrCode(w), 262);
+}
+
+// A cancelled scan (code 9, or the English marker) closes the cancel prompt
+// and stops the retry timer; "errcode:90" does not.
+void tst_scanrun::cancelledMarker_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("cancelStarted");
+    QTest::addColumn<bool>("endsCancel");
+    QTest::newRow("english marker") << "errcode:9 info:cancel" << 9 << true << true;
+    QTest::newRow("chinese text, code 9") << "错误码:9 信息:取消" << 9 << true << true;
+    QTest::newRow("russian text, code 9") << "Ошибка:9 info:отмена" << 9 << true << true;
+    QTest::newRow("marker, other code") << "errcode:9 info:x" << -1 << true << true;
+    QTest::newRow("errcode:90") << "errcode:90 info:x" << 90 << true << false;
+    QTest::newRow("marker, no cancel started") << "errcode:9 info:cancel" << 9 << false << true;
+}
+
+void tst_scanrun::cancelledMarker()
+{
+    QFETCH(QString, message);
+    QFETCH(int, code);
+    QFETCH(bool, cancelStarted);
+    QFETCH(bool, endsCancel);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    QTimer* retry = nullptr;
+    formCacelScan* prompt = nullptr;
+    if (cancelStarted) {
+        prompt = formCacelScan::getInstance();
+        prompt->show();
+        retry = new QTimer(&w);
+        retry->start(60000);
+        MainWindowProbe::cancelScanUi(w) = prompt;
+        MainWindowProbe::cancelRetryTimer(w) = retry;
+    }
+    child<QProgressBar>(w, "progressBarScan")->setValue(50);
+    MainWindowProbe::scanStepTimer(w)->start(100);
+
+    w.slotShowScanErrMsgUi(message, code);
+
+    if (cancelStarted) {
+        QCOMPARE(prompt->isVisible(), !endsCancel);
+        QCOMPARE(retry->isActive(), !endsCancel);
+        prompt->hide();
+    }
+    QCOMPARE(child<QProgressBar>(w, "progressBarScan")->value(), child<QProgressBar>(w, "progressBarScan")->minimum());
+    QVERIFY(!MainWindowProbe::scanStepTimer(w)->isActive());
+    QCOMPARE(ScanRunProbe::lastScanErrCode(w), code);
+    QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), 1);
+    QCOMPARE(prompts.boxes.first().text, message);
+    QCOMPARE(prompts.boxes.first().buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
+}
+
+// The scan-area crop of the first JPEG page. The page is 400 x 700 pixels
+// with a red marker where the crop should begin.
+void tst_scanrun::crop_data()
+{
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<QString>("deviceName");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("occupied"); // a file already under this name
+    QTest::addColumn<bool>("breakFirst");   // the first page does not load
+    QTest::addColumn<bool>("noFolder");     // the output folder is missing
+    QTest::addColumn<QRect>("expected");    // crop rectangle; null: no crop
+    QTest::addColumn<QString>("cutName");
+    const QRect none;
+    QTest::newRow("300 dpi") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << false << false << QRect(30, 60, 300, 600)
+                             << "Image-cut.jpg";
+    QTest::newRow("RS4 family") << 300 << "Holmcrest.RS4-A02" << "jpg" << "" << false << false
+                                << QRect(10, 20, 100, 200) << "Image-cut.jpg";
+    QTest::newRow("0 dpi counts as 200") << 0 << "Holmcrest.RUQ-A1" << "jpeg" << "" << false << false
+                                         << QRect(20, 40, 200, 400) << "Image-cut.jpeg";
+    QTest::newRow("name taken") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "Image-cut.jpg" << false << false
+                                << QRect(30, 60, 300, 600) << "Image-cut_1.jpg";
+    QTest::newRow("tiff: no crop") << 300 << "Holmcrest.RUQ-A1" << "tif" << "" << false << false << none << "";
+    QTest::newRow("page does not load") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << true << false << none << "";
+    QTest::newRow("save fails") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << false << true << none << "";
+}
+
+void tst_scanrun::crop()
+{
+    QFETCH(int, resolution);
+    QFETCH(QString, deviceName);
+    QFETCH(QString, suffix);
+    QFETCH(QString, occupied);
+    QFETCH(bool, breakFirst);
+    QFETCH(bool, noFolder);
+    QFETCH(QRect, expected);
+    QFETCH(QString, cutName);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    kyvCommon::setDeviceName(deviceName);
+    MainWindowProbe::paramEn(w)->Resolution = resolution;
+    const QString pages = env.dir.filePath(QStringLiteral("pages"));
+    QDir().mkpath(pages);
+    const QPoint marker = expected.isNull() ? QPoint(30, 60) : expected.topLeft();
+    QVector<QString> files;
+    for (int n = 1; n <= 2; ++n) {
+        const QString path = pages + QStringLiteral("/scan_%1.%2").arg(n).arg(suffix);
+        QImage page = QImage::fromData(FakeScanner::jpegPage(QSize(400, 700), n, marker));
+        QVERIFY(page.save(path, suffix == QLatin1String("tif") ? "TIFF" : "JPEG", 95));
+        files.append(path);
+    }
+    if (breakFirst)
+        QVERIFY(mwtest::writeFile(files.first(), "not a picture"));
+    if (!occupied.isEmpty())
+        QVERIFY(mwtest::writeFile(env.out + QLatin1Char('/') + occupied, "older"));
+    if (noFolder)
+        MainWindowProbe::outPutPath(w) = env.dir.filePath(QStringLiteral("missing"));
+    w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(400, 700));
+    QVERIFY(MainWindowProbe::isCutPic(w));
+
+    ScanRunProbe::getOutPutFilePath(w, files);
+
+    // The flag is cleared in every case; the rectangle is reset by every crop, failed ones included.
+    QVERIFY(!MainWindowProbe::isCutPic(w));
+    QCOMPARE(MainWindowProbe::cutRect(w).isNull(), suffix != QLatin1String("tif"));
+    if (expected.isNull()) {
+        QCOMPARE(MainWindowProbe::vecFilePath(w), files);
+        QVERIFY(QFile::exists(files.first()));
+        QCOMPARE(QDir(env.out).entryList({QStringLiteral("*-cut*")}, QDir::Files), QStringList());
+        return;
+    }
+    const QString cut = env.out + QLatin1Char('/') + cutName;
+    QCOMPARE(MainWindowProbe::vecFilePath(w), QVector<QString>{cut});
+    QVERIFY(!QFile::exists(files.first()));
+    QVERIFY(QFile::exists(files.at(1))); // later pages stay on disk, no longer listed
+    if (!occupied.isEmpty())
+        QCOMPARE(mwtest::readFile(env.out + QLatin1Char('/') + occupied), QByteArray("older"));
+    const QImage result(cut);
+    QCOMPARE(result.size(), expected.size());
+    QVERIFY(isReddish(result.pixelColor(4, 4)));
+    QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 1);
+}
+
+// A scan area chosen before a failed scan applies to the next JPEG scan.
+void tst_scanrun::cropSurvivesFailedScan()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(200, 280));
+    m_scanner->failNextStart(1);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(MainWindowProbe::vecFilePath(w).isEmpty());
+    QVERIFY(MainWindowProbe::isCutPic(w));
+
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(600, 900), 1, QPoint(30, 60))});
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    const QImage cut(MainWindowProbe::vecFilePath(w).first());
+    QCOMPARE(cut.size(), QSize(300, 600));
+    QVERIFY(MainWindowProbe::vecFilePath(w).first().endsWith(QStringLiteral("/Image-cut.jpg")));
+    QVERIFY(!MainWindowProbe::isCutPic(w));
+}
+
+// The identity-card step of the result handling, for each state.
+void tst_scanrun::idCardStates_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("stateAfter");
+    QTest::addColumn<int>("secondSide");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("0, pages") << 0 << 2 << 0 << 0 << 2;
+    QTest::newRow("1, pages") << 1 << 2 << 1 << 0 << 0;
+    QTest::newRow("2, pages") << 2 << 1 << 2 << 1 << 0;
+    QTest::newRow("3, pages") << 3 << 2 << 1 << 0 << 2;
+    QTest::newRow("0, nothing") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("1, nothing") << 1 << 0 << 1 << 0 << 0;
+    QTest::newRow("2, nothing") << 2 << 0 << 1 << 0 << 0;
+    QTest::newRow("3, nothing") << 3 << 0 << 1 << 0 << 0;
+}
+
+void tst_scanrun::idCardStates()
+{
+    QFETCH(int, state);
+    QFETCH(int, pages);
+    QFETCH(int, stateAfter);
+    QFETCH(int, secondSide);
+    QFETCH(int, shown);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    MainWindowProbe::idScanState(w) = state;
+    QSignalSpy second(&w, &MainWindow::sigIDScanDoSencondScan);
+
+    ScanRunProbe::getOutPutFilePath(w, writePages(env.out, QStringLiteral("card"), pages));
+
+    QCOMPARE(MainWindowProbe::idScanState(w), stateAfter);
+    QCOMPARE(second.size(), secondSide);
+    QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), shown);
+    QVERIFY(button(w, "btnScan")->isEnabled());
+    QCOMPARE(prompts.boxes.size(), 0);
+}
+
+// Test mode: only for a JPEG result with "YES" (any case) and the Chinese
+// interface; tolerances and region from the settings window.
+void tst_scanrun::testMode_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("isTestModel");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("specFile");
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<bool>("missingBox");
+    QTest::newRow("chinese, yes") << "chinese" << "yes" << "jpg" << true << true << false;
+    QTest::newRow("english") << "english" << "YES" << "jpg" << true << false << false;
+    QTest::newRow("test mode off") << "chinese" << "No" << "jpg" << true << false << false;
+    QTest::newRow("tiff") << "chinese" << "YES" << "tif" << true << false << false;
+    QTest::newRow("spec file missing") << "chinese" << "YES" << "jpeg" << false << false << true;
+}
+
+void tst_scanrun::testMode()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, isTestModel);
+    QFETCH(QString, suffix);
+    QFETCH(bool, specFile);
+    QFETCH(bool, runs);
+    QFETCH(bool, missingBox);
+    kyvCommon::setLanguage(language);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    MainWindowProbe::isTestModel(w) = isTestModel;
+    ScanRunProbe::appDirPath(w) = env.dir.path();
+    const QString spec = env.dir.filePath(QStringLiteral("config.json"));
+    if (specFile)
+        QVERIFY(mwtest::writeFile(spec, "{\"blockMean\":[1,2]}"));
+    struct Call {
+        QString path, outPic;
+        int upper, lower;
+        QByteArray spec;
+    };
+    QList<Call> calls;
+    ScanRunProbe::setScanTestRun(w, [&](const QString& path, int upper, int lower, const QString& outPic,
+                                        const cv::Rect&, const QByteArray& text) {
+        calls.append({path, outPic, upper, lower, text});
+        return 1;
+    });
+    const QVector<QString> files = writePages(env.out, QStringLiteral("page"), 1, suffix);
+
+    ScanRunProbe::getOutPutFilePath(w, files);
+
+    QCOMPARE(calls.size(), runs ? 1 : 0);
+    if (runs) {
+        QCOMPARE(calls.first().path, files.first());
+        QCOMPARE(calls.first().upper, 30);
+        QCOMPARE(calls.first().lower, -30);
+        QCOMPARE(calls.first().outPic, env.out + QStringLiteral("/scanTestOut.jpg"));
+        QCOMPARE(calls.first().spec, QByteArray("{\"blockMean\":[1,2]}"));
+        int verdicts = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            verdicts += qobject_cast<formScanTest*>(top) != nullptr && top->isVisible();
+        QCOMPARE(verdicts, 1);
+    }
+    int missing = 0;
+    for (const modalPrompt::Request& r : prompts.boxes)
+        missing += r.title == QStringLiteral("警告") && r.text == QStringLiteral("没有找到 ") + spec;
+    QCOMPARE(missing, missingBox ? 1 : 0);
+}
+
+QTEST_MAIN(tst_scanrun)
+#include "tst_scanrun.moc"

@@ -1,0 +1,140 @@
+// The scan run's rules without any window: base names, the refusal word, the
+// crop rectangle and file name, and the cancelled-scan marker.
+
+#include "scanRunRules.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_scanrunrules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void baseName_data();
+    void baseName();
+    void refusesScan_data();
+    void refusesScan();
+    void cropRect_data();
+    void cropRect();
+    void cutFilePath();
+    void isCancelledScan_data();
+    void isCancelledScan();
+};
+
+void tst_scanrunrules::baseName_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("date");
+    QTest::addColumn<bool>("time");
+    QTest::addColumn<bool>("number");
+    QTest::addColumn<QString>("expected");
+    const QString full = QStringLiteral("Image_2024-03-05_14-07-09_number");
+    // Without a prefix the flags change nothing.
+    QTest::newRow("empty, all") << "" << true << true << true << full;
+    QTest::newRow("empty, none") << "" << false << false << false << full;
+    QTest::newRow("empty, date only") << "" << true << false << false << full;
+    QTest::newRow("empty, time and number") << "" << false << true << true << full;
+    QTest::newRow("Img, all") << "Img" << true << true << true << "Img_2024-03-05_14-07-09_number";
+    QTest::newRow("Img, date") << "Img" << true << false << false << "Img_2024-03-05";
+    QTest::newRow("Img, time") << "Img" << false << true << false << "Img_14-07-09";
+    QTest::newRow("Img, number") << "Img" << false << false << true << "Img_number";
+    QTest::newRow("Img, date and number") << "Img" << true << false << true << "Img_2024-03-05_number";
+    QTest::newRow("Img, none") << "Img" << false << false << false << "Img";
+}
+
+void tst_scanrunrules::baseName()
+{
+    QFETCH(QString, prefix);
+    QFETCH(bool, date);
+    QFETCH(bool, time);
+    QFETCH(bool, number);
+    QFETCH(QString, expected);
+    const QDateTime now(QDate(2024, 3, 5), QTime(14, 7, 9));
+    QCOMPARE(scanRunRules::baseName(prefix, QStringLiteral("Image"), date, time, number, now), expected);
+}
+
+void tst_scanrunrules::refusesScan_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("english") << "DeviceState:disconnect" << "disconnect" << true;
+    QTest::newRow("russian") << "Устройство:Не в сети" << "Не в сети" << true;
+    QTest::newRow("chinese") << "设备状态:脱机" << "脱机" << true;
+    QTest::newRow("anywhere") << "disconnected device" << "disconnect" << true;
+    QTest::newRow("case") << "DeviceState:Disconnect" << "disconnect" << false;
+    QTest::newRow("other language") << "设备状态:脱机" << "disconnect" << false;
+    QTest::newRow("idle") << "DeviceState:idle" << "disconnect" << false;
+    QTest::newRow("no word") << "DeviceState:idle" << "" << false;
+}
+
+void tst_scanrunrules::refusesScan()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, word);
+    QFETCH(bool, refused);
+    QCOMPARE(scanRunRules::refusesScan(status, word), refused);
+}
+
+void tst_scanrunrules::cropRect_data()
+{
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<bool>("rs4");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("300 dpi") << 300 << false << QRect(30, 60, 300, 600);
+    QTest::newRow("150 dpi: k 1") << 150 << false << QRect(10, 20, 100, 200);
+    QTest::newRow("1200 dpi: k 12") << 1200 << false << QRect(120, 240, 1200, 2400);
+    QTest::newRow("0 dpi: k 2") << 0 << false << QRect(20, 40, 200, 400);
+    QTest::newRow("RS4 family") << 300 << true << QRect(10, 20, 100, 200);
+}
+
+void tst_scanrunrules::cropRect()
+{
+    QFETCH(int, resolution);
+    QFETCH(bool, rs4);
+    QFETCH(QRect, expected);
+    // Corners x1 10, y1 20, x2 109, y2 219.
+    QCOMPARE(scanRunRules::cropRect(QRect(QPoint(10, 20), QPoint(109, 219)), resolution, rs4), expected);
+}
+
+// The cropped file never replaces an existing one.
+void tst_scanrunrules::cutFilePath()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    QCOMPARE(scanRunRules::cutFilePath(folder, "Img", "jpg"), folder + "/Img-cut.jpg");
+    QFile(folder + "/Img-cut.jpg").open(QIODevice::WriteOnly);
+    QCOMPARE(scanRunRules::cutFilePath(folder, "Img", "jpg"), folder + "/Img-cut_1.jpg");
+    QFile(folder + "/Img-cut_1.jpg").open(QIODevice::WriteOnly);
+    QCOMPARE(scanRunRules::cutFilePath(folder, "Img", "jpg"), folder + "/Img-cut_2.jpg");
+    QCOMPARE(scanRunRules::cutFilePath(folder, "Img", "jpeg"), folder + "/Img-cut.jpeg");
+}
+
+void tst_scanrunrules::isCancelledScan_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("english marker") << "errcode:9 info:cancel" << 9 << true;
+    QTest::newRow("marker, code -1") << "errcode:9 info:cancel" << -1 << true;
+    QTest::newRow("marker at the end") << "info errcode:9" << -1 << true;
+    QTest::newRow("chinese, code 9") << "错误码:9 信息:取消" << 9 << true;
+    QTest::newRow("russian, code 9") << "Ошибка:9 info:отмена" << 9 << true;
+    QTest::newRow("errcode:90") << "errcode:90 info:x" << 90 << false;
+    QTest::newRow("errcode:90 then errcode:9") << "errcode:90 errcode:9" << 90 << true;
+    QTest::newRow("chinese, code 90") << "错误码:90" << 90 << false;
+    QTest::newRow("other error") << "errcode:6 info:no file" << 6 << false;
+}
+
+void tst_scanrunrules::isCancelledScan()
+{
+    QFETCH(QString, message);
+    QFETCH(int, code);
+    QFETCH(bool, cancelled);
+    QCOMPARE(scanRunRules::isCancelledScan(message, code), cancelled);
+}
+
+QTEST_APPLESS_MAIN(tst_scanrunrules)
+#include "tst_scanrunrules.moc"

@@ -1,0 +1,53 @@
+#pragma once
+// A device that runs whole scans over the fake device: scan start, state
+// queries, one get-file reply per page (the pages given, usually JPEG
+// pictures), scan end and cancel. For tests, benchmarks and screenshots that
+// scan from the main window.
+
+#include "fakedevice.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <atomic>
+
+class FakeScanner
+{
+public:
+    explicit FakeScanner(const QHostAddress& address, quint16 port = 16002);
+
+    bool start() { return dev.start(); }
+
+    // The pages of every following scan, each with its file name suffix.
+    void setPages(const QList<QByteArray>& pages, const QString& suffix = QStringLiteral("jpg"));
+    // The next scan start is answered with this error code (not 0) and produces nothing.
+    void failNextStart(int errorCode);
+    // Every state query waits this long before its answer (a scan that takes a while).
+    void setStateDelayMs(int ms) { m_stateDelayMs = ms; }
+    // State queries answered "STARTED" before the one that says "FINISHED".
+    void setRunningQueries(int count) { m_runningQueries = count; }
+
+    // Scan-start requests received so far (their JSON bodies).
+    QStringList scanStarts() const;
+
+    // A JPEG picture of the given size: a light page with darker bars, and a
+    // red square of 10 x 10 pixels at marker when marker lies inside.
+    static QByteArray jpegPage(const QSize& size, int number, const QPoint& marker = QPoint(-1, -1));
+
+    FakeDevice dev;
+
+private:
+    FakeDevice::Script fileReply();
+
+    mutable QMutex m_mutex;
+    QList<QByteArray> m_pages;
+    QString m_suffix = QStringLiteral("jpg");
+    QList<int> m_startErrors;
+    std::atomic<int> m_stateDelayMs{0};
+    std::atomic<int> m_runningQueries{1};
+    int m_queriesThisScan = 0;
+    int m_nextPage = 0;
+};
