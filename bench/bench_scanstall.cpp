@@ -12,6 +12,7 @@
 #include "fakescanner.h"
 #include "mainwindow.h"
 #include "protocol/protocolclient.h"
+#include "../tests/scanner/scanrun/pointclient.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -126,13 +127,7 @@ int main(int argc, char** argv)
     }
 
     const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;") + QLatin1String(kAddress);
-    protocolClient* pc = protocolClient::getInstance(QString());
-    pc->deviceInfo = info;
-    pc->connectType = QStringLiteral("net");
-    pc->usbOrNetAddrInfo = QLatin1String(kAddress);
-    pc->devicePort = 16002;
-    pc->isStopThQuery = true;
-    pc->strShow = QStringLiteral("english");
+    scanruntest::pointClientAt(info);
 
     MainWindow w;
     if (!w.init(info))

@@ -4,6 +4,7 @@
 #include "fakescanner.h"
 #include "mainwindow.h"
 #include "protocol/protocolclient.h"
+#include "../scanner/scanrun/pointclient.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -57,14 +58,7 @@ MainWindow* scanWindow()
     kyvCommon::setAutoShowJpg(QStringLiteral("Yes")); // the first page shown large
 
     const QString info = QStringLiteral("net;Holmcrest.RUQ-VL7;") + QLatin1String(kAddress);
-    protocolClient* pc = protocolClient::getInstance(QString());
-    pc->deviceInfo = info;
-    pc->connectType = QStringLiteral("net");
-    pc->usbOrNetAddrInfo = QLatin1String(kAddress);
-    pc->devicePort = 16002;
-    pc->isStopThQuery = true;
-    pc->strShow = kyvCommon::getLanguage();
-    pc->initLanguageShow();
+    scanruntest::pointClientAt(info);
 
     auto* w = new MainWindow;
     if (!w->init(info)) {

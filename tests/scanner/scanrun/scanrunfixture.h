@@ -5,6 +5,7 @@
 
 #include "../mainwindow/mainwindowfixture.h"
 #include "fakescanner.h"
+#include "pointclient.h"
 #include "protocol/protocolclient.h"
 
 #include <QDir>
@@ -76,18 +77,10 @@ inline bool initWindow(MainWindow& w, const QString& deviceInfo = kDeviceInfo)
 // Points the single protocol client at the fake scanner, with short library waits.
 inline void pointClient(const QString& deviceInfo = kDeviceInfo)
 {
-    protocolClient* pc = protocolClient::getInstance(QString());
-    pc->deviceInfo = deviceInfo;
-    pc->connectType = deviceInfo.section(QLatin1Char(';'), 0, 0);
-    pc->usbOrNetAddrInfo = deviceInfo.section(QLatin1Char(';'), 2, 2);
-    pc->usbName.clear();
-    pc->devicePort = 16002;
-    pc->isStopThQuery = true;
-    pc->strShow = kyvCommon::getLanguage();
-    pc->newClientHook = [](JivMfpClinet* c) {
+    pointClientAt(deviceInfo, [](JivMfpClinet* c) {
         c->setTimeOutMs(3000, 0, 0);
         c->setScanTiming(20, 50, 300);
-    };
+    });
 }
 
 template <typename T>
