@@ -4,7 +4,7 @@
 // the scan), the fit and area rules, the hand-over, the painting by pixels,
 // the context menu and the crop-area editor with its test twins.
 
-#include "../protocol/pcaccess.h"
+#include "../scanrun/pointclient.h"
 #include "common/modalPrompt.h"
 #include "common/sharedConstants.h"
 #include "fakescanner.h"
@@ -202,19 +202,10 @@ void tst_settingpreview::cleanup()
 
 void tst_settingpreview::pointClient(const QString& info)
 {
-    protocolClient* pc = protocolClient::getInstance(QString());
-    protocolClientTestAccess a(*pc);
-    a.deviceInfo = info;
-    a.connectType = info.section(QLatin1Char(';'), 0, 0);
-    a.usbOrNetAddrInfo = info.section(QLatin1Char(';'), 2, 2);
-    a.usbName.clear();
-    a.devicePort = 16002;
-    a.setPolling(protocolRunState::Polling::Stopped);
-    a.strShow = kyvCommon::getLanguage();
-    a.newClientHook = [](JivMfpClinet* c) {
+    scanruntest::pointClientAt(info, [](JivMfpClinet* c) {
         c->setTimeOutMs(3000, 0, 0);
         c->setScanTiming(20, 50, 300);
-    };
+    });
 }
 
 bool tst_settingpreview::setUp(Window& win, const QString& deviceName, QSize label)
