@@ -14,6 +14,7 @@
 #include "formDevice.h"
 #include "formPortChoose.h"
 #include "formScanContiue.h"
+#include "formScanTest.h"
 #include "jivmfpresult.h"
 #include "listDevice.h"
 #include "formShowPushScanRet.h"
@@ -23,6 +24,7 @@
 #include "previewShot.h"
 #include "scanShot.h"
 #include "searchDevice.h"
+#include "settingShot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -257,6 +259,9 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-system"), [] { return settingPage("tabSysSet"); }},
     {QStringLiteral("setting-preview"), [] { return settingPage("tabPreSet"); }},
     {QStringLiteral("setting-test"), [] { return settingPage("tabScanTest"); }, {QStringLiteral("chinese")}},
+    {QStringLiteral("setting-preview-area"), [] { return withPreviewAndArea(settingPage("tabPreSet")); }},
+    {QStringLiteral("setting-test-area"), [] { return withTestTemplateAndArea(settingPage("tabScanTest")); },
+     {QStringLiteral("chinese")}},
     {QStringLiteral("setting-scan-generic"), genericScanPage},
     {QStringLiteral("setting-scan-rs4"), rs4ScanPage},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
@@ -266,6 +271,18 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("portchoose"), [] { return portChooser(false); }},
     {QStringLiteral("portchoose-busy"), [] { return portChooser(true); }},
     {QStringLiteral("scanContinue"), [] { return new formScanContiue(nullptr); }},
+    {QStringLiteral("scanTest-ok"),
+     [] {
+         auto* w = new formScanTest(nullptr);
+         w->setTestResult(false);
+         return w;
+     }},
+    {QStringLiteral("scanTest-ng"),
+     [] {
+         auto* w = new formScanTest(nullptr);
+         w->setTestResult(true);
+         return w;
+     }},
     {QStringLiteral("pushFiles"),
      [] {
          auto* w = new formShowPushScanRet(nullptr);

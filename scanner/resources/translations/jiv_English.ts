@@ -1006,4 +1006,19 @@ p, li { white-space: pre-wrap; }
         <translation>Finish scanning</translation>
     </message>
 </context>
+<context>
+    <name>formScanTest</name>
+    <message>
+        <source>测试结果</source>
+        <translation>Test result</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Enter</translation>
+    </message>
+</context>
 </TS>

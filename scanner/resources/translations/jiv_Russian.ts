@@ -1006,4 +1006,19 @@ p, li { white-space: pre-wrap; }
         <translation>Завершить</translation>
     </message>
 </context>
+<context>
+    <name>formScanTest</name>
+    <message>
+        <source>测试结果</source>
+        <translation>Результат теста</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>ок</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Enter</translation>
+    </message>
+</context>
 </TS>
