@@ -11,8 +11,8 @@
 #include "common/modalPrompt.h"
 #include "fakescanner.h"
 #include "mainwindow.h"
-#include "../tests/scanner/protocol/pcaccess.h"
 #include "protocol/protocolclient.h"
+#include "../tests/scanner/scanrun/pointclient.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -127,14 +127,7 @@ int main(int argc, char** argv)
     }
 
     const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;") + QLatin1String(kAddress);
-    protocolClient* pc = protocolClient::getInstance(QString());
-    protocolClientTestAccess a(*pc);
-    a.deviceInfo = info;
-    a.connectType = QStringLiteral("net");
-    a.usbOrNetAddrInfo = QLatin1String(kAddress);
-    a.devicePort = 16002;
-    a.setPolling(protocolRunState::Polling::Stopped);
-    a.strShow = QStringLiteral("english");
+    scanruntest::pointClientAt(info);
 
     MainWindow w;
     if (!w.init(info))

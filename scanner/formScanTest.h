@@ -2,6 +2,11 @@
 // The result window of the test-mode scan check: "OK" or "NG".
 
 #include <QWidget>
+#include <memory>
+
+namespace Ui {
+class formScanTest;
+}
 
 class formScanTest : public QWidget
 {
@@ -13,4 +18,10 @@ public:
 
     // true: the check failed ("NG"); false: passed ("OK").
     void setTestResult(bool failed);
+
+private slots:
+    void on_btnTest_clicked();
+
+private:
+    std::unique_ptr<Ui::formScanTest> ui;
 };

@@ -116,6 +116,7 @@ setting::setting(QWidget* parent)
 
 setting::~setting()
 {
+    keepPreScanParamUntilJobEnds();
     delete ui;
     KLOG_INFO("del setting..");
 }

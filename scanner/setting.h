@@ -12,8 +12,11 @@
 // ones go after onCloseClicked.
 
 #include "common/jivScannerParam.h"
+#include "settingPreviewRules.h"
 
+#include <QColor>
 #include <QFuture>
+#include <QImage>
 #include <QMap>
 #include <QMetaType>
 #include <QPixmap>
@@ -27,7 +30,9 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QMouseEvent;
 class Ui_setting;
 class framelessFrame;
@@ -40,10 +45,13 @@ struct PicNameInfos {
 };
 Q_DECLARE_METATYPE(PicNameInfos)
 
+class QLabel;
+
 class setting : public QWidget
 {
     Q_OBJECT
     friend struct SettingProbe;
+    friend struct PreviewProbe;
 
 public:
     // Hit-test result and resize direction of the crop-area editors.
@@ -209,8 +217,17 @@ private:
 
     // --- Preview page (setting_preview.cpp) --------------------------------
     void initPreviewScanParam();
+    // Fits image into label (logged; a width fit raises m_bFitWidth) and
+    // puts the scaled picture into out. An invalid fit (empty label or
+    // picture) changes nothing.
+    settingPreviewRules::Fit fitPicture(const QImage& image, const QLabel* label, QPixmap* out);
     void waitForPreScanFinish(const QFuture<QVector<QString>>& future);
+    // The job's end on the GUI thread: result stored and shown.
+    void preScanFinished(const QVector<QString>& files, int resultCount);
+    // On closing during a preview: the record goes when the job has ended.
+    void keepPreScanParamUntilJobEnds();
     void showPrePic();
+    void setPreviewButtonsEnabled(bool bEnable);
     void initPreViewerUi();
     void paintEventPreView();
     EmDirection region(const QPoint& point);
@@ -220,6 +237,28 @@ private:
     void mousePressEventCut(QMouseEvent* event);
     void mouseMoveEventCut(QMouseEvent* event);
     void mouseReleaseEventCut(QMouseEvent* event);
+
+    // The crop-area editor over one page: the preview's or the test twins'.
+    struct CropView {
+        QRect* area;
+        QPoint* paintStart;
+        QPoint* moveStart;
+        int bandUp;
+        int bandDown;
+        const QPixmap* pixmap;
+        const QLabel* label;
+        void (setting::*repaint)();
+        void (setting::*drawArea)(const QPoint&);
+        void (setting::*moveArea)(const QPoint&);
+    };
+    CropView previewView();
+    CropView testView();
+    EmDirection regionOf(const CropView& view, const QPoint& point);
+    void paintRectOf(const CropView& view, const QPoint& point);
+    void moveRectOf(const CropView& view, const QPoint& point);
+    void pressCutOf(const CropView& view, QMouseEvent* event);
+    void moveCutOf(const CropView& view, QMouseEvent* event);
+    void releaseCutOf(const CropView& view, QMouseEvent* event);
 
     // --- Image-test page (setting_test.cpp) --------------------------------
     void paintEventViewTest();
@@ -304,13 +343,48 @@ private:
     QString m_strPdfPwdRules;
 
     // --- Preview page ---------------------------------------------------------
+    // The record the preview job reads: replaced or released only once the
+    // job's future has finished.
     std::unique_ptr<JivScannerParam> m_preScanParam;
+    QFuture<QVector<QString>> m_preScanFuture;
+    // Between the start of a preview and the handling of its end.
+    bool m_bPreScanWaiting = false;
+    // A set-up during the preview asked for the record to go.
+    bool m_bReleasePreScanParam = false;
+    QVector<QString> m_vecPreFiles;
+    QString m_strPrePicPath;
+    QImage m_imagePre;
     std::unique_ptr<QPixmap> viewPixmap;
+    QRect m_roiRect;
+    double m_scaleRateX = 1.0;
+    double m_scaleRateY = 1.0;
+    int heiOutUp = 0;
+    int heiOutDown = 0;
     bool m_bFitWidth = false;
+    bool m_bPainterPressed = false;
+    bool m_bMovedPressed = false;
+    bool m_bScaledPressed = false;
+    EmDirection m_emCurDir = DIR_NONE;
+    QPoint m_paintStartPoint;
+    QPoint m_moveStartPoint;
+    QMenu* m_pOptMenu = nullptr;
+    QAction* m_pClearAction = nullptr;
+    QAction* m_pSaveAction = nullptr;
     // The mouse button the crop-area editors answer.
     Qt::MouseButtons m_mouseButtons = Qt::LeftButton;
     bool m_bKylinV10Sp1 = false;
 
     // --- Image-test page ------------------------------------------------------
     QString m_strTestPicPath;
+    QImage m_imageTest;
+    std::unique_ptr<QPixmap> viewPixmapTest;
+    double m_scaleRateTestX = 1.0;
+    double m_scaleRateTestY = 1.0;
+    int heiOutUpTest = 0;
+    int heiOutDownTest = 0;
+    QRect m_roiRectTest;
+    QRect m_testAreaPicRect;
+    QColor m_testFrameColor;
+    QPoint m_paintStartPointTest;
+    QPoint m_moveStartPointTest;
 };

@@ -70,8 +70,13 @@ bool setting::init(QString first, QString deviceInfo)
     ui->gbJpgToPdf->show();
     ui->btnLogOut->hide();
     m_strUsbVidPid.clear();
-    if (!first.isEmpty())
+    if (!first.isEmpty()) {
+        // The retranslation refills the lists with their signals on; with the
+        // maps of an earlier set-up in place the handlers would store each
+        // list's first entry in the records and the scan-set file.
+        clearAllMaps();
         initLanguageShow();
+    }
 
     m_strDeviceInfo = deviceInfo;
     const QStringList fields = deviceInfo.split(QLatin1Char(';'), Qt::KeepEmptyParts);
@@ -127,7 +132,11 @@ bool setting::init(QString first, QString deviceInfo)
     // A device change keeps the folder of the start-up call for the preview.
     if (!first.isEmpty())
         m_strDstPath = first;
-    m_preScanParam.reset();
+    // The record of a running preview goes when its job has ended.
+    if (m_preScanFuture.isFinished())
+        m_preScanParam.reset();
+    else
+        m_bReleasePreScanParam = true;
     m_bKylinV10Sp1 = false;
     m_mouseButtons = Qt::LeftButton;
     initPreViewerUi();

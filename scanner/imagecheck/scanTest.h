@@ -5,6 +5,26 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+// The two pixel passes of the quality test, on row pointers.
+namespace scanTestPass {
+
+// Mean of channel 0 of an 8-bit picture over rect, truncated; 0 when empty.
+int blockMean(const cv::Mat& pic, const cv::Rect& rect);
+
+struct SpotResult {
+    int spots = 0;
+    int grayMin = 255;
+    int grayMax = 0;
+    std::vector<cv::Point> marks; // row-major order, in blur coordinates
+};
+
+// Pixels of blur whose difference to meanGray lies outside [lower, upper] and
+// where mask is 0 are spots; a spot more than 65 pixels (rounded) from the
+// last mark, starting at (0, 0), is marked.
+SpotResult spotPass(const cv::Mat& blur, const cv::Mat& mask, int meanGray, int upperLimit, int lowerLimit);
+
+} // namespace scanTestPass
+
 class scanTest
 {
 public:

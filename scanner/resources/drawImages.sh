@@ -7,7 +7,7 @@
 # Adding an image is adding a line there.
 set -euo pipefail
 out=${1:-$(cd "$(dirname "$0")" && pwd)/images}
-rm -rf "$out/new" "$out/ui" "$out/images.qrc"
+rm -rf "$out/new" "$out/ui" "$out/image" "$out/images.qrc"
 mkdir -p "$out"
 
 BLUE='rgb(29,137,239)'
@@ -214,6 +214,9 @@ panel ui/blue/setUi.png            600x600 'rgb(255,255,255)' 'rgb(236,244,252)'
 # Device list window.
 icon new/prefix/resUi/deviceM.png        32 deviceList    "$BLUE"
 panel ui/red/new/listDeviceUi.png  548x722 'rgb(255,255,255)' 'rgb(252,232,226)'
+
+# Test result window (its background).
+panel image/1.png                  585x502 'rgb(255,255,255)' 'rgb(236,244,252)'
 
 # --- The resource file ------------------------------------------------------
 {

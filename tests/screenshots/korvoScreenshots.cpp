@@ -16,6 +16,7 @@
 #include "formPortChoose.h"
 #include "formScanContiue.h"
 #include "formScanTips.h"
+#include "formScanTest.h"
 #include "jivmfpresult.h"
 #include "listDevice.h"
 #include "formShowPushScanRet.h"
@@ -25,6 +26,7 @@
 #include "previewShot.h"
 #include "scanShot.h"
 #include "searchDevice.h"
+#include "settingShot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -259,6 +261,9 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-system"), [] { return settingPage("tabSysSet"); }},
     {QStringLiteral("setting-preview"), [] { return settingPage("tabPreSet"); }},
     {QStringLiteral("setting-test"), [] { return settingPage("tabScanTest"); }, {QStringLiteral("chinese")}},
+    {QStringLiteral("setting-preview-area"), [] { return withPreviewAndArea(settingPage("tabPreSet")); }},
+    {QStringLiteral("setting-test-area"), [] { return withTestTemplateAndArea(settingPage("tabScanTest")); },
+     {QStringLiteral("chinese")}},
     {QStringLiteral("setting-scan-generic"), genericScanPage},
     {QStringLiteral("setting-scan-rs4"), rs4ScanPage},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
@@ -277,6 +282,18 @@ const QVector<Shot> kWindows = {
          w->setTipsText(language == QLatin1String("english")   ? QStringLiteral("Please insert the back of the ID card")
                         : language == QLatin1String("russian") ? QStringLiteral("Поместите на обратную сторону ID - карты.")
                                                                : QStringLiteral("请放入ID卡反面"));
+         return w;
+     }},
+    {QStringLiteral("scanTest-ok"),
+     [] {
+         auto* w = new formScanTest(nullptr);
+         w->setTestResult(false);
+         return w;
+     }},
+    {QStringLiteral("scanTest-ng"),
+     [] {
+         auto* w = new formScanTest(nullptr);
+         w->setTestResult(true);
          return w;
      }},
     {QStringLiteral("pushFiles"),

@@ -3,8 +3,8 @@
 #include "common/kyvCommon.h"
 #include "fakescanner.h"
 #include "mainwindow.h"
-#include "../scanner/protocol/pcaccess.h"
 #include "protocol/protocolclient.h"
+#include "../scanner/scanrun/pointclient.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -58,15 +58,7 @@ MainWindow* scanWindow()
     kyvCommon::setAutoShowJpg(QStringLiteral("Yes")); // the first page shown large
 
     const QString info = QStringLiteral("net;Holmcrest.RUQ-VL7;") + QLatin1String(kAddress);
-    protocolClient* pc = protocolClient::getInstance(QString());
-    protocolClientTestAccess a(*pc);
-    a.deviceInfo = info;
-    a.connectType = QStringLiteral("net");
-    a.usbOrNetAddrInfo = QLatin1String(kAddress);
-    a.devicePort = 16002;
-    a.setPolling(protocolRunState::Polling::Stopped);
-    a.strShow = kyvCommon::getLanguage();
-    pc->initLanguageShow();
+    scanruntest::pointClientAt(info);
 
     auto* w = new MainWindow;
     if (!w->init(info)) {

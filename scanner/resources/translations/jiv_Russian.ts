@@ -1007,6 +1007,21 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>formScanTest</name>
+    <message>
+        <source>测试结果</source>
+        <translation>Результат теста</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>ок</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Enter</translation>
+    </message>
+</context>
+<context>
     <name>formScanTips</name>
     <message>
         <source>扫描</source>

@@ -5,7 +5,7 @@
 
 #include "../mainwindow/mainwindowfixture.h"
 #include "fakescanner.h"
-#include "../protocol/pcaccess.h"
+#include "pointclient.h"
 #include "protocol/protocolclient.h"
 
 #include <QDir>
@@ -77,19 +77,10 @@ inline bool initWindow(MainWindow& w, const QString& deviceInfo = kDeviceInfo)
 // Points the single protocol client at the fake scanner, with short library waits.
 inline void pointClient(const QString& deviceInfo = kDeviceInfo)
 {
-    protocolClient* pc = protocolClient::getInstance(QString());
-    protocolClientTestAccess a(*pc);
-    a.deviceInfo = deviceInfo;
-    a.connectType = deviceInfo.section(QLatin1Char(';'), 0, 0);
-    a.usbOrNetAddrInfo = deviceInfo.section(QLatin1Char(';'), 2, 2);
-    a.usbName.clear();
-    a.devicePort = 16002;
-    a.setPolling(protocolRunState::Polling::Stopped);
-    a.strShow = kyvCommon::getLanguage();
-    a.newClientHook = [](JivMfpClinet* c) {
+    pointClientAt(deviceInfo, [](JivMfpClinet* c) {
         c->setTimeOutMs(3000, 0, 0);
         c->setScanTiming(20, 50, 300);
-    };
+    });
 }
 
 template <typename T>

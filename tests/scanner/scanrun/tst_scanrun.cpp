@@ -175,9 +175,9 @@ void tst_scanrun::refusal()
     QVERIFY(m_scanner->scanStarts().isEmpty());
 }
 
-// A JPEG scan from btnScan: controls locked while the job runs, then the
-// pages in the preview, the status line idle, the counts sent once and the
-// file name restored.
+// A JPEG scan from btnScan: controls locked while the job runs (the scanning
+// captions until the device reports a page), then the pages in the preview,
+// the status line idle, the counts sent once and the file name restored.
 void tst_scanrun::jpegScanReachesPreview()
 {
     Env env;
@@ -194,25 +194,34 @@ void tst_scanrun::jpegScanReachesPreview()
     struct Sample {
         bool scanEnabled, portEnabled, setEnabled, ofdEnabled;
         QString scanText, status, fileName;
+        bool pageReported;
     };
     QList<Sample> during;
+    // Each delivered page is reported to the window (its state slot sets the
+    // idle caption and "run"); the slot has run when this flag is set.
+    bool pageReported = false;
+    connect(protocolClient::getInstance(QString()), &protocolClient::sendScanErrorCode, &w,
+            [&](const QString&, const QString&) { pageReported = true; });
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, &w, [&] {
         if (!MainWindowProbe::scanFuture(w).isRunning())
             return;
         during.append({button(w, "btnScan")->isEnabled(), button(w, "btnPort")->isEnabled(),
                        button(w, "btnSet")->isEnabled(), button(w, "btnOfd")->isEnabled(), button(w, "btnScan")->text(),
-                       statusText(w), MainWindowProbe::paramEn(w)->FileName});
+                       statusText(w), MainWindowProbe::paramEn(w)->FileName, pageReported});
     });
     sampler.start(5);
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
     sampler.stop();
 
     QVERIFY(!during.isEmpty());
+    QVERIFY(!during.first().pageReported);
     for (const Sample& s : during) {
         QVERIFY(!s.scanEnabled && !s.portEnabled && !s.setEnabled && !s.ofdEnabled);
-        QCOMPARE(s.scanText, QStringLiteral("scanning..please wait"));
-        QCOMPARE(s.status, QStringLiteral("DeviceState:scanning..please wait"));
+        if (!s.pageReported) {
+            QCOMPARE(s.scanText, QStringLiteral("scanning..please wait"));
+            QCOMPARE(s.status, QStringLiteral("DeviceState:scanning..please wait"));
+        }
         QVERIFY2(QRegularExpression(QStringLiteral("^Image_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_number$"))
                      .match(s.fileName)
                      .hasMatch(),

@@ -104,6 +104,15 @@ struct SettingProbe {
     static PicNameInfos picNameInfos(setting& w) { return w.m_picNameInfos; }
     static QString testPicPath(setting& w) { return w.m_strTestPicPath; }
     static bool hasEnoughJpgFiles(setting& w, int n) { return w.hasEnoughJpgFiles(n); }
+    // The image-test page.
+    static void setTestPicPath(setting& w, const QString& path) { w.m_strTestPicPath = path; }
+    static const QPixmap* viewPixmapTest(setting& w) { return w.viewPixmapTest.get(); }
+    static double scaleRateTestX(setting& w) { return w.m_scaleRateTestX; }
+    static double scaleRateTestY(setting& w) { return w.m_scaleRateTestY; }
+    static QPair<int, int> testBand(setting& w) { return {w.heiOutUpTest, w.heiOutDownTest}; }
+    static QRect roiRectTest(setting& w) { return w.m_roiRectTest; }
+    static QColor testFrameColor(setting& w) { return w.m_testFrameColor; }
+    static bool fitWidth(setting& w) { return w.m_bFitWidth; }
     static void setLanguageShown(setting& w, bool shown) { w.m_bLanguageShown = shown; }
     // The preview state the set-up resets.
     static void dirtyPreview(setting& w)

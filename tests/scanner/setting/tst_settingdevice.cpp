@@ -146,6 +146,7 @@ private slots:
     void setUpOrder();
     void missingConfiguration();
     void rs4FlagFollowsTheDevice();
+    void secondStartUpKeepsChoices();
 
 private:
     QString fileValue(const QString& key) const
@@ -740,6 +741,41 @@ void tst_settingdevice::rs4FlagFollowsTheDevice()
     QCOMPARE(win.en.FileFormat, QStringLiteral("pdf"));
     QCOMPARE(fileValue(QStringLiteral("FileFormat")), QStringLiteral("pdf"));
     QVERIFY(child(win.w, "lePassWord")->isVisibleTo(&win.w));
+}
+
+// A further start-up call (another main window in the same process) refills
+// the translated lists: that is no choice of the user, so the record and the
+// scan-set file keep what was chosen.
+void tst_settingdevice::secondStartUpKeepsChoices()
+{
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.VN8-M01"));
+    const QString info = QStringLiteral("net;Holmcrest.VN8-M01;127.0.0.1");
+    JivScannerParam record = storedDefaults();
+    record.ColorMode = QStringLiteral("grayscale");
+    record.OriginalSource = QStringLiteral("platen");
+    record.Resolution = 300;
+    record.FileFormat = QStringLiteral("jpeg");
+    Window win(record);
+    QVERIFY(SettingProbe::init(win.w, m_dir->path(), info));
+    const QStringList keys{QStringLiteral("ColorMode"), QStringLiteral("OriginalSource"),
+                           QStringLiteral("Resolution"), QStringLiteral("FileFormat")};
+    QStringList stored;
+    for (const QString& key : keys)
+        stored << fileValue(key);
+
+    for (const QString& language : {languageEnglish, languageChinese}) {
+        kyvCommon::setLanguage(language);
+        QVERIFY(SettingProbe::init(win.w, m_dir->path(), info));
+        QCOMPARE(win.en.ColorMode, QStringLiteral("grayscale"));
+        QCOMPARE(win.en.OriginalSource, QStringLiteral("platen"));
+        QCOMPARE(win.en.Resolution, 300);
+        QCOMPARE(win.en.FileFormat, QStringLiteral("jpeg"));
+        QStringList now;
+        for (const QString& key : keys)
+            now << fileValue(key);
+        QCOMPARE(now, stored);
+        QCOMPARE(win.box("comResolution")->currentText(), QStringLiteral("300"));
+    }
 }
 
 QTEST_MAIN(tst_settingdevice)

@@ -1,0 +1,40 @@
+#pragma once
+// The preview and test pages' picture rules as plain functions: fitting a
+// picture into its label, turning an area of the fitted view into picture
+// pixels, and the handles drawn on an area.
+
+#include <QRect>
+#include <QSize>
+#include <QVector>
+
+class QPainter;
+
+namespace settingPreviewRules {
+
+// A picture fitted into a label by the smaller of the two factors.
+struct Fit {
+    bool valid = false;    // false for an empty label or picture: nothing to show
+    double scale = 0.0;    // label pixels per picture pixel
+    double rate = 0.0;     // picture pixels per view pixel (1 / scale)
+    QSize scaled;          // the fitted view, each side rounded
+    bool fitWidth = false; // the width decided (also on a tie)
+    int bandUp = 0;        // top of the picture band in the label
+    int bandDown = 0;      // its bottom (exclusive)
+};
+
+Fit fit(const QSize& label, const QSize& picture);
+
+// The area (inclusive corners) in picture pixels: corner and size each
+// multiplied by its rate and truncated toward zero. The null area gives the
+// rectangle at (0, 0) of size 0.
+QRect toPicture(const QRect& area, double rateX, double rateY);
+
+// The nine 6 x 6 handles of a non-empty area: corners, edge middles and centre.
+QVector<QRect> handles(const QRect& area);
+
+// The area's two labels above it in a 16-pixel font, with the painter's pen:
+// "W:<width>, H:<height>" on the baseline top - 5, "X:<left>, Y:<top>" on
+// top - 18.
+void drawAreaLabels(QPainter& painter, const QRect& area);
+
+} // namespace settingPreviewRules

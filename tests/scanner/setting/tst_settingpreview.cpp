@@ -1,0 +1,883 @@
+// The settings window's preview page, offscreen: preview scans against the
+// fake scanner (the scan-start record, the scan button, a GUI that keeps
+// running, the fitted picture, no file, an unreadable file, a set-up during
+// the scan), the fit and area rules, the hand-over, the painting by pixels,
+// the context menu and the crop-area editor with its test twins.
+
+#include "../scanrun/pointclient.h"
+#include "common/modalPrompt.h"
+#include "common/sharedConstants.h"
+#include "fakescanner.h"
+#include "platform/sysinfo.h"
+#include "settingPreviewRules.h"
+#include "previewprobe.h"
+#include "settingfixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHostInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(setting::EmDirection)
+
+namespace {
+
+const QString kAddress = QStringLiteral("127.0.0.140");
+const QString kGeneric = QStringLiteral("Holmcrest.RUQ-A1");
+const QString kRs4 = QStringLiteral("Holmcrest.RS4-A01");
+
+QString infoOf(const QString& name)
+{
+    return QStringLiteral("net;%1;%2").arg(name, kAddress);
+}
+
+QList<int> corners(const QRect& r)
+{
+    return {r.left(), r.top(), r.right(), r.bottom()};
+}
+
+QImage shownPicture(setting& w)
+{
+    return child<QLabel>(w, "labelView")->pixmap(Qt::ReturnByValue).toImage();
+}
+
+// Same pixels, whatever the formats.
+bool samePicture(const QImage& a, const QImage& b)
+{
+    return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+}
+
+QPushButton* button(setting& w, const char* name)
+{
+    return child<QPushButton>(w, name);
+}
+
+bool previewButtonsEnabled(setting& w)
+{
+    return button(w, "btnGetPreview")->isEnabled() && button(w, "btnGetRoi")->isEnabled()
+        && button(w, "btnClearPreview")->isEnabled() && button(w, "btnCancelRoi")->isEnabled();
+}
+
+bool previewButtonsDisabled(setting& w)
+{
+    return !button(w, "btnGetPreview")->isEnabled() && !button(w, "btnGetRoi")->isEnabled()
+        && !button(w, "btnClearPreview")->isEnabled() && !button(w, "btnCancelRoi")->isEnabled();
+}
+
+// A white picture of the given size, as a pixmap.
+QPixmap whitePixmap(QSize size)
+{
+    QPixmap p(size);
+    p.fill(Qt::white);
+    return p;
+}
+
+// A settings window with the main window's records, set up for a device.
+struct Window {
+    Window()
+        : en(storedDefaults())
+        , ch(storedDefaults())
+    {
+        w.getScanParEn(&en);
+        w.getScanParCh(&ch);
+    }
+    JivScannerParam en;
+    JivScannerParam ch;
+    setting w;
+};
+
+} // namespace
+
+class tst_settingpreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // Rules.
+    void fit_data();
+    void fit();
+    void toPicture_data();
+    void toPicture();
+
+    // Preview scans against the fake scanner.
+    void previewScan_data();
+    void previewScan();
+    void scanWithoutFileKeepsPreview();
+    void unreadableFile();
+    void setUpDuringPreviewDefersRelease();
+    void windowGoneDuringPreview();
+
+    // The page without a device.
+    void showWithoutPicture_data();
+    void showWithoutPicture();
+    void getRoi_data();
+    void getRoi();
+    void painting();
+    void cancelAndClear();
+    void editorSetUp_data();
+    void editorSetUp();
+    void saveArea();
+
+    // The editor nobody reaches.
+    void region_data();
+    void region();
+    void paintRect_data();
+    void paintRect();
+    void scaleRect_data();
+    void scaleRect();
+    void moveRect_data();
+    void moveRect();
+    void mouseDrawsArea();
+    void testTwinsEditTheTestArea();
+
+private:
+    // Points the single protocol client at the fake scanner.
+    void pointClient(const QString& info);
+    // A window set up for the named device, its preview label lw x lh.
+    bool setUp(Window& win, const QString& deviceName, QSize label = QSize(300, 200));
+
+    std::unique_ptr<FakeScanner> m_scanner;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_out;
+    QList<modalPrompt::Request> m_boxes;
+};
+
+void tst_settingpreview::initTestCase()
+{
+    spdlog::set_level(spdlog::level::err);
+    protocolClient::getInstance(QString()); // no device to poll
+    m_scanner = std::make_unique<FakeScanner>(QHostAddress(kAddress));
+    QVERIFY2(m_scanner->start(), "127.0.0.140:16002 is taken");
+}
+
+void tst_settingpreview::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(m_out));
+    const QString cfg = m_dir->filePath(QStringLiteral("jivScanConfig.ini"));
+    QFile file(cfg);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Log]\nLogManage=No\n");
+    file.close();
+    kyvCommon::setCfgFilePath(cfg);
+    kyvCommon::setScanSetParFilePath(m_dir->filePath(QStringLiteral("jivScanSetDefault.ini")));
+    kyvCommon::setLanguage(languageEnglish);
+    kyvCommon::setRs4Models(defaultRs4Models);
+    kyvCommon::setIsIDScan(QStringLiteral("no"));
+    m_boxes.clear();
+    modalPrompt::setHook([this](const modalPrompt::Request& r) {
+        m_boxes << r;
+        return QMessageBox::Ok;
+    });
+    m_scanner->dev.clearReceived();
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(400, 560), 1)});
+    m_scanner->setStateDelayMs(0);
+    m_scanner->setRunningQueries(1);
+}
+
+void tst_settingpreview::cleanup()
+{
+    modalPrompt::setHook(nullptr);
+    modalPrompt::setFileHook(nullptr);
+    platform::overrideSystemFacts(nullptr);
+}
+
+void tst_settingpreview::pointClient(const QString& info)
+{
+    scanruntest::pointClientAt(info, [](JivMfpClinet* c) {
+        c->setTimeOutMs(3000, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    });
+}
+
+bool tst_settingpreview::setUp(Window& win, const QString& deviceName, QSize label)
+{
+    const QString info = infoOf(deviceName);
+    kyvCommon::setDeviceName(deviceName);
+    kyvCommon::setDeviceInfo(info);
+    pointClient(info);
+    if (!SettingProbe::init(win.w, m_out, info))
+        return false;
+    child<QLabel>(win.w, "labelView")->setFixedSize(label);
+    return child<QLabel>(win.w, "labelView")->size() == label;
+}
+
+// --- Rules ------------------------------------------------------------------------------
+
+void tst_settingpreview::fit_data()
+{
+    QTest::addColumn<QSize>("label");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QSize>("scaled");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<bool>("fitWidth");
+    QTest::addColumn<int>("up");
+    QTest::addColumn<int>("down");
+    QTest::newRow("height decides") << QSize(600, 400) << QSize(1200, 1600) << true << QSize(300, 400) << 4.0 << false
+                                    << 0 << 400;
+    QTest::newRow("width decides") << QSize(600, 400) << QSize(1200, 400) << true << QSize(600, 200) << 2.0 << true
+                                   << 100 << 300;
+    QTest::newRow("tie: the width") << QSize(600, 400) << QSize(1200, 800) << true << QSize(600, 400) << 2.0 << true
+                                    << 0 << 400;
+    // 400 / 301 = 1.3289 decides; 300 x 1.3289 = 398.67 rounds up; band (401 - 400) / 2 truncated
+    QTest::newRow("rounded sides") << QSize(401, 400) << QSize(300, 301) << true << QSize(399, 400) << 301.0 / 400.0
+                                   << false << 0 << 400;
+    QTest::newRow("odd band truncated") << QSize(600, 401) << QSize(1200, 400) << true << QSize(600, 200) << 2.0
+                                        << true << 100 << 300;
+    QTest::newRow("label without width") << QSize(0, 400) << QSize(1200, 1600) << false << QSize() << 0.0 << false
+                                         << 0 << 0;
+    QTest::newRow("label without height") << QSize(600, 0) << QSize(1200, 1600) << false << QSize() << 0.0 << false
+                                          << 0 << 0;
+    QTest::newRow("no picture") << QSize(600, 400) << QSize(0, 0) << false << QSize() << 0.0 << false << 0 << 0;
+    QTest::newRow("a side rounds to nothing") << QSize(1, 400) << QSize(3, 1) << false << QSize() << 0.0 << false
+                                              << 0 << 0;
+}
+
+void tst_settingpreview::fit()
+{
+    QFETCH(QSize, label);
+    QFETCH(QSize, picture);
+    QFETCH(bool, valid);
+    const settingPreviewRules::Fit f = settingPreviewRules::fit(label, picture);
+    QCOMPARE(f.valid, valid);
+    if (!valid)
+        return;
+    QFETCH(QSize, scaled);
+    QFETCH(double, rate);
+    QFETCH(bool, fitWidth);
+    QFETCH(int, up);
+    QFETCH(int, down);
+    QCOMPARE(f.scaled, scaled);
+    QVERIFY2(qFuzzyCompare(f.rate, rate), qPrintable(QString::number(f.rate)));
+    QCOMPARE(f.fitWidth, fitWidth);
+    QCOMPARE(f.bandUp, up);
+    QCOMPARE(f.bandDown, down);
+}
+
+void tst_settingpreview::toPicture_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QList<int>>("expected"); // left, top, width, height
+    QTest::newRow("null area") << QRect() << 4.0 << QList<int>{0, 0, 0, 0};
+    QTest::newRow("the page's example") << QRect(QPoint(10, 20), QPoint(109, 69)) << 4.0 << QList<int>{40, 80, 400, 200};
+    // 2.5 x 3 = 7.5 and 2.5 x 5 = 12.5: both truncated
+    QTest::newRow("truncated") << QRect(3, 3, 5, 5) << 2.5 << QList<int>{7, 7, 12, 12};
+}
+
+void tst_settingpreview::toPicture()
+{
+    QFETCH(QRect, area);
+    QFETCH(double, rate);
+    QFETCH(QList<int>, expected);
+    const QRect r = settingPreviewRules::toPicture(area, rate, rate);
+    QCOMPARE(QList<int>({r.left(), r.top(), r.width(), r.height()}), expected);
+    QCOMPARE(r.right(), r.left() + r.width() - 1);
+}
+
+// --- Preview scans ----------------------------------------------------------------------
+
+void tst_settingpreview::previewScan_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("duplex");
+    QTest::newRow("generic") << kGeneric << 100 << "auto" << "";
+    QTest::newRow("RS4") << kRs4 << 300 << "platen" << "simplex";
+}
+
+// The record on the wire, the scan button off then on, a GUI that keeps
+// running inside the wait, and the picture fitted into the label.
+void tst_settingpreview::previewScan()
+{
+    QFETCH(QString, device);
+    QFETCH(int, resolution);
+    QFETCH(QString, source);
+    QFETCH(QString, duplex);
+    Window win;
+    setting& w = win.w;
+    QVERIFY(setUp(win, device));
+    QCOMPARE(SettingProbe::isRS4(w), device == kRs4);
+    m_scanner->setRunningQueries(3);
+    m_scanner->setStateDelayMs(60);
+
+    // A GUI timer ticking through the scan, and the buttons seen meanwhile.
+    int ticks = 0;
+    int ticksAtEnd = -1;
+    bool offWhileRunning = false;
+    QTimer timer;
+    timer.setInterval(10);
+    connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (ticksAtEnd < 0 && previewButtonsDisabled(w))
+            offWhileRunning = true;
+    });
+    QList<bool> scanButton;
+    connect(&w, &setting::setScanBtnUse, [&](bool on) {
+        scanButton << on;
+        if (on)
+            ticksAtEnd = ticks;
+        else
+            timer.start();
+    });
+
+    button(w, "btnGetPreview")->click();
+    timer.stop();
+
+    QCOMPARE(scanButton, QList<bool>({false, true}));
+    QVERIFY2(ticksAtEnd >= 5, qPrintable(QString::number(ticksAtEnd)));
+    QVERIFY(offWhileRunning);
+    QVERIFY(previewButtonsEnabled(w));
+
+    const QStringList starts = m_scanner->scanStarts();
+    QCOMPARE(starts.size(), 1);
+    const QJsonObject sent = QJsonDocument::fromJson(starts.first().toUtf8()).object();
+    QCOMPARE(sent.value(QStringLiteral("Resolution")).toInt(), resolution);
+    QCOMPARE(sent.value(QStringLiteral("OriginalSource")).toString(), source);
+    QCOMPARE(sent.value(QStringLiteral("DuplexMode")).toString(), duplex);
+    QCOMPARE(sent.value(QStringLiteral("ColorMode")).toString(), QStringLiteral("auto"));
+    QCOMPARE(sent.value(QStringLiteral("OriginalSize")).toString(), QStringLiteral("a4"));
+    QCOMPARE(sent.value(QStringLiteral("FileFormat")).toString(), QStringLiteral("jpeg"));
+    QCOMPARE(sent.value(QStringLiteral("ClientVersion")).toString(),
+             QHostInfo::localHostName() + QStringLiteral("@kyv_V6.1.61"));
+    const JivScannerParam* record = PreviewProbe::record(w);
+    QVERIFY(record);
+    QCOMPARE(record->FileName, QStringLiteral("image_preView_number"));
+
+    // One JPEG page of 400 x 560 in the output folder, fitted into 300 x 200:
+    // the height decides (200 / 560), the view is 143 x 200.
+    QCOMPARE(PreviewProbe::files(w).size(), 1);
+    QVERIFY(PreviewProbe::files(w).first().startsWith(m_out));
+    QVERIFY(QFile::exists(PreviewProbe::files(w).first()));
+    QCOMPARE(shownPicture(w).size(), QSize(143, 200));
+    QVERIFY(qFuzzyCompare(PreviewProbe::rateX(w), 2.8));
+    QVERIFY(qFuzzyCompare(PreviewProbe::rateY(w), 2.8));
+    QVERIFY(!PreviewProbe::fitWidth(w));
+    QCOMPARE(PreviewProbe::bandUp(w), 0);
+    QCOMPARE(PreviewProbe::bandDown(w), 200);
+    QCOMPARE(m_boxes.size(), 0);
+}
+
+// A scan that brings no file leaves the previous picture, its rates and its
+// band; the buttons and the scan button come back.
+void tst_settingpreview::scanWithoutFileKeepsPreview()
+{
+    Window win;
+    setting& w = win.w;
+    QVERIFY(setUp(win, kGeneric));
+    button(w, "btnGetPreview")->click();
+    const QImage before = shownPicture(w);
+    QCOMPARE(before.size(), QSize(143, 200));
+    const double rate = PreviewProbe::rateX(w);
+
+    m_scanner->failNextStart(3);
+    QSignalSpy scanButton(&w, &setting::setScanBtnUse);
+    button(w, "btnGetPreview")->click();
+    QCOMPARE(m_scanner->scanStarts().size(), 2);
+    QVERIFY(PreviewProbe::files(w).isEmpty());
+    QVERIFY(samePicture(shownPicture(w), before));
+    QVERIFY(PreviewProbe::view(w) && !PreviewProbe::view(w)->isNull());
+    QCOMPARE(PreviewProbe::rateX(w), rate);
+    QCOMPARE(scanButton.size(), 2);
+    QCOMPARE(scanButton.last().first().toBool(), true);
+    QVERIFY(previewButtonsEnabled(w));
+}
+
+// A file that does not load as a picture shows nothing; rates, band and the
+// width flag stay.
+void tst_settingpreview::unreadableFile()
+{
+    Window win;
+    setting& w = win.w;
+    QVERIFY(setUp(win, kGeneric));
+    m_scanner->setPages({QByteArray("this is not a JPEG picture")});
+    PreviewProbe::rateX(w) = 7.0;
+    PreviewProbe::bandUp(w) = 11;
+    button(w, "btnGetPreview")->click();
+    QCOMPARE(PreviewProbe::files(w).size(), 1);
+    QVERIFY(PreviewProbe::view(w) && PreviewProbe::view(w)->isNull());
+    QVERIFY(shownPicture(w).isNull());
+    QCOMPARE(PreviewProbe::rateX(w), 7.0);
+    QCOMPARE(PreviewProbe::bandUp(w), 11);
+    QVERIFY(!PreviewProbe::fitWidth(w));
+    QVERIFY(previewButtonsEnabled(w));
+}
+
+// A device change while the job runs: the record the job reads stays until
+// the job has ended, then goes; the result is still shown.
+void tst_settingpreview::setUpDuringPreviewDefersRelease()
+{
+    Window win;
+    setting& w = win.w;
+    QVERIFY(setUp(win, kGeneric));
+    m_scanner->setRunningQueries(3);
+    m_scanner->setStateDelayMs(60);
+    bool setUpRan = false;
+    const JivScannerParam* during = nullptr;
+    bool pending = false;
+    const QMetaObject::Connection once = connect(&w, &setting::setScanBtnUse, &w, [&](bool on) {
+        if (on)
+            return;
+        QTimer::singleShot(30, &w, [&] {
+            setUpRan = SettingProbe::init(w, QString(), infoOf(kGeneric));
+            during = PreviewProbe::record(w);
+            pending = PreviewProbe::releasePending(w);
+        });
+    });
+    button(w, "btnGetPreview")->click();
+    disconnect(once);
+    QVERIFY(setUpRan);
+    QVERIFY(during);
+    QVERIFY(pending);
+    QVERIFY(!PreviewProbe::record(w));
+    QVERIFY(!PreviewProbe::releasePending(w));
+    QCOMPARE(shownPicture(w).size(), QSize(143, 200));
+
+    // Without a preview running the set-up releases the record at once.
+    button(w, "btnGetPreview")->click();
+    QVERIFY(PreviewProbe::record(w));
+    QVERIFY(SettingProbe::init(w, QString(), infoOf(kGeneric)));
+    QVERIFY(!PreviewProbe::record(w));
+    QVERIFY(!PreviewProbe::releasePending(w));
+}
+
+// The window deleted while its preview runs: the wait ends, the job runs to
+// its end on the record it was given.
+void tst_settingpreview::windowGoneDuringPreview()
+{
+    auto* win = new Window;
+    QVERIFY(setUp(*win, kGeneric));
+    m_scanner->setRunningQueries(3);
+    m_scanner->setStateDelayMs(60);
+    QPointer<setting> w(&win->w);
+    connect(w, &setting::setScanBtnUse, [&win](bool on) {
+        if (!on)
+            QTimer::singleShot(30, [&win] {
+                delete win;
+                win = nullptr;
+            });
+    });
+    QVERIFY(QMetaObject::invokeMethod(w, "on_btnGetPreview_clicked"));
+    QVERIFY(!w);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    QCoreApplication::processEvents();
+    const QList<quint16> types = m_scanner->dev.receivedTypes();
+    QVERIFY(types.contains(0x0305)); // the job went on to fetch the page
+}
+
+// --- The page without a device ------------------------------------------------------------
+
+void tst_settingpreview::showWithoutPicture_data()
+{
+    QTest::addColumn<QSize>("label");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("picture") << QSize(300, 200) << FakeScanner::jpegPage(QSize(400, 560), 1) << true;
+    QTest::newRow("label without width") << QSize(0, 200) << FakeScanner::jpegPage(QSize(400, 560), 1) << false;
+    QTest::newRow("label without height") << QSize(300, 0) << FakeScanner::jpegPage(QSize(400, 560), 1) << false;
+    QTest::newRow("empty file") << QSize(300, 200) << QByteArray() << false;
+}
+
+// A label or picture of size 0 is no picture: nothing shown, the rates kept,
+// the buttons on.
+void tst_settingpreview::showWithoutPicture()
+{
+    QFETCH(QSize, label);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, shown);
+    Window win;
+    setting& w = win.w;
+    child<QLabel>(w, "labelView")->setFixedSize(label);
+    const QString path = m_dir->filePath(QStringLiteral("page.jpg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    button(w, "btnGetPreview")->setEnabled(false);
+    PreviewProbe::rateX(w) = 5.0;
+    PreviewProbe::files(w) = {path};
+    PreviewProbe::showPrePic(w);
+    QCOMPARE(!shownPicture(w).isNull(), shown);
+    QCOMPARE(PreviewProbe::rateX(w) == 5.0, !shown);
+    QVERIFY(previewButtonsEnabled(w));
+}
+
+void tst_settingpreview::getRoi_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("null area") << QRect() << QRect(0, 0, 0, 0);
+    QTest::newRow("area") << QRect(QPoint(10, 20), QPoint(109, 69)) << QRect(40, 80, 400, 200);
+}
+
+// The area in picture pixels with the label's size, then the window hides.
+void tst_settingpreview::getRoi()
+{
+    QFETCH(QRect, area);
+    QFETCH(QRect, expected);
+    Window win;
+    setting& w = win.w;
+    child<QLabel>(w, "labelView")->setFixedSize(QSize(321, 234));
+    w.show();
+    PreviewProbe::area(w) = area;
+    PreviewProbe::rateX(w) = 4.0;
+    PreviewProbe::rateY(w) = 4.0;
+    QSignalSpy spy(&w, &setting::sendCutRoi);
+    button(w, "btnGetRoi")->click();
+    QCOMPARE(spy.size(), 1);
+    const QRect sent = spy.first().at(0).toRect();
+    QCOMPARE(corners(sent), corners(expected));
+    QCOMPARE(spy.first().at(1).toSize(), QSize(321, 234));
+    QVERIFY(!w.isVisible());
+}
+
+// Veil, red outline, white dash-dot centre lines, green handles, red labels
+// above; the picture untouched elsewhere.
+void tst_settingpreview::painting()
+{
+    Window win;
+    setting& w = win.w;
+    PreviewProbe::setView(w, whitePixmap(QSize(200, 120)));
+    PreviewProbe::area(w) = QRect(QPoint(10, 20), QPoint(109, 69));
+    PreviewProbe::paint(w);
+    const QImage shown = shownPicture(w);
+    QCOMPARE(shown.size(), QSize(200, 120));
+    // Black at alpha 100 over white: 255 x 155 / 255.
+    const QColor veil = shown.pixel(30, 35);
+    QVERIFY2(qAbs(veil.red() - 155) <= 1 && veil.red() == veil.green() && veil.green() == veil.blue(),
+             qPrintable(veil.name()));
+    const QColor edge = shown.pixel(10, 35);
+    QVERIFY2(edge.red() > 140 && edge.green() < 10 && edge.blue() < 10, qPrintable(edge.name()));
+    for (const QRect& handle : settingPreviewRules::handles(PreviewProbe::area(w)))
+        QCOMPARE(QColor(shown.pixel(handle.center())), QColor(Qt::green));
+    // The vertical centre line runs from (60, 23) to (59, 69): rows with white near it.
+    int whiteRows = 0;
+    for (int y = 48; y < 62; ++y) {
+        bool white = false;
+        for (int x = 57; x <= 62; ++x)
+            white = white || QColor(shown.pixel(x, y)) == QColor(Qt::white);
+        whiteRows += white;
+    }
+    QVERIFY2(whiteRows > 0 && whiteRows < 14, qPrintable(QString::number(whiteRows)));
+    bool redText = false;
+    for (int y = 0; y < 16 && !redText; ++y)
+        for (int x = 10; x < 100 && !redText; ++x)
+            redText = QColor(shown.pixel(x, y)).red() > 150 && QColor(shown.pixel(x, y)).green() < 100;
+    QVERIFY(redText);
+    QCOMPARE(QColor(shown.pixel(150, 100)), QColor(Qt::white));
+    // The marks never pile up: each painting starts from the clean view.
+    QCOMPARE(PreviewProbe::view(w)->toImage().pixel(30, 35), QColor(Qt::white).rgb());
+}
+
+// btnCancelRoi shows the clean picture; without a preview it does nothing.
+// btnClearPreview drops the picture, keeping area and files.
+void tst_settingpreview::cancelAndClear()
+{
+    Window win;
+    setting& w = win.w;
+    button(w, "btnCancelRoi")->click();
+    QVERIFY(shownPicture(w).isNull());
+
+    const QPixmap clean = whitePixmap(QSize(200, 120));
+    PreviewProbe::setView(w, clean);
+    PreviewProbe::area(w) = QRect(QPoint(10, 20), QPoint(109, 69));
+    PreviewProbe::paint(w);
+    button(w, "btnCancelRoi")->click();
+    QCOMPARE(corners(PreviewProbe::area(w)), QList<int>({0, 0, -1, -1}));
+    QVERIFY(samePicture(shownPicture(w), clean.toImage()));
+
+    PreviewProbe::setImage(w, clean.toImage());
+    PreviewProbe::files(w) = {QStringLiteral("kept.jpg")};
+    PreviewProbe::area(w) = QRect(1, 2, 3, 4);
+    button(w, "btnClearPreview")->click();
+    QVERIFY(!PreviewProbe::view(w));
+    QVERIFY(shownPicture(w).isNull());
+    QCOMPARE(PreviewProbe::area(w), QRect(1, 2, 3, 4));
+    QCOMPARE(PreviewProbe::files(w), QVector<QString>({QStringLiteral("kept.jpg")}));
+    button(w, "btnCancelRoi")->click(); // no picture: nothing to paint
+    QVERIFY(shownPicture(w).isNull());
+}
+
+void tst_settingpreview::editorSetUp_data()
+{
+    QTest::addColumn<QString>("pretty");
+    QTest::addColumn<bool>("right");
+    QTest::newRow("Kylin V10 SP1") << "Kylin V10 SP1" << true;
+    QTest::newRow("letter case") << "kylin V10 SP1" << false;
+    QTest::newRow("longer name") << "Kylin V10 SP1 (2203)" << false;
+    QTest::newRow("other system") << "Debian GNU/Linux 12 (bookworm)" << false;
+}
+
+// The button the editor answers by the system's pretty name (the kernel does
+// not count), and one two-entry menu however often the set-up runs.
+void tst_settingpreview::editorSetUp()
+{
+    QFETCH(QString, pretty);
+    QFETCH(bool, right);
+    platform::SystemFacts facts;
+    facts.prettyProductName = pretty;
+    facts.kernelVersion = QStringLiteral("Kylin V10 SP1");
+    platform::overrideSystemFacts(&facts);
+    Window win;
+    setting& w = win.w;
+    PreviewProbe::setCaptions(w, QStringLiteral("del"), QStringLiteral("save"));
+    PreviewProbe::initPreViewerUi(w);
+    PreviewProbe::initPreViewerUi(w);
+    QCOMPARE(PreviewProbe::buttons(w), right ? Qt::MouseButtons(Qt::RightButton) : Qt::MouseButtons(Qt::LeftButton));
+    QCOMPARE(PreviewProbe::kylin(w), right);
+    QWidget* tab = child<QWidget>(w, "tabPreSet");
+    QCOMPARE(tab->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    QMenu* menu = PreviewProbe::menu(w);
+    QCOMPARE(menu->parent(), tab);
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("del"));
+    QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("save"));
+    QVERIFY(!menu->isVisible());
+
+    // The reset entry makes the area null and repaints.
+    PreviewProbe::setView(w, whitePixmap(QSize(100, 80)));
+    PreviewProbe::area(w) = QRect(10, 10, 30, 30);
+    PreviewProbe::clearAction(w)->trigger();
+    QVERIFY(PreviewProbe::area(w).isNull());
+    QVERIFY(samePicture(shownPicture(w), whitePixmap(QSize(100, 80)).toImage()));
+}
+
+// The save entry: the area of the full picture as JPEG under the chosen name
+// (".jpg" added to a name without one); a cancelled dialog saves nothing.
+void tst_settingpreview::saveArea()
+{
+    Window win;
+    setting& w = win.w;
+    PreviewProbe::initPreViewerUi(w);
+    QImage picture(800, 480, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    PreviewProbe::setImage(w, picture);
+    PreviewProbe::area(w) = QRect(QPoint(10, 20), QPoint(109, 69));
+    PreviewProbe::rateX(w) = 4.0;
+    PreviewProbe::rateY(w) = 4.0;
+    QList<modalPrompt::FileRequest> asked;
+    QString answer = m_dir->filePath(QStringLiteral("cut"));
+    modalPrompt::setFileHook([&](const modalPrompt::FileRequest& r) {
+        asked << r;
+        return answer;
+    });
+    PreviewProbe::saveAction(w)->trigger();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().kind, modalPrompt::FileRequest::SaveFile);
+    QCOMPARE(asked.first().caption, QStringLiteral("Save"));
+    QVERIFY(asked.first().dir.endsWith(QStringLiteral("/ScanCut.jpg")));
+    QCOMPARE(asked.first().filter, QStringLiteral("*.jpg"));
+    const QImage saved(answer + QStringLiteral(".jpg"), "JPG");
+    QCOMPARE(saved.size(), QSize(400, 200));
+    QVERIFY(!QFile::exists(answer));
+
+    answer.clear();
+    const int before = QDir(m_dir->path()).count();
+    PreviewProbe::saveAction(w)->trigger();
+    QCOMPARE(int(QDir(m_dir->path()).count()), before);
+}
+
+// --- The editor -----------------------------------------------------------------------------
+
+void tst_settingpreview::region_data()
+{
+    QTest::addColumn<bool>("fitWidth");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<setting::EmDirection>("expected");
+    // Area (0, 40) - (99, 79); band 100 to 300 when the width decides.
+    QTest::newRow("above the band") << true << QPoint(50, 50) << setting::DIR_OUT;
+    QTest::newRow("in the band, moved into the area") << true << QPoint(50, 150) << setting::DIR_MIDDLE;
+    QTest::newRow("in the band, outside the area") << true << QPoint(150, 150) << setting::DIR_NONE;
+    QTest::newRow("band bottom is outside") << true << QPoint(50, 300) << setting::DIR_OUT;
+    QTest::newRow("height fit: not moved") << false << QPoint(50, 50) << setting::DIR_MIDDLE;
+    QTest::newRow("height fit: edge included") << false << QPoint(99, 79) << setting::DIR_MIDDLE;
+    QTest::newRow("height fit: outside") << false << QPoint(50, 150) << setting::DIR_NONE;
+}
+
+void tst_settingpreview::region()
+{
+    QFETCH(bool, fitWidth);
+    QFETCH(QPoint, point);
+    QFETCH(setting::EmDirection, expected);
+    Window win;
+    setting& w = win.w;
+    PreviewProbe::fitWidth(w) = fitWidth;
+    PreviewProbe::bandUp(w) = 100;
+    PreviewProbe::bandDown(w) = 300;
+    PreviewProbe::area(w) = QRect(QPoint(0, 40), QPoint(99, 79));
+    QCOMPARE(PreviewProbe::region(w, point), expected);
+    PreviewProbe::area(w) = QRect();
+    if (expected == setting::DIR_MIDDLE)
+        QCOMPARE(PreviewProbe::region(w, point), setting::DIR_NONE); // the null area holds nothing
+}
+
+void tst_settingpreview::paintRect_data()
+{
+    QTest::addColumn<bool>("fitWidth");
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QList<int>>("expected"); // left, top, right, bottom
+    QTest::newRow("left of the picture") << false << QPoint(50, 50) << QPoint(-10, 80) << QList<int>{0, 50, 49, 79};
+    QTest::newRow("right down") << false << QPoint(50, 50) << QPoint(150, 90) << QList<int>{50, 50, 149, 89};
+    QTest::newRow("left up") << false << QPoint(50, 50) << QPoint(20, 10) << QList<int>{20, 10, 49, 49};
+    QTest::newRow("beyond the right and bottom")
+        << false << QPoint(500, 300) << QPoint(900, 700) << QList<int>{500, 300, 599, 399};
+    QTest::newRow("above the picture") << false << QPoint(50, 50) << QPoint(60, -5) << QList<int>{50, 0, 59, 49};
+    // the point moved up by the band (100)
+    QTest::newRow("width fit: band") << true << QPoint(50, 50) << QPoint(150, 190) << QList<int>{50, 50, 149, 89};
+}
+
+void tst_settingpreview::paintRect()
+{
+    QFETCH(bool, fitWidth);
+    QFETCH(QPoint, start);
+    QFETCH(QPoint, point);
+    QFETCH(QList<int>, expected);
+    Window win;
+    setting& w = win.w;
+    PreviewProbe::setView(w, whitePixmap(QSize(600, 400)));
+    PreviewProbe::fitWidth(w) = fitWidth;
+    PreviewProbe::bandUp(w) = 100;
+    PreviewProbe::paintStart(w) = start;
+    PreviewProbe::paintRect(w, point);
+    QCOMPARE(corners(PreviewProbe::area(w)), expected);
+}
+
+void tst_settingpreview::scaleRect_data()
+{
+    QTest::addColumn<setting::EmDirection>("dir");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QList<int>>("expected");
+    // From the area (100, 100) - (199, 199) on a 600 x 400 view.
+    QTest::newRow("top") << setting::DIR_TOP << QPoint(0, 50) << QList<int>{100, 50, 199, 199};
+    QTest::newRow("bottom") << setting::DIR_BOTTOM << QPoint(0, 250) << QList<int>{100, 100, 199, 250};
+    QTest::newRow("left held at 0") << setting::DIR_LEFT << QPoint(-5, 0) << QList<int>{0, 100, 199, 199};
+    QTest::newRow("right held at the width") << setting::DIR_RIGHT << QPoint(700, 0) << QList<int>{100, 100, 600, 199};
+    // first match only: the left bound wins, the top stays out
+    QTest::newRow("left-top, one bound") << setting::DIR_LEFTTOP << QPoint(-3, -3) << QList<int>{0, -3, 199, 199};
+    QTest::newRow("left-top, top bound") << setting::DIR_LEFTTOP << QPoint(20, -3) << QList<int>{20, 0, 199, 199};
+    QTest::newRow("right-top beyond") << setting::DIR_RIGHTTOP << QPoint(650, 30) << QList<int>{100, 30, 600, 199};
+    QTest::newRow("left-bottom unbounded") << setting::DIR_LEFTBOTTOM << QPoint(-9, 900)
+                                           << QList<int>{-9, 100, 199, 900};
+    QTest::newRow("right-bottom") << setting::DIR_RIGHTBOTTOM << QPoint(300, 300) << QList<int>{100, 100, 300, 300};
+    QTest::newRow("middle: nothing") << setting::DIR_MIDDLE << QPoint(1, 1) << QList<int>{100, 100, 199, 199};
+}
+
+void tst_settingpreview::scaleRect()
+{
+    QFETCH(setting::EmDirection, dir);
+    QFETCH(QPoint, point);
+    QFETCH(QList<int>, expected);
+    Window win;
+    setting& w = win.w;
+    PreviewProbe::setView(w, whitePixmap(QSize(600, 400)));
+    PreviewProbe::area(w) = QRect(QPoint(100, 100), QPoint(199, 199));
+    PreviewProbe::curDir(w) = dir;
+    PreviewProbe::scaleRect(w, point);
+    QCOMPARE(corners(PreviewProbe::area(w)), expected);
+}
+
+void tst_settingpreview::moveRect_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QPoint>("corner");
+    // The area 100 x 50 at (10, 10), dragged from (20, 20) on a 600 x 400 view.
+    QTest::newRow("inside") << QPoint(120, 70) << QPoint(110, 60);
+    QTest::newRow("held right") << QPoint(560, 20) << QPoint(500, 10);
+    QTest::newRow("held left and top") << QPoint(-50, -50) << QPoint(0, 0);
+    QTest::newRow("held bottom") << QPoint(20, 500) << QPoint(10, 350);
+}
+
+void tst_settingpreview::moveRect()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QPoint, corner);
+    Window win;
+    setting& w = win.w;
+    PreviewProbe::setView(w, whitePixmap(QSize(600, 400)));
+    PreviewProbe::area(w) = QRect(10, 10, 100, 50);
+    PreviewProbe::moveStart(w) = QPoint(20, 20);
+    PreviewProbe::moveRect(w, point);
+    QCOMPARE(PreviewProbe::area(w), QRect(corner, QSize(100, 50)));
+    QCOMPARE(PreviewProbe::moveStart(w), point);
+}
+
+// Press outside the area, drag, release: a new area, painted; the other
+// button does nothing; a press inside then moves it.
+void tst_settingpreview::mouseDrawsArea()
+{
+    Window win;
+    setting& w = win.w;
+    PreviewProbe::setView(w, whitePixmap(QSize(300, 200)));
+    const auto send = [&w](void (*handler)(setting&, QMouseEvent*), QEvent::Type type, QPoint p,
+                           Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(p), Qt::LeftButton, buttons, Qt::NoModifier);
+        handler(w, &e);
+    };
+    send(&PreviewProbe::press, QEvent::MouseButtonPress, QPoint(20, 30), Qt::RightButton);
+    send(&PreviewProbe::move, QEvent::MouseMove, QPoint(80, 90), Qt::RightButton);
+    QVERIFY(!PreviewProbe::anyMode(w));
+    QVERIFY(PreviewProbe::area(w).isNull());
+
+    send(&PreviewProbe::press, QEvent::MouseButtonPress, QPoint(20, 30), Qt::LeftButton);
+    QCOMPARE(PreviewProbe::paintStart(w), QPoint(20, 30));
+    send(&PreviewProbe::move, QEvent::MouseMove, QPoint(80, 90), Qt::LeftButton);
+    QCOMPARE(corners(PreviewProbe::area(w)), QList<int>({20, 30, 79, 89}));
+    QVERIFY(QColor(shownPicture(w).pixel(40, 50)).red() < 200); // the veil is on
+    send(&PreviewProbe::release, QEvent::MouseButtonRelease, QPoint(80, 90), Qt::NoButton);
+    QVERIFY(!PreviewProbe::anyMode(w));
+    QCOMPARE(PreviewProbe::paintStart(w), QPoint(0, 0));
+
+    // With the height fit the move anchor is taken less the band (0 here).
+    send(&PreviewProbe::press, QEvent::MouseButtonPress, QPoint(40, 40), Qt::LeftButton);
+    send(&PreviewProbe::move, QEvent::MouseMove, QPoint(50, 45), Qt::LeftButton);
+    QCOMPARE(corners(PreviewProbe::area(w)), QList<int>({30, 35, 89, 94}));
+    send(&PreviewProbe::release, QEvent::MouseButtonRelease, QPoint(50, 45), Qt::NoButton);
+    QVERIFY(!PreviewProbe::anyMode(w));
+}
+
+// The test twins draw into the rectangle getTestRoiRect hands out, with the
+// test page's band, and leave the preview's area alone.
+void tst_settingpreview::testTwinsEditTheTestArea()
+{
+    Window win;
+    setting& w = win.w;
+    PreviewProbe::setTestView(w, whitePixmap(QSize(300, 200)), 50, 250);
+    PreviewProbe::fitWidth(w) = true;
+    QCOMPARE(PreviewProbe::regionTest(w, QPoint(10, 20)), setting::DIR_OUT);
+    QCOMPARE(PreviewProbe::regionTest(w, QPoint(10, 60)), setting::DIR_NONE);
+    const auto send = [&w](void (*handler)(setting&, QMouseEvent*), QEvent::Type type, QPoint p,
+                           Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(p), Qt::LeftButton, buttons, Qt::NoModifier);
+        handler(w, &e);
+    };
+    send(&PreviewProbe::pressTest, QEvent::MouseButtonPress, QPoint(20, 80), Qt::LeftButton);
+    send(&PreviewProbe::moveTest, QEvent::MouseMove, QPoint(120, 130), Qt::LeftButton);
+    send(&PreviewProbe::releaseTest, QEvent::MouseButtonRelease, QPoint(120, 130), Qt::NoButton);
+    QCOMPARE(corners(w.getTestRoiRect()), QList<int>({20, 30, 119, 79}));
+    QVERIFY(PreviewProbe::area(w).isNull());
+    QVERIFY(!PreviewProbe::anyMode(w));
+}
+
+QTEST_MAIN(tst_settingpreview)
+#include "tst_settingpreview.moc"

@@ -1,0 +1,111 @@
+#include "settingShot.h"
+
+#include "../scanner/scanrun/pointclient.h"
+#include "../scanner/setting/previewprobe.h"
+#include "../scanner/setting/settingfixture.h"
+#include "common/kyvCommon.h"
+#include "fakescanner.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+const char* const kAddress = "127.0.0.141";
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The fake scanner with one A4 page at 100 dpi, started on first use.
+FakeScanner* scanner()
+{
+    static FakeScanner* device = [] {
+        auto* d = new FakeScanner(QHostAddress(QLatin1String(kAddress)));
+        d->setPages({FakeScanner::jpegPage(QSize(827, 1169), 1, QPoint(500, 300))});
+        return d->start() ? d : nullptr;
+    }();
+    return device;
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void mouse(setting& w, void (*handler)(setting&, QMouseEvent*), QEvent::Type type, QPoint p,
+           Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(p), Qt::LeftButton, buttons, Qt::NoModifier);
+    handler(w, &e);
+}
+
+// A test chart: a white page with a frame, grey steps and colour patches.
+QString testTemplate()
+{
+    const QString path = folder().filePath(QStringLiteral("scanTestMode.jpg"));
+    QImage chart(1240, 1754, QImage::Format_RGB32);
+    chart.fill(Qt::white);
+    QPainter p(&chart);
+    p.setPen(QPen(Qt::black, 8));
+    p.drawRect(60, 60, 1120, 1634);
+    for (int i = 0; i < 8; ++i)
+        p.fillRect(160 + i * 115, 220, 100, 100, QColor::fromHsv(0, 0, 255 - i * 36));
+    const QColor patches[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow};
+    for (int i = 0; i < 6; ++i)
+        p.fillRect(160 + i * 153, 420, 130, 130, patches[i]);
+    p.setPen(QPen(Qt::black, 3));
+    for (int i = 0; i < 20; ++i)
+        p.drawLine(160, 700 + i * 40, 1080, 700 + i * 40 + (i % 2) * 12);
+    return chart.save(path, "JPG", 95) ? path : QString();
+}
+
+} // namespace
+
+QWidget* withPreviewAndArea(QWidget* window)
+{
+    auto* w = qobject_cast<setting*>(window);
+    if (!w || !scanner())
+        return window;
+    const QString info = QStringLiteral("net;Holmcrest.RUQ-VK7;") + QLatin1String(kAddress);
+    kyvCommon::setDeviceInfo(info);
+    scanruntest::pointClientAt(info);
+    const QString out = folder().filePath(QStringLiteral("preview"));
+    QDir().mkpath(out);
+    w->init(out, info);
+    w->show();
+    settle(200); // laid out: the picture fits the label's real size
+    w->findChild<QPushButton*>(QStringLiteral("btnGetPreview"))->click();
+    // An area drawn inside the picture's band.
+    const int top = PreviewProbe::bandUp(*w);
+    mouse(*w, &PreviewProbe::press, QEvent::MouseButtonPress, QPoint(25, top + 40), Qt::LeftButton);
+    mouse(*w, &PreviewProbe::move, QEvent::MouseMove, QPoint(180, top + 240), Qt::LeftButton);
+    mouse(*w, &PreviewProbe::release, QEvent::MouseButtonRelease, QPoint(180, top + 240), Qt::NoButton);
+    return w;
+}
+
+QWidget* withTestTemplateAndArea(QWidget* window)
+{
+    auto* w = qobject_cast<setting*>(window);
+    if (!w)
+        return window;
+    w->show();
+    settle(200);
+    SettingProbe::setTestPicPath(*w, testTemplate());
+    w->findChild<QPushButton*>(QStringLiteral("btnGetTestPic"))->click();
+    w->findChild<QSpinBox*>(QStringLiteral("spUpTest"))->setValue(30);
+    w->findChild<QSpinBox*>(QStringLiteral("spDownTest"))->setValue(60);
+    w->findChild<QPushButton*>(QStringLiteral("btnGetTestPicRoi"))->click();
+    return w;
+}
