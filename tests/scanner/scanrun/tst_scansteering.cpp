@@ -53,18 +53,6 @@ int cancelRequests(const FakeScanner& scanner)
 const QString kUsbPath = QStringLiteral("/dev/usb/lp0");
 const QString kUsbInfo = QStringLiteral("scan-winUsb;scan-winUsb;/dev/usb/lp0");
 
-// The scan parameters of a test. A settings window made after the first one
-// in a process stores its list defaults over the configured ones while it is
-// set up, so tests that scan set what they need afterwards.
-void scanWith(MainWindow& w, const QString& source, bool nextScanDialog)
-{
-    JivScannerParam* p = MainWindowProbe::paramEn(w);
-    p->OriginalSource = source;
-    p->Resolution = 300;
-    p->FileFormat = QStringLiteral("jpeg");
-    p->NextScanDialog = nextScanDialog;
-}
-
 // The fake USB device file of a "scan-winUsb" device, with short waits for
 // its clients; when it goes, the client is moved back to the network fake,
 // dropping any USB client it kept.
@@ -552,7 +540,7 @@ void tst_scansteering::continuousJobOfThreePasses()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, info));
-    scanWith(w, QStringLiteral("platen"), true);
+    QVERIFY(MainWindowProbe::paramEn(w)->NextScanDialog);
     QSignalSpy answers(&w, &MainWindow::sendScanCotinueUiResult);
     QSignalSpy enable(&w, &MainWindow::sigSetContinueEnable);
     formScanContiue* prompt = formScanContiue::getInstance();
@@ -592,7 +580,6 @@ void tst_scansteering::idCardThroughBothPrompts()
     QVERIFY(initWindow(w, kSteerNet));
     w.slotIDScan(true);
     kyvCommon::setIsIDScan(QStringLiteral("no")); // the job scans as configured
-    scanWith(w, QStringLiteral("platen"), false);
     const QSize page(160, 224);
     m_scanner->setPages({FakeScanner::jpegPage(page, 1, QPoint(20, 20))});
 
