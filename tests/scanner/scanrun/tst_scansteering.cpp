@@ -12,6 +12,8 @@
 #include "scanrunfixture.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QElapsedTimer>
 #include <QImageReader>
@@ -234,6 +236,8 @@ void tst_scansteering::cancelPromptWindow()
     QCOMPARE(formCacelScan::getInstance(), first);
     QCOMPARE(first->size(), QSize(506, 298));
     QCOMPARE(first->minimumSize(), first->maximumSize());
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(first->pos(), QPoint((desktop.width() - 506) / 2, (desktop.height() - 298) / 2));
     kyvCommon::setLanguage(language);
     first->initLanguageShow();
     QCOMPARE(first->windowTitle(), title);
