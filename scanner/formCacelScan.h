@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+namespace Ui {
+class formCacelScan;
+}
+
 class formCacelScan : public QWidget
 {
     Q_OBJECT
@@ -15,6 +19,10 @@ public:
     explicit formCacelScan(QWidget* parent = nullptr);
     ~formCacelScan() override;
 
+    // Title and caption for the configured language (read once, at construction).
+    void initLanguageShow();
+
 private:
     static formCacelScan* s_instance;
+    Ui::formCacelScan* ui;
 };

@@ -3,9 +3,13 @@
 // the glass and answers when the user confirms. One window for the whole
 // program; closing it only hides it.
 
+#include <QString>
 #include <QWidget>
 
-class QLabel;
+namespace Ui {
+class formScanTips;
+}
+class framelessFrame;
 
 class formScanTips : public QWidget
 {
@@ -19,6 +23,12 @@ public:
     ~formScanTips() override;
 
     void setTipsText(QString str);
+    // Captions from the configured language's translation file, once.
+    void initLanguageShow();
+
+    // The window's style sheet for a skin (0 blue, 1 red, 2 red without logo);
+    // empty for any other number.
+    static QString skinStyleSheet(int skin);
 
 signals:
     // The user confirmed; always true.
@@ -29,5 +39,7 @@ public slots:
 
 private:
     static formScanTips* s_instance;
-    QLabel* m_label = nullptr;
+    Ui::formScanTips* ui;
+    framelessFrame* m_frame = nullptr;
+    int m_skinType = 0;
 };

@@ -195,6 +195,7 @@ private:
     // Tests reach the window's state through a probe of their own.
     friend struct MainWindowProbe;
     friend struct ScanRunProbe;
+    friend struct ScanSteeringProbe;
 
     // Configuration and scan parameters (mainwindow_config.cpp).
     bool initIniCfg(QString cfgFilePath);
@@ -271,6 +272,13 @@ private:
     void waitForReadPicFinish(const QFuture<bool>& future);
     // Joins the two identity-card sides into the only output file.
     bool idScanjpgCovert();
+
+    // Steering of a scan (mainwindow_steering.cpp).
+    // Enlarges a JPEG in place by factor ("200%"); dstPicPath receives the
+    // resized temporary file. True only when the result replaced the source.
+    bool resizePic(const QString& srcPicPath, QString& dstPicPath, QString factor);
+    // Converts the current output files into one PDF/TIFF or enlarges them.
+    bool bThreadDoCovertPic();
 
     // Result of a scan job (mainwindow_result.cpp).
     void enableScanControls();
@@ -391,6 +399,8 @@ private:
     QTimer* cancelRetryTimer = nullptr;
     int m_cancelRetryCount = 0;
     int m_cancelRetryLimit = 10;
+    // Factor of the cancel retry interval (tests shorten it).
+    double m_cancelIntervalScale = 1.0;
     QWaiting* m_waitingBox = nullptr;
     dialogMessagebox* m_ocrWaitingBox = nullptr;
     bool m_isCreatingOcr = false;

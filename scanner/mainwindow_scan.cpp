@@ -207,18 +207,3 @@ void MainWindow::slotShowScanErrMsgUi(QString strMsg, int iErrcode)
     if (modalPrompt::execBox(box) == QMessageBox::Yes)
         KLOG_INFO("yes....");
 }
-
-void MainWindow::getUiChooseResult(QString) {}
-
-void MainWindow::slotIDScanDoSencondScan() {}
-
-void MainWindow::on_btnCancelScan_clicked() {}
-
-bool MainWindow::idScanjpgCovert()
-{
-    return false;
-}
-
-void MainWindow::on_btnDelFiles_clicked() {}
-
-void MainWindow::waitForScanCacelFinish(const QFuture<bool>&) {}

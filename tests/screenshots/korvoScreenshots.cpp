@@ -12,8 +12,10 @@
 #include "dialogSearchDevice.h"
 #include "customControl/IPAddress.h"
 #include "formDevice.h"
+#include "formCacelScan.h"
 #include "formPortChoose.h"
 #include "formScanContiue.h"
+#include "formScanTips.h"
 #include "formScanTest.h"
 #include "jivmfpresult.h"
 #include "listDevice.h"
@@ -271,6 +273,17 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("portchoose"), [] { return portChooser(false); }},
     {QStringLiteral("portchoose-busy"), [] { return portChooser(true); }},
     {QStringLiteral("scanContinue"), [] { return new formScanContiue(nullptr); }},
+    {QStringLiteral("cancelScan"), [] { return new formCacelScan(nullptr); }},
+    {QStringLiteral("scanTips"),
+     [] {
+         auto* w = new formScanTips(nullptr);
+         // The main window's back-side text of the language (the longer one).
+         const QString language = kyvCommon::getLanguage();
+         w->setTipsText(language == QLatin1String("english")   ? QStringLiteral("Please insert the back of the ID card")
+                        : language == QLatin1String("russian") ? QStringLiteral("Поместите на обратную сторону ID - карты.")
+                                                               : QStringLiteral("请放入ID卡反面"));
+         return w;
+     }},
     {QStringLiteral("scanTest-ok"),
      [] {
          auto* w = new formScanTest(nullptr);

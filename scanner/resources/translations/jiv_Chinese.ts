@@ -1021,4 +1021,23 @@ p, li { white-space: pre-wrap; }
         <translation>Enter</translation>
     </message>
 </context>
+<context>
+    <name>formScanTips</name>
+    <message>
+        <source>扫描</source>
+        <translation>扫描</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>tips....</source>
+        <translation>tips....</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>确认</translation>
+    </message>
+</context>
 </TS>

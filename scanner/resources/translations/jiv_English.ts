@@ -1021,4 +1021,23 @@ p, li { white-space: pre-wrap; }
         <translation>Enter</translation>
     </message>
 </context>
+<context>
+    <name>formScanTips</name>
+    <message>
+        <source>扫描</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>tips....</source>
+        <translation>tips....</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Confirm</translation>
+    </message>
+</context>
 </TS>

@@ -312,31 +312,43 @@ void tst_scanrun::idCardFrontPrompt()
     kyvCommon::setIsIDScan(QStringLiteral("no")); // the job scans as configured
     QSignalSpy second(&w, &MainWindow::sigIDScanDoSencondScan);
 
-    int startsWhilePrompted = -1;
-    QString promptText;
-    int stateDuringScan = -1;
-    QTimer::singleShot(400, &w, [&] {
+    // Each prompt is answered a while after it shows; the scans made by then are noted.
+    QStringList promptTexts;
+    QList<int> startsWhilePrompted;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, &w, [&] {
         formScanTips* tips = formScanTips::getInstance();
-        startsWhilePrompted = m_scanner->scanStarts().size();
-        promptText = tips->isVisible() ? tips->findChild<QLabel*>(QStringLiteral("label"))->text() : QString();
+        if (!tips->isVisible())
+            return;
+        startsWhilePrompted.append(m_scanner->scanStarts().size());
+        promptTexts.append(tips->findChild<QLabel*>(QStringLiteral("label"))->text());
         tips->on_btnExit_clicked();
     });
+    answerer.start(200);
+    int stateDuringScan = -1;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, &w, [&] {
-        if (MainWindowProbe::scanFuture(w).isRunning())
+        if (MainWindowProbe::scanFuture(w).isRunning() && stateDuringScan < 0)
             stateDuringScan = MainWindowProbe::idScanState(w);
     });
     sampler.start(5);
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
     sampler.stop();
+    answerer.stop();
 
-    QCOMPARE(startsWhilePrompted, 0);
-    QCOMPARE(promptText, QStringLiteral("Please insert the front of the ID card"));
-    QCOMPARE(m_scanner->scanStarts().size(), 1);
+    QCOMPARE(promptTexts, (QStringList{QStringLiteral("Please insert the front of the ID card"),
+                                       QStringLiteral("Please insert the back of the ID card")}));
+    // Each side is scanned only after its prompt was confirmed.
+    QCOMPARE(startsWhilePrompted, (QList<int>{0, 1}));
+    QCOMPARE(m_scanner->scanStarts().size(), 2);
     QCOMPARE(stateDuringScan, 2);
-    // The front side is done: the second side is asked for.
     QCOMPARE(second.size(), 1);
-    QCOMPARE(MainWindowProbe::idScanState(w), 2);
+    // Both sides joined into the only output file.
+    QCOMPARE(MainWindowProbe::idScanState(w), 1);
+    const QVector<QString> files = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().contains(QStringLiteral("_idScan.")) && QFile::exists(files.first()),
+             qPrintable(files.first()));
 }
 
 // With NextScanDialog on, each start locks the settings' continuous choice

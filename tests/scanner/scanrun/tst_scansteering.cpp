@@ -1,0 +1,918 @@
+// Steering of a scan, offscreen against the fake scanner: cancel with its
+// prompt and retry timer, the continue answers, the identity-card back side
+// and join, the delete prompt, and the two prompt windows.
+
+#include "formCacelScan.h"
+#include "formScanContiue.h"
+#include "formScanTips.h"
+#include "fakeusb.h"
+#include "jivmfpclientwinusb.h"
+#include "picConvert/convertTools.h"
+#include "platform/processRunner.h"
+#include "scanrunfixture.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QImage>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <spdlog/spdlog.h>
+
+using namespace scanruntest;
+
+struct ScanSteeringProbe {
+    static bool idScanjpgCovert(MainWindow& w) { return w.idScanjpgCovert(); }
+    static bool resizePic(MainWindow& w, const QString& src, QString& dst, const QString& factor)
+    {
+        return w.resizePic(src, dst, factor);
+    }
+    static bool bThreadDoCovertPic(MainWindow& w) { return w.bThreadDoCovertPic(); }
+    static double& cancelIntervalScale(MainWindow& w) { return w.m_cancelIntervalScale; }
+};
+
+namespace {
+
+const QString kSteerAddress = QStringLiteral("127.0.0.126");
+const QString kSteerNet = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.126");
+constexpr quint16 kScanCancelType = 0x0304;
+
+int cancelRequests(const FakeScanner& scanner)
+{
+    int n = 0;
+    for (quint16 t : scanner.dev.receivedTypes())
+        n += t == kScanCancelType;
+    return n;
+}
+
+const QString kUsbPath = QStringLiteral("/dev/usb/lp0");
+const QString kUsbInfo = QStringLiteral("scan-winUsb;scan-winUsb;/dev/usb/lp0");
+
+// The fake USB device file of a "scan-winUsb" device, with short waits for
+// its clients; when it goes, the client is moved back to the network fake,
+// dropping any USB client it kept.
+struct UsbDevice {
+    UsbDevice()
+    {
+        scope.file->setReadWaitCapMs(20);
+        link = scope.file->addDevice(kUsbPath);
+        link->setReply(0x0004, FakeDevice::reply(0x0004, "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\","
+                                                         "\"MfpModelType\":\"RUQ\",\"TraySelect\":1}"));
+        link->setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}"));
+        protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [](JivMfpClinet* c) {
+            c->setScanTiming(20, 50, 300);
+            if (auto* usb = dynamic_cast<JivMfpClientWinUsb*>(c->transport())) {
+                c->setTimeOutMs(50, 0, 0);
+                usb->setReadLimitMs(1000);
+            } else {
+                c->setTimeOutMs(3000, 0, 0);
+            }
+        };
+    }
+    ~UsbDevice()
+    {
+        protocolClient::getInstance(QString())->init(kSteerNet);
+        pointClient(kSteerNet);
+    }
+    int cancels() const { return link->receivedTypes().count(kScanCancelType); }
+
+    FakeUsbScope scope;
+    std::shared_ptr<FakeUsbLink> link;
+};
+
+// A JPEG file whose top h/2 rows are top and the rest bottom.
+void writeSide(const QString& path, const QSize& size, const QColor& top, const QColor& bottom)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(bottom);
+    QPainter(&image).fillRect(0, 0, size.width(), size.height() / 2, top);
+    QVERIFY(image.save(path, "JPEG", 100));
+}
+
+bool near(const QColor& got, const QColor& want, int tolerance = 40)
+{
+    return qAbs(got.red() - want.red()) <= tolerance && qAbs(got.green() - want.green()) <= tolerance &&
+           qAbs(got.blue() - want.blue()) <= tolerance;
+}
+
+QString colorText(const QColor& c)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+// A stand-in for an ImageMagick tool: notes its arguments one per line in
+// argsFile, writes "x" to its last argument when write is set, exits with code.
+QString standIn(const QString& folder, const QString& argsFile, bool write, int code)
+{
+    const QString path = folder + QStringLiteral("/magick-stand-in.sh");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray body = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + argsFile.toUtf8() + "'\n";
+    if (write)
+        body += "for a; do last=$a; done\nprintf x > \"$last\"\n";
+    body += "exit " + QByteArray::number(code) + "\n";
+    f.write(body);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+QStringList linesOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class tst_scansteering : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cancelPromptWindow_data();
+    void cancelPromptWindow();
+    void tipsPromptWindow_data();
+    void tipsPromptWindow();
+    void tipsConfirmTwice();
+
+    void cancelDuringScan_data();
+    void cancelDuringScan();
+    void cancelIdleAndRefused();
+    void cancelFirstTickEndsUsb();
+
+    void cancelUsb_data();
+    void cancelUsb();
+    void cancelUsbThenNet();
+
+    void continueAnswer_data();
+    void continueAnswer();
+    void continuousJobOfThreePasses();
+    void idCardThroughBothPrompts();
+
+    void joinSides_data();
+    void joinSides();
+    void joinKeepsSidesOnFailure_data();
+    void joinKeepsSidesOnFailure();
+    void joinEnlargementFails_data();
+    void joinEnlargementFails();
+    void resizePicture_data();
+    void resizePicture();
+    void batchConversion_data();
+    void batchConversion();
+
+    void deletePrompt_data();
+    void deletePrompt();
+
+private:
+    std::unique_ptr<FakeScanner> m_scanner;
+    QTemporaryDir m_magickBase;
+};
+
+void tst_scansteering::initTestCase()
+{
+    spdlog::set_level(qEnvironmentVariableIsSet("STEER_LOG") ? spdlog::level::info : spdlog::level::err);
+    qRegisterMetaType<QVector<QString>>("QVector<QString>");
+    protocolClient::getInstance(QString());
+    // ImageMagick's private folder of this test alone.
+    convertTools::setTmpBase(m_magickBase.path());
+    m_scanner.reset(new FakeScanner(QHostAddress(kSteerAddress)));
+    if (!m_scanner->start())
+        QSKIP("127.0.0.126:16002 is taken");
+}
+
+void tst_scansteering::init()
+{
+    kyvCommon::setLanguage(QStringLiteral("english"));
+    m_scanner->dev.clearReceived();
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+    m_scanner->setStateDelayMs(0);
+    m_scanner->setRunningQueries(1);
+    pointClient(kSteerNet);
+}
+
+void tst_scansteering::cleanup()
+{
+    platform::processRunner::setProgramPath(QStringLiteral("convert"), QString());
+    platform::processRunner::setProgramPath(QStringLiteral("mogrify"), QString());
+    protocolClient::getInstance(QString())->exitWithStopThQuery();
+    formScanContiue::getInstance()->hide();
+    if (formCacelScan* c = formCacelScan::getInstance())
+        c->hide();
+    formScanTips::getInstance()->hide();
+}
+
+void tst_scansteering::cancelPromptWindow_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("english") << "english" << "cacel scan" << "is cacel scan please wait..........";
+    QTest::newRow("russian") << "russian" << "Отмените сканирование" << "Отмените сканирование, пожалуйста, подождите...";
+    QTest::newRow("other") << "English" << "取消扫描" << "取消扫描中 请等待..........";
+}
+
+// One window for every cancel, fixed at 506 x 298, texts by language.
+void tst_scansteering::cancelPromptWindow()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    formCacelScan* first = formCacelScan::getInstance();
+    QCOMPARE(formCacelScan::getInstance(), first);
+    QCOMPARE(first->size(), QSize(506, 298));
+    QCOMPARE(first->minimumSize(), first->maximumSize());
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(first->pos(), QPoint((desktop.width() - 506) / 2, (desktop.height() - 298) / 2));
+    kyvCommon::setLanguage(language);
+    first->initLanguageShow();
+    QCOMPARE(first->windowTitle(), title);
+    QCOMPARE(first->findChild<QLabel*>(QStringLiteral("label"))->text(), text);
+}
+
+void tst_scansteering::tipsPromptWindow_data()
+{
+    QTest::addColumn<int>("skin");
+    QTest::addColumn<bool>("logo");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("blue") << 0 << true << "#wiTitle{background: #FFFFFF;";
+    QTest::newRow("red") << 1 << true << "#wiTitle{background-color:rgb(241, 84, 53);";
+    QTest::newRow("red no logo") << 2 << false << "#wiTitle{background-color:rgb(241, 84, 53);";
+    QTest::newRow("unknown") << 7 << false << "";
+}
+
+void tst_scansteering::tipsPromptWindow()
+{
+    QFETCH(int, skin);
+    QFETCH(bool, logo);
+    QFETCH(QString, title);
+    const QString sheet = formScanTips::skinStyleSheet(skin);
+    QCOMPARE(sheet.contains(QStringLiteral("#laTitleName")), logo);
+    QVERIFY(sheet.contains(title));
+    QCOMPARE(sheet.contains(QStringLiteral("#btnExit:disabled{color:rgb(0, 0, 0);")), skin >= 0 && skin <= 2);
+    formScanTips* tips = formScanTips::getInstance();
+    QCOMPARE(tips->size(), QSize(666, 537));
+    QVERIFY(tips->windowFlags() & Qt::FramelessWindowHint);
+}
+
+// Each confirm answers true and hides; a double click on the title bar
+// leaves the fixed-size prompt as it was.
+void tst_scansteering::tipsConfirmTwice()
+{
+    formScanTips* tips = formScanTips::getInstance();
+    QSignalSpy spy(tips, &formScanTips::sigSendScanTips);
+    for (int round = 0; round < 2; ++round) {
+        tips->setTipsText(QStringLiteral("side %1").arg(round));
+        tips->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tips));
+        QWidget* title = tips->findChild<QWidget*>(QStringLiteral("wiTitle"));
+        QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
+        QCOMPARE(tips->size(), QSize(666, 537));
+        QVERIFY(!(tips->windowState() & Qt::WindowMaximized));
+        QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+        QVERIFY(!tips->isVisible());
+        QCOMPARE(formScanTips::getInstance(), tips);
+    }
+    QCOMPARE(spy.size(), 2);
+    QVERIFY(spy.at(0).value(0).toBool() && spy.at(1).value(0).toBool());
+}
+
+void tst_scansteering::cancelDuringScan_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("platen") << "platen" << 3000;
+    QTest::newRow("feeder") << "feeder" << 4000;
+}
+
+// A running network scan: prompt, a 3 s / 4 s retry timer, one awaited task;
+// a click while the prompt shows starts nothing; ten retries, the eleventh
+// tick ends the cancel.
+void tst_scansteering::cancelDuringScan()
+{
+    QFETCH(QString, source);
+    QFETCH(int, interval);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    MainWindowProbe::paramEn(w)->OriginalSource = source;
+    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
+    QVERIFY(timer && timer->isActive());
+    QCOMPARE(timer->interval(), interval);
+    QVERIFY(formCacelScan::getInstance()->isVisible());
+    QVERIFY(!button(w, "btnCancelScan")->isEnabled());
+    QCOMPARE(cancelRequests(*m_scanner), 1);
+    QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
+
+    w.on_btnCancelScan_clicked();
+    QCOMPARE(cancelRequests(*m_scanner), 1);
+    QCOMPARE(MainWindowProbe::cancelRetryTimer(w), timer);
+
+    // The ticks, driven by hand: ten tasks, then the end.
+    timer->stop();
+    for (int tick = 1; tick <= 10; ++tick)
+        QMetaObject::invokeMethod(timer, "timeout");
+    QTRY_COMPARE(cancelRequests(*m_scanner), 11);
+    QVERIFY(formCacelScan::getInstance()->isVisible());
+    QMetaObject::invokeMethod(timer, "timeout");
+    QVERIFY(!formCacelScan::getInstance()->isVisible());
+    QVERIFY(button(w, "btnCancelScan")->isEnabled());
+    QTest::qWait(50);
+    QCOMPARE(cancelRequests(*m_scanner), 11);
+}
+
+// Idle: no prompt, no timer, one task awaited. An identity-card scan refuses.
+void tst_scansteering::cancelIdleAndRefused()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
+    w.on_btnCancelScan_clicked();
+    QVERIFY(!MainWindowProbe::cancelRetryTimer(w));
+    QVERIFY(!formCacelScan::getInstance()->isVisible());
+    QCOMPARE(cancelRequests(*m_scanner), 1);
+    QVERIFY(button(w, "btnCancelScan")->isEnabled()); // the task ended, no scan runs
+
+    MainWindowProbe::idScanState(w) = 2;
+    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    w.on_btnCancelScan_clicked();
+    QVERIFY(button(w, "btnCancelScan")->isEnabled());
+    QVERIFY(!formCacelScan::getInstance()->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(cancelRequests(*m_scanner), 1);
+}
+
+// USB: 5 s even from the feeder, no retries: the first tick ends the cancel.
+void tst_scansteering::cancelFirstTickEndsUsb()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    MainWindowProbe::connectType(w) = QStringLiteral("linuxUsbJiv");
+    MainWindowProbe::paramEn(w)->OriginalSource = QStringLiteral("feeder");
+    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    // The task itself goes to the network fake; only the window's steering is USB here.
+    w.on_btnCancelScan_clicked();
+    QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 5000);
+    QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 0);
+    const int before = cancelRequests(*m_scanner);
+    QMetaObject::invokeMethod(timer, "timeout");
+    QVERIFY(!timer->isActive());
+    QVERIFY(!formCacelScan::getInstance()->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(cancelRequests(*m_scanner), before);
+
+}
+
+void tst_scansteering::cancelUsb_data()
+{
+    QTest::addColumn<bool>("replies");
+    QTest::newRow("device answers") << true;
+    QTest::newRow("no answer: stop message") << false;
+}
+
+// A USB cancel on the fake USB backend: one request, a 5 s timer and no
+// retries. Answered, the first tick ends the cancel; unanswered, the cancel
+// task's stop message halts the timer before any tick.
+void tst_scansteering::cancelUsb()
+{
+    QFETCH(bool, replies);
+    UsbDevice usb;
+    if (replies)
+        usb.link->setReply(kScanCancelType, FakeDevice::reply(kScanCancelType, "{\"ErrorCode\":0}"));
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
+    QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 3);
+    // Ticks after 50 ms when answered; never within the test otherwise.
+    ScanSteeringProbe::cancelIntervalScale(w) = replies ? 0.01 : 100.0;
+    MainWindowProbe::paramEn(w)->OriginalSource = QStringLiteral("feeder");
+    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+
+    w.on_btnCancelScan_clicked();
+    QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 0);
+    QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), replies ? 50 : 500000);
+    QCOMPARE(usb.cancels(), 1);
+    QCOMPARE(m_scanner->dev.receivedTypes().count(kScanCancelType), 0);
+    if (replies) {
+        QTRY_VERIFY(!formCacelScan::getInstance()->isVisible());
+        QVERIFY(!timer->isActive());
+        QVERIFY(button(w, "btnCancelScan")->isEnabled());
+    } else {
+        // The stop message came with the task's end: the timer stopped, the
+        // prompt waits for the scan's end.
+        QVERIFY(!timer->isActive());
+        QVERIFY(formCacelScan::getInstance()->isVisible());
+    }
+    QCOMPARE(usb.cancels(), 1);
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
+// After a USB cancel (limit 0) a switch to a network device restores ten
+// retries: the eleventh tick of the (scaled) 3 s timer ends the cancel.
+void tst_scansteering::cancelUsbThenNet()
+{
+    UsbDevice usb;
+    usb.link->setReply(kScanCancelType, FakeDevice::reply(kScanCancelType, "{\"ErrorCode\":0}"));
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    ScanSteeringProbe::cancelIntervalScale(w) = 0.01;
+    QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
+    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    w.on_btnCancelScan_clicked();
+    QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 0);
+    QTRY_VERIFY(!formCacelScan::getInstance()->isVisible());
+    QCOMPARE(usb.cancels(), 1);
+
+    QVERIFY(w.slotGetPortUiResult("MANUALIP", "net", kSteerNet, "127.0.0.126"));
+    QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
+    m_scanner->dev.clearReceived();
+    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    w.on_btnCancelScan_clicked();
+    QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 30);
+    QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
+    QTRY_VERIFY_WITH_TIMEOUT(!formCacelScan::getInstance()->isVisible(), 10000);
+    QVERIFY(!timer->isActive());
+    QVERIFY(button(w, "btnCancelScan")->isEnabled());
+    // The first task and ten retries, all on the network device.
+    QTRY_COMPARE_WITH_TIMEOUT(cancelRequests(*m_scanner), 11, 10000);
+    QCOMPARE(usb.cancels(), 1);
+}
+
+void tst_scansteering::continueAnswer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("isEnd");
+    QTest::newRow("continue") << "scanContinue" << false;
+    QTest::newRow("end") << "scanEnd" << true;
+    QTest::newRow("other case") << "ScanContinue" << true;
+}
+
+// Each answer is taken once, starts one pass and tells the client whether
+// it is the last one.
+void tst_scansteering::continueAnswer()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, isEnd);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    MainWindowProbe::paramEn(w)->NextScanDialog = true;
+    QSignalSpy result(&w, &MainWindow::sendScanCotinueUiResult);
+    QSignalSpy enable(&w, &MainWindow::sigSetContinueEnable);
+    formScanContiue* prompt = formScanContiue::getInstance();
+    connect(prompt, &formScanContiue::sendUiChooseResult, &w, &MainWindow::getUiChooseResult, Qt::UniqueConnection);
+    emit prompt->sendUiChooseResult(answer);
+    QCOMPARE(result.size(), 1);
+    QCOMPARE(result.first().value(0).toBool(), isEnd);
+    QCOMPARE(ScanRunProbe::scanContinueEnd(w), isEnd);
+    // Only the end unlocks the continuous choice here.
+    QCOMPARE(enable.size() > 0 && !enable.first().value(0).toBool(), isEnd);
+    // Disconnected: a second answer reaches nobody.
+    emit prompt->sendUiChooseResult(answer);
+    QCOMPARE(result.size(), 1);
+}
+
+// A continuous platen job answered continue, continue... end: three passes
+// (start, continue, end), each after its answer; the settings' continuous
+// choice is locked at each start until the end answer unlocks it.
+void tst_scansteering::continuousJobOfThreePasses()
+{
+    const QString address = QStringLiteral("127.0.0.127");
+    const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
+    FakeScanner scanner{QHostAddress(address)};
+    if (!scanner.start())
+        QSKIP("127.0.0.127:16002 is taken");
+    scanner.setPages({FakeScanner::jpegPage(QSize(120, 160), 1), FakeScanner::jpegPage(QSize(120, 160), 2),
+                      FakeScanner::jpegPage(QSize(120, 160), 3)});
+    // Each pass ends with a page on the glass until the job's end request.
+    std::atomic<bool> ended{false};
+    scanner.dev.setHandler(0x0302, [&ended](const FakeDevice::Frame&) {
+        ended = true;
+        return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
+    });
+    scanner.dev.setHandler(0x0301, [&ended](const FakeDevice::Frame&) {
+        const QByteArray state = ended ? "FINISHED" : "SCANNED";
+        return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
+                                             "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
+    });
+    pointClient(info);
+    // A fresh job: no step left by an earlier answer.
+    protocolClientTestAccess(*protocolClient::getInstance(QString())).strScanMode.clear();
+    // The client stops polling this device before it goes.
+    struct Restore {
+        ~Restore()
+        {
+            protocolClient::getInstance(QString())->exitWithStopThQuery();
+            pointClient(kSteerNet);
+        }
+    } restore;
+    Env env("[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\nFileFormat=jpeg\n"
+            "FileName=Image\nNextScanDialog=yes\n");
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, info));
+    QVERIFY(MainWindowProbe::paramEn(w)->NextScanDialog);
+    QSignalSpy answers(&w, &MainWindow::sendScanCotinueUiResult);
+    QSignalSpy enable(&w, &MainWindow::sigSetContinueEnable);
+    formScanContiue* prompt = formScanContiue::getInstance();
+
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY(prompt->isVisible());
+    QCOMPARE(scanner.dev.receivedTypes().count(0x0303), 0);
+    QTest::mouseClick(prompt->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
+    QTRY_VERIFY(prompt->isVisible());
+    QCOMPARE(scanner.dev.receivedTypes().count(0x0303), 1);
+    QCOMPARE(scanner.dev.receivedTypes().count(0x0302), 0);
+    QTest::mouseClick(prompt->findChild<QAbstractButton*>(QStringLiteral("btnScanNo")), Qt::LeftButton);
+    QTRY_COMPARE(MainWindowProbe::vecFilePath(w).size(), 3);
+
+    QVERIFY(!prompt->isVisible());
+    QCOMPARE(scanner.scanStarts().size(), 1);
+    QCOMPARE(scanner.dev.receivedTypes().count(0x0303), 1);
+    QVERIFY(scanner.dev.receivedTypes().count(0x0302) >= 1);
+    QCOMPARE(answers.size(), 2);
+    QCOMPARE(answers.at(0).value(0).toBool(), false);
+    QCOMPARE(answers.at(1).value(0).toBool(), true);
+    QList<bool> enables;
+    for (const QList<QVariant>& e : enable)
+        enables.append(e.value(0).toBool());
+    QCOMPARE(enables, (QList<bool>{true, true, false, false}));
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
+// Identity card from the Scan button: the front prompt, a cancel refused
+// meanwhile, the front side, the back prompt, the back side (scanned only
+// after its confirm), then one joined file: front top above back top.
+void tst_scansteering::idCardThroughBothPrompts()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    w.slotIDScan(true);
+    kyvCommon::setIsIDScan(QStringLiteral("no")); // the job scans as configured
+    const QSize page(160, 224);
+    m_scanner->setPages({FakeScanner::jpegPage(page, 1, QPoint(20, 20))});
+
+    QStringList texts;
+    QList<int> startsWhilePrompted;
+    int cancelsWhilePrompted = -1;
+    QElapsedTimer sinceFront;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, &w, [&] {
+        formScanTips* tips = formScanTips::getInstance();
+        // Files are named by the second: the back side comes a second later.
+        if (!tips->isVisible() || (sinceFront.isValid() && sinceFront.elapsed() < 1100))
+            return;
+        const QString text = tips->findChild<QLabel*>(QStringLiteral("label"))->text();
+        texts.append(text);
+        startsWhilePrompted.append(m_scanner->scanStarts().size());
+        if (texts.size() == 1) {
+            w.on_btnCancelScan_clicked(); // refused: an identity-card scan
+            cancelsWhilePrompted = cancelRequests(*m_scanner);
+            sinceFront.start();
+        } else {
+            m_scanner->setPages({FakeScanner::jpegPage(page, 2, QPoint(100, 20))});
+        }
+        QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+    });
+    answerer.start(100);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    answerer.stop();
+
+    QCOMPARE(texts, (QStringList{QStringLiteral("Please insert the front of the ID card"),
+                                 QStringLiteral("Please insert the back of the ID card")}));
+    QCOMPARE(startsWhilePrompted, (QList<int>{0, 1}));
+    QCOMPARE(cancelsWhilePrompted, 0);
+    QVERIFY(!formCacelScan::getInstance()->isVisible());
+    QCOMPARE(m_scanner->scanStarts().size(), 2);
+    const QVector<QString> files = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().endsWith(QStringLiteral("_idScan.jpg")), qPrintable(files.first()));
+    QCOMPARE(kyvCommon::getScanJpgFilePaths(), files);
+    const QImage joined(files.first());
+    QCOMPARE(joined.size(), page);
+    auto isRed = [&](int x, int y) {
+        const QColor c = joined.pixelColor(x, y);
+        return c.red() - c.green() > 80;
+    };
+    QVERIFY(isRed(25, 25));                             // front marker, upper half
+    QVERIFY(!isRed(105, 25));
+    QVERIFY(isRed(105, page.height() / 2 + 25));        // back marker, lower half
+    QVERIFY(!isRed(25, page.height() / 2 + 25));
+    QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), 1); // the sides are gone
+}
+
+void tst_scansteering::joinSides_data()
+{
+    QTest::addColumn<int>("secondHeight");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("factor");
+    QTest::newRow("even height, 300 dpi") << 160 << 300 << 1;
+    QTest::newRow("odd height") << 161 << 300 << 1;
+    QTest::newRow("600 dpi: 200 %") << 161 << 600 << 2;
+    QTest::newRow("1200 dpi: 300 %") << 160 << 1200 << 3;
+}
+
+// The last two listed pages are joined (top of the first above top of the
+// second; an odd height leaves the last row white), enlarged by the real
+// convert at 600 and 1200 dpi; the sides go, the joined file replaces them.
+void tst_scansteering::joinSides()
+{
+    QFETCH(int, secondHeight);
+    QFETCH(int, resolution);
+    QFETCH(int, factor);
+    if (factor > 1 && convertTools::findProgram(QStringLiteral("convert")).isEmpty())
+        QFAIL("ImageMagick's convert is not installed (scripts/setup installs it)");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    const QString earlier = env.out + QStringLiteral("/X_1.jpeg");
+    const QString first = env.out + QStringLiteral("/A_1.jpeg");
+    const QString second = env.out + QStringLiteral("/A_2.jpeg");
+    writeSide(earlier, QSize(64, 64), Qt::gray, Qt::gray);
+    writeSide(first, QSize(160, 160), Qt::red, Qt::green);
+    writeSide(second, QSize(160, secondHeight), Qt::blue, Qt::yellow);
+    kyvCommon::saveScanFilePath(QVector<QString>{earlier, first, second});
+    MainWindowProbe::paramEn(w)->Resolution = resolution;
+    MainWindowProbe::paramEn(w)->FileFormat = QStringLiteral("jpeg");
+    QSignalSpy counts(&w, &MainWindow::sigSetScanCounts);
+
+    QVERIFY(ScanSteeringProbe::idScanjpgCovert(w));
+
+    const QString joinedPath = env.out + QStringLiteral("/A_2_idScan.jpeg");
+    const QImage joined(joinedPath);
+    QCOMPARE(joined.size(), QSize(160 * factor, secondHeight * factor));
+    const struct {
+        int y;
+        QColor color;
+    } samples[] = {{8, Qt::red}, {72, Qt::red}, {88, Qt::blue}, {152, Qt::blue}};
+    for (const auto& s : samples) {
+        const QColor got = joined.pixelColor(80 * factor, s.y * factor);
+        QVERIFY2(near(got, s.color), qPrintable(QStringLiteral("row %1: %2").arg(s.y).arg(colorText(got))));
+    }
+    if (secondHeight % 2 && factor == 1) {
+        const QColor last = joined.pixelColor(80, secondHeight - 1);
+        QVERIFY2(near(last, Qt::white, 20), qPrintable(colorText(last)));
+    }
+    QVERIFY(!QFile::exists(first));
+    QVERIFY(!QFile::exists(second));
+    QVERIFY(QFile::exists(earlier));
+    QCOMPARE(kyvCommon::getScanJpgFilePaths(), (QVector<QString>{earlier, joinedPath}));
+    QCOMPARE(MainWindowProbe::vecFilePath(w), QVector<QString>{joinedPath});
+    QCOMPARE(counts.size(), 1);
+    QCOMPARE(counts.first().value(0).toString(), QStringLiteral("jpeg"));
+    QCOMPARE(counts.first().value(1).toBool(), false);
+}
+
+void tst_scansteering::joinKeepsSidesOnFailure_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("returns");
+    QTest::newRow("one page listed") << "one page" << false;
+    QTest::newRow("second side unreadable") << "second" << true;
+    QTest::newRow("first side unreadable") << "first" << true;
+    QTest::newRow("stale joined file, second unreadable") << "stale" << true;
+    QTest::newRow("output folder missing") << "folder" << true;
+}
+
+// Whatever fails before the joined file is written, both sides stay on disk
+// and in the lists; a stale joined file of the same name does not count.
+void tst_scansteering::joinKeepsSidesOnFailure()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, returns);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    const QString first = env.out + QStringLiteral("/A_1.jpeg");
+    const QString second = env.out + QStringLiteral("/A_2.jpeg");
+    const QString joined = env.out + QStringLiteral("/A_2_idScan.jpeg");
+    writeSide(first, QSize(160, 160), Qt::red, Qt::green);
+    writeSide(second, QSize(160, 160), Qt::blue, Qt::yellow);
+    if (failure == QLatin1String("second") || failure == QLatin1String("stale"))
+        mwtest::writeFile(second, "not a picture");
+    if (failure == QLatin1String("first"))
+        mwtest::writeFile(first, "not a picture");
+    if (failure == QLatin1String("stale"))
+        writeSide(joined, QSize(16, 16), Qt::black, Qt::black);
+    if (failure == QLatin1String("folder"))
+        MainWindowProbe::outPutPath(w) = env.out + QStringLiteral("/gone");
+    const QVector<QString> listed =
+        failure == QLatin1String("one page") ? QVector<QString>{second} : QVector<QString>{first, second};
+    kyvCommon::saveScanFilePath(listed);
+    MainWindowProbe::vecFilePath(w) = listed;
+    MainWindowProbe::paramEn(w)->Resolution = 600;
+    QSignalSpy counts(&w, &MainWindow::sigSetScanCounts);
+
+    QCOMPARE(ScanSteeringProbe::idScanjpgCovert(w), returns);
+
+    QVERIFY(QFile::exists(first) && QFile::exists(second));
+    QCOMPARE(kyvCommon::getScanJpgFilePaths(), listed);
+    QCOMPARE(MainWindowProbe::vecFilePath(w), listed);
+    QCOMPARE(counts.size(), 0);
+    if (failure == QLatin1String("stale"))
+        QCOMPARE(QImage(joined).size(), QSize(16, 16));
+    else
+        QVERIFY(!QFile::exists(joined));
+}
+
+void tst_scansteering::joinEnlargementFails_data()
+{
+    QTest::addColumn<QString>("converter");
+    QTest::newRow("convert missing") << "missing";
+    QTest::newRow("convert writes nothing") << "silent";
+    QTest::newRow("convert fails") << "fails";
+}
+
+// A failed enlargement leaves the joined file as saved; it still replaces the sides.
+void tst_scansteering::joinEnlargementFails()
+{
+    QFETCH(QString, converter);
+    QTemporaryDir tools;
+    const QString args = tools.filePath(QStringLiteral("args"));
+    QString program = tools.filePath(QStringLiteral("missing/convert"));
+    if (converter != QLatin1String("missing"))
+        program = standIn(tools.path(), args, converter == QLatin1String("fails"), converter == QLatin1String("fails"));
+    platform::processRunner::setProgramPath(QStringLiteral("convert"), program);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    const QString first = env.out + QStringLiteral("/A_1.jpeg");
+    const QString second = env.out + QStringLiteral("/A_2.jpeg");
+    writeSide(first, QSize(160, 160), Qt::red, Qt::green);
+    writeSide(second, QSize(160, 160), Qt::blue, Qt::yellow);
+    kyvCommon::saveScanFilePath(QVector<QString>{first, second});
+    MainWindowProbe::paramEn(w)->Resolution = 1200;
+
+    QVERIFY(ScanSteeringProbe::idScanjpgCovert(w));
+
+    const QString joined = env.out + QStringLiteral("/A_2_idScan.jpeg");
+    QCOMPARE(QImage(joined).size(), QSize(160, 160));
+    QVERIFY(!QFile::exists(first) && !QFile::exists(second));
+    QCOMPARE(MainWindowProbe::vecFilePath(w), QVector<QString>{joined});
+    if (converter != QLatin1String("missing"))
+        QCOMPARE(linesOf(args).value(2), QStringLiteral("300%"));
+}
+
+void tst_scansteering::resizePicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("resized");
+    QTest::newRow("jpeg, blanks and % in the path") << "my page 1%d.jpeg" << true;
+    QTest::newRow("jpg") << "p.jpg" << true;
+    QTest::newRow("not a jpeg: nothing runs") << "p.png" << false;
+}
+
+// In place, through the real convert; a path with blanks is one argument.
+void tst_scansteering::resizePicture()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, resized);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("out dir"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString src = folder + QLatin1Char('/') + name;
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(src, name.endsWith(QLatin1String(".png")) ? "PNG" : "JPEG"));
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    QString dst;
+    QCOMPARE(ScanSteeringProbe::resizePic(w, src, dst, QStringLiteral("200%")), resized);
+    QCOMPARE(QImage(src).size(), resized ? QSize(128, 96) : QSize(64, 48));
+    if (resized)
+        QVERIFY2(dst.endsWith(QStringLiteral("/jivScan/tmpFiles/temp-resize.jpeg")), qPrintable(dst));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name}); // no leftovers
+}
+
+void tst_scansteering::batchConversion_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("converter"); // real, or a stand-in: "ok", "exit1", "silent"
+    QTest::addColumn<bool>("pagesKept");
+    QTest::newRow("jpeg: mogrify enlarges in the output folder") << "jpeg" << "real" << true;
+    QTest::newRow("tif: one file, pages kept") << "tif" << "real" << true;
+    QTest::newRow("pdf made cleanly: pages go") << "pdf" << "ok" << false;
+    QTest::newRow("pdf, exit code 1") << "pdf" << "exit1" << true;
+    QTest::newRow("pdf, nothing written") << "pdf" << "silent" << true;
+}
+
+// The batch conversion: the pattern is one argument that ImageMagick expands;
+// the pages go only after a clean run that left a non-empty PDF.
+void tst_scansteering::batchConversion()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, converter);
+    QFETCH(bool, pagesKept);
+    QTemporaryDir tools;
+    const QString args = tools.filePath(QStringLiteral("args"));
+    if (converter != QLatin1String("real"))
+        platform::processRunner::setProgramPath(
+            QStringLiteral("convert"),
+            standIn(tools.path(), args, converter != QLatin1String("silent"), converter == QLatin1String("exit1")));
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    const QString out = env.out + QStringLiteral("/with blank");
+    QVERIFY(QDir().mkpath(out));
+    MainWindowProbe::outPutPath(w) = out;
+    const QVector<QString> pages = writePages(out, QStringLiteral("P"), 2, QStringLiteral("jpeg"));
+    ScanRunProbe::getOutPutFilePath(w, pages);
+    MainWindowProbe::paramEn(w)->FileFormat = format;
+
+    QVERIFY(ScanSteeringProbe::bThreadDoCovertPic(w));
+
+    for (const QString& p : pages)
+        QCOMPARE(QFile::exists(p), pagesKept);
+    const QString tmp = m_magickBase.path() + QStringLiteral("/jivScan/tmpFiles");
+    if (format == QLatin1String("jpeg")) {
+        for (const QString& p : pages)
+            QCOMPARE(QImage(p).size(), QSize(240, 320));
+    } else if (format == QLatin1String("tif")) {
+        QImageReader tif(out + QStringLiteral("/P_1.tif"));
+        QCOMPARE(tif.imageCount(), 2);
+        QCOMPARE(tif.size(), QSize(240, 320));
+    } else {
+        QCOMPARE(linesOf(args).value(0), tmp + QStringLiteral("/*.jpeg"));
+        QCOMPARE(linesOf(args).last(), out + QStringLiteral("/P_1.pdf"));
+    }
+}
+
+void tst_scansteering::deletePrompt_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no") << int(QMessageBox::No) << false;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false;
+}
+
+// Yes empties the preview and the output list; files stay on disk.
+void tst_scansteering::deletePrompt()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, cleared);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    const QVector<QString> files = writePages(env.out, QStringLiteral("D"), 2);
+    ScanRunProbe::getOutPutFilePath(w, files);
+    QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 2);
+    QList<modalPrompt::Request> asked;
+    modalPrompt::setHook([&](const modalPrompt::Request& r) {
+        asked.append(r);
+        return QMessageBox::StandardButton(answer);
+    });
+    QTest::mouseClick(button(w, "btnDelFiles"), Qt::LeftButton);
+    modalPrompt::setHook(nullptr);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().text, QStringLiteral("Are you sure you want to empty the photos?"));
+    QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), cleared ? 0 : 2);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).isEmpty(), cleared);
+    for (const QString& f : files)
+        QVERIFY(QFile::exists(f));
+}
+
+QTEST_MAIN(tst_scansteering)
+#include "tst_scansteering.moc"
