@@ -6,6 +6,7 @@
 #include "framelessFrame.h"
 #include "ui_formScanTips.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -115,5 +116,17 @@ void formScanTips::on_btnExit_clicked()
 {
     KLOG_INFO("form ScanTips exit...");
     emit sigSendScanTips(true);
+    m_confirmed = true;
     close();
+    m_confirmed = false;
+}
+
+void formScanTips::closeEvent(QCloseEvent* event)
+{
+    if (!m_confirmed && isVisible()) {
+        KLOG_WARN("scan tips can only be closed by its button");
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }

@@ -37,7 +37,12 @@ signals:
 public slots:
     void on_btnExit_clicked();
 
+protected:
+    // Only the confirm button closes the prompt: the scan waits for its answer.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    bool m_confirmed = false;
     static formScanTips* s_instance;
     Ui::formScanTips* ui;
     framelessFrame* m_frame = nullptr;

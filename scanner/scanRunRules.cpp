@@ -1,6 +1,8 @@
 #include "scanRunRules.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QSet>
 
 namespace scanRunRules {
 
@@ -19,6 +21,53 @@ QString baseName(const QString& prefix, const QString& fileName, bool date, bool
     if (number)
         name += QStringLiteral("_%1").arg(numberText);
     return name;
+}
+
+namespace {
+
+// Names in folder that start with stem and go on with "." or "_".
+QSet<QString> namesFrom(const QString& folder, const QString& stem)
+{
+    QSet<QString> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QString entry = it.fileName();
+        if (entry.size() > stem.size() && entry.startsWith(stem))
+            out.insert(entry);
+    }
+    return out;
+}
+
+bool takes(const QSet<QString>& names, const QString& stem)
+{
+    for (const QString& entry : names) {
+        if (entry.size() > stem.size() && entry.startsWith(stem)) {
+            const QChar next = entry.at(stem.size());
+            if (next == QLatin1Char('.') || next == QLatin1Char('_'))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString freeBaseName(const QString& name, const QString& folder)
+{
+    const int cut = name.contains(QLatin1String("number")) ? name.lastIndexOf(QLatin1Char('_')) : -1;
+    const QString stem = cut < 0 ? name : name.left(cut);
+    const QString rest = cut < 0 ? QString() : name.mid(cut);
+    if (stem.isEmpty() || folder.isEmpty())
+        return name;
+    const QSet<QString> names = namesFrom(folder, stem);
+    if (!takes(names, stem))
+        return name;
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QLatin1Char('-') + QString::number(n);
+        if (!takes(names, candidate))
+            return candidate + rest;
+    }
 }
 
 bool refusesScan(const QString& statusLine, const QString& disconnectedWord)

@@ -15,6 +15,13 @@ namespace scanRunRules {
 QString baseName(const QString& prefix, const QString& fileName, bool date, bool time, bool number,
                  const QDateTime& now);
 
+// A base name whose files cannot replace files already in folder: name itself
+// when no entry of folder is named "<stem>.<...>" or "<stem>_<...>", else the
+// stem followed by "-<n>" (n from 2, the first free one) and the rest of name.
+// The stem is what the device library keeps of name: the part before the last
+// "_" when name holds "number", else name whole.
+QString freeBaseName(const QString& name, const QString& folder);
+
 // The status line shows the device as disconnected: it holds the current
 // language's disconnected word (case-sensitive). An empty word refuses nothing.
 bool refusesScan(const QString& statusLine, const QString& disconnectedWord);

@@ -71,6 +71,8 @@ private slots:
     void jpegScanReachesPreview();
     void baseNameReachesJob_data();
     void baseNameReachesJob();
+    void secondScanKeepsFirstFiles_data();
+    void secondScanKeepsFirstFiles();
     void idCardFrontPrompt();
     void continueEnableAtStart_data();
     void continueEnableAtStart();
@@ -298,6 +300,52 @@ void tst_scanrun::baseNameReachesJob()
     QVERIFY2(QRegularExpression(pattern).match(names.first()).hasMatch(), qPrintable(names.first()));
     QCOMPARE(MainWindowProbe::paramEn(w)->FileName, after);
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 2);
+}
+
+// Two scans whose names would be the same: the second is named apart and
+// every page of the first stays as it was.
+void tst_scanrun::secondScanKeepsFirstFiles_data()
+{
+    QTest::addColumn<bool>("number");
+    QTest::addColumn<QString>("secondName");
+    QTest::newRow("prefix and number") << true << "Img-2_number";
+    QTest::newRow("prefix alone") << false << "Img-2";
+}
+
+void tst_scanrun::secondScanKeepsFirstFiles()
+{
+    QFETCH(bool, number);
+    QFETCH(QString, secondName);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    w.getPicName(QStringLiteral("Img"), PicNameInfos{false, false, number});
+
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    const QVector<QString> first = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(first.size(), 2);
+    QMap<QString, QByteArray> before;
+    for (const QString& path : first) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before.insert(path, f.readAll());
+    }
+
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 3), FakeScanner::jpegPage(QSize(200, 280), 4)});
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QCOMPARE(startFileNames(*m_scanner).value(1), secondName);
+    const QVector<QString> second = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(second.size(), 2);
+    for (const QString& path : second)
+        QVERIFY2(!before.contains(path), qPrintable(path));
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QFile f(it.key());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), it.value());
+    }
+    QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), 4);
+    QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Img"));
 }
 
 // Identity-card mode: the front-side prompt first; the scan starts only once

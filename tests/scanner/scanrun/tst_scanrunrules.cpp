@@ -3,6 +3,7 @@
 
 #include "scanRunRules.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +15,8 @@ class tst_scanrunrules : public QObject
 private slots:
     void baseName_data();
     void baseName();
+    void freeBaseName_data();
+    void freeBaseName();
     void refusesScan_data();
     void refusesScan();
     void cropRect_data();
@@ -53,6 +56,45 @@ void tst_scanrunrules::baseName()
     QFETCH(QString, expected);
     const QDateTime now(QDate(2024, 3, 5), QTime(14, 7, 9));
     QCOMPARE(scanRunRules::baseName(prefix, QStringLiteral("Image"), date, time, number, now), expected);
+}
+
+// Entries already in the folder push the base name to the first free "-<n>".
+void tst_scanrunrules::freeBaseName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("expected");
+    const QString stamped = QStringLiteral("Image_2026-12-14_16-53-59_number");
+    QTest::newRow("empty folder") << stamped << QStringList() << stamped;
+    QTest::newRow("pages of the same second")
+        << stamped << QStringList{"Image_2026-12-14_16-53-59_1.jpg", "Image_2026-12-14_16-53-59_2.jpg"}
+        << "Image_2026-12-14_16-53-59-2_number";
+    QTest::newRow("pdf of the same second")
+        << stamped << QStringList{"Image_2026-12-14_16-53-59.pdf"} << "Image_2026-12-14_16-53-59-2_number";
+    QTest::newRow("-2 taken too") << "Img_number" << QStringList{"Img_1.jpg", "Img-2_1.jpg", "Img-3.txt.bak"}
+                                  << "Img-4_number";
+    QTest::newRow("no number") << "Img" << QStringList{"Img.pdf"} << "Img-2";
+    QTest::newRow("a longer name is another file") << "Img" << QStringList{"Img2.pdf", "Img-cut.jpg", "Im.pdf"}
+                                                   << "Img";
+    QTest::newRow("a folder of that name counts") << "Img" << QStringList{"Img.d/"} << "Img-2";
+}
+
+void tst_scanrunrules::freeBaseName()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, present);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    for (const QString& entry : present) {
+        if (entry.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir(dir.path()).mkdir(entry.chopped(1)));
+            continue;
+        }
+        QFile f(dir.filePath(entry));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(scanRunRules::freeBaseName(name, dir.path()), expected);
+    QCOMPARE(scanRunRules::freeBaseName(name, dir.filePath(QStringLiteral("missing"))), name);
 }
 
 void tst_scanrunrules::refusesScan_data()

@@ -283,6 +283,9 @@ void tst_scansteering::tipsConfirmTwice()
         QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
         QCOMPARE(tips->size(), QSize(666, 537));
         QVERIFY(!(tips->windowState() & Qt::WindowMaximized));
+        // a close request from outside (the window manager) leaves it waiting for the answer
+        QVERIFY(!tips->close());
+        QVERIFY(tips->isVisible());
         QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
         QVERIFY(!tips->isVisible());
         QCOMPARE(formScanTips::getInstance(), tips);
