@@ -370,9 +370,13 @@ void setting::paintRectOf(const CropView& view, const QPoint& point)
     else
         KLOG_INFO("move right up y change");
 
-    // The point held to the picture.
+    // The corner comes from the point as given; holding the point to the
+    // picture below only moves a corner that fell below 0.
+    int left = qMin(sx, px);
+    int top = qMin(sy, py);
     if (px < 0) {
         px = 0;
+        left = 0;
         if (m_bFitWidth)
             KLOG_INFO("left over");
     } else if (px >= w) {
@@ -382,6 +386,7 @@ void setting::paintRectOf(const CropView& view, const QPoint& point)
     }
     if (py < 0) {
         py = 0;
+        top = 0;
         if (m_bFitWidth)
             KLOG_INFO("up over");
     } else if (py >= h) {
@@ -392,7 +397,7 @@ void setting::paintRectOf(const CropView& view, const QPoint& point)
     const int width = qAbs(px - sx);
     const int height = qAbs(py - sy);
     KLOG_INFO("paint finish height is {}", height);
-    *view.area = QRect(qMin(sx, px), qMin(sy, py), width, height);
+    *view.area = QRect(left, top, width, height);
 }
 
 void setting::paintRect(const QPoint& point)

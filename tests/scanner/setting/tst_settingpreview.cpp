@@ -743,6 +743,9 @@ void tst_settingpreview::paintRect_data()
     QTest::newRow("beyond the right and bottom")
         << false << QPoint(500, 300) << QPoint(900, 700) << QList<int>{500, 300, 599, 399};
     QTest::newRow("above the picture") << false << QPoint(50, 50) << QPoint(60, -5) << QList<int>{50, 0, 59, 49};
+    // a start beyond the picture keeps its corner; only the size is taken to the held point
+    QTest::newRow("start beyond the picture")
+        << false << QPoint(650, 450) << QPoint(700, 500) << QList<int>{650, 450, 699, 499};
     // the point moved up by the band (100)
     QTest::newRow("width fit: band") << true << QPoint(50, 50) << QPoint(150, 190) << QList<int>{50, 50, 149, 89};
 }
