@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <atomic>
 #include <spdlog/spdlog.h>
 
 using namespace scanruntest;
@@ -187,6 +188,13 @@ void tst_scanrun::jpegScanReachesPreview()
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1), FakeScanner::jpegPage(QSize(200, 280), 2),
                          FakeScanner::jpegPage(QSize(200, 280), 3)});
     m_scanner->setRunningQueries(3);
+    // Each delivered page is reported to the window (its state slot sets the
+    // idle caption and "run"). The flag is raised on the reporting thread,
+    // before the window's own queued call is posted: connected first, direct.
+    std::atomic<bool> pageReported{false};
+    QObject reportWatch;
+    connect(protocolClient::getInstance(QString()), &protocolClient::sendScanErrorCode, &reportWatch,
+            [&pageReported](const QString&, const QString&) { pageReported = true; }, Qt::DirectConnection);
     MainWindow w;
     QVERIFY(initWindow(w));
     w.show();
@@ -199,18 +207,13 @@ void tst_scanrun::jpegScanReachesPreview()
         bool pageReported;
     };
     QList<Sample> during;
-    // Each delivered page is reported to the window (its state slot sets the
-    // idle caption and "run"); the slot has run when this flag is set.
-    bool pageReported = false;
-    connect(protocolClient::getInstance(QString()), &protocolClient::sendScanErrorCode, &w,
-            [&](const QString&, const QString&) { pageReported = true; });
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, &w, [&] {
         if (!MainWindowProbe::scanFuture(w).isRunning())
             return;
         during.append({button(w, "btnScan")->isEnabled(), button(w, "btnPort")->isEnabled(),
                        button(w, "btnSet")->isEnabled(), button(w, "btnOfd")->isEnabled(), button(w, "btnScan")->text(),
-                       statusText(w), MainWindowProbe::paramEn(w)->FileName, pageReported});
+                       statusText(w), MainWindowProbe::paramEn(w)->FileName, pageReported.load()});
     });
     sampler.start(5);
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
