@@ -103,7 +103,7 @@ void formScanTips::initLanguageShow()
 {
     const QString language = kyvCommon::getLanguage();
     KLOG_INFO("ishow is {}", language);
-    KLOG_INFO("lan path is {}", uiTranslation::directory() + uiTranslation::fileName(language));
+    // retranslateOnce logs the file's path.
     uiTranslation::retranslateOnce(language, [this] { ui->retranslateUi(this); });
 }
 
