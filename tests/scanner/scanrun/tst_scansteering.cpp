@@ -15,7 +15,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QImage>
-#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
@@ -338,7 +338,8 @@ void tst_scansteering::cancelDuringScan()
     QMetaObject::invokeMethod(timer, "timeout");
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QVERIFY(button(w, "btnCancelScan")->isEnabled());
-    QTest::qWait(50);
+    // every cancel task has ended, so any request it sent has been received
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCOMPARE(cancelRequests(*m_scanner), 11);
 }
 
@@ -361,7 +362,8 @@ void tst_scansteering::cancelIdleAndRefused()
     w.on_btnCancelScan_clicked();
     QVERIFY(button(w, "btnCancelScan")->isEnabled());
     QVERIFY(!formCacelScan::getInstance()->isVisible());
-    QTest::qWait(50);
+    // every cancel task has ended, so any request it sent has been received
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCOMPARE(cancelRequests(*m_scanner), 1);
 }
 
@@ -385,7 +387,8 @@ void tst_scansteering::cancelFirstTickEndsUsb()
     QMetaObject::invokeMethod(timer, "timeout");
     QVERIFY(!timer->isActive());
     QVERIFY(!formCacelScan::getInstance()->isVisible());
-    QTest::qWait(50);
+    // every cancel task has ended, so any request it sent has been received
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCOMPARE(cancelRequests(*m_scanner), before);
 
 }
@@ -593,12 +596,10 @@ void tst_scansteering::idCardThroughBothPrompts()
     QStringList texts;
     QList<int> startsWhilePrompted;
     int cancelsWhilePrompted = -1;
-    QElapsedTimer sinceFront;
     QTimer answerer;
     connect(&answerer, &QTimer::timeout, &w, [&] {
         formScanTips* tips = formScanTips::getInstance();
-        // Files are named by the second: the back side comes a second later.
-        if (!tips->isVisible() || (sinceFront.isValid() && sinceFront.elapsed() < 1100))
+        if (!tips->isVisible())
             return;
         const QString text = tips->findChild<QLabel*>(QStringLiteral("label"))->text();
         texts.append(text);
@@ -606,7 +607,6 @@ void tst_scansteering::idCardThroughBothPrompts()
         if (texts.size() == 1) {
             w.on_btnCancelScan_clicked(); // refused: an identity-card scan
             cancelsWhilePrompted = cancelRequests(*m_scanner);
-            sinceFront.start();
         } else {
             m_scanner->setPages({FakeScanner::jpegPage(page, 2, QPoint(100, 20))});
         }
