@@ -5,6 +5,7 @@
 #include "common/kyvCommon.h"
 #include "setting.h"
 
+#include <QFile>
 #include <QMap>
 #include <QString>
 #include <QWidget>
@@ -12,6 +13,29 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <sstream>
+
+// The program's screen and look as the window tests start from: Chinese, the
+// given skin, no style-sheet or single-window setting, a 1920 × 1040 screen.
+inline void useSettingScreen(int skin = 0)
+{
+    kyvCommon::setLanguage(QStringLiteral("chinese"));
+    kyvCommon::setUiSkinType(skin);
+    kyvCommon::setUiShowUseQss(QString());
+    kyvCommon::setUiShowOne(QString());
+    kyvCommon::setUiWidth(1920);
+    kyvCommon::setUiHeight(1040);
+}
+
+// Writes the configuration file cfg with text and makes it the program's.
+inline bool useSettingConfig(const QString& cfg, const QByteArray& text)
+{
+    QFile file(cfg);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return false;
+    file.close();
+    kyvCommon::setCfgFilePath(cfg);
+    return true;
+}
 
 // The record as the main window reads a scan-settings file without keys.
 inline JivScannerParam storedDefaults()

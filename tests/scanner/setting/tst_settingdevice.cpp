@@ -167,19 +167,10 @@ void tst_settingdevice::init()
     QVERIFY(m_dir->isValid());
     m_cfg = m_dir->filePath(QStringLiteral("jivScanConfig.ini"));
     m_set = m_dir->filePath(QStringLiteral("jivScanSetDefault.ini"));
-    QFile cfg(m_cfg);
-    QVERIFY(cfg.open(QIODevice::WriteOnly));
-    cfg.write("[Log]\nLogManage=Yes\n");
-    cfg.close();
-    kyvCommon::setCfgFilePath(m_cfg);
+    QVERIFY(useSettingConfig(m_cfg, "[Log]\nLogManage=Yes\n"));
     kyvCommon::setScanSetParFilePath(m_set);
 
-    kyvCommon::setLanguage(languageChinese);
-    kyvCommon::setUiSkinType(0);
-    kyvCommon::setUiShowUseQss(QString());
-    kyvCommon::setUiShowOne(QString());
-    kyvCommon::setUiWidth(1920);
-    kyvCommon::setUiHeight(1040);
+    useSettingScreen();
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RS4-A01"));
     kyvCommon::setScanModeType(QString());
     kyvCommon::setDpi1200(QStringLiteral("no"));

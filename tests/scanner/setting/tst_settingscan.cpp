@@ -178,19 +178,10 @@ void tst_settingscan::init()
     QVERIFY(m_dir->isValid());
     m_cfg = m_dir->filePath(QStringLiteral("jivScanConfig.ini"));
     m_set = m_dir->filePath(QStringLiteral("jivScanSetDefault.ini"));
-    QFile cfg(m_cfg);
-    QVERIFY(cfg.open(QIODevice::WriteOnly));
-    cfg.write("[Log]\nLogManage=Yes\n\n[Show]\nDpi1200=yes\nVersion=1\n");
-    cfg.close();
-    kyvCommon::setCfgFilePath(m_cfg);
+    QVERIFY(useSettingConfig(m_cfg, "[Log]\nLogManage=Yes\n\n[Show]\nDpi1200=yes\nVersion=1\n"));
     kyvCommon::setScanSetParFilePath(m_set);
 
-    kyvCommon::setLanguage(languageChinese);
-    kyvCommon::setUiSkinType(0);
-    kyvCommon::setUiShowUseQss(QString());
-    kyvCommon::setUiShowOne(QString());
-    kyvCommon::setUiWidth(1920);
-    kyvCommon::setUiHeight(1040);
+    useSettingScreen();
     // A generic network device (an empty name would take the colour list).
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.VK7-01"));
     kyvCommon::setScanModeType(QString());

@@ -164,12 +164,7 @@ void tst_settingsystem::init()
     writeCfg("[Log]\nLogManage=Yes\n");
     kyvCommon::setCfgFilePath(m_cfg);
     kyvCommon::setScanSetParFilePath(m_dir->filePath(QStringLiteral("jivScanSetDefault.ini")));
-    kyvCommon::setLanguage(languageChinese);
-    kyvCommon::setUiSkinType(0);
-    kyvCommon::setUiShowUseQss(QString());
-    kyvCommon::setUiShowOne(QString());
-    kyvCommon::setUiWidth(1920);
-    kyvCommon::setUiHeight(1040);
+    useSettingScreen();
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.VN8-M01"));
     kyvCommon::setLogUseSysTempPath(false);
     kyvCommon::clearScanFilePath();

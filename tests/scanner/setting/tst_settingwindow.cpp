@@ -126,19 +126,9 @@ QStringList formTexts(setting& w)
 
 void tst_settingwindow::init()
 {
-    kyvCommon::setLanguage(QStringLiteral("chinese"));
-    kyvCommon::setUiSkinType(1);
-    kyvCommon::setUiShowUseQss(QString());
-    kyvCommon::setUiShowOne(QString());
-    kyvCommon::setUiWidth(1920);
-    kyvCommon::setUiHeight(1040);
+    useSettingScreen(1);
     // The set-up with an output folder reads the configuration file.
-    const QString cfg = m_out.filePath(QStringLiteral("jivScanConfig.ini"));
-    QFile file(cfg);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Log]\nLogManage=Yes\n");
-    file.close();
-    kyvCommon::setCfgFilePath(cfg);
+    QVERIFY(useSettingConfig(m_out.filePath(QStringLiteral("jivScanConfig.ini")), "[Log]\nLogManage=Yes\n"));
 }
 
 void tst_settingwindow::cleanup()
