@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <climits>
 
 class JIVMFPCOMM_EXPORT JivMfpClientBase
@@ -41,8 +42,51 @@ public:
     // While set, reads leave out their per-read log lines (a reader that
     // searches a frame start reads byte by byte).
     void setQuietReads(bool quiet) { m_quietReads = quiet; }
+    // While set, the per-frame lines of the readers stay out as well (a loop
+    // that passes over many frames logs a summary instead).
+    void setQuietFrames(bool quiet) { m_quietFrames = quiet; }
+    bool quietFrames() const { return m_quietFrames; }
+
+    // From another thread: the exchange is to end soon (a cancel). From now on
+    // a wait for the device gives up once kInterruptGraceMs have passed since
+    // this call; a device that still sends keeps its exchange going.
+    void interruptWaits()
+    {
+        m_interruptedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+        m_interrupted = true;
+    }
+    bool waitsInterrupted() const { return m_interrupted; }
+    static constexpr int kInterruptGraceMs = 500;
 
 protected:
+    static constexpr int kWaitSliceMs = 100;
+
+    // Runs wait(ms), a blocking wait for the device that is true once it has
+    // something, for up to ms (all the deadline leaves when negative), cut to
+    // the deadline and, once interrupted, to the grace; in slices, so that an
+    // interrupt from another thread is seen while it waits.
+    template <typename Wait>
+    bool waitSliced(int ms, Wait wait) const
+    {
+        const QDeadlineTimer until(qint64(waitBudget(ms)));
+        for (;;) {
+            qint64 left = until.isForever() ? qint64(INT_MAX) : until.remainingTime();
+            if (m_interrupted) {
+                const std::chrono::steady_clock::duration since(
+                    std::chrono::steady_clock::now().time_since_epoch().count() - m_interruptedAt.load());
+                left = qMin<qint64>(
+                    left, kInterruptGraceMs - std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+            }
+            const int slice = int(qBound<qint64>(0, left, kWaitSliceMs));
+            const QDeadlineTimer sliceEnd(slice);
+            if (wait(slice))
+                return true;
+            // the time left, or a wait that ended early (a closed link): done
+            if (left <= kWaitSliceMs || sliceEnd.remainingTime() > slice / 2)
+                return false;
+        }
+    }
+
     // ms, cut to what the deadline leaves (0 once it has passed).
     int waitBudget(int ms) const
     {
@@ -52,8 +96,12 @@ protected:
         return ms < 0 ? int(qMin<qint64>(left, INT_MAX)) : int(qMin<qint64>(ms, left));
     }
     bool deadlinePassed() const { return m_deadline.hasExpired(); }
+    bool readsQuiet() const { return m_quietReads || m_quietFrames; }
 
     std::atomic<bool> m_connected{false};
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
     bool m_quietReads = false;
+    bool m_quietFrames = false;
+    std::atomic<bool> m_interrupted{false};
+    std::atomic<std::chrono::steady_clock::rep> m_interruptedAt{0};
 };

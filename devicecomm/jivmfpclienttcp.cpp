@@ -33,6 +33,16 @@ qint64 writeStreamed(QTcpSocket* socket, const char* data, qint64 len, int timeO
     return n;
 }
 
+// Bytes arrived within ms; false at once on a closed link.
+bool readyWithin(QTcpSocket* socket, int ms)
+{
+    if (socket->bytesAvailable() > 0)
+        return true;
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    return socket->waitForReadyRead(ms);
+}
+
 bool connectSocket(QTcpSocket* socket, const QString& address, int port, int timeOutMs)
 {
     // What is left of the old link ends here, output it still queues included
@@ -74,7 +84,7 @@ qint64 JivMfpClientTcp::WriteData(const char* data, qint64 len)
 
 QByteArray JivMfpClientTcp::ReadData(qint64 maxLen)
 {
-    if (!m_rs4 && !m_quietReads)
+    if (!m_rs4 && !readsQuiet())
         JLOG_WARN("net read {}", maxLen);
     return readBuffered(m_socket.get(), maxLen);
 }
@@ -117,7 +127,7 @@ bool JivMfpClientTcp::waitForReadyRead()
         m_socket->waitForBytesWritten(waitBudget(m_timeOut));
     if (m_socket->bytesAvailable() > 0)
         return true;
-    return m_socket->waitForReadyRead(waitBudget(m_timeOut));
+    return waitSliced(m_timeOut, [this](int ms) { return readyWithin(m_socket.get(), ms); });
 }
 
 void JivMfpClientTcp::setTimeOut(int first, int, int)
@@ -179,8 +189,11 @@ bool JivMfpClientTcpQ5700::waitForReadyRead()
         return true;
     if (m_socket->bytesToWrite() > 0)
         m_socket->waitForBytesWritten(waitBudget(m_curWait));
-    if (m_socket->bytesAvailable() > 0 || m_socket->waitForReadyRead(waitBudget(m_curWait)))
+    if (m_socket->bytesAvailable() > 0
+        || waitSliced(m_curWait, [this](int ms) { return readyWithin(m_socket.get(), ms); }))
         return true;
+    if (waitsInterrupted())
+        return false;
     if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->isReadable()) {
         m_curWait = kStepWaitMs;
         qDebug() << "q5700 wait fail but is readable set timeout " << kStepWaitMs;
@@ -206,7 +219,8 @@ QByteArray JivMfpClientTcpQ5700::ReadData(qint64 maxLen)
         qDebug() << "q5700 net read fail ret null wait timeout is " << m_curWait;
         if (m_socket->bytesToWrite() > 0)
             m_socket->waitForBytesWritten(waitBudget(m_curWait));
-        if (m_socket->bytesAvailable() > 0 || m_socket->waitForReadyRead(waitBudget(m_curWait))) {
+        if (m_socket->bytesAvailable() > 0
+            || waitSliced(m_curWait, [this](int ms) { return readyWithin(m_socket.get(), ms); })) {
             qDebug() << "wait time out ret true";
             continue;
         }
@@ -218,7 +232,7 @@ QByteArray JivMfpClientTcpQ5700::ReadData(qint64 maxLen)
             JLOG_INFO("q5700 net timeout {}ms", m_readLimit);
             break;
         }
-        if (deadlinePassed())
+        if (deadlinePassed() || waitsInterrupted())
             break;
     }
     return gathered;

@@ -104,6 +104,18 @@ void JivMfpClinet::setCacelScanFlag(bool flag)
     m_cancelScan = flag;
 }
 
+void JivMfpClinet::interruptExchange()
+{
+    JLOG_WARN("exchange interrupted for a cancel");
+    if (m_transport)
+        m_transport->interruptWaits();
+}
+
+bool JivMfpClinet::exchangeInterrupted() const
+{
+    return m_transport && m_transport->waitsInterrupted();
+}
+
 void JivMfpClinet::setClientExitFlag(bool flag)
 {
     JLOG_ERROR("do set Client ExitFlag is {}", flag);

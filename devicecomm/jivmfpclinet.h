@@ -39,6 +39,11 @@ public:
     void Disconect();
 
     void setCacelScanFlag(bool flag);
+    // From another thread, for a cancel: a wait for the device ends once it has
+    // heard nothing for a short grace, and a scan whose exchange ends so
+    // returns as cancelled (code 9). A device that answers is not cut off.
+    void interruptExchange();
+    bool exchangeInterrupted() const;
     void setClientExitFlag(bool flag);
     void setTimeOutMs(int first, int second, int third);
     QString getWinUsbHandlePath();
@@ -100,7 +105,7 @@ public:
     // File retrieval of the Q5700 family after an accepted scan start.
     JivMfpGetFileResult* ScanFileQ5700Modle(JivMfpScanStartResult* startResult, JivMfpScanStartParam* param,
                                             QVector<QString>& files);
-    // Poll interval (1000 ms), busy wait (2000 ms) and the most files fetched per call (300).
+    // Poll interval (1000 ms), busy wait (2000 ms) and the most files fetched per call (999).
     void setScanTiming(int pollWaitMs, int busyWaitMs, int maxFilesPerScan);
 
 private:
@@ -126,7 +131,7 @@ private:
     QString m_lastStartReplyJson;
     int m_pollWaitMs = 1000;
     int m_busyWaitMs = 2000;
-    int m_maxFilesPerScan = 300;
+    int m_maxFilesPerScan = 999;
     // --- end of scan procedures ---------------------------------------------
 
 public:
@@ -188,6 +193,7 @@ private:
     QString m_savePath;
     QString m_receivedFile; // where the last exchange left a received file body; empty when none
     bool m_receivedApart = false; // that file may be incomplete and lies under a generated name
+    QString m_saveFailure;        // why the last exchange could not save its file body; empty when it could
     qint64 m_pendingRest = 0;     // body bytes of pendingPiece's frame still on the link
     // The task id is read by a cancel on another thread while a scan stores it.
     mutable std::mutex m_scanTaskIdMutex;

@@ -54,9 +54,10 @@ JivMfpMessage* JivMfpClinet::Request(JivMfpMessage* request)
 
 JivMfpMessage* JivMfpClinet::RequestOnlyRead(JivMfpMessage*)
 {
-    qDebug() << "RequestOnlyRead....................";
     if (!m_transport)
         return nullptr;
+    if (!m_transport->quietFrames())
+        qDebug() << "RequestOnlyRead....................";
     jivcomm::ExchangeClock clock(m_transport.get());
     return readReply(ReadMode::OnlyRead, clock);
 }
@@ -123,6 +124,7 @@ JivMfpMessage* JivMfpClinet::readReply(ReadMode mode, jivcomm::ExchangeClock& cl
 {
     m_receivedFile.clear();
     m_receivedApart = false;
+    m_saveFailure.clear();
     if (m_usbFlag)
         return readPlainUsb(mode, clock);
     return readGeneral(mode, clock);
@@ -230,17 +232,23 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
                 if (parser.bodyLength() > 0) {
                     JLOG_WARN("file len is {}", parser.bodyLength());
                     JLOG_INFO("start get file data");
-                    if (!sink.open())
+                    if (!sink.open()) {
+                        m_saveFailure = sink.failureCause();
                         return nullptr;
+                    }
                 }
                 break;
             case JivFrameParser::BodyPiece:
                 clock.bodyProgress(parser.bodyPieceSize());
-                if (!sink.write(parser.bodyPiece(), parser.bodyPieceSize(), parser.dataSendType() == 1))
+                if (!sink.write(parser.bodyPiece(), parser.bodyPieceSize(), parser.dataSendType() == 1)) {
+                    m_saveFailure = sink.failureCause();
                     return failedTransfer(QStringLiteral("save file fail"));
+                }
                 if (parser.bodyRemaining() == 0) {
-                    if (!sink.finish())
+                    if (!sink.finish()) {
+                        m_saveFailure = sink.failureCause();
                         return failedTransfer(QStringLiteral("save file fail"));
+                    }
                     if (onlyRead) {
                         qDebug() << "RequestOnlyRead get file finish....";
                     } else {
@@ -257,7 +265,8 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
                 return nullptr;
             case JivFrameParser::FrameDone: {
                 auto* reply = new JivMfpMessage(quint16(parser.frameType() + kJivReplyBit), parser.jsonText());
-                qDebug().noquote() << "recv: cmdType=" << reply->msgType << ",json=" << JivTrace::json(reply->json);
+                if (!m_transport->quietFrames())
+                    qDebug().noquote() << "recv: cmdType=" << reply->msgType << ",json=" << JivTrace::json(reply->json);
                 if (parser.bodyLength() > 0 && sink.active()) {
                     if (reply->msgType != JIV_MSG_SCAN_GET_FILE) {
                         sink.keep();

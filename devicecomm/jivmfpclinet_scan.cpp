@@ -1,6 +1,7 @@
 // Single and continuous scan procedures of JivMfpClinet.
 
 #include "jivcommlog.h"
+#include "jivexchangeclock.h"
 #include "jivmfpclinet.h"
 #include "jivmfperrortext.h"
 #include "jivscannaming.h"
@@ -82,6 +83,13 @@ JivMfpGetFileResult* freshResult(int code, const QString& description = QString(
     return r;
 }
 
+// A scan ended by a cancel while the device did not answer.
+JivMfpGetFileResult* cancelledWithoutAnswer()
+{
+    JLOG_WARN("scan cancelled while the device did not answer");
+    return freshResult(9, JivMfpErrorText(9), QStringLiteral("cancelled while the device did not answer"));
+}
+
 QString taskJson(const QString& taskId, const QString& fileName)
 {
     JivMfpTaskParam task{QString()};
@@ -132,7 +140,7 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
         if (!reply) {
             qDebug() << t.noStateReply;
             JLOG_WARN("{}", t.noStateReply);
-            out.result = nullptr;
+            out.result = exchangeInterrupted() ? cancelledWithoutAnswer() : nullptr;
             return out;
         }
         JivMfpScanQueryStateResult st(reply->json);
@@ -276,8 +284,12 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
                 JLOG_WARN("{}", t.noFileReplyTrace);
             else
                 qDebug() << t.noFileReplyTrace;
-            return freshResult(270, QString(),
-                               QString::fromUtf8(t.noFileReplyDetails) + lastState + " scan finish do get file fail");
+            if (exchangeInterrupted())
+                return cancelledWithoutAnswer();
+            QString details = QString::fromUtf8(t.noFileReplyDetails) + lastState + " scan finish do get file fail";
+            if (!m_saveFailure.isEmpty())
+                details += QStringLiteral(": ") + m_saveFailure;
+            return freshResult(270, QString(), details);
         }
         std::unique_ptr<JivMfpGetFileResult> g(new JivMfpGetFileResult(reply->json));
         if (g->ErrorCode != 0) {
@@ -357,6 +369,9 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
 {
     *failure = nullptr;
     JivMfpMessage request(JIV_MSG_SCAN_START, param->toJson());
+    // One deadline for the start and every frame passed over after it.
+    jivcomm::ExchangeClock clock(m_transport.get());
+    jivcomm::SkipCounter skipped(m_transport.get());
     std::unique_ptr<JivMfpMessage> reply(Request(&request));
     if (!reply) {
         if (continuous) {
@@ -372,11 +387,14 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
     std::unique_ptr<JivMfpScanStartResult> start(new JivMfpScanStartResult(reply->json));
     bool first = true;
     while (reply->msgType != JIV_MSG_SCAN_START) {
-        qDebug() << "send type" << JIV_MSG_SCAN_START << "recv type" << reply->msgType;
-        if (continuous)
-            JLOG_WARN("ScanFile ContinueStart send type not same recv type then loop recv data");
-        else
-            JLOG_WARN("scanStartRequst send type not same recv type then loop recv data");
+        const bool logged = skipped.pass();
+        if (logged) {
+            qDebug() << "send type" << JIV_MSG_SCAN_START << "recv type" << reply->msgType;
+            if (continuous)
+                JLOG_WARN("ScanFile ContinueStart send type not same recv type then loop recv data");
+            else
+                JLOG_WARN("scanStartRequst send type not same recv type then loop recv data");
+        }
         if (start->ErrorCode == 3) {
             if (continuous)
                 JLOG_WARN("ScanFile ContinueStart  device busy do wait");
@@ -386,11 +404,11 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
             m_lastStartReplyJson = reply->json;
             return start.release(); // non-zero ErrorCode: the caller fails with it
         }
-        if (m_deviceType == 2)
+        if (logged && m_deviceType == 2)
             JLOG_WARN(continuous ? "q5700 net read data" : "q5700 noly read");
-        else
+        else if (logged)
             JLOG_WARN(continuous ? "read data" : "usb noly read");
-        reply.reset(RequestOnlyRead(&request));
+        reply.reset(clock.expired() ? nullptr : RequestOnlyRead(&request));
         if (!reply) {
             qDebug() << "ScanFile scanStartResponse is " << "nullptr";
             if (continuous) {

@@ -2,6 +2,7 @@
 
 #include "jivcommlog.h"
 #include "jivframe.h"
+#include "jivmfperrortext.h"
 #include "jivscannaming.h"
 #include "jivutil.h"
 
@@ -102,10 +103,13 @@ bool TmpFile::open()
         JLOG_ERROR("save folder {} is not writable", m_folder);
     m_file.setFileName(path());
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (noSpace(m_file))
+        if (noSpace(m_file)) {
             JLOG_ERROR("save folder {} is full: {}", m_folder, m_file.errorString());
-        else
+            m_cause = QString::fromLatin1(kJivSaveNoSpace);
+        } else {
             JLOG_ERROR("cannot create {} : {}", m_file.fileName(), m_file.errorString());
+            m_cause = QString::fromLatin1(kJivSaveNotWritable);
+        }
         return false;
     }
     return true;
@@ -113,10 +117,12 @@ bool TmpFile::open()
 
 void TmpFile::writeFailed()
 {
-    if (noSpace(m_file))
+    if (noSpace(m_file)) {
         JLOG_ERROR("save folder {} is full: {} after {} bytes", m_folder, m_file.errorString(), m_bytes);
-    else
+        m_cause = QString::fromLatin1(kJivSaveNoSpace);
+    } else {
         JLOG_ERROR("write {} fail: {}", m_file.fileName(), m_file.errorString());
+    }
     m_failed = true;
 }
 

@@ -62,6 +62,9 @@ public:
     void keep() { m_kept = true; }
     void discard();
 
+    // Why open() or a write failed: a cause of jivmfperrortext.h, or empty.
+    QString failureCause() const { return m_cause; }
+
     qint64 size() const { return m_bytes; }
     bool active() const { return !m_folder.isEmpty(); }
     bool isOpen() const { return m_file.isOpen(); }
@@ -73,6 +76,7 @@ private:
     QString m_folder;
     QFile m_file;
     QByteArray m_scratch;
+    QString m_cause;
     qint64 m_bytes = 0;
     bool m_failed = false;
     bool m_kept = false;

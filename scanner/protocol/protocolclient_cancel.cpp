@@ -32,9 +32,20 @@ bool protocolClient::runCancel(int attempt)
 
     std::unique_ptr<JivMfpBaseResult> reply;
     if (l.connectType == connectTypeNet) {
+        if (state().job == State::Job::Scanning) {
+            // A job that waits for a device that says nothing more ends within
+            // a short grace, as cancelled; one that answers goes on until the
+            // device reports the cancel.
+            std::lock_guard<std::mutex> lock(clientMutex);
+            if (scanClient)
+                scanClient->interruptExchange();
+        }
         // A second connection, made and ended here: the scan job's own one
         // stays busy with its scan.
         std::unique_ptr<JivMfpClinet> second(newDeviceClient(l));
+        // A silent device holds the cancel no longer than this: the job's
+        // clean-up waits for the cancel task.
+        second->setTimeOutMs(limits.cancelReplyMs, 0, 0);
         if (!second->ConnectDevice()) {
             KLOG_INFO("设备连接失败 {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
             KLOG_INFO("connect return is: {}", 8);

@@ -30,6 +30,13 @@ public:
     // State queries answered "STARTED" before the one that says "FINISHED".
     void setRunningQueries(int count) { m_runningQueries = count; }
 
+    // The connection closes halfway through page n's get-file reply (0: never).
+    void setCutAtPage(int n) { m_cutAtPage = n; }
+    // Every get-file reply announces a further file (FileCount 2), without end.
+    void setEndlessFiles(bool on) { m_endless = on; }
+    // State queries and cancels get no answer at all.
+    void setSilent(bool on) { m_silent = on; }
+
     // Scan-start requests received so far (their JSON bodies).
     QStringList scanStarts() const;
 
@@ -50,4 +57,7 @@ private:
     std::atomic<int> m_runningQueries{1};
     int m_queriesThisScan = 0;
     int m_nextPage = 0;
+    std::atomic<int> m_cutAtPage{0};
+    std::atomic<bool> m_endless{false};
+    std::atomic<bool> m_silent{false};
 };

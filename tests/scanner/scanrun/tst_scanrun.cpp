@@ -90,6 +90,11 @@ private slots:
     void idCardStates();
     void testMode_data();
     void testMode();
+    void idCardOutputs_data();
+    void idCardOutputs();
+    void pagesBeforeFailure_data();
+    void pagesBeforeFailure();
+    void cancelSilentDevice();
 
 private:
     std::unique_ptr<FakeScanner> m_scanner;
@@ -816,6 +821,147 @@ void tst_scanrun::testMode()
     for (const modalPrompt::Request& r : prompts.boxes)
         missing += r.title == QStringLiteral("警告") && r.text == QStringLiteral("没有找到 ") + spec;
     QCOMPARE(missing, missingBox ? 1 : 0);
+}
+
+// The whole identity-card road, prompts confirmed: the joined file is on disk
+// and is what the list names. Twice with a dotted prefix: two joined files.
+void tst_scanrun::idCardOutputs_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("scanArea");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("dotted prefix, twice") << "card.v1" << false << 2;
+    QTest::newRow("scan area") << "" << true << 1;
+}
+
+void tst_scanrun::idCardOutputs()
+{
+    QFETCH(QString, prefix);
+    QFETCH(bool, scanArea);
+    QFETCH(int, runs);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    w.getPicName(prefix, PicNameInfos{false, false, false});
+    w.slotIDScan(true);
+    kyvCommon::setIsIDScan(QStringLiteral("no"));
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, &w, [] {
+        formScanTips* tips = formScanTips::getInstance();
+        if (tips->isVisible())
+            tips->on_btnExit_clicked();
+    });
+    answerer.start(50);
+    QVector<QString> joined;
+    for (int run = 0; run < runs; ++run) {
+        if (scanArea)
+            w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(200, 280));
+        m_scanner->setPages({FakeScanner::jpegPage(QSize(600, 900), 2 * run + 1)});
+        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+        const QVector<QString> files = MainWindowProbe::vecFilePath(w);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().contains(QStringLiteral("_idScan.")) && QFile::exists(files.first()),
+                 qPrintable(files.first()));
+        for (const QString& listed : kyvCommon::getScanJpgFilePaths())
+            QVERIFY2(QFile::exists(listed), qPrintable(listed));
+        joined.append(files.first());
+    }
+    answerer.stop();
+    for (int a = 0; a < joined.size(); ++a)
+        for (int b = a + 1; b < joined.size(); ++b) {
+            QVERIFY(joined.at(a) != joined.at(b));
+            QVERIFY(mwtest::readFile(joined.at(a)) != mwtest::readFile(joined.at(b)));
+        }
+    for (const QString& file : joined)
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+    QCOMPARE(prompts.boxes.size(), 0);
+}
+
+// A job that stops after some pages arrived: those pages are listed and
+// shown, and the message says how many were saved.
+void tst_scanrun::pagesBeforeFailure_data()
+{
+    QTest::addColumn<int>("cutAtPage");
+    QTest::addColumn<bool>("endless");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("connection cut during page 2 of 3") << 2 << false << 1;
+    QTest::newRow("device announces files without end") << 0 << true << 5;
+}
+
+void tst_scanrun::pagesBeforeFailure()
+{
+    QFETCH(int, cutAtPage);
+    QFETCH(bool, endless);
+    QFETCH(int, kept);
+    Env env;
+    PromptRecorder prompts;
+    pointClientAt(kDeviceInfo, [](JivMfpClinet* c) {
+        c->setTimeOutMs(3000, 0, 0);
+        c->setScanTiming(20, 50, 5);
+    });
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1), FakeScanner::jpegPage(QSize(200, 280), 2),
+                         FakeScanner::jpegPage(QSize(200, 280), 3)});
+    m_scanner->setCutAtPage(cutAtPage);
+    m_scanner->setEndlessFiles(endless);
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    m_scanner->setCutAtPage(0);
+    m_scanner->setEndlessFiles(false);
+
+    const QVector<QString> files = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(files.size(), kept);
+    for (const QString& f : files)
+        QVERIFY2(QFile::exists(f) && !QImage(f).isNull(), qPrintable(f));
+    QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), kept);
+    QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), 1);
+    const QString text = prompts.boxes.last().text;
+    QVERIFY2(text.contains(QStringLiteral("%1 page(s) saved in %2").arg(kept).arg(env.out)), qPrintable(text));
+    QVERIFY(button(w, "btnScan")->isEnabled());
+}
+
+// Cancel while the device answers nothing more: the job ends before the
+// cancel prompt's first interval is over, and the controls come back.
+void tst_scanrun::cancelSilentDevice()
+{
+    Env env;
+    PromptRecorder prompts;
+    pointClientAt(kDeviceInfo, [](JivMfpClinet* c) {
+        c->setTimeOutMs(45000, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    });
+    m_scanner->setSilent(true);
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    bool cancelled = false;
+    int ticksAtEnd = -1;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, &w, [&] {
+        if (!cancelled && m_scanner->dev.receivedTypes().contains(0x0301)) {
+            cancelled = true;
+            QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+        }
+    });
+    // A timer of its own: the cancel click waits in the driver's slot.
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, &w, [&] {
+        if (cancelled && ticksAtEnd < 0 && button(w, "btnScan")->isEnabled())
+            ticksAtEnd = MainWindowProbe::cancelRetryCount(w);
+    });
+    driver.start(20);
+    sampler.start(10);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ticksAtEnd >= 0, 60000);
+    driver.stop();
+    sampler.stop();
+    m_scanner->setSilent(false);
+
+    QVERIFY(cancelled);
+    QCOMPARE(ticksAtEnd, 0); // before the first retry tick
+    QVERIFY(!MainWindowProbe::scanFuture(w).isRunning());
+    QVERIFY(!formCacelScan::getInstance()->isVisible());
+    QCOMPARE(button(w, "btnScan")->text(), QStringLiteral("scan"));
 }
 
 QTEST_MAIN(tst_scanrun)
