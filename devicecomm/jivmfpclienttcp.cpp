@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <climits>
 
 namespace {
 // Bytes ready to hand out: never ask QIODevice::read for more than it holds,
@@ -211,19 +212,27 @@ QByteArray JivMfpClientTcpQ5700::ReadData(qint64 maxLen)
     QByteArray gathered;
     int failures = 0;
     while (gathered.size() < maxLen) {
-        const QByteArray piece = readBuffered(m_socket.get(), maxLen - gathered.size());
-        if (!piece.isEmpty()) {
-            gathered += piece;
+        const qint64 ready = qMin(maxLen - gathered.size(), m_socket->bytesAvailable());
+        if (ready > 0) {
+            if (gathered.isEmpty() && ready == maxLen)
+                return m_socket->read(ready); // the usual case: all there, one copy
+            if (gathered.isEmpty())
+                gathered.reserve(int(qMin<qint64>(maxLen, INT_MAX)));
+            const qint64 at = gathered.size();
+            gathered.resize(int(at + ready));
+            const qint64 got = m_socket->read(gathered.data() + at, ready);
+            gathered.resize(int(at + qMax<qint64>(0, got)));
+            if (got <= 0)
+                break;
             continue;
         }
-        qDebug() << "q5700 net read fail ret null wait timeout is " << m_curWait;
+        // Waiting for more is the normal pace of a stream: only a failed wait is logged.
         if (m_socket->bytesToWrite() > 0)
             m_socket->waitForBytesWritten(waitBudget(m_curWait));
         if (m_socket->bytesAvailable() > 0
-            || waitSliced(m_curWait, [this](int ms) { return readyWithin(m_socket.get(), ms); })) {
-            qDebug() << "wait time out ret true";
+            || waitSliced(m_curWait, [this](int ms) { return readyWithin(m_socket.get(), ms); }))
             continue;
-        }
+        qDebug() << "q5700 net read fail ret null wait timeout is " << m_curWait;
         ++failures;
         qDebug() << "wait time out fail retry " << failures;
         m_curWait = kStepWaitMs;
