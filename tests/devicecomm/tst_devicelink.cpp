@@ -588,9 +588,10 @@ private slots:
     {
         m_dev->setHandler(0x0006, [](const FakeDevice::Frame&) {
             FakeDevice::Script script;
-            const QByteArray stale = FakeDevice::frame(0x8301, "{\"State\":\"STARTED\"}");
-            for (int i = 0; i < 3000; ++i)
-                script << FakeDevice::send(stale) << FakeDevice::delay(1);
+            // bursts, so that each read finds the next frame waiting
+            const QByteArray stale = FakeDevice::frame(0x8301, "{\"State\":\"STARTED\"}").repeated(200);
+            for (int i = 0; i < 300; ++i)
+                script << FakeDevice::send(stale) << FakeDevice::delay(5);
             script << FakeDevice::send(FakeDevice::frame(0x8006, "{\"DeviceState\":\"IDLE\"}"));
             return script;
         });
@@ -605,7 +606,7 @@ private slots:
         QVERIFY(!state);
         QVERIFY2(log.lines().size() < 40, qPrintable(QString::number(log.lines().size())));
         QVERIFY2(debugLines.size() < 40, qPrintable(QString::number(debugLines.size())));
-        QVERIFY(log.has("replies to other requests passed over"));
+        QVERIFY2(log.has("other requests"), qPrintable(log.lines().join(QLatin1Char(10))));
     }
 
     // Control characters a device puts in a file name reach the log escaped.

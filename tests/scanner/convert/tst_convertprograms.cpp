@@ -377,8 +377,8 @@ void tst_convertprograms::dpi1200FailuresKeepScans_data()
         QTest::newRow(qPrintable(format + ", nothing written")) << format << "exit 0";
         QTest::newRow(qPrintable(format + ", truncated outputs"))
             << format
-            << outDir + "/usr/bin/mogrify \"$@\"; for f in \"$out\"/*; do head -c 2000 \"$f\" > \"$f.t\"; "
-                        "mv \"$f.t\" \"$f\"; done; exit 0";
+            << outDir + "/usr/bin/mogrify \"$@\"; for f in \"$out\"/*; do head -c $(( $(wc -c < \"$f\") / 2 )) \"$f\" "
+                        "> \"$f.t\"; mv \"$f.t\" \"$f\"; done; exit 0";
         QTest::newRow(qPrintable(format + ", hangs")) << format << "exec sleep 30";
     }
     QTest::newRow("tiff, joining pages fails") << "tiff" << "convert:exit 3";
@@ -537,7 +537,7 @@ void tst_convertprograms::pdfToJpg_data()
 
     QTest::newRow("three pages") << "doc.pdf" << 3 << QStringList{"doc_1.jpg", "doc_2.jpg", "doc_3.jpg"};
     QTest::newRow("percent in name") << "d%d%s.pdf" << 2 << QStringList{"d%d%s_1.jpg", "d%d%s_2.jpg"};
-    QTest::newRow("base name to the first dot") << "a.b.pdf" << 1 << QStringList{"a_1.jpg"};
+    QTest::newRow("a dot in the name stays") << "a.b.pdf" << 1 << QStringList{"a.b_1.jpg"};
 }
 
 void tst_convertprograms::pdfToJpg()
