@@ -74,7 +74,7 @@ void tst_tiffcovert::tiffToJpgNamesAndPages_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("three pages") << "scan.tif" << 3 << QStringList{"scan_1.jpg", "scan_2.jpg", "scan_3.jpg"};
-    QTest::newRow("base name to the first dot") << "p1.a.tif" << 1 << QStringList{"p1_1.jpg"};
+    QTest::newRow("a dot in the name stays") << "p1.a.tif" << 1 << QStringList{"p1.a_1.jpg"};
     QTest::newRow("eleven pages keep their numbers")
         << "s.tif" << 11
         << QStringList{"s_1.jpg", "s_2.jpg", "s_3.jpg", "s_4.jpg",  "s_5.jpg", "s_6.jpg",
