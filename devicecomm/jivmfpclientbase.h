@@ -8,7 +8,6 @@
 #include <QDeadlineTimer>
 #include <QString>
 #include <atomic>
-#include <chrono>
 #include <climits>
 
 class JIVMFPCOMM_EXPORT JivMfpClientBase
@@ -47,19 +46,27 @@ public:
     void setQuietFrames(bool quiet) { m_quietFrames = quiet; }
     bool quietFrames() const { return m_quietFrames; }
 
-    // From another thread: the exchange is to end soon (a cancel). From now on
-    // a wait for the device gives up once kInterruptGraceMs have passed since
-    // this call; a device that still sends keeps its exchange going.
-    void interruptWaits()
-    {
-        m_interruptedAt = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_interrupted = true;
-    }
+    // From another thread, for a cancel: from now on a wait for the device
+    // ends once the device has said nothing for kInterruptGraceMs (a device
+    // that still sends keeps its exchange going), until clearInterrupt().
+    void interruptWaits() { m_interrupted = true; }
+    void clearInterrupt() { m_interrupted = false; }
     bool waitsInterrupted() const { return m_interrupted; }
     static constexpr int kInterruptGraceMs = 500;
 
 protected:
     static constexpr int kWaitSliceMs = 100;
+
+    // Once interrupted, the grace of one wait starts (grace is Forever until
+    // then); true when it is over.
+    bool graceOver(QDeadlineTimer& grace) const
+    {
+        if (!m_interrupted)
+            return false;
+        if (grace.isForever())
+            grace.setRemainingTime(kInterruptGraceMs);
+        return grace.hasExpired();
+    }
 
     // Runs wait(ms), a blocking wait for the device that is true once it has
     // something, for up to ms (all the deadline leaves when negative), cut to
@@ -69,14 +76,13 @@ protected:
     bool waitSliced(int ms, Wait wait) const
     {
         const QDeadlineTimer until(qint64(waitBudget(ms)));
+        QDeadlineTimer grace(QDeadlineTimer::Forever);
         for (;;) {
             qint64 left = until.isForever() ? qint64(INT_MAX) : until.remainingTime();
-            if (m_interrupted) {
-                const std::chrono::steady_clock::duration since(
-                    std::chrono::steady_clock::now().time_since_epoch().count() - m_interruptedAt.load());
-                left = qMin<qint64>(
-                    left, kInterruptGraceMs - std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
-            }
+            if (graceOver(grace))
+                left = 0;
+            else if (!grace.isForever())
+                left = qMin(left, grace.remainingTime());
             const int slice = int(qBound<qint64>(0, left, kWaitSliceMs));
             const QDeadlineTimer sliceEnd(slice);
             if (wait(slice))
@@ -103,5 +109,4 @@ protected:
     bool m_quietReads = false;
     bool m_quietFrames = false;
     std::atomic<bool> m_interrupted{false};
-    std::atomic<std::chrono::steady_clock::rep> m_interruptedAt{0};
 };

@@ -106,9 +106,27 @@ void JivMfpClinet::setCacelScanFlag(bool flag)
 
 void JivMfpClinet::interruptExchange()
 {
+    std::lock_guard<std::mutex> lock(m_scanProcMutex);
+    if (m_scanProcDepth == 0 || !m_transport) {
+        JLOG_INFO("no scan runs on this client, nothing to interrupt");
+        return;
+    }
     JLOG_WARN("exchange interrupted for a cancel");
-    if (m_transport)
-        m_transport->interruptWaits();
+    m_transport->interruptWaits();
+}
+
+JivMfpClinet::ScanProcScope::ScanProcScope(JivMfpClinet& client) : m_client(client)
+{
+    std::lock_guard<std::mutex> lock(m_client.m_scanProcMutex);
+    if (m_client.m_scanProcDepth++ == 0 && m_client.m_transport)
+        m_client.m_transport->clearInterrupt();
+}
+
+JivMfpClinet::ScanProcScope::~ScanProcScope()
+{
+    std::lock_guard<std::mutex> lock(m_client.m_scanProcMutex);
+    if (--m_client.m_scanProcDepth == 0 && m_client.m_transport)
+        m_client.m_transport->clearInterrupt();
 }
 
 bool JivMfpClinet::exchangeInterrupted() const

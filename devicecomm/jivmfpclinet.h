@@ -39,9 +39,11 @@ public:
     void Disconect();
 
     void setCacelScanFlag(bool flag);
-    // From another thread, for a cancel: a wait for the device ends once it has
-    // heard nothing for a short grace, and a scan whose exchange ends so
-    // returns as cancelled (code 9). A device that answers is not cut off.
+    // From another thread, for a cancel of the scan procedure that runs: its
+    // waits for the device end once the device has said nothing for a short
+    // grace, and it returns as cancelled (code 9). A device that answers is not
+    // cut off. Without a running scan procedure it does nothing; each
+    // procedure starts and ends uninterrupted.
     void interruptExchange();
     bool exchangeInterrupted() const;
     void setClientExitFlag(bool flag);
@@ -126,6 +128,25 @@ private:
     // Moves the file the last get-file exchange stored to name in folder.
     jivcomm::Placed placeScannedFile(const QString& folder, const QString& name);
     bool continuationTask(const QString& taskId, const char* step, QString* id, JivMfpGetFileResult** failure);
+    // A scan ended by a cancel while the device did not answer.
+    JivMfpGetFileResult* cancelledWithoutAnswer() const;
+    // details, followed by why a received file could not be saved, if it could not.
+    QString withSaveFailure(const QString& details) const;
+
+    // Marks a scan procedure while it runs (nested ones count once).
+    class ScanProcScope
+    {
+    public:
+        explicit ScanProcScope(JivMfpClinet& client);
+        ~ScanProcScope();
+        ScanProcScope(const ScanProcScope&) = delete;
+        ScanProcScope& operator=(const ScanProcScope&) = delete;
+
+    private:
+        JivMfpClinet& m_client;
+    };
+    std::mutex m_scanProcMutex;
+    int m_scanProcDepth = 0;
 
     JivMfpScanStartResult* m_continueStart = nullptr; // held by the continuous start
     QString m_lastStartReplyJson;
@@ -140,8 +161,9 @@ public:
     // Null when no matching reply came (replies to other requests are skipped).
     JivMfpGetConfigResult* GetDeviceConfig(QString keywords, QString clientVersion);
     JivMfpGetDeviceStateResult* GetDeviceState(QString keywords, bool checkMachineState);
-    // Clears the cancel-scan flag; null when no reply came.
-    JivMfpBaseResult* CancelScan(const QString& taskId);
+    // Clears the cancel-scan flag; null when no reply came (within replyWithinMs
+    // when that is not negative, else within the transport's time-out).
+    JivMfpBaseResult* CancelScan(const QString& taskId, int replyWithinMs = -1);
     // Copy job control; null when no reply came.
     JivMfpCopyStartResult* StartCopy(JivMfpCopyStartParam* param);
     JivMfpBaseResult* EndScanCopy(const QString& taskId);

@@ -145,11 +145,19 @@ JivMfpGetDeviceStateResult* JivMfpClinet::GetDeviceState(QString keywords, bool 
     return queryDevice<JivMfpGetDeviceStateResult>(*this, Query::State, JIV_MSG_GET_DEVICE_STATE, param.toJson());
 }
 
-JivMfpBaseResult* JivMfpClinet::CancelScan(const QString& taskId)
+JivMfpBaseResult* JivMfpClinet::CancelScan(const QString& taskId, int replyWithinMs)
 {
     JLOG_INFO("cacel scan taskid {}", taskId);
     m_cancelScan = false;
-    MessagePtr reply(Request(JIV_MSG_SCAN_CANCEL, taskJson(taskId), QString()));
+    MessagePtr reply;
+    if (replyWithinMs >= 0 && m_transport) {
+        // this deadline, not the transport's time-out, ends the exchange
+        m_transport->setDeadline(QDeadlineTimer(replyWithinMs));
+        reply.reset(Request(JIV_MSG_SCAN_CANCEL, taskJson(taskId), QString()));
+        m_transport->setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+    } else {
+        reply.reset(Request(JIV_MSG_SCAN_CANCEL, taskJson(taskId), QString()));
+    }
     if (!reply) {
         JLOG_INFO("cancel scan ret null");
         return nullptr;

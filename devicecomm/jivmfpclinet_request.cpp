@@ -157,7 +157,7 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
         JLOG_INFO("start read data");
 
     jivcomm::ClockedParser parser(clock, kMaxFrameLength);
-    jivcomm::TmpFile sink(m_savePath);
+    jivcomm::TmpFile sink(m_savePath, &m_saveFailure);
     bool anyRead = false;
     int emptyStreak = 0;
 
@@ -232,23 +232,17 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
                 if (parser.bodyLength() > 0) {
                     JLOG_WARN("file len is {}", parser.bodyLength());
                     JLOG_INFO("start get file data");
-                    if (!sink.open()) {
-                        m_saveFailure = sink.failureCause();
+                    if (!sink.open())
                         return nullptr;
-                    }
                 }
                 break;
             case JivFrameParser::BodyPiece:
                 clock.bodyProgress(parser.bodyPieceSize());
-                if (!sink.write(parser.bodyPiece(), parser.bodyPieceSize(), parser.dataSendType() == 1)) {
-                    m_saveFailure = sink.failureCause();
+                if (!sink.write(parser.bodyPiece(), parser.bodyPieceSize(), parser.dataSendType() == 1))
                     return failedTransfer(QStringLiteral("save file fail"));
-                }
                 if (parser.bodyRemaining() == 0) {
-                    if (!sink.finish()) {
-                        m_saveFailure = sink.failureCause();
+                    if (!sink.finish())
                         return failedTransfer(QStringLiteral("save file fail"));
-                    }
                     if (onlyRead) {
                         qDebug() << "RequestOnlyRead get file finish....";
                     } else {

@@ -83,13 +83,6 @@ JivMfpGetFileResult* freshResult(int code, const QString& description = QString(
     return r;
 }
 
-// A scan ended by a cancel while the device did not answer.
-JivMfpGetFileResult* cancelledWithoutAnswer()
-{
-    JLOG_WARN("scan cancelled while the device did not answer");
-    return freshResult(9, JivMfpErrorText(9), QStringLiteral("cancelled while the device did not answer"));
-}
-
 QString taskJson(const QString& taskId, const QString& fileName)
 {
     JivMfpTaskParam task{QString()};
@@ -106,6 +99,17 @@ QString getFileJson(const QString& fileName)
 }
 
 } // namespace
+
+JivMfpGetFileResult* JivMfpClinet::cancelledWithoutAnswer() const
+{
+    JLOG_WARN("scan cancelled while the device did not answer");
+    return freshResult(9, JivMfpErrorText(9), QStringLiteral("cancelled while the device did not answer"));
+}
+
+QString JivMfpClinet::withSaveFailure(const QString& details) const
+{
+    return m_saveFailure.isEmpty() ? details : details + QStringLiteral(": ") + m_saveFailure;
+}
 
 // ---------------------------------------------------------------------------
 // Scan end (0x0302) sent while the device reports "SCANNED" with pages.
@@ -286,10 +290,9 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
                 qDebug() << t.noFileReplyTrace;
             if (exchangeInterrupted())
                 return cancelledWithoutAnswer();
-            QString details = QString::fromUtf8(t.noFileReplyDetails) + lastState + " scan finish do get file fail";
-            if (!m_saveFailure.isEmpty())
-                details += QStringLiteral(": ") + m_saveFailure;
-            return freshResult(270, QString(), details);
+            return freshResult(270, QString(),
+                               withSaveFailure(QString::fromUtf8(t.noFileReplyDetails) + lastState +
+                                               " scan finish do get file fail"));
         }
         std::unique_ptr<JivMfpGetFileResult> g(new JivMfpGetFileResult(reply->json));
         if (g->ErrorCode != 0) {
@@ -435,6 +438,7 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
 
 JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString folder, QVector<QString>& files)
 {
+    const ScanProcScope running(*this);
     qDebug() << "scan file.....";
     m_cancelScan = false;
     JLOG_INFO("start do scan start");
@@ -481,6 +485,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinueStart(JivMfpScanStartParam* param, QString folder,
                                                          QVector<QString>& files, QString taskId)
 {
+    const ScanProcScope running(*this);
     qDebug() << "ScanFileContinueStart...........";
     if (!param)
         return freshResult(14, JivMfpErrorText(14), QStringLiteral("ScanFileContinueStart without scan parameters"));
@@ -533,6 +538,7 @@ bool JivMfpClinet::continuationTask(const QString& taskId, const char* step, QSt
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param, QString folder,
                                                     QVector<QString>& files, QString taskId)
 {
+    const ScanProcScope running(*this);
     qDebug() << "ScanFileContinue...........";
     if (!param)
         return freshResult(14, JivMfpErrorText(14), QStringLiteral("ScanFileContinue without scan parameters"));
@@ -562,6 +568,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* param, QString folder,
                                                        QVector<QString>& files, QString taskId, QString modeType)
 {
+    const ScanProcScope running(*this);
     qDebug() << "ScanFileContinueEnd...........";
     JLOG_INFO("ScanFileContinueEnd modetype is {}", modeType);
     if (!param)

@@ -105,21 +105,27 @@ bool TmpFile::open()
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (noSpace(m_file)) {
             JLOG_ERROR("save folder {} is full: {}", m_folder, m_file.errorString());
-            m_cause = QString::fromLatin1(kJivSaveNoSpace);
+            setCause(kJivSaveNoSpace);
         } else {
             JLOG_ERROR("cannot create {} : {}", m_file.fileName(), m_file.errorString());
-            m_cause = QString::fromLatin1(kJivSaveNotWritable);
+            setCause(kJivSaveNotWritable);
         }
         return false;
     }
     return true;
 }
 
+void TmpFile::setCause(const char* cause)
+{
+    if (m_failureOut)
+        *m_failureOut = QString::fromLatin1(cause);
+}
+
 void TmpFile::writeFailed()
 {
     if (noSpace(m_file)) {
         JLOG_ERROR("save folder {} is full: {} after {} bytes", m_folder, m_file.errorString(), m_bytes);
-        m_cause = QString::fromLatin1(kJivSaveNoSpace);
+        setCause(kJivSaveNoSpace);
     } else {
         JLOG_ERROR("write {} fail: {}", m_file.fileName(), m_file.errorString());
     }

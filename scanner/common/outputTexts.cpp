@@ -1,5 +1,6 @@
 #include "outputTexts.h"
 
+#include "common/sharedConstants.h"
 #include "jivmfperrortext.h"
 
 #include <QFileInfo>
@@ -12,9 +13,9 @@ namespace {
 // English, Russian, Chinese.
 QString pick(const QString& language, const char* en, const char* ru, const char* zh)
 {
-    if (language == QLatin1String("english"))
+    if (language == languageEnglish)
         return QString::fromUtf8(en);
-    if (language == QLatin1String("russian"))
+    if (language == languageRussian)
         return QString::fromUtf8(ru);
     return QString::fromUtf8(zh);
 }

@@ -201,7 +201,7 @@ private:
         int pollStopMs = 60000;   // the polling loop's end report
         int jobEndMs = 120000;    // a running job, once told to end
         int cancelEndMs = 60000;  // a cancel task working with the scan client
-        int cancelReplyMs = 1500; // the device's answer to a cancel on a second connection
+        int cancelReplyMs = 1500; // the device's answer to a cancel request
         int threadJoinMs = 15000; // a worker thread at shutdown
     };
 

@@ -382,6 +382,14 @@ void tst_convertprograms::dpi1200FailuresKeepScans_data()
         QTest::newRow(qPrintable(format + ", hangs")) << format << "exec sleep 30";
     }
     QTest::newRow("tiff, joining pages fails") << "tiff" << "convert:exit 3";
+    // convert says it succeeded, but its TIFF is cut short or has one page only
+    const QString last = QStringLiteral("for a; do last=\"$a\"; done\n");
+    QTest::newRow("tiff, joined file cut short")
+        << "tiff"
+        << "convert:" + last + "/usr/bin/convert \"$@\" && head -c $(( $(wc -c < \"$last\") / 2 )) \"$last\" "
+                               "> \"$last.t\" && mv \"$last.t\" \"$last\"; exit 0";
+    QTest::newRow("tiff, joined file of one page")
+        << "tiff" << "convert:" + last + "/usr/bin/convert \"$1\" -compress jpeg \"$last\"; exit 0";
     QTest::newRow("unknown format") << "gif" << "";
 }
 
