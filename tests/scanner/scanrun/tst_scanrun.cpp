@@ -934,30 +934,10 @@ void tst_scanrun::cancelSilentDevice()
     m_scanner->setSilent(true);
     MainWindow w;
     QVERIFY(initWindow(w));
-    bool cancelled = false;
-    int ticksAtEnd = -1;
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, &w, [&] {
-        if (!cancelled && m_scanner->dev.receivedTypes().contains(0x0301)) {
-            cancelled = true;
-            QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
-        }
-    });
-    // A timer of its own: the cancel click waits in the driver's slot.
-    QTimer sampler;
-    connect(&sampler, &QTimer::timeout, &w, [&] {
-        if (cancelled && ticksAtEnd < 0 && button(w, "btnScan")->isEnabled())
-            ticksAtEnd = MainWindowProbe::cancelRetryCount(w);
-    });
-    driver.start(20);
-    sampler.start(10);
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ticksAtEnd >= 0, 60000);
-    driver.stop();
-    sampler.stop();
+    const int ticksAtEnd = cancelTicksWhenScanBack(
+        w, [this] { return m_scanner->dev.receivedTypes().contains(0x0301); }, 60000);
     m_scanner->setSilent(false);
 
-    QVERIFY(cancelled);
     QCOMPARE(ticksAtEnd, 0); // before the first retry tick
     QVERIFY(!MainWindowProbe::scanFuture(w).isRunning());
     QVERIFY(!formCacelScan::getInstance()->isVisible());

@@ -495,30 +495,10 @@ void tst_scansteering::cancelSilentUsb()
     MainWindow w;
     QVERIFY(initWindow(w, kSteerNet));
     QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
-    bool cancelled = false;
-    int ticksAtEnd = -1;
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, &w, [&] {
-        if (!cancelled && usb.link->receivedTypes().contains(0x0301)) {
-            cancelled = true;
-            QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
-        }
-    });
-    // A timer of its own: the cancel click waits in the driver's slot.
-    QTimer sampler;
-    connect(&sampler, &QTimer::timeout, &w, [&] {
-        if (cancelled && ticksAtEnd < 0 && button(w, "btnScan")->isEnabled())
-            ticksAtEnd = MainWindowProbe::cancelRetryCount(w);
-    });
-    driver.start(20);
-    sampler.start(10);
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ticksAtEnd >= 0, 90000);
+    const int ticksAtEnd =
+        cancelTicksWhenScanBack(w, [&usb] { return usb.link->receivedTypes().contains(0x0301); }, 90000);
     QTRY_VERIFY_WITH_TIMEOUT(button(w, "btnCancelScan")->isEnabled(), 90000);
-    driver.stop();
-    sampler.stop();
 
-    QVERIFY(cancelled);
     QCOMPARE(ticksAtEnd, 0); // before the first tick
     QCOMPARE(MainWindowProbe::cancelRetryCount(w), 0);
     QVERIFY(!MainWindowProbe::scanFuture(w).isRunning());
