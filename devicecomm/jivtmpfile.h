@@ -71,7 +71,7 @@ public:
 
 private:
     void setCause(const char* cause);
-    void writeFailed();
+    void writeFailed(qint64 wanted);
 
     QString m_folder;
     QFile m_file;

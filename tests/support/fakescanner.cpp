@@ -84,10 +84,24 @@ QStringList FakeScanner::scanStarts() const
     return out;
 }
 
-FakeDevice::Script FakeScanner::fileReply()
+void FakeScanner::setBeforePage(std::function<void(int)> hook)
 {
     QMutexLocker lock(&m_mutex);
-    const int n = m_nextPage++;
+    m_beforePage = std::move(hook);
+}
+
+FakeDevice::Script FakeScanner::fileReply()
+{
+    std::function<void(int)> before;
+    int n = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        n = m_nextPage++;
+        before = m_beforePage;
+    }
+    if (before)
+        before(n + 1);
+    QMutexLocker lock(&m_mutex);
     if (m_endless && !m_pages.isEmpty()) {
         const QByteArray body = m_pages.at(n % m_pages.size());
         return FakeDevice::reply(0x0305, json({{"ErrorCode", 0},

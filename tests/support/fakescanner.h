@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 class FakeScanner
 {
@@ -36,6 +37,9 @@ public:
     void setEndlessFiles(bool on) { m_endless = on; }
     // State queries and cancels get no answer at all.
     void setSilent(bool on) { m_silent = on; }
+    // Runs on the device's thread when page n (from 1) is asked for, before
+    // its reply is made.
+    void setBeforePage(std::function<void(int)> hook);
 
     // Scan-start requests received so far (their JSON bodies).
     QStringList scanStarts() const;
@@ -60,4 +64,5 @@ private:
     std::atomic<int> m_cutAtPage{0};
     std::atomic<bool> m_endless{false};
     std::atomic<bool> m_silent{false};
+    std::function<void(int)> m_beforePage;
 };

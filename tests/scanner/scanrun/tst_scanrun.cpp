@@ -7,6 +7,8 @@
 #include "formScanTest.h"
 #include "formScanTips.h"
 #include "scanrunfixture.h"
+#include "testmounts.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QHostInfo>
@@ -879,36 +881,60 @@ void tst_scanrun::idCardOutputs()
 }
 
 // A job that stops after some pages arrived: those pages are listed and
-// shown, and the message says how many were saved.
+// shown, and the message says how many were saved and why the job stopped.
 void tst_scanrun::pagesBeforeFailure_data()
 {
-    QTest::addColumn<int>("cutAtPage");
-    QTest::addColumn<bool>("endless");
+    QTest::addColumn<QString>("stop");
     QTest::addColumn<int>("kept");
-    QTest::newRow("connection cut during page 2 of 3") << 2 << false << 1;
-    QTest::newRow("device announces files without end") << 0 << true << 5;
+    QTest::addColumn<QString>("says");
+    QTest::newRow("connection cut during page 2 of 3") << "cut" << 1 << "";
+    QTest::newRow("device announces files without end") << "endless" << 5 << "more than 5 files";
+    QTest::newRow("disk full during page 2") << "full" << 1 << "The scan stopped: no space left on the disk.";
+    QTest::newRow("folder read-only before page 2")
+        << "read-only" << 1 << "The scan stopped: the folder cannot be written.";
 }
 
 void tst_scanrun::pagesBeforeFailure()
 {
-    QFETCH(int, cutAtPage);
-    QFETCH(bool, endless);
+    QFETCH(QString, stop);
     QFETCH(int, kept);
+    QFETCH(QString, says);
     Env env;
     PromptRecorder prompts;
     pointClientAt(kDeviceInfo, [](JivMfpClinet* c) {
         c->setTimeOutMs(3000, 0, 0);
         c->setScanTiming(20, 50, 5);
     });
-    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1), FakeScanner::jpegPage(QSize(200, 280), 2),
-                         FakeScanner::jpegPage(QSize(200, 280), 3)});
-    m_scanner->setCutAtPage(cutAtPage);
-    m_scanner->setEndlessFiles(endless);
+    QList<QByteArray> pages = {FakeScanner::jpegPage(QSize(200, 280), 1), FakeScanner::jpegPage(QSize(200, 280), 2),
+                               FakeScanner::jpegPage(QSize(200, 280), 3)};
+    // The output folder on a disk of its own: 64 KiB hold page 1, not a page 2 of 256 KiB.
+    std::unique_ptr<testmounts::Tmpfs> disk;
+    std::unique_ptr<testmounts::ReadOnlyFolder> locked;
+    std::atomic<bool> lockedInTime{false};
+    if (stop == QLatin1String("full")) {
+        disk.reset(new testmounts::Tmpfs(env.out, 64 * 1024));
+        if (!disk->mounted())
+            QSKIP("a small disk needs root");
+        pages[1] = testutil::pattern(256 * 1024);
+    } else if (stop == QLatin1String("read-only")) {
+        // page 1 is saved, then the folder can no longer be written
+        locked.reset(new testmounts::ReadOnlyFolder(env.out));
+        m_scanner->setBeforePage([&](int page) {
+            if (page == 2)
+                lockedInTime = locked->lock();
+        });
+    }
+    m_scanner->setPages(pages);
+    m_scanner->setCutAtPage(stop == QLatin1String("cut") ? 2 : 0);
+    m_scanner->setEndlessFiles(stop == QLatin1String("endless"));
     MainWindow w;
     QVERIFY(initWindow(w));
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
     m_scanner->setCutAtPage(0);
     m_scanner->setEndlessFiles(false);
+    m_scanner->setBeforePage({});
+    if (locked && !lockedInTime)
+        QSKIP("no folder can be made read-only here");
 
     const QVector<QString> files = MainWindowProbe::vecFilePath(w);
     QCOMPARE(files.size(), kept);
@@ -918,6 +944,9 @@ void tst_scanrun::pagesBeforeFailure()
     QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), 1);
     const QString text = prompts.boxes.last().text;
     QVERIFY2(text.contains(QStringLiteral("%1 page(s) saved in %2").arg(kept).arg(env.out)), qPrintable(text));
+    QVERIFY2(text.contains(says), qPrintable(text));
+    // nothing half-written stays beside the pages
+    QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), kept);
     QVERIFY(button(w, "btnScan")->isEnabled());
 }
 
@@ -944,5 +973,5 @@ void tst_scanrun::cancelSilentDevice()
     QCOMPARE(button(w, "btnScan")->text(), QStringLiteral("scan"));
 }
 
-QTEST_MAIN(tst_scanrun)
+KORVO_TEST_MAIN_PRIVATE_MOUNTS(tst_scanrun)
 #include "tst_scanrun.moc"
