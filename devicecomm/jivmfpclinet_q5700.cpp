@@ -420,7 +420,8 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
         if (onlyRead) {
             qDebug() << placed.target << "create " << placed.renamed;
         } else {
-            JivUtil::SleepMs(50);
+            // The rename is done when it returns: no pause here, the next
+            // frames of the stream are already on their way.
             JLOG_INFO("q5700 file rename {} {}", placed.target, placed.renamed);
             qDebug() << "do clean tmpArray";
         }
