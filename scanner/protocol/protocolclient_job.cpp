@@ -353,6 +353,8 @@ void protocolClient::releaseJobNetClient()
 bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older)
 {
     conversionCancel = false;
+    // Pages of this job only: one that fails before any page arrived keeps none of the last one's.
+    vecScanFiles.clear();
     if (!passwordUsable(pScan, bSet))
         return false;
     const bool scanned = protocolJobSteps::planAndScan(*this, pScan, bSet, older);

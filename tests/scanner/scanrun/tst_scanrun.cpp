@@ -96,6 +96,7 @@ private slots:
     void idCardOutputs();
     void pagesBeforeFailure_data();
     void pagesBeforeFailure();
+    void earlyFailureListsNoOlderPages();
     void cancelSilentDevice();
 
 private:
@@ -947,6 +948,32 @@ void tst_scanrun::pagesBeforeFailure()
     QVERIFY2(text.contains(says), qPrintable(text));
     // nothing half-written stays beside the pages
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), kept);
+    QVERIFY(button(w, "btnScan")->isEnabled());
+}
+
+// A job that fails before any page arrived (no connection) lists and shows
+// no page of the job before it, and says nothing of saved pages.
+void tst_scanrun::earlyFailureListsNoOlderPages()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 1);
+
+    // nothing listens there
+    pointClientAt(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.124"),
+                  [](JivMfpClinet* c) { c->setTimeOutMs(500, 0, 0); });
+    QSignalSpy ended(protocolClient::getInstance(QString()), &protocolClient::sendScanErrorCode);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(!ended.isEmpty());
+    QVERIFY(MainWindowProbe::vecFilePath(w).isEmpty());
+    QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 0);
+    for (const modalPrompt::Request& box : prompts.boxes)
+        QVERIFY2(!box.text.contains(QStringLiteral("page(s) saved")), qPrintable(box.text));
     QVERIFY(button(w, "btnScan")->isEnabled());
 }
 
