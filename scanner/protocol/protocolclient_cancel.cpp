@@ -32,7 +32,7 @@ bool protocolClient::runCancel(int attempt)
 
     std::unique_ptr<JivMfpBaseResult> reply;
     if (l.connectType == connectTypeNet) {
-        {
+        if (state().job == State::Job::Scanning) {
             // A scan that waits for a device that says nothing more ends within
             // a short grace, as cancelled; one that answers goes on until the
             // device reports the cancel.
