@@ -207,9 +207,9 @@ void JivMfpClinet::creatLog(bool useSysTempPath)
     try {
         if (!refused.isEmpty())
             throw std::runtime_error(refused.toStdString());
-        fileLogger = std::make_shared<spdlog::logger>(
-            jivcomm::kFileLoggerName, useSysTempPath ? jivcomm::openLogSink(folder, QStringLiteral("scanCommon.log"), 10485760)
-                                                     : jivcomm::openLogSink(path, 10485760));
+        auto sink = useSysTempPath ? jivcomm::openLogSink(folder, QStringLiteral("scanCommon.log"), 10485760)
+                                   : jivcomm::openLogSink(path, 10485760);
+        fileLogger = std::make_shared<spdlog::logger>(jivcomm::kFileLoggerName, sink);
     } catch (const std::exception& e) {
         qWarning() << "library log init fail" << e.what();
         fileLogger.reset();

@@ -232,8 +232,10 @@ std::shared_ptr<spdlog::sinks::sink> openLogSink(const PrivateFolder& folder, co
                                                  std::size_t maxSize)
 {
     const QString shown = folder.path + QLatin1Char('/') + fileName;
-    if (!folder.ok() || folder.fd() < 0)
-        throw std::runtime_error((folder.ok() ? QStringLiteral("%1: folder not opened").arg(shown) : folder.error).toStdString());
+    if (!folder.ok())
+        throw std::runtime_error(folder.error.toStdString());
+    if (folder.fd() < 0)
+        throw std::runtime_error(QStringLiteral("%1: folder not opened").arg(shown).toStdString());
     if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')))
         throw std::runtime_error(QStringLiteral("%1: not a plain file name").arg(shown).toStdString());
     return openSink(folder.fd(), QFile::encodeName(fileName), shown, maxSize);

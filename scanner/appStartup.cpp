@@ -106,8 +106,8 @@ QString setupLogging(const QString& logManage, const QString& logUseSysTempPath)
         } else {
             // below the working folder, which may be anyone's: a folder of our own there
             const jivcomm::PrivateFolder work = jivcomm::privateFolder(QDir::currentPath(), QStringLiteral("logs"));
-            auto logger = std::make_shared<spdlog::logger>(scanlog::kFileLoggerName,
-                                                           jivcomm::openLogSink(work, logFileName, kReducedLogFileLimit));
+            auto sink = jivcomm::openLogSink(work, logFileName, kReducedLogFileLimit);
+            auto logger = std::make_shared<spdlog::logger>(scanlog::kFileLoggerName, sink);
             spdlog::initialize_logger(logger);
             logger->set_level(spdlog::level::err);
         }

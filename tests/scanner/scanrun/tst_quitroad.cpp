@@ -47,7 +47,8 @@ int runHarness(int argc, char** argv)
     const QString dir = qEnvironmentVariable(kHarnessVariable);
     const QString out = dir + QStringLiteral("/out");
     QDir().mkpath(out);
-    if (!mwtest::useConfigFiles(dir, "[Log]\nLogManage=Yes\nOutPutPath=" + out.toUtf8() + "\n[Devices]\ndeviceType=AUTOFIND\n",
+    const QByteArray config = "[Log]\nLogManage=Yes\nOutPutPath=" + out.toUtf8() + "\n[Devices]\ndeviceType=AUTOFIND\n";
+    if (!mwtest::useConfigFiles(dir, config,
                                 "[jivScanSet]\nColorMode=color\nOriginalSource=feeder\nResolution=300\n"
                                 "FileFormat=jpeg\nFileName=Image\nNextScanDialog=no\n"))
         return 6;
@@ -173,7 +174,8 @@ QString tst_quitroad::linkedAsProgram(const QString& path, QTemporaryDir& folder
 void tst_quitroad::deliver(const QString& how, Child& child)
 {
     if (how == QLatin1String("request")) {
-        QVERIFY(testutil::sendToInstance(m_tmp->filePath(QStringLiteral("scan/korvoScanner")), SingleApplication::quitRequest));
+        const QString socket = m_tmp->filePath(QStringLiteral("scan/korvoScanner"));
+        QVERIFY(testutil::sendToInstance(socket, SingleApplication::quitRequest));
     } else if (how == QLatin1String("second start")) {
         // a second start of the built program answers its question Yes and asks the first to quit
         const QString exe = linkedAsProgram(QStringLiteral(KORVO_SCANNER_EXE), *m_secondApp);
@@ -257,8 +259,8 @@ void tst_quitroad::quitWhileCloseWaits()
                            "[Devices]\ndeviceType=MANUALIP\nmanualIpDevice=\"net;XXX.RUQ-XXX.XXX;" +
                            kQuitAddress.toUtf8() + "\"\n";
     QVERIFY(testutil::writeFile(app.filePath(QStringLiteral("jivScanConfig.ini")), ini));
-    QVERIFY(QFile::copy(QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath() + QStringLiteral("/jivScanSetDefault.ini"),
-                        app.filePath(QStringLiteral("jivScanSetDefault.ini"))));
+    const QString built = QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath();
+    QVERIFY(QFile::copy(built + QStringLiteral("/jivScanSetDefault.ini"), app.filePath(QStringLiteral("jivScanSetDefault.ini"))));
     // every address answers the ping
     QTemporaryDir bin;
     QVERIFY(testutil::writeFile(bin.filePath(QStringLiteral("ping")), "#!/bin/sh\nexit 0\n"));
