@@ -267,7 +267,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     ++m_closeClickCount;
     KLOG_INFO("close event click count is {}", m_closeClickCount);
-    if (m_ui->btnScan->text() == m_strScanning) {
+    if (m_ui->btnScan->text() == m_strScanning && !m_quitRequested) {
         KLOG_INFO("click close");
         if (m_closeClickCount <= 9) {
             modalPrompt::warning(nullptr, m_strWarn, m_strScanning, QMessageBox::Ok);
@@ -299,6 +299,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
         m_protocolClient->exitWithStopThQuery();
     KLOG_INFO("stop thread query status");
     event->accept();
+}
+
+void MainWindow::closeOnQuitRequest()
+{
+    KLOG_INFO("quit requested, close main window");
+    m_quitRequested = true;
+    close();
 }
 
 bool MainWindow::scanJobEndedAtExit()
