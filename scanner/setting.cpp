@@ -301,6 +301,11 @@ void setting::setCaptions(const QString& language)
          "Encrypt PDF password rules, passwords are uppercase and lowercase letters or numbers, with a length of 0-32",
          "加密pdf密码规则、密码是大小写字母或者数字、长度为0-32",
          "Правила шифрования PDF, пароль - это буква или число, длина 0-32"},
+        {&setting::m_strLogArchiveRefused,
+         "scan-log.zip in the chosen folder is not a file that may be replaced: nothing was exported, please choose "
+         "another folder",
+         "所选文件夹中的scan-log.zip不是可替换的文件，未导出日志，请选择其他文件夹",
+         "scan-log.zip в выбранной папке нельзя заменить: журналы не выгружены, выберите другую папку"},
     };
     for (const Caption& c : table) {
         const char* text = language == languageEnglish ? c.english

@@ -357,6 +357,7 @@ private:
     QString m_strClearPicsAsk;
     QString m_strSelectFolder;
     QString m_strPdfPwdRules;
+    QString m_strLogArchiveRefused;
 
     // --- Preview page ---------------------------------------------------------
     // The record the preview job reads: replaced or released only once the
