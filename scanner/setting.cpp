@@ -306,6 +306,8 @@ void setting::setCaptions(const QString& language)
          "another folder",
          "所选文件夹中的scan-log.zip不是可替换的文件，未导出日志，请选择其他文件夹",
          "scan-log.zip в выбранной папке нельзя заменить: журналы не выгружены, выберите другую папку"},
+        {&setting::m_strPreviewNoAnswer, "The scanner did not answer the preview scan, please check the device",
+         "扫描仪未响应预览扫描，请检查设备", "Сканер не ответил на предварительное сканирование, проверьте устройство"},
     };
     for (const Caption& c : table) {
         const char* text = language == languageEnglish ? c.english

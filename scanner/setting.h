@@ -358,6 +358,7 @@ private:
     QString m_strSelectFolder;
     QString m_strPdfPwdRules;
     QString m_strLogArchiveRefused;
+    QString m_strPreviewNoAnswer;
 
     // --- Preview page ---------------------------------------------------------
     // The record the preview job reads: replaced or released only once the
@@ -368,6 +369,8 @@ private:
     bool m_bPreScanWaiting = false;
     // A set-up during the preview asked for the record to go.
     bool m_bReleasePreScanParam = false;
+    // How long a preview may go without an answer; 0: the exchange time-out.
+    int m_previewDeadlineMs = 0;
     QVector<QString> m_vecPreFiles;
     QString m_strPrePicPath;
     QImage m_imagePre;
