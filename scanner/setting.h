@@ -167,8 +167,10 @@ private:
     void initLanguageShow();
     void setCaptions(const QString& language);
     // The form's retranslation: each combo box emptied and refilled with its
-    // form items at index 0 in one insertion, then the captions.
+    // form items at index 0 in one insertion, then the captions; the language
+    // and skin boxes then show the configured ones again.
     void retranslateForm();
+    void showLanguageAndSkin();
 
     // --- Scan-parameter page -----------------------------------------------
     // Option lists and value maps (setting_scanlists.cpp).
