@@ -280,6 +280,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
     }
 
+    m_windowClosed = true;
     hide();
     if (m_pushScanOn) {
         KLOG_INFO("del tcp heart");
