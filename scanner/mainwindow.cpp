@@ -5,6 +5,7 @@
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "customControl/statusLine.h"
 #include "formPortChoose.h"
 #include "formShowPushScanRet.h"
 #include "mainwindowRules.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLineEdit>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -47,6 +49,8 @@ MainWindow::MainWindow(QWidget* parent)
 
     // Mouse tracking, translucency and the frameless flag.
     setUpFrame();
+    for (QLineEdit* line : {m_ui->lineWorkStatus, m_ui->lineErrorStatus, m_ui->lineCartridgesStatus})
+        statusLine::install(line);
 
     m_ui->lineEditScanTime->hide();
     m_ui->btnSaveFile->hide();
@@ -276,6 +280,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
     }
 
+    m_windowClosed = true;
     hide();
     if (m_pushScanOn) {
         KLOG_INFO("del tcp heart");

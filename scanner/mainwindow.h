@@ -317,6 +317,8 @@ private:
     QString m_pwModels;
     int m_closeClickCount = 0;
     bool m_quitRequested = false;
+    // The close was accepted: what a job still ending reports opens no box.
+    bool m_windowClosed = false;
     QFuture<QVector<QString>> m_scanFuture;
     // Longest wait of the destructor for a scan job still running (ms).
     int m_scanExitWaitMs = 5000;
