@@ -219,8 +219,10 @@ void JivMfpClinet::creatLog(bool useSysTempPath)
     // fall back to a folder below "/".
     QString path;
     QString refused;
+    jivcomm::PrivateFolder folder;
     if (useSysTempPath) {
-        const jivcomm::PrivateFolder folder = jivcomm::privateTempFolder(QStringLiteral("scan/logs"));
+        // the program's own folder there, as the program's log uses
+        folder = jivcomm::userTempFolder(QStringLiteral("logs"));
         path = folder.path + QStringLiteral("/scanCommon.log");
         refused = folder.error;
     } else {
@@ -235,7 +237,9 @@ void JivMfpClinet::creatLog(bool useSysTempPath)
     try {
         if (!refused.isEmpty())
             throw std::runtime_error(refused.toStdString());
-        fileLogger = std::make_shared<spdlog::logger>(jivcomm::kFileLoggerName, jivcomm::openLogSink(path, 10485760));
+        auto sink = useSysTempPath ? jivcomm::openLogSink(folder, QStringLiteral("scanCommon.log"), 10485760)
+                                   : jivcomm::openLogSink(path, 10485760);
+        fileLogger = std::make_shared<spdlog::logger>(jivcomm::kFileLoggerName, sink);
     } catch (const std::exception& e) {
         qWarning() << "library log init fail" << e.what();
         fileLogger.reset();

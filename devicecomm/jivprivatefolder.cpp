@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/base_sink.h>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +108,11 @@ PrivateFolder privateFolder(const QString& base, const QString& sub)
         current.reset(child.release());
     }
     result.path = path;
+    result.handle = std::shared_ptr<const int>(new int(current.release()), [](const int* fd) {
+        if (*fd >= 0)
+            ::close(*fd);
+        delete fd;
+    });
     return result;
 }
 
@@ -115,29 +121,124 @@ PrivateFolder privateTempFolder(const QString& sub)
     return privateFolder(QStandardPaths::writableLocation(QStandardPaths::TempLocation), sub);
 }
 
+PrivateFolder userTempFolder(const QString& sub)
+{
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString below = sub.isEmpty() ? QString() : QLatin1Char('/') + sub;
+    PrivateFolder shared = privateFolder(temp, QStringLiteral("scan") + below);
+    if (shared.ok() || temp.isEmpty())
+        return shared;
+    PrivateFolder own = privateFolder(temp, QStringLiteral("scan-%1").arg(::geteuid()) + below);
+    if (!own.ok())
+        own.error = shared.error + QStringLiteral("; ") + own.error;
+    return own;
+}
+
+namespace {
+
+// Rotating file sink on one descriptor, without backup files: a record that
+// would take the file past its limit empties it first (the size rule of
+// spdlog's rotating sink), in place.
+class descriptorSink final : public spdlog::sinks::base_sink<std::mutex>
+{
+public:
+    descriptorSink(int fd, std::size_t maxSize, const QString& shown)
+        : m_fd(fd)
+        , m_maxSize(maxSize)
+        , m_shown(shown.toStdString())
+    {
+        m_size = fileSize();
+    }
+    ~descriptorSink() override { ::close(m_fd); }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override
+    {
+        spdlog::memory_buf_t formatted;
+        formatter_->format(msg, formatted);
+        std::size_t newSize = m_size + formatted.size();
+        if (newSize > m_maxSize && fileSize() > 0) {
+            if (::ftruncate(m_fd, 0) != 0)
+                spdlog::throw_spdlog_ex("cannot empty log file " + m_shown, errno);
+            newSize = formatted.size();
+        }
+        const char* data = formatted.data();
+        std::size_t left = formatted.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, data, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                spdlog::throw_spdlog_ex("cannot write log file " + m_shown, errno);
+            data += n;
+            left -= std::size_t(n);
+        }
+        m_size = newSize;
+    }
+    void flush_() override {} // every record is written at once
+
+private:
+    std::size_t fileSize() const
+    {
+        struct stat st {};
+        return ::fstat(m_fd, &st) == 0 ? std::size_t(st.st_size) : 0;
+    }
+
+    const int m_fd;
+    const std::size_t m_maxSize;
+    const std::string m_shown;
+    std::size_t m_size = 0;
+};
+
+// Opens name below the folder descriptor (or the path when dirFd is AT_FDCWD)
+// as a regular file, never through a link.
+std::shared_ptr<spdlog::sinks::sink> openSink(int dirFd, const QByteArray& name, const QString& shown,
+                                              std::size_t maxSize)
+{
+    // O_NONBLOCK: a FIFO planted at the path must not hang the open
+    Fd fd(::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode))
+                throw std::runtime_error(QStringLiteral("%1 is a symbolic link").arg(shown).toStdString());
+            if (!S_ISREG(st.st_mode))
+                throw std::runtime_error(QStringLiteral("%1 is not a regular file").arg(shown).toStdString());
+        }
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(shown, errnoText(err)).toStdString());
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw std::runtime_error(QStringLiteral("%1 is not a regular file").arg(shown).toStdString());
+    // writes block as usual from here on
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return std::make_shared<descriptorSink>(fd.release(), maxSize, shown);
+}
+
+} // namespace
+
 std::shared_ptr<spdlog::sinks::sink> openLogSink(const QString& path, std::size_t maxSize)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw std::runtime_error(QStringLiteral("%1 cannot be created").arg(folder).toStdString());
-    const QByteArray encoded = QFile::encodeName(path);
-    // O_NONBLOCK: a FIFO planted at the path must not hang the open
-    Fd fd(::open(encoded.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (fd.get() < 0) {
-        const int err = errno;
-        struct stat st {};
-        if (::lstat(encoded.constData(), &st) == 0) {
-            if (S_ISLNK(st.st_mode))
-                throw std::runtime_error(QStringLiteral("%1 is a symbolic link").arg(path).toStdString());
-            if (!S_ISREG(st.st_mode))
-                throw std::runtime_error(QStringLiteral("%1 is not a regular file").arg(path).toStdString());
-        }
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, errnoText(err)).toStdString());
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw std::runtime_error(QStringLiteral("%1 is not a regular file").arg(path).toStdString());
-    return std::make_shared<spdlog::sinks::rotating_file_sink_mt>(encoded.toStdString(), maxSize, 0, false);
+    return openSink(AT_FDCWD, QFile::encodeName(path), path, maxSize);
+}
+
+std::shared_ptr<spdlog::sinks::sink> openLogSink(const PrivateFolder& folder, const QString& fileName,
+                                                 std::size_t maxSize)
+{
+    const QString shown = folder.path + QLatin1Char('/') + fileName;
+    if (!folder.ok())
+        throw std::runtime_error(folder.error.toStdString());
+    if (folder.fd() < 0)
+        throw std::runtime_error(QStringLiteral("%1: folder not opened").arg(shown).toStdString());
+    if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')))
+        throw std::runtime_error(QStringLiteral("%1: not a plain file name").arg(shown).toStdString());
+    return openSink(folder.fd(), QFile::encodeName(fileName), shown, maxSize);
 }
 
 } // namespace jivcomm

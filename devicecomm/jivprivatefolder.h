@@ -21,6 +21,11 @@ struct PrivateFolder {
     QString path;  // base + "/" + sub when usable
     QString error; // why it was refused; empty when usable
     bool ok() const { return error.isEmpty(); }
+    // The folder as it was opened and checked, while a copy of this value
+    // lives; -1 when refused. Files are opened relative to it, so a folder
+    // swapped in under the same name later is never used.
+    int fd() const { return handle ? *handle : -1; }
+    std::shared_ptr<const int> handle;
 };
 
 // base/sub, where base is an existing folder and every folder of sub below it
@@ -32,9 +37,21 @@ JIVMFPCOMM_EXPORT PrivateFolder privateFolder(const QString& base, const QString
 // privateFolder below the temporary location (empty when TMPDIR names no folder).
 JIVMFPCOMM_EXPORT PrivateFolder privateTempFolder(const QString& sub);
 
-// A rotating file sink on path (missing folders created, the file created
-// 0600, appended to) that is only opened when path is a regular file and not a
-// symbolic link. Throws std::exception naming the reason when it cannot be.
+// The program's own folder below the temporary location, with sub below it:
+// "scan", or "scan-<uid>" when "scan" is refused (another user made it, or a
+// link stands there). The error names both refusals when neither can be had.
+JIVMFPCOMM_EXPORT PrivateFolder userTempFolder(const QString& sub = QString());
+
+// A log sink on a file that is only opened when it is a regular file and not
+// a symbolic link (created 0600 when missing, appended to), and written
+// through that descriptor alone: the name is never opened again, not even when
+// the size limit empties the file (the file is then emptied in place and the
+// record written at its start). Throws std::exception naming the reason when
+// the file cannot be used.
+// On path, missing folders created:
 JIVMFPCOMM_EXPORT std::shared_ptr<spdlog::sinks::sink> openLogSink(const QString& path, std::size_t maxSize);
+// In a checked folder:
+JIVMFPCOMM_EXPORT std::shared_ptr<spdlog::sinks::sink> openLogSink(const PrivateFolder& folder, const QString& fileName,
+                                                                   std::size_t maxSize);
 
 } // namespace jivcomm

@@ -2,6 +2,7 @@
 
 #include "common/scanlog.h"
 #include "jivprivatefolder.h"
+#include "platform/quitSignals.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -11,8 +12,11 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -24,23 +28,34 @@ constexpr int kProbeTimeoutMs = 500;
 constexpr int kConnectionLifeMs = 1000;
 // A later start may find the lock taken before its holder listens.
 constexpr int kKillRetryMs = 3000;
+// Time for a start to write its line into the lock it has just made.
+constexpr int kFreshLockMs = 100;
 
 const QString kFolderName = QStringLiteral("scan");
 
-// The temporary location, as before, so an instance is one per TMPDIR; the
-// user's runtime folder when that one cannot be had.
+// The folder chosen before the application was built.
+jivcomm::PrivateFolder& chosenFolder()
+{
+    static jivcomm::PrivateFolder folder;
+    return folder;
+}
+
+// The user's own folder in the temporary location, as before, so an instance
+// is one per TMPDIR; the runtime folder when neither can be had there.
 jivcomm::PrivateFolder instanceFolder()
 {
-    const jivcomm::PrivateFolder temp = jivcomm::privateTempFolder(kFolderName);
+    const jivcomm::PrivateFolder temp = jivcomm::userTempFolder();
     if (temp.ok())
         return temp;
     KLOG_WARN("instance folder refused: {}", temp.error);
     const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
     if (runtime.isEmpty())
         return temp;
-    const jivcomm::PrivateFolder run = jivcomm::privateFolder(runtime, kFolderName);
-    if (!run.ok())
+    jivcomm::PrivateFolder run = jivcomm::privateFolder(runtime, kFolderName);
+    if (!run.ok()) {
         KLOG_WARN("instance folder refused: {}", run.error);
+        run.error = temp.error + QStringLiteral("; ") + run.error;
+    }
     return run;
 }
 
@@ -53,15 +68,35 @@ bool peerIsThisUser(qintptr descriptor, uint* peerUid)
     *peerUid = cred.uid;
     return cred.uid == ::geteuid();
 }
+
+// Why the lock names no live instance on this machine; empty when it may.
+QString staleReason(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (!lock.getLockInfo(&pid, &host, &app))
+        return QStringLiteral("it cannot be read");
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return QStringLiteral("it was written on %1").arg(host);
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return QStringLiteral("process %1 has ended").arg(pid);
+    return QString();
+}
 } // namespace
 
 const QByteArray SingleApplication::quitRequest = QByteArrayLiteral("korvoScanner:quit\n");
 
 SingleApplication::SingleApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+    : QApplication(_prepareEnvironment(argc), argv)
 {
     _serverName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     _initLocalConnection();
+    if (!_isRunning) {
+        _signals = new platform::quitSignals(this);
+        connect(_signals, &platform::quitSignals::received, this,
+                [this](int signal) { requestQuit(QStringLiteral("signal %1").arg(signal)); });
+    }
 }
 
 SingleApplication::~SingleApplication()
@@ -72,6 +107,36 @@ SingleApplication::~SingleApplication()
     if (_folderFd >= 0)
         ::close(_folderFd);
     _lock.reset();
+}
+
+int& SingleApplication::_prepareEnvironment(int& argc)
+{
+    jivcomm::PrivateFolder& folder = chosenFolder();
+    folder = instanceFolder();
+    // Without a runtime folder Qt makes one below the temporary location, at
+    // the file-system root when TMPDIR names no folder. It gets ours; lacking
+    // that, one in the system's temporary folder, as Qt makes without TMPDIR.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        jivcomm::PrivateFolder runtime = folder;
+        if (!runtime.ok() && QStandardPaths::writableLocation(QStandardPaths::TempLocation).isEmpty())
+            runtime = jivcomm::privateFolder(QStringLiteral("/tmp"), QStringLiteral("runtime-%1").arg(::geteuid()));
+        if (runtime.ok())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path));
+        else
+            KLOG_WARN("no runtime folder for Qt: {}", runtime.error);
+    }
+    return argc;
+}
+
+QString SingleApplication::folderError() const
+{
+    return chosenFolder().error;
+}
+
+QString SingleApplication::shownTempLocation()
+{
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    return temp.isEmpty() ? QFile::decodeName(qgetenv("TMPDIR")) : temp;
 }
 
 bool SingleApplication::isRunning() const
@@ -91,16 +156,18 @@ QString SingleApplication::_socketAddress(const QString& serverName) const
 
 void SingleApplication::_initLocalConnection()
 {
-    const jivcomm::PrivateFolder folder = instanceFolder();
+    const jivcomm::PrivateFolder& folder = chosenFolder();
     if (!folder.ok()) {
         KLOG_WARN("{} runs without the single-instance guard", _serverName);
         return;
     }
     _folder = folder.path;
-    _folderFd = ::open(QFile::encodeName(_folder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    _lock = std::make_unique<QLockFile>(_folder + QLatin1Char('/') + _serverName + QStringLiteral(".lock"));
+    _folderFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0); // the folder as it was checked
+    const QString lockPath = _folder + QLatin1Char('/') + _serverName + QStringLiteral(".lock");
+    _lock = std::make_unique<QLockFile>(lockPath);
     // only a lock whose process has ended is taken over, however old it is
     _lock->setStaleLockTime(0);
+    _takeOverStaleLock(lockPath);
     if (_lock->tryLock(0)) {
         _newLocalServer();
         return;
@@ -113,6 +180,26 @@ void SingleApplication::_initLocalConnection()
     }
     KLOG_WARN("instance lock in {} not taken (error {}), {} runs without the single-instance guard", _folder,
               int(_lock->error()), _serverName);
+}
+
+// A lock left by a crash or a power loss (empty, unreadable, or naming no
+// live process here) is removed; a live holder keeps its native lock on the
+// file, so its lock is never removed.
+bool SingleApplication::_takeOverStaleLock(const QString& lockPath)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(lockPath).constData(), &st) != 0)
+        return false;
+    if (staleReason(*_lock).isEmpty())
+        return false;
+    // A start writes its line right after making the lock, and a start beside
+    // this one may just have replaced the stale lock by its own: look again.
+    QThread::msleep(kFreshLockMs);
+    const QString reason = staleReason(*_lock);
+    if (reason.isEmpty() || !_lock->removeStaleLockFile())
+        return false;
+    KLOG_WARN("stale instance lock {} taken over: {}", lockPath, reason);
+    return true;
 }
 
 void SingleApplication::_newLocalServer()
@@ -152,7 +239,7 @@ void SingleApplication::_newLocalConnection()
     auto readAll = [this, socket, received]() {
         received->append(socket->readAll());
         if (*received == quitRequest) {
-            _quitOnRequest();
+            requestQuit(QStringLiteral("a new instance"));
             socket->abort();
         } else if (received->size() >= quitRequest.size() || !quitRequest.startsWith(*received)) {
             qWarning() << "local request refused";
@@ -171,13 +258,23 @@ void SingleApplication::_newLocalConnection()
         readAll();
 }
 
-void SingleApplication::_quitOnRequest()
+void SingleApplication::requestQuit(const QString& why)
 {
-    if (_quitRequested)
+    if (_quitRequested) {
+        KLOG_INFO("quit requested by {} again, already under way", why);
         return;
-    qDebug() << "quit requested by a new instance";
+    }
     _quitRequested = true;
-    QApplication::closeAllWindows();
+    qDebug().noquote() << QStringLiteral("quit requested by %1").arg(why);
+    KLOG_WARN("quit requested by {}", why);
+    // never inside the caller (a socket's slot, the signal reader): the
+    // window's close waits in event loops of its own
+    QMetaObject::invokeMethod(this, &SingleApplication::_quitNow, Qt::QueuedConnection);
+}
+
+void SingleApplication::_quitNow()
+{
+    emit quitRequested();
     QCoreApplication::quit();
 }
 

@@ -3,7 +3,16 @@
 // instance of the same executable (same file name) already runs: a lock file
 // in a folder only this user can use decides it, and the instance that holds
 // the lock listens on a local socket beside it, which only carries the quit
-// request of a later start.
+// request of a later start. A lock that cannot be read or names no live
+// process is left over from a crash and taken over.
+//
+// The folder is "<temp>/scan", or "<temp>/scan-<uid>" when another user has
+// "<temp>/scan", or "scan" in the runtime folder. It is chosen before the Qt
+// application exists, so that Qt's own runtime folder can be put there.
+//
+// The quit request and SIGTERM, SIGINT and SIGHUP end the program one way:
+// from the event loop, quitRequested() lets the main window close as its close
+// button does, then the event loop ends with 0.
 
 #include <QApplication>
 #include <QString>
@@ -11,6 +20,10 @@
 
 class QLocalServer;
 class QLockFile;
+
+namespace platform {
+class quitSignals;
+}
 
 class SingleApplication : public QApplication
 {
@@ -24,19 +37,35 @@ public:
     // Asks the instance listening under this server name to quit; true when
     // the request was delivered.
     bool KillProcess(const QString& serverName);
-    // Another instance asked this one to quit.
+    // This instance was asked to end (by a later start or a signal).
     bool isQuitRequested() const;
+    // Asks this instance to end: noted at once, acted on from the event loop.
+    // Asking again changes nothing.
+    void requestQuit(const QString& why);
+
+    // Why no folder could hold the instance's lock; empty when one does.
+    QString folderError() const;
+    // The temporary location as the user gave it (TMPDIR when Qt knows no
+    // temporary location), for messages.
+    static QString shownTempLocation();
 
     // The request an instance answers by quitting.
     static const QByteArray quitRequest;
+
+signals:
+    // The program is asked to end; the event loop ends right after.
+    void quitRequested();
 
 private slots:
     void _newLocalConnection();
 
 private:
+    // Runs before the Qt application is built.
+    static int& _prepareEnvironment(int& argc);
     void _initLocalConnection();
     void _newLocalServer();
-    void _quitOnRequest();
+    bool _takeOverStaleLock(const QString& lockPath);
+    void _quitNow();
     // The socket's address, short whatever the folder's path: the folder is
     // reached through a descriptor of this process.
     QString _socketAddress(const QString& serverName) const;
@@ -48,4 +77,5 @@ private:
     QString _folder;     // private folder of the lock and the socket
     int _folderFd = -1;  // open on _folder
     std::unique_ptr<QLockFile> _lock;
+    platform::quitSignals* _signals = nullptr;
 };

@@ -1,12 +1,17 @@
 #include "appStartup.h"
 
+#include "SingleApplication.h"
 #include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
 #include "common/scanlog.h"
+#include "common/uiTranslation.h"
 #include "jivprivatefolder.h"
+#include "mainwindow.h"
 #include "protocol/appconfig.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <chrono>
 #include <iostream>
 #include <stdexcept>
@@ -74,32 +79,34 @@ void applySettings(const Settings& s)
     kyvCommon::setDpi1200(s.dpi1200);
 }
 
-void setupLogging(const QString& logManage, const QString& logUseSysTempPath)
+QString setupLogging(const QString& logManage, const QString& logUseSysTempPath)
 {
     QString name = logFileName;
     QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/logs/") + name;
-    QString refused;
-    if (isYes(logUseSysTempPath)) {
+    const bool inTemp = isYes(logUseSysTempPath);
+    jivcomm::PrivateFolder tempFolder;
+    if (inTemp) {
         // the temporary location is shared between users: a folder of our own there
         name = tempLogFileName;
-        const jivcomm::PrivateFolder folder = jivcomm::privateTempFolder(QStringLiteral("scan/logs"));
-        path = folder.ok() ? folder.path + QLatin1Char('/') + name : QString();
-        refused = folder.error;
+        tempFolder = jivcomm::userTempFolder(QStringLiteral("logs"));
+        path = tempFolder.ok() ? tempFolder.path + QLatin1Char('/') + name : QString();
     }
     qDebug() << "log path is " << path;
     kyvCommon::setLogFilePathAndName(path, name);
 
+    const bool full = logManage == QLatin1String("Yes");
     try {
-        if (logManage == QLatin1String("Yes")) {
+        if (full) {
             kyvCommon::setLogManageOn(true);
-            if (!refused.isEmpty())
-                throw std::runtime_error(refused.toStdString());
-            spdlog::initialize_logger(std::make_shared<spdlog::logger>(scanlog::kFileLoggerName,
-                                                                        jivcomm::openLogSink(path, kLogFileLimit)));
+            auto sink = inTemp ? jivcomm::openLogSink(tempFolder, name, kLogFileLimit)
+                               : jivcomm::openLogSink(path, kLogFileLimit);
+            spdlog::initialize_logger(std::make_shared<spdlog::logger>(scanlog::kFileLoggerName, sink));
             spdlog::flush_on(spdlog::level::info);
             spdlog::set_level(spdlog::level::info);
         } else {
-            auto sink = jivcomm::openLogSink(QStringLiteral("logs/jivScanner.log"), kReducedLogFileLimit);
+            // below the working folder, which may be anyone's: a folder of our own there
+            const jivcomm::PrivateFolder work = jivcomm::privateFolder(QDir::currentPath(), QStringLiteral("logs"));
+            auto sink = jivcomm::openLogSink(work, logFileName, kReducedLogFileLimit);
             auto logger = std::make_shared<spdlog::logger>(scanlog::kFileLoggerName, sink);
             spdlog::initialize_logger(logger);
             logger->set_level(spdlog::level::err);
@@ -112,6 +119,32 @@ void setupLogging(const QString& logManage, const QString& logUseSysTempPath)
     spdlog::flush_every(std::chrono::seconds(3));
     spdlog::set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] [%t] - <%s>|<%#>|<%!>,%v", spdlog::pattern_time_type::local);
     qDebug() << "log start...";
+    return full && inTemp ? tempFolder.error : QString();
+}
+
+void tellFolderRefused(const QString& language, const QString& reason, bool noGuard, bool noLog)
+{
+    QString text;
+    uiTranslation::retranslateOnce(language, [&] {
+        text = QCoreApplication::translate("appStartup", "无法使用 %1 中本程序的专用文件夹（%2）。")
+                   .arg(SingleApplication::shownTempLocation(), reason);
+        if (noGuard)
+            text += QLatin1Char(' ') + QCoreApplication::translate("appStartup", "再次启动时不会发现本程序。");
+        if (noLog)
+            text += QLatin1Char(' ') + QCoreApplication::translate("appStartup", "日志只输出到控制台。");
+    });
+    KLOG_WARN("{}", text);
+    modalPrompt::warning(nullptr, QStringLiteral("warn"), text, QMessageBox::Ok);
+}
+
+int runMainWindow(SingleApplication& app, MainWindow& window)
+{
+    QObject::connect(&app, &SingleApplication::quitRequested, &window, &MainWindow::closeOnQuitRequest);
+    if (app.isQuitRequested())
+        return 0;
+    window.show();
+    const int code = QApplication::exec();
+    return app.isQuitRequested() ? 0 : code;
 }
 
 } // namespace appStartup

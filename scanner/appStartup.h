@@ -5,6 +5,8 @@
 #include <QString>
 
 class AppConfig;
+class MainWindow;
+class SingleApplication;
 
 namespace appStartup {
 
@@ -28,7 +30,16 @@ int skinTypeFromConfig(const QString& skinType, const QString& logo);
 // Hands the texts to kyvCommon in the start-up order.
 void applySettings(const Settings& settings);
 // Chooses the log file, creates "file_logger" and starts the periodic flush.
-void setupLogging(const QString& logManage, const QString& logUseSysTempPath);
+// Returns why the user's folder in the temporary location was refused when
+// the log was to be kept there; empty otherwise.
+QString setupLogging(const QString& logManage, const QString& logUseSysTempPath);
+// Says once, in the interface language, that no private folder could be had
+// in the temporary location, and what the run goes without.
+void tellFolderRefused(const QString& language, const QString& reason, bool noGuard, bool noLog);
+// Shows the main window and runs the event loop. A quit request (a later
+// start, a signal) closes the window as its close button does, and the run
+// then ends with 0.
+int runMainWindow(SingleApplication& app, MainWindow& window);
 
 inline const QString logFileName = QStringLiteral("jivScanner.log");
 inline const QString tempLogFileName = QStringLiteral("korvoScanner.log");

@@ -86,10 +86,13 @@ void dialogSearchDevice::initLanguageShow()
     KLOG_INFO("ishow is {}", language);
     if (kyvCommon::getUiShowUseQss().toUpper() == QLatin1String("NO")) {
         KLOG_INFO("dialogSearchDevice set white qss");
-        // Without a skin sheet of the window the form's sheet is the skin: it stays.
-        const QString formSheet = skinStyleSheet(skinType).isEmpty() ? ui->widget->styleSheet() : QString();
+        // Without a skin sheet of the window (the red skin) the form's sheet
+        // is the skin: it moves to the window, so the title bar and the
+        // pictures keep it, while the panel's own white rule wins there.
+        if (styleSheet().isEmpty())
+            setStyleSheet(ui->widget->styleSheet());
         ui->widget->setStyleSheet(QString());
-        ui->widget->setStyleSheet(formSheet + QLatin1Char('\n') + whitePanel);
+        ui->widget->setStyleSheet(whitePanel);
     }
     if (QFileInfo::exists(uiTranslation::directory() + uiTranslation::fileName(language)))
         qDebug() << "find";

@@ -10,9 +10,11 @@
 #include "ui_formPortChoose.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 namespace {
@@ -238,18 +240,33 @@ void formPortChoose::showWarn(const QString& text)
     modalPrompt::information(this, QStringLiteral("warn"), text, QMessageBox::Ok);
 }
 
+// Closing only hides the window; nothing closes it while a lookup or a test runs.
 void formPortChoose::on_btnCacel_clicked()
 {
-    if (busy)
-        return;
     close();
 }
 
 void formPortChoose::on_btnQuit_clicked()
 {
-    if (busy)
-        return;
     close();
+}
+
+void formPortChoose::closeEvent(QCloseEvent* event)
+{
+    if (busy) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void formPortChoose::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void formPortChoose::onMinimizeClicked()

@@ -95,6 +95,11 @@ public slots:
     void onMaximizeClicked();
     void on_btnQuit_clicked();
 
+protected:
+    // The window manager's close and Escape do what Cancel does: nothing while busy.
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void setWayControls(int wayId);
     // The nine controls the busy state turns off.

@@ -3,6 +3,7 @@
 
 #include "formPortChoose.h"
 
+#include "common/discovery.h"
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
@@ -123,6 +124,12 @@ bool formPortChoose::bManualIpTest(bool bShowOkMsg)
     static const QRegularExpression dottedIpv4(QRegularExpression::anchoredPattern(dottedIpv4Pattern));
     if (!dottedIpv4.match(text).hasMatch()) {
         KLOG_WARN("invalid IP address number");
+        showWarn(strIpInvalid);
+        leaveBusyState();
+        return false;
+    }
+    if (discovery::isUnspecifiedOrBroadcast(text)) {
+        KLOG_WARN("{} is no device's address", text);
         showWarn(strIpInvalid);
         leaveBusyState();
         return false;

@@ -86,7 +86,8 @@ Qt::CursorShape framelessFrame::cursorForZone(int zone)
     }
 }
 
-std::optional<QRect> framelessFrame::resizedGeometry(const QRect& pressGeometry, int zone, const QPoint& delta)
+std::optional<QRect> framelessFrame::resizedGeometry(const QRect& pressGeometry, int zone, const QPoint& delta,
+                                                     const QSize& minimum, const QSize& maximum)
 {
     int left = pressGeometry.left();
     int top = pressGeometry.top();
@@ -105,8 +106,11 @@ std::optional<QRect> framelessFrame::resizedGeometry(const QRect& pressGeometry,
             bottom += delta.y();
     }
     // Edges are inclusive: right - left > 198 is a width of at least 200.
-    if (right - left > kMinWidth - 2 && bottom - top > kMinHeight - 2)
-        return QRect(QPoint(left, top), QPoint(right, bottom));
+    const QRect resized(QPoint(left, top), QPoint(right, bottom));
+    if (right - left > kMinWidth - 2 && bottom - top > kMinHeight - 2 && resized.width() >= minimum.width()
+        && resized.height() >= minimum.height() && resized.width() <= maximum.width()
+        && resized.height() <= maximum.height())
+        return resized;
     return std::nullopt;
 }
 
@@ -258,7 +262,8 @@ void framelessFrame::mouseMove(QMouseEvent* event)
     }
     if (m_isResizing) {
         const QPoint pointer = m_options.zoneFromPointer ? QCursor::pos() : global;
-        if (const auto g = resizedGeometry(m_pressGeometry, m_zone, pointer - m_pressGlobalPos))
+        if (const auto g = resizedGeometry(m_pressGeometry, m_zone, pointer - m_pressGlobalPos,
+                                           m_window->minimumSize(), m_window->maximumSize()))
             m_window->setGeometry(*g);
     }
 }

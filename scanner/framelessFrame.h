@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QStringList>
 #include <QVector>
+#include <QWidget>
 #include <optional>
 
 class QMouseEvent;
@@ -75,8 +76,12 @@ public:
     static int edgeZone(const QPoint& pos, const QSize& size);
     static Qt::CursorShape cursorForZone(int zone);
     // The press geometry with the edges of the zone moved by delta; nothing
-    // when the result would be narrower than 200 or lower than 300 pixels.
-    static std::optional<QRect> resizedGeometry(const QRect& pressGeometry, int zone, const QPoint& delta);
+    // when the result would be narrower than 200 or lower than 300 pixels, or
+    // outside the window's own minimum and maximum size (the window would
+    // take another size than asked and push the opposite edge along).
+    static std::optional<QRect> resizedGeometry(const QRect& pressGeometry, int zone, const QPoint& delta,
+                                                const QSize& minimum = QSize(0, 0),
+                                                const QSize& maximum = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     static bool strictlyInside(const QPoint& pos, const QRect& rect);
 
     // Scales the geometry of every widget below parent (x, y, width, height

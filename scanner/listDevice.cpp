@@ -3,6 +3,7 @@
 
 #include "listDevice.h"
 
+#include "common/discovery.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
@@ -14,8 +15,10 @@
 #include "protocol/deviceinfofields.h"
 #include "ui_listDevice.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QFutureWatcher>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QSpacerItem>
 #include <QStandardItemModel>
@@ -312,7 +315,7 @@ void listDevice::on_btnChoose_clicked()
 void listDevice::on_btnNewIp_clicked()
 {
     const QString ip = ipEdit ? ipEdit->getIP() : QString();
-    if (!IPAddress::isDottedIPv4(ip)) {
+    if (!IPAddress::isDottedIPv4(ip) || discovery::isUnspecifiedOrBroadcast(ip)) {
         modalPrompt::information(this, QStringLiteral("warn"), strIpInvalid, QMessageBox::Ok);
         return;
     }
@@ -395,5 +398,22 @@ void listDevice::on_btnQuit_clicked()
 {
     KLOG_WARN("list ui close");
     close();
-    emit closeUi();
+}
+
+// A window hidden by a choice has been answered: closing it later says nothing.
+void listDevice::closeEvent(QCloseEvent* event)
+{
+    const bool shown = isVisible();
+    QWidget::closeEvent(event);
+    if (shown)
+        emit closeUi();
+}
+
+void listDevice::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

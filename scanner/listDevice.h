@@ -83,6 +83,11 @@ public slots:
     void onMaximizeClicked();
     void on_btnQuit_clicked();
 
+protected:
+    // Every way of closing (close button, window manager, Escape) tells the owner.
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void addPingedDevice(const QString& ip, const QString& record, bool pingOk);
 

@@ -94,7 +94,7 @@ int qMain(int argc, char** argv)
 
     const appStartup::Settings settings = appStartup::readSettings(config);
     appStartup::applySettings(settings);
-    appStartup::setupLogging(settings.logManage, settings.logUseSysTempPath);
+    const QString logFolderError = appStartup::setupLogging(settings.logManage, settings.logUseSysTempPath);
 
     KLOG_INFO("\n\n");
     KLOG_INFO("scanner version {}", scanClientVersion);
@@ -103,6 +103,10 @@ int qMain(int argc, char** argv)
     KLOG_INFO("locale is {}", localeName);
     KLOG_INFO("user name:  {}", QDir::homePath().section(QLatin1Char('/'), -1));
     KLOG_INFO("pc name: {}", QHostInfo::localHostName());
+    if (!app.folderError().isEmpty() || !logFolderError.isEmpty())
+        appStartup::tellFolderRefused(kyvCommon::getLanguage(),
+                                      app.folderError().isEmpty() ? logFolderError : app.folderError(),
+                                      !app.folderError().isEmpty(), !logFolderError.isEmpty());
 
     QString deviceInfo;
     auto* search = new searchDevice();
@@ -136,10 +140,7 @@ int qMain(int argc, char** argv)
     MainWindow window;
     if (!window.init(deviceInfo))
         return 3;
-    if (app.isQuitRequested())
-        return 0;
-    window.show();
-    return QApplication::exec();
+    return appStartup::runMainWindow(app, window);
 }
 
 int main(int argc, char** argv)

@@ -5,6 +5,7 @@
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "customControl/statusLine.h"
 #include "formPortChoose.h"
 #include "formShowPushScanRet.h"
 #include "mainwindowRules.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLineEdit>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -47,6 +49,8 @@ MainWindow::MainWindow(QWidget* parent)
 
     // Mouse tracking, translucency and the frameless flag.
     setUpFrame();
+    for (QLineEdit* line : {m_ui->lineWorkStatus, m_ui->lineErrorStatus, m_ui->lineCartridgesStatus})
+        statusLine::install(line);
 
     m_ui->lineEditScanTime->hide();
     m_ui->btnSaveFile->hide();
@@ -267,7 +271,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     ++m_closeClickCount;
     KLOG_INFO("close event click count is {}", m_closeClickCount);
-    if (m_ui->btnScan->text() == m_strScanning) {
+    if (m_ui->btnScan->text() == m_strScanning && !m_quitRequested) {
         KLOG_INFO("click close");
         if (m_closeClickCount <= 9) {
             modalPrompt::warning(nullptr, m_strWarn, m_strScanning, QMessageBox::Ok);
@@ -276,6 +280,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
     }
 
+    m_windowClosed = true;
     hide();
     if (m_pushScanOn) {
         KLOG_INFO("del tcp heart");
@@ -299,6 +304,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
         m_protocolClient->exitWithStopThQuery();
     KLOG_INFO("stop thread query status");
     event->accept();
+}
+
+void MainWindow::closeOnQuitRequest()
+{
+    KLOG_INFO("quit requested, close main window");
+    m_quitRequested = true;
+    close();
 }
 
 bool MainWindow::scanJobEndedAtExit()

@@ -121,6 +121,9 @@ signals:
     void sigWinUsbInit();
 
 public slots:
+    // The program is asked to end (a later start, a signal): the window closes
+    // as its close button does, without asking, a running job ended.
+    void closeOnQuitRequest();
     void on_btnPicPath_clicked();
     void on_btnScan_clicked();
     void getDeviceType(QString DeviceType, int traySelect);
@@ -314,6 +317,9 @@ private:
     int m_skinType = 0;
     QString m_pwModels;
     int m_closeClickCount = 0;
+    bool m_quitRequested = false;
+    // The close was accepted: what a job still ending reports opens no box.
+    bool m_windowClosed = false;
     QFuture<QVector<QString>> m_scanFuture;
     // Longest wait of the destructor for a scan job still running (ms).
     int m_scanExitWaitMs = 5000;

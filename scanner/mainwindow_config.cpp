@@ -365,9 +365,12 @@ void MainWindow::on_btnOpenCfg_clicked()
     // A password is never taken from a template.
     m_scanParamEn->PdfPassword.clear();
 
+    // A template written by hand may hold the Chinese labels: they are read
+    // as their values before the settings page shows the record (it takes
+    // what it cannot show as its first entry).
+    mapScanParams(*m_scanParamEn, *m_scanParamEn, &kyvCommon::getScanParValueFromCh);
     mapScanParams(*m_scanParamEn, *m_scanParamCh, &kyvCommon::getScanParChText);
     emit senScanSetToShow(m_scanParamEn, m_scanParamCh);
-    // A template written by hand may hold the Chinese labels.
     mapScanParams(*m_scanParamCh, *m_scanParamEn, &kyvCommon::getScanParValueFromCh);
     emit senScanSetToShow(m_scanParamEn, m_scanParamCh);
     KLOG_INFO("choose config finish ");

@@ -152,7 +152,8 @@ void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestar
             scanStepTimer->stop();
         // The box runs a nested loop that may deliver the next report here.
         lock.unlock();
-        modalPrompt::warning(this, m_strWarn, m_strDeviceStateDisconnect, QMessageBox::Ok);
+        if (!m_windowClosed)
+            modalPrompt::warning(this, m_strWarn, m_strDeviceStateDisconnect, QMessageBox::Ok);
         return;
     }
     const std::unique_ptr<JivMfpGetDeviceStateResult> record(jiv);
@@ -244,8 +245,9 @@ void MainWindow::getScanErrorCode(QString deviceCode, QString errorCode)
         m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
         if (scanStepTimer)
             scanStepTimer->stop();
-        modalPrompt::warning(this, m_strWarn, errorCode + QLatin1Char(' ') + m_strDeviceStateDisconnect,
-                             QMessageBox::Ok);
+        if (!m_windowClosed)
+            modalPrompt::warning(this, m_strWarn, errorCode + QLatin1Char(' ') + m_strDeviceStateDisconnect,
+                                 QMessageBox::Ok);
         m_ui->laVer->setPalette(m_paletteRed);
         m_statusFont.setPointSize(10);
         m_ui->laVer->setFont(m_statusFont);

@@ -207,6 +207,10 @@ void MainWindow::slotShowScanErrMsgUi(QString strMsg, int iErrcode)
             return;
         }
     }
+    if (m_windowClosed) {
+        KLOG_INFO("window closed, scan error not shown");
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, m_strTip, strMsg, QMessageBox::Yes);
     box.button(QMessageBox::Yes)->setText(m_strYes);
     if (modalPrompt::execBox(box) == QMessageBox::Yes)

@@ -2,6 +2,7 @@
 
 #include "searchDevice.h"
 
+#include "common/discovery.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
@@ -160,7 +161,9 @@ int searchDevice::runSearch(QString& deviceInfo)
         searchUi->close();
         if (!strManualIpDevice.isEmpty()) {
             const deviceInfoFields manual = deviceInfoFields::parse(strManualIpDevice);
-            if (manual.count() > 2 && pingOffGuiThread(manual.field(2))) {
+            // 0.0.0.0 would reach this machine, and would answer the ping
+            if (manual.count() > 2 && !discovery::isUnspecifiedOrBroadcast(manual.field(2)) &&
+                pingOffGuiThread(manual.field(2))) {
                 deviceInfo = strManualIpDevice;
                 return 0;
             }
@@ -396,6 +399,10 @@ void searchDevice::showChooseDeviceUI()
 
 void searchDevice::cacelSerachDevice()
 {
+    if (searchState != 0) {
+        KLOG_INFO("search already ended ({}), chooser close ignored", searchState);
+        return;
+    }
     KLOG_INFO("cacel select device....");
     searchState = 3;
 }

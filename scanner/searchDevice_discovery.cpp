@@ -74,10 +74,11 @@ void searchDevice::handleReply(const QByteArray& datagram, const QHostAddress& s
     if (discovery::acceptReply(text, strQueryReponsePre, strShowAllDevice) == discovery::ReplyRule::None)
         return;
 
-    const QString address = discovery::senderIpv4(sender);
-    qDebug() << "device address is" << address;
+    const QString record = discovery::replyRecord(text, sender);
+    if (record.isEmpty())
+        return;
+    qDebug() << "device address is" << discovery::senderIpv4(sender);
     KLOG_INFO("name is {}", text);
-    const QString record = QStringLiteral("net;%1;%2").arg(text, address);
 
     QMutexLocker lock(&listMutex);
     if (foundDevices.isEmpty()) {

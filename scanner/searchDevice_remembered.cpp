@@ -153,8 +153,8 @@ void searchDevice::checkLastDeivecsIsNeedAdd(QString entry)
     }
 
     // Only an address the ping tool can read as nothing but an address.
-    if (!discovery::isDottedIpv4(address)) {
-        KLOG_WARN("remembered address {} is not an IPv4 address, not pinged", address);
+    if (!discovery::isDottedIpv4(address) || discovery::isUnspecifiedOrBroadcast(address)) {
+        KLOG_WARN("remembered address {} is no device's IPv4 address, not pinged", address);
         return;
     }
     KLOG_INFO("find it then do ping test");

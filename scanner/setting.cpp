@@ -22,7 +22,9 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTextStream>
+#include <utility>
 
 namespace {
 
@@ -103,6 +105,9 @@ setting::setting(QWidget* parent)
     }
     ui->comColorMode->setFocus(Qt::OtherFocusReason);
     KLOG_WARN("set ui qss set ok");
+    // Every tab shows whole (no scroll arrows): the window is at least as
+    // wide as its tab bar, also with the image-test page.
+    ui->tabWi->setUsesScrollButtons(false);
 
     refreshDPI();
 
@@ -301,6 +306,13 @@ void setting::setCaptions(const QString& language)
          "Encrypt PDF password rules, passwords are uppercase and lowercase letters or numbers, with a length of 0-32",
          "加密pdf密码规则、密码是大小写字母或者数字、长度为0-32",
          "Правила шифрования PDF, пароль - это буква или число, длина 0-32"},
+        {&setting::m_strLogArchiveRefused,
+         "scan-log.zip in the chosen folder is not a file that may be replaced: nothing was exported, please choose "
+         "another folder",
+         "所选文件夹中的scan-log.zip不是可替换的文件，未导出日志，请选择其他文件夹",
+         "scan-log.zip в выбранной папке нельзя заменить: журналы не выгружены, выберите другую папку"},
+        {&setting::m_strPreviewNoAnswer, "The scanner did not answer the preview scan, please check the device",
+         "扫描仪未响应预览扫描，请检查设备", "Сканер не ответил на предварительное сканирование, проверьте устройство"},
     };
     for (const Caption& c : table) {
         const char* text = language == languageEnglish ? c.english
@@ -310,8 +322,12 @@ void setting::setCaptions(const QString& language)
     }
 }
 
+// A refill reaches neither the language nor the skin handler, and leaves
+// both boxes as the language and the skin ask.
 void setting::retranslateForm()
 {
+    const bool shown = std::exchange(m_bLanguageShown, false);
+    const QSignalBlocker languageBox(ui->cbLanguage);
     for (const auto& entry : qAsConst(m_formComboItems)) {
         QStringList items;
         for (const QString& source : entry.second)
@@ -320,6 +336,36 @@ void setting::retranslateForm()
         entry.first->insertItems(0, items);
     }
     ui->retranslateUi(this);
+    showLanguageAndSkin();
+    m_bLanguageShown = shown;
+}
+
+// English alone when [Language] UiShowOne asks for it, else the language's
+// entry; the skin's entry (red for the red skin without logo).
+void setting::showLanguageAndSkin()
+{
+    const QString language = kyvCommon::getLanguage();
+    const QSignalBlocker languageBox(ui->cbLanguage);
+    if (language == languageEnglish) {
+        if (kyvCommon::getUiShowOne().toUpper() == QLatin1String("YES")) {
+            KLOG_WARN("only show english choose");
+            ui->cbLanguage->clear();
+            ui->cbLanguage->addItem(QStringLiteral("English"));
+        } else {
+            ui->cbLanguage->setCurrentIndex(1);
+            KLOG_WARN("show all Language choose");
+        }
+    } else {
+        ui->cbLanguage->setCurrentIndex(settingSkins::languageIndex(language));
+    }
+
+    const QSignalBlocker skinBox(ui->comSkin);
+    int skin = kyvCommon::getUiSkinType();
+    if (skin == 2) {
+        KLOG_INFO("red no jiv logo");
+        skin = 1;
+    }
+    ui->comSkin->setCurrentIndex(skin);
 }
 
 // Everything that follows the interface language: captions, the form's
@@ -354,29 +400,6 @@ void setting::initLanguageShow()
         findChild<QWidget*>(name)->hide();
     setCaptions(language);
 
-    ui->cbLanguage->blockSignals(true);
     uiTranslation::retranslateOnce(language, [this] { retranslateForm(); });
-    if (language == languageEnglish) {
-        if (kyvCommon::getUiShowOne().toUpper() == QLatin1String("YES")) {
-            KLOG_WARN("only show english choose");
-            ui->cbLanguage->clear();
-            ui->cbLanguage->addItem(QStringLiteral("English"));
-        } else {
-            ui->cbLanguage->setCurrentIndex(1);
-            KLOG_WARN("show all Language choose");
-        }
-    } else {
-        ui->cbLanguage->setCurrentIndex(settingSkins::languageIndex(language));
-    }
-    ui->cbLanguage->blockSignals(false);
-
-    ui->comSkin->blockSignals(true);
-    int skin = kyvCommon::getUiSkinType();
-    if (skin == 2) {
-        KLOG_INFO("red no jiv logo");
-        skin = 1;
-    }
-    ui->comSkin->setCurrentIndex(skin);
-    ui->comSkin->blockSignals(false);
     m_bLanguageShown = true;
 }

@@ -167,14 +167,23 @@ private:
     void initLanguageShow();
     void setCaptions(const QString& language);
     // The form's retranslation: each combo box emptied and refilled with its
-    // form items at index 0 in one insertion, then the captions.
+    // form items at index 0 in one insertion, then the captions; the language
+    // and skin boxes then show the configured ones again.
     void retranslateForm();
+    void showLanguageAndSkin();
 
     // --- Scan-parameter page -----------------------------------------------
     // Option lists and value maps (setting_scanlists.cpp).
     bool setUiFromScanParam();
     void clearAllMaps();
     void initSetUiShowEn();
+    // Makes index the current entry of box (its handler runs when it moves).
+    // When the entry shows already while the record holds another value, the
+    // handler takes the shown one as a change would: the record always holds
+    // what the box shows. A stored value the map lacks is logged as corrected.
+    template <typename K>
+    void settleEntry(QComboBox* box, const QMap<K, int>& map, int index, K JivScannerParam::*field, const char* key,
+                     void (setting::*handler)(const QString&));
     // Rebuilds a box: signals blocked, emptied, entries appended, unblocked.
     void rebuildCombo(QComboBox* box, const QStringList& entries);
     // The 1200-dpi decision of the builders: off on Windows 7 (32 bit), where
@@ -204,6 +213,10 @@ private:
     int checkIsOriSizeNew();
     // Selects the entry of a file format (index 0 when the map lacks it).
     void selectFileFormat(const QString& value);
+    // A message of a rule for the user. While a stored record is being shown
+    // the messages are held, each text once, and shown together at its end;
+    // during a set-up by device they are only logged.
+    void ruleMessage(const QString& text);
 
     // --- Set-up by device (setting_device.cpp) -----------------------------
     void initRS4SetUiShowEn();
@@ -285,6 +298,11 @@ private:
     int m_sysType = 0;
     int m_skinType = 0;
     bool m_bLanguageShown = false;
+    // setting::init runs: the rules tell the user nothing.
+    bool m_bSettingUp = false;
+    // setUiFromScanParam runs (depth), and the rule messages it held.
+    int m_showingStored = 0;
+    QStringList m_heldRuleMessages;
     QString m_strPicName;
     PicNameInfos m_picNameInfos;
     int m_testMoveCount = 0;
@@ -341,6 +359,8 @@ private:
     QString m_strClearPicsAsk;
     QString m_strSelectFolder;
     QString m_strPdfPwdRules;
+    QString m_strLogArchiveRefused;
+    QString m_strPreviewNoAnswer;
 
     // --- Preview page ---------------------------------------------------------
     // The record the preview job reads: replaced or released only once the
@@ -351,6 +371,8 @@ private:
     bool m_bPreScanWaiting = false;
     // A set-up during the preview asked for the record to go.
     bool m_bReleasePreScanParam = false;
+    // How long a preview may go without an answer; 0: the exchange time-out.
+    int m_previewDeadlineMs = 0;
     QVector<QString> m_vecPreFiles;
     QString m_strPrePicPath;
     QImage m_imagePre;

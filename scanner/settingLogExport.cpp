@@ -22,8 +22,22 @@ Paths paths(bool useSysTempPath, const QString& appDir, const QString& tempLocat
     return p;
 }
 
+ArchiveSlot archiveSlot(const QString& archive)
+{
+    const QFileInfo slot(archive);
+    if (slot.isSymLink())
+        return ArchiveSlot::Refused;
+    if (!slot.exists())
+        return ArchiveSlot::Free;
+    return slot.isFile() ? ArchiveSlot::File : ArchiveSlot::Refused;
+}
+
 bool exportTo(const QString& archive, const Paths& p)
 {
+    if (archiveSlot(archive) == ArchiveSlot::Refused) {
+        KLOG_ERROR("archive path {} is not a regular file, log export refused", archive);
+        return false;
+    }
     const bool existed = QFileInfo(p.tempFolder).isDir();
     if (existed)
         KLOG_INFO("exist not need create");

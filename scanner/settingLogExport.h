@@ -20,8 +20,15 @@ struct Paths {
 // on, below tempLocation + "/scan".
 Paths paths(bool useSysTempPath, const QString& appDir, const QString& tempLocation, const QString& programLogName);
 
+// What stands at the archive's path: nothing, a regular file (which the
+// archive replaces), or anything else (a folder, a link, even a dangling one)
+// that the export refuses to touch.
+enum class ArchiveSlot { Free, File, Refused };
+ArchiveSlot archiveSlot(const QString& archive);
+
 // Copies both logs into the temporary folder, zips it into archive and
-// removes it again. True when the temporary folder was removed at the end.
+// removes it again. True when the temporary folder was removed at the end;
+// false at once, with nothing copied, when the archive's path is refused.
 bool exportTo(const QString& archive, const Paths& paths);
 
 } // namespace settingLogExport

@@ -68,4 +68,9 @@ void drawAreaLabels(QPainter& painter, const QRect& area)
     painter.drawText(QPoint(area.left(), area.top() - 18), pos);
 }
 
+int answerDeadlineMs(bool rs4)
+{
+    return rs4 ? 55000 : 45000;
+}
+
 } // namespace settingPreviewRules

@@ -37,4 +37,9 @@ QVector<QRect> handles(const QRect& area);
 // top - 18.
 void drawAreaLabels(QPainter& painter, const QRect& area);
 
+// How long the window waits for a preview before it tells the user that the
+// device did not answer: the device library's exchange time-out (45 s; 55 s
+// for the RS4 family's network link).
+int answerDeadlineMs(bool rs4);
+
 } // namespace settingPreviewRules

@@ -14,6 +14,30 @@ bool contains(const QString& text, const QString& name)
     return text.contains(name, Qt::CaseSensitive);
 }
 
+OptionList optionList(const QString& text, const OptionListRule& rule, const QStringList& taken)
+{
+    OptionList list{text, {}};
+    QStringList parts = text.split(QLatin1Char('%'), Qt::KeepEmptyParts);
+    if (parts.size() < rule.minParts) {
+        list.text = rule.fallback;
+        KLOG_INFO(fmt::runtime(rule.defaultLog), list.text);
+        parts = list.text.split(QLatin1Char('%'), Qt::KeepEmptyParts);
+    }
+    QStringList seen = taken;
+    for (const QString& part : parts.mid(rule.skip)) {
+        KLOG_INFO(fmt::runtime(rule.addLog), part);
+        if (part.isEmpty())
+            continue;
+        if (seen.contains(part)) {
+            KLOG_WARN("option {} offered already", part);
+            continue;
+        }
+        seen << part;
+        list.entries << part;
+    }
+    return list;
+}
+
 QStringList fileFormats(const QString& deviceName, const QString& deviceColor, const QString& formatsColor,
                         const QString& formatsVk7)
 {
@@ -30,24 +54,15 @@ QStringList fileFormats(const QString& deviceName, const QString& deviceColor, c
         text = kDefaultFileFormats;
     }
     KLOG_WARN("use new ori strFileFormat is {}", text);
-    QStringList parts = text.split(QLatin1Char('%'), Qt::KeepEmptyParts);
-    if (parts.size() < 2) {
-        KLOG_INFO("ori FileFormat default {}", kDefaultFileFormats);
-        parts = kDefaultFileFormats.split(QLatin1Char('%'), Qt::KeepEmptyParts);
-    }
-    QStringList formats;
-    for (const QString& part : qAsConst(parts)) {
-        KLOG_INFO("add ori FileFormat is {}", part);
-        if (part.isEmpty())
-            continue;
-        // A second entry would leave the first without a value in the map.
-        if (formats.contains(part)) {
-            KLOG_WARN("file format {} offered already", part);
-            continue;
-        }
-        formats << part;
-    }
-    return formats;
+    static const OptionListRule rule{2, kDefaultFileFormats, "ori FileFormat default {}", 0, "add ori FileFormat is {}"};
+    return optionList(text, rule).entries;
+}
+
+OptionList oriSizes(const QString& text)
+{
+    static const OptionListRule rule{3, QStringLiteral("auto%a4%b5%letter%legal%"), "ori size use default {}", 3,
+                                     "add ori size is {}"};
+    return optionList(text, rule, {QStringLiteral("auto"), QStringLiteral("a4"), QStringLiteral("b5")});
 }
 
 bool isMultiScan(const QString& deviceName, const QString& vn8MultiScanModels, const QString& usbVidPid,

@@ -33,12 +33,35 @@ int indexOf(const QMap<K, int>& map, const K& value)
 // empty name is contained in any text.
 bool contains(const QString& text, const QString& name);
 
+// A "%"-separated option list of the configuration: the text used (the
+// configured one, or the fallback when it has fewer than minParts parts) and
+// its entries, the parts from skip on without empty parts and without a part
+// given before or already in taken (a repeat would leave the earlier entry
+// without a value in its map). Each part is logged with addLog, a fallback
+// with defaultLog.
+struct OptionList {
+    QString text;
+    QStringList entries;
+};
+struct OptionListRule {
+    int minParts;
+    QString fallback;
+    const char* defaultLog;
+    int skip;
+    const char* addLog;
+};
+OptionList optionList(const QString& text, const OptionListRule& rule, const QStringList& taken = QStringList());
+
 // The file-format list the generic page offers: FileFormatColor for a device
 // whose name the deviceColor text contains, FileFormatVk7 otherwise; an empty
-// text, or one of fewer than two "%"-parts, gives "pdf%tiff%jpeg". Empty parts
-// are skipped, and a format given twice is offered once, at its first place.
+// text, or one of fewer than two "%"-parts, gives "pdf%tiff%jpeg".
 QStringList fileFormats(const QString& deviceName, const QString& deviceColor, const QString& formatsColor,
                         const QString& formatsVk7);
+
+// The configured original sizes of the RS4 family beyond auto, a4 and b5,
+// which the box always offers first: the fourth and further parts; a list of
+// fewer than three parts gives "auto%a4%b5%letter%legal%".
+OptionList oriSizes(const QString& text);
 
 // Multi-scan device: the name is a member of the VN8 multi-scan list, or the
 // upper-cased USB identification is contained in the Q5700 multi-scan list.

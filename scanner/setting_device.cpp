@@ -9,11 +9,12 @@
 #include "settingScanRules.h"
 #include "ui_setting.h"
 
+#include <QScopeGuard>
+
 using settingScanRules::contains;
 
 namespace {
 
-const QString kDefaultOriSizes = QStringLiteral("auto%a4%b5%letter%legal%");
 const QString kPwOriSizes = QStringLiteral("auto;a4;b5;a5;a5_r;invoice;invoice_r");
 
 // The USB identification text of the device information's fields: for
@@ -67,6 +68,9 @@ QString usbVidPidOf(const QString& connType, const QString& deviceInfo, const QS
 bool setting::init(QString first, QString deviceInfo)
 {
     KLOG_WARN("set ui init... {} ", deviceInfo);
+    // The set-up tells the user nothing: what a rule corrects is only logged.
+    m_bSettingUp = true;
+    const auto settingUpEnds = qScopeGuard([this] { m_bSettingUp = false; });
     ui->gbJpgToPdf->show();
     ui->btnLogOut->hide();
     m_strUsbVidPid.clear();
@@ -299,16 +303,9 @@ void setting::initRS4SetUiShowEn()
                 sizeList = kyvCommon::getOriSizeNewSizeTypeDuplex();
             }
             KLOG_WARN("use new ori size is {}", sizeList);
-            QStringList parts = sizeList.split(QLatin1Char('%'), Qt::KeepEmptyParts);
-            if (parts.size() < 3) {
-                sizeList = kDefaultOriSizes;
-                KLOG_INFO("ori size use default {}", sizeList);
-                parts = sizeList.split(QLatin1Char('%'), Qt::KeepEmptyParts);
-            }
-            for (const QString& part : parts.mid(3)) {
-                KLOG_INFO("add ori size is {}", part);
-                if (part.isEmpty())
-                    continue;
+            const settingScanRules::OptionList sizes = settingScanRules::oriSizes(sizeList);
+            sizeList = sizes.text;
+            for (const QString& part : sizes.entries) {
                 mapOriginalSize.insert(part, size->count());
                 size->addItem(part);
             }

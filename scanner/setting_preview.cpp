@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 
 namespace {
@@ -115,9 +116,26 @@ void setting::waitForPreScanFinish(const QFuture<QVector<QString>>& future)
     // A window closed for good during the wait takes the watcher along: the
     // wait ends then too, and nothing after it touches the window.
     connect(watcher, &QObject::destroyed, &loop, &QEventLoop::quit);
+    // A device that takes the link and never answers: the wait ends within the
+    // exchange time-out and the user is told; the watcher still takes the
+    // job's end (the buttons come back then).
+    const int deadlineMs =
+        m_previewDeadlineMs > 0 ? m_previewDeadlineMs : settingPreviewRules::answerDeadlineMs(m_bIsRS4);
+    bool unanswered = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, [&unanswered, &loop, deadlineMs] {
+        KLOG_WARN("preview got no answer within {} ms, the wait ends", deadlineMs);
+        unanswered = true;
+        loop.quit();
+    });
+    deadline.start(deadlineMs);
     watcher->setFuture(future);
+    const QPointer<setting> self(this);
     loop.exec();
     KLOG_INFO("pre scan finish event loop exit......");
+    if (unanswered && self)
+        modalPrompt::warning(this, m_strWarnTitle, m_strPreviewNoAnswer, QMessageBox::Ok);
 }
 
 void setting::preScanFinished(const QVector<QString>& files, int resultCount)

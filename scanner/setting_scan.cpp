@@ -139,7 +139,7 @@ void setting::on_comOriginalSize_currentIndexChanged(const QString& arg1)
     const std::optional<QString> value = takeTextChoice(arg1, mapOriginalSize, ui->comOriginalSize, choice);
     if (value && *value == QLatin1String("legal")) {
         KLOG_INFO("ori size legal use feeder do scan");
-        emit sigSendSetErrMsg(m_strLegalMsg);
+        ruleMessage(m_strLegalMsg);
         ui->comOriginalSource->setCurrentIndex(indexOf(mapOriginalSource, QStringLiteral("feeder")));
     }
 }

@@ -11,8 +11,10 @@
 #include "ui_setting.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 using settingScanRules::indexOf;
+using settingScanRules::valueAt;
 
 namespace {
 
@@ -188,27 +190,70 @@ void setting::initSetUiShowEn()
 
 // --- Showing a stored record ------------------------------------------------------
 
+template <typename K>
+void setting::settleEntry(QComboBox* box, const QMap<K, int>& map, int index, K JivScannerParam::*field,
+                          const char* key, void (setting::*handler)(const QString&))
+{
+    if (!map.isEmpty() && !map.contains(paramEn->*field))
+        KLOG_WARN("stored {} {} is not offered, {} taken", key, paramEn->*field, valueAt(map, index));
+    if (box->currentIndex() != index) {
+        box->setCurrentIndex(index);
+        return;
+    }
+    if (map.isEmpty() || index < 0 || paramEn->*field == valueAt(map, index))
+        return;
+    (this->*handler)(box->currentText());
+}
+
+template void setting::settleEntry<QString>(QComboBox*, const QMap<QString, int>&, int, QString JivScannerParam::*,
+                                            const char*, void (setting::*)(const QString&));
+
 // Each step reads the record as the handlers of the steps before left it: a
-// change of a box runs its handler at once, which writes the record back.
+// change of a box runs its handler at once, which writes the record back. A
+// stored value the lists lack settles to the entry shown. The rules' messages
+// wait for the end, each shown once.
 bool setting::setUiFromScanParam()
 {
-    ui->comColorMode->setCurrentIndex(indexOf(mapColorMode, paramEn->ColorMode));
-    ui->comOriginalSource->setCurrentIndex(indexOf(mapOriginalSource, paramEn->OriginalSource));
-    ui->comOriginalSize->setCurrentIndex(indexOf(mapOriginalSize, paramEn->OriginalSize));
-    ui->comResolution->setCurrentIndex(indexOf(mapResolution, paramEn->Resolution));
-    ui->comDuplexMode->setCurrentIndex(indexOf(mapDuplexMode, paramEn->DuplexMode));
-    ui->comFileFormat->setCurrentIndex(indexOf(mapFileFormat, paramEn->FileFormat));
-    ui->comExposureMode->setCurrentIndex(indexOf(mapExposureMode, paramEn->ExposureMode));
-    ui->comExposureLevel->setCurrentIndex(indexOf(mapExposureLevel, paramEn->ExposureLevel));
+    const auto show = [this](QComboBox* box, const auto& map, auto field, const char* key, auto handler) {
+        settleEntry(box, map, indexOf(map, paramEn->*field), field, key, handler);
+    };
+    ++m_showingStored;
+    show(ui->comColorMode, mapColorMode, &JivScannerParam::ColorMode, "ColorMode",
+         &setting::on_comColorMode_currentIndexChanged);
+    show(ui->comOriginalSource, mapOriginalSource, &JivScannerParam::OriginalSource, "OriginalSource",
+         &setting::on_comOriginalSource_currentIndexChanged);
+    show(ui->comOriginalSize, mapOriginalSize, &JivScannerParam::OriginalSize, "OriginalSize",
+         &setting::on_comOriginalSize_currentIndexChanged);
+    show(ui->comResolution, mapResolution, &JivScannerParam::Resolution, "Resolution",
+         &setting::on_comResolution_currentIndexChanged);
+    show(ui->comDuplexMode, mapDuplexMode, &JivScannerParam::DuplexMode, "DuplexMode",
+         &setting::on_comDuplexMode_currentIndexChanged);
+    show(ui->comFileFormat, mapFileFormat, &JivScannerParam::FileFormat, "FileFormat",
+         &setting::on_comFileFormat_currentIndexChanged);
+    show(ui->comExposureMode, mapExposureMode, &JivScannerParam::ExposureMode, "ExposureMode",
+         &setting::on_comExposureMode_currentIndexChanged);
+    show(ui->comExposureLevel, mapExposureLevel, &JivScannerParam::ExposureLevel, "ExposureLevel",
+         &setting::on_comExposureLevel_currentIndexChanged);
     ui->leSysSetFileName->setText(paramEn->FileName);
-    ui->comCompression->setCurrentIndex(indexOf(mapCompression, paramEn->Compression));
-    ui->comCompressionRatio->setCurrentIndex(indexOf(mapCompressionRatio, paramEn->CompressionRatio));
-    ui->comDuplexDir->setCurrentIndex(indexOf(mapDuplexDir, paramEn->DuplexDir));
-    ui->comDuplexMode->setCurrentIndex(indexOf(mapDuplexMode, paramEn->DuplexMode));
-    ui->comSpecialMode->setCurrentIndex(indexOf(mapSpecialMode, paramEn->SpecialMode));
+    show(ui->comCompression, mapCompression, &JivScannerParam::Compression, "Compression",
+         &setting::on_comCompression_currentIndexChanged);
+    show(ui->comCompressionRatio, mapCompressionRatio, &JivScannerParam::CompressionRatio, "CompressionRatio",
+         &setting::on_comCompressionRatio_currentIndexChanged);
+    show(ui->comDuplexDir, mapDuplexDir, &JivScannerParam::DuplexDir, "DuplexDir",
+         &setting::on_comDuplexDir_currentIndexChanged);
+    show(ui->comDuplexMode, mapDuplexMode, &JivScannerParam::DuplexMode, "DuplexMode",
+         &setting::on_comDuplexMode_currentIndexChanged);
+    show(ui->comSpecialMode, mapSpecialMode, &JivScannerParam::SpecialMode, "SpecialMode",
+         &setting::on_comSpecialMode_currentIndexChanged);
     ui->comImpermeability->setCurrentIndex(indexOf(mapImpermeability, paramEn->Impermeability ? kYes : kNo));
-    ui->comOriginalMedium->setCurrentIndex(indexOf(mapOriginalMedium, paramEn->OriginalMedium));
+    show(ui->comOriginalMedium, mapOriginalMedium, &JivScannerParam::OriginalMedium, "OriginalMedium",
+         &setting::on_comOriginalMedium_currentIndexChanged);
     ui->comPlatenScan->setCurrentIndex(indexOf(mapNextScanDialog, paramEn->NextScanDialog ? kYes : kNo));
+    if (--m_showingStored == 0) {
+        const QStringList held = std::exchange(m_heldRuleMessages, QStringList());
+        for (const QString& text : held)
+            ruleMessage(text);
+    }
     return true;
 }
 

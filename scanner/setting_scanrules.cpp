@@ -26,7 +26,22 @@ bool setting::isRS4()
 
 void setting::selectFileFormat(const QString& value)
 {
-    ui->comFileFormat->setCurrentIndex(indexOf(mapFileFormat, value));
+    settleEntry(ui->comFileFormat, mapFileFormat, indexOf(mapFileFormat, value), &JivScannerParam::FileFormat,
+                "FileFormat", &setting::on_comFileFormat_currentIndexChanged);
+}
+
+void setting::ruleMessage(const QString& text)
+{
+    if (m_showingStored > 0) {
+        if (!m_heldRuleMessages.contains(text))
+            m_heldRuleMessages << text;
+        return;
+    }
+    if (m_bSettingUp) {
+        KLOG_INFO("set-up rule message not shown: {}", text);
+        return;
+    }
+    emit sigSendSetErrMsg(text);
 }
 
 // --- Handlers that run the rules ----------------------------------------------------
@@ -113,7 +128,7 @@ void setting::checkIsSupport600dpi()
         return;
     const QString message = settingScanRules::dpi600Message(m_str600DpiMsg, facts.resolution);
     KLOG_INFO("1200 600dpi use color jpeg formate");
-    emit sigSendSetErrMsg(message);
+    ruleMessage(message);
     selectFileFormat(QStringLiteral("jpeg"));
 }
 
@@ -128,7 +143,7 @@ void setting::checkIsSupportBlackJpg(bool bShowMsg)
     if (!settingScanRules::monochromeNeedsPdf(paramEn->ColorMode, paramEn->FileFormat))
         return;
     if (bShowMsg)
-        emit sigSendSetErrMsg(m_strMonoPdfMsg);
+        ruleMessage(m_strMonoPdfMsg);
     selectFileFormat(QStringLiteral("pdf"));
 }
 

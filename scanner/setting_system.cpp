@@ -382,6 +382,11 @@ void setting::on_btnLogOut_clicked()
         return;
     }
     const QString archive = folder + QStringLiteral("/scan-log.zip");
+    if (settingLogExport::archiveSlot(archive) == settingLogExport::ArchiveSlot::Refused) {
+        KLOG_WARN("archive path {} is not a regular file, log export refused", archive);
+        modalPrompt::warning(this, m_strWarnTitle, m_strLogArchiveRefused, QMessageBox::Ok);
+        return;
+    }
     const settingLogExport::Paths paths = settingLogExport::paths(
         kyvCommon::getLogUseSysTempPath(), QCoreApplication::applicationDirPath(),
         QStandardPaths::writableLocation(QStandardPaths::TempLocation), kyvCommon::getLogFileName());

@@ -8,6 +8,7 @@
 #include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QUdpSocket>
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +106,22 @@ QString senderIpv4(const QHostAddress& sender)
     return QHostAddress(ok ? ipv4 : 0u).toString();
 }
 
+QString replyRecord(const QString& replyText, const QHostAddress& sender)
+{
+    bool ipv4 = false;
+    sender.toIPv4Address(&ipv4);
+    if (!ipv4) {
+        KLOG_WARN("reply from {} has no IPv4 address, skip", sender.toString());
+        return QString();
+    }
+    const QString address = senderIpv4(sender);
+    if (replyText.contains(QLatin1Char(';'))) {
+        KLOG_WARN("reply {} from {} holds ';', skip", replyText, address);
+        return QString();
+    }
+    return QStringLiteral("net;%1;%2").arg(replyText, address);
+}
+
 ReplyRule acceptReply(const QString& replyText, const QString& acceptedText, const QString& showAll)
 {
     const QString model = modelName(replyText);
@@ -145,6 +162,17 @@ bool isDottedIpv4(const QString& text)
             return false;
     }
     return true;
+}
+
+bool isUnspecifiedOrBroadcast(const QString& text)
+{
+    if (!isDottedIpv4(text))
+        return false;
+    const QStringList parts = text.split(QLatin1Char('.'));
+    auto all = [&parts](int value) {
+        return std::all_of(parts.begin(), parts.end(), [value](const QString& p) { return p.toInt() == value; });
+    };
+    return all(0) || all(255);
 }
 
 } // namespace discovery

@@ -48,6 +48,11 @@ QString modelName(const QString& replyText);
 // The sender in dotted IPv4 form: an IPv4-mapped IPv6 address gives its plain
 // IPv4 text, any other non-IPv4 sender "0.0.0.0".
 QString senderIpv4(const QHostAddress& sender);
+// The device information string "net;<reply text>;<sender>" of an accepted
+// reply: its name field is the reply text and its address the sender's. Empty
+// (and logged) when the reply cannot give one: the text holds ";", which would
+// make fields of its own, or the sender has no IPv4 address.
+QString replyRecord(const QString& replyText, const QHostAddress& sender);
 
 // Which rule accepted a reply text; the first that holds, in this order.
 enum class ReplyRule { None, WholeText, ModelName, ShowAll, Ph, Holmcrest };
@@ -59,5 +64,8 @@ ReplyRule acceptReply(const QString& replyText, const QString& acceptedText, con
 // A dotted IPv4 address of four decimal parts 0..255, nothing else (no host
 // names, no short forms): the only remembered addresses that are pinged.
 bool isDottedIpv4(const QString& text);
+// A dotted IPv4 text (leading zeros allowed) of 0.0.0.0, which reaches the
+// local machine, or of 255.255.255.255: never a device's address.
+bool isUnspecifiedOrBroadcast(const QString& text);
 
 } // namespace discovery

@@ -30,8 +30,11 @@ QVector<QString> readAccepted(QUdpSocket* socket, const QString& acceptedText, c
         }
         if (discovery::acceptReply(text, acceptedText, showAll) == discovery::ReplyRule::None)
             continue;
+        const QString record = discovery::replyRecord(text, sender);
+        if (record.isEmpty())
+            continue;
         KLOG_INFO("find device name is {}", text);
-        accepted.append(QStringLiteral("net;%1;%2").arg(text, discovery::senderIpv4(sender)));
+        accepted.append(record);
     }
     return accepted;
 }

@@ -50,8 +50,8 @@ QString recordToAdd(const QString& value, const QVector<QString>& found)
     }
 
     // only an address the ping tool reads as nothing but an address
-    if (!discovery::isDottedIpv4(address)) {
-        KLOG_WARN("remembered address {} is not an IPv4 address, not pinged", address);
+    if (!discovery::isDottedIpv4(address) || discovery::isUnspecifiedOrBroadcast(address)) {
+        KLOG_WARN("remembered address {} is no device's IPv4 address, not pinged", address);
         return QString();
     }
     KLOG_INFO("find it then do ping test");

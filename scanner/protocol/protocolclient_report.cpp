@@ -25,6 +25,15 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     }
 
     KLOG_INFO("scan fail error code: {} Description {}", code, result->Description);
+    // The library words its own stop of a scan for USB on every link: over
+    // the network the scan is only said to be cancelled.
+    if (code == 9 && link().connectType == connectTypeNet) {
+        const QString usbWords = QStringLiteral("usb do cacel scan");
+        if (result->Description == usbWords)
+            result->Description = covertDescription(code, QString());
+        if (result->ErrorDetails == usbWords)
+            result->ErrorDetails.clear();
+    }
     // A paper jam is marked "JAM" in the device's own texts.
     const bool paperJam = result->Description.contains(QLatin1String("JAM")) ||
                           result->ErrorDetails.contains(QLatin1String("JAM"));

@@ -19,6 +19,11 @@ QFileInfoList entriesOf(const QString& folder)
 
 bool ZipTool::compressDir(QString archive, QString folder, bool bDelete)
 {
+    // A link there (a dangling one too) would be written through.
+    if (QFileInfo(archive).isSymLink()) {
+        qDebug() << "archive path is a link, refused";
+        return false;
+    }
     if (QFileInfo::exists(archive))
         deleteFolder(archive);
     if (!JlCompress::compressDir(archive, folder, true)) {
@@ -42,6 +47,12 @@ bool ZipTool::compressDir(QString archive, QString folder, bool bDelete)
 void ZipTool::deleteFolder(const QString& path)
 {
     qDebug() << "deleteFolder";
+    // A link goes itself; what it points to is never walked.
+    if (QFileInfo(path).isSymLink()) {
+        QFile::remove(path);
+        qDebug() << "deleteFolder succeed";
+        return;
+    }
     QFileInfoList list = entriesOf(path);
     bool removed = true;
     while (!list.isEmpty() && removed) {

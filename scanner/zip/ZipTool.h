@@ -8,11 +8,13 @@ class ZipTool
 {
 public:
     // Zips every file of folder (sub-folders included) into archive, which a
-    // folder of that name leaves first. True only when the archive was made
-    // and, as bDelete asks, the folder was removed afterwards.
+    // folder of that name leaves first; a link at archive is refused. True
+    // only when the archive was made and, as bDelete asks, the folder was
+    // removed afterwards.
     static bool compressDir(QString archive, QString folder, bool bDelete);
     // Removes the folder with everything in it that can be removed. Each
     // entry is tried once per pass; the walk ends when a pass removes nothing.
+    // Links are removed, never followed (path itself included).
     static void deleteFolder(const QString& path);
     // The entry names of the archive.
     static QStringList getFileList(QString archive);

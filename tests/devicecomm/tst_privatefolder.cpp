@@ -42,6 +42,7 @@ private slots:
     void logSinkAppendsToOwnFile();
     void logSinkRefusesAnythingElse_data();
     void logSinkRefusesAnythingElse();
+    void logSinkWritesOnlyToTheFileItChecked();
 
 private:
     QString path(const QString& rel) const { return m_dir->filePath(rel); }
@@ -175,6 +176,30 @@ void tst_privatefolder::logSinkRefusesAnythingElse()
     }
     QCOMPARE(testutil::readAll(path("victim/data")), victim);
     QVERIFY(!QFileInfo::exists(path("victim/new")));
+}
+
+// The name is looked at once: a link put in place of the log file later is
+// never written through, neither by a record nor when the size limit empties
+// the file, and the file that was checked keeps receiving the records.
+void tst_privatefolder::logSinkWritesOnlyToTheFileItChecked()
+{
+    const QString log = path("base/a.log");
+    const QByteArray victim = QByteArray(4000, 'v');
+    QVERIFY(writeFile(path("victim/data"), victim));
+    spdlog::logger logger("t", jivcomm::openLogSink(log, 300));
+    logger.set_pattern("%v");
+    logger.info("first");
+    logger.flush();
+    QVERIFY(QFile::rename(log, path("base/checked.log")));
+    QVERIFY(QFile::link(path("victim/data"), log));
+
+    logger.info("second");
+    logger.flush();
+    QCOMPARE(testutil::readAll(path("base/checked.log")), QByteArray("first\nsecond\n"));
+    logger.info(std::string(400, 'x')); // past the limit: the file is emptied, then holds this record
+    logger.flush();
+    QCOMPARE(testutil::readAll(path("victim/data")), victim);
+    QCOMPARE(testutil::readAll(path("base/checked.log")), QByteArray(400, 'x') + "\n");
 }
 
 QTEST_GUILESS_MAIN(tst_privatefolder)

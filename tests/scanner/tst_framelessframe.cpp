@@ -28,6 +28,8 @@ private slots:
     void hoverCursorFollowsZones();
     void cornerPressMovesLeftAndTop();
     void tooSmallStepSkippedThenWholeMovementApplied();
+    void minimumSizeFromEachEdge_data();
+    void minimumSizeFromEachEdge();
     void titleDragMovesWindow();
     void doubleClickOnTitleTogglesMaximised();
     void rightPressRecordsOnly();
@@ -118,21 +120,33 @@ void tst_framelessframe::resizedGeometry_data()
     QTest::addColumn<int>("zone");
     QTest::addColumn<QPoint>("delta");
     QTest::addColumn<std::optional<QRect>>("expected");
+    QTest::addColumn<QSize>("minimum"); // the window's own
+    QTest::addColumn<QSize>("maximum");
     const QRect press(100, 100, 400, 500); // right 499, bottom 599
     auto edges = [](int l, int t, int r, int b) { return std::optional<QRect>(QRect(QPoint(l, t), QPoint(r, b))); };
-    QTest::newRow("11") << 11 << QPoint(-5, -7) << edges(95, 93, 499, 599);
-    QTest::newRow("12") << 12 << QPoint(-5, -7) << edges(100, 93, 499, 599);
-    QTest::newRow("13") << 13 << QPoint(5, -7) << edges(100, 93, 504, 599);
-    QTest::newRow("21") << 21 << QPoint(-5, -7) << edges(95, 100, 499, 599);
-    QTest::newRow("23") << 23 << QPoint(5, 7) << edges(100, 100, 504, 599);
-    QTest::newRow("31") << 31 << QPoint(-5, 7) << edges(95, 100, 499, 606);
-    QTest::newRow("32") << 32 << QPoint(5, 7) << edges(100, 100, 499, 606);
-    QTest::newRow("33") << 33 << QPoint(5, 7) << edges(100, 100, 504, 606);
-    QTest::newRow("22 moves nothing") << 22 << QPoint(5, 7) << std::optional<QRect>(press);
-    QTest::newRow("width 200 kept") << 23 << QPoint(-200, 0) << edges(100, 100, 299, 599);
-    QTest::newRow("width 199 refused") << 23 << QPoint(-201, 0) << std::optional<QRect>();
-    QTest::newRow("height 300 kept") << 12 << QPoint(0, 200) << edges(100, 300, 499, 599);
-    QTest::newRow("height 299 refused") << 12 << QPoint(0, 201) << std::optional<QRect>();
+    QTest::newRow("11") << 11 << QPoint(-5, -7) << edges(95, 93, 499, 599) << QSize() << QSize();
+    QTest::newRow("12") << 12 << QPoint(-5, -7) << edges(100, 93, 499, 599) << QSize() << QSize();
+    QTest::newRow("13") << 13 << QPoint(5, -7) << edges(100, 93, 504, 599) << QSize() << QSize();
+    QTest::newRow("21") << 21 << QPoint(-5, -7) << edges(95, 100, 499, 599) << QSize() << QSize();
+    QTest::newRow("23") << 23 << QPoint(5, 7) << edges(100, 100, 504, 599) << QSize() << QSize();
+    QTest::newRow("31") << 31 << QPoint(-5, 7) << edges(95, 100, 499, 606) << QSize() << QSize();
+    QTest::newRow("32") << 32 << QPoint(5, 7) << edges(100, 100, 499, 606) << QSize() << QSize();
+    QTest::newRow("33") << 33 << QPoint(5, 7) << edges(100, 100, 504, 606) << QSize() << QSize();
+    QTest::newRow("22 moves nothing") << 22 << QPoint(5, 7) << std::optional<QRect>(press) << QSize() << QSize();
+    QTest::newRow("width 200 kept") << 23 << QPoint(-200, 0) << edges(100, 100, 299, 599) << QSize() << QSize();
+    QTest::newRow("width 199 refused") << 23 << QPoint(-201, 0) << std::optional<QRect>() << QSize() << QSize();
+    QTest::newRow("height 300 kept") << 12 << QPoint(0, 200) << edges(100, 300, 499, 599) << QSize() << QSize();
+    QTest::newRow("height 299 refused") << 12 << QPoint(0, 201) << std::optional<QRect>() << QSize() << QSize();
+    QTest::newRow("own minimum width kept") << 21 << QPoint(50, 0) << edges(150, 100, 499, 599) << QSize(350, 420)
+                                            << QSize();
+    QTest::newRow("own minimum width refused") << 21 << QPoint(51, 0) << std::optional<QRect>() << QSize(350, 420)
+                                               << QSize();
+    QTest::newRow("own minimum height refused") << 12 << QPoint(0, 81) << std::optional<QRect>() << QSize(350, 420)
+                                                << QSize();
+    QTest::newRow("own maximum width refused") << 23 << QPoint(101, 0) << std::optional<QRect>() << QSize()
+                                               << QSize(500, 600);
+    QTest::newRow("own maximum height kept") << 32 << QPoint(0, 100) << edges(100, 100, 499, 699) << QSize()
+                                             << QSize(500, 600);
 }
 
 void tst_framelessframe::resizedGeometry()
@@ -140,7 +154,12 @@ void tst_framelessframe::resizedGeometry()
     QFETCH(int, zone);
     QFETCH(QPoint, delta);
     QFETCH(std::optional<QRect>, expected);
-    QCOMPARE(framelessFrame::resizedGeometry(QRect(100, 100, 400, 500), zone, delta), expected);
+    QFETCH(QSize, minimum);
+    QFETCH(QSize, maximum);
+    QCOMPARE(framelessFrame::resizedGeometry(QRect(100, 100, 400, 500), zone, delta,
+                                             minimum.isValid() ? minimum : QSize(0, 0),
+                                             maximum.isValid() ? maximum : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)),
+             expected);
 }
 
 void tst_framelessframe::dpiObjectRate_data()
@@ -234,6 +253,46 @@ void tst_framelessframe::tooSmallStepSkippedThenWholeMovementApplied()
     QCOMPARE(w.widget.height(), 500);
     w.send(QEvent::MouseMove, bottom + QPoint(0, -200));
     QCOMPARE(w.widget.height(), 300);
+}
+
+// A window whose minimum (its form's, here 350 x 420) is above the frame's
+// own: a drag from any edge that would make it smaller leaves the geometry
+// as it is (no edge is pushed along), and a drag within the minimum still
+// resizes from the press geometry.
+void tst_framelessframe::minimumSizeFromEachEdge_data()
+{
+    QTest::addColumn<QPoint>("press"); // in window coordinates
+    QTest::addColumn<QPoint>("tooFar");
+    QTest::addColumn<QPoint>("within");
+    QTest::addColumn<QRect>("resized"); // after the move within
+    QTest::newRow("11") << QPoint(3, 3) << QPoint(100, 100) << QPoint(20, 30) << QRect(120, 130, 380, 470);
+    QTest::newRow("12") << QPoint(200, 3) << QPoint(0, 100) << QPoint(0, 30) << QRect(100, 130, 400, 470);
+    QTest::newRow("13") << QPoint(395, 3) << QPoint(-100, 100) << QPoint(-20, 30) << QRect(100, 130, 380, 470);
+    QTest::newRow("21") << QPoint(3, 200) << QPoint(100, 0) << QPoint(20, 0) << QRect(120, 100, 380, 500);
+    QTest::newRow("23") << QPoint(395, 200) << QPoint(-100, 0) << QPoint(-20, 0) << QRect(100, 100, 380, 500);
+    QTest::newRow("31") << QPoint(3, 495) << QPoint(100, -100) << QPoint(20, -30) << QRect(120, 100, 380, 470);
+    QTest::newRow("32") << QPoint(200, 495) << QPoint(0, -100) << QPoint(0, -30) << QRect(100, 100, 400, 470);
+    QTest::newRow("33") << QPoint(395, 495) << QPoint(-100, -100) << QPoint(-20, -30) << QRect(100, 100, 380, 470);
+}
+
+void tst_framelessframe::minimumSizeFromEachEdge()
+{
+    QFETCH(QPoint, press);
+    QFETCH(QPoint, tooFar);
+    QFETCH(QPoint, within);
+    QFETCH(QRect, resized);
+    Window w;
+    w.widget.setMinimumSize(350, 420);
+    const QPoint at = w.at(press.x(), press.y());
+    w.send(QEvent::MouseButtonPress, at);
+    QVERIFY(w.frame->isResizing());
+    w.send(QEvent::MouseMove, at + tooFar);
+    QCOMPARE(w.widget.geometry(), QRect(100, 100, 400, 500));
+    w.send(QEvent::MouseMove, at + tooFar + tooFar);
+    QCOMPARE(w.widget.geometry(), QRect(100, 100, 400, 500));
+    w.send(QEvent::MouseMove, at + within);
+    QCOMPARE(w.widget.geometry(), resized);
+    w.send(QEvent::MouseButtonRelease, at + within);
 }
 
 void tst_framelessframe::titleDragMovesWindow()

@@ -4,6 +4,7 @@
 
 #include "SingleApplication.h"
 #include "appStartup.h"
+#include "childprocess.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "protocol/appconfig.h"
@@ -19,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pwd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -26,6 +28,8 @@ namespace {
 
 constexpr int kStartTimeoutMs = 15000;
 const QString exeName = QStringLiteral("korvoScanner");
+// Given as the runtime folder: the child's environment has no XDG_RUNTIME_DIR.
+const QString noRuntimeDir = QStringLiteral("<unset>");
 
 bool writeFile(const QString& path, const QByteArray& content)
 {
@@ -41,70 +45,29 @@ QByteArray readFile(const QString& path)
 
 // One child korvoScanner with its own temporary folder, which also holds the
 // single-instance socket, so test runs never see each other or a user's instance.
-class Instance
+QProcessEnvironment childEnvironment(const QString& tmpDir, const QString& locale, const QString& runtimeDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), tmpDir);
+    if (runtimeDir == noRuntimeDir)
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.isEmpty() ? tmpDir : runtimeDir);
+    env.insert(QStringLiteral("KORVO_AUTO_ANSWER"), QStringLiteral("default"));
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    env.remove(QStringLiteral("LANG"));
+    return env;
+}
+
+class Instance : public testutil::ChildProcess
 {
 public:
     Instance(const QString& program, const QString& tmpDir, const QString& workDir,
              const QString& locale = QStringLiteral("C"), const QString& runtimeDir = QString())
+        : ChildProcess(program, childEnvironment(tmpDir, locale, runtimeDir), workDir, kStartTimeoutMs)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TMPDIR"), tmpDir);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.isEmpty() ? tmpDir : runtimeDir);
-        env.insert(QStringLiteral("KORVO_AUTO_ANSWER"), QStringLiteral("default"));
-        env.insert(QStringLiteral("LC_ALL"), locale);
-        env.remove(QStringLiteral("LANG"));
-        m_process.setProcessEnvironment(env);
-        m_process.setWorkingDirectory(workDir);
-        m_process.start(program, QStringList());
     }
-    ~Instance()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool finish(int* code)
-    {
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(kStartTimeoutMs))
-            return false;
-        if (m_process.exitStatus() != QProcess::NormalExit)
-            return false;
-        pump();
-        *code = m_process.exitCode();
-        return true;
-    }
-    // Collects what the running child wrote so far.
-    void pump()
-    {
-        m_out += m_process.readAllStandardOutput();
-        m_err += m_process.readAllStandardError();
-    }
-    // Waits until the child wrote text to either stream; false when it ended first.
-    bool waitFor(const QByteArray& text)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < kStartTimeoutMs) {
-            pump();
-            if (m_out.contains(text) || m_err.contains(text))
-                return true;
-            if (m_process.state() == QProcess::NotRunning)
-                return false;
-            m_process.waitForReadyRead(50);
-        }
-        return false;
-    }
-    QByteArray out() const { return m_out; }
-    QByteArray err() const { return m_err; }
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QByteArray m_out;
-    QByteArray m_err;
 };
 
 // Waits until an instance listens on the socket; true once it does.
@@ -138,14 +101,7 @@ bool closedByInstance(const QString& socketPath, const QByteArray& data)
 
 bool sendQuit(const QString& socketPath)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(2000))
-        return false;
-    socket.write(SingleApplication::quitRequest);
-    socket.waitForBytesWritten(2000);
-    socket.disconnectFromServer();
-    return true;
+    return testutil::sendToInstance(socketPath, SingleApplication::quitRequest);
 }
 
 // Lets a started instance come up, asks it to quit as a second start would,
@@ -170,6 +126,42 @@ bool makeStaleSocket(const QString& path)
     const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && ::listen(fd, 1) == 0;
     ::close(fd);
     return bound && QFileInfo::exists(path);
+}
+
+// Makes path another user's folder ("foreign", root only) or a symbolic link
+// to target ("link"); false with the reason when that cannot be done here.
+bool plantForeign(const QString& kind, const QString& path, const QString& target, QString* why)
+{
+    if (kind == QLatin1String("link"))
+        return QFile::link(target, path);
+    if (::geteuid() != 0) {
+        *why = QStringLiteral("needs root to give a folder to another user");
+        return false;
+    }
+    if (!QDir().mkpath(path) || ::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) {
+        *why = QStringLiteral("cannot give a folder to another user here");
+        return false;
+    }
+    return true;
+}
+
+// The rows of what another user can leave where the program wants a folder of its own.
+void addForeignKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("another user's folder") << "foreign";
+    QTest::newRow("symbolic link") << "link";
+}
+
+bool isEmptyFolder(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+}
+
+// The message box of a start that finds no private folder of its own.
+QByteArray folderRefusedBox(const QString& tempLocation)
+{
+    return QStringLiteral("auto-answer: [warn] The program's private folder in %1 cannot be used (").arg(tempLocation).toUtf8();
 }
 
 // What the device search needs; USB discovery with no USB device decides at once (no device, go on).
@@ -202,9 +194,16 @@ private slots:
     void loggingModes_data();
     void loggingModes();
     void unwritableLogFolderKeepsRunning();
-    void tempLogRefusesPlantedLinks_data();
-    void tempLogRefusesPlantedLinks();
+    void tempLogRefusesPlantedLink();
+    void unknownTempLocationCreatesNothingAtRoot_data();
     void unknownTempLocationCreatesNothingAtRoot();
+    void staleLockIsTakenOver_data();
+    void staleLockIsTakenOver();
+    void otherUsersTempFolder_data();
+    void otherUsersTempFolder();
+    void everyPlaceRefusedIsSaidOnce();
+    void reducedLogFolderRefused_data();
+    void reducedLogFolderRefused();
 
     // the start-up steps in-process
     void skinType_data();
@@ -250,10 +249,13 @@ QString tst_startup::installCopy(const QByteArray& ini)
         return QString();
     if (!ini.isNull() && !writeFile(m_app->filePath(QStringLiteral("jivScanConfig.ini")), ini))
         return QString();
-    // the main window also needs the scan settings beside the program
-    const QString scanSet = QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath() + QStringLiteral("/jivScanSetDefault.ini");
-    if (!QFile::copy(scanSet, m_app->filePath(QStringLiteral("jivScanSetDefault.ini"))))
-        return QString();
+    // the main window also needs the scan settings beside the program, and the
+    // start-up's own messages the translations
+    const QString built = QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath();
+    for (const char* name : {"jivScanSetDefault.ini", "jiv_Chinese.qm", "jiv_English.qm", "jiv_Russian.qm"}) {
+        if (!QFile::copy(built + QLatin1Char('/') + QLatin1String(name), m_app->filePath(QLatin1String(name))))
+            return QString();
+    }
     return exe;
 }
 
@@ -602,62 +604,71 @@ void tst_startup::unwritableLogFolderKeepsRunning()
     QVERIFY(a.out().contains("main ui init finish"));
 }
 
-void tst_startup::tempLogRefusesPlantedLinks_data()
+// Another user's link where the log file belongs: nothing is written through
+// it, the program logs to the console with the reason and keeps running. (A
+// link at the private folder itself moves the log to the per-user folder:
+// otherUsersTempFolder.)
+void tst_startup::tempLogRefusesPlantedLink()
 {
-    QTest::addColumn<QString>("plant");     // below TMPDIR
-    QTest::addColumn<QString>("reason");
-    QTest::addColumn<bool>("folderRefused"); // the instance then lives in XDG_RUNTIME_DIR
-
-    QTest::newRow("link at the log file") << "scan/logs/korvoScanner.log" << "korvoScanner.log is a symbolic link"
-                                          << false;
-    QTest::newRow("link at the private folder") << "scan" << "/scan is a symbolic link" << true;
-}
-
-// Another user's link where the log belongs: nothing is written through it,
-// the program logs to the console with the reason and keeps running.
-void tst_startup::tempLogRefusesPlantedLinks()
-{
-    QFETCH(QString, plant);
-    QFETCH(QString, reason);
-    QFETCH(bool, folderRefused);
-
     QTemporaryDir victims;
     const QByteArray victim(4000, 'v');
     QVERIFY(writeFile(victims.filePath(QStringLiteral("data")), victim));
-    QVERIFY(QDir().mkpath(victims.filePath(QStringLiteral("dir"))));
-    QVERIFY(QDir().mkpath(QFileInfo(m_tmp->filePath(plant)).absolutePath()));
-    QVERIFY(QFile::link(victims.filePath(folderRefused ? QStringLiteral("dir") : QStringLiteral("data")),
-                        m_tmp->filePath(plant)));
+    const QString plant = m_tmp->filePath(QStringLiteral("scan/logs/korvoScanner.log"));
+    QVERIFY(QDir().mkpath(QFileInfo(plant).absolutePath()));
+    QVERIFY(QFile::link(victims.filePath(QStringLiteral("data")), plant));
 
     const QString exe = installCopy("[Log]\nLogManage=Yes\n[Language]\nUiShow=english\nLogUseSysTempPath=yes\n" + searchKeys);
     Instance a(exe, m_tmp->path(), m_work->path(), QStringLiteral("C"), m_run->path());
-    const QString socket = folderRefused ? m_run->filePath(QStringLiteral("scan/") + exeName) : socketPath();
     int code = -1;
-    QVERIFY(runUntilAskedToQuit(a, socket, &code));
+    QVERIFY(runUntilAskedToQuit(a, socketPath(), &code));
     QCOMPARE(code, 0);
     QVERIFY2(a.out().contains("Log initialization failed: "), a.out().constData());
     QVERIFY2(a.out().contains("logging to the console only: "), a.out().constData());
-    QVERIFY2(a.out().contains(reason.toUtf8()), a.out().constData());
+    QVERIFY2(a.out().contains("korvoScanner.log is a symbolic link"), a.out().constData());
     QVERIFY(a.out().contains("scanner version V6.1.61"));
     QVERIFY(a.out().contains("main ui init finish"));
     QCOMPARE(readFile(victims.filePath(QStringLiteral("data"))), victim);
-    QVERIFY(QDir(victims.filePath(QStringLiteral("dir"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void tst_startup::unknownTempLocationCreatesNothingAtRoot_data()
+{
+    QTest::addColumn<bool>("runtimeDir");
+    QTest::newRow("runtime folder given") << true;
+    QTest::newRow("no runtime folder") << false;
 }
 
 // TMPDIR names no folder: Qt reports an empty temporary location, and neither
-// the log nor the instance's socket ends up at the file-system root.
+// the log, nor the instance's socket, nor Qt's own runtime folder ends up at
+// the file-system root.
 void tst_startup::unknownTempLocationCreatesNothingAtRoot()
 {
-    const QStringList atRoot{QStringLiteral("/scan"), QStringLiteral("/korvoScanner")};
+    QFETCH(bool, runtimeDir);
+    const passwd* user = ::getpwuid(::geteuid());
+    QVERIFY(user);
+    const QStringList atRoot{QStringLiteral("/scan"), QStringLiteral("/korvoScanner"),
+                             QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name)};
     QVector<bool> before;
     for (const QString& p : atRoot)
         before.append(QFileInfo::exists(p));
+    // Qt's runtime folder then goes to the system's temporary folder, as without TMPDIR
+    const QString qtRuntime = QStringLiteral("/tmp/runtime-%1").arg(::geteuid());
+    const bool qtRuntimeBefore = QFileInfo::exists(qtRuntime);
 
-    const QString exe = installCopy("[Log]\nLogManage=Yes\n[Language]\nLogUseSysTempPath=YES\n" + searchKeys);
-    Instance a(exe, m_tmp->filePath(QStringLiteral("missing")), m_work->path(), QStringLiteral("C"), m_run->path());
-    int code = -1;
-    QVERIFY(runUntilAskedToQuit(a, m_run->filePath(QStringLiteral("scan/")) + exeName, &code));
-    QCOMPARE(code, 0);
+    const QString exe = installCopy("[Log]\nLogManage=Yes\n[Language]\nUiShow=english\nLogUseSysTempPath=YES\n" + searchKeys);
+    Instance a(exe, m_tmp->filePath(QStringLiteral("missing")), m_work->path(), QStringLiteral("C"),
+               runtimeDir ? m_run->path() : noRuntimeDir);
+    if (runtimeDir) {
+        int code = -1;
+        QVERIFY(runUntilAskedToQuit(a, m_run->filePath(QStringLiteral("scan/")) + exeName, &code));
+        QCOMPARE(code, 0);
+    } else {
+        // no place for the guard: nothing to ask, the run is ended by the test
+        QVERIFY2(a.waitFor("main ui init finish"), a.out().constData());
+        QCOMPARE(a.err().count(folderRefusedBox(m_tmp->filePath(QStringLiteral("missing")))), 1);
+        QVERIFY2(!a.err().contains("QStandardPaths:"), a.err().constData());
+        if (!qtRuntimeBefore)
+            QDir().rmdir(qtRuntime);
+    }
     QVERIFY2(a.out().contains("temporary location unknown"), a.out().constData());
     QVERIFY(a.out().contains("main ui init finish"));
     for (int i = 0; i < atRoot.size(); ++i) {
@@ -665,6 +676,125 @@ void tst_startup::unknownTempLocationCreatesNothingAtRoot()
             QVERIFY2(!QFileInfo::exists(atRoot.at(i)), qPrintable(atRoot.at(i)));
     }
     QVERIFY(!QFileInfo::exists(m_tmp->filePath(QStringLiteral("missing"))));
+}
+
+void tst_startup::staleLockIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("garbage") << QByteArray("\x7f\x01garbage\nno pid here\n");
+    QTest::newRow("ended process") << QByteArray("%pid%\nkorvoScanner\n%host%\n");
+    QTest::newRow("written on another host") << QByteArray("1\nkorvoScanner\nanother-host.invalid\n");
+}
+
+// A lock left by a crash or a power loss (empty, garbage, or naming no live
+// process) is taken over: the start reaches its main window and listens.
+void tst_startup::staleLockIsTakenOver()
+{
+    QFETCH(QByteArray, content);
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    content.replace("%pid%", QByteArray::number(endedPid)).replace("%host%", QSysInfo::machineHostName().toUtf8());
+
+    QVERIFY(QDir().mkpath(m_tmp->filePath(QStringLiteral("scan"))));
+    QCOMPARE(::chmod(QFile::encodeName(m_tmp->filePath(QStringLiteral("scan"))).constData(), 0700), 0);
+    QVERIFY(writeFile(socketPath() + QStringLiteral(".lock"), content));
+    const QString exe = installCopy(minimalIni);
+    Instance a(exe, m_tmp->path(), m_work->path());
+    int code = -1;
+    QVERIFY(runUntilAskedToQuit(a, socketPath(), &code));
+    QCOMPARE(code, 0);
+    QVERIFY2(!a.err().contains("already running"), a.err().constData());
+    QVERIFY(a.out().contains("main ui init finish"));
+    QVERIFY2(a.out().contains("stale instance lock"), a.out().constData());
+    QVERIFY(!QFileInfo::exists(socketPath() + QStringLiteral(".lock")));
+}
+
+void tst_startup::otherUsersTempFolder_data()
+{
+    addForeignKinds();
+}
+
+// <temp>/scan made by another user is refused: the guard and the log move to
+// the per-user folder beside it, so a second start still finds the first.
+void tst_startup::otherUsersTempFolder()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir target;
+    QString why;
+    if (!plantForeign(kind, m_tmp->filePath(QStringLiteral("scan")), target.path(), &why))
+        QSKIP(qPrintable(why));
+    const QString exe =
+        installCopy("[Log]\nLogManage=Yes\n[Language]\nUiShow=english\nLogUseSysTempPath=yes\n" + searchKeys);
+
+    Instance first(exe, m_tmp->path(), m_work->path());
+    QVERIFY2(first.waitFor("main ui init finish"), first.out().constData());
+    Instance second(exe, m_tmp->path(), m_work->path());
+    int code = -1;
+    QVERIFY(second.finish(&code));
+    QCOMPARE(code, 0);
+    QVERIFY2(second.err().contains("korvoScanner already running."), second.err().constData());
+    QVERIFY(first.finish(&code));
+    QCOMPARE(code, 0);
+    QVERIFY2(first.err().contains("quit requested by a new instance"), first.err().constData());
+
+    const QString own = m_tmp->filePath(QStringLiteral("scan-%1").arg(::geteuid()));
+    QVERIFY2(!first.out().contains("Log initialization failed"), first.out().constData());
+    QVERIFY(readFile(own + QStringLiteral("/logs/korvoScanner.log")).contains("scanner version V6.1.61"));
+    QVERIFY(!first.err().contains(folderRefusedBox(m_tmp->path())));
+    QVERIFY(isEmptyFolder(target.path()));
+    if (kind == QLatin1String("foreign"))
+        QVERIFY(isEmptyFolder(m_tmp->filePath(QStringLiteral("scan"))));
+}
+
+// No private folder anywhere: the program runs without its guard and without
+// its log file, and says so once.
+void tst_startup::everyPlaceRefusedIsSaidOnce()
+{
+    QTemporaryDir target;
+    QString why;
+    for (const QString& place : {m_tmp->filePath(QStringLiteral("scan")),
+                                 m_tmp->filePath(QStringLiteral("scan-%1").arg(::geteuid())),
+                                 m_run->filePath(QStringLiteral("scan"))})
+        QVERIFY2(plantForeign(QStringLiteral("link"), place, target.path(), &why), qPrintable(place));
+    const QString exe =
+        installCopy("[Log]\nLogManage=Yes\n[Language]\nUiShow=english\nLogUseSysTempPath=yes\n" + searchKeys);
+    Instance a(exe, m_tmp->path(), m_work->path(), QStringLiteral("C"), m_run->path());
+    QVERIFY2(a.waitFor("main ui init finish"), a.out().constData());
+    QCOMPARE(a.err().count(folderRefusedBox(m_tmp->path())), 1);
+    QVERIFY(a.out().contains("runs without the single-instance guard"));
+    QVERIFY(a.out().contains("Log initialization failed: "));
+    QVERIFY(isEmptyFolder(target.path()));
+}
+
+void tst_startup::reducedLogFolderRefused_data()
+{
+    addForeignKinds();
+}
+
+// With LogManage No the log folder below the working folder gets the checks of
+// the other log folders: another user's folder or a link there is refused.
+void tst_startup::reducedLogFolderRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir target;
+    QString why;
+    if (!plantForeign(kind, m_work->filePath(QStringLiteral("logs")), target.path(), &why))
+        QSKIP(qPrintable(why));
+    const QString exe = installCopy("[Log]\nLogManage=No\n[Language]\nUiShow=english\n" + searchKeys);
+    Instance a(exe, m_tmp->path(), m_work->path());
+    int code = -1;
+    QVERIFY(runUntilAskedToQuit(a, socketPath(), &code));
+    QCOMPARE(code, 0);
+    QVERIFY2(a.out().contains("Log initialization failed: "), a.out().constData());
+    QVERIFY(a.out().contains("main ui init finish"));
+    QVERIFY(isEmptyFolder(target.path()));
+    if (kind == QLatin1String("foreign"))
+        QVERIFY(isEmptyFolder(m_work->filePath(QStringLiteral("logs"))));
 }
 
 void tst_startup::skinType_data()

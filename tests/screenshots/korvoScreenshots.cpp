@@ -139,6 +139,17 @@ QWidget* settingPage(const char* page)
     return w;
 }
 
+// The system page with [Language] UiShowOne "YES": the language list holds
+// English alone.
+QWidget* systemPageOneLanguage()
+{
+    const QString before = kyvCommon::getUiShowOne();
+    kyvCommon::setUiShowOne(QStringLiteral("YES"));
+    QWidget* w = settingPage("tabSysSet");
+    kyvCommon::setUiShowOne(before);
+    return w;
+}
+
 // The scan-parameter page of a network device outside the RS4 family as a
 // new user first sees it: the file formats of the shipped configuration and
 // the records the main window reads from the shipped scan-settings file.
@@ -259,6 +270,7 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("listDevice-white"), [] { return deviceList(QStringLiteral("no")); }},
     {QStringLiteral("setting-scan"), [] { return settingPage("tabScanSet"); }},
     {QStringLiteral("setting-system"), [] { return settingPage("tabSysSet"); }},
+    {QStringLiteral("setting-system-onelanguage"), systemPageOneLanguage, {QStringLiteral("english")}},
     {QStringLiteral("setting-preview"), [] { return settingPage("tabPreSet"); }},
     {QStringLiteral("setting-test"), [] { return settingPage("tabScanTest"); }, {QStringLiteral("chinese")}},
     {QStringLiteral("setting-preview-area"), [] { return withPreviewAndArea(settingPage("tabPreSet")); }},

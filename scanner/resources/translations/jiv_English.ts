@@ -339,6 +339,21 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>appStartup</name>
+    <message>
+        <source>无法使用 %1 中本程序的专用文件夹（%2）。</source>
+        <translation>The program's private folder in %1 cannot be used (%2).</translation>
+    </message>
+    <message>
+        <source>再次启动时不会发现本程序。</source>
+        <translation>A second start will not find this one.</translation>
+    </message>
+    <message>
+        <source>日志只输出到控制台。</source>
+        <translation>The log is written to the console only.</translation>
+    </message>
+</context>
+<context>
     <name>dialogMessagebox</name>
     <message>
         <source>提示</source>

@@ -4,12 +4,14 @@
 
 #include "../protocol/pctestsupport.h"
 #include "QWaiting.h"
+#include "customControl/statusLine.h"
 #include "deviceWindowFixture.h"
 #include "mainwindowRules.h"
 #include "platform/deviceBroadcast.h"
 #include "platform/usbHotplug.h"
 #include "protocol/protocolclient.h"
 
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTimer>
 #include <climits>
@@ -85,6 +87,8 @@ private slots:
 
     void stateRecord_data();
     void stateRecord();
+    void statusLinesKeepTheirWholeText_data();
+    void statusLinesKeepTheirWholeText();
     void emptyDeviceStateChangesOnlyThePaperText();
     void nullRecordsEachGetABox();
     void restartClosesTheWaitingBoxOfWinUsbOnly_data();
@@ -216,6 +220,47 @@ void tst_mainwindowdevice::stateRecord()
     if (!paper.isNull())
         QCOMPARE(text(w, "tePageSizePlaten"), paper);
     QVERIFY(prompts.boxes.isEmpty());
+}
+
+// At the window's default size, a state line longer than its field keeps
+// its whole text as its tool tip, in every language.
+void tst_mainwindowdevice::statusLinesKeepTheirWholeText_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("english") << "english";
+    QTest::newRow("russian") << "russian";
+    QTest::newRow("chinese") << "chinese";
+}
+
+void tst_mainwindowdevice::statusLinesKeepTheirWholeText()
+{
+    QFETCH(QString, language);
+    kyvCommon::setLanguage(language);
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(w.init(kNetInfo));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.getDeviceType(QStringLiteral("RUQ-VL7"), 0x7);
+    // toner low, tray 1 empty, paper jam, cyan and magenta low
+    w.getScanStatusAll(new JivMfpGetDeviceStateResult(stateJson("RUN", (1 << 9) | (1 << 13) | (1 << 14) | (1 << 18) | (1 << 19), 7)),
+                       false);
+    for (const char* name : {"lineWorkStatus", "lineErrorStatus", "lineCartridgesStatus"}) {
+        auto* line = child<QLineEdit>(w, name);
+        QVERIFY2(line->toolTip() == line->text(), name);
+    }
+    // The error line is too long for its field: drawn cut, with "…".
+    auto* error = child<QLineEdit>(w, "lineErrorStatus");
+    const QString shown = statusLine::shownText(error);
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(error->text().startsWith(shown.chopped(1)));
+    QVERIFY(QFontMetrics(error->font()).horizontalAdvance(shown) < error->width());
+    // Still red, as an error line with alerts is.
+    QVERIFY(isRed(error));
+    // A short text is drawn whole.
+    error->setText(QStringLiteral("E"));
+    QCOMPARE(statusLine::shownText(error), QStringLiteral("E"));
+    QCOMPARE(error->toolTip(), QStringLiteral("E"));
 }
 
 void tst_mainwindowdevice::emptyDeviceStateChangesOnlyThePaperText()

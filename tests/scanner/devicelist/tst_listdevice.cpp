@@ -131,6 +131,7 @@ private slots:
     void clearThenChooseAndAdd();
     void forget();
     void forgetWithoutFile();
+    void quit_data();
     void quit();
 
 private:
@@ -606,6 +607,10 @@ void tst_listdevice::addByAddress_data()
     const QString invalid = QStringLiteral("[warn] ip is illegal Please re-enter the printer IP");
     QTest::newRow("empty field") << 1 << "" << QStringList{"127", "0", "0", ""} << invalid << false;
     QTest::newRow("nothing typed") << 1 << "" << QStringList() << invalid << false;
+    // the local machine and the general broadcast are no device's address
+    QTest::newRow("0.0.0.0") << 1 << "" << QStringList{"0", "0", "0", "0"} << invalid << false;
+    QTest::newRow("0.0.0.0 with zeros") << 1 << "" << QStringList{"00", "0", "0", "00"} << invalid << false;
+    QTest::newRow("255.255.255.255") << 1 << "" << QStringList{"255", "255", "255", "255"} << invalid << false;
     // The pattern takes it; the ping refuses such a text without running.
     QTest::newRow("leading zero passes the pattern") << 1 << "" << QStringList{"127", "0", "0", "09"}
                                                      << "[warn] 127.0.0.09 Network not working, please check the network"
@@ -747,13 +752,28 @@ void tst_listdevice::forgetWithoutFile()
     kyvCommon::clearManualDevices();
 }
 
+void tst_listdevice::quit_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close button") << "button";
+    QTest::newRow("window manager") << "close event";
+    QTest::newRow("Escape") << "escape";
+}
+
+// Every way of closing the window tells its owner once.
 void tst_listdevice::quit()
 {
+    QFETCH(QString, how);
     listDevice w;
     w.show();
     QSignalSpy closed(&w, &listDevice::closeUi);
     QSignalSpy chosen(&w, &listDevice::sendSelectDevice);
-    button(w, "btnQuit")->click();
+    if (how == QLatin1String("button"))
+        button(w, "btnQuit")->click();
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(table(w), Qt::Key_Escape);
+    else
+        QVERIFY(w.close());
     QCOMPARE(closed.count(), 1);
     QVERIFY(!w.isVisible());
     QCOMPARE(chosen.count(), 0);

@@ -119,6 +119,8 @@ void tst_mainwindowconfig::initTestCase()
     protocolClient::getInstance(QString());
     kyvCommon::setLanguage(QStringLiteral("english"));
     kyvCommon::setDeviceName(QString());
+    // The settings page offers the formats the records here use.
+    kyvCommon::setOriFileFormatColor(QStringLiteral("pdf%jpeg%tiff%encrypt_pdf%ocr_pdf%"));
 }
 
 void tst_mainwindowconfig::init()

@@ -82,6 +82,7 @@ private slots:
 
     void hoverAndPressZones_data();
     void hoverAndPressZones();
+    void leftEdgeStopsAtTheFormsMinimum();
     void titleDragMovesWindow();
     void doubleClickOnTitleTogglesMaximised();
     void maximisedWindowKeepsItsCursor();
@@ -304,6 +305,26 @@ void tst_mainwindowlook::hoverAndPressZones()
     sendMouse(w, &w, QEvent::MouseButtonRelease, pos + QPoint(30, 20));
     QVERIFY(!frame->isResizing());
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+}
+
+// Dragging the left edge to the right past the form's minimum width leaves
+// the window where it is: no edge is pushed along, off the screen.
+void tst_mainwindowlook::leftEdgeStopsAtTheFormsMinimum()
+{
+    MainWindow w;
+    showAt(w);
+    const QRect before = w.geometry();
+    const int room = w.width() - w.minimumWidth();
+    QVERIFY(w.minimumWidth() > 200);
+    const QPoint edge(3, w.height() / 2);
+    sendMouse(w, &w, QEvent::MouseButtonPress, edge);
+    for (const int dx : {room + 40, room + 400, 2000}) {
+        sendMouse(w, &w, QEvent::MouseMove, edge + QPoint(dx, 0));
+        QCOMPARE(w.geometry(), before);
+    }
+    sendMouse(w, &w, QEvent::MouseMove, edge + QPoint(room, 0));
+    QCOMPARE(w.geometry(), before.adjusted(room, 0, 0, 0));
+    sendMouse(w, &w, QEvent::MouseButtonRelease, edge + QPoint(room, 0));
 }
 
 // A press on the title bar reaches the window through the title's parents.

@@ -208,6 +208,12 @@ void tst_formshowpushscanret::skins()
     } else {
         QCOMPARE(w.styleSheet(), sheet);
     }
+    // Laid out, the Exit button keeps the height its form gives it.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QPushButton* exit = child<QPushButton>(w, "btnExit");
+    QCOMPARE(exit->minimumHeight(), 40);
+    QVERIFY2(exit->height() >= 40, qPrintable(QString::number(exit->height())));
 }
 
 void tst_formshowpushscanret::frameAndPlace()

@@ -136,8 +136,7 @@ inline int cancelTicksWhenScanBack(MainWindow& w, const std::function<bool()>& s
     driver.start(20);
     sampler.start(10);
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTest::qWaitFor([&] { return ticksAtEnd >= 0; }, timeoutMs);
-    return ticksAtEnd;
+    return QTest::qWaitFor([&] { return ticksAtEnd >= 0; }, timeoutMs) ? ticksAtEnd : -1;
 }
 
 } // namespace scanruntest

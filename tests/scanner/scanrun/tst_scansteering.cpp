@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QImageReader>
 #include <QLabel>
+#include <QMutex>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
@@ -160,6 +161,7 @@ private slots:
     void cancelUsbThenNet();
     void cancelSilentUsb();
 
+    void tenthCloseDuringANetworkScan();
     void continueAnswer_data();
     void continueAnswer();
     void continuousJobOfThreePasses();
@@ -505,6 +507,56 @@ void tst_scansteering::cancelSilentUsb()
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
     QCOMPARE(usb.cancels(), 1);
+}
+
+// The tenth close during a network scan ends the job: nothing the job then
+// reports opens a box once the window has gone, and no report speaks of USB.
+void tst_scansteering::tenthCloseDuringANetworkScan()
+{
+    kyvCommon::setLanguage(QStringLiteral("chinese"));
+    pointClient(kSteerNet);
+    Env env;
+    PromptRecorder prompts;
+    m_scanner->setRunningQueries(1000);
+    m_scanner->setStateDelayMs(20);
+    QMutex reportedMutex;
+    QStringList reported;
+    QObject watch;
+    protocolClient* pc = protocolClient::getInstance(QString());
+    connect(pc, &protocolClient::sigSendErrMsgShowUi, &watch,
+            [&](const QString& message, int) {
+                QMutexLocker lock(&reportedMutex);
+                reported << message;
+            },
+            Qt::DirectConnection);
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    // Queued after the window's own slot: once it ran, so had the window's.
+    bool delivered = false;
+    connect(pc, &protocolClient::sigSendErrMsgShowUi, &w, [&delivered](const QString&, int) { delivered = true; });
+    w.show();
+    int boxesAtClose = -1;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, &w, [&] {
+        if (boxesAtClose >= 0 || m_scanner->scanStarts().isEmpty())
+            return;
+        for (int i = 0; i < 10; ++i)
+            w.close();
+        boxesAtClose = prompts.boxes.size();
+    });
+    closer.start(10);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    closer.stop();
+
+    QCOMPARE(boxesAtClose, 9);
+    QVERIFY(!w.isVisible());
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(delivered, 10000);
+    QCOMPARE(prompts.boxes.size(), 9);
+    QMutexLocker lock(&reportedMutex);
+    QVERIFY(!reported.isEmpty());
+    for (const QString& message : qAsConst(reported))
+        QVERIFY2(!message.contains(QLatin1String("usb"), Qt::CaseInsensitive), qPrintable(message));
 }
 
 void tst_scansteering::continueAnswer_data()

@@ -11,6 +11,7 @@
 #include "searchfixture.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -54,6 +55,8 @@ private slots:
     void chooseListedDevice();
     void addByAddressThenChoose();
     void forgetThenQuit();
+    void chooserClosedOtherwise_data();
+    void chooserClosedOtherwise();
 
 private:
     QScopedPointer<Installation> m_inst;
@@ -150,6 +153,44 @@ void tst_searchchooser::forgetThenQuit()
     QCOMPARE(settings.value("Devices/device2", "missing").toString(), QString());
     QCOMPARE(settings.value("Devices/device3", "missing").toString(), QString());
     QCOMPARE(settings.value("Devices/deviceType").toString(), QStringLiteral("AUTOFIND"));
+    QVERIFY(recorder.requests().isEmpty());
+}
+
+void tst_searchchooser::chooserClosedOtherwise_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("window manager") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// Closed by the window manager or with Escape, the chooser ends the search as
+// its close button does: no window left and nothing waited for.
+void tst_searchchooser::chooserClosedOtherwise()
+{
+    QFETCH(bool, escape);
+    QVERIFY(m_inst->ship(iniWithMode("AUTOFIND")));
+    PromptRecorder recorder;
+    searchDevice search;
+    search.getShowDeivecs({devA, devB});
+    QTimer::singleShot(0, &search, &searchDevice::getScannerData);
+    QPointer<listDevice> closed;
+    bool rescued = false;
+    whenChooserShown(&search, [&](listDevice* chooser) {
+        closed = chooser;
+        if (escape)
+            QTest::keyClick(chooser->findChild<QTableView*>(QStringLiteral("tableView")), Qt::Key_Escape);
+        else
+            chooser->close(); // the close event the window manager sends
+        // a search that missed the close is ended by the close button, so the test fails rather than hangs
+        QTimer::singleShot(8000, chooser, [chooser, &rescued] {
+            rescued = true;
+            chooser->on_btnQuit_clicked();
+        });
+    });
+    QString info = QStringLiteral("kept");
+    QCOMPARE(search.startSeacrh(info), -1);
+    QVERIFY(!rescued);
+    QVERIFY(closed.isNull() || !closed->isVisible());
     QVERIFY(recorder.requests().isEmpty());
 }
 

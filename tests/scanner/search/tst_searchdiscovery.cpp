@@ -190,10 +190,15 @@ void tst_searchdiscovery::replyRules_data()
                                 << "is Holmcrest device then show it";
     QTest::newRow("IPv4-mapped sender") << QByteArray("Holmcrest.Z9.1") << "::ffff:127.0.0.6" << 5 << pre << "no"
                                         << "net;Holmcrest.Z9.1;127.0.0.6" << "name is Holmcrest.Z9.1";
-    QTest::newRow("IPv6 sender") << QByteArray("Holmcrest.Z9.1") << "::1" << 5 << pre << "no"
-                                 << "net;Holmcrest.Z9.1;0.0.0.0" << "name is Holmcrest.Z9.1";
-    QTest::newRow("reply with ;") << QByteArray("Holmcrest.Z9;x.1") << "127.0.0.5" << 5 << pre << "no"
-                                  << "net;Holmcrest.Z9;x.1;127.0.0.5" << "first net device is";
+    // no address to reach it at: an all-zero address would be the local machine
+    QTest::newRow("IPv6 sender") << QByteArray("Holmcrest.Z9.1") << "::1" << 5 << pre << "no" << ""
+                                 << "reply from ::1 has no IPv4 address, skip";
+    // a device string holds one name field: the address is always the sender's
+    QTest::newRow("reply with ;") << QByteArray("Holmcrest.Z9;x.1") << "127.0.0.5" << 5 << pre << "no" << ""
+                                  << "reply Holmcrest.Z9;x.1 from 127.0.0.5 holds ';', skip";
+    QTest::newRow("reply naming an address") << QByteArray("Name;127.0.0.9;x.0A0B0C0D0E0F") << "127.0.0.2" << 5
+                                             << pre << "yes" << ""
+                                             << "reply Name;127.0.0.9;x.0A0B0C0D0E0F from 127.0.0.2 holds ';', skip";
 }
 
 void tst_searchdiscovery::replyRules()

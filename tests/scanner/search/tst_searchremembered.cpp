@@ -179,6 +179,9 @@ void tst_searchremembered::check_data()
                                         << "";
     QTest::newRow("not an IPv4 address: not pinged")
         << QStringList{"RUQ-A&-c1", "RUQ-B&printer.local", "RUQ-C&127.0.0.256"} << QStringList() << QStringList() << "";
+    QTest::newRow("local machine and broadcast: not pinged")
+        << QStringList{"RUQ-A&0.0.0.0", "RUQ-B&255.255.255.255", "RUQ-C&000.0.0.00"} << QStringList() << QStringList()
+        << "";
     QTest::newRow("all three in order") << QStringList{"RUQ-A&127.0.0.8", "RUQ-ABC&127.0.0.9", "RUQ-C&127.0.0.7"}
                                         << QStringList() << QStringList{reached}
                                         << "-c 2 -W 1 127.0.0.8\n-c 2 -W 1 127.0.0.9\n-c 2 -W 1 127.0.0.7";

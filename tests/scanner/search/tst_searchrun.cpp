@@ -5,6 +5,9 @@
 // The program also runs with its default discovery destinations in a network
 // of this test's own, where the general broadcast reaches a fake responder.
 
+#include "SingleApplication.h"
+#include "childprocess.h"
+#include "fakedevice.h"
 #include "fakediscovery.h"
 #include "searchfixture.h"
 
@@ -74,6 +77,11 @@ public:
         }
     }
     QByteArray pingCalls() const { return readFile(m_bin.filePath("calls")); }
+    // Asks the running program to quit as a second start would.
+    bool askToQuit() const
+    {
+        return testutil::sendToInstance(m_tmp.filePath("scan/korvoScanner"), SingleApplication::quitRequest);
+    }
 
 private:
     QTemporaryDir m_app;
@@ -131,6 +139,7 @@ private slots:
     void resultCodes_data();
     void resultCodes();
     void quitRequestEndsSearch();
+    void replyNamingAnAddressIsDropped();
     void defaultDestinationsFindResponder();
 };
 
@@ -189,6 +198,16 @@ void tst_searchrun::resultCodes_data()
         << QStringList{QString::fromUtf8("[warn] Сканер не подключен Проверьте, включен ли источник питания, "
                                          "Проверьте правильность подключения к сети., ") + ok}
         << QByteArray("return but show main ui") << -2 << QByteArray("-c 2 -W 1 127.0.0.8\n");
+    QTest::newRow("hand entry of the local machine")
+        << iniFor("english", manual + "manualIpDevice=\"net;XXX.RUQ-XXX.XXX;0.0.0.0\"\n") << "default"
+        << QStringList{"[warn] Scanner not connected Please check if the power is turned on, "
+                       "Please check if the network connection is normal, " + ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray();
+    QTest::newRow("hand entry of the general broadcast")
+        << iniFor("english", manual + "manualIpDevice=\"net;XXX.RUQ-XXX.XXX;255.255.255.255\"\n") << "default"
+        << QStringList{"[warn] Scanner not connected Please check if the power is turned on, "
+                       "Please check if the network connection is normal, " + ok}
+        << QByteArray("return but show main ui") << -2 << QByteArray();
     QTest::newRow("hand entry of two fields, chinese")
         << iniFor("chinese", manual + "manualIpDevice=\"net;127.0.0.9\"\n") << "default"
         << QStringList{QString::fromUtf8("[warn] 扫描仪未连接 请检查电源是否开启, 请检查网络连接是否正常, ") + ok}
@@ -278,6 +297,40 @@ void tst_searchrun::quitRequestEndsSearch()
     QCOMPARE(first->exitCode(), 0);
     QVERIFY2(out.contains("application quits, search stopped"), out.constData());
     QVERIFY(!out.contains(mainWindowUp));
+}
+
+// A reply whose text holds ";" cannot give a device string of its own fields:
+// it is dropped, and nothing connects to the address written in it (nor to
+// its sender, which named no device).
+void tst_searchrun::replyNamingAnAddressIsDropped()
+{
+    FakeDevice named(QHostAddress(QStringLiteral("127.0.0.9")), 16002);
+    FakeDevice sender(QHostAddress(QStringLiteral("127.0.0.2")), 16002);
+    if (!named.start() || !sender.start())
+        QSKIP("127.0.0.9:16002 or 127.0.0.2:16002 is taken");
+    FakeDiscoveryResponder responder(QHostAddress(QStringLiteral("127.0.0.77")));
+    QVERIFY(responder.isListening());
+    FakeDiscoveryResponder::Answer reply;
+    reply.text = "Name;127.0.0.9;x.0A0B0C0D0E0F";
+    reply.from = QHostAddress(QStringLiteral("127.0.0.2"));
+    responder.setScript({reply});
+
+    Program program(iniFor("english", requiredKeys + "[Show]\nShowAllDevice=yes\n[Devices]\ndeviceType=AUTOFIND\n"),
+                    QStringLiteral("default"));
+    QProcess* p = program.start();
+    QByteArray out;
+    QByteArray err;
+    QVERIFY2(waitForOutput(p, mainWindowUp, &out, &err), out.constData());
+    QVERIFY(responder.answered() >= 1);
+    QVERIFY2(out.contains("holds ';', skip"), out.constData());
+    QVERIFY2(out.contains("return but show main ui"), out.constData());
+    // the run ends through the main window's close: whatever it would connect to, it has by then
+    QVERIFY(program.askToQuit());
+    QVERIFY(p->waitForFinished(kRunTimeoutMs));
+    out += p->readAllStandardOutput();
+    QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(named.connectionCount(), 0);
+    QCOMPARE(sender.connectionCount(), 0);
 }
 
 // The program's general broadcast in a network of this process's own: only

@@ -21,6 +21,9 @@ using namespace searchtest;
 
 namespace {
 
+// The inner panel's sheet under [Language] UiShowUseQss "no".
+const QString kWhitePanel = QStringLiteral("#widget{background-color: rgb(255, 255, 255);border-image: none;}");
+
 // A press or release of the button, or a move while it is held.
 void sendMouse(QWidget* w, QEvent::Type type, const QPoint& local, const QPoint& global, Qt::MouseButton button)
 {
@@ -152,11 +155,13 @@ void tst_searchwindows::skinAndPanel_data()
                            "url(:/ui/blue/findDevices.png)", "#btnQuit:hover,#btnMax:hover,#btnMin:hover{"};
     const QStringList redNoLogo{"#widget{border-image: url(:/ui/blue/findUi.png);", "url(:/ui/red/scanner.png)",
                                 "url(:/ui/red/findDevices.png)", "#wiTitle{background-color:rgb(255, 0, 0);"};
-    const QString white = QStringLiteral("#widget{background-color: rgb(255, 255, 255);border-image: none;}");
+    const QString white = kWhitePanel;
     const QString formRed = QStringLiteral("#widget{border-image: url(:/ui/red/findUi.png);");
     QTest::newRow("blue, white panel") << 0 << "no" << blue << white;
     QTest::newRow("blue, form panel") << 0 << "yes" << blue << formRed;
-    QTest::newRow("red with logo, white panel") << 1 << "No" << QStringList() << white;
+    // The form's sheet leaves the panel for the window: title bar and pictures keep it.
+    QTest::newRow("red with logo, white panel") << 1 << "No" << QStringList{formRed, "url(:/ui/red/findDevices.png)"}
+                                                << white;
     QTest::newRow("red with logo, form sheet") << 1 << "yes" << QStringList() << formRed;
     QTest::newRow("red without logo, NO") << 2 << "NO" << redNoLogo << white;
     QTest::newRow("red without logo, form panel") << 2 << "" << redNoLogo << formRed;
@@ -177,7 +182,11 @@ void tst_searchwindows::skinAndPanel()
     for (const QString& part : windowSheet)
         QVERIFY2(w.styleSheet().contains(part), qPrintable(part));
     QWidget* panel = w.findChild<QWidget*>(QStringLiteral("widget"));
-    QVERIFY2(panel->styleSheet().contains(panelSheet), qPrintable(panel->styleSheet()));
+    // The white rule stands alone on the panel.
+    if (panelSheet == kWhitePanel)
+        QCOMPARE(panel->styleSheet(), kWhitePanel);
+    else
+        QVERIFY2(panel->styleSheet().contains(panelSheet), qPrintable(panel->styleSheet()));
     QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(w.testAttribute(Qt::WA_TranslucentBackground));
 }
@@ -214,8 +223,14 @@ void tst_searchwindows::skinAsDrawn()
     QWidget* bar = w.findChild<QWidget*>(QStringLiteral("wiTitle"));
     const QRect barRect(bar->mapTo(&w, QPoint(0, 0)), bar->size());
     QCOMPARE(shot.pixelColor(barRect.right() - 20, barRect.center().y()).rgb(), title.rgb());
-    if (panel.isValid())
-        QCOMPARE(shot.pixelColor(barRect.left() + 20, barRect.bottom() + 60).rgb(), panel.rgb());
+    if (panel.isValid()) {
+        // Near the title, in the middle of the right half and low on the left.
+        for (const QPoint& p : {QPoint(barRect.left() + 20, barRect.bottom() + 60),
+                                QPoint(shot.width() * 3 / 4, shot.height() / 3),
+                                QPoint(60, shot.height() - 60)})
+            QVERIFY2(shot.pixelColor(p).rgb() == panel.rgb(),
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(p.x()).arg(p.y()).arg(shot.pixelColor(p).name())));
+    }
     QWidget* picture = w.findChild<QWidget*>(QStringLiteral("laFindUi"));
     const QRect pictureRect(picture->mapTo(&w, QPoint(0, 0)), picture->size());
     const QImage drawn = shot.copy(pictureRect);

@@ -11,6 +11,8 @@
 struct PreviewProbe {
     static JivScannerParam* record(setting& w) { return w.m_preScanParam.get(); }
     static bool releasePending(setting& w) { return w.m_bReleasePreScanParam; }
+    static int& deadlineMs(setting& w) { return w.m_previewDeadlineMs; }
+    static bool jobRunning(setting& w) { return !w.m_preScanFuture.isFinished(); }
     static const QPixmap* view(setting& w) { return w.viewPixmap.get(); }
     static void setView(setting& w, const QPixmap& p) { w.viewPixmap = std::make_unique<QPixmap>(p); }
     static void setImage(setting& w, const QImage& image) { w.m_imagePre = image; }

@@ -65,6 +65,7 @@ inline JivScannerParam storedDefaults()
 struct SettingProbe {
     static bool init(setting& w, const QString& out, const QString& info) { return w.init(out, info); }
     static void initLanguageShow(setting& w) { w.initLanguageShow(); }
+    static void retranslateForm(setting& w) { w.retranslateForm(); }
     static bool languageShown(setting& w) { return w.m_bLanguageShown; }
     static int testMoveCount(setting& w) { return w.m_testMoveCount; }
     static pScannerParam paramEn(setting& w) { return w.paramEn; }

@@ -136,6 +136,7 @@ private slots:
     void rs4Corrections();
     void rs4Captions_data();
     void rs4Captions();
+    void rs4SetUpFollowsTheWindow();
 
     void deviceInformation_data();
     void deviceInformation();
@@ -315,6 +316,14 @@ void tst_settingdevice::rs4Lists_data()
         << QVariantMap{{"OriginalSize", "b4"}} << QVariantMap() << QVariantMap()
         << QVariantMap{{"OriginalSize", "auto"}} << QVariantMap{{"OriginalSize", "自动"}}
         << QVariantMap{{"OriginalSize", "auto"}} << true;
+
+    QTest::newRow("class 1: a size given twice is offered once")
+        << "Holmcrest.RS4-A01" << connectTypeNet << ""
+        << QVariantMap{{"device", "Holmcrest.RS4-A01%"}, {"size", "auto%a4%b5%a4%legal%legal%"}} << false
+        << QVariantMap{{"OriginalSize", "a4"}}
+        << QVariantMap{{"comOriginalSize", QStringList{"自动", "a4", "b5", "legal"}}}
+        << QVariantMap{{"mapOriginalSize", QStringList{"a4=1", "auto=0", "b5=2", "legal=3"}}}
+        << QVariantMap{{"OriginalSize", "a4"}} << QVariantMap() << QVariantMap{{"OriginalSize", ""}} << true;
 
     QTest::newRow("class 1, list shorter than three parts: the default list")
         << "Holmcrest.RS4-A01" << connectTypeNet << ""
@@ -511,6 +520,39 @@ void tst_settingdevice::rs4Captions()
     QCOMPARE(shown, captions);
     QCOMPARE(win.ch.ExposureMode, QStringLiteral("文本"));
     QCOMPARE(win.ch.ColorMode, QStringLiteral("自动"));
+}
+
+// After the set-up the records hold what the boxes show: a PW-family size
+// the box lacks and 1200 dpi with the option off settle to the first
+// entries; a size the configured list gives twice keeps its value when chosen.
+void tst_settingdevice::rs4SetUpFollowsTheWindow()
+{
+    const QString pw = QStringLiteral("Holmcrest.PW-P01");
+    applyLists({{"rs4", defaultRs4Models + pw + QLatin1Char('%')}, {"vn8", pw + QLatin1Char('%')}});
+    kyvCommon::setDeviceName(pw);
+    JivScannerParam record = storedDefaults();
+    record.OriginalSize = QStringLiteral("invoice");
+    record.Resolution = 1200;
+    Window win(record);
+    QVERIFY(SettingProbe::init(win.w, m_dir->path(), QStringLiteral("net;%1;127.0.0.1").arg(pw)));
+    QCOMPARE(win.box("comOriginalSize")->currentIndex(), 0);
+    QCOMPARE(win.en.OriginalSize, QStringLiteral("auto"));
+    QCOMPARE(win.ch.OriginalSize, QStringLiteral("自动"));
+    QCOMPARE(fileValue("OriginalSize"), QStringLiteral("auto"));
+    QCOMPARE(win.box("comResolution")->currentText(), QStringLiteral("300"));
+    QCOMPARE(win.en.Resolution, 300);
+    QCOMPARE(fileValue("Resolution"), QStringLiteral("300"));
+
+    applyLists({{"vn8", QString()}, {"device", "Holmcrest.RS4-A01%"}, {"size", "auto%a4%b5%a4%legal%"}});
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RS4-A01"));
+    QVERIFY(SettingProbe::init(win.w, QString(), kRs4Net));
+    QComboBox* sizes = win.box("comOriginalSize");
+    sizes->setCurrentIndex(sizes->count() - 1);
+    QCOMPARE(win.en.OriginalSize, QStringLiteral("legal"));
+    sizes->setCurrentIndex(1);
+    QCOMPARE(sizes->currentText(), QStringLiteral("a4"));
+    QCOMPARE(win.en.OriginalSize, QStringLiteral("a4"));
+    QCOMPARE(fileValue("OriginalSize"), QStringLiteral("a4"));
 }
 
 // --- setting::init ---------------------------------------------------------------------

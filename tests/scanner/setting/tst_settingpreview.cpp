@@ -122,6 +122,8 @@ private slots:
     void unreadableFile();
     void setUpDuringPreviewDefersRelease();
     void windowGoneDuringPreview();
+    void silentDeviceEndsWithAMessage_data();
+    void silentDeviceEndsWithAMessage();
 
     // The page without a device.
     void showWithoutPicture_data();
@@ -483,6 +485,55 @@ void tst_settingpreview::windowGoneDuringPreview()
     QCoreApplication::processEvents();
     const QList<quint16> types = m_scanner->dev.receivedTypes();
     QVERIFY(types.contains(0x0305)); // the job went on to fetch the page
+}
+
+// A device that takes the connection and never answers: the preview ends
+// at its deadline (the exchange time-out; here shortened) with a message in
+// the language while the job still waits; the buttons come back once the
+// job has ended at its own time-out.
+void tst_settingpreview::silentDeviceEndsWithAMessage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("english") << languageEnglish
+                             << "The scanner did not answer the preview scan, please check the device";
+    QTest::newRow("chinese") << languageChinese << "扫描仪未响应预览扫描，请检查设备";
+    QTest::newRow("russian") << languageRussian
+                             << "Сканер не ответил на предварительное сканирование, проверьте устройство";
+}
+
+void tst_settingpreview::silentDeviceEndsWithAMessage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    kyvCommon::setLanguage(language);
+    FakeDevice silent(QHostAddress(QStringLiteral("127.0.0.141")), 16002);
+    QVERIFY2(silent.start(), "127.0.0.141:16002 is taken");
+    Window win;
+    setting& w = win.w;
+    const QString info = QStringLiteral("net;%1;127.0.0.141").arg(kGeneric);
+    kyvCommon::setDeviceName(kGeneric);
+    kyvCommon::setDeviceInfo(info);
+    pointClient(info);
+    QVERIFY(SettingProbe::init(w, m_out, info));
+    PreviewProbe::deadlineMs(w) = 300;
+    bool jobRanAtMessage = false;
+    modalPrompt::setHook([&](const modalPrompt::Request& r) {
+        m_boxes << r;
+        jobRanAtMessage = PreviewProbe::jobRunning(w);
+        return QMessageBox::Ok;
+    });
+    QSignalSpy scanButton(&w, &setting::setScanBtnUse);
+    button(w, "btnGetPreview")->click();
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY(jobRanAtMessage);
+    QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_boxes.first().text, text);
+    QVERIFY(silent.connectionCount() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(previewButtonsEnabled(w), 20000);
+    QCOMPARE(scanButton.last().first().toBool(), true);
+    QVERIFY(PreviewProbe::files(w).isEmpty());
+    QCOMPARE(m_boxes.size(), 1);
 }
 
 // --- The page without a device ------------------------------------------------------------

@@ -35,6 +35,21 @@ JivScannerParam chineseOf(const JivScannerParam& en)
     return ch;
 }
 
+// The text fields of the record by key.
+QString JivScannerParam::*textField(const QString& key)
+{
+    static const QMap<QString, QString JivScannerParam::*> texts = {
+        {"ColorMode", &JivScannerParam::ColorMode},       {"OriginalSource", &JivScannerParam::OriginalSource},
+        {"OriginalSize", &JivScannerParam::OriginalSize}, {"DuplexMode", &JivScannerParam::DuplexMode},
+        {"FileFormat", &JivScannerParam::FileFormat},     {"ExposureMode", &JivScannerParam::ExposureMode},
+        {"Compression", &JivScannerParam::Compression},   {"CompressionRatio", &JivScannerParam::CompressionRatio},
+        {"DuplexDir", &JivScannerParam::DuplexDir},       {"SpecialMode", &JivScannerParam::SpecialMode},
+        {"OriginalMedium", &JivScannerParam::OriginalMedium}, {"PdfPassword", &JivScannerParam::PdfPassword},
+    };
+    Q_ASSERT(texts.contains(key));
+    return texts.value(key);
+}
+
 // A field of the record as text: numbers in decimal, flags "yes"/"no".
 QString fieldText(const JivScannerParam& p, const QString& key)
 {
@@ -46,16 +61,22 @@ QString fieldText(const JivScannerParam& p, const QString& key)
         return p.Impermeability ? QStringLiteral("yes") : QStringLiteral("no");
     if (key == QLatin1String("NextScanDialog"))
         return p.NextScanDialog ? QStringLiteral("yes") : QStringLiteral("no");
-    const QMap<QString, QString JivScannerParam::*> texts = {
-        {"ColorMode", &JivScannerParam::ColorMode},       {"OriginalSource", &JivScannerParam::OriginalSource},
-        {"OriginalSize", &JivScannerParam::OriginalSize}, {"DuplexMode", &JivScannerParam::DuplexMode},
-        {"FileFormat", &JivScannerParam::FileFormat},     {"ExposureMode", &JivScannerParam::ExposureMode},
-        {"Compression", &JivScannerParam::Compression},   {"CompressionRatio", &JivScannerParam::CompressionRatio},
-        {"DuplexDir", &JivScannerParam::DuplexDir},       {"SpecialMode", &JivScannerParam::SpecialMode},
-        {"OriginalMedium", &JivScannerParam::OriginalMedium}, {"PdfPassword", &JivScannerParam::PdfPassword},
-    };
-    Q_ASSERT(texts.contains(key));
-    return p.*texts.value(key);
+    return p.*textField(key);
+}
+
+// Sets a field of the record from text, as fieldText reads it.
+void setFieldText(JivScannerParam& p, const QString& key, const QString& text)
+{
+    if (key == QLatin1String("Resolution"))
+        p.Resolution = text.toInt();
+    else if (key == QLatin1String("ExposureLevel"))
+        p.ExposureLevel = text.toInt();
+    else if (key == QLatin1String("Impermeability"))
+        p.Impermeability = text == QLatin1String("yes");
+    else if (key == QLatin1String("NextScanDialog"))
+        p.NextScanDialog = text == QLatin1String("yes");
+    else
+        p.*textField(key) = text;
 }
 
 QStringList itemsOf(const QComboBox* box)
@@ -128,7 +149,9 @@ private slots:
     void exposureModeBox();
 
     void setUiFromStoredValues();
-    void valuesOutsideTheMaps();
+    void valuesOutsideTheListsSettle_data();
+    void valuesOutsideTheListsSettle();
+    void templateValuesOutsideTheListsSettle();
     void recordSlots();
     void scanContinueLock_data();
     void scanContinueLock();
@@ -149,6 +172,7 @@ private slots:
     void formatRules_data();
     void formatRules();
     void blackAndWhiteAtSetUpIsSilent();
+    void oneBlackAndWhiteWarningPerAction();
     void familyTestsReadTheWindowsDeviceData();
 
     void savers();
@@ -488,35 +512,66 @@ void tst_settingscan::setUiFromStoredValues()
     }
 }
 
-void tst_settingscan::valuesOutsideTheMaps()
+void tst_settingscan::valuesOutsideTheListsSettle_data()
 {
-    JivScannerParam stored = storedDefaults();
-    stored.OriginalSize = QStringLiteral("letter");
-    stored.Resolution = 250;
-    Page page(m_dir->path(), stored);
-    // The boxes were on their first entries already: nothing ran.
-    QCOMPARE(page.box("comOriginalSize")->currentIndex(), 0);
-    QCOMPARE(page.box("comResolution")->currentIndex(), 0);
-    QCOMPARE(page.en.OriginalSize, QStringLiteral("letter"));
-    QCOMPARE(page.en.Resolution, 250);
-    QCOMPARE(SettingProbe::textMap(page.w, "mapOriginalSize").size(), 12);
-    QVERIFY(!SettingProbe::textMap(page.w, "mapOriginalSize").contains("letter"));
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("settled"); // the value of the entry shown
+    QTest::newRow("colour mode sepia") << "ColorMode" << "sepia" << "comColorMode" << "auto";
+    QTest::newRow("resolution read from \"abc\"") << "Resolution" << "0" << "comResolution" << "100";
+    QTest::newRow("resolution 250") << "Resolution" << "250" << "comResolution" << "100";
+    QTest::newRow("size of another device") << "OriginalSize" << "letter" << "comOriginalSize" << "auto";
+    QTest::newRow("file format docx") << "FileFormat" << "docx" << "comFileFormat" << "pdf";
+    QTest::newRow("exposure level 9") << "ExposureLevel" << "9" << "comExposureLevel" << "0";
+    QTest::newRow("empty special mode") << "SpecialMode" << "" << "comSpecialMode" << "none";
+}
 
-    // Away from the first entry, an unknown value moves the box there and
-    // its handler stores the first entry's value.
-    page.box("comColorMode")->setCurrentIndex(2);
-    page.box("comSpecialMode")->setCurrentIndex(1);
-    page.en.ColorMode = QStringLiteral("sepia");
-    page.en.SpecialMode = QString();
-    QSignalSpy sent(&page.w, &setting::sendScanSetting);
-    QVERIFY(SettingProbe::setUiFromScanParam(page.w));
-    QCOMPARE(page.box("comColorMode")->currentIndex(), 0);
-    QCOMPARE(page.en.ColorMode, QStringLiteral("auto"));
-    QCOMPARE(page.ch.ColorMode, QStringLiteral("自动"));
-    QCOMPARE(fileValue("ColorMode"), QStringLiteral("auto"));
-    QCOMPARE(page.en.SpecialMode, QStringLiteral("none"));
-    QCOMPARE(sent.count(), 2);
+// A stored value the lists do not offer settles, at the set-up, to the entry
+// the box shows: both records, the file and the log follow the window.
+void tst_settingscan::valuesOutsideTheListsSettle()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, box);
+    QFETCH(QString, settled);
+    JivScannerParam record = storedDefaults();
+    setFieldText(record, key, stored);
+    ProgramLog log;
+    Page page(m_dir->path(), record);
+    QVERIFY(page.ok);
+    QCOMPARE(page.box(qPrintable(box))->currentIndex(), 0);
+    QCOMPARE(fieldText(page.en, key), settled);
+    QCOMPARE(fieldText(page.ch, key), fieldText(chineseOf(page.en), key));
+    QCOMPARE(fileValue(key), settled);
+    QCOMPARE(log.count(QStringLiteral("stored %1 %2 is not offered, %3 taken").arg(key, stored, settled)), 1);
+    // The lists stay as they were.
+    QCOMPARE(SettingProbe::textMap(page.w, "mapOriginalSize").size(), 12);
     QCOMPARE(SettingProbe::textMap(page.w, "mapColorMode").size(), 4);
+}
+
+// A template shown later settles the same way, whether the box moves to its
+// first entry or already shows it.
+void tst_settingscan::templateValuesOutsideTheListsSettle()
+{
+    Page page(m_dir->path());
+    page.box("comColorMode")->setCurrentIndex(2);
+    JivScannerParam en = storedDefaults();
+    en.ColorMode = QStringLiteral("sepia");
+    en.SpecialMode = QString();
+    en.Resolution = 250;
+    JivScannerParam ch = chineseOf(en);
+    page.w.getScanSetThenShow(&en, &ch);
+    QCOMPARE(page.box("comColorMode")->currentIndex(), 0);
+    QCOMPARE(en.ColorMode, QStringLiteral("auto"));
+    QCOMPARE(ch.ColorMode, QStringLiteral("自动"));
+    QCOMPARE(fileValue("ColorMode"), QStringLiteral("auto"));
+    QCOMPARE(en.SpecialMode, QStringLiteral("none"));
+    QCOMPARE(ch.SpecialMode, QStringLiteral("无"));
+    QCOMPARE(fileValue("SpecialMode"), QStringLiteral("none"));
+    QCOMPARE(page.box("comResolution")->currentText(), QStringLiteral("100"));
+    QCOMPARE(en.Resolution, 100);
+    QCOMPARE(fileValue("Resolution"), QStringLiteral("100"));
 }
 
 void tst_settingscan::recordSlots()
@@ -1020,6 +1075,35 @@ void tst_settingscan::blackAndWhiteAtSetUpIsSilent()
     SettingProbe::checkIsSupportBlackJpg(page.w, true);
     QCOMPARE(page.en.FileFormat, QStringLiteral("jpeg"));
     QCOMPARE(messages.count(), 0);
+}
+
+// At most one black-and-white warning per user action, none at a set-up:
+// a device change with black and white and JPEG stored settles on PDF
+// silently; a template asking for the same shows the warning once.
+void tst_settingscan::oneBlackAndWhiteWarningPerAction()
+{
+    Page page(m_dir->path());
+    const QString info = QStringLiteral("net;Holmcrest.VK7-01;127.0.0.1");
+    page.en.ColorMode = QStringLiteral("monochrome");
+    page.en.FileFormat = QStringLiteral("jpeg");
+    QSignalSpy messages(&page.w, &setting::sigSendSetErrMsg);
+    QVERIFY(SettingProbe::init(page.w, QString(), info));
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(page.box("comColorMode")->currentIndex(), 3);
+    QCOMPARE(page.box("comFileFormat")->currentText(), QStringLiteral("pdf"));
+    QCOMPARE(page.en.FileFormat, QStringLiteral("pdf"));
+    QCOMPARE(fileValue("FileFormat"), QStringLiteral("pdf"));
+
+    page.box("comColorMode")->setCurrentIndex(0);
+    JivScannerParam en = storedDefaults();
+    en.ColorMode = QStringLiteral("monochrome");
+    en.FileFormat = QStringLiteral("jpeg");
+    JivScannerParam ch = chineseOf(en);
+    page.w.getScanSetThenShow(&en, &ch);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.first().first().toString(), QStringLiteral("色彩模式黑白--请使用pdf格式扫描"));
+    QCOMPARE(en.FileFormat, QStringLiteral("pdf"));
+    QCOMPARE(page.box("comFileFormat")->currentText(), QStringLiteral("pdf"));
 }
 
 void tst_settingscan::familyTestsReadTheWindowsDeviceData()

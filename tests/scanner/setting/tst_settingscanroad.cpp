@@ -62,6 +62,28 @@ const Choice kChoices[] = {
     {"comPlatenScan", "是", "NextScanDialog", "yes"},
 };
 
+// The scan-start request a scan with the record sends to a fake device.
+bool scanRequestOf(JivScannerParam* en, QJsonObject& asked)
+{
+    QTemporaryDir dst;
+    scanfx::ScanDevice device;
+    if (!device.start())
+        return false;
+    protocolClient pc(nullptr);
+    scanfx::prepare(pc, dst.path());
+    scanfx::pointAt(pc, QStringLiteral("net"), device.dev.port());
+    scanfx::OneThread thread;
+    QFuture<QVector<QString>> job =
+        thread.run([&pc, en, &dst] { return pc.startScanTh(en, true, dst.path(), pc.getDeviceInfo()); });
+    if (!scanfx::finish(job, 60000))
+        return false;
+    const QList<FakeDevice::Frame> starts = device.framesOf(0x0300);
+    if (starts.size() != 1)
+        return false;
+    asked = QJsonDocument::fromJson(starts.first().json.toUtf8()).object();
+    return true;
+}
+
 } // namespace
 
 class tst_settingscanroad : public QObject
@@ -71,6 +93,7 @@ class tst_settingscanroad : public QObject
 private slots:
     void initTestCase();
     void choicesSurviveARestartAndReachTheScan();
+    void storedValuesOutsideTheListsReachTheScanAsShown();
 };
 
 void tst_settingscanroad::initTestCase()
@@ -139,19 +162,8 @@ void tst_settingscanroad::choicesSurviveARestartAndReachTheScan()
                  QString::fromLatin1(c.value));
 
     // The next scan request carries them.
-    QTemporaryDir dst;
-    scanfx::ScanDevice device;
-    QVERIFY(device.start());
-    protocolClient pc(nullptr);
-    scanfx::prepare(pc, dst.path());
-    scanfx::pointAt(pc, QStringLiteral("net"), device.dev.port());
-    scanfx::OneThread thread;
-    QFuture<QVector<QString>> job =
-        thread.run([&pc, en, &dst] { return pc.startScanTh(en, true, dst.path(), pc.getDeviceInfo()); });
-    QVERIFY(scanfx::finish(job, 60000));
-    const QList<FakeDevice::Frame> starts = device.framesOf(0x0300);
-    QVERIFY2(starts.size() == 1, qPrintable(QString::number(device.receivedTypes().size())));
-    const QJsonObject asked = QJsonDocument::fromJson(starts.first().json.toUtf8()).object();
+    QJsonObject asked;
+    QVERIFY(scanRequestOf(en, asked));
     QCOMPARE(asked.value("ColorMode").toString(), QStringLiteral("grayscale"));
     QCOMPARE(asked.value("OriginalSource").toString(), QStringLiteral("platen"));
     QCOMPARE(asked.value("DuplexMode").toString(), QStringLiteral("duplex"));
@@ -202,6 +214,50 @@ void tst_settingscanroad::choicesSurviveARestartAndReachTheScan()
         QCOMPARE(mwtest::iniValue(app.filePath(QStringLiteral("jivScanSetDefault.ini")),
                                   QStringLiteral("jivScanSet/") + QLatin1String(c.key)),
                  QString::fromLatin1(c.value));
+}
+
+// Stored values the lists do not offer (an older or hand-edited file): at
+// start-up the main window's records and the file settle to what the page
+// shows, and the next scan request asks for exactly that.
+void tst_settingscanroad::storedValuesOutsideTheListsReachTheScanAsShown()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(mwtest::useConfigFiles(home.path(), mwtest::readFile(shipped("jivScanConfig.ini")),
+                                   "[jivScanSet]\nColorMode=sepia\nResolution=abc\nFileFormat=docx\n"
+                                   "OriginalSize=letter\nSpecialMode=\n"));
+    const QString scanSet = home.filePath(QStringLiteral("jivScanSetDefault.ini"));
+    kyvCommon::setLanguage(QStringLiteral("chinese"));
+    kyvCommon::setOriFileFormatVk7(QStringLiteral("pdf%jpeg%tiff%encrypt_pdf%ocr_pdf%"));
+    PromptRecorder prompts;
+    setting* page = setting::getInstanceEx();
+    SettingProbe::clearAllMaps(*page);
+    MainWindow w;
+    QVERIFY(w.init(QString()));
+    JivScannerParam* en = MainWindowProbe::paramEn(w);
+    const QMap<const char*, QString> shown = {{"comColorMode", "自动"}, {"comResolution", "100"},
+                                              {"comFileFormat", "pdf"}, {"comOriginalSize", "自动"},
+                                              {"comSpecialMode", "无"}};
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        QVERIFY2(child<QComboBox>(*page, it.key())->currentText() == it.value(), it.key());
+    QCOMPARE(en->ColorMode, QStringLiteral("auto"));
+    QCOMPARE(en->Resolution, 100);
+    QCOMPARE(en->FileFormat, QStringLiteral("pdf"));
+    QCOMPARE(en->OriginalSize, QStringLiteral("auto"));
+    QCOMPARE(en->SpecialMode, QStringLiteral("none"));
+    QCOMPARE(MainWindowProbe::paramCh(w)->ColorMode, QStringLiteral("自动"));
+    const QMap<QString, QString> file = {{"ColorMode", "auto"}, {"Resolution", "100"}, {"FileFormat", "pdf"},
+                                         {"OriginalSize", "auto"}, {"SpecialMode", "none"}};
+    for (auto it = file.cbegin(); it != file.cend(); ++it)
+        QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/") + it.key()), it.value());
+    QVERIFY(prompts.boxes.isEmpty());
+
+    QJsonObject asked;
+    QVERIFY(scanRequestOf(en, asked));
+    QCOMPARE(asked.value("ColorMode").toString(), QStringLiteral("auto"));
+    QCOMPARE(asked.value("Resolution").toInt(), 100);
+    QCOMPARE(asked.value("OriginalSize").toString(), QStringLiteral("auto"));
+    QCOMPARE(asked.value("SpecialMode").toString(), QStringLiteral("none"));
 }
 
 QTEST_MAIN(tst_settingscanroad)

@@ -133,6 +133,10 @@ private slots:
     void logPaths();
     void logExport_data();
     void logExport();
+    void logExportRefusesWhatIsNotAFile_data();
+    void logExportRefusesWhatIsNotAFile();
+    void logExportRefusalIsShown_data();
+    void logExportRefusalIsShown();
     void logExportFromTheButton();
     void logExportCancelled();
     void sharedTemporaryFolderIsPrivate();
@@ -646,12 +650,11 @@ void tst_settingsystem::logPaths()
 
 void tst_settingsystem::logExport_data()
 {
-    QTest::addColumn<QString>("before"); // "", "archive", "folder", "leftover", "stranger"
+    QTest::addColumn<QString>("before"); // "", "archive", "leftover", "stranger"
     QTest::addColumn<bool>("removed");   // the temporary folder is gone afterwards
 
     QTest::newRow("plain") << "" << true;
     QTest::newRow("an archive already there") << "archive" << true;
-    QTest::newRow("a folder named like the archive") << "folder" << true;
     QTest::newRow("a left-over logOut") << "leftover" << true;
     QTest::newRow("logOut holding another file") << "stranger" << false;
 }
@@ -671,8 +674,6 @@ void tst_settingsystem::logExport()
     const QString archive = chosen + QStringLiteral("/scan-log.zip");
     if (before == QLatin1String("archive"))
         QVERIFY(writeFile(archive, "not a zip"));
-    if (before == QLatin1String("folder"))
-        QVERIFY(writeFile(archive + QStringLiteral("/inner/old.txt"), "old"));
     if (before == QLatin1String("leftover"))
         QVERIFY(writeFile(p.tempFolder + QStringLiteral("/jivScanner.log"), "older copy"));
     if (before == QLatin1String("stranger"))
@@ -694,6 +695,92 @@ void tst_settingsystem::logExport()
     QFile copy(out + QStringLiteral("/jivScanner.log"));
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("program log\n"));
+}
+
+// Only a regular file at the archive's path is replaced: a folder, a link
+// to a folder or to a file, or a dangling link is refused and left as it is,
+// with nothing copied or zipped.
+void tst_settingsystem::logExportRefusesWhatIsNotAFile_data()
+{
+    QTest::addColumn<QString>("before"); // "folder", "link to folder", "link to file", "dangling link"
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to a folder") << "link to folder";
+    QTest::newRow("a link to a file") << "link to file";
+    QTest::newRow("a dangling link") << "dangling link";
+}
+
+void tst_settingsystem::logExportRefusesWhatIsNotAFile()
+{
+    QFETCH(QString, before);
+    const QString app = m_dir->filePath(QStringLiteral("app"));
+    const settingLogExport::Paths p = settingLogExport::paths(false, app, QString(), QStringLiteral("jivScanner.log"));
+    QVERIFY(writeFile(p.programLog, "program log\n"));
+    const QString chosen = m_dir->filePath(QStringLiteral("chosen"));
+    const QString archive = chosen + QStringLiteral("/scan-log.zip");
+    const QString kept = m_dir->filePath(QStringLiteral("kept"));
+    if (before == QLatin1String("folder"))
+        QVERIFY(writeFile(archive + QStringLiteral("/inner/old.txt"), "old"));
+    else
+        QVERIFY(QDir().mkpath(chosen));
+    if (before == QLatin1String("link to folder"))
+        QVERIFY(writeFile(kept + QStringLiteral("/inner/old.txt"), "old"));
+    if (before == QLatin1String("link to file"))
+        QVERIFY(writeFile(kept, "old"));
+    if (before.startsWith(QLatin1String("link")) || before == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(kept, archive));
+
+    QVERIFY(!settingLogExport::exportTo(archive, p));
+    QVERIFY(!QFileInfo::exists(p.tempFolder));
+    if (before == QLatin1String("folder"))
+        QVERIFY(QFileInfo::exists(archive + QStringLiteral("/inner/old.txt")));
+    else
+        QVERIFY(QFileInfo(archive).isSymLink());
+    if (before == QLatin1String("link to folder"))
+        QVERIFY(QFileInfo::exists(kept + QStringLiteral("/inner/old.txt")));
+    if (before == QLatin1String("link to file"))
+        QCOMPARE(QFileInfo(kept).size(), qint64(3));
+    if (before == QLatin1String("dangling link"))
+        QVERIFY(!QFileInfo::exists(kept));
+}
+
+// The button tells the user, in the language, why nothing was exported.
+void tst_settingsystem::logExportRefusalIsShown_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("english") << languageEnglish << "warn"
+                             << "scan-log.zip in the chosen folder is not a file that may be replaced: nothing was "
+                                "exported, please choose another folder";
+    QTest::newRow("chinese") << languageChinese << "提示" << "所选文件夹中的scan-log.zip不是可替换的文件，未导出日志，请选择其他文件夹";
+    QTest::newRow("russian") << languageRussian << "Подсказка"
+                             << "scan-log.zip в выбранной папке нельзя заменить: журналы не выгружены, выберите "
+                                "другую папку";
+}
+
+void tst_settingsystem::logExportRefusalIsShown()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    kyvCommon::setLanguage(language);
+    const QString chosen = m_dir->filePath(QStringLiteral("chosen"));
+    const QString kept = m_dir->filePath(QStringLiteral("kept"));
+    QVERIFY(writeFile(kept + QStringLiteral("/notes.txt"), "keep"));
+    QVERIFY(QDir().mkpath(chosen));
+    QVERIFY(QFile::link(kept, chosen + QStringLiteral("/scan-log.zip")));
+    Window win;
+    SettingProbe::initLanguageShow(win.w);
+    Folders folders(chosen);
+    Boxes boxes;
+    ProgramLog programLog;
+    child<QPushButton>(win.w, "btnLogOut")->click();
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown.first().icon, QMessageBox::Warning);
+    QCOMPARE(boxes.shown.first().title, title);
+    QCOMPARE(boxes.shown.first().text, text);
+    QCOMPARE(programLog.count("compress path"), 0);
+    QCOMPARE(QDir(kept).entryList(QDir::Files), QStringList({"notes.txt"}));
 }
 
 // The button with the switch on: the logs of the temporary location, the

@@ -4,6 +4,7 @@
 // translation files.
 
 #include "common/kyvCommon.h"
+#include "common/uiTranslation.h"
 #include "framelessFrame.h"
 #include "platform/sysinfo.h"
 #include "settingSkins.h"
@@ -18,7 +19,9 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,6 +59,9 @@ private slots:
 
     void captionsPerLanguage_data();
     void captionsPerLanguage();
+    void languageListAfterARefill_data();
+    void languageListAfterARefill();
+    void tabsFitWithTheTestPage();
     void plainSheets_data();
     void plainSheets();
     void translatedFormHasNoChineseLeft_data();
@@ -432,10 +438,12 @@ void tst_settingwindow::cursorsNormalAndMaximised()
     w.setGeometry(100, 20, 500, 560);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The window is at least as wide as its tab bar.
+    const int right = w.width() - 1;
     const QVector<QPair<QPoint, Qt::CursorShape>> normal = {
-        {QPoint(495, 20), Qt::SizeHorCursor}, {QPoint(250, 20), Qt::ArrowCursor},
-        {QPoint(5, 300), Qt::SizeHorCursor},  {QPoint(250, 5), Qt::SizeVerCursor},
-        {QPoint(3, 3), Qt::SizeFDiagCursor},  {QPoint(497, 3), Qt::SizeBDiagCursor},
+        {QPoint(right - 4, 20), Qt::SizeHorCursor}, {QPoint(250, 20), Qt::ArrowCursor},
+        {QPoint(5, 300), Qt::SizeHorCursor},        {QPoint(250, 5), Qt::SizeVerCursor},
+        {QPoint(3, 3), Qt::SizeFDiagCursor},        {QPoint(right - 2, 3), Qt::SizeBDiagCursor},
     };
     for (const auto& hover : normal) {
         pointerTo(w.mapToGlobal(hover.first));
@@ -676,6 +684,68 @@ void tst_settingwindow::captionsPerLanguage()
     QVERIFY(child(w, "btnGetRoi")->isHidden());
     QVERIFY(child(w, "btnCancelRoi")->isHidden());
     QCOMPARE(child(w, "gBPushScan")->isHidden(), pushHidden);
+}
+
+// A later refill of the form (its retranslation) keeps the language and
+// skin boxes as the language and skin ask, and reaches neither handler.
+void tst_settingwindow::languageListAfterARefill_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("uiShowOne");
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<int>("languageIndex");
+    QTest::newRow("english, only English") << "english" << "YES" << QStringList{"English"} << 0;
+    QTest::newRow("english, all") << "english" << "no" << QStringList{"Simplified Chinese", "English", "Russian"} << 1;
+    QTest::newRow("russian") << "russian" << "YES" << QStringList{"Китайский", "Английский", "Русский"} << 2;
+}
+
+void tst_settingwindow::languageListAfterARefill()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, uiShowOne);
+    QFETCH(QStringList, languages);
+    QFETCH(int, languageIndex);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setUiShowOne(uiShowOne);
+    kyvCommon::setUiSkinType(2);
+    setting w;
+    QVERIFY(SettingProbe::init(w, m_out.path(), QString()));
+    auto* cbLanguage = child<QComboBox>(w, "cbLanguage");
+    auto* comSkin = child<QComboBox>(w, "comSkin");
+    const QByteArray cfgBefore = [this] {
+        QFile f(kyvCommon::getCfgFilePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    uiTranslation::retranslateOnce(language, [&w] { SettingProbe::retranslateForm(w); });
+    QStringList shown;
+    for (int i = 0; i < cbLanguage->count(); ++i)
+        shown << cbLanguage->itemText(i);
+    QCOMPARE(shown, languages);
+    QCOMPARE(cbLanguage->currentIndex(), languageIndex);
+    QCOMPARE(comSkin->currentIndex(), 1);
+    QFile f(kyvCommon::getCfgFilePath());
+    QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), cfgBefore);
+}
+
+// In Chinese with the image-test page, the four tabs fit their bar: every
+// tab lies inside it and no scroll arrow shows.
+void tst_settingwindow::tabsFitWithTheTestPage()
+{
+    QVERIFY(useSettingConfig(m_out.filePath(QStringLiteral("jivScanConfig.ini")),
+                             "[Log]\nLogManage=Yes\n\n[Test]\nIsTestModel=Yes\n"));
+    setting w;
+    QVERIFY(SettingProbe::init(w, m_out.path(), QString()));
+    auto* tabs = child<QTabWidget>(w, "tabWi");
+    QCOMPARE(tabs->count(), 4);
+    tabs->setCurrentIndex(3);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTabBar* bar = tabs->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(QString::number(i)));
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+        QVERIFY(!arrow->isVisible());
 }
 
 void tst_settingwindow::plainSheets_data()

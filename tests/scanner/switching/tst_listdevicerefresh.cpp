@@ -174,6 +174,12 @@ private slots:
         QTest::newRow("no reply: remembered after 3000 ms")
             << kSettings + remembered << false << Answers{} << QList<QByteArray>{"Q1", "Q2"} << QStringList{added}
             << QStringList{kSender, "127.0.0.151", "127.0.0.153"} << true;
+        QTest::newRow("remembered local machine and broadcast: not pinged")
+            << kSettings + "[Devices]\ndevice1=M1&0.0.0.0\ndevice2=M3&255.255.255.255\n" << false << Answers{}
+            << QList<QByteArray>{"Q1", "Q2"} << QStringList() << QStringList() << true;
+        QTest::newRow("reply naming an address: dropped")
+            << kSettings + "[Show]\nShowAllDevice=Yes\n" << false << Answers{reply("Name;127.0.0.9;x.0A0B0C0D0E0F")}
+            << QList<QByteArray>{"Q1", "Q2"} << QStringList() << QStringList() << false;
         QTest::newRow("queries text-major, empty last")
             << QByteArray("[BroadCast]\nQueryRequest=a%b%\nPre=P\n[LinuxUsb]\nVid=1\n") << false
             << Answers{reply("Holmcrest.M1.0001")} << QList<QByteArray>{"a", "b", ""}

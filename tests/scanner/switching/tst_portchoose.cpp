@@ -190,6 +190,8 @@ private slots:
         QTest::mouseClick(child<QPushButton>(w, "btnQuit"), Qt::LeftButton);
         w.on_btnCacel_clicked();
         w.on_btnOk_clicked();
+        QVERIFY(!w.close()); // the window manager's close, and Escape, are ignored alike
+        QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(w.isVisible());
         QCOMPARE(sent.count(), 0);
         QCOMPARE(setup.config(), kConfig);
@@ -203,6 +205,9 @@ private slots:
         QVERIFY(!w.isVisible());
         w.show();
         QTest::mouseClick(child<QPushButton>(w, "btnCacel"), Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        w.show();
+        QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
         QVERIFY(prompts.shown().isEmpty());
     }
@@ -249,6 +254,10 @@ private slots:
         QTest::newRow("manual, IPv6") << "MANUALIP" << "::1" << 0 << 0 << kM3 << QStringList();
         QTest::newRow("manual, host name") << "MANUALIP" << "localhost" << 0 << 0 << kM3 << QStringList();
         QTest::newRow("manual, short form") << "MANUALIP" << "127.1" << 0 << 0 << kM3 << QStringList();
+        QTest::newRow("manual, 0.0.0.0") << "MANUALIP" << "0.0.0.0" << 0 << 0 << kM3 << QStringList();
+        QTest::newRow("manual, 0.0.0.0 with zeros") << "MANUALIP" << "000.0.00.0" << 0 << 0 << kM3 << QStringList();
+        QTest::newRow("manual, 255.255.255.255")
+            << "MANUALIP" << "255.255.255.255" << 0 << 0 << kM3 << QStringList();
         QTest::newRow("manual, no answer") << "MANUALIP" << "127.0.0.153" << 0 << 0 << kM1
                                            << QStringList{"127.0.0.153"};
     }

@@ -260,6 +260,9 @@ private slots:
         QTest::newRow("PH inside a word") << "english" << "" << false << Answers{reply("Alpha.M5.01")}
                                           << QStringList{"net;Alpha.M5.01;" + from} << QStringList{"M5 " + from}
                                           << "";
+        QTest::newRow("reply with ;: dropped, D1")
+            << "english" << "yes" << false << Answers{reply("Name;127.0.0.9;x.0A0B0C0D0E0F")} << QStringList()
+            << QStringList() << messageText("english", true);
         QTest::newRow("no dot: D1 russian") << "russian" << "" << false << Answers{reply("HOLMCREST")} << QStringList()
                                             << QStringList() << messageText("russian", true);
         QTest::newRow("no dot: D1 chinese") << "chinese" << "" << false << Answers{reply("HOLMCREST")} << QStringList()

@@ -50,6 +50,9 @@ private slots:
     void compressDir_data();
     void compressDir();
     void compressMissingFolderFails();
+    void linkAtTheArchivePathIsRefused_data();
+    void linkAtTheArchivePathIsRefused();
+    void deleteFolderOfALinkRemovesTheLinkOnly();
     void deleteFolderRemovesEverything();
     void deleteFolderEndsWhenAnEntryResists();
     void extractRoundTrip();
@@ -102,6 +105,57 @@ void tst_ziptool::compressMissingFolderFails()
     const QString archive = m_dir->filePath(QStringLiteral("scan-log.zip"));
     QTest::ignoreMessage(QtDebugMsg, "Compress Files Failed");
     QVERIFY(!ZipTool::compressDir(archive, m_dir->filePath(QStringLiteral("missing")), true));
+}
+
+// A link at the archive's path (to a folder, a file, or nowhere) is never
+// followed: the archive is refused and what the link points to stays.
+void tst_ziptool::linkAtTheArchivePathIsRefused_data()
+{
+    QTest::addColumn<QString>("target"); // "folder", "file" or "missing"
+    QTest::newRow("link to a folder") << "folder";
+    QTest::newRow("link to a file") << "file";
+    QTest::newRow("dangling link") << "missing";
+}
+
+void tst_ziptool::linkAtTheArchivePathIsRefused()
+{
+    QFETCH(QString, target);
+    const QString folder = m_dir->filePath(QStringLiteral("logOut"));
+    QVERIFY(makeTree(folder));
+    const QString kept = m_dir->filePath(QStringLiteral("kept"));
+    if (target == QLatin1String("folder"))
+        QVERIFY(makeTree(kept));
+    if (target == QLatin1String("file"))
+        QVERIFY(writeFile(kept, "the user's file"));
+    const QString archive = m_dir->filePath(QStringLiteral("scan-log.zip"));
+    QVERIFY(QFile::link(kept, archive));
+
+    QVERIFY(!ZipTool::compressDir(archive, folder, true));
+    QVERIFY(QFileInfo(archive).isSymLink());
+    QVERIFY(QFileInfo::exists(folder));
+    if (target == QLatin1String("folder"))
+        QCOMPARE(sorted(QDir(kept).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+                 sorted({"a.log", "empty", "sub"}));
+    if (target == QLatin1String("file")) {
+        QFile f(kept);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("the user's file"));
+    }
+    if (target == QLatin1String("missing"))
+        QVERIFY(!QFileInfo::exists(kept));
+}
+
+// The removal of a link removes the link, never what it points to.
+void tst_ziptool::deleteFolderOfALinkRemovesTheLinkOnly()
+{
+    const QString kept = m_dir->filePath(QStringLiteral("kept"));
+    QVERIFY(makeTree(kept));
+    const QString link = m_dir->filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(kept, link));
+    ZipTool::deleteFolder(link);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo::exists(kept + QStringLiteral("/sub/deep/.hidden")));
+    QVERIFY(QFileInfo::exists(kept + QStringLiteral("/a.log")));
 }
 
 void tst_ziptool::deleteFolderRemovesEverything()

@@ -1,0 +1,293 @@
+// Ending the program from outside while it works: the quit request of a later
+// start (on the instance socket, or from a real second start) and SIGTERM,
+// SIGINT and SIGHUP. Each ends the program as closing its main window during a
+// scan does: the job is cancelled on the device, the files received stay, the
+// exit code is 0, and no prompt waits for an answer nobody gives.
+//
+// During a scan the program is this test's own executable started again as a
+// child under the name korvoScanner (the harness below: the real application
+// object and main window, scanning from the scan button against the fake
+// scanner of the test). With a close that waits, it is the built program.
+
+#include "scanrunfixture.h"
+
+#include "SingleApplication.h"
+#include "appStartup.h"
+#include "childprocess.h"
+#include "testutil.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QProcess>
+#include <QtTest>
+#include <atomic>
+#include <csignal>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+using namespace scanruntest;
+
+namespace {
+
+const char* const kHarnessVariable = "KORVO_QUIT_HARNESS";
+const QString kQuitAddress = QStringLiteral("127.0.0.131");
+const QString kQuitDevice = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.131");
+constexpr quint16 kGetFileType = 0x0305;
+constexpr quint16 kScanCancelType = 0x0304;
+constexpr int kRunTimeoutMs = 60000;
+
+// The child: a main window on the fake scanner that starts a scan at once.
+int runHarness(int argc, char** argv)
+{
+    SingleApplication app(argc, argv);
+    modalPrompt::installFromEnvironment();
+    if (app.isRunning())
+        return 7;
+    qRegisterMetaType<QVector<QString>>("QVector<QString>");
+    const QString dir = qEnvironmentVariable(kHarnessVariable);
+    const QString out = dir + QStringLiteral("/out");
+    QDir().mkpath(out);
+    const QByteArray config = "[Log]\nLogManage=Yes\nOutPutPath=" + out.toUtf8() + "\n[Devices]\ndeviceType=AUTOFIND\n";
+    if (!mwtest::useConfigFiles(dir, config,
+                                "[jivScanSet]\nColorMode=color\nOriginalSource=feeder\nResolution=300\n"
+                                "FileFormat=jpeg\nFileName=Image\nNextScanDialog=no\n"))
+        return 6;
+    kyvCommon::setLanguage(QStringLiteral("english"));
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-A1"));
+    kyvCommon::setIsIDScan(QStringLiteral("no"));
+    pointClient(kQuitDevice);
+    int code = 5;
+    {
+        MainWindow w;
+        if (!initWindow(w, kQuitDevice))
+            return code;
+        QTimer::singleShot(0, &w, [&w] { button(w, "btnScan")->click(); });
+        code = appStartup::runMainWindow(app, w);
+    }
+    protocolClient::getInstance(QString())->shutdown();
+    return code;
+}
+
+// A program started as a child with its own temporary location, prompts
+// answered through the hook.
+QProcessEnvironment childEnvironment(const QString& tmp, const QString& harnessDir, const QString& pathFirst)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp);
+    env.insert(QStringLiteral("KORVO_AUTO_ANSWER"), QStringLiteral("default"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    if (harnessDir.isEmpty())
+        env.remove(QLatin1String(kHarnessVariable));
+    else
+        env.insert(QLatin1String(kHarnessVariable), harnessDir);
+    if (!pathFirst.isEmpty())
+        env.insert(QStringLiteral("PATH"), pathFirst + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    return env;
+}
+
+class Child : public testutil::ChildProcess
+{
+public:
+    Child(const QString& program, const QString& tmp, const QString& harnessDir = QString(),
+          const QString& pathFirst = QString())
+        : ChildProcess(program, childEnvironment(tmp, harnessDir, pathFirst), tmp, kRunTimeoutMs)
+    {
+    }
+    // The exit code of a normal exit; -1 after a crash, a signal or a time-out.
+    int exitCode()
+    {
+        int code = -1;
+        return finish(&code) ? code : -1;
+    }
+};
+
+QStringList filesBelow(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(it.next());
+    return out;
+}
+
+QByteArray fileMeta(int page, int count, int size)
+{
+    return QStringLiteral("{\"ErrorCode\":0,\"FileName\":\"img_%1.jpg\",\"FileCount\":%2,\"FileSize\":%3}")
+        .arg(page)
+        .arg(count)
+        .arg(size)
+        .toUtf8();
+}
+
+} // namespace
+
+class tst_quitroad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void quitDuringScan_data();
+    void quitDuringScan();
+    void quitWhileCloseWaits_data();
+    void quitWhileCloseWaits();
+
+private:
+    // path, linked under the name korvoScanner in a folder of its own
+    QString linkedAsProgram(const QString& path, QTemporaryDir& folder);
+    // Delivers the quit as the row says; the child is its target.
+    void deliver(const QString& how, Child& child);
+
+    std::unique_ptr<FakeScanner> m_scanner;
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<QTemporaryDir> m_secondApp;
+};
+
+void tst_quitroad::initTestCase()
+{
+    QVERIFY2(QFile::exists(QStringLiteral(KORVO_SCANNER_EXE)), KORVO_SCANNER_EXE);
+    spdlog::set_level(spdlog::level::err);
+    m_scanner.reset(new FakeScanner(QHostAddress(kQuitAddress)));
+    if (!m_scanner->start())
+        QSKIP("127.0.0.131:16002 is taken");
+}
+
+void tst_quitroad::init()
+{
+    m_scanner->dev.clearReceived();
+    m_tmp.reset(new QTemporaryDir);
+    m_secondApp.reset(new QTemporaryDir);
+    QVERIFY(m_tmp->isValid() && m_secondApp->isValid());
+}
+
+QString tst_quitroad::linkedAsProgram(const QString& path, QTemporaryDir& folder)
+{
+    const QString exe = folder.filePath(QStringLiteral("korvoScanner"));
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(exe).constData()) != 0 && !QFile::copy(path, exe))
+        return QString();
+    return exe;
+}
+
+void tst_quitroad::deliver(const QString& how, Child& child)
+{
+    if (how == QLatin1String("request")) {
+        const QString socket = m_tmp->filePath(QStringLiteral("scan/korvoScanner"));
+        QVERIFY(testutil::sendToInstance(socket, SingleApplication::quitRequest));
+    } else if (how == QLatin1String("second start")) {
+        // a second start of the built program answers its question Yes and asks the first to quit
+        const QString exe = linkedAsProgram(QStringLiteral(KORVO_SCANNER_EXE), *m_secondApp);
+        QVERIFY(!exe.isEmpty());
+        Child second(exe, m_tmp->path());
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(second.err().contains("korvoScanner already running."), second.err().constData());
+        QVERIFY2(second.err().contains("-> Yes"), second.err().constData());
+    } else {
+        const int signal = how == QLatin1String("SIGTERM") ? SIGTERM : how == QLatin1String("SIGINT") ? SIGINT : SIGHUP;
+        QCOMPARE(::kill(pid_t(child.process().processId()), signal), 0);
+    }
+}
+
+void tst_quitroad::quitDuringScan_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("quit request") << "request";
+    QTest::newRow("second start") << "second start";
+    QTest::newRow("SIGTERM") << "SIGTERM";
+    QTest::newRow("SIGINT") << "SIGINT";
+    QTest::newRow("SIGHUP") << "SIGHUP";
+}
+
+// A network scan has delivered its first page and waits for the second: the
+// quit cancels the job on the device through the window's close, keeps the
+// page received, and the program ends with 0.
+void tst_quitroad::quitDuringScan()
+{
+    QFETCH(QString, how);
+    const QByteArray page = FakeScanner::jpegPage(QSize(200, 280), 1);
+    m_scanner->setRunningQueries(1);
+    auto fileRequests = std::make_shared<std::atomic<int>>(0);
+    m_scanner->dev.setHandler(kGetFileType, [page, fileRequests](const FakeDevice::Frame&) {
+        const int n = ++*fileRequests;
+        FakeDevice::Script script = FakeDevice::reply(kGetFileType, fileMeta(n, n == 1 ? 2 : 1, page.size()), page);
+        if (n > 1)
+            script.prepend(FakeDevice::delay(20000)); // the second page is slow to come
+        return script;
+    });
+
+    QTemporaryDir app;
+    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
+    QVERIFY(!harness.isEmpty());
+    QTemporaryDir dir;
+    Child child(harness, m_tmp->path(), dir.path());
+    QVERIFY2(child.waitUntil([fileRequests] { return *fileRequests >= 2; }), child.out().constData());
+    QVERIFY(!filesBelow(dir.filePath(QStringLiteral("out"))).isEmpty()); // the first page is on disk
+    deliver(how, child);
+
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(m_scanner->dev.receivedTypes().contains(kScanCancelType), child.out().constData());
+    // ended through the window's close, before the event loop ended
+    QVERIFY2(child.out().contains("exit: a scan job runs"), child.out().constData());
+    QVERIFY2(!child.out().contains("shutdown: a scan job runs"), child.out().constData());
+    QVERIFY2(!child.err().contains("scanning..please wait ->"), child.err().constData());
+    QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), 1);
+}
+
+void tst_quitroad::quitWhileCloseWaits_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("quit request") << "request";
+    QTest::newRow("second start") << "second start";
+    QTest::newRow("SIGTERM") << "SIGTERM";
+}
+
+// The built program at its main window, connected to a device whose state
+// answers come slowly: the window's close waits for the polling longer than
+// the instance socket lives, and the program still ends cleanly with 0.
+void tst_quitroad::quitWhileCloseWaits()
+{
+    QFETCH(QString, how);
+    m_scanner->dev.setReply(0x0006, FakeDevice::Script{FakeDevice::delay(2500)} +
+                                        FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}"));
+    QTemporaryDir app;
+    const QString exe = linkedAsProgram(QStringLiteral(KORVO_SCANNER_EXE), app);
+    QVERIFY(!exe.isEmpty());
+    const QByteArray ini = "[Log]\nLogManage=Yes\n[Language]\nUiShow=english\n"
+                           "[BroadCast]\nQueryRequest=Q\nQueryReponsePre=M1\n[LinuxUsb]\nVid=206D\nPids=0231&M1%\n"
+                           "[Devices]\ndeviceType=MANUALIP\nmanualIpDevice=\"net;XXX.RUQ-XXX.XXX;" +
+                           kQuitAddress.toUtf8() + "\"\n";
+    QVERIFY(testutil::writeFile(app.filePath(QStringLiteral("jivScanConfig.ini")), ini));
+    const QString built = QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath();
+    QVERIFY(QFile::copy(built + QStringLiteral("/jivScanSetDefault.ini"), app.filePath(QStringLiteral("jivScanSetDefault.ini"))));
+    // every address answers the ping
+    QTemporaryDir bin;
+    QVERIFY(testutil::writeFile(bin.filePath(QStringLiteral("ping")), "#!/bin/sh\nexit 0\n"));
+    QVERIFY(QFile::setPermissions(bin.filePath(QStringLiteral("ping")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    Child child(exe, m_tmp->path(), QString(), bin.path());
+    QVERIFY2(child.waitFor("main ui init finish"), child.out().constData());
+    // a state query is under way
+    QVERIFY(child.waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0006); }));
+    deliver(how, child);
+
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(child.out().contains("ui exit finish"), child.out().constData());
+    QVERIFY2(child.out().contains("exit MainWindow"), child.out().constData());
+    m_scanner->dev.setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\","
+                                                              "\"PlatenSource\":\"A4\",\"FeederSource\":\"A4\"}"));
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(kHarnessVariable))
+        return runHarness(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_quitroad test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_quitroad.moc"
