@@ -288,6 +288,12 @@ void MainWindow::queueSliderImageJob()
     const int i = m_curPicIndex;
     if (i >= 0 && i < m_store.listImageParams.size())
         m_store.listImageParams[i] = QStringLiteral("%1;%2").arg(light).arg(sharpness);
+    // A job for a worker that does not run would hold its picture until the
+    // window closes.
+    if (!m_picThread.isRunning()) {
+        KLOG_INFO("image worker not running, adjustment job not queued");
+        return;
+    }
     IMAGE_INFO job;
     job.image = qImageSrc;
     job.operation = m_picOperation;

@@ -109,7 +109,7 @@ private slots:
     void turnWithNothingShownDoesNothing();
     void failedSaveChangesNothing();
     void resetReadsTheFileAgain();
-    void sliderQueuesOneJobAndKeepsItsValues();
+    void sliderQueuesOnlyOnARunningWorker();
     void processedImageIsShown();
 
     void saveUntouchedPictures();
@@ -297,7 +297,7 @@ void tst_previewtools::resetReadsTheFileAgain()
     QCOMPARE(P::pixItem(pw.w())->boundingRect().size(), QSizeF(60, 40));
 }
 
-void tst_previewtools::sliderQueuesOneJobAndKeepsItsValues()
+void tst_previewtools::sliderQueuesOnlyOnARunningWorker()
 {
     PreviewWindow pw;
     pw.param().Resolution = 300;
@@ -309,19 +309,22 @@ void tst_previewtools::sliderQueuesOneJobAndKeepsItsValues()
     QCOMPARE(pw.store().listImageParams.at(0), QStringLiteral("70;50"));
     QCOMPARE(pw.store().listImageParams.at(1), QStringLiteral("50;50"));
 
-    // The worker is not started by the window: start it here to see the queue.
+    // The window does not start the worker, and a stopped worker gets no
+    // job: no picture waits in its queue. Started here, the marker comes first.
     picThread& worker = P::picWorker(pw.w());
     QVERIFY(!worker.isRunning());
     QSignalSpy results(&worker, &picThread::ShowPicInDebugDlg);
     worker.start();
-    QVERIFY(results.wait(5000));
     IMAGE_INFO marker;
     marker.image = QImage(3, 3, QImage::Format_RGB32);
     marker.operation = 0;
     worker.addProcessTask(&marker);
+    QVERIFY(results.wait(5000));
+    QCOMPARE(results.at(0).at(0).value<QImage>().size(), QSize(3, 3));
+    // a running worker takes the job
+    emit light->sliderReleased();
     QTRY_COMPARE(results.size(), 2);
-    QCOMPARE(results.at(0).at(0).value<QImage>().size(), QSize(60, 40));
-    QCOMPARE(results.at(1).at(0).value<QImage>().size(), QSize(3, 3));
+    QCOMPARE(results.at(1).at(0).value<QImage>().size(), QSize(60, 40));
     worker.runFlag = false;
     worker.quit();
     QVERIFY(worker.wait(5000));
