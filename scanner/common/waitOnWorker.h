@@ -1,10 +1,12 @@
 #pragma once
-// Runs a job on the global thread pool while the calling (GUI) thread keeps
-// handling its events in a local loop, and returns the job's result.
+// Jobs on the global thread pool: waitOnWorker waits for one while the calling
+// (GUI) thread keeps handling its events in a local loop; onWorkerThen hands
+// its result to a continuation on the context's thread and returns at once.
 
 #include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QObject>
 #include <QtConcurrent>
 #include <utility>
 
@@ -21,4 +23,18 @@ auto waitOnWorker(Job job) -> decltype(job())
         loop.exec();
     // The loop also ends when the application quits; the job is short, wait for it.
     return future.result();
+}
+
+// then(result) runs on context's thread once job() is done, unless context has
+// gone by then. job must not reach context: it runs on a pool thread.
+template <typename Job, typename Then>
+void onWorkerThen(QObject* context, Job job, Then then)
+{
+    using Result = decltype(job());
+    auto* watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, then]() mutable {
+        watcher->deleteLater();
+        then(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(job)));
 }
