@@ -69,14 +69,6 @@ bool saveImageFile(const QImage& image, const QString& path, int quality)
     return commitWhole(file);
 }
 
-// A quarter turn: counter-clockwise (left) or clockwise.
-QImage quarterTurn(const QImage& image, bool left)
-{
-    QTransform matrix;
-    matrix.rotate(left ? -90 : 90);
-    return image.transformed(matrix, Qt::SmoothTransformation);
-}
-
 TurnedFile turnPictureFile(const QString& path, bool left, const cv::Mat& mat)
 {
     TurnedFile result;
@@ -89,7 +81,7 @@ TurnedFile turnPictureFile(const QString& path, bool left, const cv::Mat& mat)
             result.status = TurnedFile::Partial;
             return result;
         }
-        result.image = quarterTurn(image, left);
+        result.image = previewRules::quarterTurn(image, left);
     }
     if (result.image.isNull()) {
         result.status = TurnedFile::TurnFailed;
@@ -103,12 +95,8 @@ TurnedFile turnPictureFile(const QString& path, bool left, const cv::Mat& mat)
     const cv::Mat check = cvGuarded("turned file check", cv::Mat(), [&] {
         return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_REDUCED_COLOR_8);
     });
-    result.mat = cvGuarded("turn of the preview matrix", cv::Mat(), [&] {
-        cv::Mat turned;
-        if (!mat.empty())
-            cv::rotate(mat, turned, left ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
-        return turned;
-    });
+    result.mat =
+        cvGuarded("turn of the preview matrix", cv::Mat(), [&] { return previewRules::quarterTurn(mat, left); });
     result.status = check.empty() ? TurnedFile::CvReadFailed : TurnedFile::Done;
     return result;
 }

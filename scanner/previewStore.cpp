@@ -1,11 +1,15 @@
 #include "previewStore.h"
 
 #include "common/scanlog.h"
+#include "platform/largePages.h"
 
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
+#include <QTransform>
+#include <algorithm>
 #include <cstring>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -272,6 +276,104 @@ QString pixelInfoText(const QPointF& pos, const QColor& color)
 QString scalingText(const QString& caption, double scale)
 {
     return caption + QStringLiteral(": ") + QString::number(scale * 100, 'f', 2) + QLatin1Char('%');
+}
+
+namespace {
+
+// Rows of dst, a quarter turn of src, for pixels of PixelBytes bytes; 64 x 64
+// tiles keep the reads of src's columns in the cache.
+template <int PixelBytes>
+void turnRows(const cv::Mat& src, cv::Mat& dst, bool left, const cv::Range& rows)
+{
+    struct Pixel {
+        uchar bytes[PixelBytes];
+    };
+    constexpr int kTile = 64;
+    const int srcRows = src.rows, srcCols = src.cols;
+    for (int r0 = rows.start; r0 < rows.end; r0 += kTile) {
+        const int r1 = std::min(r0 + kTile, rows.end);
+        for (int c0 = 0; c0 < srcRows; c0 += kTile) {
+            const int c1 = std::min(c0 + kTile, srcRows);
+            for (int r = r0; r < r1; ++r) {
+                Pixel* out = dst.ptr<Pixel>(r);
+                if (left) {
+                    // dst(r, c) = src(c, cols - 1 - r)
+                    const int x = srcCols - 1 - r;
+                    for (int c = c0; c < c1; ++c)
+                        out[c] = src.ptr<Pixel>(c)[x];
+                } else {
+                    // dst(r, c) = src(rows - 1 - c, r)
+                    for (int c = c0; c < c1; ++c)
+                        out[c] = src.ptr<Pixel>(srcRows - 1 - c)[r];
+                }
+            }
+        }
+    }
+}
+
+// Turns src into dst (src.cols rows by src.rows columns, same type, new and
+// not yet written); false for pixels other than 1, 3 or 4 bytes of 8 bits.
+bool turnInto(const cv::Mat& src, cv::Mat& dst, bool left)
+{
+    const size_t pixel = src.elemSize();
+    if (src.depth() != CV_8U || (pixel != 1 && pixel != 3 && pixel != 4))
+        return false;
+    platform::preferLargePages(dst.data, dst.step * size_t(dst.rows));
+    cv::parallel_for_(cv::Range(0, dst.rows), [&](const cv::Range& rows) {
+        switch (pixel) {
+        case 1: turnRows<1>(src, dst, left, rows); break;
+        case 3: turnRows<3>(src, dst, left, rows); break;
+        default: turnRows<4>(src, dst, left, rows); break;
+        }
+    });
+    return true;
+}
+
+bool matFormat(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Indexed8:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB888:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QImage quarterTurn(const QImage& image, bool left)
+{
+    if (image.isNull())
+        return QImage();
+    if (!matFormat(image.format())) {
+        QTransform matrix;
+        matrix.rotate(left ? -90 : 90);
+        return image.transformed(matrix, Qt::SmoothTransformation);
+    }
+    QImage turned(image.height(), image.width(), image.format());
+    if (turned.isNull())
+        return turned;
+    turned.setColorTable(image.colorTable());
+    turned.setDotsPerMeterX(image.dotsPerMeterX());
+    turned.setDotsPerMeterY(image.dotsPerMeterY());
+    cv::Mat target = QImage2cvMat(turned);
+    turnInto(QImage2cvMat(image), target, left);
+    return turned;
+}
+
+cv::Mat quarterTurn(const cv::Mat& mat, bool left)
+{
+    cv::Mat turned;
+    if (mat.empty())
+        return turned;
+    turned.create(mat.cols, mat.rows, mat.type());
+    if (!turnInto(mat, turned, left))
+        cv::rotate(mat, turned, left ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
+    return turned;
 }
 
 QImage matToQImage(const cv::Mat& mat)

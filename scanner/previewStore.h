@@ -94,6 +94,12 @@ QString pixelInfoText(const QPointF& pos, const QColor& color);
 // "<caption>: 45.67%"
 QString scalingText(const QString& caption, double scale);
 
+// A quarter turn, counter-clockwise (left) or clockwise, of a picture or a
+// matrix; bands of the result's rows are turned in parallel, tile by tile.
+// Null or empty when the result cannot be allocated.
+QImage quarterTurn(const QImage& image, bool left);
+cv::Mat quarterTurn(const cv::Mat& mat, bool left);
+
 // Copy of a one- or three-channel matrix as Grayscale8 or RGB888; else null.
 QImage matToQImage(const cv::Mat& mat);
 // Matrix header over the image's own pixels (no copy).

@@ -43,6 +43,10 @@ private slots:
     void qimageToMat_data();
     void qimageToMat();
     void matToQImage();
+    void quarterTurnOfMatrices_data();
+    void quarterTurnOfMatrices();
+    void quarterTurnOfImages_data();
+    void quarterTurnOfImages();
 };
 
 void tst_previewstore::initTestCase()
@@ -433,6 +437,72 @@ void tst_previewstore::matToQImage()
 
     QVERIFY(previewRules::matToQImage(cv::Mat(2, 2, CV_8UC4)).isNull());
     QVERIFY(previewRules::matToQImage(cv::Mat()).isNull());
+}
+
+// A quarter turn equals OpenCV's rotation, over whole and partial tiles.
+void tst_previewstore::quarterTurnOfMatrices_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("left");
+    for (const int type : {CV_8UC1, CV_8UC3, CV_8UC4, CV_16UC1}) {
+        QTest::addRow("type %d, left", type) << type << true;
+        QTest::addRow("type %d, right", type) << type << false;
+    }
+}
+
+void tst_previewstore::quarterTurnOfMatrices()
+{
+    QFETCH(int, type);
+    QFETCH(bool, left);
+    cv::Mat mat(131, 77, type);
+    cv::randu(mat, cv::Scalar::all(0), cv::Scalar::all(255));
+    cv::Mat expected;
+    cv::rotate(mat, expected, left ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
+    const cv::Mat turned = previewRules::quarterTurn(mat, left);
+    QCOMPARE(turned.type(), type);
+    QCOMPARE(turned.size(), expected.size());
+    QCOMPARE(cv::norm(turned, expected, cv::NORM_INF), 0.0);
+    QVERIFY(previewRules::quarterTurn(cv::Mat(), left).empty());
+}
+
+// A quarter turn of a picture equals Qt's own, in every format a picture
+// file gives.
+void tst_previewstore::quarterTurnOfImages_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("left");
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888,
+                                        QImage::Format_Indexed8, QImage::Format_Grayscale8}) {
+        QTest::addRow("format %d, left", int(format)) << int(format) << true;
+        QTest::addRow("format %d, right", int(format)) << int(format) << false;
+    }
+}
+
+void tst_previewstore::quarterTurnOfImages()
+{
+    QFETCH(int, format);
+    QFETCH(bool, left);
+    QImage image(131, 77, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(x * 3, y * 5, (x * y) % 256, 200));
+    if (QImage::Format(format) == QImage::Format_Indexed8) {
+        QVector<QRgb> colours;
+        for (int n = 0; n < 256; ++n)
+            colours << qRgb(n, 255 - n, n / 2);
+        image = image.convertToFormat(QImage::Format_Indexed8, colours);
+    } else {
+        image = image.convertToFormat(QImage::Format(format));
+    }
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    QTransform matrix;
+    matrix.rotate(left ? -90 : 90);
+    const QImage expected = image.transformed(matrix, Qt::SmoothTransformation);
+    const QImage turned = previewRules::quarterTurn(image, left);
+    QCOMPARE(turned.format(), image.format());
+    QCOMPARE(turned, expected);
+    QCOMPARE(turned.dotsPerMeterX(), 11811);
 }
 
 QTEST_GUILESS_MAIN(tst_previewstore)
