@@ -686,8 +686,12 @@ void MainWindow::applySliderParams(int index)
 
 void MainWindow::displayShownImage()
 {
+    // the picture shown so far is let go on a worker
+    QImage shownBefore = pixmapSrc.toImage();
     delete m_pixItem;
     m_pixItem = nullptr;
+    pixmapSrc = QPixmap();
+    releaseOnWorker(std::move(shownBefore));
     delete m_picScene;
     m_picScene = new QGraphicsScene(this);
     // the attribute table follows the view

@@ -241,10 +241,12 @@ void MainWindow::showTurnedEntry(int i, bool left, const QImage& image, const cv
             KLOG_INFO("tif not need covert");
     }
     if (!mat.empty()) {
-        m_store.listPreImagesMats[i] = mat;
-        m_curMat = mat;
-        if (m_isLocalPic)
-            m_localPicMat = mat;
+        // the replaced matrices are let go on a worker
+        cv::Mat entry = mat, current = mat, local = m_isLocalPic ? mat : m_localPicMat;
+        std::swap(m_store.listPreImagesMats[i], entry);
+        std::swap(m_curMat, current);
+        std::swap(m_localPicMat, local);
+        releaseOnWorker(std::move(entry), std::move(current), std::move(local));
     }
     if (left)
         KLOG_INFO("left flip is {}", s_flipAngle);

@@ -1,13 +1,16 @@
 #pragma once
 // Jobs on the global thread pool: waitOnWorker waits for one while the calling
 // (GUI) thread keeps handling its events in a local loop; onWorkerThen hands
-// its result to a continuation on the context's thread and returns at once.
+// its result to a continuation on the context's thread and returns at once;
+// releaseOnWorker frees large values there.
 
 #include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QtConcurrent>
+#include <memory>
+#include <tuple>
 #include <utility>
 
 template <typename Job>
@@ -37,4 +40,13 @@ void onWorkerThen(QObject* context, Job job, Then then)
         then(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(std::move(job)));
+}
+
+// Lets the last references of large values (pictures, matrices; no pixmaps)
+// go on a pool thread: unmapping a few hundred MB takes a thread some ms.
+template <typename... Values>
+void releaseOnWorker(Values... values)
+{
+    auto held = std::make_shared<std::tuple<Values...>>(std::move(values)...);
+    QtConcurrent::run([held = std::move(held)] {});
 }
