@@ -8,11 +8,11 @@
 // a clicked thumbnail waits for it.
 #include "mainwindow.h"
 
+#include "common/cvGuard.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
 #include "common/urlOpener.h"
-#include "common/cvGuard.h"
 #include "common/waitOnWorker.h"
 #include "jivPixItem.h"
 #include "picConvert/tiffCovert.h"
@@ -335,10 +335,17 @@ void MainWindow::clearPreview()
     clearPicAttributes();
     m_ui->labelScaling->setText(m_strScale + QStringLiteral(": 00.00%"));
     m_ui->listWidgetImages->clear();
-    m_curMat.release();
-    m_localPicMat.release();
+    // the pictures and matrices are let go on a worker, once nothing here holds them
+    cv::Mat current, local;
+    std::swap(current, m_curMat);
+    std::swap(local, m_localPicMat);
     pixmapSrc = QPixmap();
-    qImageSrc = QImage();
+    QImage shown;
+    std::swap(shown, qImageSrc);
+    QList<cv::Mat> mats;
+    mats.swap(m_store.listPreImagesMats);
+    QList<QImage> processed;
+    processed.swap(m_store.listQImages);
     m_store.clear();
     if (m_picScene) {
         m_picScene->clear();
@@ -348,6 +355,7 @@ void MainWindow::clearPreview()
         m_pixItem = nullptr;
         m_vecFilePath.clear();
     }
+    releaseOnWorker(std::move(current), std::move(local), std::move(shown), std::move(mats), std::move(processed));
 }
 
 void MainWindow::readPicFinishedLambda(const QFuture<bool>& future)
