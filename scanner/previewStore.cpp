@@ -319,13 +319,15 @@ bool turnInto(const cv::Mat& src, cv::Mat& dst, bool left)
     if (src.depth() != CV_8U || (pixel != 1 && pixel != 3 && pixel != 4))
         return false;
     platform::preferLargePages(dst.data, dst.step * size_t(dst.rows));
+    // one band fewer than threads: a core stays free for the GUI thread
+    const int bands = std::max(1, cv::getNumThreads() - 1);
     cv::parallel_for_(cv::Range(0, dst.rows), [&](const cv::Range& rows) {
         switch (pixel) {
         case 1: turnRows<1>(src, dst, left, rows); break;
         case 3: turnRows<3>(src, dst, left, rows); break;
         default: turnRows<4>(src, dst, left, rows); break;
         }
-    });
+    }, bands);
     return true;
 }
 
