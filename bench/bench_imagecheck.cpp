@@ -1,13 +1,16 @@
 // Image check and filter benchmark on a generated A4 page at 600 dpi: the
 // colour verdict's own loops and statistics, the high-pass layer, the three
 // distortions and the background replacement's mask and blend, each against a
-// naive QImage::pixel loop of the same rule in the same run; and the whole
-// background replacement (k-means over every pixel) on an A4 page at 300 dpi.
+// naive QImage::pixel loop of the same rule in the same run, against a memcpy
+// of the stage's input picture, and against the nearest OpenCV call where one
+// exists; and the whole background replacement (k-means over every pixel) on
+// an A4 page at 300 dpi.
 // Every measurement runs in a child process of its own, so its time and peak
 // memory are its own.
 //
 //   bench_imagecheck [--rounds N]
 
+#include "benchchild.h"
 #include "draw/backgroudSwitch.h"
 #include "draw/cvFilter.h"
 #include "imagecheck/colorScanCheck.h"
@@ -285,8 +288,57 @@ QImage naiveBlend(const cv::Mat& page, const cv::Mat& maskMat, const QRgb color)
 
 struct Inputs {
     cv::Mat page, grey, blurred, labels, mask;
+    cv::Mat mapX, mapY; // the distortion's source points, for cv::remap
+    std::vector<char> copy; // written once, the target of the memcpy stage
     int mean = 0;
 };
+
+// The picture a stage reads.
+const cv::Mat& stageInput(const std::string& stage, const Inputs& in)
+{
+    return stage == "pairs" ? in.grey : (stage == "laplacian" || stage == "statistics") ? in.blurred : in.page;
+}
+
+// The nearest OpenCV call of a stage; -1 where there is none. The
+// distortions' source points are computed beforehand (cv::remap only samples).
+long long runOpenCv(const std::string& stage, Inputs& in)
+{
+    if (stage == "laplacian") {
+        cv::Mat lap;
+        cv::Laplacian(in.blurred, lap, CV_16S, 1, 1, 0, cv::BORDER_REFLECT_101);
+        double highest = 0;
+        cv::minMaxLoc(lap, nullptr, &highest);
+        return std::min(255, int(highest));
+    }
+    if (stage == "statistics") {
+        cv::Mat hist;
+        const int size = 256;
+        const float range[] = {0, 256};
+        const float* ranges[] = {range};
+        cv::calcHist(&in.blurred, 1, nullptr, cv::Mat(), hist, 1, &size, ranges);
+        return static_cast<long long>(hist.at<float>(128));
+    }
+    if (stage == "highPass") {
+        cv::Mat blurred, dst;
+        cv::GaussianBlur(in.page, blurred, cv::Size(0, 0), 3.f, 3.f, cv::BORDER_DEFAULT);
+        cv::addWeighted(in.page, 1, blurred, -1, 127, dst);
+        return dst.at<uchar>(100, 300);
+    }
+    if (stage == "ripple" || stage == "twirl" || stage == "kaleidoscope") {
+        cv::Mat dst;
+        cv::remap(in.page, dst, in.mapX, in.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        return dst.at<uchar>(dst.rows / 3, dst.cols);
+    }
+    if (stage == "blend") {
+        const cv::Mat colour(in.page.size(), in.page.type(), cv::Scalar(255, 0, 0));
+        cv::Mat weights, rest, dst;
+        in.mask.convertTo(weights, CV_32F, 1 / 255.0);
+        cv::subtract(cv::Scalar::all(1), weights, rest);
+        cv::blendLinear(in.page, colour, weights, rest, dst);
+        return dst.at<uchar>(900, 700);
+    }
+    return -1;
+}
 
 Inputs prepare(const std::string& stage)
 {
@@ -309,6 +361,24 @@ Inputs prepare(const std::string& stage)
         in.labels.release();
     }
     return in;
+}
+
+// The source points of a distortion as maps for cv::remap.
+void prepareMaps(const std::string& stage, Inputs& in)
+{
+    const int cols = in.page.cols, rows = in.page.rows;
+    const PointMap map = stage == "ripple" ? rippleMap(cols, rows)
+                         : stage == "twirl" ? twirlMap(cols, rows)
+                                            : kaleidoscopeMap(cols, rows);
+    in.mapX.create(rows, cols, CV_32F);
+    in.mapY.create(rows, cols, CV_32F);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            float sx = float(x), sy = float(y);
+            map(x, y, sx, sy);
+            in.mapX.at<float>(y, x) = sx;
+            in.mapY.at<float>(y, x) = sy;
+        }
 }
 
 // Runs the stage once; returns a checksum so nothing is optimised away.
@@ -376,9 +446,16 @@ long long runOnce(const std::string& stage, bool naive, Inputs& in, double* scal
     return -1;
 }
 
-int runStage(const std::string& stage, bool naive, int rounds)
+int runStage(const std::string& stage, const std::string& impl, int rounds)
 {
+    const bool naive = impl == "naive";
     Inputs in = prepare(stage);
+    const bool distortion = stage == "ripple" || stage == "twirl" || stage == "kaleidoscope";
+    if (impl == "opencv" && distortion)
+        prepareMaps(stage, in);
+    const cv::Mat& input = stageInput(stage, in);
+    if (impl == "memcpy")
+        in.copy.assign(input.total() * input.elemSize(), 1);
     resetPeak();
     const long before = statusKb("VmRSS");
     double best = 1e30, bestCpu = 0, scale = 1;
@@ -387,7 +464,14 @@ int runStage(const std::string& stage, bool naive, int rounds)
         QElapsedTimer t;
         t.start();
         const double cpu0 = cpuSeconds();
-        check = runOnce(stage, naive, in, &scale);
+        if (impl == "memcpy") {
+            std::memcpy(in.copy.data(), input.data, in.copy.size());
+            check = static_cast<uchar>(in.copy[in.copy.size() / 2]);
+        } else if (impl == "opencv") {
+            check = runOpenCv(stage, in);
+        } else {
+            check = runOnce(stage, naive, in, &scale);
+        }
         const double wall = t.nsecsElapsed() / 1e9;
         if (wall < best) {
             best = wall;
@@ -413,38 +497,11 @@ struct Result {
 Result runChild(const std::vector<std::string>& args)
 {
     Result res;
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return res;
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[256];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    struct rusage usage;
-    std::memset(&usage, 0, sizeof usage);
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid)
-        return res;
-    res.peakKb = usage.ru_maxrss;
-    // the stage's own line is the last one (the program may print before it)
-    const size_t last = out.find_last_of('\n', out.size() >= 2 ? out.size() - 2 : 0);
-    const std::string line = last == std::string::npos ? out : out.substr(last + 1);
-    res.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(line.c_str(), "%lf %*s %ld %lf", &res.seconds, &res.extraKb, &res.cpuSeconds) == 3;
+    const benchchild::Run child = benchchild::run(args);
+    res.peakKb = child.peakKb;
+    const std::string line = benchchild::lastLine(child.out);
+    res.ok = child.exited
+        && std::sscanf(line.c_str(), "%lf %*s %ld %lf", &res.seconds, &res.extraKb, &res.cpuSeconds) == 3;
     return res;
 }
 
@@ -459,7 +516,7 @@ int main(int argc, char** argv)
             rounds = std::max(1, std::atoi(argv[i + 1]));
     }
     if (argc >= 5 && std::strcmp(argv[1], "--stage") == 0)
-        return runStage(argv[2], std::strcmp(argv[4], "naive") == 0, rounds);
+        return runStage(argv[2], argv[4], rounds);
 
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     std::printf("cores: %d (OpenCV threads %d)\n", QThread::idealThreadCount(), cv::getNumThreads());
@@ -475,19 +532,31 @@ int main(int argc, char** argv)
     std::printf("peak MB: the whole child process (page generation included); +MB: the measured work's own peak\n"
                 "above its inputs\n");
     std::printf("cpu: CPU seconds of all threads for the same work; cpu ratio: naive cpu / ours cpu\n");
-    std::printf("%-13s %9s %9s %8s %9s %9s %8s %9s %7s %9s %7s\n", "stage", "ours s", "naive s", "ratio", "ours cpu",
-                "naive cpu", "cpu ratio", "ours MB", "+MB", "naive MB", "+MB");
+    std::printf("/memcpy: ours / a memcpy of the stage's input picture; /opencv: ours / the nearest OpenCV call\n"
+                "(laplacian: cv::Laplacian; statistics: cv::calcHist; highPass: cv::GaussianBlur + cv::addWeighted;\n"
+                "distortions: cv::remap with the source points computed beforehand; blend: cv::blendLinear)\n");
+    std::printf("%-13s %9s %9s %8s %9s %9s %8s %9s %7s %9s %7s %8s %8s\n", "stage", "ours s", "naive s", "ratio",
+                "ours cpu", "naive cpu", "cpu ratio", "ours MB", "+MB", "naive MB", "+MB", "/memcpy", "/opencv");
     bool ok = true;
     for (const char* stage :
          {"pairs", "laplacian", "statistics", "highPass", "ripple", "twirl", "kaleidoscope", "mask", "blend"}) {
         const Result ours = runChild({self, "--stage", stage, "--impl", "ours", "--rounds", std::to_string(rounds)});
         const Result naive = runChild({self, "--stage", stage, "--impl", "naive"});
-        ok = ok && ours.ok && naive.ok;
+        const Result copy = runChild({self, "--stage", stage, "--impl", "memcpy", "--rounds", "5"});
+        const bool hasOpenCv = std::strcmp(stage, "pairs") != 0 && std::strcmp(stage, "mask") != 0;
+        const Result opencv =
+            hasOpenCv ? runChild({self, "--stage", stage, "--impl", "opencv", "--rounds", std::to_string(rounds)})
+                      : Result();
+        ok = ok && ours.ok && naive.ok && copy.ok && (!hasOpenCv || opencv.ok);
         const double ratio = ours.seconds > 0 ? naive.seconds / ours.seconds : 0;
         const double cpuRatio = ours.cpuSeconds > 0 ? naive.cpuSeconds / ours.cpuSeconds : 0;
-        std::printf("%-13s %9.4f %9.3f %7.1fx %9.4f %9.3f %7.1fx %9.1f %7.1f %9.1f %7.1f%s\n", stage, ours.seconds,
-                    naive.seconds, ratio, ours.cpuSeconds, naive.cpuSeconds, cpuRatio, ours.peakKb / 1024.0,
-                    ours.extraKb / 1024.0, naive.peakKb / 1024.0, naive.extraKb / 1024.0,
+        char opencvRatio[16] = "       -";
+        if (opencv.ok && opencv.seconds > 0)
+            std::snprintf(opencvRatio, sizeof opencvRatio, "%7.2fx", ours.seconds / opencv.seconds);
+        std::printf("%-13s %9.4f %9.3f %7.1fx %9.4f %9.3f %7.1fx %9.1f %7.1f %9.1f %7.1f %7.1fx %s%s\n", stage,
+                    ours.seconds, naive.seconds, ratio, ours.cpuSeconds, naive.cpuSeconds, cpuRatio,
+                    ours.peakKb / 1024.0, ours.extraKb / 1024.0, naive.peakKb / 1024.0, naive.extraKb / 1024.0,
+                    copy.seconds > 0 ? ours.seconds / copy.seconds : 0, opencvRatio,
                     ratio >= 10 ? "" : "  (below 10x)");
         std::fflush(stdout);
     }

@@ -4,9 +4,12 @@
 // a mask, against a plain QImage::pixel/setPixel loop of the same rule on the
 // same page, in the same run. Each measurement runs in a child process of its
 // own, so its peak memory is its own; both results must be the same bytes.
+// Each operation is also set against a memcpy of the page and against the
+// nearest OpenCV call (same rule up to rounding; none for the masked curves).
 //
 //   bench_picthread [--height ROWS]   (a lower page for a quick look)
 
+#include "benchbaseline.h"
 #include "draw/picThread.h"
 #include "draw/toneCure.h"
 
@@ -15,6 +18,7 @@
 #include <QImage>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -277,12 +281,30 @@ int main(int argc, char** argv)
                 "holds the page and mask: %.0f MB\n",
                 width, height, width * double(height) / 1e6, std::thread::hardware_concurrency(),
                 base.peakKb / 1024.0);
-    std::printf("%-22s %9s %9s %7s %11s %11s %9s %14s %13s  %s\n", "operation", "naive s", "fast s", "ratio",
-                "naive cpu s", "fast cpu s", "cpu ratio", "peak MB naive", "peak MB fast", "same bytes");
+    std::printf("%-22s %9s %9s %7s %11s %11s %9s %14s %13s  %-10s %9s %9s %9s\n", "operation", "naive s", "fast s",
+                "ratio", "naive cpu s", "fast cpu s", "cpu ratio", "peak MB naive", "peak MB fast", "same bytes",
+                "opencv s", "/opencv", "/memcpy");
 
     struct Case {
         const char* name;
         std::function<quint64(Timed&)> naive, fast;
+        std::function<quint64(Timed&)> opencv; // empty: no OpenCV counterpart
+    };
+    // OpenCV on the page's own pixels (RGB32 is B, G, R, A in memory).
+    const auto onView = [&page](std::function<void(const cv::Mat&, cv::Mat&)> op) {
+        return timedRun([&page, op] {
+            const cv::Mat view(page.height(), page.width(), CV_8UC4, const_cast<uchar*>(page.constBits()),
+                               size_t(page.bytesPerLine()));
+            cv::Mat out;
+            op(view, out);
+            return out;
+        });
+    };
+    const auto kernel = [](const int* k, int size, int divisor) {
+        cv::Mat m(size, size, CV_32F);
+        for (int i = 0; i < size * size; ++i)
+            m.at<float>(i / size, i % size) = float(k[i]) / float(divisor);
+        return m;
     };
     const auto job = [&](int op, int p1, int p2) {
         return timedRun([&page, op, p1, p2] {
@@ -307,18 +329,18 @@ int main(int argc, char** argv)
         {"1 AlgoCool 40", timedRun([&] {
              return naiveLevels(page, [](QRgb c) { return qRgb(qRed(c), qGreen(c), limit(qBlue(c) + 40)); }, false);
          }),
-         job(1, 40, 0)},
+         job(1, 40, 0), onView([](const cv::Mat& v, cv::Mat& o) { cv::add(v, cv::Scalar(40, 0, 0, 0), o); })},
         {"2 AlgoWarm 40", timedRun([&] {
              return naiveLevels(page, [](QRgb c) { return qRgb(limit(qRed(c) + 40), limit(qGreen(c) + 40), qBlue(c)); },
                                 false);
          }),
-         job(2, 40, 0)},
+         job(2, 40, 0), onView([](const cv::Mat& v, cv::Mat& o) { cv::add(v, cv::Scalar(0, 40, 40, 0), o); })},
         {"3 AlgoLight 60/80", timedRun([&] {
              const double f = 60 * 0.03;
              const auto v = [f](int c) { return truncLimit(float(c * f - 150 + 80)); };
              return naiveLevels(page, [&](QRgb c) { return qRgb(v(qRed(c)), v(qGreen(c)), v(qBlue(c))); }, true);
          }),
-         job(3, 60, 80)},
+         job(3, 60, 80), onView([](const cv::Mat& v, cv::Mat& o) { v.convertTo(o, -1, 60 * 0.03, 80 - 150); })},
         {"4 AlgoGrey 10", timedRun([&] {
              return naiveLevels(page,
                                 [](QRgb c) {
@@ -327,21 +349,44 @@ int main(int argc, char** argv)
                                 },
                                 false);
          }),
-         job(4, 10, 0)},
+         job(4, 10, 0), onView([](const cv::Mat& v, cv::Mat& o) {
+             // B, G and R = (2R + G) / 3 + 10; A = 255 (the last column is an offset)
+             float grey[20] = {0, 1 / 3.f, 2 / 3.f, 0, 10, 0, 1 / 3.f, 2 / 3.f, 0, 10,
+                               0, 1 / 3.f, 2 / 3.f, 0, 10, 0, 0, 0, 0, 255};
+             cv::transform(v, o, cv::Mat(4, 5, CV_32F, grey));
+         })},
         {"5 AlgoSaturation 30",
-         timedRun([&] { return naiveLevels(page, [](QRgb c) { return saturation(c, 30); }, false); }), job(5, 30, 0)},
-        {"6 AlgoBlur", timedRun([&] { return naiveKernel(page, blur, 5, 27); }), job(6, 0, 0)},
-        {"7 AlgoSharpen", timedRun([&] { return naiveKernel(page, sharpen, 3, 1); }), job(7, 0, 0)},
+         timedRun([&] { return naiveLevels(page, [](QRgb c) { return saturation(c, 30); }, false); }), job(5, 30, 0),
+         onView([](const cv::Mat& v, cv::Mat& o) {
+             cv::Mat hls;
+             cv::cvtColor(v, hls, cv::COLOR_BGR2HLS);
+             cv::add(hls, cv::Scalar(0, 0, 30), hls);
+             cv::cvtColor(hls, o, cv::COLOR_HLS2BGR);
+         })},
+        {"6 AlgoBlur", timedRun([&] { return naiveKernel(page, blur, 5, 27); }), job(6, 0, 0),
+         onView([&](const cv::Mat& v, cv::Mat& o) { cv::filter2D(v, o, -1, kernel(blur, 5, 27)); })},
+        {"7 AlgoSharpen", timedRun([&] { return naiveKernel(page, sharpen, 3, 1); }), job(7, 0, 0),
+         onView([&](const cv::Mat& v, cv::Mat& o) { cv::filter2D(v, o, -1, kernel(sharpen, 3, 1)); })},
         {"9 AlgoContrast 40", timedRun([&] {
              const float k = float(1.0 / (1.0 - 40 / 100.0) - 1.0);
              const auto v = [k](int c) { return truncLimit(c + (c - 127) * k); };
              return naiveLevels(page, [&](QRgb c) { return qRgba(v(qRed(c)), v(qGreen(c)), v(qBlue(c)), qAlpha(c)); },
                                 true);
          }),
-         job(9, 40, 0)},
-        {"Curves::apply", timedRun([&] { return naiveCurves(page, tables, nullptr); }), curvesFast(false)},
-        {"Curves::apply, mask", timedRun([&] { return naiveCurves(page, tables, &mask); }), curvesFast(true)},
+         job(9, 40, 0), onView([](const cv::Mat& v, cv::Mat& o) {
+             const double k = 1.0 / (1.0 - 40 / 100.0) - 1.0;
+             v.convertTo(o, -1, 1 + k, -127 * k);
+         })},
+        {"Curves::apply", timedRun([&] { return naiveCurves(page, tables, nullptr); }), curvesFast(false),
+         onView([&tables](const cv::Mat& v, cv::Mat& o) {
+             cv::Mat lut(1, 256, CV_8UC4);
+             for (int i = 0; i < 256; ++i)
+                 lut.at<cv::Vec4b>(0, i) = cv::Vec4b(tables[0][i], tables[1][i], tables[2][i], uchar(i));
+             cv::LUT(v, lut, o);
+         })},
+        {"Curves::apply, mask", timedRun([&] { return naiveCurves(page, tables, &mask); }), curvesFast(true), {}},
     };
+    const double copySeconds = benchwindow::memcpySeconds(size_t(page.sizeInBytes()));
 
     bool allSame = true;
     double worst = 1e300;
@@ -353,12 +398,21 @@ int main(int argc, char** argv)
         const double ratio = fast.seconds > 0 ? naive.seconds / fast.seconds : 0;
         const double cpuRatio = fast.cpuSeconds > 0 ? naive.cpuSeconds / fast.cpuSeconds : 0;
         worst = std::min(worst, ratio);
-        std::printf("%-22s %9.3f %9.3f %6.1fx %11.3f %11.3f %8.1fx %14.0f %13.0f  %s\n", c.name, naive.seconds,
-                    fast.seconds, ratio, naive.cpuSeconds, fast.cpuSeconds, cpuRatio, naive.peakKb / 1024.0,
-                    fast.peakKb / 1024.0, same ? "yes" : "NO");
+        const Measure opencv = c.opencv ? inChild(c.opencv) : Measure();
+        char opencvColumns[40] = "        -         -";
+        if (opencv.ok && opencv.seconds > 0)
+            std::snprintf(opencvColumns, sizeof opencvColumns, "%9.3f %8.2fx", opencv.seconds,
+                          fast.seconds / opencv.seconds);
+        std::printf("%-22s %9.3f %9.3f %6.1fx %11.3f %11.3f %8.1fx %14.0f %13.0f  %-10s %s %8.1fx\n", c.name,
+                    naive.seconds, fast.seconds, ratio, naive.cpuSeconds, fast.cpuSeconds, cpuRatio,
+                    naive.peakKb / 1024.0, fast.peakKb / 1024.0, same ? "yes" : "NO", opencvColumns,
+                    fast.seconds / copySeconds);
         std::fflush(stdout);
     }
     std::printf("lowest ratio %.1fx (target 10x); results %s\n", worst,
                 allSame ? "identical" : "DIFFER");
+    std::printf("/opencv: fast / the nearest OpenCV call (same rule up to rounding); /memcpy: fast / a memcpy of the "
+                "page (%.1f ms)\n",
+                copySeconds * 1e3);
     return allSame ? 0 : 1;
 }

@@ -4,17 +4,20 @@
 // GUI thread records the longest gap between its ticks. The baseline is the
 // same pages read and reduced on the GUI thread itself, one page between two
 // event rounds. Each load runs in a child process of its own, so its peak
-// memory is its own. Then the page conversion of the preview (reduction and
-// BGR to RGB) against a plain QImage::pixel/setPixel loop on one 600-dpi page.
+// memory is its own. Then four quarter turns of a 600-dpi A4 colour page shown
+// large (a platen scan: its preview matrix is the whole page), with the
+// longest GUI gap and the turn's pixel work against a memcpy of the page.
+// Last, the page conversion of the preview (reduction and BGR to RGB) against
+// a plain QImage::pixel/setPixel loop and a memcpy on one 600-dpi page.
 //
 //   bench_preview [--pages N]      everything
 //   bench_preview --conversion     the page conversion only
 //   bench_preview --write-pages F  the pages into F/jpeg and F/tiff
-//   bench_preview --load jpeg|tiff F   one load (BENCH_PREVIEW_TRACE=1: gaps and log)
+//   bench_preview --load jpeg|tiff F   one load (BENCH_TRACE=1: gaps and log)
+//   bench_preview --turn F         the turns of F/page_001.jpg
 
-#include "common/kyvCommon.h"
-#include "common/modalPrompt.h"
-#include "mainwindow.h"
+#include "benchchild.h"
+#include "benchwindow.h"
 #include "previewStore.h"
 
 #include <QApplication>
@@ -50,6 +53,9 @@ struct MainWindowProbe {
     static bool startImageProc(MainWindow& w, const QString& path) { return w.startImageProc(path); }
     static int entries(MainWindow& w) { return w.m_store.listPreImagesMats.size(); }
     static bool shownLarge(MainWindow& w) { return w.m_pixItem != nullptr; }
+    static bool idle(MainWindow& w) { return w.m_previewJob == MainWindow::PreviewJob::None; }
+    static QSize shownSize(MainWindow& w) { return w.qImageSrc.size(); }
+    static void turnLeft(MainWindow& w) { w.on_btnLeftFlip_clicked(); }
 };
 
 namespace {
@@ -84,75 +90,37 @@ cv::Mat makePage(int width, int height, int number)
 
 // ---- child: one load -------------------------------------------------------
 
-struct GapMeter {
-    GapMeter()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 gap = sinceTick.restart();
-            if (qEnvironmentVariableIsSet("BENCH_PREVIEW_TRACE") && gap > 30)
-                std::fprintf(stderr, "gap %lld ms ending at %s\n", static_cast<long long>(gap),
-                             qPrintable(QTime::currentTime().toString("hh:mm:ss.zzz")));
-            worstMs = qMax(worstMs, gap);
-        });
-    }
-    void start()
-    {
-        worstMs = 0;
-        sinceTick.start();
-        timer.start(10);
-    }
-    void stop() { timer.stop(); }
+using benchwindow::GapMeter;
+using benchwindow::settle;
 
-    QTimer timer;
-    QElapsedTimer sinceTick;
-    qint64 worstMs = 0;
-};
-
-void settle(int ms)
+// The window with the scan result of folder (kind jpeg or tiff, 600 or 300
+// dpi, from the feeder unless platen) handed to it as at the end of a scan.
+std::unique_ptr<benchwindow::Window> windowWithResult(const QString& kind, const QString& folder, bool platen,
+                                                      QVector<QString>* files)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    kyvCommon::setAutoShowJpg(QStringLiteral("Yes"));
+    auto w = benchwindow::openWindow(QStringLiteral("english"));
+    if (!w)
+        return w;
+    for (const QString& name : QDir(folder).entryList({kind == QLatin1String("tiff") ? "*.tif" : "*.jpg"},
+                                                      QDir::Files, QDir::Name))
+        files->append(folder + QLatin1Char('/') + name);
+    JivScannerParam& param = MainWindowProbe::param(*w->window);
+    param.ColorMode = QStringLiteral("fullcolor");
+    param.OriginalSource = platen ? QStringLiteral("platen") : QStringLiteral("feeder");
+    param.Resolution = kind == QLatin1String("tiff") ? 300 : 600;
+    w->window->findChild<QPushButton*>(QStringLiteral("btnScan"))->setEnabled(false);
+    MainWindowProbe::prepare(*w->window, folder, *files);
+    return w;
 }
 
 int loadInWindow(const QString& kind, const QString& folder, bool baseline)
 {
-    spdlog::set_level(qEnvironmentVariableIsSet("BENCH_PREVIEW_TRACE") ? spdlog::level::info : spdlog::level::err);
-    modalPrompt::setHook([](const modalPrompt::Request&) { return QMessageBox::Ok; });
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    const QString cfg = home.filePath(QStringLiteral("jivScanConfig.ini"));
-    const QString scanSet = home.filePath(QStringLiteral("jivScanSetDefault.ini"));
-    QFile c(cfg), s(scanSet);
-    if (!c.open(QIODevice::WriteOnly) || !s.open(QIODevice::WriteOnly))
-        return 1;
-    c.write("[Log]\nLogManage=No\n[Devices]\ndeviceType=USB\n");
-    s.write("[jivScanSet]\nColorMode=fullcolor\nFileName=Image\n");
-    c.close();
-    s.close();
-    kyvCommon::setCfgFilePath(cfg);
-    kyvCommon::setScanSetParFilePath(scanSet);
-    kyvCommon::setLanguage(QStringLiteral("english"));
-    kyvCommon::setAutoShowJpg(QStringLiteral("Yes"));
-
-    MainWindow w;
-    if (!w.init(QString()))
-        return 1;
-    w.show();
-    settle(300);
-
     QVector<QString> files;
-    for (const QString& name : QDir(folder).entryList({kind == QLatin1String("tiff") ? "*.tif" : "*.jpg"},
-                                                      QDir::Files, QDir::Name))
-        files.append(folder + QLatin1Char('/') + name);
-    JivScannerParam& param = MainWindowProbe::param(w);
-    param.ColorMode = QStringLiteral("fullcolor");
-    param.OriginalSource = QStringLiteral("feeder");
-    param.Resolution = kind == QLatin1String("tiff") ? 300 : 600;
-    w.findChild<QPushButton*>(QStringLiteral("btnScan"))->setEnabled(false);
-    MainWindowProbe::prepare(w, folder, files);
+    const auto opened = windowWithResult(kind, folder, false, &files);
+    if (!opened)
+        return 1;
+    MainWindow& w = *opened->window;
 
     GapMeter meter;
     QElapsedTimer total;
@@ -179,13 +147,54 @@ int loadInWindow(const QString& kind, const QString& folder, bool baseline)
         }
         ok = ok && !reduced.isEmpty();
     } else {
-        ok = MainWindowProbe::startImageProc(w, files.value(0)) && MainWindowProbe::shownLarge(w);
+        ok = MainWindowProbe::startImageProc(w, files.value(0))
+            && benchwindow::waitFor([&w] { return MainWindowProbe::idle(w); }, 60000)
+            && MainWindowProbe::shownLarge(w);
     }
     const qint64 loadMs = total.elapsed();
     settle(500); // the large view painted
     meter.stop();
     std::printf("%s %lld %lld %d\n", ok ? "ok" : "FAILED", static_cast<long long>(meter.worstMs),
                 static_cast<long long>(loadMs), baseline ? 0 : MainWindowProbe::entries(w));
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
+// Four left turns of the first page, shown large; prints "ok", the longest
+// GUI gap, and each turn's time in ms.
+int turnInWindow(const QString& folder)
+{
+    QVector<QString> files;
+    const auto opened = windowWithResult(QStringLiteral("jpeg"), folder, true, &files);
+    if (!opened)
+        return 1;
+    MainWindow& w = *opened->window;
+    files.resize(1);
+    MainWindowProbe::prepare(w, folder, files);
+    const auto idle = [&w] { return MainWindowProbe::idle(w); };
+    bool ok = MainWindowProbe::startImageProc(w, files.value(0)) && benchwindow::waitFor(idle, 60000)
+        && MainWindowProbe::shownLarge(w);
+    w.findChild<QPushButton*>(QStringLiteral("btnScan"))->setEnabled(true);
+    settle(500); // the large view painted
+    const QSize before = MainWindowProbe::shownSize(w);
+
+    GapMeter meter;
+    meter.start();
+    std::vector<qint64> turnMs;
+    for (int n = 0; ok && n < 4; ++n) {
+        QElapsedTimer t;
+        t.start();
+        MainWindowProbe::turnLeft(w);
+        const QSize expected = n % 2 == 0 ? before.transposed() : before;
+        ok = benchwindow::waitFor(idle, 60000) && MainWindowProbe::shownSize(w) == expected;
+        turnMs.push_back(t.elapsed());
+        settle(200); // painted before the next turn
+    }
+    meter.stop();
+    std::printf("%s %lld", ok ? "ok" : "FAILED", static_cast<long long>(meter.worstMs));
+    for (qint64 ms : turnMs)
+        std::printf(" %lld", static_cast<long long>(ms));
+    std::printf("\n");
     std::fflush(stdout);
     return ok ? 0 : 1;
 }
@@ -209,6 +218,26 @@ bool writePages(const QString& jpegDir, const QString& tiffDir, int pageCount)
     return cv::imwritemulti(QFile::encodeName(tiffDir + QStringLiteral("/scan.tif")).toStdString(), pages);
 }
 
+// The last line a child printed, and its peak memory; empty when it failed.
+struct ChildRun {
+    QByteArray line;
+    long peakKb = 0;
+};
+
+ChildRun runChild(const QByteArray& self, const QList<QByteArray>& args)
+{
+    std::vector<std::string> argv{self.toStdString()};
+    for (const QByteArray& a : args)
+        argv.push_back(a.toStdString());
+    const benchchild::Run child = benchchild::run(argv);
+    ChildRun run;
+    if (child.exited) {
+        run.line = QByteArray::fromStdString(benchchild::lastLine(child.out));
+        run.peakKb = child.peakKb;
+    }
+    return run;
+}
+
 struct Measure {
     bool ok = false;
     long worstMs = 0;
@@ -217,47 +246,76 @@ struct Measure {
     long peakKb = 0;
 };
 
-Measure runChild(const QByteArray& self, const QString& kind, const QString& folder, bool baseline)
+Measure runLoad(const QByteArray& self, const QString& kind, const QString& folder, bool baseline)
 {
     Measure m;
-    int out[2];
-    if (::pipe(out) != 0)
-        return m;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        const QByteArray k = kind.toLocal8Bit(), f = folder.toLocal8Bit();
-        const char* mode = baseline ? "--baseline" : "--load";
-        ::execl(self.constData(), self.constData(), mode, k.constData(), f.constData(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    if (pid < 0) {
-        ::close(out[0]);
-        return m;
-    }
-    QByteArray text;
-    char buffer[256];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, int(n));
-    ::close(out[0]);
-    int status = 0;
-    struct rusage usage;
-    std::memset(&usage, 0, sizeof usage);
-    if (::wait4(pid, &status, 0, &usage) != pid)
-        return m;
-    m.peakKb = usage.ru_maxrss;
-    const QList<QByteArray> fields = text.trimmed().split(' ');
-    if (fields.size() == 4 && fields.at(0) == "ok" && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    const ChildRun run =
+        runChild(self, {baseline ? "--baseline" : "--load", kind.toLocal8Bit(), folder.toLocal8Bit()});
+    const QList<QByteArray> fields = run.line.split(' ');
+    if (fields.size() == 4 && fields.at(0) == "ok") {
         m.ok = true;
         m.worstMs = fields.at(1).toLong();
         m.loadMs = fields.at(2).toLong();
         m.entries = fields.at(3).toInt();
+        m.peakKb = run.peakKb;
     }
     return m;
+}
+
+// Four turns in a child of their own; the pixel work of one turn in this
+// process, against a memcpy of the same page and against OpenCV's rotation.
+bool reportTurns(const QByteArray& self, const QString& folder)
+{
+    const ChildRun run = runChild(self, {"--turn", folder.toLocal8Bit()});
+    const QList<QByteArray> fields = run.line.split(' ');
+    const bool ok = fields.size() >= 2 && fields.at(0) == "ok";
+    QStringList times;
+    for (int n = 2; n < fields.size(); ++n)
+        times << QString::fromLatin1(fields.at(n));
+    std::printf("turn: longest GUI gap %ld ms (target under 50)\n", ok ? fields.at(1).toLong() : -1L);
+    std::printf("turn: four quarter turns of a %dx%d colour page shown large: %s, %s ms each (read, turn, "
+                "write and check of the JPEG file on a worker), peak %.1f MB\n",
+                kA4Width600, kA4Height600, ok ? "ok" : "FAILED", qPrintable(times.join(QLatin1String(", "))),
+                run.peakKb / 1024.0);
+
+    // The pixel work: the page as the file gives it (RGB32) and the preview
+    // matrix of a platen scan (RGB, the whole page).
+    const cv::Mat page = makePage(kA4Width600, kA4Height600, 1);
+    cv::Mat rgb;
+    cv::cvtColor(page, rgb, cv::COLOR_BGR2RGB);
+    QImage image(page.cols, page.rows, QImage::Format_RGB32);
+    cv::Mat pixels(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
+    cv::cvtColor(page, pixels, cv::COLOR_BGR2BGRA); // RGB32 is B, G, R, A in memory
+    const auto best = [](const std::function<void()>& work) {
+        double seconds = 1e30;
+        for (int r = 0; r < 5; ++r) {
+            QElapsedTimer t;
+            t.start();
+            work();
+            seconds = std::min(seconds, t.nsecsElapsed() / 1e9);
+        }
+        return seconds;
+    };
+    const double ours = best([&] {
+        const QImage turned = previewRules::quarterTurn(image, true);
+        const cv::Mat matrix = previewRules::quarterTurn(rgb, true);
+        if (turned.width() != image.height() || matrix.cols != rgb.rows)
+            std::printf("turn: unexpected size\n");
+    });
+    const double opencv = best([&] {
+        const cv::Mat view(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
+        cv::Mat turned, matrix;
+        cv::rotate(view, turned, cv::ROTATE_90_COUNTERCLOCKWISE);
+        cv::rotate(rgb, matrix, cv::ROTATE_90_COUNTERCLOCKWISE);
+    });
+    const double copy = benchwindow::memcpySeconds(size_t(image.sizeInBytes()) + rgb.total() * rgb.elemSize());
+    std::printf("turn: pixel work of one turn (the page's picture, %.0f MB, and its preview matrix, %.0f MB): "
+                "%.1f ms; memcpy of the same bytes %.1f ms; cv::rotate %.1f ms\n",
+                image.sizeInBytes() / 1048576.0, rgb.total() * rgb.elemSize() / 1048576.0, ours * 1e3, copy * 1e3,
+                opencv * 1e3);
+    std::printf("turn: ratio to memcpy %.1fx (target at most 5x); ratio to cv::rotate %.2fx\n", ours / copy,
+                ours / opencv);
+    return ok;
 }
 
 // A hand-written conversion: bilinear reduction by `scale` with QImage::pixel,
@@ -313,6 +371,11 @@ void compareConversion(const cv::Mat& page)
                 "%.1f ms\n",
                 kScale, page.cols, page.rows, oursNs / 1e6, naiveNs / 1e6);
     std::printf("conversion speed ratio (loop / program): %.1f (target at least 10)\n", double(naiveNs) / oursNs);
+    // the program's conversion is OpenCV's cv::resize and cv::cvtColor itself
+    const double copy = benchwindow::memcpySeconds(page.total() * page.elemSize());
+    std::printf("conversion ratio to a memcpy of the page (%.1f ms): %.1fx; to OpenCV (cv::resize + "
+                "cv::cvtColor, the program's own calls): 1.00x\n",
+                copy * 1e3, oursNs / 1e9 / copy);
 }
 
 } // namespace
@@ -324,6 +387,11 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         return loadInWindow(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                            std::strcmp(argv[1], "--baseline") == 0);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--turn") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return turnInWindow(QString::fromLocal8Bit(argv[2]));
     }
     if (argc == 3 && std::strcmp(argv[1], "--write-pages") == 0) {
         const QString folder = QString::fromLocal8Bit(argv[2]);
@@ -355,8 +423,8 @@ int main(int argc, char** argv)
     const QByteArray self = exeLength > 0 ? QByteArray(exe, int(exeLength)) : QByteArray(argv[0]);
     bool allOk = true;
     for (const auto& run : {std::make_pair(QStringLiteral("jpeg"), jpegDir), std::make_pair(QStringLiteral("tiff"), tiffDir)}) {
-        const Measure ours = runChild(self, run.first, run.second, false);
-        const Measure base = runChild(self, run.first, run.second, true);
+        const Measure ours = runLoad(self, run.first, run.second, false);
+        const Measure base = runLoad(self, run.first, run.second, true);
         const double pageMb = run.first == QLatin1String("tiff") ? page300Mb : page600Mb;
         std::printf("%s preview load: %s, %d entries, %.2f s, longest GUI gap %ld ms (target under 50), peak %.1f MB "
                     "(%.1f decoded pages of %.1f MB)\n",
@@ -372,6 +440,7 @@ int main(int argc, char** argv)
         }
         allOk = allOk && ours.ok && base.ok;
     }
+    allOk = reportTurns(self, jpegDir) && allOk;
     compareConversion(firstPage);
     return allOk ? 0 : 1;
 }

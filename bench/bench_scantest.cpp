@@ -1,12 +1,18 @@
 // Scan-image quality test on a generated A4 page at 600 dpi saved as JPEG:
-// the whole test (it runs on the GUI thread: this is the pause a user sees)
-// with the process's peak memory, then its block means and spot pass against
-// the same rules over QImage::pixel, printed as a ratio.
+// the whole test with the process's peak memory, as a ratio to a memcpy of the
+// page; the same test run by the main window in test mode, with the longest
+// gap of a 10 ms GUI-thread timer while it runs; a page far from the template
+// (hundreds of thousands of marks, only the first ones drawn); then its block
+// means and spot pass against the same rules over QImage::pixel and against
+// OpenCV's nearest calls, and both against a memcpy of the page.
 //
 //   bench_scantest
 
+#include "benchwindow.h"
+#include "formScanTest.h"
 #include "imagecheck/scanTest.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -17,6 +23,19 @@
 #include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
+
+// The window's test mode, as the tests reach it.
+struct ScanRunProbe {
+    static void prepare(MainWindow& w, const QString& appDir, const QString& outDir, const QString& page)
+    {
+        w.m_isTestModel = QStringLiteral("YES");
+        w.m_appDirPath = appDir;
+        w.m_outPutPath = outDir;
+        w.m_vecFilePath = {page};
+        w.dstFileSuffix = QStringLiteral("jpg");
+    }
+    static void runScanTest(MainWindow& w) { w.runScanTest(); }
+};
 
 namespace {
 
@@ -68,10 +87,48 @@ int naiveSpots(const QImage& blur, const QImage& mask, int mean, int upper, int 
     return spots;
 }
 
+formScanTest* shownVerdict()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* verdict = qobject_cast<formScanTest*>(top); verdict && verdict->isVisible())
+            return verdict;
+    return nullptr;
+}
+
+// The main window runs the test on the page; the longest GUI gap meanwhile.
+void testInWindow(const QString& page, const QString& dir)
+{
+    const auto opened = benchwindow::openWindow(QStringLiteral("chinese"));
+    QFile spec(dir + QStringLiteral("/config.json"));
+    if (!opened || !spec.open(QIODevice::WriteOnly)) {
+        std::printf("quality test: no window\n");
+        return;
+    }
+    spec.write(R"({"blockMean": 60})");
+    spec.close();
+    MainWindow& w = *opened->window;
+    ScanRunProbe::prepare(w, dir, dir, page);
+    benchwindow::GapMeter meter;
+    meter.start();
+    QElapsedTimer t;
+    t.start();
+    ScanRunProbe::runScanTest(w);
+    const bool shown = benchwindow::waitFor([] { return shownVerdict() != nullptr; }, 120000);
+    const qint64 ms = t.elapsed();
+    benchwindow::settle(200);
+    meter.stop();
+    std::printf("quality test: longest GUI gap %lld ms (target under 50)\n", static_cast<long long>(meter.worstMs));
+    std::printf("quality test run by the main window on the page: verdict window %s after %lld ms\n",
+                shown ? "shown" : "NOT SHOWN", static_cast<long long>(ms));
+    delete shownVerdict();
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(QStringLiteral("bin")));
     QDir().mkpath(dir.filePath(QStringLiteral("work")));
@@ -92,6 +149,25 @@ int main()
     std::printf("doScanTest on A4 600 dpi JPEG: %.0f ms (result %d, %zu marks), peak memory %ld MiB "
                 "(%ld MiB before the test)\n",
                 wholeMs, ret, defects.size(), peakKb() / 1024, before / 1024);
+    const double pageCopyMs = benchwindow::memcpySeconds(size_t(kCols) * kRows * 3) * 1e3;
+    std::printf("quality test: ratio to a memcpy of the page (%.1f ms): %.1fx (reading the JPEG included)\n",
+                pageCopyMs, wholeMs / pageCopyMs);
+    testInWindow(QString::fromStdString(path), dir.path());
+
+    // A page whose tone is far from the template: every pixel a spot.
+    {
+        const std::string far = dir.filePath(QStringLiteral("far.jpg")).toStdString();
+        cv::Mat stripes(kRows, kCols, CV_8UC3, cv::Scalar(200, 200, 200));
+        for (int y = 0; y < kRows; y += 8)
+            stripes.rowRange(y, std::min(kRows, y + 4)).setTo(cv::Scalar(40, 40, 40));
+        cv::imwrite(far, stripes);
+        std::vector<cv::Point> farMarks;
+        t.restart();
+        const int farRet = test.doScanTest(far.c_str(), 30, -30, dir.filePath(QStringLiteral("farOut.jpg")).toUtf8().constData(),
+                                           cv::Rect(), excluded, farMarks, R"({"blockMean": 60})");
+        std::printf("page far from the template: %.0f ms (result %d, %zu marks, %d drawn)\n", t.nsecsElapsed() / 1e6,
+                    farRet, farMarks.size(), std::min(int(farMarks.size()), scanTestPass::kMaxDrawnMarks));
+    }
 
     // The two passes on the default test area.
     const cv::Mat pic = cv::imread(path, cv::IMREAD_UNCHANGED);
@@ -130,5 +206,25 @@ int main()
                 fastMs, naiveMs, naiveMs / fastMs,
                 check == naiveCheck && fast.spots == naiveSpotCount && int(fast.marks.size()) == naiveMarks ? "yes"
                                                                                                              : "NO");
+
+    // OpenCV's nearest calls: cv::mean per block; the spots counted with
+    // cv::inRange and cv::countNonZero (no marks, no mask).
+    t.restart();
+    long long cvCheck = 0;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 24; ++j)
+            cvCheck += int(cv::mean(colour(cv::Rect(j * colour.cols / 24, i * colour.rows / 40, colour.cols / 24,
+                                                    colour.rows / 40)))[0]);
+    cv::Mat inside;
+    cv::inRange(blur, cv::Scalar(mean - 30), cv::Scalar(mean + 30), inside);
+    const long long cvSpots = static_cast<long long>(inside.total()) - cv::countNonZero(inside);
+    const double cvMs = t.nsecsElapsed() / 1e6;
+    const double areaCopyMs = benchwindow::memcpySeconds(colour.total() * colour.elemSize()) * 1e3;
+    std::printf("block means + spot pass: OpenCV (cv::mean, cv::inRange + cv::countNonZero) %.0f ms, ratio %.2fx "
+                "(same counts: %s)\n",
+                cvMs, fastMs / cvMs, cvCheck == check && cvSpots == fast.spots ? "yes" : "NO");
+    std::printf("block means + spot pass: ratio to a memcpy of the test area (%.1f ms): %.1fx; QImage::pixel: "
+                "%.1fx\n",
+                areaCopyMs, fastMs / areaCopyMs, naiveMs / areaCopyMs);
     return 0;
 }

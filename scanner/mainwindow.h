@@ -30,6 +30,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QTransform>
@@ -238,11 +239,31 @@ private:
     void clearPreview();
     bool startImageProc(QString filePath);
     bool startImageProcLocal(QString filePath);
+    // A bare file name is taken as a file of the output folder.
     void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode);
+    void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode,
+                      const QString& filePath);
     void setMatImageAt(QString codeName, QString fileName, cv::Mat mat, int index, int mode);
+    // Shows entry m_curPicIndex large: at once for a processed or local
+    // picture, else when a worker has read its file.
     void showItemImage(cv::Mat mat, QString imageName, QString codeName);
+    void applySliderParams(int index);
+    // Puts qImageSrc into a new scene of the large view and the entry
+    // m_curPicIndex into the attribute table.
+    void displayShownImage();
     // Fits m_pixItem (already in m_picScene) into the large view and shows the scene there.
     void fitItemInView();
+    // Shows a row large, or after the running preview job.
+    void showEntry(int row);
+    void showPendingRow();
+    // One preview job at a time; previewBusy logs a refusal of what.
+    enum class PreviewJob { None, Show, Turn, Save };
+    bool previewBusy(const char* what) const;
+    quint64 beginPreviewJob(PreviewJob job);
+    // False when the preview was cleared since the job began.
+    bool endPreviewJob(quint64 id);
+    // Tells the user once per preview about pictures that decode only in part.
+    void warnPartialPictures(const QStringList& paths);
     void showTableView(cv::Mat mat, QString codeName, QString imageName, int rows);
     void clearPicAttributes();
     void showListItem(cv::Mat mat, QString imageName, QString codeName, int index);
@@ -256,8 +277,13 @@ private:
     int appendThumbnail(const QImage& source, const QString& text);
 
     // Preview tools and scan-related helpers (mainwindow_tools.cpp).
-    // Turns the picture shown large by a quarter turn and writes it back.
+    // Turns the picture shown large by a quarter turn and writes it back; a
+    // worker does the pixels and the file, the view takes its result.
     void flipCurrentPicture(bool left);
+    // Puts a turned picture and matrix into entry i and shows it large.
+    void showTurnedEntry(int i, bool left, const QImage& image, const cv::Mat& mat);
+    // The save's closing box: the failed paths, or the folder when all were written.
+    void reportSave(const QString& outDir, const QStringList& failed);
     void queueSliderImageJob();
     // Finished handlers of the waits of mainwindow_scan.cpp; each ends the
     // wait's loop (when given) with 0.
@@ -375,10 +401,15 @@ private:
     cv::Mat m_localPicMat;
     int m_curPicIndex = 0;
     cv::Mat m_curMat;
-    // Counted up by every clearPreview and every showItemImage: a load or a
-    // display that waited for a worker stops when another one came meanwhile.
+    // Counted up by every clearPreview: a load that waited for a worker stops
+    // when the preview was cleared meanwhile.
     quint64 m_previewClears = 0;
-    quint64 m_showRequests = 0;
+    // The running preview job and its number (counted up by every job and
+    // every clearPreview); a thumbnail clicked meanwhile (-1: none).
+    PreviewJob m_previewJob = PreviewJob::None;
+    quint64 m_previewJobId = 0;
+    int m_pendingShowRow = -1;
+    QSet<QString> m_partialWarned;
     // Pause after each thumbnail of a load, so they appear one by one (ms).
     int m_thumbnailWaitMs = 100;
     QImage qImageSrc;
@@ -391,9 +422,6 @@ private:
     // Preview tools.
     // Running rotation angle of the program (degrees, only logged).
     static int s_flipAngle;
-    // A rotation or a save waits for its worker: further clicks are ignored.
-    bool m_flipRunning = false;
-    bool m_saveRunning = false;
     // Operation of the next adjustment job (3: brightness and contrast).
     int m_picOperation = 3;
 
@@ -522,4 +550,6 @@ private:
     QString m_strIdCardBack;
     QString m_strDeviceNotConnected;
     QString m_strCreateOcr;
+    QString m_strPictureIncomplete;
+    QString m_strTurnFailed;
 };

@@ -2,10 +2,13 @@
 //
 // Pictures are decoded, reduced and converted on a pool thread while the GUI
 // thread waits in a local event loop, so the window keeps painting and
-// answering during a load. A load or a display that waited stops when the
-// preview was cleared (or another picture was asked for) meanwhile.
+// answering during a load; a load that waited stops when the preview was
+// cleared meanwhile. A picture shown large is read by a worker whose result
+// the window takes as a continuation; while it is read (or turned or saved)
+// a clicked thumbnail waits for it.
 #include "mainwindow.h"
 
+#include "common/cvGuard.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
@@ -91,6 +94,7 @@ TiffPages readTiffPages(const QString& path, int resolution, const QString& colo
 struct PictureFiles {
     QList<cv::Mat> mats;
     int failedAt = -1;
+    QStringList partial; // files that decode only in part
 };
 
 PictureFiles readPictureFiles(const QVector<QString>& paths, int scale)
@@ -105,6 +109,8 @@ PictureFiles readPictureFiles(const QVector<QString>& paths, int scale)
             return result;
         }
         result.mats.append(page);
+        if (!previewRules::pictureFileComplete(paths.at(n)))
+            result.partial << paths.at(n);
         KLOG_INFO("opencv read {} ok", paths.at(n));
     }
     return result;
@@ -114,6 +120,7 @@ struct LocalPicture {
     cv::Mat mat;
     QImage image;
     bool imageTried = false;
+    bool partial = false;
 };
 
 LocalPicture readLocalPicture(const QString& path, bool loadImage)
@@ -126,6 +133,7 @@ LocalPicture readLocalPicture(const QString& path, bool loadImage)
     }
     if (result.mat.empty())
         return result;
+    result.partial = !previewRules::pictureFileComplete(path);
     const QString suffix = QFileInfo(path).suffix();
     if ((previewRules::isPictureSuffix(suffix) || previewRules::isTiffSuffix(suffix)) && result.mat.channels() == 3)
         cv::cvtColor(result.mat, result.mat, cv::COLOR_BGR2RGB);
@@ -136,18 +144,67 @@ LocalPicture readLocalPicture(const QString& path, bool loadImage)
     return result;
 }
 
+// The picture of an entry shown large: its file (page i of a TIFF), or, when
+// that cannot be read, the entry's matrix (turned from BGR to RGB order for a
+// processed matrix).
+struct ShownPicture {
+    QImage image;
+    cv::Mat mat;
+    bool fromFile = false;
+    bool turnedToRgb = false;
+    bool partial = false;
+};
+
+ShownPicture readShownPicture(const QString& path, int page, const cv::Mat& mat, bool processed)
+{
+    ShownPicture result;
+    result.mat = mat;
+    if (previewRules::isTiffSuffix(QFileInfo(path).suffix())) {
+        tiffCovert reader(nullptr);
+        result.image = reader.getTiffSinglePic(path, page, false);
+    } else {
+        result.image.load(path);
+        result.partial = !result.image.isNull() && !previewRules::pictureFileComplete(path);
+    }
+    result.fromFile = !result.image.isNull();
+    if (result.fromFile)
+        return result;
+    if (mat.channels() == 3 && processed) {
+        result.turnedToRgb = true;
+        result.mat = cvGuarded("turn to rgb", cv::Mat(), [&] {
+            cv::Mat rgb;
+            cv::cvtColor(mat, rgb, cv::COLOR_BGR2RGB);
+            return rgb;
+        });
+    }
+    result.image = previewRules::matToQImage(result.mat);
+    return result;
+}
+
 } // namespace
 
 // ---- store -----------------------------------------------------------------
 
 void MainWindow::getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode)
 {
-    m_store.getMatImages(mat, codeName, fileName, index, mode, dstFileSuffix);
+    // A bare name is a file of the output folder as it is now; the entry keeps
+    // that path when the folder changes later.
+    const QString path = fileName.isEmpty() || QFileInfo(fileName).isAbsolute()
+        ? fileName
+        : m_outPutPath + QLatin1Char('/') + fileName;
+    getMatImages(mat, codeName, QFileInfo(fileName).fileName(), index, mode, path);
+}
+
+void MainWindow::getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode,
+                              const QString& filePath)
+{
+    m_store.getMatImages(mat, codeName, fileName, index, mode, dstFileSuffix, filePath);
 }
 
 void MainWindow::setMatImageAt(QString codeName, QString fileName, cv::Mat mat, int index, int mode)
 {
-    m_store.setMatImageAt(codeName, fileName, mat, index, mode);
+    m_store.setMatImageAt(codeName, fileName, mat, index, mode,
+                          fileName.isEmpty() ? QString() : m_outPutPath + QLatin1Char('/') + fileName);
 }
 
 QString MainWindow::getOpencvProcOutPutName(QString oriName, QString key, QString num)
@@ -270,20 +327,26 @@ void MainWindow::showLocalListItems()
 void MainWindow::clearPreview()
 {
     ++m_previewClears;
+    // A job still running finds its number gone and leaves the preview alone.
+    ++m_previewJobId;
+    m_previewJob = PreviewJob::None;
+    m_pendingShowRow = -1;
+    m_partialWarned.clear();
     clearPicAttributes();
     m_ui->labelScaling->setText(m_strScale + QStringLiteral(": 00.00%"));
     m_ui->listWidgetImages->clear();
-    m_store.listPreImagesMats.clear();
-    m_store.listPreImagesNames.clear();
-    m_store.listCodeNames.clear();
-    m_store.listPreImagesCodeNames.clear();
-    m_curMat.release();
-    m_localPicMat.release();
+    // the pictures and matrices are let go on a worker, once nothing here holds them
+    cv::Mat current, local;
+    std::swap(current, m_curMat);
+    std::swap(local, m_localPicMat);
     pixmapSrc = QPixmap();
-    qImageSrc = QImage();
-    m_store.listQImages.clear();
-    m_store.listImageNames.clear();
-    m_store.listImageParams.clear();
+    QImage shown;
+    std::swap(shown, qImageSrc);
+    QList<cv::Mat> mats;
+    mats.swap(m_store.listPreImagesMats);
+    QList<QImage> processed;
+    processed.swap(m_store.listQImages);
+    m_store.clear();
     if (m_picScene) {
         m_picScene->clear();
         m_ui->graphicsView->viewport()->update();
@@ -292,6 +355,7 @@ void MainWindow::clearPreview()
         m_pixItem = nullptr;
         m_vecFilePath.clear();
     }
+    releaseOnWorker(std::move(current), std::move(local), std::move(shown), std::move(mats), std::move(processed));
 }
 
 void MainWindow::readPicFinishedLambda(const QFuture<bool>& future)
@@ -375,6 +439,7 @@ bool MainWindow::startImageProc(QString filePath)
     const bool pdf = dstFileSuffix == QLatin1String("pdf");
 
     QList<cv::Mat> mats;
+    QStringList partial;
     int count = 0;
     if (tiff) {
         TiffPages pages = waitOnWorker([filePath, resolution, colorMode] {
@@ -406,6 +471,7 @@ bool MainWindow::startImageProc(QString filePath)
             return false;
         }
         mats = std::move(files.mats);
+        partial = files.partial;
     } else if (pdf) {
         qImageSrc = QImage(QString::fromLatin1(kPdfIcon));
         if (qImageSrc.isNull())
@@ -453,8 +519,8 @@ bool MainWindow::startImageProc(QString filePath)
         }
         KLOG_INFO("file covert finish");
 
-        const QString fileName = QFileInfo(tiff ? m_vecFilePath.first() : m_vecFilePath.value(n)).fileName();
-        getMatImages(mat, codeName, fileName, 0, n == 0 ? 0 : -1);
+        const QString path = tiff ? m_vecFilePath.first() : m_vecFilePath.value(n);
+        getMatImages(mat, codeName, QFileInfo(path).fileName(), 0, n == 0 ? 0 : -1, path);
         showListItemAt(n);
         kyvCommon::sleepMs(m_thumbnailWaitMs);
         if (clearedMeanwhile())
@@ -462,6 +528,7 @@ bool MainWindow::startImageProc(QString filePath)
     }
     if (count > shown)
         KLOG_INFO("too many not show all");
+    warnPartialPictures(partial);
 
     KLOG_INFO("read pic finish");
     autoShowFirstImage();
@@ -513,7 +580,7 @@ bool MainWindow::startImageProcLocal(QString filePath)
 
     m_curMat = m_localPicMat;
     KLOG_INFO("send local mat image to show");
-    getMatImages(m_localPicMat, codeName, QFileInfo(filePath).fileName(), 0, 0);
+    getMatImages(m_localPicMat, codeName, QFileInfo(filePath).fileName(), 0, 0, filePath);
     KLOG_INFO("load local pic");
 
     if (picture.imageTried) {
@@ -531,6 +598,8 @@ bool MainWindow::startImageProcLocal(QString filePath)
     m_store.listQImages[0] = qImageSrc;
     m_store.listImageParams[0] = QString::fromLatin1(previewRules::kNeutralParams);
     showLocalListItems();
+    if (picture.partial)
+        warnPartialPictures({filePath});
     return true;
 }
 
@@ -551,29 +620,17 @@ void MainWindow::on_btnOpenFile_clicked()
 void MainWindow::showItemImage(cv::Mat mat, QString imageName, QString codeName)
 {
     KLOG_INFO("start show item image");
-    const quint64 request = ++m_showRequests;
-    const quint64 clears = m_previewClears;
-    delete m_pixItem;
-    m_pixItem = nullptr;
-    delete m_picScene;
-    m_picScene = nullptr;
-
     const int i = m_curPicIndex;
     KLOG_INFO("cur image is {}", i);
-    const QStringList params = m_store.listImageParams.value(i).split(QLatin1Char(';'));
-    m_ui->hSliderLight->setValue(params.value(0).toInt());
-    m_ui->hSliderSharpness->setValue(params.value(1).toInt());
+    applySliderParams(i);
 
     const QString currentName = m_store.listImageNames.value(i);
     const QString previewName = m_store.listPreImagesNames.value(i);
-    // A picture read from disk gets its copy of the matrix on the worker too.
-    const bool fromDisk = !m_isLocalPic && previewName == currentName;
+    // Shared, not copied: no preview matrix is written in place.
     if (m_isLocalPic)
         KLOG_INFO("local pic not need");
-    else if (!fromDisk)
-        m_curMat = mat.clone();
-
-    m_picScene = new QGraphicsScene(this);
+    else
+        m_curMat = mat;
     KLOG_INFO("imageName is {} codeName is {}", imageName, codeName);
     KLOG_INFO("cur mat name is {} qimage is {}", currentName, previewName);
 
@@ -586,64 +643,76 @@ void MainWindow::showItemImage(cv::Mat mat, QString imageName, QString codeName)
             KLOG_INFO("show pic after opencv pro");
             qImageSrc = matToQImage(m_curMat);
         }
-    } else if (m_isLocalPic) {
+        displayShownImage();
+        return;
+    }
+    if (m_isLocalPic) {
         // The picture opened from disk was read from its own path when it was
         // opened; a file of the same name in the output folder is another picture.
         KLOG_INFO("local pic qImageSrc is already get");
         if (kyvCommon::isLoongarch() && qImageSrc.isNull())
             qImageSrc = matToQImage(m_curMat);
-    } else {
-        const int resolution = m_scanParamEn ? m_scanParamEn->Resolution : 0;
-        const QString firstSuffix = QFileInfo(m_vecFilePath.value(0)).suffix();
-        // At 1200 dpi the pictures are read from the produced files: every TIFF
-        // page from the first file, any other entry from its own file.
-        QString path;
-        if (resolution == 1200)
-            path = previewRules::isTiffSuffix(firstSuffix) ? m_vecFilePath.value(0) : m_vecFilePath.value(i);
-        else
-            path = m_outPutPath + QLatin1Char('/') + previewName;
-        KLOG_INFO("get qimage data from {}", path);
-        const bool tiff = previewRules::isTiffSuffix(QFileInfo(path).suffix());
-        if (tiff)
-            KLOG_INFO("is tif show");
-        struct Loaded {
-            QImage image;
-            cv::Mat copy;
-        };
-        Loaded loaded = waitOnWorker([path, tiff, i, mat] {
-            Loaded result;
-            result.copy = mat.clone();
-            if (tiff) {
-                tiffCovert reader(nullptr);
-                result.image = reader.getTiffSinglePic(path, i, false);
-            } else {
-                result.image.load(path);
-            }
-            return result;
-        });
-        if (request != m_showRequests || clears != m_previewClears) {
-            KLOG_INFO("another picture was asked for meanwhile, this one is not shown");
-            return;
-        }
-        m_curMat = loaded.copy;
-        if (!loaded.image.isNull()) {
-            KLOG_INFO("show pic not proc");
-            qImageSrc = loaded.image;
-        } else {
-            KLOG_INFO("get qimage fail path is {}", path);
-            KLOG_INFO("show pic after check opencv pro");
-            if (m_curMat.channels() == 3 && codeName.contains(QLatin1String("cv"))) {
-                KLOG_WARN("is BGR need covert to rgb");
-                cv::cvtColor(m_curMat, m_curMat, cv::COLOR_BGR2RGB);
-            }
-            qImageSrc = matToQImage(m_curMat);
-        }
+        displayShownImage();
+        return;
     }
+
+    // The entry's own file, read by a worker; the view changes when it is read.
+    const QString path = m_store.listFilePaths.value(i);
+    KLOG_INFO("get qimage data from {}", path);
+    if (previewRules::isTiffSuffix(QFileInfo(path).suffix()))
+        KLOG_INFO("is tif show");
+    const bool processed = codeName.contains(QLatin1String("cv"));
+    const quint64 job = beginPreviewJob(PreviewJob::Show);
+    onWorkerThen(
+        this, [path, i, mat, processed] { return readShownPicture(path, i, mat, processed); },
+        [this, job, path](const ShownPicture& shown) {
+            if (!endPreviewJob(job))
+                return;
+            if (shown.fromFile) {
+                KLOG_INFO("show pic not proc");
+            } else {
+                KLOG_INFO("get qimage fail path is {}", path);
+                KLOG_INFO("show pic after check opencv pro");
+                if (shown.turnedToRgb)
+                    KLOG_WARN("is BGR need covert to rgb");
+                m_curMat = shown.mat;
+            }
+            qImageSrc = shown.image;
+            displayShownImage();
+            if (shown.partial)
+                warnPartialPictures({path});
+            showPendingRow();
+        });
+}
+
+void MainWindow::applySliderParams(int index)
+{
+    const QStringList params = m_store.listImageParams.value(index).split(QLatin1Char(';'));
+    m_ui->hSliderLight->setValue(params.value(0).toInt());
+    m_ui->hSliderSharpness->setValue(params.value(1).toInt());
+}
+
+void MainWindow::displayShownImage()
+{
+    // the picture shown so far is let go on a worker
+    QImage shownBefore = pixmapSrc.toImage();
+    delete m_pixItem;
+    m_pixItem = nullptr;
+    pixmapSrc = QPixmap();
+    releaseOnWorker(std::move(shownBefore));
+    delete m_picScene;
+    m_picScene = new QGraphicsScene(this);
+    // the attribute table follows the view
+    const int i = m_curPicIndex;
+    if (i >= 0 && i < m_store.listPreImagesMats.size())
+        showTableView(m_store.listPreImagesMats.at(i), m_store.listPreImagesCodeNames.value(i),
+                      m_store.listPreImagesNames.value(i), i);
 
     if (qImageSrc.isNull()) {
         KLOG_INFO("qImageSrc is null");
         return;
     }
+    // shares the image's pixels: no copy of a large page on this thread
     pixmapSrc = QPixmap::fromImage(qImageSrc, Qt::NoFormatConversion);
     if (pixmapSrc.isNull()) {
         KLOG_INFO("pixmapSrc is null");
@@ -700,13 +769,7 @@ void MainWindow::on_listWidgetImages_itemClicked(QListWidgetItem* item)
     const int row = m_ui->listWidgetImages->row(item);
     if (row < 0 || row >= m_store.listPreImagesMats.size())
         return;
-    m_curPicIndex = row;
-    showItemImage(m_store.listPreImagesMats.at(row), m_store.listPreImagesNames.value(row),
-                  m_store.listPreImagesCodeNames.value(row));
-    // the lists may have changed while the picture was read
-    if (row < m_store.listPreImagesMats.size())
-        showTableView(m_store.listPreImagesMats.at(row), m_store.listPreImagesCodeNames.value(row),
-                      m_store.listPreImagesNames.value(row), row);
+    showEntry(row);
 }
 
 void MainWindow::autoShowFirstImage()
@@ -728,10 +791,70 @@ void MainWindow::autoShowFirstImage()
     if (kyvCommon::getAutoShowJpg().toUpper() != QLatin1String("YES"))
         return;
     KLOG_WARN("auto show jpg");
-    m_curPicIndex = 0;
-    showItemImage(m_store.listPreImagesMats.at(0), m_store.listPreImagesNames.value(0),
-                  m_store.listPreImagesCodeNames.value(0));
-    if (!m_store.listPreImagesMats.isEmpty())
-        showTableView(m_store.listPreImagesMats.at(0), m_store.listPreImagesCodeNames.value(0),
-                      m_store.listPreImagesNames.value(0), 0);
+    showEntry(0);
+}
+
+// ---- one preview job at a time ---------------------------------------------
+
+void MainWindow::showEntry(int row)
+{
+    if (m_previewJob != PreviewJob::None) {
+        // shown when the running job ends, so view, table and file agree
+        KLOG_INFO("preview busy, entry {} shown afterwards", row);
+        m_pendingShowRow = row;
+        return;
+    }
+    m_curPicIndex = row;
+    showItemImage(m_store.listPreImagesMats.at(row), m_store.listPreImagesNames.value(row),
+                  m_store.listPreImagesCodeNames.value(row));
+}
+
+void MainWindow::showPendingRow()
+{
+    const int row = m_pendingShowRow;
+    if (row < 0 || m_previewJob != PreviewJob::None)
+        return;
+    m_pendingShowRow = -1;
+    if (row < m_store.listPreImagesMats.size())
+        showEntry(row);
+}
+
+bool MainWindow::previewBusy(const char* what) const
+{
+    if (m_previewJob == PreviewJob::None)
+        return false;
+    KLOG_INFO("{} refused: the preview is busy", what);
+    return true;
+}
+
+quint64 MainWindow::beginPreviewJob(PreviewJob job)
+{
+    m_previewJob = job;
+    return ++m_previewJobId;
+}
+
+bool MainWindow::endPreviewJob(quint64 id)
+{
+    if (id != m_previewJobId) {
+        KLOG_INFO("preview cleared while its job ran, result left aside");
+        return false;
+    }
+    m_previewJob = PreviewJob::None;
+    return true;
+}
+
+void MainWindow::warnPartialPictures(const QStringList& paths)
+{
+    QStringList news;
+    for (const QString& path : paths) {
+        if (!m_partialWarned.contains(path)) {
+            m_partialWarned.insert(path);
+            news << path;
+        }
+    }
+    if (news.isEmpty())
+        return;
+    KLOG_WARN("pictures read only in part: {}", news.join(QLatin1Char(' ')));
+    modalPrompt::warning(this, m_strWarn, m_strPictureIncomplete + QLatin1Char(' ') + news.join(QLatin1Char(' ')),
+                         QMessageBox::Ok);
 }

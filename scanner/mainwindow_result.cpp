@@ -211,12 +211,19 @@ void MainWindow::runScanTest()
     const QByteArray spec = specFile.readAll();
     specFile.close();
 
-    const int ret = m_scanTestRun ? m_scanTestRun(m_vecFilePath.first(), upper, lower, outPicPath, roi, spec)
-                                  : runImageCheck(m_vecFilePath.first(), upper, lower, outPicPath, roi, spec);
-    KLOG_INFO("do scan test task ret is {}", ret);
-    auto* window = new formScanTest(nullptr);
-    window->setTestResult(ret != 0);
-    window->show();
+    // The test reads and marks a whole page: a worker runs it, the verdict
+    // window comes when it is done.
+    const QString path = m_vecFilePath.first();
+    auto run = m_scanTestRun ? m_scanTestRun : runImageCheck;
+    const auto job = [run, path, upper, lower, outPicPath, roi, spec] {
+        return run(path, upper, lower, outPicPath, roi, spec);
+    };
+    onWorkerThen(this, job, [](int ret) {
+        KLOG_INFO("do scan test task ret is {}", ret);
+        auto* window = new formScanTest(nullptr);
+        window->setTestResult(ret != 0);
+        window->show();
+    });
 }
 
 int MainWindow::runImageCheck(const QString& path, int upper, int lower, const QString& outPicPath,

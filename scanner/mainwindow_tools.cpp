@@ -3,8 +3,10 @@
 #include "mainwindow.h"
 
 #include "QWaiting.h"
+#include "common/cvGuard.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "common/waitOnWorker.h"
 #include "dialogMessagebox.h"
@@ -36,11 +38,13 @@ int MainWindow::s_flipAngle = 0;
 
 namespace {
 
-// A picture file turned by a quarter turn and written back.
+// A picture file turned by a quarter turn and written back, with the entry's
+// matrix turned the same way.
 struct TurnedFile {
-    enum Status { Done, LoadFailed, SaveFailed, CvReadFailed };
+    enum Status { Done, LoadFailed, Partial, TurnFailed, SaveFailed, CvReadFailed };
     Status status = LoadFailed;
     QImage image;
+    cv::Mat mat;
 };
 
 // The image format of a file name's suffix ("jpg", "png", ...).
@@ -62,30 +66,37 @@ bool saveImageFile(const QImage& image, const QString& path, int quality)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitWhole(file);
 }
 
-TurnedFile turnPictureFile(const QString& path, bool left)
+TurnedFile turnPictureFile(const QString& path, bool left, const cv::Mat& mat)
 {
     TurnedFile result;
-    const QImage image(path);
-    if (image.isNull())
+    {
+        const QImage image(path);
+        if (image.isNull())
+            return result;
+        // a picture read only in part would be written back with its grey rest
+        if (!previewRules::pictureFileComplete(path)) {
+            result.status = TurnedFile::Partial;
+            return result;
+        }
+        result.image = previewRules::quarterTurn(image, left);
+    }
+    if (result.image.isNull()) {
+        result.status = TurnedFile::TurnFailed;
         return result;
-    QTransform matrix;
-    matrix.rotate(left ? -90 : 90);
-    result.image = image.transformed(matrix, Qt::SmoothTransformation);
-    if (result.image.isNull())
-        return result;
+    }
     if (!saveImageFile(result.image, path, -1)) {
         result.status = TurnedFile::SaveFailed;
         return result;
     }
-    cv::Mat check;
-    try {
-        check = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        check = cv::Mat();
-    }
+    // a check that the written file reads again; an eighth of it is enough
+    const cv::Mat check = cvGuarded("turned file check", cv::Mat(), [&] {
+        return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_REDUCED_COLOR_8);
+    });
+    result.mat =
+        cvGuarded("turn of the preview matrix", cv::Mat(), [&] { return previewRules::quarterTurn(mat, left); });
     result.status = check.empty() ? TurnedFile::CvReadFailed : TurnedFile::Done;
     return result;
 }
@@ -154,16 +165,18 @@ void MainWindow::flipCurrentPicture(bool left)
         KLOG_WARN("flip: no entry {}", i);
         return;
     }
-    if (m_flipRunning) {
-        KLOG_INFO("flip still running, click ignored");
+    if (previewBusy("flip"))
         return;
-    }
 
-    // The entry as it was, for a save that fails.
-    const QImage oldImage = m_store.listQImages.value(i);
-    const QString oldName = m_store.listImageNames.value(i);
-    const QString oldParams = m_store.listImageParams.value(i);
-    const int oldAngle = s_flipAngle;
+    // The entry as it was, for a turn that changes no file.
+    struct Entry {
+        QImage image;
+        QString name;
+        QString params;
+        int angle = 0;
+    };
+    const Entry before{m_store.listQImages.value(i), m_store.listImageNames.value(i),
+                       m_store.listImageParams.value(i), s_flipAngle};
 
     m_store.listQImages[i] = QImage();
     m_store.listImageNames[i] = m_store.listPreImagesNames.value(i);
@@ -171,57 +184,53 @@ void MainWindow::flipCurrentPicture(bool left)
         m_store.listImageParams[i] = QString::fromLatin1(previewRules::kNeutralParams);
     s_flipAngle += left ? -90 : 90;
 
-    const QString path = m_isLocalPic ? m_localPicPath : m_outPutPath + QLatin1Char('/') + m_store.listPreImagesNames.value(i);
+    // the entry's own file, wherever the output folder points now
+    const QString path = m_store.listFilePaths.value(i);
     if (left)
         KLOG_INFO("left filp pic name is {}", path);
     else
         KLOG_INFO("right filp pic name is {}", path);
 
-    // Decoding, turning and writing a page is long work: a worker does it.
-    const quint64 clears = m_previewClears;
-    const quint64 shows = m_showRequests;
-    m_flipRunning = true;
-    const TurnedFile turned = waitOnWorker([path, left] { return turnPictureFile(path, left); });
-    m_flipRunning = false;
-
-    if (turned.status == TurnedFile::LoadFailed) {
-        if (left)
-            KLOG_INFO("left filp qpix read fail");
-        else
-            KLOG_INFO("right filp qpix read fail");
-        return;
-    }
-    if (turned.status == TurnedFile::SaveFailed) {
-        // Nothing was written: the file, the entry and the view stay as they were.
-        KLOG_ERROR("flip: turned picture not saved to {}, file kept", path);
-        if (clears == m_previewClears && i < m_store.listImageNames.size()) {
-            m_store.listQImages[i] = oldImage;
-            m_store.listImageNames[i] = oldName;
-            if (i < m_store.listImageParams.size())
-                m_store.listImageParams[i] = oldParams;
+    const cv::Mat mat = m_store.listPreImagesMats.at(i);
+    const quint64 job = beginPreviewJob(PreviewJob::Turn);
+    onWorkerThen(this, [path, left, mat] { return turnPictureFile(path, left, mat); },
+                 [this, job, i, left, path, before](const TurnedFile& turned) {
+        if (!endPreviewJob(job)) {
+            KLOG_INFO("preview cleared while turning, file {} turned only", path);
+            return;
         }
-        s_flipAngle = oldAngle;
-        return;
-    }
-    if (clears != m_previewClears || i >= m_store.listPreImagesMats.size()) {
-        KLOG_INFO("preview cleared while turning, file turned only");
-        return;
-    }
-    const bool stillShown = m_curPicIndex == i && shows == m_showRequests;
-    if (stillShown)
-        qImageSrc = turned.image;
-    if (turned.status == TurnedFile::CvReadFailed) {
-        if (left)
-            KLOG_INFO("left filp cv read fail");
-        else
-            KLOG_INFO("right flip cv read fail");
-        return;
-    }
+        if (turned.status == TurnedFile::Done || turned.status == TurnedFile::CvReadFailed) {
+            if (turned.status == TurnedFile::CvReadFailed) {
+                if (left)
+                    KLOG_INFO("left filp cv read fail");
+                else
+                    KLOG_INFO("right flip cv read fail");
+            }
+            showTurnedEntry(i, left, turned.image, turned.mat);
+        } else {
+            // No file was written: the entry, the view and the angle stay as they were.
+            if (turned.status == TurnedFile::LoadFailed) {
+                if (left)
+                    KLOG_INFO("left filp qpix read fail");
+                else
+                    KLOG_INFO("right filp qpix read fail");
+            } else {
+                KLOG_ERROR("flip: {} not turned ({}), file kept", path, int(turned.status));
+            }
+            m_store.listQImages[i] = before.image;
+            m_store.listImageNames[i] = before.name;
+            if (i < m_store.listImageParams.size())
+                m_store.listImageParams[i] = before.params;
+            s_flipAngle = before.angle;
+            const QString& text = turned.status == TurnedFile::Partial ? m_strPictureIncomplete : m_strTurnFailed;
+            modalPrompt::warning(this, m_strWarn, text + QLatin1Char(' ') + path, QMessageBox::Ok);
+        }
+        showPendingRow();
+    });
+}
 
-    cv::Mat mat;
-    cv::transpose(m_store.listPreImagesMats.at(i), mat);
-    cv::flip(mat, mat, left ? 0 : 1);
-    m_store.listPreImagesMats[i] = mat;
+void MainWindow::showTurnedEntry(int i, bool left, const QImage& image, const cv::Mat& mat)
+{
     // The store keeps RGB order: the turned matrix needs no channel swap.
     if (previewRules::isJpegSuffix(dstFileSuffix)) {
         if (mat.channels() == 1)
@@ -231,17 +240,22 @@ void MainWindow::flipCurrentPicture(bool left)
         else
             KLOG_INFO("tif not need covert");
     }
-
+    if (!mat.empty()) {
+        // the replaced matrices are let go on a worker
+        cv::Mat entry = mat, current = mat, local = m_isLocalPic ? mat : m_localPicMat;
+        std::swap(m_store.listPreImagesMats[i], entry);
+        std::swap(m_curMat, current);
+        std::swap(m_localPicMat, local);
+        releaseOnWorker(std::move(entry), std::move(current), std::move(local));
+    }
     if (left)
         KLOG_INFO("left flip is {}", s_flipAngle);
     else
         KLOG_INFO("right flip {}", s_flipAngle);
-    if (stillShown) {
-        m_curMat = mat.clone();
-        showItemImage(m_curMat, m_store.listPreImagesNames.value(i), m_store.listPreImagesCodeNames.value(i));
-    } else {
-        KLOG_INFO("another picture shown meanwhile, view kept");
-    }
+    // the turned picture as the worker wrote it: nothing is read again here
+    applySliderParams(i);
+    qImageSrc = image;
+    displayShownImage();
     if (s_flipAngle <= -360 || s_flipAngle >= 360)
         s_flipAngle = 0;
     if (left)
@@ -254,6 +268,8 @@ void MainWindow::flipCurrentPicture(bool left)
 
 void MainWindow::on_btnReset_clicked()
 {
+    if (previewBusy("reset"))
+        return;
     m_ui->hSliderLight->setValue(50);
     m_ui->hSliderSharpness->setValue(50);
     if (m_store.listQImages.isEmpty() || m_store.listPreImagesMats.isEmpty() || !m_pixItem)
@@ -281,13 +297,19 @@ void MainWindow::on_hSliderSharpness_sliderReleased()
 void MainWindow::queueSliderImageJob()
 {
     m_picOperation = 3;
-    if (m_store.listPreImagesMats.isEmpty())
+    if (m_store.listPreImagesMats.isEmpty() || previewBusy("adjustment"))
         return;
     const int light = m_ui->hSliderLight->value();
     const int sharpness = m_ui->hSliderSharpness->value();
     const int i = m_curPicIndex;
     if (i >= 0 && i < m_store.listImageParams.size())
         m_store.listImageParams[i] = QStringLiteral("%1;%2").arg(light).arg(sharpness);
+    // A job for a worker that does not run would hold its picture until the
+    // window closes.
+    if (!m_picThread.isRunning()) {
+        KLOG_INFO("image worker not running, adjustment job not queued");
+        return;
+    }
     IMAGE_INFO job;
     job.image = qImageSrc;
     job.operation = m_picOperation;
@@ -326,10 +348,8 @@ void MainWindow::on_btnSaveFile_clicked()
         KLOG_INFO("pdf not save again");
         return;
     }
-    if (m_saveRunning) {
-        KLOG_INFO("save still running, click ignored");
+    if (previewBusy("save"))
         return;
-    }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
     const QString chosen = modalPrompt::getExistingDirectory(this, QString(), QString(), QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty()) {
@@ -379,10 +399,23 @@ void MainWindow::on_btnSaveFile_clicked()
         jobs.append(job);
     }
 
-    // Pictures are written on a worker; the window keeps painting meanwhile.
-    m_saveRunning = true;
-    const QStringList failed = jobs.isEmpty() ? QStringList() : waitOnWorker([jobs] { return writePictures(jobs); });
-    m_saveRunning = false;
+    if (jobs.isEmpty()) {
+        reportSave(outDir, QStringList());
+        return;
+    }
+    // Pictures are written on a worker; the window answers meanwhile and
+    // reports when all are written.
+    const quint64 job = beginPreviewJob(PreviewJob::Save);
+    onWorkerThen(this, [jobs] { return writePictures(jobs); }, [this, job, outDir](const QStringList& failed) {
+        const bool current = endPreviewJob(job);
+        reportSave(outDir, failed);
+        if (current)
+            showPendingRow();
+    });
+}
+
+void MainWindow::reportSave(const QString& outDir, const QStringList& failed)
+{
     if (!failed.isEmpty()) {
         modalPrompt::warning(this, m_strMessage, m_strSaveFailed + QLatin1Char(' ') + failed.join(QLatin1Char(' ')),
                              QMessageBox::Ok);

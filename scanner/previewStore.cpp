@@ -1,15 +1,20 @@
 #include "previewStore.h"
 
 #include "common/scanlog.h"
+#include "platform/largePages.h"
 
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
+#include <QTransform>
+#include <algorithm>
+#include <cstring>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 void previewStore::getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode,
-                                const QString& defaultSuffix)
+                                const QString& defaultSuffix, const QString& filePath)
 {
     KLOG_INFO("get mat image {}", codeName);
     listCodeNames.append(codeName);
@@ -22,26 +27,31 @@ void previewStore::getMatImages(const cv::Mat& mat, QString codeName, QString fi
         KLOG_INFO("inputImageName is {}", fileName);
         listImageNames.last() = fileName;
     }
-    setMatImageAt(codeName, fileName, mat, index, mode);
+    setMatImageAt(codeName, fileName, mat, index, mode, filePath);
 }
 
-void previewStore::setMatImageAt(QString codeName, QString fileName, cv::Mat mat, int index, int mode)
+void previewStore::setMatImageAt(QString codeName, QString fileName, cv::Mat mat, int index, int mode,
+                                 const QString& filePath)
 {
     // a position outside the lists goes to their nearest end
     const auto at = [index](int size) { return qBound(0, index, size); };
     if (mode == 0) {
         listPreImagesCodeNames.clear();
         listPreImagesNames.clear();
+        listFilePaths.clear();
         listPreImagesCodeNames.append(codeName);
         listPreImagesNames.append(fileName);
+        listFilePaths.append(filePath);
         listPreImagesMats.insert(at(listPreImagesMats.size()), mat);
     } else if (mode == -1) {
         listPreImagesCodeNames.append(codeName);
         listPreImagesNames.append(fileName);
+        listFilePaths.append(filePath);
         listPreImagesMats.insert(qMin(listPreImagesCodeNames.size() - 1, listPreImagesMats.size()), mat);
     } else if (mode > 0) {
         listPreImagesCodeNames.insert(at(listPreImagesCodeNames.size()), codeName);
         listPreImagesNames.insert(at(listPreImagesNames.size()), fileName);
+        listFilePaths.insert(at(listFilePaths.size()), filePath);
         listPreImagesMats.insert(at(listPreImagesMats.size()), mat);
     }
 }
@@ -52,6 +62,7 @@ void previewStore::clear()
     listPreImagesNames.clear();
     listCodeNames.clear();
     listPreImagesCodeNames.clear();
+    listFilePaths.clear();
     listQImages.clear();
     listImageNames.clear();
     listImageParams.clear();
@@ -136,6 +147,84 @@ cv::Mat readReducedPicture(const QString& path, int scale)
     return reduceForPreview(std::move(reduced), 1);
 }
 
+namespace {
+
+// Position of the next marker (its 0xFF) at or after pos in the entropy-coded
+// data of a scan, or size when the data runs to the end: 0xFF 0x00 is a
+// stuffed byte, 0xFF 0xD0..0xD7 a restart marker inside the scan.
+size_t nextMarkerInScan(const uchar* data, size_t pos, size_t size)
+{
+    while (pos < size) {
+        const void* ff = std::memchr(data + pos, 0xFF, size - pos);
+        if (!ff)
+            return size;
+        pos = size_t(static_cast<const uchar*>(ff) - data);
+        if (pos + 1 >= size)
+            return size;
+        const uchar next = data[pos + 1];
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
+            pos += next == 0xFF ? 1 : 2;
+            continue;
+        }
+        return pos;
+    }
+    return size;
+}
+
+// Walks the segments of a JPEG stream: true when its end-of-image marker
+// comes before the data runs out.
+bool jpegStreamComplete(const uchar* data, size_t size)
+{
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return true; // not a JPEG stream: its decoder judges it
+    size_t pos = 2;
+    while (pos + 1 < size) {
+        if (data[pos] != 0xFF) {
+            ++pos; // bytes between segments are skipped
+            continue;
+        }
+        const uchar marker = data[pos + 1];
+        if (marker == 0xFF) {
+            ++pos; // fill byte
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        if (pos + 4 > size)
+            return false;
+        const size_t length = (size_t(data[pos + 2]) << 8) | data[pos + 3];
+        pos += 2 + length;
+        if (pos > size)
+            return false;
+        if (marker == 0xDA)
+            pos = nextMarkerInScan(data, pos, size);
+    }
+    return false;
+}
+
+} // namespace
+
+bool pictureFileComplete(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // an unreadable file is its decoder's to refuse
+    const qint64 size = file.size();
+    if (size <= 0)
+        return true;
+    if (uchar* mapped = file.map(0, size)) {
+        const bool complete = jpegStreamComplete(mapped, size_t(size));
+        file.unmap(mapped);
+        return complete;
+    }
+    const QByteArray bytes = file.readAll();
+    return jpegStreamComplete(reinterpret_cast<const uchar*>(bytes.constData()), size_t(bytes.size()));
+}
+
 QStringList attributeLabels(const QString& language)
 {
     if (language == QLatin1String("english"))
@@ -187,6 +276,106 @@ QString pixelInfoText(const QPointF& pos, const QColor& color)
 QString scalingText(const QString& caption, double scale)
 {
     return caption + QStringLiteral(": ") + QString::number(scale * 100, 'f', 2) + QLatin1Char('%');
+}
+
+namespace {
+
+// Rows of dst, a quarter turn of src, for pixels of PixelBytes bytes; 64 x 64
+// tiles keep the reads of src's columns in the cache.
+template <int PixelBytes>
+void turnRows(const cv::Mat& src, cv::Mat& dst, bool left, const cv::Range& rows)
+{
+    struct Pixel {
+        uchar bytes[PixelBytes];
+    };
+    constexpr int kTile = 64;
+    const int srcRows = src.rows, srcCols = src.cols;
+    for (int r0 = rows.start; r0 < rows.end; r0 += kTile) {
+        const int r1 = std::min(r0 + kTile, rows.end);
+        for (int c0 = 0; c0 < srcRows; c0 += kTile) {
+            const int c1 = std::min(c0 + kTile, srcRows);
+            for (int r = r0; r < r1; ++r) {
+                Pixel* out = dst.ptr<Pixel>(r);
+                if (left) {
+                    // dst(r, c) = src(c, cols - 1 - r)
+                    const int x = srcCols - 1 - r;
+                    for (int c = c0; c < c1; ++c)
+                        out[c] = src.ptr<Pixel>(c)[x];
+                } else {
+                    // dst(r, c) = src(rows - 1 - c, r)
+                    for (int c = c0; c < c1; ++c)
+                        out[c] = src.ptr<Pixel>(srcRows - 1 - c)[r];
+                }
+            }
+        }
+    }
+}
+
+// Turns src into dst (src.cols rows by src.rows columns, same type, new and
+// not yet written); false for pixels other than 1, 3 or 4 bytes of 8 bits.
+bool turnInto(const cv::Mat& src, cv::Mat& dst, bool left)
+{
+    const size_t pixel = src.elemSize();
+    if (src.depth() != CV_8U || (pixel != 1 && pixel != 3 && pixel != 4))
+        return false;
+    platform::preferLargePages(dst.data, dst.step * size_t(dst.rows));
+    // one band fewer than threads: a core stays free for the GUI thread
+    const int bands = std::max(1, cv::getNumThreads() - 1);
+    cv::parallel_for_(cv::Range(0, dst.rows), [&](const cv::Range& rows) {
+        switch (pixel) {
+        case 1: turnRows<1>(src, dst, left, rows); break;
+        case 3: turnRows<3>(src, dst, left, rows); break;
+        default: turnRows<4>(src, dst, left, rows); break;
+        }
+    }, bands);
+    return true;
+}
+
+bool matFormat(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Indexed8:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB888:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QImage quarterTurn(const QImage& image, bool left)
+{
+    if (image.isNull())
+        return QImage();
+    if (!matFormat(image.format())) {
+        QTransform matrix;
+        matrix.rotate(left ? -90 : 90);
+        return image.transformed(matrix, Qt::SmoothTransformation);
+    }
+    QImage turned(image.height(), image.width(), image.format());
+    if (turned.isNull())
+        return turned;
+    turned.setColorTable(image.colorTable());
+    turned.setDotsPerMeterX(image.dotsPerMeterX());
+    turned.setDotsPerMeterY(image.dotsPerMeterY());
+    cv::Mat target = QImage2cvMat(turned);
+    turnInto(QImage2cvMat(image), target, left);
+    return turned;
+}
+
+cv::Mat quarterTurn(const cv::Mat& mat, bool left)
+{
+    cv::Mat turned;
+    if (mat.empty())
+        return turned;
+    turned.create(mat.cols, mat.rows, mat.type());
+    if (!turnInto(mat, turned, left))
+        cv::rotate(mat, turned, left ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
+    return turned;
 }
 
 QImage matToQImage(const cv::Mat& mat)

@@ -20,6 +20,10 @@ public:
     QList<cv::Mat> listPreImagesMats;     // as shown: reduced, RGB or one grey channel
     QList<QString> listPreImagesCodeNames; // caption, shown in the table's tips row
     QList<QString> listPreImagesNames;     // file name with suffix
+    // The path of the entry's own file, fixed when the entry is added: showing,
+    // turning and saving read and write this file, wherever the output folder
+    // points later. Every page of a TIFF has the TIFF's path.
+    QList<QString> listFilePaths;
 
     // Loaded pictures, one per getMatImages in the order added; always of equal length.
     QList<QString> listCodeNames;
@@ -27,12 +31,14 @@ public:
     QList<QString> listImageNames;  // current name; differs from the preview name once processed
     QList<QString> listImageParams; // "brightness;sharpness", "50;50" when added
 
-    // Adds one picture. A file name without "." gets "." + defaultSuffix.
+    // Adds one picture of the file at filePath. A file name without "." gets
+    // "." + defaultSuffix.
     void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode,
-                      const QString& defaultSuffix);
+                      const QString& defaultSuffix, const QString& filePath = QString());
     // Mode 0: the name lists start afresh, the matrix goes to index; -1: appended;
     // above 0: inserted at index; below -1: nothing changes.
-    void setMatImageAt(QString codeName, QString fileName, cv::Mat mat, int index, int mode);
+    void setMatImageAt(QString codeName, QString fileName, cv::Mat mat, int index, int mode,
+                       const QString& filePath = QString());
 
     void clear();
     bool isEmpty() const { return listPreImagesMats.isEmpty(); }
@@ -62,6 +68,10 @@ cv::Mat reduceForPreview(cv::Mat page, int scale);
 // allows, so the whole page is never decoded. Empty when it cannot be read.
 cv::Mat readReducedPicture(const QString& path, int scale);
 
+// False for a JPEG file that ends before its last scan does (a decoder shows
+// its missing part grey); true for every other file.
+bool pictureFileComplete(const QString& path);
+
 // Labels of the attribute table's five rows for a language ("english",
 // "russian"; anything else Chinese).
 QStringList attributeLabels(const QString& language);
@@ -83,6 +93,12 @@ QString opencvProcOutPutName(const QString& oriName, const QString& key, const Q
 QString pixelInfoText(const QPointF& pos, const QColor& color);
 // "<caption>: 45.67%"
 QString scalingText(const QString& caption, double scale);
+
+// A quarter turn, counter-clockwise (left) or clockwise, of a picture or a
+// matrix; bands of the result's rows are turned in parallel, tile by tile.
+// Null or empty when the result cannot be allocated.
+QImage quarterTurn(const QImage& image, bool left);
+cv::Mat quarterTurn(const cv::Mat& mat, bool left);
 
 // Copy of a one- or three-channel matrix as Grayscale8 or RGB888; else null.
 QImage matToQImage(const cv::Mat& mat);

@@ -1,6 +1,8 @@
 #include "draw/backgroudSwitch.h"
 #include "draw/cvParallel.h"
 
+#include "common/cvGuard.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <opencv2/core/utility.hpp>
@@ -29,24 +31,33 @@ cv::Mat backgroudSwitch::makeColorMat(const cv::Mat& image)
 {
     if (image.empty())
         return cv::Mat(0, image.channels(), CV_32FC1);
-    const cv::Mat pixels = image.isContinuous() ? image : image.clone();
-    cv::Mat samples;
-    pixels.reshape(1, int(pixels.total())).convertTo(samples, CV_32F);
-    return samples;
+    return cvGuarded("colour samples", cv::Mat(), [&] {
+        const cv::Mat pixels = image.isContinuous() ? image : image.clone();
+        cv::Mat samples;
+        pixels.reshape(1, int(pixels.total())).convertTo(samples, CV_32F);
+        return samples;
+    });
 }
 
 cv::Mat backgroudSwitch::foregroundMask(const cv::Mat& labels, cv::Size size, int backgroundLabel)
 {
-    CV_Assert(labels.type() == CV_32SC1 && labels.isContinuous() && labels.total() == size_t(size.area()));
-    cv::Mat mask;
-    cv::compare(labels.reshape(1, size.height), backgroundLabel, mask, cv::CMP_NE);
-    cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3), cv::Point(-1, -1)),
-              cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
-    cvparallel::gaussianBlur(mask, mask, cv::Size(3, 3), 0, 0, cv::BORDER_DEFAULT);
-    return mask;
+    return cvGuarded("foreground mask", cv::Mat(), [&] {
+        CV_Assert(labels.type() == CV_32SC1 && labels.isContinuous() && labels.total() == size_t(size.area()));
+        cv::Mat mask;
+        cv::compare(labels.reshape(1, size.height), backgroundLabel, mask, cv::CMP_NE);
+        cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3), cv::Point(-1, -1)),
+                  cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+        cvparallel::gaussianBlur(mask, mask, cv::Size(3, 3), 0, 0, cv::BORDER_DEFAULT);
+        return mask;
+    });
 }
 
 cv::Mat backgroudSwitch::blendOnto(const cv::Mat& image, const cv::Mat& mask, const cv::Scalar& color)
+{
+    return cvGuarded("background blend", cv::Mat(), [&] { return blendPixels(image, mask, color); });
+}
+
+cv::Mat backgroudSwitch::blendPixels(const cv::Mat& image, const cv::Mat& mask, const cv::Scalar& color)
 {
     CV_Assert(image.type() == CV_8UC3 && mask.type() == CV_8UC1 && mask.size() == image.size());
     cv::Mat result(image.size(), image.type());
@@ -102,6 +113,19 @@ void backgroudSwitch::getImage(cv::Mat mat, int colorType, QString inputMsg, QSt
         emit sendImage(mat, inputMsg, outputMsg);
         return;
     }
+    const cv::Mat result =
+        cvGuarded("background replacement", cv::Mat(), [&] { return replaceBackground(mat, colorType); });
+    if (result.empty()) {
+        // a picture too large for the clusters is sent back as it came
+        emit sendImage(mat, inputMsg, outputMsg);
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("get image finish ") + now();
+    emit sendImage(result, inputMsg, outputMsg);
+}
+
+cv::Mat backgroudSwitch::replaceBackground(const cv::Mat& mat, int colorType)
+{
     cv::Mat labels, centers;
     {
         const cv::Mat samples = makeColorMat(mat);
@@ -113,8 +137,7 @@ void backgroudSwitch::getImage(cv::Mat mat, int colorType, QString inputMsg, QSt
     labels.release();
 
     qDebug().noquote() << QStringLiteral("colorType is %1").arg(colorType);
-    cv::Mat result = blendOnto(mat, mask, backgroundColor(colorType));
+    cv::Mat result = blendPixels(mat, mask, backgroundColor(colorType));
     cv::cvtColor(result, result, cv::COLOR_BGR2RGB);
-    qDebug().noquote() << QStringLiteral("get image finish ") + now();
-    emit sendImage(result, inputMsg, outputMsg);
+    return result;
 }

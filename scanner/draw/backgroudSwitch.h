@@ -33,4 +33,9 @@ signals:
 
 public slots:
     void getImage(cv::Mat mat, int colorType, QString inputMsg, QString outputMsg);
+
+private:
+    // The replacement of getImage; throws on a picture it cannot process.
+    static cv::Mat replaceBackground(const cv::Mat& mat, int colorType);
+    static cv::Mat blendPixels(const cv::Mat& image, const cv::Mat& mask, const cv::Scalar& color);
 };

@@ -1,6 +1,8 @@
 #include "draw/cvFilter.h"
 #include "draw/cvParallel.h"
 
+#include "common/cvGuard.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -115,6 +117,15 @@ cv::Mat prepareDistortion(cv::InputArray srcArr, cv::OutputArray dstArr, cv::Mat
 cv::Mat reticulatedSource;
 cv::Mat reticulatedHighPass;
 
+// The filters' work; the public operations contain their exceptions.
+int highPassLayer(cv::InputArray srcArr, cv::OutputArray dstArr, float sigma);
+int rippleDistortion(cv::InputArray srcArr, cv::OutputArray dstArr, cv::Point center, float radius,
+                     float phaseDivisor, int wavelength, int amplitude);
+int twirlDistortion(cv::InputArray srcArr, cv::OutputArray dstArr, float strength, cv::Point center,
+                    float radiusFraction);
+int kaleidoscopeFolding(cv::InputArray srcArr, cv::OutputArray dstArr);
+std::string removeReticulatedPattern(cv::Mat& image);
+
 } // namespace
 
 cvFilter::cvFilter() = default;
@@ -125,11 +136,20 @@ int cvFilter::gaussianBlur(cv::InputArray src, cv::OutputArray dst, float sigma)
 {
     if (!sigmaInRange(sigma))
         return -1;
-    cv::GaussianBlur(src, dst, cv::Size(0, 0), sigma, sigma, cv::BORDER_DEFAULT);
-    return 0;
+    return cvGuarded("gaussianBlur", -1, [&] {
+        cv::GaussianBlur(src, dst, cv::Size(0, 0), sigma, sigma, cv::BORDER_DEFAULT);
+        return 0;
+    });
 }
 
 int cvFilter::highPass(cv::InputArray srcArr, cv::OutputArray dstArr, float sigma)
+{
+    return cvGuarded("highPass", -1, [&] { return highPassLayer(srcArr, dstArr, sigma); });
+}
+
+namespace {
+
+int highPassLayer(cv::InputArray srcArr, cv::OutputArray dstArr, float sigma)
 {
     cv::Mat src = srcArr.getMat();
     if (isEmpty(src) || src.depth() != CV_8U)
@@ -164,19 +184,33 @@ int cvFilter::highPass(cv::InputArray srcArr, cv::OutputArray dstArr, float sigm
     return 0;
 }
 
+} // namespace
+
 int cvFilter::gaussianNoise(cv::InputArray srcArr, cv::OutputArray dstArr)
 {
-    const cv::Mat src = srcArr.getMat();
-    if (isEmpty(src))
-        return -1;
-    dstArr.create(src.size(), src.type());
-    cv::Mat dst = dstArr.getMat();
-    cv::randn(dst, 0.5, 0.25);
-    return 0;
+    return cvGuarded("gaussianNoise", -1, [&] {
+        const cv::Mat src = srcArr.getMat();
+        if (isEmpty(src))
+            return -1;
+        dstArr.create(src.size(), src.type());
+        cv::Mat dst = dstArr.getMat();
+        cv::randn(dst, 0.5, 0.25);
+        return 0;
+    });
 }
 
 int cvFilter::ripple(cv::InputArray srcArr, cv::OutputArray dstArr, cv::Point center, float radius,
                      float phaseDivisor, int wavelength, int amplitude)
+{
+    return cvGuarded("ripple", -1, [&] {
+        return rippleDistortion(srcArr, dstArr, center, radius, phaseDivisor, wavelength, amplitude);
+    });
+}
+
+namespace {
+
+int rippleDistortion(cv::InputArray srcArr, cv::OutputArray dstArr, cv::Point center, float radius,
+                               float phaseDivisor, int wavelength, int amplitude)
 {
     cv::Mat dst;
     const cv::Mat src = prepareDistortion(srcArr, dstArr, dst);
@@ -210,8 +244,19 @@ int cvFilter::ripple(cv::InputArray srcArr, cv::OutputArray dstArr, cv::Point ce
     return 0;
 }
 
+} // namespace
+
 int cvFilter::twirl(cv::InputArray srcArr, cv::OutputArray dstArr, float strength, cv::Point center,
                     float radiusFraction)
+{
+    return cvGuarded("twirl", -1,
+                     [&] { return twirlDistortion(srcArr, dstArr, strength, center, radiusFraction); });
+}
+
+namespace {
+
+int twirlDistortion(cv::InputArray srcArr, cv::OutputArray dstArr, float strength, cv::Point center,
+                              float radiusFraction)
 {
     cv::Mat dst;
     const cv::Mat src = prepareDistortion(srcArr, dstArr, dst);
@@ -248,7 +293,16 @@ int cvFilter::twirl(cv::InputArray srcArr, cv::OutputArray dstArr, float strengt
     return 0;
 }
 
+} // namespace
+
 int cvFilter::kaleidoscope(cv::InputArray srcArr, cv::OutputArray dstArr)
+{
+    return cvGuarded("kaleidoscope", -1, [&] { return kaleidoscopeFolding(srcArr, dstArr); });
+}
+
+namespace {
+
+int kaleidoscopeFolding(cv::InputArray srcArr, cv::OutputArray dstArr)
 {
     cv::Mat dst;
     const cv::Mat src = prepareDistortion(srcArr, dstArr, dst);
@@ -259,15 +313,17 @@ int cvFilter::kaleidoscope(cv::InputArray srcArr, cv::OutputArray dstArr)
         const float dx = float(x) - cx, dy = float(y) - cy;
         const float theta = std::atan2(dy, dx);
         const float r = std::sqrt(dx * dx + dy * dy);
-        const float e = triangleWave((theta - kHalfPi) / kPi * 4.f * 0.5f);
+        const float e = cvFilter::triangleWave((theta - kHalfPi) / kPi * 4.f * 0.5f);
         const float f = 150.f / std::cos(e);
-        const float folded = triangleWave(r / f) * f;
+        const float folded = cvFilter::triangleWave(r / f) * f;
         const float phi = e + kPi / 4.f;
         sx = cx + folded * std::cos(phi);
         sy = cy + folded * std::sin(phi);
     }, true);
     return 0;
 }
+
+} // namespace
 
 float cvFilter::triangleWave(float x)
 {
@@ -277,7 +333,11 @@ float cvFilter::triangleWave(float x)
 
 void linearLightBlend(const cv::Mat& detail, const cv::Mat& base, cv::Mat& out)
 {
-    out = base + 2 * detail - cv::Scalar::all(1);
+    // pictures that do not match leave out as it was
+    cvGuarded("linearLightBlend", false, [&] {
+        out = base + 2 * detail - cv::Scalar::all(1);
+        return true;
+    });
 }
 
 void reticulatedHighPassStep(int, void*)
@@ -291,6 +351,14 @@ std::string removeReticulated(cv::Mat& image)
 {
     if (isEmpty(image) || image.depth() != CV_8U || (image.channels() != 3 && image.channels() != 4))
         return std::string();
+    // the picture is replaced only by a complete result
+    return cvGuarded("removeReticulated", std::string(), [&] { return removeReticulatedPattern(image); });
+}
+
+namespace {
+
+std::string removeReticulatedPattern(cv::Mat& image)
+{
     reticulatedSource = image.clone();
     const cv::Mat original = reticulatedSource.clone();
     cv::bitwise_not(reticulatedSource, reticulatedSource);
@@ -304,9 +372,12 @@ std::string removeReticulated(cv::Mat& image)
     cv::Mat blended;
     linearLightBlend(detail, base, blended);
     cv::cvtColor(blended, blended, cv::COLOR_BGR2RGB);
-    image = blended * 255;
-    cv::cvtColor(image, image, cv::COLOR_RGB2BGR);
+    cv::Mat result = blended * 255;
+    cv::cvtColor(result, result, cv::COLOR_RGB2BGR);
+    image = result;
     const std::string path = "./removeReticulated.jpg";
     cv::imwrite(path, image);
     return path;
 }
+
+} // namespace

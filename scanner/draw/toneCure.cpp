@@ -1,5 +1,6 @@
 #include "draw/toneCure.h"
 
+#include "common/cvGuard.h"
 #include "platform/largePages.h"
 
 #include <QDebug>
@@ -7,6 +8,7 @@
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -175,6 +177,15 @@ int Curve::calcValues(double* values) const
 }
 
 void Curve::render(Mat& img) const
+{
+    // a canvas OpenCV cannot draw on is left as it is
+    cvGuarded("curve canvas", false, [&] {
+        renderCanvas(img);
+        return true;
+    });
+}
+
+void Curve::renderCanvas(Mat& img) const
 {
     if (img.empty())
         img.create(256, 256, CV_8UC3);
@@ -396,6 +407,11 @@ void Curves::buildTables(unsigned char table[3][256]) const
 
 int Curves::apply(InputArray src, OutputArray dst, InputArray mask) const
 {
+    return cvGuarded("curves", -1, [&] { return applyTables(src, dst, mask); });
+}
+
+int Curves::applyTables(InputArray src, OutputArray dst, InputArray mask) const
+{
     const Mat s = src.getMat();
     if (s.empty() || !s.data)
         return -1;
@@ -407,11 +423,17 @@ int Curves::apply(InputArray src, OutputArray dst, InputArray mask) const
 
     unsigned char table[3][256];
     buildTables(table);
-    const uchar* before = dst.empty() ? nullptr : dst.getMat().data;
-    dst.create(s.size(), s.type());
-    Mat d = dst.getMat();
-    if (d.data != before && d.isContinuous())
-        platform::preferLargePages(d.data, d.total() * d.elemSize()); // new, not yet written
+    // A new result is made apart and handed over whole, so a result that
+    // cannot be allocated leaves dst as it was.
+    const bool reuse = !dst.empty() && dst.size() == s.size() && dst.type() == s.type();
+    Mat d;
+    if (reuse) {
+        d = dst.getMat();
+    } else {
+        d.create(s.size(), s.type());
+        if (d.isContinuous())
+            platform::preferLargePages(d.data, d.total() * d.elemSize()); // new, not yet written
+    }
     const int cn = s.channels();
     if (m.empty()) {
         // Each byte is read before its own position is written, so dst may be src.
@@ -422,6 +444,8 @@ int Curves::apply(InputArray src, OutputArray dst, InputArray mask) const
             default: lookupRows<0>(s, d, table, r, cn); break;
             }
         });
+        if (!reuse)
+            dst.assign(d);
         return 0;
     }
     // Each byte is read before its own position is written, so dst may be src.
@@ -433,6 +457,8 @@ int Curves::apply(InputArray src, OutputArray dst, InputArray mask) const
         default: blendRows<0>(s, d, m, blend.data(), r, cn); break;
         }
     });
+    if (!reuse)
+        dst.assign(d);
     return 0;
 }
 
@@ -441,16 +467,21 @@ void drawDashedLine(Mat& img, Point from, Point to, Scalar color, int thickness,
 {
     if (from == to)
         return;
-    const int dash = dashLength == 0 ? 1 : std::abs(dashLength);
-    const int gap = gapLength == 0 ? 1 : std::abs(gapLength);
-    const double dx = to.x - from.x, dy = to.y - from.y;
+    const double dx = double(to.x) - from.x, dy = double(to.y) - from.y;
     const double length = std::sqrt(dx * dx + dy * dy);
     const double ux = dx / length, uy = dy / length;
     // Progress is measured along the longer axis.
     const bool alongX = std::abs(dx) > std::abs(dy);
     const double total = alongX ? std::abs(dx) : std::abs(dy);
     const double step = alongX ? std::abs(ux) : std::abs(uy);
-    const int period = dash + gap;
+    // Lengths beyond the line draw as the line's own length does; kept there,
+    // dash + gap never leaves its type.
+    const auto lengthOf = [length](int value) {
+        const double v = value == 0 ? 1.0 : std::abs(double(value));
+        return std::min(v, std::ceil(length) + 1);
+    };
+    const double dash = lengthOf(dashLength);
+    const double period = dash + lengthOf(gapLength);
     for (long k = 0;; ++k) {
         const double start = double(k) * period;
         if (start * step > total)
@@ -478,13 +509,17 @@ cv::Mat curvesCanvas;
 const char* const kPhotoWindow = "Photo";
 const char* const kCurvesWindow = "Adjust Curves";
 
+// Also called from OpenCV's window callbacks, where no exception may pass.
 void refreshCurveWindows()
 {
-    toneCurves.render(curvesCanvas);
-    cv::imshow(kCurvesWindow, curvesCanvas);
-    toneCurves.apply(curvesSource, curvesResult, cv::noArray());
-    if (!curvesResult.empty())
-        cv::imshow(kPhotoWindow, curvesResult);
+    cvGuarded("curve windows", false, [] {
+        toneCurves.render(curvesCanvas);
+        cv::imshow(kCurvesWindow, curvesCanvas);
+        toneCurves.apply(curvesSource, curvesResult, cv::noArray());
+        if (!curvesResult.empty())
+            cv::imshow(kPhotoWindow, curvesResult);
+        return true;
+    });
 }
 
 void onChannelTrackbar(int pos, void*)
@@ -521,6 +556,9 @@ void onCurveMouse(int event, int x, int y, int /*flags*/, void*)
 
 // The run ends on ESC, or when the user has closed the curve window (no ESC
 // can reach a closed window).
+bool curveWindowOpen();
+void runCurveEditor(const cv::Mat& mat);
+
 bool curveWindowOpen()
 {
     try {
@@ -543,6 +581,26 @@ void toneCure::getImageCure(cv::Mat mat, int colorType, QString inputMsg, QStrin
     qDebug().noquote().nospace() << "inputMsg " << inputMsg;
     qDebug().noquote().nospace() << "outputMsg " << outputMsg;
 
+    // Windows that cannot be made end the run at once with the picture unchanged.
+    const bool edited = cvGuarded("curve editor", false, [&] {
+        runCurveEditor(mat);
+        return true;
+    });
+    if (edited)
+        qDebug() << "esc click";
+
+    const cv::Mat copy = edited ? curvesResult.clone() : mat.clone();
+    emit sendImageCure(copy, QStringLiteral("色调曲线"), QStringLiteral("outputToneCure"));
+    cvGuarded("curve editor windows", false, [] {
+        cv::destroyAllWindows();
+        return true;
+    });
+}
+
+namespace {
+
+void runCurveEditor(const cv::Mat& mat)
+{
     curvesSource = mat.clone();
     curvesResult.release(); // no picture of an earlier run is handed on
     cv::namedWindow(kPhotoWindow, cv::WINDOW_AUTOSIZE);
@@ -560,9 +618,6 @@ void toneCure::getImageCure(cv::Mat mat, int colorType, QString inputMsg, QStrin
         if (!curveWindowOpen())
             break;
     }
-    qDebug() << "esc click";
-
-    const cv::Mat copy = curvesResult.clone();
-    emit sendImageCure(copy, QStringLiteral("色调曲线"), QStringLiteral("outputToneCure"));
-    cv::destroyAllWindows();
 }
+
+} // namespace

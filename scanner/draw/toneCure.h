@@ -48,6 +48,7 @@ public:
     int active = npos;         // the point being dragged; an index stays valid across edits
 
 private:
+    void renderCanvas(Mat& img) const;
     void insertAt(int at, Point p);
     void eraseAt(int at);
 };
@@ -77,6 +78,9 @@ public:
     Curve curveGreen;
     Curve curveBlue;
     Curve* activeCurve;
+
+private:
+    int applyTables(InputArray src, OutputArray dst, InputArray mask) const;
 };
 
 void drawDashedLine(Mat& img, Point from, Point to, Scalar color, int thickness, int lineType, int dashLength,

@@ -1,6 +1,8 @@
 #include "imagecheck/colorScanCheck.h"
 #include "draw/cvParallel.h"
 
+#include "common/cvGuard.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -223,7 +225,9 @@ Weights thresholdWeights(const cv::Mat& grey)
 
 } // namespace colorcheck
 
-int colorScanCheck(const char* path)
+namespace {
+
+int checkColorScan(const char* path)
 {
     cv::Mat picture;
     if (path)
@@ -291,6 +295,13 @@ int colorScanCheck(const char* path)
     return -1;
 }
 
+} // namespace
+
+int colorScanCheck(const char* path)
+{
+    return cvGuarded("colour scan check", -1, [&] { return checkColorScan(path); });
+}
+
 void colorScanCheckFiles(const char* prefix, int rows, int cols)
 {
     const std::string base = prefix ? prefix : "";
@@ -298,8 +309,11 @@ void colorScanCheckFiles(const char* prefix, int rows, int cols)
         std::cout << "no reference pictures of size " << cols << "x" << rows << std::endl;
         return;
     }
-    const cv::Mat red(rows, cols, CV_8UC3, cv::Scalar(0, 0, 255));
-    const cv::Mat green(rows, cols, CV_8UC3, cv::Scalar(0, 255, 0));
-    cv::imwrite(base + "red.jpg", red);
-    cv::imwrite(base + "green.jpg", green);
+    cvGuarded("reference pictures", false, [&] {
+        const cv::Mat red(rows, cols, CV_8UC3, cv::Scalar(0, 0, 255));
+        cv::imwrite(base + "red.jpg", red);
+        const cv::Mat green(rows, cols, CV_8UC3, cv::Scalar(0, 255, 0));
+        cv::imwrite(base + "green.jpg", green);
+        return true;
+    });
 }

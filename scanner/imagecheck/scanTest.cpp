@@ -1,6 +1,9 @@
 #include "imagecheck/scanTest.h"
 #include "imagecheck/colorScanCheck.h"
 
+#include "common/cvGuard.h"
+#include "common/scanlog.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <rapidjson/document.h>
@@ -101,8 +104,9 @@ scanTestPass::SpotResult scanTestPass::spotPass(const cv::Mat& blur, const cv::M
     SpotResult result;
     // A spot: a level whose difference to the mean lies outside [lower,
     // upper], where the mask is 0. A row whose levels all lie inside has none.
-    const int below = meanGray + lowerLimit;
-    const int above = meanGray + upperLimit;
+    // in 64 bits: the limits may be anywhere in int
+    const int64_t below = int64_t(meanGray) + lowerLimit;
+    const int64_t above = int64_t(meanGray) + upperLimit;
     int lastRow = 0;
     int lastCol = 0;
     for (int r = 0; r < blur.rows; ++r) {
@@ -111,7 +115,7 @@ scanTestPass::SpotResult scanTestPass::spotPass(const cv::Mat& blur, const cv::M
         cv::minMaxLoc(blur.row(r), &lowest, &highest);
         result.grayMin = std::min(result.grayMin, static_cast<int>(lowest));
         result.grayMax = std::max(result.grayMax, static_cast<int>(highest));
-        if (lowest >= below && highest <= above)
+        if (lowest >= double(below) && highest <= double(above))
             continue;
         const uchar* b = blur.ptr<uchar>(r);
         const uchar* m = mask.ptr<uchar>(r);
@@ -132,11 +136,10 @@ scanTestPass::SpotResult scanTestPass::spotPass(const cv::Mat& blur, const cv::M
     return result;
 }
 
-scanTest::scanTest() = default;
+namespace {
 
-int scanTest::doScanTest(const char* path, int upperLimit, int lowerLimit, const char* outPath, const cv::Rect& roi,
-                         std::vector<std::vector<cv::Point>>& excluded, std::vector<cv::Point>& defects,
-                         const char* jsonConfig)
+int runScanTest(const char* path, int upperLimit, int lowerLimit, const char* outPath, const cv::Rect& roi,
+                std::vector<std::vector<cv::Point>>& excluded, std::vector<cv::Point>& defects, const char* jsonConfig)
 {
     cv::Mat src = cv::imread(path ? path : "", cv::IMREAD_UNCHANGED);
     if (src.empty())
@@ -149,8 +152,14 @@ int scanTest::doScanTest(const char* path, int upperLimit, int lowerLimit, const
         cv::cvtColor(src, src, cv::COLOR_GRAY2BGR);
 
     cv::Mat canvas = cv::Mat::zeros(src.size(), CV_8UC1);
-    for (size_t i = 0; i < excluded.size(); ++i)
+    for (size_t i = 0; i < excluded.size(); ++i) {
+        // a contour without points encloses nothing
+        if (excluded[i].empty()) {
+            KLOG_WARN("excluded contour {} has no points", i);
+            continue;
+        }
         cv::drawContours(canvas, excluded, static_cast<int>(i), cv::Scalar(255), -1, cv::LINE_8);
+    }
     writePicture(kCanvasPath, canvas);
 
     std::cout << "mask.size():" << excluded.size() << std::endl;
@@ -215,12 +224,19 @@ int scanTest::doScanTest(const char* path, int upperLimit, int lowerLimit, const
     std::cout << "meanGray:" << meanGray << std::endl;
 
     const scanTestPass::SpotResult pass = scanTestPass::spotPass(blur, testMask, meanGray, upperLimit, lowerLimit);
+    // A page far from the template may hold hundreds of thousands of marks:
+    // the first ones are drawn, all are listed.
+    size_t drawn = 0;
     for (const cv::Point& mark : pass.marks) {
         const cv::Point at(offsetX + mark.x, offsetY + mark.y);
-        cv::circle(src, at, 20, cv::Scalar(255, 255, 255), 5, cv::LINE_8);
-        cv::circle(src, at, 30, cv::Scalar(0, 0, 0), 5, cv::LINE_8);
+        if (drawn++ < size_t(scanTestPass::kMaxDrawnMarks)) {
+            cv::circle(src, at, 20, cv::Scalar(255, 255, 255), 5, cv::LINE_8);
+            cv::circle(src, at, 30, cv::Scalar(0, 0, 0), 5, cv::LINE_8);
+        }
         defects.push_back(at);
     }
+    if (pass.marks.size() > size_t(scanTestPass::kMaxDrawnMarks))
+        KLOG_INFO("{} marks, {} drawn", pass.marks.size(), scanTestPass::kMaxDrawnMarks);
     std::cout << "grayMin:" << pass.grayMin << std::endl;
     std::cout << "grayMax:" << pass.grayMax << std::endl;
 
@@ -228,6 +244,19 @@ int scanTest::doScanTest(const char* path, int upperLimit, int lowerLimit, const
     writePicture(kColorPath, src);
     writePicture(outPath, src);
     return pass.spots > 0 ? -1 : 0;
+}
+
+} // namespace
+
+scanTest::scanTest() = default;
+
+int scanTest::doScanTest(const char* path, int upperLimit, int lowerLimit, const char* outPath, const cv::Rect& roi,
+                         std::vector<std::vector<cv::Point>>& excluded, std::vector<cv::Point>& defects,
+                         const char* jsonConfig)
+{
+    return cvGuarded("scan test", -1, [&] {
+        return runScanTest(path, upperLimit, lowerLimit, outPath, roi, excluded, defects, jsonConfig);
+    });
 }
 
 void scanTest::colorScanCheckFiles(const char* prefix, int rows, int cols)

@@ -8,6 +8,9 @@
 // The two pixel passes of the quality test, on row pointers.
 namespace scanTestPass {
 
+// Marks drawn on the result picture; further marks are counted and listed only.
+constexpr int kMaxDrawnMarks = 1000;
+
 // Mean of channel 0 of an 8-bit picture over rect, truncated; 0 when empty.
 int blockMean(const cv::Mat& pic, const cv::Rect& rect);
 

@@ -155,6 +155,17 @@ private slots:
         QVERIFY(debug.lines().at(1).contains(QLatin1String("sent back unchanged")));
     }
 
+    // A picture whose samples cannot be allocated is sent back as it came.
+    void tooLargeIsSentBackUnchanged()
+    {
+        static uchar pixel[3] = {1, 2, 3};
+        const cv::Mat huge(200000, 200000, CV_8UC3, pixel);
+        const Answer a = run(huge, 1, "x", "y");
+        QCOMPARE(a.mat.data, huge.data);
+        QCOMPARE(a.mat.size(), huge.size());
+        QCOMPARE(a.out, QStringLiteral("y"));
+    }
+
     void debugLines()
     {
         DebugCapture debug;

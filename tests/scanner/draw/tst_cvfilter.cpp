@@ -28,6 +28,14 @@ int countDifferent(const cv::Mat& a, const cv::Mat& b)
     return cv::countNonZero(diff.reshape(1));
 }
 
+// 200000 x 200000 colour pixels over a buffer of one pixel: only the header is
+// real, any result of its size fails to allocate.
+cv::Mat hugeHeader()
+{
+    static uchar pixel[3] = {1, 2, 3};
+    return cv::Mat(200000, 200000, CV_8UC3, pixel);
+}
+
 } // namespace
 
 class tst_cvfilter : public QObject
@@ -112,7 +120,12 @@ private slots:
         for (const auto& f : filters) {
             QTest::addRow("%s: empty", f.first) << f.second << cv::Mat();
             QTest::addRow("%s: no elements", f.first) << f.second << cv::Mat(0, 5, CV_8UC3);
+            // a header that claims more pixels than any result could hold
+            QTest::addRow("%s: too large to allocate", f.first) << f.second << hugeHeader();
         }
+        const Filter blur = [](const cv::Mat& s, cv::Mat& d) { return cvFilter::gaussianBlur(s, d, 2.f); };
+        QTest::addRow("gaussianBlur: empty") << blur << cv::Mat();
+        QTest::addRow("gaussianBlur: too large to allocate") << blur << hugeHeader();
         // the distortions need 2 x 2 pixels
         for (const auto& f : filters) {
             if (QByteArray(f.first) == "highPass" || QByteArray(f.first) == "gaussianNoise")
@@ -353,6 +366,12 @@ private slots:
         cv::Mat grey(10, 10, CV_8UC1, cv::Scalar(9));
         QCOMPARE(removeReticulated(grey), std::string());
         QCOMPARE(grey.type(), CV_8UC1);
+        // a picture whose copies cannot be allocated stays as it is
+        cv::Mat huge = hugeHeader();
+        const uchar* pixels = huge.data;
+        QCOMPARE(removeReticulated(huge), std::string());
+        QCOMPARE(huge.data, pixels);
+        QCOMPARE(huge.type(), CV_8UC3);
         QVERIFY(!QFile::exists(QStringLiteral("removeReticulated.jpg")));
     }
 

@@ -4,6 +4,7 @@
 #include "draw/toneCure.h"
 
 #include <QtTest>
+#include <limits>
 
 #include <iostream>
 #include <sstream>
@@ -91,6 +92,7 @@ private slots:
     void applyIdentityAndMask();
     void applyRefuses_data();
     void applyRefuses();
+    void applyTooLarge();
     void curvesWithoutActiveCurve();
 };
 
@@ -317,6 +319,11 @@ void tst_tonecurve::dashedLine_data()
     QTest::newRow("backwards") << QPoint(10, 0) << QPoint(0, 0) << 4 << 4 << "###...#####.";
     QTest::newRow("0 and negative lengths") << QPoint(0, 0) << QPoint(9, 0) << 0 << -2 << "##.##.####..";
     QTest::newRow("vertical") << QPoint(0, 0) << QPoint(0, 10) << -4 << 4 << "#####...###.";
+    // lengths whose sum or absolute value leaves int: one dash over the whole line
+    const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    QTest::newRow("dash + gap beyond int") << QPoint(0, 0) << QPoint(10, 0) << most << most << "###########.";
+    QTest::newRow("lowest lengths") << QPoint(0, 0) << QPoint(10, 0) << least << least << "###########.";
+    QTest::newRow("longest gap") << QPoint(0, 0) << QPoint(10, 0) << 1 << most << "###########.";
 }
 
 void tst_tonecurve::dashedLine()
@@ -417,6 +424,17 @@ void tst_tonecurve::applyRefuses()
     QCOMPARE(curves.apply(src, dst, mask), -1);
     QCOMPARE(dst.data, before);
     QCOMPARE(cv::countNonZero(dst != 7), 0);
+}
+
+// A source whose result cannot be allocated is refused like any other.
+void tst_tonecurve::applyTooLarge()
+{
+    static uchar pixel[3] = {1, 2, 3};
+    const cv::Mat huge(200000, 200000, CV_8UC3, pixel);
+    cv::Mat dst(2, 2, CV_8UC1, cv::Scalar(7));
+    cv::Curves curves;
+    QCOMPARE(curves.apply(huge, dst, cv::noArray()), -1);
+    QCOMPARE(dst.size(), cv::Size(2, 2));
 }
 
 void tst_tonecurve::curvesWithoutActiveCurve()

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <limits>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -23,6 +24,7 @@ using Contours = std::vector<std::vector<cv::Point>>;
 Q_DECLARE_METATYPE(PictureMaker)
 Q_DECLARE_METATYPE(cv::Rect)
 Q_DECLARE_METATYPE(Contours)
+Q_DECLARE_METATYPE(QList<QPoint>)
 
 namespace {
 
@@ -261,6 +263,119 @@ private slots:
         QCOMPARE(QFile::exists(outCpp), QFile::exists(outRef));
         if (QFile::exists(outCpp))
             QCOMPARE(cv::norm(cv::imread(outCpp.toStdString()), cv::imread(outRef.toStdString()), cv::NORM_INF), 0.0);
+    }
+
+    // Limits far outside the grey range: the limits are added to the mean
+    // without leaving int, so a flat page has no spot and a page with a dark
+    // patch none either while the limits allow every difference.
+    void extremeLimits_data()
+    {
+        QTest::addColumn<int>("patch"); // grey of a 12 x 12 patch on 180, -1: none
+        QTest::addColumn<int>("upper");
+        QTest::addColumn<int>("lower");
+        QTest::addColumn<int>("ret");
+        const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+        QTest::newRow("flat, widest limits") << -1 << most << least << 0;
+        QTest::newRow("patch, widest limits") << 20 << most << least << 0;
+        QTest::newRow("flat, upper below lower") << -1 << least << most << -1;
+        QTest::newRow("flat, upper lowest") << -1 << least << 0 << -1;
+        QTest::newRow("flat, lower highest") << -1 << 0 << most << -1;
+        QTest::newRow("patch, near limits") << 20 << 30 << -30 << -1;
+    }
+    void extremeLimits()
+    {
+        QFETCH(int, patch);
+        QFETCH(int, upper);
+        QFETCH(int, lower);
+        QFETCH(int, ret);
+        const cv::Mat page = flat(700, 390, 180);
+        const QString picture = path("limits.png");
+        QVERIFY(cv::imwrite(picture.toStdString(),
+                            patch < 0 ? page : withPatch(page.clone(), cv::Rect(200, 400, 12, 12), patch)));
+        resetFolder(path("cpp/bin"));
+        const Run run = runTested(picture, upper, lower, cv::Rect(), {}, R"({"blockMean": 200})", path("cpp/out.jpg"));
+        QCOMPARE(run.ret, ret);
+        QVERIFY(run.lines.contains(QStringLiteral("meanGray:180")) || run.lines.contains(QStringLiteral("meanGray:179")));
+    }
+
+    // A contour without points excludes nothing and stops nothing: the other
+    // contours still exclude their area.
+    void emptyContour()
+    {
+        const QString picture = path("contour.png");
+        QVERIFY(cv::imwrite(picture.toStdString(), withPatch(flat(700, 390, 180), cv::Rect(200, 400, 12, 12), 20)));
+        const std::vector<cv::Point> aroundPatch{{180, 380}, {260, 380}, {260, 460}, {180, 460}};
+        const QByteArray cfg = R"({"blockMean": 200})";
+        Run run = runTested(picture, 30, -30, cv::Rect(), {{}, aroundPatch}, cfg, path("cpp/out.jpg"));
+        QCOMPARE(run.ret, 0);
+        QVERIFY(run.marks.empty());
+        QVERIFY(run.lines.contains(QStringLiteral("mask.size():2")));
+        run = runTested(picture, 30, -30, cv::Rect(), {{}}, cfg, path("cpp/out.jpg"));
+        QCOMPARE(run.ret, -1);
+        QCOMPARE(int(run.marks.size()), 1);
+    }
+
+    // The marking distance: more than 65 pixels (rounded) from the last mark,
+    // which starts at the area's top-left corner.
+    void markDistance_data()
+    {
+        QTest::addColumn<QList<QPoint>>("spots"); // (column, row) in the area
+        QTest::addColumn<QList<QPoint>>("marks");
+        QTest::newRow("65 along a row") << QList<QPoint>{{65, 0}} << QList<QPoint>{};
+        QTest::newRow("66 along a row") << QList<QPoint>{{66, 0}} << QList<QPoint>{{66, 0}};
+        QTest::newRow("65 down a column") << QList<QPoint>{{0, 65}} << QList<QPoint>{};
+        QTest::newRow("66 down a column") << QList<QPoint>{{0, 66}} << QList<QPoint>{{0, 66}};
+        QTest::newRow("diagonal 46,46 rounds to 65") << QList<QPoint>{{46, 46}} << QList<QPoint>{};
+        QTest::newRow("diagonal 47,46 rounds to 66") << QList<QPoint>{{47, 46}} << QList<QPoint>{{47, 46}};
+        QTest::newRow("65 and 66 from a mark")
+            << QList<QPoint>{{66, 0}, {131, 0}, {132, 1}} << QList<QPoint>{{66, 0}, {132, 1}};
+    }
+    void markDistance()
+    {
+        QFETCH(QList<QPoint>, spots);
+        QFETCH(QList<QPoint>, marks);
+        cv::Mat blur(80, 200, CV_8UC1, cv::Scalar(100));
+        for (const QPoint& p : spots)
+            blur.at<uchar>(p.y(), p.x()) = 10;
+        const cv::Mat mask = cv::Mat::zeros(blur.size(), CV_8UC1);
+        const scanTestPass::SpotResult pass = scanTestPass::spotPass(blur, mask, 100, 30, -30);
+        QCOMPARE(pass.spots, int(spots.size()));
+        QList<QPoint> got;
+        for (const cv::Point& p : pass.marks)
+            got << QPoint(p.x, p.y);
+        QCOMPARE(got, marks);
+    }
+
+    // Marks beyond the drawing limit are counted and listed but not drawn;
+    // the verdict is the same.
+    void markCap()
+    {
+        // a 33 x 33 grid of dark dots 70 pixels apart gives more marks than
+        // are drawn; one dot far below it comes last
+        cv::Mat page = flat(2900, 2460, 180);
+        const cv::Point area(75, 150);
+        for (int i = 0; i < 33; ++i)
+            for (int j = 0; j < 33; ++j)
+                page(cv::Rect(area.x + 20 + 70 * j, area.y + 20 + 70 * i, 4, 4)).setTo(cv::Scalar::all(0));
+        const cv::Point last(area.x + 1200, area.y + 2450);
+        page(cv::Rect(last.x, last.y, 4, 4)).setTo(cv::Scalar::all(0));
+        const QString picture = path("dots.png");
+        QVERIFY(cv::imwrite(picture.toStdString(), page));
+        resetFolder(path("cpp/bin"));
+        const QString out = path("cpp/dots.png");
+        const Run run = runTested(picture, 30, -30, cv::Rect(), {}, R"({"blockMean": 200})", out);
+        QCOMPARE(run.ret, -1);
+        QVERIFY(int(run.marks.size()) > scanTestPass::kMaxDrawnMarks);
+        QVERIFY(std::abs(run.marks.back().x - last.x) < 8 && std::abs(run.marks.back().y - last.y) < 8);
+        const cv::Mat marked = cv::imread(out.toStdString(), cv::IMREAD_UNCHANGED);
+        QCOMPARE(marked.size(), page.size());
+        // the first mark has its rings, the last none
+        const cv::Point first = run.marks.front();
+        QCOMPARE(marked.at<cv::Vec3b>(first.y, first.x + 20), cv::Vec3b(255, 255, 255));
+        QCOMPARE(marked.at<cv::Vec3b>(first.y, first.x + 30), cv::Vec3b(0, 0, 0));
+        const cv::Point back = run.marks.back();
+        QCOMPARE(marked.at<cv::Vec3b>(back.y, back.x + 20), cv::Vec3b(180, 180, 180));
+        QCOMPARE(marked.at<cv::Vec3b>(back.y, back.x + 30), cv::Vec3b(180, 180, 180));
     }
 
     // An unreadable picture fails at once: nothing printed, nothing written.

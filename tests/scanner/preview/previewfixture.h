@@ -7,6 +7,7 @@
 #include "protocol/protocolclient.h"
 
 #include <QDir>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -14,6 +15,13 @@
 #include <vector>
 
 namespace previewtest {
+
+// Waits until the window's preview jobs have ended: a picture shown large is
+// read, a turn or a save is done. False when that takes longer than 10 s.
+inline bool settled(MainWindow& w)
+{
+    return QTest::qWaitFor([&w] { return MainWindowProbe::previewIdle(w); }, 10000);
+}
 
 // Page n of a generated scan: BGR colour (n, 100, 200 - n).
 inline cv::Mat colourPage(int n, int width, int height)
@@ -32,6 +40,32 @@ inline bool writeTiff(const QString& path, int pages, int width, int height, boo
 inline bool writePicture(const QString& path, const cv::Mat& mat)
 {
     return cv::imwrite(QFile::encodeName(path).toStdString(), mat);
+}
+
+// A JPEG of noise cut off half-way through its data: decoders read its upper
+// part and fill the rest with grey.
+inline bool writeCutJpeg(const QString& path, int width, int height)
+{
+    cv::Mat noise(height, width, CV_8UC3);
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(255));
+    std::vector<uchar> bytes;
+    if (!cv::imencode(".jpg", noise, bytes))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+        && file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size() / 2)) == qint64(bytes.size() / 2);
+}
+
+// Clicks a thumbnail of the window's preview list; unless told otherwise,
+// waits until what the click asked for is shown.
+inline void clickThumbnail(QListWidget* list, int row, bool waitShown = true)
+{
+    QListWidgetItem* item = list->item(row);
+    QVERIFY(item);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+    if (auto* w = qobject_cast<MainWindow*>(list->window()); w && waitShown)
+        QVERIFY(settled(*w));
 }
 
 // Records what the desktop opener was asked to open and answers with `opens`.
@@ -96,7 +130,9 @@ public:
         MainWindowProbe::outFilePath(*window) = files.value(0);
         MainWindowProbe::isLocalPic(*window) = false;
         MainWindowProbe::curPicIndex(*window) = 0;
-        return MainWindowProbe::startImageProc(*window, files.value(0));
+        const bool loaded = MainWindowProbe::startImageProc(*window, files.value(0));
+        // the first picture, when shown large, is read by then
+        return settled(*window) && loaded;
     }
 
     // JPEG files out/p01.jpg ... in the output folder, page n coloured as colourPage(n).

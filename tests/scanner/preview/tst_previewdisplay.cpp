@@ -17,19 +17,12 @@
 #include <QTimer>
 
 using previewtest::PreviewWindow;
+using previewtest::clickThumbnail;
 using P = MainWindowProbe;
 
 namespace {
 
 // Clicks a thumbnail as a user does.
-void clickThumbnail(QListWidget* list, int row)
-{
-    QListWidgetItem* item = list->item(row);
-    QVERIFY(item);
-    list->scrollToItem(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
-}
-
 QStringList tableColumn(QStandardItemModel* model, int column)
 {
     QStringList values;
@@ -75,6 +68,7 @@ private slots:
     void clearPreviewKeepsProducedFilesWithoutLargeView();
     void resultAfterALargeViewKeepsItsFiles();
     void clearingDuringALoadStopsIt();
+    void partlyReadablePictureIsShownWithAWarning();
 };
 
 void tst_previewdisplay::initTestCase()
@@ -618,6 +612,36 @@ void tst_previewdisplay::clearingDuringALoadStopsIt()
     QVERIFY(pw.loadScan(files));
     QCOMPARE(store.listPreImagesMats.size(), 5);
     QCOMPARE(list->count(), 5);
+}
+
+// A JPEG that ends early is shown with a warning that names it, once per
+// preview; opened from disk, likewise.
+void tst_previewdisplay::partlyReadablePictureIsShownWithAWarning()
+{
+    PromptRecorder prompts;
+    kyvCommon::setAutoShowJpg(QStringLiteral("Yes"));
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QString cut = pw.out(QStringLiteral("cut.jpg"));
+    QVERIFY(previewtest::writeCutJpeg(cut, 200, 120));
+    const QVector<QString> files{pw.jpegFiles(1, 20, 20).value(0), cut};
+    QVERIFY(pw.loadScan(files));
+    const QString warning = QStringLiteral("The picture is incomplete, only part of it could be read: ");
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.at(0).title, QStringLiteral("warn"));
+    QCOMPARE(prompts.boxes.at(0).text, warning + cut);
+    QCOMPARE(pw.store().listPreImagesMats.size(), 2);
+
+    // shown large, whole size, without a second word
+    pw.child<QWidget>("btnScan")->setEnabled(true);
+    clickThumbnail(pw.child<QListWidget>("listWidgetImages"), 1);
+    QCOMPARE(P::curPicIndex(pw.w()), 1);
+    QCOMPARE(P::pixItem(pw.w())->boundingRect().size(), QSizeF(200, 120));
+    QCOMPARE(prompts.boxes.size(), 1);
+
+    QVERIFY(P::startImageProcLocal(pw.w(), cut));
+    QCOMPARE(prompts.boxes.size(), 2);
+    QCOMPARE(prompts.boxes.at(1).text, warning + cut);
 }
 
 QTEST_MAIN(tst_previewdisplay)

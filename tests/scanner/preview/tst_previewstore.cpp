@@ -27,6 +27,8 @@ private slots:
     void reduceTurnsToRgb();
     void readReducedPicture_data();
     void readReducedPicture();
+    void pictureFileComplete_data();
+    void pictureFileComplete();
 
     void attributeLabels_data();
     void attributeLabels();
@@ -41,6 +43,10 @@ private slots:
     void qimageToMat_data();
     void qimageToMat();
     void matToQImage();
+    void quarterTurnOfMatrices_data();
+    void quarterTurnOfMatrices();
+    void quarterTurnOfImages_data();
+    void quarterTurnOfImages();
 };
 
 void tst_previewstore::initTestCase()
@@ -55,8 +61,11 @@ void tst_previewstore::addsInLoadOrder()
     for (int n = 0; n < 3; ++n) {
         mats << cv::Mat(4, 6, CV_8UC3, cv::Scalar(n, n, n));
         store.getMatImages(mats.last(), QStringLiteral("ori_image_%1").arg(n + 1),
-                           QStringLiteral("scan_%1.jpg").arg(n), 0, n == 0 ? 0 : -1, QStringLiteral("jpg"));
+                           QStringLiteral("scan_%1.jpg").arg(n), 0, n == 0 ? 0 : -1, QStringLiteral("jpg"),
+                           QStringLiteral("/a/scan_%1.jpg").arg(n));
     }
+    // each entry keeps the path of its own file
+    QCOMPARE(store.listFilePaths, QList<QString>({"/a/scan_0.jpg", "/a/scan_1.jpg", "/a/scan_2.jpg"}));
     QCOMPARE(store.listPreImagesCodeNames, QList<QString>({"ori_image_1", "ori_image_2", "ori_image_3"}));
     QCOMPARE(store.listPreImagesNames, QList<QString>({"scan_0.jpg", "scan_1.jpg", "scan_2.jpg"}));
     QCOMPARE(store.listCodeNames, store.listPreImagesCodeNames);
@@ -72,7 +81,8 @@ void tst_previewstore::addsInLoadOrder()
 
     store.clear();
     QVERIFY(store.isEmpty());
-    QVERIFY(store.listPreImagesCodeNames.isEmpty() && store.listPreImagesNames.isEmpty());
+    QVERIFY(store.listPreImagesCodeNames.isEmpty() && store.listPreImagesNames.isEmpty()
+            && store.listFilePaths.isEmpty());
     QVERIFY(store.listCodeNames.isEmpty() && store.listQImages.isEmpty() && store.listImageNames.isEmpty()
             && store.listImageParams.isEmpty());
 }
@@ -81,12 +91,13 @@ void tst_previewstore::modesOfSetMatImageAt()
 {
     previewStore store;
     const cv::Mat a(1, 1, CV_8UC1, cv::Scalar(1)), b(1, 1, CV_8UC1, cv::Scalar(2)), c(1, 1, CV_8UC1, cv::Scalar(3));
-    store.setMatImageAt("a", "a.jpg", a, 0, 0);
-    store.setMatImageAt("b", "b.jpg", b, 0, -1);
+    store.setMatImageAt("a", "a.jpg", a, 0, 0, "/x/a.jpg");
+    store.setMatImageAt("b", "b.jpg", b, 0, -1, "/x/b.jpg");
     // above 0: inserted at the index
-    store.setMatImageAt("c", "c.jpg", c, 1, 2);
+    store.setMatImageAt("c", "c.jpg", c, 1, 2, "/y/c.jpg");
     QCOMPARE(store.listPreImagesCodeNames, QList<QString>({"a", "c", "b"}));
     QCOMPARE(store.listPreImagesNames, QList<QString>({"a.jpg", "c.jpg", "b.jpg"}));
+    QCOMPARE(store.listFilePaths, QList<QString>({"/x/a.jpg", "/y/c.jpg", "/x/b.jpg"}));
     QCOMPARE(store.listPreImagesMats.at(1).data, c.data);
     QCOMPARE(store.listPreImagesMats.at(2).data, b.data);
 
@@ -96,9 +107,10 @@ void tst_previewstore::modesOfSetMatImageAt()
     QCOMPARE(store.listPreImagesMats.size(), 3);
 
     // 0: the name lists start afresh; the matrices are left to the caller
-    store.setMatImageAt("e", "e.jpg", a, 0, 0);
+    store.setMatImageAt("e", "e.jpg", a, 0, 0, "/z/e.jpg");
     QCOMPARE(store.listPreImagesCodeNames, QList<QString>({"e"}));
     QCOMPARE(store.listPreImagesNames, QList<QString>({"e.jpg"}));
+    QCOMPARE(store.listFilePaths, QList<QString>({"/z/e.jpg"}));
     QCOMPARE(store.listPreImagesMats.size(), 4);
 
     // a position past the end goes to the end instead of past it
@@ -226,6 +238,51 @@ void tst_previewstore::readReducedPicture()
     QVERIFY(qAbs(rgb[0] - 200) <= 4 && qAbs(rgb[1] - 100) <= 4 && qAbs(rgb[2] - 10) <= 4);
 
     QVERIFY(previewRules::readReducedPicture(dir.filePath("missing.jpg"), scale).empty());
+}
+
+// A JPEG is whole when its end-of-image marker comes before the data ends;
+// any other file is left to its decoder.
+void tst_previewstore::pictureFileComplete_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QVector<int>>("params"); // encoder parameters
+    QTest::addColumn<int>("keep");            // per mille of the file kept
+    QTest::addColumn<QByteArray>("tail");     // appended after that
+    QTest::addColumn<bool>("complete");
+    const QVector<int> none;
+    const QVector<int> progressive{cv::IMWRITE_JPEG_PROGRESSIVE, 1};
+    const QVector<int> restarts{cv::IMWRITE_JPEG_RST_INTERVAL, 4};
+    QTest::newRow("whole jpeg") << "jpg" << none << 1000 << QByteArray() << true;
+    QTest::newRow("jpeg cut in its scan") << "jpg" << none << 600 << QByteArray() << false;
+    QTest::newRow("jpeg cut before its end marker") << "jpg" << none << 999 << QByteArray() << false;
+    QTest::newRow("jpeg with bytes after its end") << "jpg" << none << 1000 << QByteArray(300, '\xff') << true;
+    QTest::newRow("progressive jpeg") << "jpg" << progressive << 1000 << QByteArray() << true;
+    QTest::newRow("progressive jpeg cut") << "jpg" << progressive << 700 << QByteArray() << false;
+    QTest::newRow("jpeg with restart markers") << "jpg" << restarts << 1000 << QByteArray() << true;
+    QTest::newRow("jpeg with restart markers cut") << "jpg" << restarts << 800 << QByteArray() << false;
+    QTest::newRow("png cut is its decoder's") << "png" << none << 600 << QByteArray() << true;
+}
+
+void tst_previewstore::pictureFileComplete()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QVector<int>, params);
+    QFETCH(int, keep);
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, complete);
+    QTemporaryDir dir;
+    cv::Mat noise(120, 160, CV_8UC3);
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(255));
+    std::vector<uchar> bytes;
+    QVERIFY(cv::imencode(("." + suffix).toStdString(), noise, bytes, std::vector<int>(params.begin(), params.end())));
+    QByteArray file(reinterpret_cast<const char*>(bytes.data()), int(bytes.size() * keep / 1000));
+    file += tail;
+    const QString path = dir.filePath(QStringLiteral("pic.") + suffix);
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    QCOMPARE(previewRules::pictureFileComplete(path), complete);
 }
 
 void tst_previewstore::attributeLabels_data()
@@ -380,6 +437,72 @@ void tst_previewstore::matToQImage()
 
     QVERIFY(previewRules::matToQImage(cv::Mat(2, 2, CV_8UC4)).isNull());
     QVERIFY(previewRules::matToQImage(cv::Mat()).isNull());
+}
+
+// A quarter turn equals OpenCV's rotation, over whole and partial tiles.
+void tst_previewstore::quarterTurnOfMatrices_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("left");
+    for (const int type : {CV_8UC1, CV_8UC3, CV_8UC4, CV_16UC1}) {
+        QTest::addRow("type %d, left", type) << type << true;
+        QTest::addRow("type %d, right", type) << type << false;
+    }
+}
+
+void tst_previewstore::quarterTurnOfMatrices()
+{
+    QFETCH(int, type);
+    QFETCH(bool, left);
+    cv::Mat mat(131, 77, type);
+    cv::randu(mat, cv::Scalar::all(0), cv::Scalar::all(255));
+    cv::Mat expected;
+    cv::rotate(mat, expected, left ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
+    const cv::Mat turned = previewRules::quarterTurn(mat, left);
+    QCOMPARE(turned.type(), type);
+    QCOMPARE(turned.size(), expected.size());
+    QCOMPARE(cv::norm(turned, expected, cv::NORM_INF), 0.0);
+    QVERIFY(previewRules::quarterTurn(cv::Mat(), left).empty());
+}
+
+// A quarter turn of a picture equals Qt's own, in every format a picture
+// file gives.
+void tst_previewstore::quarterTurnOfImages_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("left");
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888,
+                                        QImage::Format_Indexed8, QImage::Format_Grayscale8}) {
+        QTest::addRow("format %d, left", int(format)) << int(format) << true;
+        QTest::addRow("format %d, right", int(format)) << int(format) << false;
+    }
+}
+
+void tst_previewstore::quarterTurnOfImages()
+{
+    QFETCH(int, format);
+    QFETCH(bool, left);
+    QImage image(131, 77, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(x * 3, y * 5, (x * y) % 256, 200));
+    if (QImage::Format(format) == QImage::Format_Indexed8) {
+        QVector<QRgb> colours;
+        for (int n = 0; n < 256; ++n)
+            colours << qRgb(n, 255 - n, n / 2);
+        image = image.convertToFormat(QImage::Format_Indexed8, colours);
+    } else {
+        image = image.convertToFormat(QImage::Format(format));
+    }
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    QTransform matrix;
+    matrix.rotate(left ? -90 : 90);
+    const QImage expected = image.transformed(matrix, Qt::SmoothTransformation);
+    const QImage turned = previewRules::quarterTurn(image, left);
+    QCOMPARE(turned.format(), image.format());
+    QCOMPARE(turned, expected);
+    QCOMPARE(turned.dotsPerMeterX(), 11811);
 }
 
 QTEST_GUILESS_MAIN(tst_previewstore)

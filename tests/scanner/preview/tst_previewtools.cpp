@@ -3,6 +3,7 @@
 // and the two copy functions (offscreen, generated pictures, prompts recorded).
 
 #include "../protocol/pctestsupport.h"
+#include "fulldisk.h"
 #include "jivPixItem.h"
 #include "previewfixture.h"
 
@@ -10,11 +11,16 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStandardItemModel>
+#include <QTimer>
 #include <opencv2/imgproc.hpp>
+#include <unistd.h>
 
 using previewtest::PreviewWindow;
+using previewtest::clickThumbnail;
 using P = MainWindowProbe;
 
 namespace {
@@ -50,6 +56,13 @@ QStringList entries(const QString& dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The path of the one entry of a folder whose name starts with prefix.
+QString onlyEntryOf(const QString& dir, const QString& prefix)
+{
+    const QStringList names = entries(dir).filter(QRegularExpression(QLatin1Char('^') + prefix));
+    return names.size() == 1 ? dir + QLatin1Char('/') + names.first() : QString();
+}
+
 // The path of the one entry of a folder; empty when it holds none or several.
 QString onlyEntry(const QString& dir)
 {
@@ -78,11 +91,27 @@ QVector<QString> markedFiles(PreviewWindow& pw, int count, int width, int height
     return files;
 }
 
-void clickThumbnail(QListWidget* list, int row)
+// Presses a rotation button and waits until the turn is done.
+void turn(PreviewWindow& pw, const char* button)
 {
-    QListWidgetItem* item = list->item(row);
-    QVERIFY(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+    QTest::mouseClick(pw.child<QPushButton>(button), Qt::LeftButton);
+    QVERIFY(previewtest::settled(pw.w()));
+}
+
+// The file, the large view, the attribute table, the store's matrix and the
+// window's matrix of entry 0 all have the size of the picture in its file.
+void agreeWithTheFile(PreviewWindow& pw, const QString& file)
+{
+    const cv::Mat picture = readFile(file);
+    QVERIFY(!picture.empty());
+    QVERIFY(P::pixItem(pw.w()));
+    QCOMPARE(P::pixItem(pw.w())->boundingRect().size(), QSizeF(picture.cols, picture.rows));
+    QCOMPARE(P::qImageSrc(pw.w()).size(), QSize(picture.cols, picture.rows));
+    const QStandardItemModel* table = P::picAttrModel(pw.w());
+    QCOMPARE(table->item(2, 1)->text(), QString::number(picture.rows));
+    QCOMPARE(table->item(3, 1)->text(), QString::number(picture.cols));
+    QCOMPARE(pw.store().listPreImagesMats.at(0).size(), picture.size());
+    QCOMPARE(P::curMat(pw.w()).size(), picture.size());
 }
 
 // The entry's adjustment as a slider result leaves it.
@@ -99,6 +128,10 @@ class tst_previewtools : public QObject
 {
     Q_OBJECT
 
+public:
+    // before QApplication and any thread: a small tmpfs of this process's own
+    static void initMain() { fulldisk::prepare(); }
+
 private slots:
     void initTestCase();
     void init();
@@ -108,8 +141,12 @@ private slots:
     void turnDiscardsAnAdjustment();
     void turnWithNothingShownDoesNothing();
     void failedSaveChangesNothing();
+    void turnUsesTheEntrysOwnFile();
+    void clickDuringATurn();
+    void turnOnAFullDisk();
+    void partlyReadablePictureIsNotTurned();
     void resetReadsTheFileAgain();
-    void sliderQueuesOneJobAndKeepsItsValues();
+    void sliderQueuesOnlyOnARunningWorker();
     void processedImageIsShown();
 
     void saveUntouchedPictures();
@@ -151,7 +188,7 @@ void tst_previewtools::fourLeftTurnsRestoreThePicture()
     const cv::Mat original = pw.store().listPreImagesMats.at(0).clone();
     pctest::LogCapture log;
 
-    QTest::mouseClick(pw.child<QPushButton>("btnLeftFlip"), Qt::LeftButton);
+    turn(pw, "btnLeftFlip");
     // a quarter turn counter-clockwise: the top-left corner goes to the bottom-left
     cv::Mat file = readFile(files.at(0));
     QCOMPARE(file.cols, 40);
@@ -167,8 +204,9 @@ void tst_previewtools::fourLeftTurnsRestoreThePicture()
     QCOMPARE(P::pixItem(pw.w())->boundingRect().size(), QSizeF(40, 60));
     QCOMPARE(P::flipAngle(), -90);
 
-    for (int n = 0; n < 3; ++n)
-        QTest::mouseClick(pw.child<QPushButton>("btnLeftFlip"), Qt::LeftButton);
+    for (int n = 0; n < 3; ++n) {
+        turn(pw, "btnLeftFlip");
+    }
     file = readFile(files.at(0));
     QCOMPARE(file.cols, 60);
     QCOMPARE(file.rows, 40);
@@ -190,7 +228,7 @@ void tst_previewtools::rightTurnOfAPage()
     const cv::Mat original = pw.store().listPreImagesMats.at(0).clone();
     pctest::LogCapture log;
 
-    QTest::mouseClick(pw.child<QPushButton>("btnRIghtFlip"), Qt::LeftButton);
+    turn(pw, "btnRIghtFlip");
     const cv::Mat file = readFile(files.at(0));
     QCOMPARE(file.cols, 3508);
     QCOMPARE(file.rows, 2480);
@@ -216,7 +254,7 @@ void tst_previewtools::turnDiscardsAnAdjustment()
     QVERIFY(loadShown(pw, markedFiles(pw, 1, 60, 40)));
     adjust(pw, 0, QImage(60, 40, QImage::Format_RGB32));
 
-    QTest::mouseClick(pw.child<QPushButton>("btnRIghtFlip"), Qt::LeftButton);
+    turn(pw, "btnRIghtFlip");
     QVERIFY(pw.store().listQImages.at(0).isNull());
     QCOMPARE(pw.store().listImageNames.at(0), QStringLiteral("p001.jpg"));
     QCOMPARE(pw.store().listImageParams.at(0), QStringLiteral("50;50"));
@@ -259,8 +297,8 @@ void tst_previewtools::failedSaveChangesNothing()
     jivPixItem* itemBefore = P::pixItem(pw.w());
     pctest::LogCapture log;
 
-    QTest::mouseClick(pw.child<QPushButton>("btnLeftFlip"), Qt::LeftButton);
-    QVERIFY(log.contains("not saved"));
+    turn(pw, "btnLeftFlip");
+    QVERIFY(log.contains("file kept"));
     QCOMPARE(mwtest::readFile(path), before);
     QVERIFY(sameMat(pw.store().listPreImagesMats.at(0), matBefore));
     QCOMPARE(pw.store().listImageNames.at(0), QStringLiteral("light-contrast-") + name);
@@ -270,7 +308,120 @@ void tst_previewtools::failedSaveChangesNothing()
     QCOMPARE(P::qImageSrc(pw.w()).size(), QSize(60, 40));
     QCOMPARE(P::flipAngle(), 0);
     QCOMPARE(entries(pw.outDir()), QStringList{name});
+    // the user is told
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.at(0).title, QStringLiteral("warn"));
+    QCOMPARE(prompts.boxes.at(0).text,
+             QStringLiteral("The picture could not be turned, the file is unchanged: ") + path);
+}
+
+// Another folder chosen for the output holds a picture of the same name: the
+// turn writes the shown entry's own file and leaves the other one alone.
+void tst_previewtools::turnUsesTheEntrysOwnFile()
+{
+    QTemporaryDir other;
+    const QString otherFile = other.filePath(QStringLiteral("p001.jpg"));
+    QVERIFY(previewtest::writePicture(otherFile, markedPage(30, 50)));
+    const QByteArray otherBefore = mwtest::readFile(otherFile);
+    PromptRecorder prompts;
+    prompts.answers << other.path();
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QVector<QString> files = markedFiles(pw, 1, 60, 40);
+    QVERIFY(loadShown(pw, files));
+    QTest::mouseClick(pw.child<QPushButton>("btnPicPath"), Qt::LeftButton);
+    QCOMPARE(P::outPutPath(pw.w()), other.path());
+
+    turn(pw, "btnLeftFlip");
+    QCOMPARE(mwtest::readFile(otherFile), otherBefore);
+    const cv::Mat turned = readFile(files.at(0));
+    QCOMPARE(turned.size(), cv::Size(40, 60));
+    QVERIFY(near(turned.at<cv::Vec3b>(55, 4), kMarker));
+    agreeWithTheFile(pw, files.at(0));
     QVERIFY(prompts.boxes.isEmpty());
+}
+
+// A click on the shown thumbnail while a turn runs: afterwards the view, the
+// table, the store and the file agree, and the next turn is a quarter turn.
+void tst_previewtools::clickDuringATurn()
+{
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QVector<QString> files = markedFiles(pw, 2, 1240, 1754);
+    QVERIFY(loadShown(pw, files));
+    auto* list = pw.child<QListWidget>("listWidgetImages");
+    // the click arrives as soon as events are handled again, while the turn works
+    QTimer::singleShot(0, list, [list] { clickThumbnail(list, 0, false); });
+    turn(pw, "btnLeftFlip");
+    QCOMPARE(readFile(files.at(0)).size(), cv::Size(1754, 1240));
+    agreeWithTheFile(pw, files.at(0));
+
+    turn(pw, "btnLeftFlip");
+    QCOMPARE(readFile(files.at(0)).size(), cv::Size(1240, 1754));
+    agreeWithTheFile(pw, files.at(0));
+}
+
+// A turn whose file cannot be written (a full disk; without a small tmpfs, a
+// read-only folder) tells the user and changes neither file nor view.
+void tst_previewtools::turnOnAFullDisk()
+{
+    PromptRecorder prompts;
+    QString folder = fulldisk::folder();
+    const bool fullDisk = !folder.isEmpty();
+    QTemporaryDir readOnly;
+    if (!fullDisk) {
+        if (::geteuid() == 0)
+            QSKIP("no tmpfs could be mounted, and a read-only folder does not stop root");
+        folder = readOnly.path();
+    }
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QString path = folder + QStringLiteral("/page.jpg");
+    // the disk or the folder is given back whatever the test finds
+    const auto restore = qScopeGuard([fullDisk, folder] {
+        if (fullDisk)
+            fulldisk::empty(folder);
+        else
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    QVERIFY(previewtest::writePicture(path, markedPage(300, 200)));
+    QVERIFY(loadShown(pw, {path}));
+    if (fullDisk)
+        QVERIFY(fulldisk::fill(folder));
+    else
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const QByteArray before = mwtest::readFile(path);
+    jivPixItem* itemBefore = P::pixItem(pw.w());
+
+    turn(pw, "btnRIghtFlip");
+    QCOMPARE(mwtest::readFile(path), before);
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.at(0).text,
+             QStringLiteral("The picture could not be turned, the file is unchanged: ") + path);
+    QCOMPARE(P::pixItem(pw.w()), itemBefore);
+    QCOMPARE(P::flipAngle(), 0);
+    agreeWithTheFile(pw, path);
+}
+
+// A JPEG that ends early is not written back turned (its missing part would
+// become grey pixels of the file); the user is told.
+void tst_previewtools::partlyReadablePictureIsNotTurned()
+{
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QString path = pw.out(QStringLiteral("cut.jpg"));
+    QVERIFY(previewtest::writeCutJpeg(path, 200, 120));
+    QVERIFY(loadShown(pw, {path}));
+    QCOMPARE(prompts.boxes.size(), 1); // shown with its warning
+    const QByteArray before = mwtest::readFile(path);
+
+    turn(pw, "btnLeftFlip");
+    QCOMPARE(mwtest::readFile(path), before);
+    QCOMPARE(prompts.boxes.size(), 2);
+    QCOMPARE(prompts.boxes.at(1).text,
+             QStringLiteral("The picture is incomplete, only part of it could be read: ") + path);
+    QCOMPARE(P::pixItem(pw.w())->boundingRect().size(), QSizeF(200, 120));
 }
 
 // ---- reset, slider, processed image ----------------------------------------
@@ -287,6 +438,7 @@ void tst_previewtools::resetReadsTheFileAgain()
     pw.child<QSlider>("hSliderLight")->setValue(70);
 
     pw.w().on_btnReset_clicked();
+    QVERIFY(previewtest::settled(pw.w()));
     QCOMPARE(pw.child<QSlider>("hSliderLight")->value(), 50);
     QCOMPARE(pw.child<QSlider>("hSliderSharpness")->value(), 50);
     QCOMPARE(pw.store().listImageParams.at(0), QStringLiteral("50;50"));
@@ -297,7 +449,7 @@ void tst_previewtools::resetReadsTheFileAgain()
     QCOMPARE(P::pixItem(pw.w())->boundingRect().size(), QSizeF(60, 40));
 }
 
-void tst_previewtools::sliderQueuesOneJobAndKeepsItsValues()
+void tst_previewtools::sliderQueuesOnlyOnARunningWorker()
 {
     PreviewWindow pw;
     pw.param().Resolution = 300;
@@ -309,19 +461,22 @@ void tst_previewtools::sliderQueuesOneJobAndKeepsItsValues()
     QCOMPARE(pw.store().listImageParams.at(0), QStringLiteral("70;50"));
     QCOMPARE(pw.store().listImageParams.at(1), QStringLiteral("50;50"));
 
-    // The worker is not started by the window: start it here to see the queue.
+    // The window does not start the worker, and a stopped worker gets no
+    // job: no picture waits in its queue. Started here, the marker comes first.
     picThread& worker = P::picWorker(pw.w());
     QVERIFY(!worker.isRunning());
     QSignalSpy results(&worker, &picThread::ShowPicInDebugDlg);
     worker.start();
-    QVERIFY(results.wait(5000));
     IMAGE_INFO marker;
     marker.image = QImage(3, 3, QImage::Format_RGB32);
     marker.operation = 0;
     worker.addProcessTask(&marker);
+    QVERIFY(results.wait(5000));
+    QCOMPARE(results.at(0).at(0).value<QImage>().size(), QSize(3, 3));
+    // a running worker takes the job
+    emit light->sliderReleased();
     QTRY_COMPARE(results.size(), 2);
-    QCOMPARE(results.at(0).at(0).value<QImage>().size(), QSize(60, 40));
-    QCOMPARE(results.at(1).at(0).value<QImage>().size(), QSize(3, 3));
+    QCOMPARE(results.at(1).at(0).value<QImage>().size(), QSize(60, 40));
     worker.runFlag = false;
     worker.quit();
     QVERIFY(worker.wait(5000));
@@ -374,6 +529,7 @@ void tst_previewtools::saveUntouchedPictures()
     QTemporaryDir chosen;
     prompts.answers << chosen.path();
     pw.w().on_btnSaveFile_clicked();
+    QVERIFY(previewtest::settled(pw.w()));
 
     QCOMPARE(prompts.files.size(), 1);
     QCOMPARE(prompts.files.at(0).kind, modalPrompt::FileRequest::ExistingDirectory);
@@ -403,6 +559,7 @@ void tst_previewtools::saveWritesChangedPictures()
     QTemporaryDir chosen;
     prompts.answers << chosen.path();
     pw.w().on_btnSaveFile_clicked();
+    QVERIFY(previewtest::settled(pw.w()));
 
     const QString folder = onlyEntry(chosen.path());
     QVERIFY(!folder.isEmpty());
@@ -432,7 +589,9 @@ void tst_previewtools::savesInOneSecondShareTheFolder()
         prompts.boxes.clear();
         prompts.answers << chosen.path() << chosen.path();
         pw.w().on_btnSaveFile_clicked();
+        QVERIFY(previewtest::settled(pw.w()));
         pw.w().on_btnSaveFile_clicked();
+        QVERIFY(previewtest::settled(pw.w()));
         const QString folder = onlyEntry(chosen.path());
         if (folder.isEmpty())
             continue;
@@ -477,6 +636,7 @@ void tst_previewtools::saveRefusals()
     if (setup == QLatin1String("cancel"))
         prompts.answers = QStringList{QString()};
     pw.w().on_btnSaveFile_clicked();
+    QVERIFY(previewtest::settled(pw.w()));
 
     QCOMPARE(prompts.files.size(), questions);
     QCOMPARE(prompts.boxes.size(), title.isEmpty() ? 0 : 1);
@@ -492,6 +652,7 @@ void tst_previewtools::saveFailures_data()
     QTest::addColumn<QString>("setup");
     QTest::newRow("folder cannot be created") << "folder";
     QTest::newRow("picture cannot be written") << "write";
+    QTest::newRow("disk full") << "full";
 }
 
 // Sound behaviour: a failure shows the save-failed box with the path, never the done box.
@@ -505,7 +666,17 @@ void tst_previewtools::saveFailures()
     adjust(pw, 0, QImage(10, 10, QImage::Format_RGB32));
     QTemporaryDir chosen;
     QString failedPath;
-    if (setup == QLatin1String("folder")) {
+    const auto restore = qScopeGuard([setup] {
+        if (setup == QLatin1String("full"))
+            fulldisk::empty(fulldisk::folder());
+    });
+    if (setup == QLatin1String("full")) {
+        if (fulldisk::folder().isEmpty())
+            QSKIP("a full disk needs a tmpfs of this process's own");
+        QVERIFY(fulldisk::fill(fulldisk::folder()));
+        prompts.answers << fulldisk::folder();
+        failedPath = QStringLiteral("/light-contrast-p001.jpg");
+    } else if (setup == QLatin1String("folder")) {
         // a file where the chosen folder should be: nothing can be created below it
         const QString notAFolder = chosen.filePath(QStringLiteral("plain"));
         QVERIFY(mwtest::writeFile(notAFolder, "x"));
@@ -518,6 +689,12 @@ void tst_previewtools::saveFailures()
         failedPath = QStringLiteral("/light-contrast-p001.unknownformat");
     }
     pw.w().on_btnSaveFile_clicked();
+    QVERIFY(previewtest::settled(pw.w()));
+    if (setup == QLatin1String("full")) {
+        const QString stamped = onlyEntryOf(fulldisk::folder(), QStringLiteral("Scan_output_"));
+        QVERIFY(!stamped.isEmpty());
+        QVERIFY(entries(stamped).isEmpty()); // no part of a picture left
+    }
     QCOMPARE(prompts.boxes.size(), 1);
     QCOMPARE(prompts.boxes.at(0).title, QStringLiteral("message"));
     QVERIFY2(prompts.boxes.at(0).text.startsWith(QStringLiteral("save failed ")), qPrintable(prompts.boxes.at(0).text));

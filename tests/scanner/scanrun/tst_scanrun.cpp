@@ -11,6 +11,7 @@
 #include "testutil.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QImage>
 #include <QJsonDocument>
@@ -18,8 +19,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <spdlog/spdlog.h>
 
@@ -98,6 +102,7 @@ private slots:
     void pagesBeforeFailure();
     void earlyFailureListsNoOlderPages();
     void cancelSilentDevice();
+    void testRunsOnAWorker();
 
 private:
     std::unique_ptr<FakeScanner> m_scanner;
@@ -808,6 +813,15 @@ void tst_scanrun::testMode()
 
     ScanRunProbe::getOutPutFilePath(w, files);
 
+    // the test runs on a worker: its verdict window is the sign it ran
+    const auto verdictShown = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<formScanTest*>(top) && top->isVisible())
+                return true;
+        return false;
+    };
+    if (runs)
+        QTRY_VERIFY(verdictShown());
     QCOMPARE(calls.size(), runs ? 1 : 0);
     if (runs) {
         QCOMPARE(calls.first().path, files.first());
@@ -998,6 +1012,50 @@ void tst_scanrun::cancelSilentDevice()
     QVERIFY(!MainWindowProbe::scanFuture(w).isRunning());
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(button(w, "btnScan")->text(), QStringLiteral("scan"));
+}
+
+// The quality test runs on a worker: while it works, a timer of the GUI
+// thread keeps ticking, and the verdict window comes when it is done.
+void tst_scanrun::testRunsOnAWorker()
+{
+    kyvCommon::setLanguage(QStringLiteral("chinese"));
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    MainWindowProbe::isTestModel(w) = QStringLiteral("YES");
+    ScanRunProbe::appDirPath(w) = env.dir.path();
+    QVERIFY(mwtest::writeFile(env.dir.filePath(QStringLiteral("config.json")), "{\"blockMean\":9}"));
+    std::atomic<int> ticks{0};
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(5);
+    std::atomic<int> ticksSeen{-1};
+    std::atomic<bool> onGuiThread{true};
+    ScanRunProbe::setScanTestRun(w, [&](const QString&, int, int, const QString&, const cv::Rect&,
+                                        const QByteArray&) {
+        onGuiThread = QThread::currentThread() == qApp->thread();
+        // waits, at most 5 s, until the GUI thread has ticked three times
+        QElapsedTimer waited;
+        waited.start();
+        while (ticks < 3 && waited.elapsed() < 5000)
+            QThread::msleep(5);
+        ticksSeen = ticks.load();
+        return 0;
+    });
+    const QVector<QString> files = writePages(env.out, QStringLiteral("page"), 1, QStringLiteral("jpg"));
+
+    ScanRunProbe::getOutPutFilePath(w, files);
+    formScanTest* verdict = nullptr;
+    QTRY_VERIFY((verdict = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<formScanTest*>(top); t && t->isVisible())
+                return t;
+        return static_cast<formScanTest*>(nullptr);
+    }()));
+    QVERIFY(!onGuiThread);
+    QVERIFY(ticksSeen >= 3);
+    QCOMPARE(verdict->findChild<QPushButton*>(QStringLiteral("btnTest"))->text(), QStringLiteral("OK"));
 }
 
 KORVO_TEST_MAIN_PRIVATE_MOUNTS(tst_scanrun)
