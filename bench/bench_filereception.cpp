@@ -353,7 +353,11 @@ int main(int argc, char** argv)
     qint64 plainPeak = 0, libPeak = 0;
     int status = 0;
     for (int round = 0; round < rounds && status == 0; ++round) {
-        for (const QString& side : {QStringLiteral("plain"), QStringLiteral("library")}) {
+        // The side that goes second writes while the first one's bytes may still
+        // go to disk: the order changes every round.
+        const QStringList order = round % 2 == 0 ? QStringList{QStringLiteral("plain"), QStringLiteral("library")}
+                                                 : QStringList{QStringLiteral("library"), QStringLiteral("plain")};
+        for (const QString& side : order) {
             const QString folder = work.filePath(side);
             QDir(folder).removeRecursively();
             QDir().mkpath(folder);
@@ -383,7 +387,7 @@ int main(int argc, char** argv)
 
     const double ratio = median(plainTimes) / median(libTimes);
     std::printf("median plain %.3f s, library %.3f s\n", median(plainTimes), median(libTimes));
-    std::printf("ratio plain/library: %.2f (target >= 0.80) %s\n", ratio, ratio >= 0.8 ? "met" : "MISSED");
+    std::printf("ratio plain/library: %.2f (target >= 0.90) %s\n", ratio, ratio >= 0.9 ? "met" : "MISSED");
     std::printf("peak memory growth: library %.1f MiB, plain %.1f MiB (target < 64 MiB) %s\n", libPeak / 1024.0,
                 plainPeak / 1024.0, libPeak < 64 * 1024 ? "met" : "MISSED");
     return 0;

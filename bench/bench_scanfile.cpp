@@ -3,6 +3,7 @@
 // plain socket read of the same frames written to disk.
 
 #include "fakedevice.h"
+#include "jivframe.h"
 #include "jivmfpclinet.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,11 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 constexpr int kFiles = 20;
@@ -35,7 +40,6 @@ double plainSeconds(FakeDevice& dev, const QString& folder)
     if (!s.waitForConnected(5000))
         return -1;
     const QByteArray request = FakeDevice::frame(0x0305, "{\"FileName\":\"img\"}");
-    const qint64 frameSize = fileReply(1, QByteArray(kFileSize, 'x')).size();
     QElapsedTimer t;
     t.start();
     for (int i = 1; i <= kFiles; ++i) {
@@ -43,7 +47,13 @@ double plainSeconds(FakeDevice& dev, const QString& folder)
         QFile out(folder + QStringLiteral("/plain_%1.dat").arg(i));
         if (!out.open(QIODevice::WriteOnly))
             return -1;
-        qint64 got = 0;
+        // the frame's length from its header
+        while (s.bytesAvailable() < JivFrame::kHeaderSize)
+            if (!s.waitForReadyRead(10000))
+                return -1;
+        const QByteArray head = s.read(JivFrame::kHeaderSize);
+        const qint64 frameSize = qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(head.constData()) + 2);
+        qint64 got = head.size();
         while (got < frameSize) {
             if (s.bytesAvailable() == 0 && !s.waitForReadyRead(10000))
                 return -1;
@@ -52,7 +62,37 @@ double plainSeconds(FakeDevice& dev, const QString& folder)
             got += piece.size();
         }
     }
-    return t.elapsed() / 1000.0;
+    return t.nsecsElapsed() / 1e9;
+}
+
+// One whole ScanFile into folder: a state query answers FINISHED at once, so
+// no poll wait is spent. Every file is checked.
+double scanSeconds(FakeDevice& dev, const QString& folder)
+{
+    JivMfpClinet client(QString(), dev.address().toString(), dev.port(), 0, 0);
+    if (!client.ConnectDevice())
+        return -1;
+    JivMfpScanStartParam param;
+    param.FileName = QStringLiteral("scan_number");
+    param.FileFormat = QStringLiteral("jpeg");
+    QVector<QString> files;
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<JivMfpGetFileResult> r(client.ScanFile(&param, folder, files));
+    const double seconds = t.nsecsElapsed() / 1e9;
+    if (!r || r->ErrorCode != 0 || files.size() != kFiles)
+        return -1;
+    for (const QString& f : files) {
+        if (QFile(f).size() != kFileSize)
+            return -1;
+    }
+    return seconds;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 } // namespace
 
@@ -75,37 +115,33 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // One state query answers FINISHED at once: no poll wait is spent.
-    JivMfpClinet client(QString(), dev.address().toString(), dev.port(), 0, 0);
-    if (!client.ConnectDevice())
-        return 1;
-    JivMfpScanStartParam param;
-    param.FileName = QStringLiteral("scan_number");
-    param.FileFormat = QStringLiteral("jpeg");
-    QVector<QString> files;
-    QElapsedTimer t;
-    t.start();
-    std::unique_ptr<JivMfpGetFileResult> r(client.ScanFile(&param, dir.path(), files));
-    const double scanSeconds = t.elapsed() / 1000.0;
-    if (!r || r->ErrorCode != 0 || files.size() != kFiles) {
-        std::fprintf(stderr, "scan failed\n");
-        return 1;
-    }
-    for (const QString& f : files) {
-        if (QFile(f).size() != kFileSize) {
-            std::fprintf(stderr, "short file %s\n", qPrintable(f));
-            return 1;
+    // Rounds of both sides in turn, the order changing every round (the side
+    // that goes second writes while the first one's bytes may still go to
+    // disk); each into a fresh folder.
+    int rounds = 5;
+    const QStringList args = app.arguments();
+    const int at = args.indexOf(QStringLiteral("--rounds"));
+    if (at > 0 && at + 1 < args.size())
+        rounds = qMax(1, args.at(at + 1).toInt());
+    std::vector<double> scanTimes, plainTimes;
+    for (int round = 0; round < rounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            const bool library = (side == 0) == (round % 2 == 0);
+            QTemporaryDir folder(dir.filePath(QStringLiteral("round")));
+            double seconds = library ? scanSeconds(dev, folder.path()) : plainSeconds(dev, folder.path());
+            if (seconds <= 0) {
+                std::fprintf(stderr, "%s failed\n", library ? "scan" : "plain read");
+                return 1;
+            }
+            std::printf("  round %d %-8s %.3f s\n", round + 1, library ? "ScanFile" : "plain", seconds);
+            (library ? scanTimes : plainTimes).push_back(seconds);
         }
     }
-
-    const double plain = plainSeconds(dev, dir.path());
-    if (plain <= 0) {
-        std::fprintf(stderr, "plain read failed\n");
-        return 1;
-    }
-    std::printf("ScanFile: %d files of %d MB in %.3f s (no poll wait), %.1f ms per file\n", kFiles,
-                kFileSize / (1024 * 1024), scanSeconds, scanSeconds * 1000 / kFiles);
+    const double scan = median(scanTimes);
+    const double plain = median(plainTimes);
+    std::printf("ScanFile: %d files of %d MB in %.3f s (median, no poll wait), %.1f ms per file\n", kFiles,
+                kFileSize / (1024 * 1024), scan, scan * 1000 / kFiles);
     std::printf("plain socket read of the same frames: %.3f s, %.1f ms per file\n", plain, plain * 1000 / kFiles);
-    std::printf("ratio plain/ScanFile: %.2f\n", plain / scanSeconds);
+    std::printf("ratio plain/ScanFile: %.2f (target >= 0.90) %s\n", plain / scan, plain / scan >= 0.9 ? "met" : "MISSED");
     return 0;
 }

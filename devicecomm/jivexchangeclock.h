@@ -100,6 +100,41 @@ private:
     qint64 m_refused = 0;
 };
 
+// Counts the frames a loop passes over while it waits for the reply to its
+// request: the first kLogged are logged by the caller, the rest are only
+// counted (the readers stay quiet for them) and summed up in one line.
+class SkipCounter
+{
+public:
+    static constexpr int kLogged = 3;
+
+    explicit SkipCounter(JivMfpClientBase* transport) : m_transport(transport) {}
+    ~SkipCounter()
+    {
+        if (m_transport)
+            m_transport->setQuietFrames(false);
+        if (m_count > kLogged)
+            JLOG_WARN("passed over {} frames that answer other requests", m_count);
+    }
+    SkipCounter(const SkipCounter&) = delete;
+    SkipCounter& operator=(const SkipCounter&) = delete;
+
+    // One more frame passed over; true while such frames are still logged.
+    bool pass()
+    {
+        ++m_count;
+        const bool logged = m_count <= kLogged;
+        if (!logged && m_transport)
+            m_transport->setQuietFrames(true);
+        return logged;
+    }
+    int count() const { return m_count; }
+
+private:
+    JivMfpClientBase* m_transport;
+    int m_count = 0;
+};
+
 // A parser of one reader: its skipped bytes go to the clock when it ends.
 class ClockedParser : public JivFrameParser
 {

@@ -41,8 +41,58 @@ public:
     // While set, reads leave out their per-read log lines (a reader that
     // searches a frame start reads byte by byte).
     void setQuietReads(bool quiet) { m_quietReads = quiet; }
+    // While set, the per-frame lines of the readers stay out as well (a loop
+    // that passes over many frames logs a summary instead).
+    void setQuietFrames(bool quiet) { m_quietFrames = quiet; }
+    bool quietFrames() const { return m_quietFrames; }
+
+    // From another thread, for a cancel: from now on a wait for the device
+    // ends once the device has said nothing for kInterruptGraceMs (a device
+    // that still sends keeps its exchange going), until clearInterrupt().
+    void interruptWaits() { m_interrupted = true; }
+    void clearInterrupt() { m_interrupted = false; }
+    bool waitsInterrupted() const { return m_interrupted; }
+    static constexpr int kInterruptGraceMs = 500;
 
 protected:
+    static constexpr int kWaitSliceMs = 100;
+
+    // Once interrupted, the grace of one wait starts (grace is Forever until
+    // then); true when it is over.
+    bool graceOver(QDeadlineTimer& grace) const
+    {
+        if (!m_interrupted)
+            return false;
+        if (grace.isForever())
+            grace.setRemainingTime(kInterruptGraceMs);
+        return grace.hasExpired();
+    }
+
+    // Runs wait(ms), a blocking wait for the device that is true once it has
+    // something, for up to ms (all the deadline leaves when negative), cut to
+    // the deadline and, once interrupted, to the grace; in slices, so that an
+    // interrupt from another thread is seen while it waits.
+    template <typename Wait>
+    bool waitSliced(int ms, Wait wait) const
+    {
+        const QDeadlineTimer until(qint64(waitBudget(ms)));
+        QDeadlineTimer grace(QDeadlineTimer::Forever);
+        for (;;) {
+            qint64 left = until.isForever() ? qint64(INT_MAX) : until.remainingTime();
+            if (graceOver(grace))
+                left = 0;
+            else if (!grace.isForever())
+                left = qMin(left, grace.remainingTime());
+            const int slice = int(qBound<qint64>(0, left, kWaitSliceMs));
+            const QDeadlineTimer sliceEnd(slice);
+            if (wait(slice))
+                return true;
+            // the time left, or a wait that ended early (a closed link): done
+            if (left <= kWaitSliceMs || sliceEnd.remainingTime() > slice / 2)
+                return false;
+        }
+    }
+
     // ms, cut to what the deadline leaves (0 once it has passed).
     int waitBudget(int ms) const
     {
@@ -52,8 +102,11 @@ protected:
         return ms < 0 ? int(qMin<qint64>(left, INT_MAX)) : int(qMin<qint64>(ms, left));
     }
     bool deadlinePassed() const { return m_deadline.hasExpired(); }
+    bool readsQuiet() const { return m_quietReads || m_quietFrames; }
 
     std::atomic<bool> m_connected{false};
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
     bool m_quietReads = false;
+    bool m_quietFrames = false;
+    std::atomic<bool> m_interrupted{false};
 };

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <climits>
 
 namespace {
 // Bytes ready to hand out: never ask QIODevice::read for more than it holds,
@@ -31,6 +32,16 @@ qint64 writeStreamed(QTcpSocket* socket, const char* data, qint64 len, int timeO
         }
     }
     return n;
+}
+
+// Bytes arrived within ms; false at once on a closed link.
+bool readyWithin(QTcpSocket* socket, int ms)
+{
+    if (socket->bytesAvailable() > 0)
+        return true;
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    return socket->waitForReadyRead(ms);
 }
 
 bool connectSocket(QTcpSocket* socket, const QString& address, int port, int timeOutMs)
@@ -74,7 +85,7 @@ qint64 JivMfpClientTcp::WriteData(const char* data, qint64 len)
 
 QByteArray JivMfpClientTcp::ReadData(qint64 maxLen)
 {
-    if (!m_rs4 && !m_quietReads)
+    if (!m_rs4 && !readsQuiet())
         JLOG_WARN("net read {}", maxLen);
     return readBuffered(m_socket.get(), maxLen);
 }
@@ -117,7 +128,7 @@ bool JivMfpClientTcp::waitForReadyRead()
         m_socket->waitForBytesWritten(waitBudget(m_timeOut));
     if (m_socket->bytesAvailable() > 0)
         return true;
-    return m_socket->waitForReadyRead(waitBudget(m_timeOut));
+    return waitSliced(m_timeOut, [this](int ms) { return readyWithin(m_socket.get(), ms); });
 }
 
 void JivMfpClientTcp::setTimeOut(int first, int, int)
@@ -179,8 +190,11 @@ bool JivMfpClientTcpQ5700::waitForReadyRead()
         return true;
     if (m_socket->bytesToWrite() > 0)
         m_socket->waitForBytesWritten(waitBudget(m_curWait));
-    if (m_socket->bytesAvailable() > 0 || m_socket->waitForReadyRead(waitBudget(m_curWait)))
+    if (m_socket->bytesAvailable() > 0
+        || waitSliced(m_curWait, [this](int ms) { return readyWithin(m_socket.get(), ms); }))
         return true;
+    if (waitsInterrupted())
+        return false;
     if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->isReadable()) {
         m_curWait = kStepWaitMs;
         qDebug() << "q5700 wait fail but is readable set timeout " << kStepWaitMs;
@@ -198,18 +212,27 @@ QByteArray JivMfpClientTcpQ5700::ReadData(qint64 maxLen)
     QByteArray gathered;
     int failures = 0;
     while (gathered.size() < maxLen) {
-        const QByteArray piece = readBuffered(m_socket.get(), maxLen - gathered.size());
-        if (!piece.isEmpty()) {
-            gathered += piece;
+        const qint64 ready = qMin(maxLen - gathered.size(), m_socket->bytesAvailable());
+        if (ready > 0) {
+            if (gathered.isEmpty() && ready == maxLen)
+                return m_socket->read(ready); // the usual case: all there, one copy
+            if (gathered.isEmpty())
+                gathered.reserve(int(qMin<qint64>(maxLen, INT_MAX)));
+            const qint64 at = gathered.size();
+            gathered.resize(int(at + ready));
+            const qint64 got = m_socket->read(gathered.data() + at, ready);
+            gathered.resize(int(at + qMax<qint64>(0, got)));
+            if (got <= 0)
+                break;
             continue;
         }
-        qDebug() << "q5700 net read fail ret null wait timeout is " << m_curWait;
+        // Waiting for more is the normal pace of a stream: only a failed wait is logged.
         if (m_socket->bytesToWrite() > 0)
             m_socket->waitForBytesWritten(waitBudget(m_curWait));
-        if (m_socket->bytesAvailable() > 0 || m_socket->waitForReadyRead(waitBudget(m_curWait))) {
-            qDebug() << "wait time out ret true";
+        if (m_socket->bytesAvailable() > 0
+            || waitSliced(m_curWait, [this](int ms) { return readyWithin(m_socket.get(), ms); }))
             continue;
-        }
+        qDebug() << "q5700 net read fail ret null wait timeout is " << m_curWait;
         ++failures;
         qDebug() << "wait time out fail retry " << failures;
         m_curWait = kStepWaitMs;
@@ -218,7 +241,7 @@ QByteArray JivMfpClientTcpQ5700::ReadData(qint64 maxLen)
             JLOG_INFO("q5700 net timeout {}ms", m_readLimit);
             break;
         }
-        if (deadlinePassed())
+        if (deadlinePassed() || waitsInterrupted())
             break;
     }
     return gathered;

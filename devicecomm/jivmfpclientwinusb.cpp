@@ -170,6 +170,10 @@ QByteArray JivMfpClientWinUsbHandle::ReadData(qint64 maxLen)
             out.append(chunk.constData(), int(got));
             if (out.size() >= want)
                 return out;
+        } else if (waitsInterrupted()) {
+            // a whole pipe time-out without a byte after a cancel: the device is silent
+            JLOG_INFO("usb read ends for a cancel with {} bytes", out.size());
+            return out;
         } else if (failures > 1) {
             if (m_q5700)
                 JLOG_INFO("q5700 usb read ret size {} then sleep {}ms retry count {}", 0, m_pause, failures);
@@ -314,6 +318,11 @@ QByteArray JivMfpClientWinUsb::ReadData(qint64 maxLen)
         } else {
             buf.truncate(int(n));
             return buf;
+        }
+        if (waitsInterrupted()) {
+            // a whole transfer wait without a byte after a cancel: the device is silent
+            JLOG_INFO("usb read ends for a cancel");
+            return QByteArray();
         }
         if (failures > 1) {
             qDebug() << "sleep times" << m_pause;

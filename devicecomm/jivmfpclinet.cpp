@@ -104,6 +104,36 @@ void JivMfpClinet::setCacelScanFlag(bool flag)
     m_cancelScan = flag;
 }
 
+void JivMfpClinet::interruptExchange()
+{
+    std::lock_guard<std::mutex> lock(m_scanProcMutex);
+    if (m_scanProcDepth == 0 || !m_transport) {
+        JLOG_INFO("no scan runs on this client, nothing to interrupt");
+        return;
+    }
+    JLOG_WARN("exchange interrupted for a cancel");
+    m_transport->interruptWaits();
+}
+
+JivMfpClinet::ScanProcScope::ScanProcScope(JivMfpClinet& client) : m_client(client)
+{
+    std::lock_guard<std::mutex> lock(m_client.m_scanProcMutex);
+    if (m_client.m_scanProcDepth++ == 0 && m_client.m_transport)
+        m_client.m_transport->clearInterrupt();
+}
+
+JivMfpClinet::ScanProcScope::~ScanProcScope()
+{
+    std::lock_guard<std::mutex> lock(m_client.m_scanProcMutex);
+    if (--m_client.m_scanProcDepth == 0 && m_client.m_transport)
+        m_client.m_transport->clearInterrupt();
+}
+
+bool JivMfpClinet::exchangeInterrupted() const
+{
+    return m_transport && m_transport->waitsInterrupted();
+}
+
 void JivMfpClinet::setClientExitFlag(bool flag)
 {
     JLOG_ERROR("do set Client ExitFlag is {}", flag);

@@ -39,6 +39,13 @@ public:
     void Disconect();
 
     void setCacelScanFlag(bool flag);
+    // From another thread, for a cancel of the scan procedure that runs: its
+    // waits for the device end once the device has said nothing for a short
+    // grace, and it returns as cancelled (code 9). A device that answers is not
+    // cut off. Without a running scan procedure it does nothing; each
+    // procedure starts and ends uninterrupted.
+    void interruptExchange();
+    bool exchangeInterrupted() const;
     void setClientExitFlag(bool flag);
     void setTimeOutMs(int first, int second, int third);
     QString getWinUsbHandlePath();
@@ -100,7 +107,7 @@ public:
     // File retrieval of the Q5700 family after an accepted scan start.
     JivMfpGetFileResult* ScanFileQ5700Modle(JivMfpScanStartResult* startResult, JivMfpScanStartParam* param,
                                             QVector<QString>& files);
-    // Poll interval (1000 ms), busy wait (2000 ms) and the most files fetched per call (300).
+    // Poll interval (1000 ms), busy wait (2000 ms) and the most files fetched per call (999).
     void setScanTiming(int pollWaitMs, int busyWaitMs, int maxFilesPerScan);
 
 private:
@@ -121,12 +128,31 @@ private:
     // Moves the file the last get-file exchange stored to name in folder.
     jivcomm::Placed placeScannedFile(const QString& folder, const QString& name);
     bool continuationTask(const QString& taskId, const char* step, QString* id, JivMfpGetFileResult** failure);
+    // A scan ended by a cancel while the device did not answer.
+    JivMfpGetFileResult* cancelledWithoutAnswer() const;
+    // details, followed by why a received file could not be saved, if it could not.
+    QString withSaveFailure(const QString& details) const;
+
+    // Marks a scan procedure while it runs (nested ones count once).
+    class ScanProcScope
+    {
+    public:
+        explicit ScanProcScope(JivMfpClinet& client);
+        ~ScanProcScope();
+        ScanProcScope(const ScanProcScope&) = delete;
+        ScanProcScope& operator=(const ScanProcScope&) = delete;
+
+    private:
+        JivMfpClinet& m_client;
+    };
+    std::mutex m_scanProcMutex;
+    int m_scanProcDepth = 0;
 
     JivMfpScanStartResult* m_continueStart = nullptr; // held by the continuous start
     QString m_lastStartReplyJson;
     int m_pollWaitMs = 1000;
     int m_busyWaitMs = 2000;
-    int m_maxFilesPerScan = 300;
+    int m_maxFilesPerScan = 999;
     // --- end of scan procedures ---------------------------------------------
 
 public:
@@ -135,8 +161,9 @@ public:
     // Null when no matching reply came (replies to other requests are skipped).
     JivMfpGetConfigResult* GetDeviceConfig(QString keywords, QString clientVersion);
     JivMfpGetDeviceStateResult* GetDeviceState(QString keywords, bool checkMachineState);
-    // Clears the cancel-scan flag; null when no reply came.
-    JivMfpBaseResult* CancelScan(const QString& taskId);
+    // Clears the cancel-scan flag; null when no reply came (within replyWithinMs
+    // when that is not negative, else within the transport's time-out).
+    JivMfpBaseResult* CancelScan(const QString& taskId, int replyWithinMs = -1);
     // Copy job control; null when no reply came.
     JivMfpCopyStartResult* StartCopy(JivMfpCopyStartParam* param);
     JivMfpBaseResult* EndScanCopy(const QString& taskId);
@@ -188,6 +215,7 @@ private:
     QString m_savePath;
     QString m_receivedFile; // where the last exchange left a received file body; empty when none
     bool m_receivedApart = false; // that file may be incomplete and lies under a generated name
+    QString m_saveFailure;        // why the last exchange could not save its file body; empty when it could
     qint64 m_pendingRest = 0;     // body bytes of pendingPiece's frame still on the link
     // The task id is read by a cancel on another thread while a scan stores it.
     mutable std::mutex m_scanTaskIdMutex;

@@ -1,6 +1,7 @@
 // Configuration and state queries, scan cancel, copy control and print.
 
 #include "jivcommlog.h"
+#include "jivexchangeclock.h"
 #include "jivjsonio.h"
 #include "jivmfpclinet.h"
 #include "jivmfperrortext.h"
@@ -18,11 +19,16 @@ using MessagePtr = std::unique_ptr<JivMfpMessage>;
 enum class Query { Config, State };
 
 // Sends one query and skips replies to other requests until the matching one
-// arrives or nothing more can be read. Null when no matching reply came.
+// arrives, nothing more can be read, or the exchange's time-out has passed
+// since the query was sent. Null when no matching reply came.
 template <typename Result>
 Result* queryDevice(JivMfpClinet& client, Query kind, JivMfpMsgType type, const QString& json)
 {
     const bool state = kind == Query::State;
+    // One deadline for the query and every read after it.
+    jivcomm::ExchangeClock clock(client.transport());
+    jivcomm::SkipCounter skipped(client.transport());
+
     MessagePtr reply(client.Request(type, json, QString()));
     if (!reply) {
         if (state)
@@ -40,24 +46,34 @@ Result* queryDevice(JivMfpClinet& client, Query kind, JivMfpMsgType type, const 
                 JLOG_INFO("get config type is same send type is {} recv type is {} ", int(type), reply->msgType);
             return new Result(reply->json);
         }
-        const QString stale = JivTrace::json(reply->json);
-        if (state)
-            JLOG_INFO("get state type not same send type is {} recv type is {} json is {}", int(type), reply->msgType,
-                      stale);
-        else
-            JLOG_INFO("get config type not same send type is {} recv type is {} json is {}", int(type), reply->msgType,
-                      stale);
+        const bool logged = skipped.pass();
+        if (logged) {
+            const QString stale = JivTrace::json(reply->json);
+            if (state)
+                JLOG_INFO("get state type not same send type is {} recv type is {} json is {}", int(type),
+                          reply->msgType, stale);
+            else
+                JLOG_INFO("get config type not same send type is {} recv type is {} json is {}", int(type),
+                          reply->msgType, stale);
+        }
         reply.reset();
-        if (client.getDeviceType() == 2) {
-            if (state)
-                JLOG_WARN("q5700 net get state only read data");
-            else
-                JLOG_WARN("q5700 net only read data");
-        } else {
-            if (state)
-                JLOG_WARN("get state only read data");
-            else
-                JLOG_WARN("only read data");
+        if (clock.expired()) {
+            JLOG_WARN("no matching reply within {} ms, {} replies to other requests passed over", clock.timeOutMs(),
+                      skipped.count());
+            return nullptr;
+        }
+        if (logged) {
+            if (client.getDeviceType() == 2) {
+                if (state)
+                    JLOG_WARN("q5700 net get state only read data");
+                else
+                    JLOG_WARN("q5700 net only read data");
+            } else {
+                if (state)
+                    JLOG_WARN("get state only read data");
+                else
+                    JLOG_WARN("only read data");
+            }
         }
         reply.reset(client.RequestOnlyRead(&request));
         if (!reply) {
@@ -129,11 +145,19 @@ JivMfpGetDeviceStateResult* JivMfpClinet::GetDeviceState(QString keywords, bool 
     return queryDevice<JivMfpGetDeviceStateResult>(*this, Query::State, JIV_MSG_GET_DEVICE_STATE, param.toJson());
 }
 
-JivMfpBaseResult* JivMfpClinet::CancelScan(const QString& taskId)
+JivMfpBaseResult* JivMfpClinet::CancelScan(const QString& taskId, int replyWithinMs)
 {
     JLOG_INFO("cacel scan taskid {}", taskId);
     m_cancelScan = false;
-    MessagePtr reply(Request(JIV_MSG_SCAN_CANCEL, taskJson(taskId), QString()));
+    MessagePtr reply;
+    if (replyWithinMs >= 0 && m_transport) {
+        // this deadline, not the transport's time-out, ends the exchange
+        m_transport->setDeadline(QDeadlineTimer(replyWithinMs));
+        reply.reset(Request(JIV_MSG_SCAN_CANCEL, taskJson(taskId), QString()));
+        m_transport->setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+    } else {
+        reply.reset(Request(JIV_MSG_SCAN_CANCEL, taskJson(taskId), QString()));
+    }
     if (!reply) {
         JLOG_INFO("cancel scan ret null");
         return nullptr;

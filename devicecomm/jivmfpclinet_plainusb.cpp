@@ -78,7 +78,7 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
                 }
                 name = JivScanNaming::safeFileName(deviceName);
                 if (!name.isEmpty()) {
-                    file.reset(new jivcomm::TmpFile(m_savePath));
+                    file.reset(new jivcomm::TmpFile(m_savePath, &m_saveFailure));
                     opened = file->open();
                 } else if (parser.bodyLength() > 0) {
                     JLOG_ERROR("usb file name '{}' names no file in the save folder, body is dropped", deviceName);

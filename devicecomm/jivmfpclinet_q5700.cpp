@@ -255,7 +255,7 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
     const quint16 firstType = parser.frameType();
     QByteArray accum = headerBytes(parser);
 
-    jivcomm::TmpFile tmp(m_savePath);
+    jivcomm::TmpFile tmp(m_savePath, &m_saveFailure);
     if (!tmp.open())
         return nullptr;
     const PieceSink toTmp = [&tmp](const char* d, qint64 n) { return tmp.write(d, n); };
@@ -420,7 +420,8 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
         if (onlyRead) {
             qDebug() << placed.target << "create " << placed.renamed;
         } else {
-            JivUtil::SleepMs(50);
+            // The rename is done when it returns: no pause here, the next
+            // frames of the stream are already on their way.
             JLOG_INFO("q5700 file rename {} {}", placed.target, placed.renamed);
             qDebug() << "do clean tmpArray";
         }
@@ -443,7 +444,7 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
     const bool winusb = m_winUsbHandleFlag;
     m_receivedFile.clear();
     m_receivedApart = false;
-    jivcomm::TmpFile tmp(m_savePath);
+    jivcomm::TmpFile tmp(m_savePath, &m_saveFailure);
     const PieceSink toTmp = [&tmp](const char* d, qint64 n) { return tmp.write(d, n); };
     unsigned short type = 0;
     QByteArray jsonFrame;

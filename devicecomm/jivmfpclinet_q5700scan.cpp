@@ -30,6 +30,7 @@ JivMfpGetFileResult* q5700Result(int code, const QString& description, const QSt
 JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* startResult, JivMfpScanStartParam* param,
                                                       QVector<QString>& files)
 {
+    const ScanProcScope running(*this);
     JLOG_INFO("q5700 scan file");
     if (!startResult || !param)
         return q5700Result(14, JivMfpErrorText(14), QStringLiteral("q5700 scan without start reply or parameters"));
@@ -59,6 +60,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
 
     for (int pass = 1;; ++pass) {
         std::unique_ptr<JivMfpMessage> reply;
+        m_saveFailure.clear();
         if (streamMarker == 0) {
             JLOG_INFO("q5700 do get file count {}", pass);
             reply.reset(Request(&request));
@@ -74,7 +76,10 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
         }
         if (!reply) {
             JLOG_INFO("scanGetfileResponse request ret null");
-            return done(q5700Result(270, QStringLiteral("scan fail ret null "), QStringLiteral("get file over time")));
+            if (exchangeInterrupted())
+                return done(cancelledWithoutAnswer());
+            return done(q5700Result(270, QStringLiteral("scan fail ret null "),
+                                    withSaveFailure(QStringLiteral("get file over time"))));
         }
 
         rapidjson::Document doc;

@@ -54,9 +54,10 @@ JivMfpMessage* JivMfpClinet::Request(JivMfpMessage* request)
 
 JivMfpMessage* JivMfpClinet::RequestOnlyRead(JivMfpMessage*)
 {
-    qDebug() << "RequestOnlyRead....................";
     if (!m_transport)
         return nullptr;
+    if (!m_transport->quietFrames())
+        qDebug() << "RequestOnlyRead....................";
     jivcomm::ExchangeClock clock(m_transport.get());
     return readReply(ReadMode::OnlyRead, clock);
 }
@@ -123,6 +124,7 @@ JivMfpMessage* JivMfpClinet::readReply(ReadMode mode, jivcomm::ExchangeClock& cl
 {
     m_receivedFile.clear();
     m_receivedApart = false;
+    m_saveFailure.clear();
     if (m_usbFlag)
         return readPlainUsb(mode, clock);
     return readGeneral(mode, clock);
@@ -155,7 +157,7 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
         JLOG_INFO("start read data");
 
     jivcomm::ClockedParser parser(clock, kMaxFrameLength);
-    jivcomm::TmpFile sink(m_savePath);
+    jivcomm::TmpFile sink(m_savePath, &m_saveFailure);
     bool anyRead = false;
     int emptyStreak = 0;
 
@@ -257,7 +259,8 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
                 return nullptr;
             case JivFrameParser::FrameDone: {
                 auto* reply = new JivMfpMessage(quint16(parser.frameType() + kJivReplyBit), parser.jsonText());
-                qDebug().noquote() << "recv: cmdType=" << reply->msgType << ",json=" << JivTrace::json(reply->json);
+                if (!m_transport->quietFrames())
+                    qDebug().noquote() << "recv: cmdType=" << reply->msgType << ",json=" << JivTrace::json(reply->json);
                 if (parser.bodyLength() > 0 && sink.active()) {
                     if (reply->msgType != JIV_MSG_SCAN_GET_FILE) {
                         sink.keep();

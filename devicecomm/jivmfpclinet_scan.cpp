@@ -1,6 +1,7 @@
 // Single and continuous scan procedures of JivMfpClinet.
 
 #include "jivcommlog.h"
+#include "jivexchangeclock.h"
 #include "jivmfpclinet.h"
 #include "jivmfperrortext.h"
 #include "jivscannaming.h"
@@ -99,6 +100,17 @@ QString getFileJson(const QString& fileName)
 
 } // namespace
 
+JivMfpGetFileResult* JivMfpClinet::cancelledWithoutAnswer() const
+{
+    JLOG_WARN("scan cancelled while the device did not answer");
+    return freshResult(9, JivMfpErrorText(9), QStringLiteral("cancelled while the device did not answer"));
+}
+
+QString JivMfpClinet::withSaveFailure(const QString& details) const
+{
+    return m_saveFailure.isEmpty() ? details : details + QStringLiteral(": ") + m_saveFailure;
+}
+
 // ---------------------------------------------------------------------------
 // Scan end (0x0302) sent while the device reports "SCANNED" with pages.
 void JivMfpClinet::sendScanEnd(const QString& task)
@@ -132,7 +144,7 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
         if (!reply) {
             qDebug() << t.noStateReply;
             JLOG_WARN("{}", t.noStateReply);
-            out.result = nullptr;
+            out.result = exchangeInterrupted() ? cancelledWithoutAnswer() : nullptr;
             return out;
         }
         JivMfpScanQueryStateResult st(reply->json);
@@ -276,8 +288,11 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
                 JLOG_WARN("{}", t.noFileReplyTrace);
             else
                 qDebug() << t.noFileReplyTrace;
+            if (exchangeInterrupted())
+                return cancelledWithoutAnswer();
             return freshResult(270, QString(),
-                               QString::fromUtf8(t.noFileReplyDetails) + lastState + " scan finish do get file fail");
+                               withSaveFailure(QString::fromUtf8(t.noFileReplyDetails) + lastState +
+                                               " scan finish do get file fail"));
         }
         std::unique_ptr<JivMfpGetFileResult> g(new JivMfpGetFileResult(reply->json));
         if (g->ErrorCode != 0) {
@@ -357,6 +372,9 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
 {
     *failure = nullptr;
     JivMfpMessage request(JIV_MSG_SCAN_START, param->toJson());
+    // One deadline for the start and every frame passed over after it.
+    jivcomm::ExchangeClock clock(m_transport.get());
+    jivcomm::SkipCounter skipped(m_transport.get());
     std::unique_ptr<JivMfpMessage> reply(Request(&request));
     if (!reply) {
         if (continuous) {
@@ -372,11 +390,14 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
     std::unique_ptr<JivMfpScanStartResult> start(new JivMfpScanStartResult(reply->json));
     bool first = true;
     while (reply->msgType != JIV_MSG_SCAN_START) {
-        qDebug() << "send type" << JIV_MSG_SCAN_START << "recv type" << reply->msgType;
-        if (continuous)
-            JLOG_WARN("ScanFile ContinueStart send type not same recv type then loop recv data");
-        else
-            JLOG_WARN("scanStartRequst send type not same recv type then loop recv data");
+        const bool logged = skipped.pass();
+        if (logged) {
+            qDebug() << "send type" << JIV_MSG_SCAN_START << "recv type" << reply->msgType;
+            if (continuous)
+                JLOG_WARN("ScanFile ContinueStart send type not same recv type then loop recv data");
+            else
+                JLOG_WARN("scanStartRequst send type not same recv type then loop recv data");
+        }
         if (start->ErrorCode == 3) {
             if (continuous)
                 JLOG_WARN("ScanFile ContinueStart  device busy do wait");
@@ -386,11 +407,11 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
             m_lastStartReplyJson = reply->json;
             return start.release(); // non-zero ErrorCode: the caller fails with it
         }
-        if (m_deviceType == 2)
+        if (logged && m_deviceType == 2)
             JLOG_WARN(continuous ? "q5700 net read data" : "q5700 noly read");
-        else
+        else if (logged)
             JLOG_WARN(continuous ? "read data" : "usb noly read");
-        reply.reset(RequestOnlyRead(&request));
+        reply.reset(clock.expired() ? nullptr : RequestOnlyRead(&request));
         if (!reply) {
             qDebug() << "ScanFile scanStartResponse is " << "nullptr";
             if (continuous) {
@@ -417,6 +438,7 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
 
 JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString folder, QVector<QString>& files)
 {
+    const ScanProcScope running(*this);
     qDebug() << "scan file.....";
     m_cancelScan = false;
     JLOG_INFO("start do scan start");
@@ -463,6 +485,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinueStart(JivMfpScanStartParam* param, QString folder,
                                                          QVector<QString>& files, QString taskId)
 {
+    const ScanProcScope running(*this);
     qDebug() << "ScanFileContinueStart...........";
     if (!param)
         return freshResult(14, JivMfpErrorText(14), QStringLiteral("ScanFileContinueStart without scan parameters"));
@@ -515,6 +538,7 @@ bool JivMfpClinet::continuationTask(const QString& taskId, const char* step, QSt
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param, QString folder,
                                                     QVector<QString>& files, QString taskId)
 {
+    const ScanProcScope running(*this);
     qDebug() << "ScanFileContinue...........";
     if (!param)
         return freshResult(14, JivMfpErrorText(14), QStringLiteral("ScanFileContinue without scan parameters"));
@@ -544,6 +568,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* param, QString folder,
                                                        QVector<QString>& files, QString taskId, QString modeType)
 {
+    const ScanProcScope running(*this);
     qDebug() << "ScanFileContinueEnd...........";
     JLOG_INFO("ScanFileContinueEnd modetype is {}", modeType);
     if (!param)

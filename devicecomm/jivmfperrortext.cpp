@@ -44,3 +44,6 @@ QString JivMfpErrorText(int code)
         return it.value();
     return QStringLiteral("错误码:%1").arg(code);
 }
+
+const char* const kJivSaveNoSpace = "no space left on the disk";
+const char* const kJivSaveNotWritable = "the save folder cannot be written";

@@ -6,3 +6,8 @@
 
 // Short description of a device or library result code.
 JIVMFPCOMM_EXPORT QString JivMfpErrorText(int code);
+
+// Causes a result's ErrorDetails names when a received file could not be
+// saved: the save folder's disk is full, or the folder cannot be written.
+JIVMFPCOMM_EXPORT extern const char* const kJivSaveNoSpace;     // "no space left on the disk"
+JIVMFPCOMM_EXPORT extern const char* const kJivSaveNotWritable; // "the save folder cannot be written"

@@ -2,21 +2,28 @@
 
 #include "jivcommlog.h"
 #include "jivframe.h"
+#include "jivmfperrortext.h"
 #include "jivscannaming.h"
 #include "jivutil.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <cerrno>
 #include <unistd.h>
 
 namespace jivcomm {
 
 namespace {
-bool noSpace(const QFile& file)
+// A failed write of wanted bytes ran out of space. A write the disk cut short
+// sets no error of its own: then the disk's free space tells.
+bool noSpace(const QFile& file, const QString& folder, qint64 wanted)
 {
     const QString text = file.errorString();
-    return text == qt_error_string(ENOSPC) || text == qt_error_string(EDQUOT);
+    if (text == qt_error_string(ENOSPC) || text == qt_error_string(EDQUOT))
+        return true;
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() < qMax<qint64>(wanted, 1);
 }
 
 bool renameTwice(const QString& source, const QString& target)
@@ -102,21 +109,32 @@ bool TmpFile::open()
         JLOG_ERROR("save folder {} is not writable", m_folder);
     m_file.setFileName(path());
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (noSpace(m_file))
+        if (noSpace(m_file, m_folder, 1)) {
             JLOG_ERROR("save folder {} is full: {}", m_folder, m_file.errorString());
-        else
+            setCause(kJivSaveNoSpace);
+        } else {
             JLOG_ERROR("cannot create {} : {}", m_file.fileName(), m_file.errorString());
+            setCause(kJivSaveNotWritable);
+        }
         return false;
     }
     return true;
 }
 
-void TmpFile::writeFailed()
+void TmpFile::setCause(const char* cause)
 {
-    if (noSpace(m_file))
+    if (m_failureOut)
+        *m_failureOut = QString::fromLatin1(cause);
+}
+
+void TmpFile::writeFailed(qint64 wanted)
+{
+    if (noSpace(m_file, m_folder, wanted)) {
         JLOG_ERROR("save folder {} is full: {} after {} bytes", m_folder, m_file.errorString(), m_bytes);
-    else
+        setCause(kJivSaveNoSpace);
+    } else {
         JLOG_ERROR("write {} fail: {}", m_file.fileName(), m_file.errorString());
+    }
     m_failed = true;
 }
 
@@ -132,8 +150,15 @@ bool TmpFile::write(const char* data, qint64 len, bool invert)
         JivFrame::invert(m_scratch.data(), len);
         data = m_scratch.constData();
     }
-    if (m_file.write(data, len) != len)
-        writeFailed();
+    // a write the disk cuts short goes on with the rest, which then fails or not
+    for (qint64 done = 0; done < len;) {
+        const qint64 n = m_file.write(data + done, len - done);
+        if (n <= 0) {
+            writeFailed(len - done);
+            break;
+        }
+        done += n;
+    }
     return !m_failed;
 }
 
@@ -142,7 +167,7 @@ bool TmpFile::finish()
     if (!m_file.isOpen())
         return !m_failed;
     if (!m_failed && !m_file.flush())
-        writeFailed();
+        writeFailed(m_file.bytesToWrite());
     m_file.close();
     return !m_failed;
 }

@@ -40,7 +40,9 @@ QString checkedFileName(const QString& replyJson);
 class TmpFile
 {
 public:
-    explicit TmpFile(const QString& folder) : m_folder(folder) {}
+    // failure, when given, receives why open() or a write failed: a cause of
+    // jivmfperrortext.h ("no space left on the disk", ...).
+    explicit TmpFile(const QString& folder, QString* failure = nullptr) : m_folder(folder), m_failureOut(failure) {}
     ~TmpFile() { discard(); }
     TmpFile(const TmpFile&) = delete;
     TmpFile& operator=(const TmpFile&) = delete;
@@ -68,11 +70,13 @@ public:
     QString path() const { return m_folder + QStringLiteral("/tmp.dat"); }
 
 private:
-    void writeFailed();
+    void setCause(const char* cause);
+    void writeFailed(qint64 wanted);
 
     QString m_folder;
     QFile m_file;
     QByteArray m_scratch;
+    QString* m_failureOut;
     qint64 m_bytes = 0;
     bool m_failed = false;
     bool m_kept = false;

@@ -147,6 +147,7 @@ public slots:
     void slotTcpHeartRet(bool bWork, bool bShowUi);
     void slotInitTcpHeart();
     void slotPushScanReadOver(QString strFilePath);
+    void slotPushScanFailed(QString strFilePath, int cause);
     void slotPushScanConToSer(int iConnet);
     void slotInitWinUsb();
     void slotInitWinUsbCheck();

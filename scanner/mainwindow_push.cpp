@@ -3,6 +3,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/outputTexts.h"
 #include "common/netTools.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
@@ -14,6 +15,7 @@
 #include "ui_mainwindow.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QTcpServer>
@@ -138,12 +140,23 @@ void MainWindow::pushNewConnectionLambda()
         auto* receiver = new pushScanRecvFile(prefix, socket, nullptr);
         m_pushRecvFile = receiver;
         connect(receiver, &pushScanRecvFile::over, this, &MainWindow::slotPushScanReadOver);
+        connect(receiver, &pushScanRecvFile::failed, this, &MainWindow::slotPushScanFailed);
         connect(receiver, &QObject::destroyed, this, [this, receiver] {
             if (m_pushRecvFile == receiver)
                 m_pushRecvFile = nullptr;
         });
         receiver->start(QThread::InheritPriority);
     }
+}
+
+void MainWindow::slotPushScanFailed(QString strFilePath, int cause)
+{
+    KLOG_WARN("pushed file {} not saved, cause {}", strFilePath, cause);
+    // Queued: the receiver that reports it goes away meanwhile.
+    const QString text = outputTexts::pushFailedText(m_language, QFileInfo(strFilePath).fileName(),
+                                                     outputTexts::Cause(cause));
+    QMetaObject::invokeMethod(
+        this, [this, text] { modalPrompt::warning(nullptr, m_strTip, text, QMessageBox::Ok); }, Qt::QueuedConnection);
 }
 
 void MainWindow::dropHeart()

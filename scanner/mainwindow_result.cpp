@@ -178,6 +178,8 @@ void MainWindow::cropFirstPicture()
     m_vecFilePath.clear();
     QFile::remove(source);
     m_vecFilePath.append(target);
+    // What later steps take from the scan lists (the identity-card join) is the cut page.
+    kyvCommon::replaceScanFilePath(source, target);
 }
 
 void MainWindow::runScanTest()

@@ -4,6 +4,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/outputTexts.h"
 #include "common/scanlog.h"
 #include "formCacelScan.h"
 #include "formScanContiue.h"
@@ -180,10 +181,11 @@ bool MainWindow::idScanjpgCovert()
     const QString second = pages.at(pages.size() - 1);
     const QString first = pages.at(pages.size() - 2);
     const QFileInfo secondInfo(second);
-    const QString joinedName = secondInfo.baseName() + QStringLiteral("_idScan.") + secondInfo.suffix();
-    KLOG_INFO("scan file base name is {}", secondInfo.baseName());
-    KLOG_INFO("id scan new file name is {}", joinedName);
-    const QString joined = m_outPutPath + QLatin1Char('/') + joinedName;
+    // The pages' own name, dots of the prefix kept; never over another file.
+    const QString joined = convertTools::freeFilePath(
+        m_outPutPath, secondInfo.completeBaseName() + QStringLiteral("_idScan"), secondInfo.suffix());
+    KLOG_INFO("scan file base name is {}", secondInfo.completeBaseName());
+    KLOG_INFO("id scan new file name is {}", QFileInfo(joined).fileName());
 
     const QImage firstImage(first);
     const QImage secondImage(second);
@@ -227,6 +229,14 @@ bool MainWindow::idScanjpgCovert()
         emit sigSetScanCounts(m_scanParamEn ? m_scanParamEn->FileFormat : QString(), false);
     } else {
         KLOG_WARN("id scan resize {} dpi fail", resolution);
+        // The sides stay, listed as they are on disk, and the user is told.
+        QVector<QString> sides;
+        for (const QString& side : {first, second})
+            if (QFileInfo::exists(side))
+                sides.append(side);
+        m_vecFilePath = sides;
+        modalPrompt::warning(nullptr, m_strTip, outputTexts::idJoinFailedText(m_language, m_outPutPath),
+                             QMessageBox::Ok);
     }
     return true;
 }

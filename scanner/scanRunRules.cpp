@@ -1,5 +1,7 @@
 #include "scanRunRules.h"
 
+#include "picConvert/convertTools.h"
+
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
@@ -90,11 +92,7 @@ QRect cropRect(const QRect& area, int resolution, bool rs4)
 
 QString cutFilePath(const QString& folder, const QString& fileName, const QString& suffix)
 {
-    const QString stem = folder + QLatin1Char('/') + fileName + QStringLiteral("-cut");
-    QString path = stem + QLatin1Char('.') + suffix;
-    for (int n = 1; QFileInfo::exists(path); ++n)
-        path = stem + QStringLiteral("_%1.").arg(n) + suffix;
-    return path;
+    return convertTools::freeFilePath(folder, fileName + QStringLiteral("-cut"), suffix);
 }
 
 bool isCancelledScan(const QString& message, int errCode)

@@ -490,6 +490,13 @@ void kyvCommon::saveScanFilePath(const QVector<QString>& paths)
     }
 }
 
+void kyvCommon::replaceScanFilePath(const QString& oldPath, const QString& newPath)
+{
+    QMutexLocker lock(&stateMutex());
+    for (QVector<QString>* list : {&state().scanFilePaths, &state().scanJpgFilePaths})
+        std::replace(list->begin(), list->end(), oldPath, newPath);
+}
+
 void kyvCommon::saveIDScanFilePath(const QString& mergedPath)
 {
     {

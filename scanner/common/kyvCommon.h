@@ -88,6 +88,8 @@ public:
     static void saveScanFilePath(const QString& path);
     static void saveScanFilePath(const QVector<QString>& paths);
     static void saveIDScanFilePath(const QString& mergedPath);
+    // A listed file replaced by one derived from it (a cut page): the lists name the new one.
+    static void replaceScanFilePath(const QString& oldPath, const QString& newPath);
     static void clearScanFilePath();
     static QVector<QString> getScanFilePaths();
     static QVector<QString> getScanJpgFilePaths();

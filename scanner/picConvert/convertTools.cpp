@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -151,6 +152,69 @@ bool filesReady(const QVector<QString>& files)
     for (const QString& file : files) {
         const QFileInfo info(file);
         if (!info.isFile() || info.size() <= 0)
+            return false;
+    }
+    return true;
+}
+
+QString freeFilePath(const QString& folder, const QString& stem, const QString& suffix)
+{
+    const QString base = folder + QLatin1Char('/') + stem;
+    QString path = base + QLatin1Char('.') + suffix;
+    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = base + QStringLiteral("_%1.").arg(n) + suffix;
+    const QString wanted = base + QLatin1Char('.') + suffix;
+    if (path != wanted)
+        KLOG_WARN("{} is taken, the file is named {}", wanted, path);
+    return path;
+}
+
+QSize pictureSize(const QString& path)
+{
+    return QImageReader(path).size();
+}
+
+bool pictureComplete(const QString& path, const QSize& expected)
+{
+    QImageReader reader(path);
+    const QByteArray format = reader.format().toLower();
+    if (format.isEmpty() || (expected.isValid() && reader.size() != expected))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    if (format == "jpeg" || format == "jpg") {
+        // the end mark, possibly followed by padding bytes
+        const qint64 tail = qMin<qint64>(file.size(), 4096);
+        file.seek(file.size() - tail);
+        QByteArray end = file.read(tail);
+        while (!end.isEmpty() && (end.endsWith('\0') || end.endsWith('\n') || end.endsWith('\r')))
+            end.chop(1);
+        return end.endsWith("\xFF\xD9");
+    }
+    if (format == "png") {
+        file.seek(file.size() - 12);
+        return file.read(12).mid(4, 4) == "IEND";
+    }
+    if (format == "bmp") {
+        const QByteArray head = file.read(6);
+        const quint32 declared = quint32(uchar(head.at(2))) | quint32(uchar(head.at(3))) << 8 |
+                                 quint32(uchar(head.at(4))) << 16 | quint32(uchar(head.at(5))) << 24;
+        return file.size() >= qint64(declared);
+    }
+    return reader.canRead();
+}
+
+bool tiffComplete(const QString& path, int pages)
+{
+    QImageReader reader(path, "tiff");
+    if (reader.imageCount() != pages)
+        return false;
+    for (int i = 0; i < pages; ++i) {
+        if (!reader.jumpToImage(i))
+            return false;
+        // reads the page's directory and size only
+        if (!reader.size().isValid())
             return false;
     }
     return true;

@@ -3,6 +3,7 @@
 // temporary folder, time bounds, output checks and file placement.
 
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QVector>
 
@@ -42,6 +43,21 @@ QString escapePercent(const QString& text);
 
 // Every file exists and is not empty.
 bool filesReady(const QVector<QString>& files);
+
+// The one naming rule of a file derived from a scan's pages (a joined,
+// converted or cut file): "<folder>/<stem>.<suffix>" when no file has that
+// name, else the first free "<folder>/<stem>_<n>.<suffix>" (n from 1, logged).
+// stem is the pages' own name up to their last ".", dots of the prefix kept.
+QString freeFilePath(const QString& folder, const QString& stem, const QString& suffix);
+
+// A converted picture is whole: the size its header gives is expected (when
+// expected is valid) and its data runs to the format's end (JPEG end mark, PNG
+// end chunk, BMP length from its header). Nothing is decoded.
+bool pictureComplete(const QString& path, const QSize& expected = QSize());
+// The size a picture's header gives; invalid when it cannot be read.
+QSize pictureSize(const QString& path);
+// A TIFF with exactly pages pages, each of which reads.
+bool tiffComplete(const QString& path, int pages);
 
 // Copies src to dst; dst is replaced only once the copy is complete.
 bool copyReplacing(const QString& src, const QString& dst);

@@ -248,4 +248,17 @@ bool writeJpegPdf(const QVector<QString>& jpegs, QIODevice* out, int dpi, const 
     return false;
 }
 
+int pageCount(const QString& path, const QString& password)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        const SecretBytes secret(password);
+        pdf.processFile(QFile::encodeName(path).constData(), password.isEmpty() ? nullptr : secret.data());
+        return int(QPDFPageDocumentHelper(pdf).getAllPages().size());
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
 } // namespace pdfTools

@@ -29,6 +29,9 @@ struct JpegInfo {
 };
 bool readJpegInfo(const QString& path, JpegInfo* info);
 
+// Pages of the PDF at path (opened with password when set); -1 when it does not open.
+int pageCount(const QString& path, const QString& password = QString());
+
 // Tests: the next encryption fails as if libqpdf had refused it.
 void failNextEncryptionForTests();
 

@@ -26,11 +26,11 @@ QString suffixOf(const QString& path)
     return QFileInfo(path).suffix();
 }
 
-// Folder, "/", and the file name up to its first ".".
+// Folder, "/", and the file name up to its last "." (a prefix's dots kept).
 QString outputBase(const QString& path)
 {
     const QFileInfo info(path);
-    return info.absolutePath() + QLatin1Char('/') + info.baseName();
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
 }
 
 bool saveImage(const QImage& image, const QString& path, const char* format, int quality)
@@ -213,7 +213,8 @@ bool tiffCovert::picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString o
     const QString first = srcPaths.first();
     const QString subfix = suffixOf(first);
     KLOG_INFO("size is {} subfix is {}", srcPaths.size(), subfix);
-    pdfPath = outputBase(first) + QStringLiteral(".pdf");
+    pdfPath = convertTools::freeFilePath(QFileInfo(first).absolutePath(), QFileInfo(first).completeBaseName(),
+                                         QStringLiteral("pdf"));
 
     bool tiffMode = false;
     if (subfix == QLatin1String("tif") || subfix == QLatin1String("tiff")) {

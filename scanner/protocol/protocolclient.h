@@ -97,6 +97,11 @@ public:
     QVector<QString> convertPdfToJpg(QString pdfPath, QString resolution);
     int getPdfPages(QString pdfPath);
     void delFiles(QVector<QString> files);
+    // Tells the user that the conversion to what failed (why) and that the
+    // pages were kept where they lie.
+    // The scanned pages on disk after a job that failed.
+    QVector<QString> pagesBeforeFailure() const;
+    void tellConversionFailed(const QString& what, const QString& why, const QVector<QString>& pages);
 
     // Configuration exchanges and the remembered device.
     bool scanInit();
@@ -196,6 +201,7 @@ private:
         int pollStopMs = 60000;   // the polling loop's end report
         int jobEndMs = 120000;    // a running job, once told to end
         int cancelEndMs = 60000;  // a cancel task working with the scan client
+        int cancelReplyMs = 1500; // the device's answer to a cancel request
         int threadJoinMs = 15000; // a worker thread at shutdown
     };
 

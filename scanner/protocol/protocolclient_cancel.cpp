@@ -32,9 +32,20 @@ bool protocolClient::runCancel(int attempt)
 
     std::unique_ptr<JivMfpBaseResult> reply;
     if (l.connectType == connectTypeNet) {
+        if (state().job == State::Job::Scanning) {
+            // A scan that waits for a device that says nothing more ends within
+            // a short grace, as cancelled; one that answers goes on until the
+            // device reports the cancel.
+            std::lock_guard<std::mutex> lock(clientMutex);
+            if (scanClient)
+                scanClient->interruptExchange();
+        }
         // A second connection, made and ended here: the scan job's own one
         // stays busy with its scan.
         std::unique_ptr<JivMfpClinet> second(newDeviceClient(l));
+        // A silent device holds the cancel (its connection and its answer) no
+        // longer than this: the job's clean-up waits for the cancel task.
+        second->setTimeOutMs(limits.cancelReplyMs, 0, 0);
         if (!second->ConnectDevice()) {
             KLOG_INFO("设备连接失败 {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
             KLOG_INFO("connect return is: {}", 8);
@@ -52,7 +63,7 @@ bool protocolClient::runCancel(int attempt)
         KLOG_INFO("scanID is {}", taskId);
         if (taskId.isEmpty())
             KLOG_INFO("not find scan taskid");
-        reply.reset(second->CancelScan(taskId));
+        reply.reset(second->CancelScan(taskId, limits.cancelReplyMs));
         second->Disconect();
         second.reset();
         if (!reply) {
@@ -120,6 +131,9 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
     if (taskId.isEmpty())
         KLOG_INFO("not find scan taskid");
     client->setCacelScanFlag(true);
+    // A scan that waits for a device that says nothing more ends within a
+    // short grace, as cancelled.
+    client->interruptExchange();
     // The flag stops the scan at its next state query; the request goes out
     // only once the job has let go of the client.
     if (!waitBounded("scan job end", 300, limits.jobEndMs, [this] { return isScanTaskFinish(); })) {
@@ -137,7 +151,8 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         return false;
     }
     KLOG_WARN("start do cacel scan task");
-    *reply = client->CancelScan(taskId);
+    // A silent device holds the cancel, and so the job's clean-up, no longer than this.
+    *reply = client->CancelScan(taskId, limits.cancelReplyMs);
     changeState("usb cancel sent", [](State::Values& v) { v.cancelRequested = false; });
     if (!*reply) {
         KLOG_INFO("scan cacel return null");

@@ -3,7 +3,9 @@
 
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
+#include "common/outputTexts.h"
 #include "picConvert/convertTools.h"
+#include "picConvert/pdfTools.h"
 #include "picConvert/tiffCovert.h"
 #include "platform/processRunner.h"
 
@@ -64,13 +66,15 @@ QVector<QString> mogrifyOutputs(const QStringList& copies, const QString& folder
 }
 
 bool runMagick(const QString& tool, const QStringList& args, int pages, const QProcessEnvironment& env,
-               const std::atomic<bool>* cancel, const char* what)
+               const std::atomic<bool>* cancel, const char* what, QString* failure)
 {
     KLOG_WARN("magick cmd str is {}", commandText(tool, args));
     const ProcessResult r = processRunner::run(tool, args, convertTools::magickBound(pages), env, cancel);
     KLOG_WARN("{} ret {}", what, QString::fromLocal8Bit(r.output).toUpper());
-    if (!r.ok())
+    if (!r.ok()) {
         KLOG_WARN("{} failed: {}", what, outcomeText(r));
+        *failure = QFileInfo(tool).fileName() + QLatin1Char(' ') + outcomeText(r);
+    }
     return r.ok();
 }
 
@@ -86,19 +90,23 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     const bool toTiff = f == QLatin1String("tif") || f == QLatin1String("tiff");
     const bool toJpeg = f == QLatin1String("jpeg") || f == QLatin1String("jpg");
     const bool toPicture = f == QLatin1String("bmp") || f == QLatin1String("png");
-    // Any failure leaves the scanned pages where they are, and the list names
-    // them; copies of the pages of a PDF with a password do not stay.
+    // Any failure leaves the scanned pages where they are, the list names
+    // them and the user is told why; copies of the pages of a PDF with a
+    // password do not stay.
     QString privateCopies;
-    auto keepScans = [&vecOut, &vecFiles, &privateCopies]() {
-        KLOG_WARN("1200 dpi conversion failed, scanned pages kept");
+    const QString what = QStringLiteral("1200 dpi %1").arg(f.toUpper());
+    auto keepScans = [&](const QString& why, bool tell = true) {
+        KLOG_WARN("1200 dpi conversion failed ({}), scanned pages kept", why);
         if (!privateCopies.isEmpty())
             kyvCommon::removeDirFiles(privateCopies);
         vecOut = vecFiles;
+        if (tell)
+            tellConversionFailed(what, why, vecFiles);
         return false;
     };
     if (!toPdf && !toTiff && !toJpeg && !toPicture) {
         KLOG_WARN("1200 dpi unkown file format {}", f);
-        return keepScans();
+        return keepScans(QStringLiteral("unknown file format"));
     }
 
     const QString mogrify = convertTools::findProgram(QStringLiteral("mogrify"));
@@ -106,14 +114,14 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     if (mogrify.isEmpty() || (toTiff && convert.isEmpty())) {
         const QString missing = mogrify.isEmpty() ? QStringLiteral("mogrify") : QStringLiteral("convert");
         KLOG_WARN("not find exe Magick {}", processRunner::programPath(missing));
-        return keepScans();
+        return keepScans(QStringLiteral("%1 not found").arg(missing));
     }
 
     QString error;
     const QString tmp = convertTools::ensureTmpFolder(&error);
     if (tmp.isEmpty()) {
         KLOG_WARN("1200 dpi temporary folder refused: {}", error);
-        return keepScans();
+        return keepScans(error);
     }
     kyvCommon::removeDirFiles(tmp);
     if (toPdf && scanStartParam && !scanStartParam->PdfPassword.isEmpty())
@@ -124,23 +132,27 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     if (!convertTools::ensurePrivateDir(inDir, &error) || !convertTools::ensurePrivateDir(outDir, &error) ||
         !convertTools::ensurePrivateDir(workDir, &error)) {
         KLOG_WARN("1200 dpi temporary folder refused: {}", error);
-        return keepScans();
+        return keepScans(error);
     }
     const QProcessEnvironment env = convertTools::magickEnvironment(tmp, workDir, &error);
     if (env.isEmpty()) {
         KLOG_WARN("1200 dpi magick settings not written: {}", error);
-        return keepScans();
+        return keepScans(error);
     }
     QStringList copies;
     if (!copyPages(vecFiles, inDir, &copies))
-        return keepScans();
+        return keepScans(QStringLiteral("the pages could not be copied"));
 
     const QFileInfo first(vecFiles.first());
-    const QString stem = first.absolutePath() + QLatin1Char('/') + first.baseName();
+    // The pages' own name up to its last ".": a prefix's dots stay.
+    const QString folder = first.absolutePath();
+    const QString stem = folder + QLatin1Char('/') + first.completeBaseName();
     KLOG_INFO("file no subfix is {}", stem);
     const int pages = copies.size();
+    QString failure; // why enlarge() gave nothing
     // Every page twice as large, at 1200 dpi, written as outDir/pNNNN.<suffix>;
-    // empty unless mogrify succeeded and every page is there.
+    // empty unless mogrify succeeded and every page is there, whole and of twice
+    // the scanned size.
     auto enlarge = [&](const QString& suffix, const QString& quality) {
         QStringList args = {QStringLiteral("-path"),    convertTools::escapePercent(outDir),
                             QStringLiteral("-resize"),  QStringLiteral("200%"),
@@ -151,20 +163,29 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         args << QStringLiteral("-format") << suffix;
         args += copies;
         const QVector<QString> big = mogrifyOutputs(copies, outDir, suffix);
-        if (!runMagick(mogrify, args, pages, env, &conversionCancel, "magick.exe do") || !convertTools::filesReady(big))
+        if (!runMagick(mogrify, args, pages, env, &conversionCancel, "magick.exe do", &failure))
             return QVector<QString>();
+        for (int i = 0; i < pages; ++i) {
+            const QSize scanned = convertTools::pictureSize(copies.at(i));
+            if (!convertTools::pictureComplete(big.at(i), scanned.isValid() ? scanned * 2 : QSize())) {
+                KLOG_WARN("1200 dpi page {} not whole or not of size {}x{}", big.at(i), scanned.width() * 2,
+                          scanned.height() * 2);
+                failure = QStringLiteral("mogrify wrote an incomplete page");
+                return QVector<QString>();
+            }
+        }
         return big;
     };
 
     if (toPdf) {
         const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("55"));
         if (big.isEmpty())
-            return keepScans();
-        const QString pdfPath = stem + QStringLiteral(".pdf");
+            return keepScans(failure);
+        const QString pdfPath = convertTools::freeFilePath(folder, first.completeBaseName(), QStringLiteral("pdf"));
         KLOG_WARN("dstPicPath str is {}", pdfPath);
         tiffCovert pdf(nullptr);
         const QString password = scanStartParam ? scanStartParam->PdfPassword : QString();
-        const bool made = pdf.jpegsToPdf(big, pdfPath, 1200, password);
+        bool made = pdf.jpegsToPdf(big, pdfPath, 1200, password);
         // No plain copy of a protected PDF's pages stays behind, made or not.
         if (!password.isEmpty())
             kyvCommon::removeDirFiles(tmp);
@@ -173,7 +194,11 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
                 emit sigSendErrMsgShowUi(convertTools::pdfPasswordFailText(
                                              strShow.isEmpty() ? kyvCommon::getLanguage() : strShow),
                                          -1);
-            return keepScans();
+            return keepScans(QStringLiteral("the PDF could not be written"), !pdf.passwordFailed());
+        }
+        if (pdfTools::pageCount(pdfPath, password) != pages) {
+            QFile::remove(pdfPath);
+            return keepScans(QStringLiteral("the PDF has not every page"));
         }
         kyvCommon::clearVecFiles(vecFiles);
         vecOut.clear();
@@ -184,30 +209,33 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     if (toTiff) {
         const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("95"));
         if (big.isEmpty())
-            return keepScans();
+            return keepScans(failure);
         // the enlarged pages into one TIFF
         const QString fullTmp = workDir + QStringLiteral("/full.tif");
         QStringList join = big.toList();
         join << QStringLiteral("-quality") << QStringLiteral("20") << QStringLiteral("-compress") << QStringLiteral("jpeg")
              << convertTools::escapePercent(fullTmp);
-        if (!runMagick(convert, join, pages, env, &conversionCancel, "magick.exe do") || !convertTools::filesReady({fullTmp}))
-            return keepScans();
+        if (!runMagick(convert, join, pages, env, &conversionCancel, "magick.exe do", &failure))
+            return keepScans(failure);
+        if (!convertTools::tiffComplete(fullTmp, pages))
+            return keepScans(QStringLiteral("convert wrote an incomplete TIFF"));
         // the reduced copy: a fifth of the enlarged size, made from the scanned pages
         const QString smallTmp = workDir + QStringLiteral("/small.tif");
         QStringList reduce = copies;
         reduce << QStringLiteral("-resize") << QStringLiteral("40%") << QStringLiteral("-quality") << QStringLiteral("20")
                << QStringLiteral("-compress") << QStringLiteral("jpeg") << convertTools::escapePercent(smallTmp);
         KLOG_INFO("resize tif cmd is {}", commandText(convert, reduce));
-        if (!runMagick(convert, reduce, pages, env, &conversionCancel, "magick.exe do tif reszie") ||
-            !convertTools::filesReady({smallTmp}))
-            return keepScans();
+        if (!runMagick(convert, reduce, pages, env, &conversionCancel, "magick.exe do tif reszie", &failure))
+            return keepScans(failure);
+        if (!convertTools::tiffComplete(smallTmp, pages))
+            return keepScans(QStringLiteral("convert wrote an incomplete TIFF"));
 
-        const QString tifPath = stem + QStringLiteral(".tif");
-        const QString reduced = tmp + QLatin1Char('/') + first.baseName() + QStringLiteral(".tif");
+        const QString tifPath = convertTools::freeFilePath(folder, first.completeBaseName(), QStringLiteral("tif"));
+        const QString reduced = tmp + QLatin1Char('/') + first.completeBaseName() + QStringLiteral(".tif");
         KLOG_WARN("dstPicPath str is {}", tifPath);
         if (!convertTools::moveReplacing(fullTmp, tifPath) || !convertTools::moveReplacing(smallTmp, reduced)) {
             KLOG_WARN("1200 dpi tif not placed at {}", tifPath);
-            return keepScans();
+            return keepScans(QStringLiteral("the TIFF could not be placed"));
         }
         KLOG_INFO("clear src files");
         kyvCommon::clearVecFiles(vecFiles);
@@ -219,7 +247,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     if (toJpeg) {
         const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("50"));
         if (big.isEmpty())
-            return keepScans();
+            return keepScans(failure);
         // The list names copies of the pages as scanned; the enlarged pages
         // take the scanned files' places in the destination folder.
         QVector<QString> previews;
@@ -230,7 +258,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
             if (!convertTools::moveReplacing(copies.at(i), preview) ||
                 !convertTools::moveReplacing(big.at(i), target)) {
                 KLOG_WARN("1200 dpi page not placed at {}", target);
-                return keepScans();
+                return keepScans(QStringLiteral("a page could not be placed"));
             }
             KLOG_INFO("tmp jpeg push {}", preview);
             previews.append(preview);
@@ -242,18 +270,16 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     // "bmp" or "png": the enlarged pages in the asked format beside the scans
     const QVector<QString> big = enlarge(f, QString());
     if (big.isEmpty())
-        return keepScans();
+        return keepScans(failure);
     QVector<QString> placed;
     for (int i = 0; i < pages; ++i) {
         const QFileInfo scan(vecFiles.at(i));
-        QString target = QDir(dstFolder).absoluteFilePath(scan.completeBaseName() + QLatin1Char('.') + f);
-        if (placed.contains(target))
-            target = QDir(dstFolder).absoluteFilePath(scan.fileName() + QLatin1Char('.') + f);
+        const QString target = convertTools::freeFilePath(QDir(dstFolder).absolutePath(), scan.completeBaseName(), f);
         if (!convertTools::moveReplacing(big.at(i), target)) {
             KLOG_WARN("1200 dpi page not placed at {}", target);
             for (const QString& done : placed)
                 QFile::remove(done);
-            return keepScans();
+            return keepScans(QStringLiteral("a page could not be placed"));
         }
         placed.append(target);
     }
@@ -267,7 +293,7 @@ QVector<QString> protocolClient::convertPdfToJpg(QString pdfPath, QString resolu
     QVector<QString> pages;
     const QFileInfo pdf(pdfPath);
     const QString absPdf = pdf.absoluteFilePath();
-    const QString stem = pdf.absolutePath() + QLatin1Char('/') + pdf.baseName();
+    const QString stem = pdf.absolutePath() + QLatin1Char('/') + pdf.completeBaseName();
     bool numeric = false;
     const int dpi = resolution.toInt(&numeric, 10);
     if (!numeric || dpi <= 0 || dpi > 4800) {
@@ -332,6 +358,13 @@ int protocolClient::getPdfPages(QString pdfPath)
         break;
     }
     return count;
+}
+
+void protocolClient::tellConversionFailed(const QString& what, const QString& why, const QVector<QString>& pages)
+{
+    const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+    const QString folder = pages.isEmpty() ? dstPath : QFileInfo(pages.first()).absolutePath();
+    emit sigSendErrMsgShowUi(outputTexts::conversionFailedText(language, what, why, pages.size(), folder), -1);
 }
 
 void protocolClient::delFiles(QVector<QString> files)

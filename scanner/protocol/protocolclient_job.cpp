@@ -158,15 +158,14 @@ public:
     // Each JPEG page saved in format f beside it. A page is listed in its new
     // form, and its JPEG deleted, only when it was read and saved; otherwise the
     // JPEG stays and is listed.
-    static QVector<QString> convertPages(const QVector<QString>& scans, const QString& f)
+    static QVector<QString> convertPages(protocolClient& client, const QVector<QString>& scans, const QString& f)
     {
         QVector<QString> out;
+        QVector<QString> kept;
         for (const QString& scan : scans) {
             const QFileInfo info(scan);
             // the name without its last suffix: a "." in the prefix keeps pages apart
-            QString target = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + f;
-            if (out.contains(target))
-                target = info.absoluteFilePath() + QLatin1Char('.') + f;
+            const QString target = convertTools::freeFilePath(info.absolutePath(), info.completeBaseName(), f);
             QImage page;
             bool saved = page.load(scan);
             if (saved) {
@@ -177,11 +176,14 @@ public:
             if (!saved) {
                 KLOG_WARN("page {} not converted to {}, kept", scan, f);
                 out.append(scan);
+                kept.append(scan);
                 continue;
             }
             out.append(target);
             QFile::remove(scan);
         }
+        if (!kept.isEmpty())
+            client.tellConversionFailed(f.toUpper(), QStringLiteral("a page could not be read or written"), kept);
         return out;
     }
 
@@ -193,6 +195,8 @@ public:
             return true;
         if (converter.passwordFailed())
             tellPasswordFail(client);
+        else
+            client.tellConversionFailed(kPdf.toUpper(), QStringLiteral("the PDF could not be written"), pages);
         return false;
     }
 
@@ -206,15 +210,17 @@ public:
             client.isPdfPending = false;
             if (!scans.isEmpty()) {
                 out = client.convertPdfToJpg(scans.first(), QString::number(client.scanStartParam->Resolution));
-                if (out.isEmpty())
+                if (out.isEmpty()) {
                     out = scans;
+                    client.tellConversionFailed(kJpeg.toUpper(), QStringLiteral("the PDF could not be split"), scans);
+                }
             }
         } else if (recordFormat == kJpeg) {
             KLOG_INFO("File Formt is {}", f);
             if (f == kJpeg || f == kJpg || f == kPdf) {
                 out = scans;
             } else if (f == kBmp || f == kPng) {
-                out = convertPages(scans, f);
+                out = convertPages(client, scans, f);
             } else {
                 KLOG_INFO("unkown file format");
                 out = scans; // the pages stay listed where they are
@@ -236,6 +242,8 @@ public:
             if (converter.covertTiffToJpg(out, pages)) {
                 client.delFiles(out);
                 out = pages;
+            } else if (!out.isEmpty() && QFileInfo(out.first()).suffix().toLower().startsWith(QLatin1String("tif"))) {
+                client.tellConversionFailed(kJpeg.toUpper(), QStringLiteral("the TIFF could not be split"), out);
             }
             if (!older && r == 1200) {
                 KLOG_WARN("jpeg scale to 1200");
@@ -345,6 +353,8 @@ void protocolClient::releaseJobNetClient()
 bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older)
 {
     conversionCancel = false;
+    // Pages of this job only: one that fails before any page arrived keeps none of the last one's.
+    vecScanFiles.clear();
     if (!passwordUsable(pScan, bSet))
         return false;
     const bool scanned = protocolJobSteps::planAndScan(*this, pScan, bSet, older);
@@ -354,6 +364,19 @@ bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older)
     if (!scanned)
         KLOG_INFO("scan fail do clear files");
     return scanned;
+}
+
+QVector<QString> protocolClient::pagesBeforeFailure() const
+{
+    // Complete pages that arrived before the job stopped stay listed, as the
+    // device delivered them (the error the job reported says how many).
+    QVector<QString> kept;
+    for (const QString& page : vecScanFiles)
+        if (QFileInfo(page).isFile())
+            kept.append(page);
+    if (!kept.isEmpty())
+        KLOG_WARN("scan stopped after {} pages, they are kept", kept.size());
+    return kept;
 }
 
 QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bSet, const QString& dst,
@@ -381,7 +404,7 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         return vecOut;
     }
     if (!scanForEntry(pScan, bSet, false))
-        return vecOut;
+        return pagesBeforeFailure();
 
     // With built-in defaults nothing was asked beyond what the device made.
     const QString f = bSet ? pScan->FileFormat : scanStartParam->FileFormat;
@@ -412,8 +435,12 @@ QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QStri
     KLOG_INFO("start th scan");
     changeState("scan job entry", [](State::Values& v) { v.cancelRequested = false; });
     dstPath = dst;
-    if (!scanForEntry(pScan, bSet, true))
+    if (!scanForEntry(pScan, bSet, true)) {
+        vecOut = pagesBeforeFailure();
+        if (!vecOut.isEmpty())
+            emit sendOutPutFilePath(vecOut);
         return vecOut;
+    }
 
     const QString f = bSet ? pScan->FileFormat : scanStartParam->FileFormat;
     vecOut = protocolJobSteps::finishedList(*this, f, 0, true);

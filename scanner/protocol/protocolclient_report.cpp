@@ -1,6 +1,8 @@
 // Scan result reporting.
 #include "protocolclient.h"
 
+#include "common/kyvCommon.h"
+#include "common/outputTexts.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 #include "jivutil.h"
@@ -110,12 +112,20 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
         KLOG_INFO("{}", hint);
     }
 
-    const QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
-                            QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
+    QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
+                      QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
+    // Pages saved before the stop stay listed: say how many, where, and a
+    // full disk or an unwritable folder in plain words.
+    const int saved = pagesBeforeFailure().size();
+    if (saved > 0) {
+        const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+        message += QLatin1Char(' ') + outputTexts::pagesKeptText(language, saved, dstPath,
+                                                                 outputTexts::causeOfDetails(result->ErrorDetails));
+    }
 
     if (paperJam) {
         KLOG_INFO("scan jam please remove paper");
-        emit sigSendErrMsgShowUi(t.feederJamText, -1);
+        emit sigSendErrMsgShowUi(saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1);
         emit sendScanErrorCode(t.runText, message);
         return ScanReport::Failure;
     }

@@ -1,5 +1,6 @@
 #include "pushScanRecvFile.h"
 
+#include "common/outputTexts.h"
 #include "common/scanlog.h"
 #include "jivJsonComn.h"
 #include "jivframe.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTcpSocket>
+#include <cerrno>
 
 pushScanRecvFile::pushScanRecvFile(QString prefix, QTcpSocket* socket, QObject* parent)
     : QThread(parent)
@@ -128,8 +130,11 @@ bool pushScanRecvFile::takeHeader()
         return false;
     }
     m_file = new QSaveFile(m_filePath);
+    errno = 0;
     if (!m_file->open(QIODevice::WriteOnly)) {
-        abandon(QStringLiteral("cannot open %1: %2").arg(m_filePath, m_file->errorString()));
+        const int error = errno;
+        abandon(QStringLiteral("cannot open %1: %2").arg(m_filePath, m_file->errorString()),
+                int(outputTexts::causeOfWrite(m_outDir, error)));
         return false;
     }
     m_bodySize = total - JivFrame::kOverhead - jsonLength;
@@ -142,8 +147,11 @@ void pushScanRecvFile::writeBody(const QByteArray& bytes)
     qDebug() << "total size is " << m_bodySize;
     const qint64 take = qMin<qint64>(bytes.size(), m_bodySize - m_recvSize);
     if (take > 0) {
+        errno = 0;
         if (m_file->write(bytes.constData(), take) != take) {
-            abandon(QStringLiteral("write to %1 failed: %2").arg(m_filePath, m_file->errorString()));
+            const int error = errno;
+            abandon(QStringLiteral("write to %1 failed: %2").arg(m_filePath, m_file->errorString()),
+                    int(outputTexts::causeOfWrite(m_outDir, error)));
             return;
         }
         m_recvSize += take;
@@ -155,8 +163,11 @@ void pushScanRecvFile::writeBody(const QByteArray& bytes)
 
 void pushScanRecvFile::finish()
 {
+    errno = 0;
     if (!m_file->commit()) {
-        abandon(QStringLiteral("saving %1 failed: %2").arg(m_filePath, m_file->errorString()));
+        const int error = errno;
+        abandon(QStringLiteral("saving %1 failed: %2").arg(m_filePath, m_file->errorString()),
+                int(outputTexts::causeOfWrite(m_outDir, error)));
         return;
     }
     KLOG_INFO("read finish size is {}", m_bodySize);
@@ -172,12 +183,15 @@ void pushScanRecvFile::finish()
     emit over(m_filePath);
 }
 
-void pushScanRecvFile::abandon(const QString& why)
+void pushScanRecvFile::abandon(const QString& why, int cause)
 {
     if (m_ended)
         return;
     m_ended = true;
     KLOG_ERROR("push scan transfer dropped: {}", why);
+    // A file the device announced is told to the user; stray bytes are not.
+    if (m_headerDone)
+        emit failed(m_filePath, cause);
     if (m_file) {
         m_file->cancelWriting();
         delete m_file;
@@ -204,7 +218,8 @@ void pushScanRecvFile::onSocketGone()
     if (m_ended)
         return;
     if (m_headerDone)
-        abandon(QStringLiteral("connection closed after %1 of %2 bytes").arg(m_recvSize).arg(m_bodySize));
+        abandon(QStringLiteral("connection closed after %1 of %2 bytes").arg(m_recvSize).arg(m_bodySize),
+                int(outputTexts::Cause::CutShort));
     else
         abandon(QStringLiteral("connection closed before a file header"));
 }

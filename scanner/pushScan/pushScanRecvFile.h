@@ -42,6 +42,9 @@ public:
 
 signals:
     void over(QString strFilePath);
+    // A file the device announced could not be saved: its path and the cause
+    // (an outputTexts::Cause). Nothing of it is left on disk.
+    void failed(QString strFilePath, int cause);
 
 public slots:
     void slotUpdateFileName(QString strName);
@@ -52,7 +55,7 @@ private:
     bool takeHeader();
     void writeBody(const QByteArray& bytes);
     void finish();
-    void abandon(const QString& why);
+    void abandon(const QString& why, int cause = 0);
     void onSocketGone();
 
     QPointer<QTcpSocket> m_socket;

@@ -580,6 +580,48 @@ private slots:
         QVERIFY(debugLines.join('\n').contains("Resolution"));
         QVERIFY(m_dev->received().value(0).json.contains("s3cr"));
     }
+
+    // A state query answered by a flood of replies to other requests: the
+    // skip loop stops at the exchange's deadline, before the matching reply
+    // that ends the flood, and logs a bounded number of lines.
+    void stateQueryFloodEndsAtDeadline()
+    {
+        m_dev->setHandler(0x0006, [](const FakeDevice::Frame&) {
+            FakeDevice::Script script;
+            // bursts, so that each read finds the next frame waiting
+            const QByteArray stale = FakeDevice::frame(0x8301, "{\"State\":\"STARTED\"}").repeated(200);
+            for (int i = 0; i < 300; ++i)
+                script << FakeDevice::send(stale) << FakeDevice::delay(5);
+            script << FakeDevice::send(FakeDevice::frame(0x8006, "{\"DeviceState\":\"IDLE\"}"));
+            return script;
+        });
+        JivMfpClinet* c = connectClient();
+        QVERIFY(c);
+        c->setTimeOutMs(400, 0, 0);
+        LogCapture log;
+        QtMessageHandler old = qInstallMessageHandler(captureMessages);
+        debugLines.clear();
+        std::unique_ptr<JivMfpGetDeviceStateResult> state(c->GetDeviceState("all", false));
+        qInstallMessageHandler(old);
+        QVERIFY(!state);
+        QVERIFY2(log.lines().size() < 40, qPrintable(QString::number(log.lines().size())));
+        QVERIFY2(debugLines.size() < 40, qPrintable(QString::number(debugLines.size())));
+        QVERIFY2(log.has("other requests"), qPrintable(log.lines().join(QLatin1Char(10))));
+    }
+
+    // Control characters a device puts in a file name reach the log escaped.
+    void deviceNamesEscapedInLog()
+    {
+        const QByteArray body = pattern(100);
+        m_dev->setReply(0x0305, FakeDevice::reply(0x0305, getFileJson("a\\u0000b\\rc.jpg", body.size()), body));
+        JivMfpClinet* c = connectClient();
+        QVERIFY(c);
+        LogCapture log;
+        std::unique_ptr<JivMfpMessage> reply(c->Request(JIV_MSG_SCAN_GET_FILE, "{}", QString()));
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.contains(QChar(0)) && !line.contains(QLatin1Char('\r')), qPrintable(line.toUtf8().toHex()));
+        QVERIFY2(log.has("a\\0b\\rc.jpg"), qPrintable(log.lines().join('\n')));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDeviceLink)

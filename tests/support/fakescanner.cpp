@@ -30,7 +30,6 @@ FakeScanner::FakeScanner(const QHostAddress& address, quint16 port)
                                                    "\"PlatenSource\":\"A4\",\"FeederSource\":\"A4\"}"));
     dev.setReply(0x0302, FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
     dev.setReply(0x0303, FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
-    dev.setReply(0x0304, FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}"));
     dev.setHandler(0x0300, [this](const FakeDevice::Frame&) {
         QMutexLocker lock(&m_mutex);
         m_queriesThisScan = 0;
@@ -43,8 +42,15 @@ FakeScanner::FakeScanner(const QHostAddress& address, quint16 port)
         }
         return FakeDevice::reply(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T1\",\"FileName\":\"img\"}");
     });
+    dev.setHandler(0x0304, [this](const FakeDevice::Frame&) {
+        if (m_silent)
+            return FakeDevice::Script();
+        return FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
+    });
     dev.setHandler(0x0301, [this](const FakeDevice::Frame&) {
         FakeDevice::Script script;
+        if (m_silent)
+            return script;
         if (const int ms = m_stateDelayMs.load())
             script.append(FakeDevice::delay(ms));
         QMutexLocker lock(&m_mutex);
@@ -78,10 +84,32 @@ QStringList FakeScanner::scanStarts() const
     return out;
 }
 
-FakeDevice::Script FakeScanner::fileReply()
+void FakeScanner::setBeforePage(std::function<void(int)> hook)
 {
     QMutexLocker lock(&m_mutex);
-    const int n = m_nextPage++;
+    m_beforePage = std::move(hook);
+}
+
+FakeDevice::Script FakeScanner::fileReply()
+{
+    std::function<void(int)> before;
+    int n = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        n = m_nextPage++;
+        before = m_beforePage;
+    }
+    if (before)
+        before(n + 1);
+    QMutexLocker lock(&m_mutex);
+    if (m_endless && !m_pages.isEmpty()) {
+        const QByteArray body = m_pages.at(n % m_pages.size());
+        return FakeDevice::reply(0x0305, json({{"ErrorCode", 0},
+                                               {"FileName", QStringLiteral("img_%1.%2").arg(n + 1).arg(m_suffix)},
+                                               {"FileCount", 2},
+                                               {"FileSize", body.size()}}),
+                                 body);
+    }
     if (n >= m_pages.size())
         return FakeDevice::reply(0x0305, "{\"ErrorCode\":6,\"Description\":\"no file\"}");
     const QByteArray body = m_pages.at(n);
@@ -89,6 +117,10 @@ FakeDevice::Script FakeScanner::fileReply()
                                   {"FileName", QStringLiteral("img_%1.%2").arg(n + 1).arg(m_suffix)},
                                   {"FileCount", n + 1 >= m_pages.size() ? 1 : 2},
                                   {"FileSize", body.size()}});
+    if (n + 1 == m_cutAtPage) {
+        const QByteArray frame = FakeDevice::replyFrame(0x0305, meta, body);
+        return FakeDevice::Script{FakeDevice::send(frame.left(frame.size() / 2)), FakeDevice::close()};
+    }
     return FakeDevice::reply(0x0305, meta, body);
 }
 

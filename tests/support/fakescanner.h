@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 class FakeScanner
 {
@@ -29,6 +30,16 @@ public:
     void setStateDelayMs(int ms) { m_stateDelayMs = ms; }
     // State queries answered "STARTED" before the one that says "FINISHED".
     void setRunningQueries(int count) { m_runningQueries = count; }
+
+    // The connection closes halfway through page n's get-file reply (0: never).
+    void setCutAtPage(int n) { m_cutAtPage = n; }
+    // Every get-file reply announces a further file (FileCount 2), without end.
+    void setEndlessFiles(bool on) { m_endless = on; }
+    // State queries and cancels get no answer at all.
+    void setSilent(bool on) { m_silent = on; }
+    // Runs on the device's thread when page n (from 1) is asked for, before
+    // its reply is made.
+    void setBeforePage(std::function<void(int)> hook);
 
     // Scan-start requests received so far (their JSON bodies).
     QStringList scanStarts() const;
@@ -50,4 +61,8 @@ private:
     std::atomic<int> m_runningQueries{1};
     int m_queriesThisScan = 0;
     int m_nextPage = 0;
+    std::atomic<int> m_cutAtPage{0};
+    std::atomic<bool> m_endless{false};
+    std::atomic<bool> m_silent{false};
+    std::function<void(int)> m_beforePage;
 };

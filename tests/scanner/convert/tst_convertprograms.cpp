@@ -102,6 +102,7 @@ private slots:
     void dpi1200PercentInTmpFolder();
     void dpi1200FailuresKeepScans_data();
     void dpi1200FailuresKeepScans();
+    void dpi1200DottedPrefixTwice();
     void dpi1200EmptyListRunsNothing();
     void timedOutConverterGroupEnds();
     void dpi1200Password();
@@ -374,9 +375,21 @@ void tst_convertprograms::dpi1200FailuresKeepScans_data()
         QTest::newRow(qPrintable(format + ", empty outputs"))
             << format << outDir + "/usr/bin/mogrify \"$@\"; for f in \"$out\"/*; do : > \"$f\"; done; exit 0";
         QTest::newRow(qPrintable(format + ", nothing written")) << format << "exit 0";
+        QTest::newRow(qPrintable(format + ", truncated outputs"))
+            << format
+            << outDir + "/usr/bin/mogrify \"$@\"; for f in \"$out\"/*; do head -c $(( $(wc -c < \"$f\") / 2 )) \"$f\" "
+                        "> \"$f.t\"; mv \"$f.t\" \"$f\"; done; exit 0";
         QTest::newRow(qPrintable(format + ", hangs")) << format << "exec sleep 30";
     }
     QTest::newRow("tiff, joining pages fails") << "tiff" << "convert:exit 3";
+    // convert says it succeeded, but its TIFF is cut short or has one page only
+    const QString last = QStringLiteral("for a; do last=\"$a\"; done\n");
+    QTest::newRow("tiff, joined file cut short")
+        << "tiff"
+        << "convert:" + last + "/usr/bin/convert \"$@\" && head -c $(( $(wc -c < \"$last\") / 2 )) \"$last\" "
+                               "> \"$last.t\" && mv \"$last.t\" \"$last\"; exit 0";
+    QTest::newRow("tiff, joined file of one page")
+        << "tiff" << "convert:" + last + "/usr/bin/convert \"$1\" -compress jpeg \"$last\"; exit 0";
     QTest::newRow("unknown format") << "gif" << "";
 }
 
@@ -397,6 +410,7 @@ void tst_convertprograms::dpi1200FailuresKeepScans()
     const QVector<QString> scanned = scans(3);
     const QStringList before = sizesOf(scanned);
     const QStringList files = QDir(m_dst->path()).entryList(QDir::Files);
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
     QElapsedTimer timer;
     timer.start();
     QVector<QString> out;
@@ -405,6 +419,28 @@ void tst_convertprograms::dpi1200FailuresKeepScans()
     QCOMPARE(out, scanned); // the list says where the pages are
     QCOMPARE(sizesOf(scanned), before);
     QCOMPARE(QDir(m_dst->path()).entryList(QDir::Files), files);
+    // the user is told that the pages were kept, and where
+    QCOMPARE(told.size(), 1);
+    const QString text = told.first().value(0).toString();
+    QVERIFY2(text.contains(m_dst->path()) && text.contains(QStringLiteral("3")), qPrintable(text));
+}
+
+// Two 1200-dpi PDF scans whose pages carry a dotted prefix: two PDFs, the
+// first never replaced by the second.
+void tst_convertprograms::dpi1200DottedPrefixTwice()
+{
+    QVector<QString> first;
+    QVERIFY(m_client->bDoCovert1200DpiPic(scans(2, QStringLiteral("a.b")), m_dst->path(), "pdf", first));
+    const QByteArray firstBytes = readAllFile(first.value(0));
+    QVector<QString> second;
+    QVERIFY(m_client->bDoCovert1200DpiPic(scans(3, QStringLiteral("a.b")), m_dst->path(), "pdf", second));
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(second.size(), 1);
+    QVERIFY(first.first() != second.first());
+    QVERIFY(fileNames(first).first().startsWith(QStringLiteral("a.b")));
+    QCOMPARE(readAllFile(first.first()), firstBytes);
+    QCOMPARE(pdfinfoPages(first.first()), 2);
+    QCOMPARE(pdfinfoPages(second.first()), 3);
 }
 
 void tst_convertprograms::dpi1200EmptyListRunsNothing()
@@ -509,7 +545,7 @@ void tst_convertprograms::pdfToJpg_data()
 
     QTest::newRow("three pages") << "doc.pdf" << 3 << QStringList{"doc_1.jpg", "doc_2.jpg", "doc_3.jpg"};
     QTest::newRow("percent in name") << "d%d%s.pdf" << 2 << QStringList{"d%d%s_1.jpg", "d%d%s_2.jpg"};
-    QTest::newRow("base name to the first dot") << "a.b.pdf" << 1 << QStringList{"a_1.jpg"};
+    QTest::newRow("a dot in the name stays") << "a.b.pdf" << 1 << QStringList{"a.b_1.jpg"};
 }
 
 void tst_convertprograms::pdfToJpg()

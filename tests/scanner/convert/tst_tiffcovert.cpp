@@ -7,6 +7,7 @@
 #include "common/modalPrompt.h"
 #include "picConvert/pdfTools.h"
 #include "picConvert/tiffCovert.h"
+#include "testmounts.h"
 
 #include <QBuffer>
 #include <QSaveFile>
@@ -74,7 +75,7 @@ void tst_tiffcovert::tiffToJpgNamesAndPages_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("three pages") << "scan.tif" << 3 << QStringList{"scan_1.jpg", "scan_2.jpg", "scan_3.jpg"};
-    QTest::newRow("base name to the first dot") << "p1.a.tif" << 1 << QStringList{"p1_1.jpg"};
+    QTest::newRow("a dot in the name stays") << "p1.a.tif" << 1 << QStringList{"p1.a_1.jpg"};
     QTest::newRow("eleven pages keep their numbers")
         << "s.tif" << 11
         << QStringList{"s_1.jpg", "s_2.jpg", "s_3.jpg", "s_4.jpg",  "s_5.jpg", "s_6.jpg",
@@ -288,8 +289,13 @@ void tst_tiffcovert::picToPdfRefusals()
 
 void tst_tiffcovert::picToPdfCannotWrite()
 {
-    const QVector<QString> pages = makePages(m_dir->path(), "scan", 2);
-    QVERIFY(QDir(m_dir->path()).mkdir("scan_1.pdf")); // the PDF's name is taken by a folder
+    // the pages lie in a folder nothing can be written to
+    QVERIFY(QDir(m_dir->path()).mkdir("locked"));
+    testmounts::ReadOnlyFolder locked(path("locked"));
+    const QVector<QString> pages = makePages(path("locked"), "scan", 2);
+    QCOMPARE(pages.size(), 2);
+    if (!locked.lock())
+        QSKIP("no folder can be made read-only here");
     QList<modalPrompt::Request> shown;
     modalPrompt::setHook([&shown](const modalPrompt::Request& r) {
         shown << r;
@@ -427,5 +433,5 @@ void tst_tiffcovert::delFilesSkipsMissing()
     QCOMPARE(log.text().count(QStringLiteral("del src file ")), 5);
 }
 
-QTEST_MAIN(tst_tiffcovert)
+KORVO_TEST_MAIN_PRIVATE_MOUNTS(tst_tiffcovert)
 #include "tst_tiffcovert.moc"

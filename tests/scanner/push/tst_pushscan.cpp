@@ -71,6 +71,8 @@ private slots:
     void framesThatAreNoPushAreIgnored();
     void brokenTransferLeavesTheOlderFile_data();
     void brokenTransferLeavesTheOlderFile();
+    void unsavedPushIsTold_data();
+    void unsavedPushIsTold();
     void twoTransfersAtOnce();
     void takenPortsAreSkipped();
     void noFreePortSwitchesPushScanOff();
@@ -273,6 +275,36 @@ void tst_pushscan::brokenTransferLeavesTheOlderFile()
     QCOMPARE(filesIn(m_env->out), QStringList{QStringLiteral("scan.pdf")});
     QVERIFY(testutil::readAll(out(QStringLiteral("scan.pdf"))) == body);
     QCOMPARE(form()->fileCount(), 1);
+}
+
+// A pushed file that cannot be saved is told to the user by name, with the
+// cause; nothing of it is left.
+void tst_pushscan::unsavedPushIsTold_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("output folder gone") << "folder" << "the folder cannot be written";
+    QTest::newRow("transfer cut short") << "cut" << "the transfer was cut short";
+}
+
+void tst_pushscan::unsavedPushIsTold()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, cause);
+    QVERIFY(startPushScan());
+    const QByteArray frame = pushFrame(QStringLiteral("scan.pdf"), testutil::pattern(100 * 1024));
+    if (failure == QLatin1String("folder")) {
+        QVERIFY(QDir(m_env->out).removeRecursively());
+        push(FakePushSender::whole(frame));
+    } else {
+        QVERIFY(!push(FakePushSender::cutOff(frame, frame.size() / 2)));
+    }
+    QTRY_VERIFY(MainWindowProbe::pushRecvFile(*m_window) == nullptr);
+    QTRY_VERIFY(!m_prompts->boxes.isEmpty());
+    const QString text = m_prompts->boxes.last().text;
+    QVERIFY2(text.contains(QStringLiteral("scan.pdf")) && text.contains(cause), qPrintable(text));
+    QVERIFY(!QFile::exists(out(QStringLiteral("scan.pdf"))));
+    QCOMPARE(form()->fileCount(), 0);
 }
 
 void tst_pushscan::twoTransfersAtOnce()

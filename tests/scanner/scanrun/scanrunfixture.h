@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 // The scan run's private state, as these tests reach it (the rest is in MainWindowProbe).
@@ -110,6 +111,32 @@ inline QVector<QString> writePages(const QString& folder, const QString& name, i
         out.append(path);
     }
     return out;
+}
+
+// Clicks Scan, then Cancel as soon as scanning() says the job waits for the
+// device. The cancel prompt's tick count at the moment Scan is enabled again,
+// or -1 when it is not within timeoutMs.
+inline int cancelTicksWhenScanBack(MainWindow& w, const std::function<bool()>& scanning, int timeoutMs)
+{
+    bool cancelled = false;
+    int ticksAtEnd = -1;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, &w, [&] {
+        if (!cancelled && scanning()) {
+            cancelled = true;
+            QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+        }
+    });
+    // A timer of its own: the cancel click waits in the driver's slot.
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &w, [&] {
+        if (cancelled && ticksAtEnd < 0 && button(w, "btnScan")->isEnabled())
+            ticksAtEnd = MainWindowProbe::cancelRetryCount(w);
+    });
+    driver.start(20);
+    sampler.start(10);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    return QTest::qWaitFor([&] { return ticksAtEnd >= 0; }, timeoutMs) ? ticksAtEnd : -1;
 }
 
 } // namespace scanruntest

@@ -7,6 +7,8 @@
 #include "formScanTest.h"
 #include "formScanTips.h"
 #include "scanrunfixture.h"
+#include "testmounts.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,6 +96,12 @@ private slots:
     void idCardStates();
     void testMode_data();
     void testMode();
+    void idCardOutputs_data();
+    void idCardOutputs();
+    void pagesBeforeFailure_data();
+    void pagesBeforeFailure();
+    void earlyFailureListsNoOlderPages();
+    void cancelSilentDevice();
     void testRunsOnAWorker();
 
 private:
@@ -832,6 +840,180 @@ void tst_scanrun::testMode()
     QCOMPARE(missing, missingBox ? 1 : 0);
 }
 
+// The whole identity-card road, prompts confirmed: the joined file is on disk
+// and is what the list names. Twice with a dotted prefix: two joined files.
+void tst_scanrun::idCardOutputs_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("scanArea");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("dotted prefix, twice") << "card.v1" << false << 2;
+    QTest::newRow("scan area") << "" << true << 1;
+}
+
+void tst_scanrun::idCardOutputs()
+{
+    QFETCH(QString, prefix);
+    QFETCH(bool, scanArea);
+    QFETCH(int, runs);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    w.getPicName(prefix, PicNameInfos{false, false, false});
+    w.slotIDScan(true);
+    kyvCommon::setIsIDScan(QStringLiteral("no"));
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, &w, [] {
+        formScanTips* tips = formScanTips::getInstance();
+        if (tips->isVisible())
+            tips->on_btnExit_clicked();
+    });
+    answerer.start(50);
+    QVector<QString> joined;
+    for (int run = 0; run < runs; ++run) {
+        if (scanArea)
+            w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(200, 280));
+        m_scanner->setPages({FakeScanner::jpegPage(QSize(600, 900), 2 * run + 1)});
+        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+        const QVector<QString> files = MainWindowProbe::vecFilePath(w);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().contains(QStringLiteral("_idScan.")) && QFile::exists(files.first()),
+                 qPrintable(files.first()));
+        for (const QString& listed : kyvCommon::getScanJpgFilePaths())
+            QVERIFY2(QFile::exists(listed), qPrintable(listed));
+        joined.append(files.first());
+    }
+    answerer.stop();
+    for (int a = 0; a < joined.size(); ++a)
+        for (int b = a + 1; b < joined.size(); ++b) {
+            QVERIFY(joined.at(a) != joined.at(b));
+            QVERIFY(mwtest::readFile(joined.at(a)) != mwtest::readFile(joined.at(b)));
+        }
+    for (const QString& file : joined)
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+    QCOMPARE(prompts.boxes.size(), 0);
+}
+
+// A job that stops after some pages arrived: those pages are listed and
+// shown, and the message says how many were saved and why the job stopped.
+void tst_scanrun::pagesBeforeFailure_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("connection cut during page 2 of 3") << "cut" << 1 << "";
+    QTest::newRow("device announces files without end") << "endless" << 5 << "more than 5 files";
+    QTest::newRow("disk full during page 2") << "full" << 1 << "The scan stopped: no space left on the disk.";
+    QTest::newRow("folder read-only before page 2")
+        << "read-only" << 1 << "The scan stopped: the folder cannot be written.";
+}
+
+void tst_scanrun::pagesBeforeFailure()
+{
+    QFETCH(QString, stop);
+    QFETCH(int, kept);
+    QFETCH(QString, says);
+    Env env;
+    PromptRecorder prompts;
+    pointClientAt(kDeviceInfo, [](JivMfpClinet* c) {
+        c->setTimeOutMs(3000, 0, 0);
+        c->setScanTiming(20, 50, 5);
+    });
+    QList<QByteArray> pages = {FakeScanner::jpegPage(QSize(200, 280), 1), FakeScanner::jpegPage(QSize(200, 280), 2),
+                               FakeScanner::jpegPage(QSize(200, 280), 3)};
+    // The output folder on a disk of its own: 64 KiB hold page 1, not a page 2 of 256 KiB.
+    std::unique_ptr<testmounts::Tmpfs> disk;
+    std::unique_ptr<testmounts::ReadOnlyFolder> locked;
+    std::atomic<bool> lockedInTime{false};
+    if (stop == QLatin1String("full")) {
+        disk.reset(new testmounts::Tmpfs(env.out, 64 * 1024));
+        if (!disk->mounted())
+            QSKIP("a small disk needs root");
+        pages[1] = testutil::pattern(256 * 1024);
+    } else if (stop == QLatin1String("read-only")) {
+        // page 1 is saved, then the folder can no longer be written
+        locked.reset(new testmounts::ReadOnlyFolder(env.out));
+        m_scanner->setBeforePage([&](int page) {
+            if (page == 2)
+                lockedInTime = locked->lock();
+        });
+    }
+    m_scanner->setPages(pages);
+    m_scanner->setCutAtPage(stop == QLatin1String("cut") ? 2 : 0);
+    m_scanner->setEndlessFiles(stop == QLatin1String("endless"));
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    m_scanner->setCutAtPage(0);
+    m_scanner->setEndlessFiles(false);
+    m_scanner->setBeforePage({});
+    if (locked && !lockedInTime)
+        QSKIP("no folder can be made read-only here");
+
+    const QVector<QString> files = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(files.size(), kept);
+    for (const QString& f : files)
+        QVERIFY2(QFile::exists(f) && !QImage(f).isNull(), qPrintable(f));
+    QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), kept);
+    QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), 1);
+    const QString text = prompts.boxes.last().text;
+    QVERIFY2(text.contains(QStringLiteral("%1 page(s) saved in %2").arg(kept).arg(env.out)), qPrintable(text));
+    QVERIFY2(text.contains(says), qPrintable(text));
+    // nothing half-written stays beside the pages
+    QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), kept);
+    QVERIFY(button(w, "btnScan")->isEnabled());
+}
+
+// A job that fails before any page arrived (no connection) lists and shows
+// no page of the job before it, and says nothing of saved pages.
+void tst_scanrun::earlyFailureListsNoOlderPages()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 1);
+
+    // nothing listens there
+    pointClientAt(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.124"),
+                  [](JivMfpClinet* c) { c->setTimeOutMs(500, 0, 0); });
+    QSignalSpy ended(protocolClient::getInstance(QString()), &protocolClient::sendScanErrorCode);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(!ended.isEmpty());
+    QVERIFY(MainWindowProbe::vecFilePath(w).isEmpty());
+    QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 0);
+    for (const modalPrompt::Request& box : prompts.boxes)
+        QVERIFY2(!box.text.contains(QStringLiteral("page(s) saved")), qPrintable(box.text));
+    QVERIFY(button(w, "btnScan")->isEnabled());
+}
+
+// Cancel while the device answers nothing more: the job ends before the
+// cancel prompt's first interval is over, and the controls come back.
+void tst_scanrun::cancelSilentDevice()
+{
+    Env env;
+    PromptRecorder prompts;
+    pointClientAt(kDeviceInfo, [](JivMfpClinet* c) {
+        c->setTimeOutMs(45000, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    });
+    m_scanner->setSilent(true);
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    const int ticksAtEnd = cancelTicksWhenScanBack(
+        w, [this] { return m_scanner->dev.receivedTypes().contains(0x0301); }, 60000);
+    m_scanner->setSilent(false);
+
+    QCOMPARE(ticksAtEnd, 0); // before the first retry tick
+    QVERIFY(!MainWindowProbe::scanFuture(w).isRunning());
+    QVERIFY(!formCacelScan::getInstance()->isVisible());
+    QCOMPARE(button(w, "btnScan")->text(), QStringLiteral("scan"));
+}
+
 // The quality test runs on a worker: while it works, a timer of the GUI
 // thread keeps ticking, and the verdict window comes when it is done.
 void tst_scanrun::testRunsOnAWorker()
@@ -876,5 +1058,5 @@ void tst_scanrun::testRunsOnAWorker()
     QCOMPARE(verdict->findChild<QPushButton*>(QStringLiteral("btnTest"))->text(), QStringLiteral("OK"));
 }
 
-QTEST_MAIN(tst_scanrun)
+KORVO_TEST_MAIN_PRIVATE_MOUNTS(tst_scanrun)
 #include "tst_scanrun.moc"

@@ -159,6 +159,7 @@ private slots:
     void cancelUsb_data();
     void cancelUsb();
     void cancelUsbThenNet();
+    void cancelSilentUsb();
 
     void tenthCloseDuringANetworkScan();
     void continueAnswer_data();
@@ -475,6 +476,36 @@ void tst_scansteering::cancelUsbThenNet()
     QVERIFY(button(w, "btnCancelScan")->isEnabled());
     // The first task and ten retries, all on the network device.
     QTRY_COMPARE_WITH_TIMEOUT(cancelRequests(*m_scanner), 11, 10000);
+    QCOMPARE(usb.cancels(), 1);
+}
+
+// A USB scan whose device stops answering (state queries and the cancel go
+// unanswered; every read waits its full second): the cancel ends the job
+// before the first tick of the cancel prompt's 5 s timer, and the controls
+// come back in order.
+void tst_scansteering::cancelSilentUsb()
+{
+    UsbDevice usb;
+    usb.scope.file->setReadWaitCapMs(0);
+    // the library's own read limit (40 s) and reads of a whole second
+    protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [](JivMfpClinet* c) {
+        c->setScanTiming(20, 50, 300);
+    };
+    usb.link->setReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T1\",\"FileName\":\"img\"}"));
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
+    const int ticksAtEnd =
+        cancelTicksWhenScanBack(w, [&usb] { return usb.link->receivedTypes().contains(0x0301); }, 90000);
+    QTRY_VERIFY_WITH_TIMEOUT(button(w, "btnCancelScan")->isEnabled(), 90000);
+
+    QCOMPARE(ticksAtEnd, 0); // before the first tick
+    QCOMPARE(MainWindowProbe::cancelRetryCount(w), 0);
+    QVERIFY(!MainWindowProbe::scanFuture(w).isRunning());
+    QVERIFY(!formCacelScan::getInstance()->isVisible());
+    QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
     QCOMPARE(usb.cancels(), 1);
 }
 

@@ -490,9 +490,12 @@ void tst_settingsystem::joinToPdf_data()
     QTest::addColumn<int>("asked");
     QTest::addColumn<int>("pages");
     QTest::addColumn<int>("first"); // index of the picture the PDF is named after
+    QTest::addColumn<bool>("taken"); // a file of the user's has the PDF's name
 
-    QTest::newRow("latest 3 of 5") << 5 << 3 << 3 << 2;
-    QTest::newRow("5 asked, 3 there") << 3 << 5 << 3 << 0;
+    // the PDF takes the picture's whole name, dots included
+    QTest::newRow("latest 3 of 5") << 5 << 3 << 3 << 2 << false;
+    QTest::newRow("5 asked, 3 there") << 3 << 5 << 3 << 0 << false;
+    QTest::newRow("name taken: the next free one") << 3 << 3 << 3 << 0 << true;
 }
 
 void tst_settingsystem::joinToPdf()
@@ -501,11 +504,15 @@ void tst_settingsystem::joinToPdf()
     QFETCH(int, asked);
     QFETCH(int, pages);
     QFETCH(int, first);
+    QFETCH(bool, taken);
     Window win;
     win.en.OriginalSize = QStringLiteral("a4");
     QVector<QString> paths;
     for (int i = 0; i < pictures; ++i)
         paths << jpegAt(m_dir->filePath(QStringLiteral("p%1.scan.jpg").arg(i)));
+    const QString usersFile = m_dir->filePath(QStringLiteral("p%1.scan.pdf").arg(first));
+    if (taken)
+        QVERIFY(writeFile(usersFile, "the user's own file"));
     kyvCommon::saveScanFilePath(paths);
     child<QSpinBox>(win.w, "spPicCounts")->setValue(asked);
     Boxes boxes;
@@ -515,7 +522,7 @@ void tst_settingsystem::joinToPdf()
 
     QTRY_COMPARE_WITH_TIMEOUT(boxes.shown.size(), 1, 30000);
     QVERIFY(button->isEnabled());
-    const QString pdf = m_dir->filePath(QStringLiteral("p%1.pdf").arg(first));
+    const QString pdf = taken ? m_dir->filePath(QStringLiteral("p%1.scan_1.pdf").arg(first)) : usersFile;
     QCOMPARE(boxes.shown.first().title, QStringLiteral("pdf"));
     QCOMPARE(boxes.shown.first().text, QStringLiteral("pdf--->") + QFileInfo(pdf).absoluteFilePath());
     QCOMPARE(programLog.count(QStringLiteral("need covert pic size is %1").arg(pages)), 1);
@@ -524,6 +531,11 @@ void tst_settingsystem::joinToPdf()
     QCOMPARE(child<QSpinBox>(win.w, "spPicCounts")->value(), asked);
     for (const QString& path : paths)
         QVERIFY(QFile::exists(path));
+    QFile users(usersFile);
+    if (taken) {
+        QVERIFY(users.open(QIODevice::ReadOnly));
+        QCOMPARE(users.readAll(), QByteArray("the user's own file"));
+    }
 }
 
 // Nothing to join: the count goes to 0 with the message; a count of 0 does

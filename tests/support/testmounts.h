@@ -1,0 +1,109 @@
+#pragma once
+// Folders that cannot be written or that fill up, for tests of write
+// failures. As root (who writes through any permission) they are small tmpfs
+// mounts in a mount namespace of the test process's own, so nothing outside
+// the process sees them and they end with it. Use KORVO_TEST_MAIN_PRIVATE_MOUNTS
+// in place of QTEST_MAIN: the namespace must be entered before any thread
+// starts, so that every thread of the test shares it.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtTest>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace testmounts {
+
+inline bool& privateNamespace()
+{
+    static bool entered = false;
+    return entered;
+}
+
+// Root only: the process leaves the machine's mount namespace (mounts made
+// from now on are its own). False when not root or refused.
+inline bool enterPrivateNamespace()
+{
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0)
+        return false;
+    // mounts below stay in this namespace
+    privateNamespace() = mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return privateNamespace();
+}
+
+// Whether tmpfs mounts can be made here (root, in the private namespace).
+inline bool canMount()
+{
+    return privateNamespace();
+}
+
+// A tmpfs of the given size over an existing, empty folder; unmounted when
+// destroyed.
+class Tmpfs
+{
+public:
+    Tmpfs(const QString& folder, qint64 bytes) : m_folder(QFile::encodeName(folder))
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+        m_mounted = canMount() && mount("tmpfs", m_folder.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~Tmpfs()
+    {
+        if (m_mounted)
+            umount2(m_folder.constData(), MNT_DETACH);
+    }
+    Tmpfs(const Tmpfs&) = delete;
+    Tmpfs& operator=(const Tmpfs&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    // From now on nothing in it can be created or written.
+    bool makeReadOnly()
+    {
+        return m_mounted &&
+               mount(nullptr, m_folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+// A folder whose files are written first, then locked: read-only as a tmpfs
+// remounted so (root) or by its permissions (any other user). Writable again
+// when destroyed, so that its temporary parent can be removed.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString& folder) : m_folder(folder), m_tmpfs(folder, 64 << 20) {}
+    ~ReadOnlyFolder()
+    {
+        if (!m_tmpfs.mounted())
+            QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // False when the folder cannot be made read-only here.
+    bool lock()
+    {
+        if (m_tmpfs.mounted())
+            return m_tmpfs.makeReadOnly();
+        if (geteuid() == 0)
+            return false; // root writes through permissions
+        return QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+
+private:
+    QString m_folder;
+    Tmpfs m_tmpfs;
+};
+
+} // namespace testmounts
+
+// QTEST_MAIN, with the test process in a mount namespace of its own when root.
+#define KORVO_TEST_MAIN_PRIVATE_MOUNTS(TestObject)                                                                  \
+    int main(int argc, char* argv[])                                                                                \
+    {                                                                                                               \
+        testmounts::enterPrivateNamespace();                                                                        \
+        QTEST_MAIN_IMPL(TestObject)                                                                                 \
+    }
