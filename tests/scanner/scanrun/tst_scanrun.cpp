@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <spdlog/spdlog.h>
@@ -824,7 +825,8 @@ void tst_scanrun::testMode()
 
     ScanRunProbe::getOutPutFilePath(w, files);
 
-    // the test runs on a worker: its verdict window is the sign it ran
+    // the test runs on a worker: its verdict window is the sign it ran; a
+    // test that should not run would have been called once the workers idle
     const auto verdictShown = [] {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (qobject_cast<formScanTest*>(top) && top->isVisible())
@@ -833,6 +835,8 @@ void tst_scanrun::testMode()
     };
     if (runs)
         QTRY_VERIFY(verdictShown());
+    else
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCOMPARE(calls.size(), runs ? 1 : 0);
     if (runs) {
         QCOMPARE(calls.first().path, files.first());
