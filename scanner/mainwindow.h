@@ -238,7 +238,13 @@ private:
     void initPicAttributes();
     void clearPreview();
     bool startImageProc(QString filePath);
+    // Starts reading a picture from disk; the preview takes it when a worker
+    // has read it (takeLocalPicture). True: the read was started.
     bool startImageProcLocal(QString filePath);
+    // The continuation of startImageProcLocal: the matrix OpenCV read, and
+    // the picture QImage read when it was tried.
+    void takeLocalPicture(const QString& filePath, const cv::Mat& mat, bool imageTried, const QImage& image,
+                          bool partial);
     // A bare file name is taken as a file of the output folder.
     void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode);
     void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode,
@@ -257,7 +263,7 @@ private:
     void showEntry(int row);
     void showPendingRow();
     // One preview job at a time; previewBusy logs a refusal of what.
-    enum class PreviewJob { None, Show, Turn, Save };
+    enum class PreviewJob { None, Load, Show, Turn, Save };
     bool previewBusy(const char* what) const;
     quint64 beginPreviewJob(PreviewJob job);
     // False when the preview was cleared since the job began.

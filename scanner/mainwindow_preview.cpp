@@ -1,11 +1,12 @@
 // Main window: preview image store and display.
 //
-// Pictures are decoded, reduced and converted on a pool thread while the GUI
-// thread waits in a local event loop, so the window keeps painting and
+// The pictures of a scan result are decoded, reduced and converted on a pool
+// thread while the GUI thread waits in a local event loop (the scan result
+// road goes on only once they are in), so the window keeps painting and
 // answering during a load; a load that waited stops when the preview was
-// cleared meanwhile. A picture shown large is read by a worker whose result
-// the window takes as a continuation; while it is read (or turned or saved)
-// a clicked thumbnail waits for it.
+// cleared meanwhile. A picture opened from disk, and a picture shown large,
+// is read by a worker whose result the window takes as a continuation; while
+// it is read (or turned or saved) a clicked thumbnail waits for it.
 #include "mainwindow.h"
 
 #include "common/cvGuard.h"
@@ -539,7 +540,6 @@ bool MainWindow::startImageProcLocal(QString filePath)
 {
     KLOG_INFO("local image path is {}", filePath);
     clearPreview();
-    const quint64 clears = m_previewClears;
     m_localPicPath = filePath;
     m_isLocalPic = true;
     m_vecFilePath.clear();
@@ -549,17 +549,27 @@ bool MainWindow::startImageProcLocal(QString filePath)
     takeFileSuffix(filePath);
     KLOG_INFO("start read local image");
 
+    // A worker reads the picture; the window takes it when it is read.
     const bool loadImage = !kyvCommon::isLoongarch();
-    LocalPicture picture = waitOnWorker([filePath, loadImage] { return readLocalPicture(filePath, loadImage); });
-    if (m_previewClears != clears) {
-        KLOG_INFO("preview cleared while loading, load stops");
-        return false;
-    }
-    m_localPicMat = picture.mat;
+    const quint64 job = beginPreviewJob(PreviewJob::Load);
+    onWorkerThen(
+        this, [filePath, loadImage] { return readLocalPicture(filePath, loadImage); },
+        [this, job, filePath](const LocalPicture& picture) {
+            if (!endPreviewJob(job))
+                return;
+            takeLocalPicture(filePath, picture.mat, picture.imageTried, picture.image, picture.partial);
+        });
+    return true;
+}
+
+void MainWindow::takeLocalPicture(const QString& filePath, const cv::Mat& mat, bool imageTried, const QImage& image,
+                                  bool partial)
+{
+    m_localPicMat = mat;
     if (m_localPicMat.empty()) {
         modalPrompt::warning(nullptr, m_strWarn, m_strOpenPicFail, QMessageBox::Ok);
         KLOG_INFO("image not find in {}", filePath);
-        return false;
+        return;
     }
     KLOG_INFO("opencv read local pic {} ok and chanels is {}", filePath, m_localPicMat.channels());
     QString codeName = QStringLiteral("原始图");
@@ -583,24 +593,23 @@ bool MainWindow::startImageProcLocal(QString filePath)
     getMatImages(m_localPicMat, codeName, QFileInfo(filePath).fileName(), 0, 0, filePath);
     KLOG_INFO("load local pic");
 
-    if (picture.imageTried) {
-        KLOG_INFO("load pic return {}", !picture.image.isNull());
-        if (picture.image.isNull()) {
+    if (imageTried) {
+        KLOG_INFO("load pic return {}", !image.isNull());
+        if (image.isNull()) {
             KLOG_INFO("{} open fail or not support", filePath);
             modalPrompt::warning(nullptr, m_strWarn, filePath + QLatin1Char(' ') + m_strOpenFailOrUnsupported,
                                  QMessageBox::Ok);
-            return false;
+            return;
         }
-        qImageSrc = picture.image;
+        qImageSrc = image;
     } else {
         KLOG_INFO("loongarch skip image load");
     }
     m_store.listQImages[0] = qImageSrc;
     m_store.listImageParams[0] = QString::fromLatin1(previewRules::kNeutralParams);
     showLocalListItems();
-    if (picture.partial)
+    if (partial)
         warnPartialPictures({filePath});
-    return true;
 }
 
 void MainWindow::on_btnOpenFile_clicked()

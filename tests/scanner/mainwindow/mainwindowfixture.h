@@ -80,7 +80,7 @@ struct MainWindowProbe {
     static bool startImageProcLocal(MainWindow& w, const QString& path) { return w.startImageProcLocal(path); }
     static void clearPreview(MainWindow& w) { w.clearPreview(); }
     static void showListItemAt(MainWindow& w, int index) { w.showListItemAt(index); }
-    // No show, turn or save runs and no clicked thumbnail waits for one.
+    // No load from disk, show, turn or save runs and no clicked thumbnail waits for one.
     static bool previewIdle(MainWindow& w)
     {
         return w.m_previewJob == MainWindow::PreviewJob::None && w.m_pendingShowRow < 0;

@@ -16,8 +16,8 @@
 
 namespace previewtest {
 
-// Waits until the window's preview jobs have ended: a picture shown large is
-// read, a turn or a save is done. False when that takes longer than 10 s.
+// Waits until the window's preview jobs have ended: a picture opened from disk
+// or shown large is read, a turn or a save is done. False when that takes longer than 10 s.
 inline bool settled(MainWindow& w)
 {
     return QTest::qWaitFor([&w] { return MainWindowProbe::previewIdle(w); }, 10000);

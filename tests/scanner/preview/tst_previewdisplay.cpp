@@ -63,6 +63,7 @@ private slots:
     void localPictures_data();
     void localPictures();
     void openDialogCancelled();
+    void localPictureIsReadWhileTheWindowAnswers();
     void localPictureIsNotReplacedByAnOutputFile();
     void dpi1200ShowsEachEntrysOwnFile();
     void clearPreviewKeepsProducedFilesWithoutLargeView();
@@ -439,6 +440,7 @@ void tst_previewdisplay::localPictures()
 
     prompts.answers << picture;
     QTest::mouseClick(pw.child<QWidget>("btnOpenFile"), Qt::LeftButton);
+    QVERIFY(previewtest::settled(pw.w()));
     QCOMPARE(prompts.files.size(), 1);
     QCOMPARE(prompts.files.first().kind, modalPrompt::FileRequest::OpenFile);
     QCOMPARE(prompts.files.first().caption, QStringLiteral("open image file"));
@@ -488,9 +490,36 @@ void tst_previewdisplay::openDialogCancelled()
     prompts.answers << pw.path("broken.png");
     QVERIFY(mwtest::writeFile(pw.path("broken.png"), "no picture"));
     QTest::mouseClick(pw.child<QWidget>("btnOpenFile"), Qt::LeftButton);
+    QVERIFY(previewtest::settled(pw.w()));
     QCOMPARE(prompts.boxes.size(), 2);
     QCOMPARE(prompts.boxes.last().text, QStringLiteral("open pic fail"));
     QVERIFY(pw.store().isEmpty());
+}
+
+// Opening a picture from disk handles no events of the window before it
+// returns (no wait in a local loop): a worker reads the picture and the
+// preview takes it afterwards. A second picture opened meanwhile wins.
+void tst_previewdisplay::localPictureIsReadWhileTheWindowAnswers()
+{
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    const QString first = pw.path("first.png");
+    const QString second = pw.path("second.jpg");
+    QVERIFY(previewtest::writePicture(first, cv::Mat(30, 50, CV_8UC3, cv::Scalar(0, 0, 255))));
+    QVERIFY(previewtest::writePicture(second, cv::Mat(40, 20, CV_8UC3, cv::Scalar(255, 0, 0))));
+    bool handled = false;
+    QTimer::singleShot(0, &pw.w(), [&handled] { handled = true; });
+
+    QVERIFY(P::startImageProcLocal(pw.w(), first));
+    QVERIFY(!handled);
+    QVERIFY(pw.store().isEmpty());
+    QVERIFY(P::startImageProcLocal(pw.w(), second));
+    QVERIFY(previewtest::settled(pw.w()));
+    QVERIFY(handled);
+    QCOMPARE(pw.store().listPreImagesNames, QList<QString>({QStringLiteral("second.jpg")}));
+    QCOMPARE(pw.store().listPreImagesMats.first().size(), cv::Size(20, 40));
+    QCOMPARE(pw.child<QListWidget>("listWidgetImages")->count(), 1);
+    QVERIFY(prompts.boxes.isEmpty());
 }
 
 void tst_previewdisplay::localPictureIsNotReplacedByAnOutputFile()
@@ -500,6 +529,7 @@ void tst_previewdisplay::localPictureIsNotReplacedByAnOutputFile()
     QVERIFY(previewtest::writePicture(local, cv::Mat(30, 50, CV_8UC3, cv::Scalar(0, 0, 255))));   // red
     QVERIFY(previewtest::writePicture(pw.out("pic.png"), cv::Mat(60, 60, CV_8UC3, cv::Scalar(255, 0, 0)))); // blue
     QVERIFY(P::startImageProcLocal(pw.w(), local));
+    QVERIFY(previewtest::settled(pw.w()));
     clickThumbnail(pw.child<QListWidget>("listWidgetImages"), 0);
     QTRY_VERIFY(P::pixItem(pw.w()));
     QCOMPARE(P::qImageSrc(pw.w()).size(), QSize(50, 30));
@@ -640,6 +670,7 @@ void tst_previewdisplay::partlyReadablePictureIsShownWithAWarning()
     QCOMPARE(prompts.boxes.size(), 1);
 
     QVERIFY(P::startImageProcLocal(pw.w(), cut));
+    QVERIFY(previewtest::settled(pw.w()));
     QCOMPARE(prompts.boxes.size(), 2);
     QCOMPARE(prompts.boxes.at(1).text, warning + cut);
 }

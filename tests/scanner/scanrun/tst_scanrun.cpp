@@ -6,6 +6,7 @@
 #include "formCacelScan.h"
 #include "formScanTest.h"
 #include "formScanTips.h"
+#include "fulldisk.h"
 #include "scanrunfixture.h"
 #include "testmounts.h"
 #include "testutil.h"
@@ -21,8 +22,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <spdlog/spdlog.h>
@@ -67,6 +70,10 @@ int errorBoxes(const PromptRecorder& prompts, const QString& tipTitle)
 class tst_scanrun : public QObject
 {
     Q_OBJECT
+
+public:
+    // before QApplication and any thread: a small tmpfs of this process's own
+    static void initMain() { fulldisk::prepare(); }
 
 private slots:
     void initTestCase();
@@ -625,21 +632,24 @@ void tst_scanrun::crop_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("occupied"); // a file already under this name
     QTest::addColumn<bool>("breakFirst");   // the first page does not load
-    QTest::addColumn<bool>("noFolder");     // the output folder is missing
+    QTest::addColumn<QString>("folder");    // the output folder: "missing", on a "full" disk
     QTest::addColumn<QRect>("expected");    // crop rectangle; null: no crop
     QTest::addColumn<QString>("cutName");
     const QRect none;
-    QTest::newRow("300 dpi") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << false << false << QRect(30, 60, 300, 600)
+    QTest::newRow("300 dpi") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << false << "" << QRect(30, 60, 300, 600)
                              << "Image-cut.jpg";
-    QTest::newRow("RS4 family") << 300 << "Holmcrest.RS4-A02" << "jpg" << "" << false << false
+    QTest::newRow("RS4 family") << 300 << "Holmcrest.RS4-A02" << "jpg" << "" << false << ""
                                 << QRect(10, 20, 100, 200) << "Image-cut.jpg";
-    QTest::newRow("0 dpi counts as 200") << 0 << "Holmcrest.RUQ-A1" << "jpeg" << "" << false << false
+    QTest::newRow("0 dpi counts as 200") << 0 << "Holmcrest.RUQ-A1" << "jpeg" << "" << false << ""
                                          << QRect(20, 40, 200, 400) << "Image-cut.jpeg";
-    QTest::newRow("name taken") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "Image-cut.jpg" << false << false
+    QTest::newRow("name taken") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "Image-cut.jpg" << false << ""
                                 << QRect(30, 60, 300, 600) << "Image-cut_1.jpg";
-    QTest::newRow("tiff: no crop") << 300 << "Holmcrest.RUQ-A1" << "tif" << "" << false << false << none << "";
-    QTest::newRow("page does not load") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << true << false << none << "";
-    QTest::newRow("save fails") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << false << true << none << "";
+    QTest::newRow("tiff: no crop") << 300 << "Holmcrest.RUQ-A1" << "tif" << "" << false << "" << none << "";
+    QTest::newRow("page does not load") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << true << "" << none << "";
+    QTest::newRow("save fails") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << false << "missing" << none << "";
+    // a cut file small enough to stay in the write buffer until its commit:
+    // none of it reaches the full disk, and the scan must stay
+    QTest::newRow("disk full") << 300 << "Holmcrest.RS4-A02" << "jpg" << "" << false << "full" << none << "";
 }
 
 void tst_scanrun::crop()
@@ -649,9 +659,15 @@ void tst_scanrun::crop()
     QFETCH(QString, suffix);
     QFETCH(QString, occupied);
     QFETCH(bool, breakFirst);
-    QFETCH(bool, noFolder);
+    QFETCH(QString, folder);
     QFETCH(QRect, expected);
     QFETCH(QString, cutName);
+    if (folder == QLatin1String("full") && fulldisk::folder().isEmpty())
+        QSKIP("a full disk needs a tmpfs of this process's own");
+    const auto restore = qScopeGuard([folder] {
+        if (folder == QLatin1String("full"))
+            fulldisk::empty(fulldisk::folder());
+    });
     Env env;
     PromptRecorder prompts;
     MainWindow w;
@@ -672,8 +688,12 @@ void tst_scanrun::crop()
         QVERIFY(mwtest::writeFile(files.first(), "not a picture"));
     if (!occupied.isEmpty())
         QVERIFY(mwtest::writeFile(env.out + QLatin1Char('/') + occupied, "older"));
-    if (noFolder)
+    if (folder == QLatin1String("missing"))
         MainWindowProbe::outPutPath(w) = env.dir.filePath(QStringLiteral("missing"));
+    if (folder == QLatin1String("full")) {
+        MainWindowProbe::outPutPath(w) = fulldisk::folder();
+        QVERIFY(fulldisk::fill(fulldisk::folder()));
+    }
     w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(400, 700));
     QVERIFY(MainWindowProbe::isCutPic(w));
 
@@ -813,7 +833,8 @@ void tst_scanrun::testMode()
 
     ScanRunProbe::getOutPutFilePath(w, files);
 
-    // the test runs on a worker: its verdict window is the sign it ran
+    // the test runs on a worker: its verdict window is the sign it ran; a
+    // test that should not run would have been called once the workers idle
     const auto verdictShown = [] {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (qobject_cast<formScanTest*>(top) && top->isVisible())
@@ -822,6 +843,8 @@ void tst_scanrun::testMode()
     };
     if (runs)
         QTRY_VERIFY(verdictShown());
+    else
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCOMPARE(calls.size(), runs ? 1 : 0);
     if (runs) {
         QCOMPARE(calls.first().path, files.first());

@@ -6,6 +6,7 @@
 #include "formScanContiue.h"
 #include "formScanTips.h"
 #include "fakeusb.h"
+#include "fulldisk.h"
 #include "jivmfpclientwinusb.h"
 #include "picConvert/convertTools.h"
 #include "platform/processRunner.h"
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -139,6 +141,10 @@ QStringList linesOf(const QString& path)
 class tst_scansteering : public QObject
 {
     Q_OBJECT
+
+public:
+    // before QApplication and any thread: a small tmpfs of this process's own
+    static void initMain() { fulldisk::prepare(); }
 
 private slots:
     void initTestCase();
@@ -794,6 +800,9 @@ void tst_scansteering::joinKeepsSidesOnFailure_data()
     QTest::newRow("first side unreadable") << "first" << true;
     QTest::newRow("stale joined file, second unreadable") << "stale" << true;
     QTest::newRow("output folder missing") << "folder" << true;
+    // the joined file is small enough to stay in the write buffer until its
+    // commit: none of it reaches the full disk
+    QTest::newRow("disk full") << "full" << true;
 }
 
 // Whatever fails before the joined file is written, both sides stay on disk
@@ -802,13 +811,20 @@ void tst_scansteering::joinKeepsSidesOnFailure()
 {
     QFETCH(QString, failure);
     QFETCH(bool, returns);
+    const bool full = failure == QLatin1String("full");
+    if (full && fulldisk::folder().isEmpty())
+        QSKIP("a full disk needs a tmpfs of this process's own");
+    const auto restore = qScopeGuard([full] {
+        if (full)
+            fulldisk::empty(fulldisk::folder());
+    });
     Env env;
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, kSteerNet));
     const QString first = env.out + QStringLiteral("/A_1.jpeg");
     const QString second = env.out + QStringLiteral("/A_2.jpeg");
-    const QString joined = env.out + QStringLiteral("/A_2_idScan.jpeg");
+    const QString joined = (full ? fulldisk::folder() : env.out) + QStringLiteral("/A_2_idScan.jpeg");
     writeSide(first, QSize(160, 160), Qt::red, Qt::green);
     writeSide(second, QSize(160, 160), Qt::blue, Qt::yellow);
     if (failure == QLatin1String("second") || failure == QLatin1String("stale"))
@@ -819,6 +835,10 @@ void tst_scansteering::joinKeepsSidesOnFailure()
         writeSide(joined, QSize(16, 16), Qt::black, Qt::black);
     if (failure == QLatin1String("folder"))
         MainWindowProbe::outPutPath(w) = env.out + QStringLiteral("/gone");
+    if (full) {
+        MainWindowProbe::outPutPath(w) = fulldisk::folder();
+        QVERIFY(fulldisk::fill(fulldisk::folder()));
+    }
     const QVector<QString> listed =
         failure == QLatin1String("one page") ? QVector<QString>{second} : QVector<QString>{first, second};
     kyvCommon::saveScanFilePath(listed);
