@@ -22,6 +22,7 @@
 #include <QtTest>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
@@ -30,17 +31,36 @@ using namespace scanruntest;
 namespace {
 
 const char* const kHarnessVariable = "KORVO_QUIT_HARNESS";
+// Set: the harness closes its window once the first page is on disk, and the
+// close's "scanning" box stays open (a modal loop) until the program quits.
+const char* const kCloseFirstVariable = "KORVO_QUIT_HARNESS_CLOSE";
+const QByteArray kCloseBoxOpen = QByteArrayLiteral("close box open");
 const QString kQuitAddress = QStringLiteral("127.0.0.131");
 const QString kQuitDevice = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.131");
 constexpr quint16 kGetFileType = 0x0305;
 constexpr quint16 kScanCancelType = 0x0304;
 constexpr int kRunTimeoutMs = 60000;
 
+// A box that waits for its answer as a real one does, in a modal loop, which
+// the program's quit ends.
+QMessageBox::StandardButton boxOpenUntilQuit(const modalPrompt::Request& request)
+{
+    std::fprintf(stdout, "%s: %s\n", kCloseBoxOpen.constData(), qPrintable(request.text));
+    std::fflush(stdout);
+    QEventLoop loop;
+    QTimer::singleShot(kRunTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return QMessageBox::Ok;
+}
+
 // The child: a main window on the fake scanner that starts a scan at once.
 int runHarness(int argc, char** argv)
 {
     SingleApplication app(argc, argv);
     modalPrompt::installFromEnvironment();
+    const bool closeFirst = qEnvironmentVariableIsSet(kCloseFirstVariable);
+    if (closeFirst)
+        modalPrompt::setHook(boxOpenUntilQuit);
     if (app.isRunning())
         return 7;
     qRegisterMetaType<QVector<QString>>("QVector<QString>");
@@ -62,6 +82,16 @@ int runHarness(int argc, char** argv)
         if (!initWindow(w, kQuitDevice))
             return code;
         QTimer::singleShot(0, &w, [&w] { button(w, "btnScan")->click(); });
+        QTimer closer;
+        if (closeFirst) {
+            QObject::connect(&closer, &QTimer::timeout, &w, [&w, &closer, out] {
+                if (QDir(out).entryList(QDir::Files).isEmpty())
+                    return;
+                closer.stop();
+                w.close();
+            });
+            closer.start(50);
+        }
         code = appStartup::runMainWindow(app, w);
     }
     protocolClient::getInstance(QString())->shutdown();
@@ -70,7 +100,8 @@ int runHarness(int argc, char** argv)
 
 // A program started as a child with its own temporary location, prompts
 // answered through the hook.
-QProcessEnvironment childEnvironment(const QString& tmp, const QString& harnessDir, const QString& pathFirst)
+QProcessEnvironment childEnvironment(const QString& tmp, const QString& harnessDir, const QString& pathFirst,
+                                     bool closeFirst)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -84,6 +115,10 @@ QProcessEnvironment childEnvironment(const QString& tmp, const QString& harnessD
         env.insert(QLatin1String(kHarnessVariable), harnessDir);
     if (!pathFirst.isEmpty())
         env.insert(QStringLiteral("PATH"), pathFirst + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    if (closeFirst)
+        env.insert(QLatin1String(kCloseFirstVariable), QStringLiteral("1"));
+    else
+        env.remove(QLatin1String(kCloseFirstVariable));
     return env;
 }
 
@@ -91,8 +126,8 @@ class Child : public testutil::ChildProcess
 {
 public:
     Child(const QString& program, const QString& tmp, const QString& harnessDir = QString(),
-          const QString& pathFirst = QString())
-        : ChildProcess(program, childEnvironment(tmp, harnessDir, pathFirst), tmp, kRunTimeoutMs)
+          const QString& pathFirst = QString(), bool closeFirst = false)
+        : ChildProcess(program, childEnvironment(tmp, harnessDir, pathFirst, closeFirst), tmp, kRunTimeoutMs)
     {
     }
     // The exit code of a normal exit; -1 after a crash, a signal or a time-out.
@@ -193,11 +228,15 @@ void tst_quitroad::deliver(const QString& how, Child& child)
 void tst_quitroad::quitDuringScan_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("quit request") << "request";
-    QTest::newRow("second start") << "second start";
-    QTest::newRow("SIGTERM") << "SIGTERM";
-    QTest::newRow("SIGINT") << "SIGINT";
-    QTest::newRow("SIGHUP") << "SIGHUP";
+    QTest::addColumn<bool>("closeFirst");
+    QTest::newRow("quit request") << "request" << false;
+    QTest::newRow("second start") << "second start" << false;
+    QTest::newRow("SIGTERM") << "SIGTERM" << false;
+    QTest::newRow("SIGINT") << "SIGINT" << false;
+    QTest::newRow("SIGHUP") << "SIGHUP" << false;
+    // the user's close has its "scanning" box open when the quit comes
+    QTest::newRow("quit request, close box open") << "request" << true;
+    QTest::newRow("SIGTERM, close box open") << "SIGTERM" << true;
 }
 
 // A network scan has delivered its first page and waits for the second: the
@@ -206,6 +245,7 @@ void tst_quitroad::quitDuringScan_data()
 void tst_quitroad::quitDuringScan()
 {
     QFETCH(QString, how);
+    QFETCH(bool, closeFirst);
     const QByteArray page = FakeScanner::jpegPage(QSize(200, 280), 1);
     m_scanner->setRunningQueries(1);
     auto fileRequests = std::make_shared<std::atomic<int>>(0);
@@ -221,9 +261,11 @@ void tst_quitroad::quitDuringScan()
     const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
     QVERIFY(!harness.isEmpty());
     QTemporaryDir dir;
-    Child child(harness, m_tmp->path(), dir.path());
+    Child child(harness, m_tmp->path(), dir.path(), QString(), closeFirst);
     QVERIFY2(child.waitUntil([fileRequests] { return *fileRequests >= 2; }), child.out().constData());
     QVERIFY(!filesBelow(dir.filePath(QStringLiteral("out"))).isEmpty()); // the first page is on disk
+    if (closeFirst)
+        QVERIFY2(child.waitFor(kCloseBoxOpen), child.out().constData());
     deliver(how, child);
 
     QCOMPARE(child.exitCode(), 0);
