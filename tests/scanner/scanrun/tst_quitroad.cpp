@@ -169,10 +169,14 @@ private slots:
     void quitDuringScan();
     void quitWhileCloseWaits_data();
     void quitWhileCloseWaits();
+    void ignoredHangUpStaysIgnored();
 
 private:
     // path, linked under the name korvoScanner in a folder of its own
     QString linkedAsProgram(const QString& path, QTemporaryDir& folder);
+    // The built program in app, set to the fake scanner by hand entry, with a
+    // ping in bin that every address answers; empty when it cannot be.
+    QString installedOnFakeScanner(QTemporaryDir& app, QTemporaryDir& bin);
     // Delivers the quit as the row says; the child is its target.
     void deliver(const QString& how, Child& child);
 
@@ -202,6 +206,23 @@ QString tst_quitroad::linkedAsProgram(const QString& path, QTemporaryDir& folder
 {
     const QString exe = folder.filePath(QStringLiteral("korvoScanner"));
     if (::link(QFile::encodeName(path).constData(), QFile::encodeName(exe).constData()) != 0 && !QFile::copy(path, exe))
+        return QString();
+    return exe;
+}
+
+QString tst_quitroad::installedOnFakeScanner(QTemporaryDir& app, QTemporaryDir& bin)
+{
+    const QString exe = linkedAsProgram(QStringLiteral(KORVO_SCANNER_EXE), app);
+    const QByteArray ini = "[Log]\nLogManage=Yes\n[Language]\nUiShow=english\n"
+                           "[BroadCast]\nQueryRequest=Q\nQueryReponsePre=M1\n[LinuxUsb]\nVid=206D\nPids=0231&M1%\n"
+                           "[Devices]\ndeviceType=MANUALIP\nmanualIpDevice=\"net;XXX.RUQ-XXX.XXX;" +
+                           kQuitAddress.toUtf8() + "\"\n";
+    const QString built = QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath();
+    const QString ping = bin.filePath(QStringLiteral("ping"));
+    if (exe.isEmpty() || !testutil::writeFile(app.filePath(QStringLiteral("jivScanConfig.ini")), ini) ||
+        !QFile::copy(built + QStringLiteral("/jivScanSetDefault.ini"), app.filePath(QStringLiteral("jivScanSetDefault.ini"))) ||
+        !testutil::writeFile(ping, "#!/bin/sh\nexit 0\n") ||
+        !QFile::setPermissions(ping, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return QString();
     return exe;
 }
@@ -294,20 +315,9 @@ void tst_quitroad::quitWhileCloseWaits()
     m_scanner->dev.setReply(0x0006, FakeDevice::Script{FakeDevice::delay(2500)} +
                                         FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}"));
     QTemporaryDir app;
-    const QString exe = linkedAsProgram(QStringLiteral(KORVO_SCANNER_EXE), app);
-    QVERIFY(!exe.isEmpty());
-    const QByteArray ini = "[Log]\nLogManage=Yes\n[Language]\nUiShow=english\n"
-                           "[BroadCast]\nQueryRequest=Q\nQueryReponsePre=M1\n[LinuxUsb]\nVid=206D\nPids=0231&M1%\n"
-                           "[Devices]\ndeviceType=MANUALIP\nmanualIpDevice=\"net;XXX.RUQ-XXX.XXX;" +
-                           kQuitAddress.toUtf8() + "\"\n";
-    QVERIFY(testutil::writeFile(app.filePath(QStringLiteral("jivScanConfig.ini")), ini));
-    const QString built = QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath();
-    QVERIFY(QFile::copy(built + QStringLiteral("/jivScanSetDefault.ini"), app.filePath(QStringLiteral("jivScanSetDefault.ini"))));
-    // every address answers the ping
     QTemporaryDir bin;
-    QVERIFY(testutil::writeFile(bin.filePath(QStringLiteral("ping")), "#!/bin/sh\nexit 0\n"));
-    QVERIFY(QFile::setPermissions(bin.filePath(QStringLiteral("ping")),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString exe = installedOnFakeScanner(app, bin);
+    QVERIFY(!exe.isEmpty());
 
     Child child(exe, m_tmp->path(), QString(), bin.path());
     QVERIFY2(child.waitFor("main ui init finish"), child.out().constData());
@@ -320,6 +330,34 @@ void tst_quitroad::quitWhileCloseWaits()
     QVERIFY2(child.out().contains("exit MainWindow"), child.out().constData());
     m_scanner->dev.setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\","
                                                               "\"PlatenSource\":\"A4\",\"FeederSource\":\"A4\"}"));
+}
+
+// Started with SIGHUP ignored (nohup, a background job), the program leaves it
+// so: a hang-up changes nothing, and the SIGTERM sent after it ends the run.
+void tst_quitroad::ignoredHangUpStaysIgnored()
+{
+    QTemporaryDir app;
+    QTemporaryDir bin;
+    const QString exe = installedOnFakeScanner(app, bin);
+    QVERIFY(!exe.isEmpty());
+
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    QCOMPARE(::sigaction(SIGHUP, &ignore, &before), 0);
+    Child child(exe, m_tmp->path(), QString(), bin.path()); // inherits the ignored hang-up
+    QCOMPARE(::sigaction(SIGHUP, &before, nullptr), 0);
+    QVERIFY2(child.waitFor("main ui init finish"), child.out().constData());
+
+    const pid_t pid = pid_t(child.process().processId());
+    QCOMPARE(::kill(pid, SIGHUP), 0);
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QCOMPARE(child.exitCode(), 0);
+    // the SIGTERM was taken, the hang-up never reached the program
+    const QString out = QString::fromUtf8(child.out());
+    QVERIFY2(out.contains(QStringLiteral("quit requested by signal 15")), child.out().constData());
+    QVERIFY2(!out.contains(QRegularExpression(QStringLiteral("by signal 1\\b"))), child.out().constData());
 }
 
 int main(int argc, char** argv)
