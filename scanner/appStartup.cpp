@@ -144,7 +144,16 @@ int runMainWindow(SingleApplication& app, MainWindow& window)
         return 0;
     window.show();
     const int code = QApplication::exec();
-    return app.isQuitRequested() ? 0 : code;
+    if (!app.isQuitRequested())
+        return code;
+    // The request came while a close of the window waited in its own box, so
+    // the window could not close then; it closes now that the event loops
+    // work again (after the quit they would end at once).
+    if (window.isVisible()) {
+        KLOG_WARN("quit requested while the window's close was under way, close it now");
+        window.closeOnQuitRequest();
+    }
+    return 0;
 }
 
 } // namespace appStartup

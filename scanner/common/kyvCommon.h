@@ -147,6 +147,8 @@ public:
     static bool isPingOk(const QString& address);
     static void wakeOnLAN(const QString& mac);
     static int getRandom(int low, int high);
+    // Waits ms while events flow; while the application quits (no event loop
+    // runs any more) the time still passes, without events.
     static void sleepMs(int ms);
 
     // File helpers

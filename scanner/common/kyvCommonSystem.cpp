@@ -8,11 +8,13 @@
 #include "platform/sysinfo.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTime>
 #include <QTimer>
 #include <QUdpSocket>
@@ -236,8 +238,19 @@ int kyvCommon::getRandom(int low, int high)
 
 void kyvCommon::sleepMs(int ms)
 {
-    QEventLoop loop;
     // a timer refuses a negative time and the loop would never end
-    QTimer::singleShot(qMax(0, ms), &loop, &QEventLoop::quit);
+    const int wait = qMax(0, ms);
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(wait);
     loop.exec();
+    // While the application quits, every event loop ends at once: the rest of
+    // the time passes without events, so a polling caller does not spin.
+    const qint64 left = wait - waited.elapsed();
+    if (timer.isActive() && left > 0)
+        QThread::msleep(ulong(left));
 }

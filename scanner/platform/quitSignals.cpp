@@ -44,12 +44,16 @@ quitSignals::quitSignals(QObject* parent)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : kSignals) {
+        // A signal the starter ignores (nohup, a background job) stays ignored.
+        struct sigaction old {};
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
         if (::sigaction(signal, &action, nullptr) != 0) {
-            for (int s : kSignals)
-                ::signal(s, SIG_DFL);
+            restoreDefaults();
             closePipe();
             return;
         }
+        m_watched.append(signal);
     }
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &quitSignals::readPending);
@@ -59,10 +63,16 @@ quitSignals::~quitSignals()
 {
     if (!m_notifier)
         return;
-    for (int signal : kSignals)
-        ::signal(signal, SIG_DFL);
+    restoreDefaults();
     delete m_notifier;
     closePipe();
+}
+
+void quitSignals::restoreDefaults()
+{
+    for (int signal : qAsConst(m_watched))
+        ::signal(signal, SIG_DFL);
+    m_watched.clear();
 }
 
 void quitSignals::readPending()

@@ -3,9 +3,12 @@
 // manager, SIGINT from Ctrl+C in a terminal, SIGHUP when the terminal goes),
 // handed to the event loop: the handler only writes the signal's number into a
 // pipe, and a socket notifier reads it on the GUI thread and emits received().
-// One watcher at a time; its destruction restores the default handlers.
+// A signal already ignored when the watcher is made (nohup, a background job)
+// stays ignored. One watcher at a time; its destruction restores the default
+// handlers of the signals it watched.
 
 #include <QObject>
+#include <QVector>
 
 class QSocketNotifier;
 
@@ -28,8 +31,10 @@ signals:
 
 private:
     void readPending();
+    void restoreDefaults();
 
     QSocketNotifier* m_notifier = nullptr;
+    QVector<int> m_watched;
 };
 
 } // namespace platform

@@ -83,6 +83,7 @@ private slots:
     void randomStaysInRange();
     void sleepKeepsEventsFlowing();
     void sleepWithNegativeTimeReturns();
+    void sleepWhileTheApplicationQuits();
     void stateSurvivesConcurrentAccess();
     void cleanup();
 };
@@ -729,6 +730,22 @@ void tst_kyvcommon::sleepWithNegativeTimeReturns()
         worker->wait();
     }
     QVERIFY(returned);
+}
+
+// After the quit every event loop ends at once: the wait still takes its
+// time, so a polling loop around it keeps its pace instead of spinning.
+void tst_kyvcommon::sleepWhileTheApplicationQuits()
+{
+    qint64 waited = -1;
+    QTimer::singleShot(0, this, [&waited]() {
+        QCoreApplication::quit();
+        QElapsedTimer timer;
+        timer.start();
+        kyvCommon::sleepMs(100);
+        waited = timer.elapsed();
+    });
+    QCoreApplication::exec();
+    QVERIFY2(waited >= 100, qPrintable(QString::number(waited)));
 }
 
 // Workers read while the GUI thread writes; every read sees a whole value.

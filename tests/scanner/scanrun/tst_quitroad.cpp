@@ -22,6 +22,7 @@
 #include <QtTest>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
@@ -30,17 +31,36 @@ using namespace scanruntest;
 namespace {
 
 const char* const kHarnessVariable = "KORVO_QUIT_HARNESS";
+// Set: the harness closes its window once the first page is on disk, and the
+// close's "scanning" box stays open (a modal loop) until the program quits.
+const char* const kCloseFirstVariable = "KORVO_QUIT_HARNESS_CLOSE";
+const QByteArray kCloseBoxOpen = QByteArrayLiteral("close box open");
 const QString kQuitAddress = QStringLiteral("127.0.0.131");
 const QString kQuitDevice = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.131");
 constexpr quint16 kGetFileType = 0x0305;
 constexpr quint16 kScanCancelType = 0x0304;
 constexpr int kRunTimeoutMs = 60000;
 
+// A box that waits for its answer as a real one does, in a modal loop, which
+// the program's quit ends.
+QMessageBox::StandardButton boxOpenUntilQuit(const modalPrompt::Request& request)
+{
+    std::fprintf(stdout, "%s: %s\n", kCloseBoxOpen.constData(), qPrintable(request.text));
+    std::fflush(stdout);
+    QEventLoop loop;
+    QTimer::singleShot(kRunTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return QMessageBox::Ok;
+}
+
 // The child: a main window on the fake scanner that starts a scan at once.
 int runHarness(int argc, char** argv)
 {
     SingleApplication app(argc, argv);
     modalPrompt::installFromEnvironment();
+    const bool closeFirst = qEnvironmentVariableIsSet(kCloseFirstVariable);
+    if (closeFirst)
+        modalPrompt::setHook(boxOpenUntilQuit);
     if (app.isRunning())
         return 7;
     qRegisterMetaType<QVector<QString>>("QVector<QString>");
@@ -62,6 +82,16 @@ int runHarness(int argc, char** argv)
         if (!initWindow(w, kQuitDevice))
             return code;
         QTimer::singleShot(0, &w, [&w] { button(w, "btnScan")->click(); });
+        QTimer closer;
+        if (closeFirst) {
+            QObject::connect(&closer, &QTimer::timeout, &w, [&w, &closer, out] {
+                if (QDir(out).entryList(QDir::Files).isEmpty())
+                    return;
+                closer.stop();
+                w.close();
+            });
+            closer.start(50);
+        }
         code = appStartup::runMainWindow(app, w);
     }
     protocolClient::getInstance(QString())->shutdown();
@@ -70,7 +100,8 @@ int runHarness(int argc, char** argv)
 
 // A program started as a child with its own temporary location, prompts
 // answered through the hook.
-QProcessEnvironment childEnvironment(const QString& tmp, const QString& harnessDir, const QString& pathFirst)
+QProcessEnvironment childEnvironment(const QString& tmp, const QString& harnessDir, const QString& pathFirst,
+                                     bool closeFirst)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -84,6 +115,10 @@ QProcessEnvironment childEnvironment(const QString& tmp, const QString& harnessD
         env.insert(QLatin1String(kHarnessVariable), harnessDir);
     if (!pathFirst.isEmpty())
         env.insert(QStringLiteral("PATH"), pathFirst + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    if (closeFirst)
+        env.insert(QLatin1String(kCloseFirstVariable), QStringLiteral("1"));
+    else
+        env.remove(QLatin1String(kCloseFirstVariable));
     return env;
 }
 
@@ -91,8 +126,8 @@ class Child : public testutil::ChildProcess
 {
 public:
     Child(const QString& program, const QString& tmp, const QString& harnessDir = QString(),
-          const QString& pathFirst = QString())
-        : ChildProcess(program, childEnvironment(tmp, harnessDir, pathFirst), tmp, kRunTimeoutMs)
+          const QString& pathFirst = QString(), bool closeFirst = false)
+        : ChildProcess(program, childEnvironment(tmp, harnessDir, pathFirst, closeFirst), tmp, kRunTimeoutMs)
     {
     }
     // The exit code of a normal exit; -1 after a crash, a signal or a time-out.
@@ -134,10 +169,14 @@ private slots:
     void quitDuringScan();
     void quitWhileCloseWaits_data();
     void quitWhileCloseWaits();
+    void ignoredHangUpStaysIgnored();
 
 private:
     // path, linked under the name korvoScanner in a folder of its own
     QString linkedAsProgram(const QString& path, QTemporaryDir& folder);
+    // The built program in app, set to the fake scanner by hand entry, with a
+    // ping in bin that every address answers; empty when it cannot be.
+    QString installedOnFakeScanner(QTemporaryDir& app, QTemporaryDir& bin);
     // Delivers the quit as the row says; the child is its target.
     void deliver(const QString& how, Child& child);
 
@@ -171,6 +210,23 @@ QString tst_quitroad::linkedAsProgram(const QString& path, QTemporaryDir& folder
     return exe;
 }
 
+QString tst_quitroad::installedOnFakeScanner(QTemporaryDir& app, QTemporaryDir& bin)
+{
+    const QString exe = linkedAsProgram(QStringLiteral(KORVO_SCANNER_EXE), app);
+    const QByteArray ini = "[Log]\nLogManage=Yes\n[Language]\nUiShow=english\n"
+                           "[BroadCast]\nQueryRequest=Q\nQueryReponsePre=M1\n[LinuxUsb]\nVid=206D\nPids=0231&M1%\n"
+                           "[Devices]\ndeviceType=MANUALIP\nmanualIpDevice=\"net;XXX.RUQ-XXX.XXX;" +
+                           kQuitAddress.toUtf8() + "\"\n";
+    const QString built = QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath();
+    const QString ping = bin.filePath(QStringLiteral("ping"));
+    if (exe.isEmpty() || !testutil::writeFile(app.filePath(QStringLiteral("jivScanConfig.ini")), ini) ||
+        !QFile::copy(built + QStringLiteral("/jivScanSetDefault.ini"), app.filePath(QStringLiteral("jivScanSetDefault.ini"))) ||
+        !testutil::writeFile(ping, "#!/bin/sh\nexit 0\n") ||
+        !QFile::setPermissions(ping, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return QString();
+    return exe;
+}
+
 void tst_quitroad::deliver(const QString& how, Child& child)
 {
     if (how == QLatin1String("request")) {
@@ -193,11 +249,15 @@ void tst_quitroad::deliver(const QString& how, Child& child)
 void tst_quitroad::quitDuringScan_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("quit request") << "request";
-    QTest::newRow("second start") << "second start";
-    QTest::newRow("SIGTERM") << "SIGTERM";
-    QTest::newRow("SIGINT") << "SIGINT";
-    QTest::newRow("SIGHUP") << "SIGHUP";
+    QTest::addColumn<bool>("closeFirst");
+    QTest::newRow("quit request") << "request" << false;
+    QTest::newRow("second start") << "second start" << false;
+    QTest::newRow("SIGTERM") << "SIGTERM" << false;
+    QTest::newRow("SIGINT") << "SIGINT" << false;
+    QTest::newRow("SIGHUP") << "SIGHUP" << false;
+    // the user's close has its "scanning" box open when the quit comes
+    QTest::newRow("quit request, close box open") << "request" << true;
+    QTest::newRow("SIGTERM, close box open") << "SIGTERM" << true;
 }
 
 // A network scan has delivered its first page and waits for the second: the
@@ -206,6 +266,7 @@ void tst_quitroad::quitDuringScan_data()
 void tst_quitroad::quitDuringScan()
 {
     QFETCH(QString, how);
+    QFETCH(bool, closeFirst);
     const QByteArray page = FakeScanner::jpegPage(QSize(200, 280), 1);
     m_scanner->setRunningQueries(1);
     auto fileRequests = std::make_shared<std::atomic<int>>(0);
@@ -221,9 +282,11 @@ void tst_quitroad::quitDuringScan()
     const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
     QVERIFY(!harness.isEmpty());
     QTemporaryDir dir;
-    Child child(harness, m_tmp->path(), dir.path());
+    Child child(harness, m_tmp->path(), dir.path(), QString(), closeFirst);
     QVERIFY2(child.waitUntil([fileRequests] { return *fileRequests >= 2; }), child.out().constData());
     QVERIFY(!filesBelow(dir.filePath(QStringLiteral("out"))).isEmpty()); // the first page is on disk
+    if (closeFirst)
+        QVERIFY2(child.waitFor(kCloseBoxOpen), child.out().constData());
     deliver(how, child);
 
     QCOMPARE(child.exitCode(), 0);
@@ -252,20 +315,9 @@ void tst_quitroad::quitWhileCloseWaits()
     m_scanner->dev.setReply(0x0006, FakeDevice::Script{FakeDevice::delay(2500)} +
                                         FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}"));
     QTemporaryDir app;
-    const QString exe = linkedAsProgram(QStringLiteral(KORVO_SCANNER_EXE), app);
-    QVERIFY(!exe.isEmpty());
-    const QByteArray ini = "[Log]\nLogManage=Yes\n[Language]\nUiShow=english\n"
-                           "[BroadCast]\nQueryRequest=Q\nQueryReponsePre=M1\n[LinuxUsb]\nVid=206D\nPids=0231&M1%\n"
-                           "[Devices]\ndeviceType=MANUALIP\nmanualIpDevice=\"net;XXX.RUQ-XXX.XXX;" +
-                           kQuitAddress.toUtf8() + "\"\n";
-    QVERIFY(testutil::writeFile(app.filePath(QStringLiteral("jivScanConfig.ini")), ini));
-    const QString built = QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath();
-    QVERIFY(QFile::copy(built + QStringLiteral("/jivScanSetDefault.ini"), app.filePath(QStringLiteral("jivScanSetDefault.ini"))));
-    // every address answers the ping
     QTemporaryDir bin;
-    QVERIFY(testutil::writeFile(bin.filePath(QStringLiteral("ping")), "#!/bin/sh\nexit 0\n"));
-    QVERIFY(QFile::setPermissions(bin.filePath(QStringLiteral("ping")),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString exe = installedOnFakeScanner(app, bin);
+    QVERIFY(!exe.isEmpty());
 
     Child child(exe, m_tmp->path(), QString(), bin.path());
     QVERIFY2(child.waitFor("main ui init finish"), child.out().constData());
@@ -278,6 +330,34 @@ void tst_quitroad::quitWhileCloseWaits()
     QVERIFY2(child.out().contains("exit MainWindow"), child.out().constData());
     m_scanner->dev.setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\","
                                                               "\"PlatenSource\":\"A4\",\"FeederSource\":\"A4\"}"));
+}
+
+// Started with SIGHUP ignored (nohup, a background job), the program leaves it
+// so: a hang-up changes nothing, and the SIGTERM sent after it ends the run.
+void tst_quitroad::ignoredHangUpStaysIgnored()
+{
+    QTemporaryDir app;
+    QTemporaryDir bin;
+    const QString exe = installedOnFakeScanner(app, bin);
+    QVERIFY(!exe.isEmpty());
+
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    QCOMPARE(::sigaction(SIGHUP, &ignore, &before), 0);
+    Child child(exe, m_tmp->path(), QString(), bin.path()); // inherits the ignored hang-up
+    QCOMPARE(::sigaction(SIGHUP, &before, nullptr), 0);
+    QVERIFY2(child.waitFor("main ui init finish"), child.out().constData());
+
+    const pid_t pid = pid_t(child.process().processId());
+    QCOMPARE(::kill(pid, SIGHUP), 0);
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QCOMPARE(child.exitCode(), 0);
+    // the SIGTERM was taken, the hang-up never reached the program
+    const QString out = QString::fromUtf8(child.out());
+    QVERIFY2(out.contains(QStringLiteral("quit requested by signal 15")), child.out().constData());
+    QVERIFY2(!out.contains(QRegularExpression(QStringLiteral("by signal 1\\b"))), child.out().constData());
 }
 
 int main(int argc, char** argv)

@@ -30,6 +30,9 @@ inline bool writeStandInPing(const QString& folder)
     const QString ping = folder + "/ping";
     return writeFile(ping, "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/calls\"\n"
                            "case \"$*\" in *127.0.0.9*) echo '64 bytes from 127.0.0.9: ttl=64 time=0.1 ms'; exit 0;; "
+                           // 127.0.0.66 answers nothing until the test lets it go (at most 30 s)
+                           "*127.0.0.66*) i=0; while [ ! -e \"$(dirname \"$0\")/release\" ] && [ $i -lt 600 ]; "
+                           "do sleep 0.05; i=$((i+1)); done; exit 1;; "
                            "esac\nexit 1\n") &&
            QFile::setPermissions(ping, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

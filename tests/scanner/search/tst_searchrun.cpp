@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <csignal>
 #include <cstring>
 #include <net/if.h>
 #include <sched.h>
@@ -77,6 +78,8 @@ public:
         }
     }
     QByteArray pingCalls() const { return readFile(m_bin.filePath("calls")); }
+    // Lets the stand-in ping of 127.0.0.66 end.
+    void releasePing() const { writeFile(m_bin.filePath("release"), QByteArray()); }
     // Asks the running program to quit as a second start would.
     bool askToQuit() const
     {
@@ -139,6 +142,7 @@ private slots:
     void resultCodes_data();
     void resultCodes();
     void quitRequestEndsSearch();
+    void signalDuringRememberedCheck();
     void replyNamingAnAddressIsDropped();
     void defaultDestinationsFindResponder();
 };
@@ -296,6 +300,39 @@ void tst_searchrun::quitRequestEndsSearch()
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first->exitCode(), 0);
     QVERIFY2(out.contains("application quits, search stopped"), out.constData());
+    QVERIFY(!out.contains(mainWindowUp));
+}
+
+// SIGTERM while the search waits for the ping of a remembered device: the
+// wait keeps its pace until the ping ends (no spinning loop that floods the
+// log and the memory), then the program ends with 0.
+void tst_searchrun::signalDuringRememberedCheck()
+{
+    Program program(iniFor("english", requiredKeys + "[Devices]\ndeviceType=\ndevice1=Holmcrest.RUQ-A1&127.0.0.66\n"),
+                    QStringLiteral("Cancel"));
+    QProcess* p = program.start();
+    QByteArray out;
+    QByteArray err;
+    const QByteArray waitLine = "sleep wait ping finish";
+    QVERIFY2(waitForOutput(p, waitLine, &out, &err), out.constData());
+    QCOMPARE(::kill(pid_t(p->processId()), SIGTERM), 0);
+    QVERIFY2(waitForOutput(p, "quit requested by signal", &out, &err), out.constData());
+    // three more steps of the wait have passed
+    const int before = out.mid(out.indexOf("quit requested by signal")).count(waitLine);
+    QElapsedTimer timer;
+    timer.start();
+    while (out.mid(out.indexOf("quit requested by signal")).count(waitLine) < before + 3 &&
+           p->state() != QProcess::NotRunning && timer.elapsed() < kRunTimeoutMs) {
+        p->waitForReadyRead(200);
+        out += p->readAllStandardOutput();
+    }
+    program.releasePing();
+    QVERIFY(p->waitForFinished(kRunTimeoutMs));
+    out += p->readAllStandardOutput();
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+    const int afterQuit = out.mid(out.indexOf("quit requested by signal")).count(waitLine);
+    QVERIFY2(afterQuit < 50, qPrintable(QString::number(afterQuit)));
     QVERIFY(!out.contains(mainWindowUp));
 }
 
