@@ -5,6 +5,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/waitOnWorker.h"
@@ -43,7 +44,7 @@ bool writeCroppedPicture(const QString& source, const QRect& rect, const QString
     // Areas outside the picture come out filled with zeros.
     if (!picture.copy(rect).save(&file, "jpg", 100))
         return false;
-    return file.commit();
+    return commitWhole(file);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/outputTexts.h"
+#include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "formCacelScan.h"
 #include "formScanContiue.h"
@@ -203,7 +204,7 @@ bool MainWindow::idScanjpgCovert()
             painter.drawImage(0, secondImage.height() / 2, secondTop);
         }
         QSaveFile file(joined);
-        saved = file.open(QIODevice::WriteOnly) && canvas.save(&file, "JPEG", 50) && file.commit();
+        saved = file.open(QIODevice::WriteOnly) && canvas.save(&file, "JPEG", 50) && commitWhole(file);
     }
     KLOG_INFO("id scan get new file {}", saved);
     KLOG_INFO("id scan file full path is {}", joined);

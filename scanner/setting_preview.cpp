@@ -5,6 +5,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "platform/sysinfo.h"
 #include "protocol/protocolclient.h"
@@ -328,7 +329,7 @@ void setting::saveROIImage()
         return;
     QSaveFile file(name);
     if (file.open(QIODevice::WriteOnly) && cut.save(&file, "jpg", 100))
-        file.commit();
+        commitWhole(file);
 }
 
 // --- Crop-area editor (no event is routed to it) -------------------------------------

@@ -625,21 +625,23 @@ void tst_scanrun::crop_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("occupied"); // a file already under this name
     QTest::addColumn<bool>("breakFirst");   // the first page does not load
-    QTest::addColumn<bool>("noFolder");     // the output folder is missing
+    QTest::addColumn<QString>("outFolder"); // "missing", "full" (a disk with no room left) or as set up
     QTest::addColumn<QRect>("expected");    // crop rectangle; null: no crop
     QTest::addColumn<QString>("cutName");
     const QRect none;
-    QTest::newRow("300 dpi") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << false << false << QRect(30, 60, 300, 600)
+    QTest::newRow("300 dpi") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << false << "" << QRect(30, 60, 300, 600)
                              << "Image-cut.jpg";
-    QTest::newRow("RS4 family") << 300 << "Holmcrest.RS4-A02" << "jpg" << "" << false << false
+    QTest::newRow("RS4 family") << 300 << "Holmcrest.RS4-A02" << "jpg" << "" << false << ""
                                 << QRect(10, 20, 100, 200) << "Image-cut.jpg";
-    QTest::newRow("0 dpi counts as 200") << 0 << "Holmcrest.RUQ-A1" << "jpeg" << "" << false << false
+    QTest::newRow("0 dpi counts as 200") << 0 << "Holmcrest.RUQ-A1" << "jpeg" << "" << false << ""
                                          << QRect(20, 40, 200, 400) << "Image-cut.jpeg";
-    QTest::newRow("name taken") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "Image-cut.jpg" << false << false
+    QTest::newRow("name taken") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "Image-cut.jpg" << false << ""
                                 << QRect(30, 60, 300, 600) << "Image-cut_1.jpg";
-    QTest::newRow("tiff: no crop") << 300 << "Holmcrest.RUQ-A1" << "tif" << "" << false << false << none << "";
-    QTest::newRow("page does not load") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << true << false << none << "";
-    QTest::newRow("save fails") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << false << true << none << "";
+    QTest::newRow("tiff: no crop") << 300 << "Holmcrest.RUQ-A1" << "tif" << "" << false << "" << none << "";
+    QTest::newRow("page does not load") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << true << "" << none << "";
+    QTest::newRow("save fails") << 300 << "Holmcrest.RUQ-A1" << "jpg" << "" << false << "missing" << none << "";
+    // a cut small enough to stay in the writer's buffer until the commit
+    QTest::newRow("disk full") << 300 << "Holmcrest.RS4-A02" << "jpg" << "" << false << "full" << none << "";
 }
 
 void tst_scanrun::crop()
@@ -649,7 +651,7 @@ void tst_scanrun::crop()
     QFETCH(QString, suffix);
     QFETCH(QString, occupied);
     QFETCH(bool, breakFirst);
-    QFETCH(bool, noFolder);
+    QFETCH(QString, outFolder);
     QFETCH(QRect, expected);
     QFETCH(QString, cutName);
     Env env;
@@ -672,8 +674,16 @@ void tst_scanrun::crop()
         QVERIFY(mwtest::writeFile(files.first(), "not a picture"));
     if (!occupied.isEmpty())
         QVERIFY(mwtest::writeFile(env.out + QLatin1Char('/') + occupied, "older"));
-    if (noFolder)
+    if (outFolder == QLatin1String("missing"))
         MainWindowProbe::outPutPath(w) = env.dir.filePath(QStringLiteral("missing"));
+    // one page of disk, taken by a file of the user's
+    std::unique_ptr<testmounts::Tmpfs> disk;
+    if (outFolder == QLatin1String("full")) {
+        disk.reset(new testmounts::Tmpfs(env.out, 4096));
+        if (!disk->mounted())
+            QSKIP("a small disk needs root");
+        QVERIFY(mwtest::writeFile(env.out + QStringLiteral("/users.txt"), QByteArray(4096, 'u')));
+    }
     w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(400, 700));
     QVERIFY(MainWindowProbe::isCutPic(w));
 
@@ -686,6 +696,7 @@ void tst_scanrun::crop()
         QCOMPARE(MainWindowProbe::vecFilePath(w), files);
         QVERIFY(QFile::exists(files.first()));
         QCOMPARE(QDir(env.out).entryList({QStringLiteral("*-cut*")}, QDir::Files), QStringList());
+        QVERIFY(QImage(files.first()).size() == QSize(400, 700) || breakFirst);
         return;
     }
     const QString cut = env.out + QLatin1Char('/') + cutName;
