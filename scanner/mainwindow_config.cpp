@@ -4,6 +4,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "mainwindowRules.h"
 #include "protocol/appconfig.h"
@@ -158,7 +159,7 @@ bool saveTemplate(const QString& path, const JivScannerParam& param)
         return false;
     const QByteArray bytes = in.readAll();
     QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && commitWhole(out);
 }
 
 // A folder counts as writable when a new file can be made in it; the probe has

@@ -315,7 +315,11 @@ bool MainWindow::bThreadDoCovertPic()
     }
     kyvCommon::coverFileToPath(m_vecFilePath, tmp, true);
     const QFileInfo selected(m_outPutPath + QLatin1Char('/') + m_store.listPreImagesNames.value(m_curPicIndex));
-    const QString base = selected.absolutePath() + QLatin1Char('/') + selected.baseName();
+    // The entry's whole name up to its suffix; never over another file.
+    const auto destinationFor = [&selected](const char* suffix) {
+        return convertTools::freeFilePath(selected.absolutePath(), selected.completeBaseName(),
+                                          QLatin1String(suffix));
+    };
     // One argument, expanded by ImageMagick itself.
     const QString pattern = tmp + QStringLiteral("/*.jpeg");
     const QString format = m_scanParamEn ? m_scanParamEn->FileFormat : QString();
@@ -329,12 +333,12 @@ bool MainWindow::bThreadDoCovertPic()
                                 QStringLiteral("-resize"), QStringLiteral("200%"), QStringLiteral("-quality"),
                                 QStringLiteral("50%"), pattern};
     } else if (format == QLatin1String("tif") || format == QLatin1String("tiff")) {
-        destination = base + QStringLiteral(".tif");
+        destination = destinationFor("tif");
         arguments = QStringList{pattern, QStringLiteral("-resize"), QStringLiteral("200%"), QStringLiteral("-quality"),
                                 QStringLiteral("30%"), QStringLiteral("-compress"), QStringLiteral("jpeg"),
                                 convertTools::escapePercent(destination)};
     } else {
-        destination = base + QStringLiteral(".pdf");
+        destination = destinationFor("pdf");
         arguments = QStringList{pattern, QStringLiteral("-resize"), QStringLiteral("200%"), QStringLiteral("-density"),
                                 QStringLiteral("1200"), QStringLiteral("-quality"), QStringLiteral("30%"),
                                 convertTools::escapePercent(destination)};

@@ -32,6 +32,7 @@
 
 class QAction;
 class QComboBox;
+class QFutureWatcherBase;
 class QMenu;
 class QMouseEvent;
 class Ui_setting;
@@ -235,6 +236,10 @@ private:
     // picture) changes nothing.
     settingPreviewRules::Fit fitPicture(const QImage& image, const QLabel* label, QPixmap* out);
     void waitForPreScanFinish(const QFuture<QVector<QString>>& future);
+    // A preview that got no answer in time: its job is interrupted now and
+    // again until it has ended (as the watcher sees it).
+    void interruptPreScanUntilItEnds(QFutureWatcherBase* watcher);
+    static constexpr int kPreScanInterruptMs = 200;
     // The job's end on the GUI thread: result stored and shown.
     void preScanFinished(const QVector<QString>& files, int resultCount);
     // On closing during a preview: the record goes when the job has ended.

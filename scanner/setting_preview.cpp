@@ -5,6 +5,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "platform/sysinfo.h"
 #include "protocol/protocolclient.h"
@@ -117,8 +118,9 @@ void setting::waitForPreScanFinish(const QFuture<QVector<QString>>& future)
     // wait ends then too, and nothing after it touches the window.
     connect(watcher, &QObject::destroyed, &loop, &QEventLoop::quit);
     // A device that takes the link and never answers: the wait ends within the
-    // exchange time-out and the user is told; the watcher still takes the
-    // job's end (the buttons come back then).
+    // exchange time-out, the job's exchange is interrupted so that the job
+    // ends too, and the user is told; the watcher still takes the job's end
+    // (the buttons come back then).
     const int deadlineMs =
         m_previewDeadlineMs > 0 ? m_previewDeadlineMs : settingPreviewRules::answerDeadlineMs(m_bIsRS4);
     bool unanswered = false;
@@ -132,10 +134,29 @@ void setting::waitForPreScanFinish(const QFuture<QVector<QString>>& future)
     deadline.start(deadlineMs);
     watcher->setFuture(future);
     const QPointer<setting> self(this);
+    const QPointer<PreScanWatcher> watcherRef(watcher);
     loop.exec();
     KLOG_INFO("pre scan finish event loop exit......");
+    if (unanswered && watcherRef)
+        interruptPreScanUntilItEnds(watcherRef);
     if (unanswered && self)
         modalPrompt::warning(this, m_strWarnTitle, m_strPreviewNoAnswer, QMessageBox::Ok);
+}
+
+void setting::interruptPreScanUntilItEnds(QFutureWatcherBase* watcher)
+{
+    // Only a scan procedure that runs is reached: until the job has ended, the
+    // interrupt is repeated, so that one the job starts later is ended too.
+    // The timer goes with the watcher, when the job's end is taken.
+    auto interrupt = [watcher] {
+        protocolClient* client = protocolClient::existingInstance();
+        if (client && !watcher->isFinished())
+            client->interruptScanJob();
+    };
+    auto* again = new QTimer(watcher);
+    connect(again, &QTimer::timeout, watcher, interrupt);
+    again->start(kPreScanInterruptMs);
+    interrupt();
 }
 
 void setting::preScanFinished(const QVector<QString>& files, int resultCount)
@@ -328,7 +349,7 @@ void setting::saveROIImage()
         return;
     QSaveFile file(name);
     if (file.open(QIODevice::WriteOnly) && cut.save(&file, "jpg", 100))
-        file.commit();
+        commitWhole(file);
 }
 
 // --- Crop-area editor (no event is routed to it) -------------------------------------

@@ -2,6 +2,7 @@
 
 #include "common/kyvCommon.h"
 
+#include "common/saveFile.h"
 #include "common/scanlog.h"
 
 #include <QDebug>
@@ -63,11 +64,12 @@ bool replaceCopy(const QString& src, const QString& target)
             out.cancelWriting();
             return false;
         }
-        return out.commit();
+        return commitWhole(out);
     }
     // A save file writes through a link; the link itself is replaced instead.
     QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.copy-XXXXXX"));
-    if (!out.open() || !copyData(in, out) || !out.flush())
+    // all bytes on the disk before the rename, as commitWhole does
+    if (!out.open() || !copyData(in, out) || !out.flush() || ::fsync(out.handle()) != 0)
         return false;
     out.setPermissions(in.permissions());
     if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)

@@ -1,5 +1,6 @@
 #include "picConvert/convertTools.h"
 
+#include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "jivprivatefolder.h"
 #include "platform/processRunner.h"
@@ -128,7 +129,7 @@ QProcessEnvironment magickEnvironment(const QString& tmpFolder, const QString& s
         return QProcessEnvironment();
     QSaveFile policy(dir + QStringLiteral("/policy.xml"));
     if (!policy.open(QIODevice::WriteOnly) || policy.write(kMagickPolicy) != qint64(sizeof(kMagickPolicy) - 1) ||
-        !policy.commit()) {
+        !commitWhole(policy)) {
         if (error)
             *error = QStringLiteral("cannot write %1/policy.xml").arg(dir);
         return QProcessEnvironment();
@@ -235,7 +236,7 @@ bool copyReplacing(const QString& src, const QString& dst)
             return false;
         }
     }
-    return out.commit();
+    return commitWhole(out);
 }
 
 bool moveReplacing(const QString& src, const QString& dst)

@@ -2,6 +2,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
@@ -44,7 +45,7 @@ bool saveImage(const QImage& image, const QString& path, const char* format, int
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitWhole(file);
 }
 
 bool fileReady(const QString& path)
@@ -324,7 +325,7 @@ bool tiffCovert::picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString o
             return false;
         }
     }
-    if (!target.commit()) {
+    if (!commitWhole(target)) {
         KLOG_WARN("pdf not written {}", pdfPath);
         return false;
     }
@@ -348,7 +349,7 @@ bool tiffCovert::jpegsToPdf(const QVector<QString>& jpegs, const QString& pdfPat
         target.cancelWriting();
         return false;
     }
-    if (!target.commit()) {
+    if (!commitWhole(target)) {
         KLOG_WARN("pdf not written {}", pdfPath);
         return false;
     }

@@ -89,6 +89,11 @@ public:
 
     // Cancel task and end-of-scan clean-up.
     bool cacelScanWithThread(int attempt);
+    // From any thread: the waits of the running scan job for its device end
+    // once the device has been silent for a short grace, and the job ends as
+    // cancelled; a device that still answers is not cut off. Only a scan
+    // procedure that runs now is reached: false when no job scans.
+    bool interruptScanJob();
     bool scanFailRetWithThreadRestart(bool restartQuery, bool result);
 
     // Conversion of delivered files.

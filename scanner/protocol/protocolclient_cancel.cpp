@@ -16,6 +16,17 @@ bool protocolClient::cacelScanWithThread(int attempt)
     return outcome;
 }
 
+bool protocolClient::interruptScanJob()
+{
+    if (state().job != State::Job::Scanning)
+        return false;
+    std::lock_guard<std::mutex> lock(clientMutex);
+    if (!scanClient)
+        return false;
+    scanClient->interruptExchange();
+    return true;
+}
+
 bool protocolClient::runCancel(int attempt)
 {
     KLOG_INFO("do cancel scan with thread counts is {}", attempt);
@@ -32,14 +43,10 @@ bool protocolClient::runCancel(int attempt)
 
     std::unique_ptr<JivMfpBaseResult> reply;
     if (l.connectType == connectTypeNet) {
-        if (state().job == State::Job::Scanning) {
-            // A scan that waits for a device that says nothing more ends within
-            // a short grace, as cancelled; one that answers goes on until the
-            // device reports the cancel.
-            std::lock_guard<std::mutex> lock(clientMutex);
-            if (scanClient)
-                scanClient->interruptExchange();
-        }
+        // A scan that waits for a device that says nothing more ends within a
+        // short grace, as cancelled; one that answers goes on until the device
+        // reports the cancel.
+        interruptScanJob();
         // A second connection, made and ended here: the scan job's own one
         // stays busy with its scan.
         std::unique_ptr<JivMfpClinet> second(newDeviceClient(l));

@@ -2,6 +2,7 @@
 #include "protocolclient.h"
 
 #include "common/kyvCommon.h"
+#include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 #include "picConvert/convertTools.h"
@@ -170,7 +171,7 @@ public:
             bool saved = page.load(scan);
             if (saved) {
                 QSaveFile file(target);
-                saved = file.open(QIODevice::WriteOnly) && page.save(&file, f.toLatin1().constData()) && file.commit();
+                saved = file.open(QIODevice::WriteOnly) && page.save(&file, f.toLatin1().constData()) && commitWhole(file);
             }
             page = QImage();
             if (!saved) {

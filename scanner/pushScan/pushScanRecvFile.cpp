@@ -1,6 +1,7 @@
 #include "pushScanRecvFile.h"
 
 #include "common/outputTexts.h"
+#include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "jivJsonComn.h"
 #include "jivframe.h"
@@ -164,7 +165,7 @@ void pushScanRecvFile::writeBody(const QByteArray& bytes)
 void pushScanRecvFile::finish()
 {
     errno = 0;
-    if (!m_file->commit()) {
+    if (!commitWhole(*m_file)) {
         const int error = errno;
         abandon(QStringLiteral("saving %1 failed: %2").arg(m_filePath, m_file->errorString()),
                 int(outputTexts::causeOfWrite(m_outDir, error)));

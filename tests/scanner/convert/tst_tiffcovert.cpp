@@ -5,9 +5,11 @@
 #include "convertfixtures.h"
 
 #include "common/modalPrompt.h"
+#include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 #include "picConvert/tiffCovert.h"
 #include "testmounts.h"
+#include "testutil.h"
 
 #include <QBuffer>
 #include <QSaveFile>
@@ -47,6 +49,8 @@ private slots:
 
     void jpegsToPdfEmbedsUnchanged();
     void jpegsToPdfRefusesNonJpeg();
+    void fullDiskKeepsTheOlderFile_data();
+    void fullDiskKeepsTheOlderFile();
     void scaleOperationsConvertNothing();
     void delFilesSkipsMissing();
 
@@ -392,6 +396,40 @@ void tst_tiffcovert::jpegsToPdfEmbedsUnchanged()
     QVERIFY(converter.jpegsToPdf({path("a.jpg")}, pdf, 1200, QStringLiteral("pw")));
     QVERIFY(!qpdfOpens(pdf, nullptr));
     QCOMPARE(pdfPageSizes(pdf, "pw"), QVector<QSizeF>{QSizeF(36, 18)});
+}
+
+// A file written onto a disk with no room left: small enough to stay in the
+// writer's buffer until the end, it fails there; the older file of that name
+// stays as it was and nothing else is left.
+void tst_tiffcovert::fullDiskKeepsTheOlderFile_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("copy") << "copy";
+    QTest::newRow("jpeg pages to pdf") << "pdf";
+}
+
+void tst_tiffcovert::fullDiskKeepsTheOlderFile()
+{
+    QFETCH(QString, writer);
+    QVERIFY(makeJpeg(path("a.jpg"), QSize(60, 30)));
+    QVERIFY(QDir(m_dir->path()).mkdir("full"));
+    // one page of disk, taken by the older file
+    testmounts::Tmpfs disk(path("full"), 4096);
+    if (!disk.mounted())
+        QSKIP("a small disk needs root");
+    const QString target = path("full/out.pdf");
+    QVERIFY(testutil::writeFile(target, "older"));
+
+    bool written = true;
+    if (writer == QLatin1String("copy")) {
+        written = convertTools::copyReplacing(path("a.jpg"), target);
+    } else {
+        tiffCovert converter(nullptr);
+        written = converter.jpegsToPdf({path("a.jpg")}, target, 600, QString());
+    }
+    QVERIFY(!written);
+    QCOMPARE(readAllFile(target), QByteArray("older"));
+    QCOMPARE(QDir(path("full")).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
 }
 
 void tst_tiffcovert::jpegsToPdfRefusesNonJpeg()

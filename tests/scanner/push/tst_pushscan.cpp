@@ -11,6 +11,7 @@
 #include "jivframe.h"
 #include "pushScan/pushScanRecvFile.h"
 #include "pushScan/pushScanRules.h"
+#include "testmounts.h"
 #include "testutil.h"
 
 #include <QCheckBox>
@@ -285,6 +286,8 @@ void tst_pushscan::unsavedPushIsTold_data()
     QTest::addColumn<QString>("cause");
     QTest::newRow("output folder gone") << "folder" << "the folder cannot be written";
     QTest::newRow("transfer cut short") << "cut" << "the transfer was cut short";
+    // a small file, whole in the writer's buffer until it is committed
+    QTest::newRow("disk full") << "full" << "no space left on the disk";
 }
 
 void tst_pushscan::unsavedPushIsTold()
@@ -293,9 +296,17 @@ void tst_pushscan::unsavedPushIsTold()
     QFETCH(QString, cause);
     QVERIFY(startPushScan());
     const QByteArray frame = pushFrame(QStringLiteral("scan.pdf"), testutil::pattern(100 * 1024));
+    // the output folder on a disk of one page, taken by a file of the user's
+    std::unique_ptr<testmounts::Tmpfs> disk;
     if (failure == QLatin1String("folder")) {
         QVERIFY(QDir(m_env->out).removeRecursively());
         push(FakePushSender::whole(frame));
+    } else if (failure == QLatin1String("full")) {
+        disk.reset(new testmounts::Tmpfs(m_env->out, 4096));
+        if (!disk->mounted())
+            QSKIP("a small disk needs root");
+        QVERIFY(testutil::writeFile(out(QStringLiteral("users.txt")), QByteArray(4096, 'u')));
+        push(FakePushSender::whole(pushFrame(QStringLiteral("scan.pdf"), testutil::pattern(2048))));
     } else {
         QVERIFY(!push(FakePushSender::cutOff(frame, frame.size() / 2)));
     }
@@ -406,5 +417,5 @@ void tst_pushscan::settingsBoxStartsAndStopsPushScan()
     QCOMPARE(stored(), QVariant(QStringLiteral("No")));
 }
 
-QTEST_MAIN(tst_pushscan)
+KORVO_TEST_MAIN_PRIVATE_MOUNTS(tst_pushscan)
 #include "tst_pushscan.moc"

@@ -706,6 +706,7 @@ void tst_scanrun::crop()
         QCOMPARE(MainWindowProbe::vecFilePath(w), files);
         QVERIFY(QFile::exists(files.first()));
         QCOMPARE(QDir(env.out).entryList({QStringLiteral("*-cut*")}, QDir::Files), QStringList());
+        QVERIFY(QImage(files.first()).size() == QSize(400, 700) || breakFirst);
         return;
     }
     const QString cut = env.out + QLatin1Char('/') + cutName;

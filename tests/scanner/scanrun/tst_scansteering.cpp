@@ -935,11 +935,17 @@ void tst_scansteering::batchConversion_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("converter"); // real, or a stand-in: "ok", "exit1", "silent"
     QTest::addColumn<bool>("pagesKept");
-    QTest::newRow("jpeg: mogrify enlarges in the output folder") << "jpeg" << "real" << true;
-    QTest::newRow("tif: one file, pages kept") << "tif" << "real" << true;
-    QTest::newRow("pdf made cleanly: pages go") << "pdf" << "ok" << false;
-    QTest::newRow("pdf, exit code 1") << "pdf" << "exit1" << true;
-    QTest::newRow("pdf, nothing written") << "pdf" << "silent" << true;
+    QTest::addColumn<QString>("pageName"); // the pages are <pageName>_1.jpeg, <pageName>_2.jpeg
+    QTest::addColumn<bool>("taken");       // a file of the user's has the first page's name and the suffix
+    QTest::addColumn<QString>("made");     // the file the conversion writes; empty: the pages themselves
+    QTest::newRow("jpeg: mogrify enlarges in the output folder") << "jpeg" << "real" << true << "P" << false << "";
+    QTest::newRow("tif: one file, pages kept") << "tif" << "real" << true << "P" << false << "P_1.tif";
+    QTest::newRow("pdf made cleanly: pages go") << "pdf" << "ok" << false << "P" << false << "P_1.pdf";
+    QTest::newRow("pdf, exit code 1") << "pdf" << "exit1" << true << "P" << false << "P_1.pdf";
+    QTest::newRow("pdf, nothing written") << "pdf" << "silent" << true << "P" << false << "P_1.pdf";
+    // the page's whole name, dots included, and never over a file of the user's
+    QTest::newRow("tif: dotted name, taken") << "tif" << "real" << true << "a.b" << true << "a.b_1_1.tif";
+    QTest::newRow("pdf: dotted name, taken") << "pdf" << "ok" << false << "a.b" << true << "a.b_1_1.pdf";
 }
 
 // The batch conversion: the pattern is one argument that ImageMagick expands;
@@ -949,6 +955,9 @@ void tst_scansteering::batchConversion()
     QFETCH(QString, format);
     QFETCH(QString, converter);
     QFETCH(bool, pagesKept);
+    QFETCH(QString, pageName);
+    QFETCH(bool, taken);
+    QFETCH(QString, made);
     QTemporaryDir tools;
     const QString args = tools.filePath(QStringLiteral("args"));
     if (converter != QLatin1String("real"))
@@ -962,7 +971,10 @@ void tst_scansteering::batchConversion()
     const QString out = env.out + QStringLiteral("/with blank");
     QVERIFY(QDir().mkpath(out));
     MainWindowProbe::outPutPath(w) = out;
-    const QVector<QString> pages = writePages(out, QStringLiteral("P"), 2, QStringLiteral("jpeg"));
+    const QVector<QString> pages = writePages(out, pageName, 2, QStringLiteral("jpeg"));
+    const QString usersFile = out + QStringLiteral("/%1_1.%2").arg(pageName, QFileInfo(made).suffix());
+    if (taken)
+        QVERIFY(mwtest::writeFile(usersFile, "the user's own"));
     ScanRunProbe::getOutPutFilePath(w, pages);
     MainWindowProbe::paramEn(w)->FileFormat = format;
 
@@ -970,17 +982,19 @@ void tst_scansteering::batchConversion()
 
     for (const QString& p : pages)
         QCOMPARE(QFile::exists(p), pagesKept);
+    if (taken)
+        QCOMPARE(mwtest::readFile(usersFile), QByteArray("the user's own"));
     const QString tmp = m_magickBase.path() + QStringLiteral("/jivScan/tmpFiles");
     if (format == QLatin1String("jpeg")) {
         for (const QString& p : pages)
             QCOMPARE(QImage(p).size(), QSize(240, 320));
     } else if (format == QLatin1String("tif")) {
-        QImageReader tif(out + QStringLiteral("/P_1.tif"));
+        QImageReader tif(out + QLatin1Char('/') + made);
         QCOMPARE(tif.imageCount(), 2);
         QCOMPARE(tif.size(), QSize(240, 320));
     } else {
         QCOMPARE(linesOf(args).value(0), tmp + QStringLiteral("/*.jpeg"));
-        QCOMPARE(linesOf(args).last(), out + QStringLiteral("/P_1.pdf"));
+        QCOMPARE(linesOf(args).last(), out + QLatin1Char('/') + made);
     }
 }
 

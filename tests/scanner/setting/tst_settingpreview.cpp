@@ -489,8 +489,9 @@ void tst_settingpreview::windowGoneDuringPreview()
 
 // A device that takes the connection and never answers: the preview ends
 // at its deadline (the exchange time-out; here shortened) with a message in
-// the language while the job still waits; the buttons come back once the
-// job has ended at its own time-out.
+// the language while the job still waits; the job's exchange is interrupted
+// then, so the job ends long before its own time-out (here a minute), and
+// the buttons come back once it has. The next preview is not interrupted.
 void tst_settingpreview::silentDeviceEndsWithAMessage_data()
 {
     QTest::addColumn<QString>("language");
@@ -514,7 +515,10 @@ void tst_settingpreview::silentDeviceEndsWithAMessage()
     const QString info = QStringLiteral("net;%1;127.0.0.141").arg(kGeneric);
     kyvCommon::setDeviceName(kGeneric);
     kyvCommon::setDeviceInfo(info);
-    pointClient(info);
+    scanruntest::pointClientAt(info, [](JivMfpClinet* c) {
+        c->setTimeOutMs(60000, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    });
     QVERIFY(SettingProbe::init(w, m_out, info));
     PreviewProbe::deadlineMs(w) = 300;
     bool jobRanAtMessage = false;
@@ -530,9 +534,20 @@ void tst_settingpreview::silentDeviceEndsWithAMessage()
     QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
     QCOMPARE(m_boxes.first().text, text);
     QVERIFY(silent.connectionCount() >= 1);
-    QTRY_VERIFY_WITH_TIMEOUT(previewButtonsEnabled(w), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(previewButtonsEnabled(w), 15000);
+    QVERIFY(!PreviewProbe::jobRunning(w));
     QCOMPARE(scanButton.last().first().toBool(), true);
     QVERIFY(PreviewProbe::files(w).isEmpty());
+    QCOMPARE(m_boxes.size(), 1);
+
+    // the device answers again: the next preview runs whole
+    const QString answering = infoOf(kGeneric);
+    kyvCommon::setDeviceInfo(answering);
+    pointClient(answering);
+    PreviewProbe::deadlineMs(w) = 0;
+    button(w, "btnGetPreview")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(previewButtonsEnabled(w), 15000);
+    QCOMPARE(PreviewProbe::files(w).size(), 1);
     QCOMPARE(m_boxes.size(), 1);
 }
 
