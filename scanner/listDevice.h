@@ -90,6 +90,8 @@ protected:
 
 private:
     void addPingedDevice(const QString& ip, const QString& record, bool pingOk);
+    // The end-of-search step, once the remembered-device task has ended.
+    void finishSearchStep();
 
     Ui::listDevice* ui;
     framelessFrame* m_frame = nullptr;

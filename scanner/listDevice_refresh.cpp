@@ -18,6 +18,7 @@
 #include "protocol/appconfig.h"
 #include "ui_listDevice.h"
 
+#include <QFutureWatcher>
 #include <QNetworkAddressEntry>
 #include <QNetworkDatagram>
 #include <QPointer>
@@ -32,7 +33,6 @@ namespace {
 
 constexpr int findWindowMs = 3000;
 constexpr int replyReadDelayMs = 500;
-constexpr int taskPollMs = 300;
 
 } // namespace
 
@@ -215,15 +215,20 @@ void listDevice::TimerTimeOut()
     lastCheckFinished = false;
     KLOG_WARN("check find device is finish {}", lastCheckFinished.load());
     lastCheckFuture = QtConcurrent::run(QThreadPool::globalInstance(), [this] { checkLastDevices(); });
+    // The step goes on when the task has ended; the GUI thread keeps handling
+    // its events meanwhile. The watcher goes with the window, whose
+    // destructor waits for the task.
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        finishSearchStep();
+    });
+    KLOG_INFO("sleep wait ping finish ............");
+    watcher->setFuture(lastCheckFuture);
+}
 
-    const QPointer<listDevice> self(this);
-    while (!lastCheckFinished) {
-        KLOG_INFO("sleep wait ping finish ............");
-        kyvCommon::sleepMs(taskPollMs);
-        if (!self)
-            return; // the destructor waited for the task
-    }
-    lastCheckFuture.waitForFinished();
+void listDevice::finishSearchStep()
+{
     KLOG_WARN("find finish break");
     KLOG_INFO("totoal find {} devices", foundDevices.size());
 

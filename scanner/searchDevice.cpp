@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kFindWindowMs = 5000;
 constexpr int kDriverPollMs = 2000;
-constexpr int kLastCheckPollMs = 300;
 
 // Message texts of one language, in the member order.
 struct SearchTexts {
@@ -103,6 +102,12 @@ searchDevice::searchDevice(QObject* parent)
 
 searchDevice::~searchDevice()
 {
+    // the remembered-device task works on this controller (a quit can end
+    // the search while it runs): it ends first, its pings are bounded
+    if (lastCheck && lastCheck->isRunning()) {
+        KLOG_WARN("waiting for the remembered-device check to end");
+        lastCheck->waitForFinished();
+    }
     releaseWindows();
     delete udpSocket;
 }
@@ -327,10 +332,19 @@ void searchDevice::TimerTimeOut()
 
     KLOG_INFO("time out not find net device then check last device");
     lastCheckFinished = false;
-    QtConcurrent::run([this] { checkLastDevices(); });
-    while (!lastCheckFinished) {
-        KLOG_INFO("sleep wait ping finish ............");
-        kyvCommon::sleepMs(kLastCheckPollMs);
+    // The decision goes on when the task has ended; the GUI thread keeps
+    // handling its events meanwhile.
+    lastCheck = new QFutureWatcher<void>(this);
+    connect(lastCheck, &QFutureWatcher<void>::finished, this, &searchDevice::decideAfterCheck);
+    KLOG_INFO("sleep wait ping finish ............");
+    lastCheck->setFuture(QtConcurrent::run([this] { checkLastDevices(); }));
+}
+
+void searchDevice::decideAfterCheck()
+{
+    if (searchState != 0) {
+        KLOG_INFO("search ended ({}) during the remembered-device check, no decision", searchState);
+        return;
     }
     KLOG_INFO("time out close find ui");
     if (searchUi)

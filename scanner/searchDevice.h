@@ -19,6 +19,8 @@
 #include <QVector>
 #include <atomic>
 
+template <typename T>
+class QFutureWatcher;
 class QHostAddress;
 class QTimer;
 class QUdpSocket;
@@ -70,6 +72,8 @@ private:
     void showCountdownBox(const QString& title, const QString& text);
     bool pingOffGuiThread(const QString& address);
     void eventLoopSleep(int ms);
+    // The end-of-search decision, once the remembered-device task has ended.
+    void decideAfterCheck();
 
     // discovery
     void sendQueries();
@@ -98,6 +102,8 @@ private:
     QVector<QString> netDevices;
     QMutex listMutex; // foundDevices and netDevices, shared with the remembered-device task
     std::atomic_bool lastCheckFinished{false};
+    // The remembered-device task; the controller outlives it.
+    QFutureWatcher<void>* lastCheck = nullptr;
     QStringList clientOptions;
     QStringList usbRegKeys;
     QPointer<dialogMessagebox> failBox;

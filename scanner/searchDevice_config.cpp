@@ -52,27 +52,34 @@ bool searchDevice::initDevices()
     const QString appDir = QCoreApplication::applicationDirPath();
     const QString cfgFile = QStringLiteral("%1/%2").arg(appDir, scanConfigFileName);
     const QString scanSetFile = QStringLiteral("%1/%2").arg(appDir, scanSetDefaultFileName);
+    strCfgFileUseSysTempPath = kyvCommon::getCfgFileUseSysTempPath();
+    const bool useTemp = strCfgFileUseSysTempPath.toUpper() == yes;
     // Without a temporary location (a TMPDIR that does not exist) the working
     // folder would be "/scan/" at the root of the file system: there is none then.
     const QString tempLocation = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     strSysTempPath = tempLocation.isEmpty() ? QString() : QStringLiteral("%1/scan/").arg(tempLocation);
+    // The working folder must be this user's own: a link or another user's
+    // folder planted there would decide which configuration the run reads.
+    // The program's own folder there, as its log and its guard use.
+    jivcomm::PrivateFolder folder;
+    if (useTemp && !strSysTempPath.isEmpty()) {
+        folder = jivcomm::userTempFolder();
+        if (folder.ok())
+            strSysTempPath = folder.path + QLatin1Char('/');
+    }
     KLOG_INFO("sys tem path is {}", strSysTempPath);
-    strCfgFileUseSysTempPath = kyvCommon::getCfgFileUseSysTempPath();
     KLOG_INFO("cfg use sys tem path is {}", strCfgFileUseSysTempPath);
     kyvCommon::setCfgFilePath(cfgFile);
     kyvCommon::setScanSetParFilePath(scanSetFile);
 
     QString runCfgFile = cfgFile;
-    if (strCfgFileUseSysTempPath.toUpper() == yes) {
+    if (useTemp) {
         if (strSysTempPath.isEmpty()) {
             KLOG_WARN("no temporary location for the working configuration");
             modalPrompt::information(nullptr, QStringLiteral("warn"),
                                      QStringLiteral("not find config file ") + scanConfigFileName, QMessageBox::Ok);
             return false;
         }
-        // The working folder must be this user's own: a link or another user's
-        // folder planted there would decide which configuration the run reads.
-        const jivcomm::PrivateFolder folder = jivcomm::privateTempFolder(QStringLiteral("scan"));
         strSysTempCfgFile = strSysTempPath + scanConfigFileName;
         strSysTempScanSetFile = strSysTempPath + scanSetDefaultFileName;
         if (!folder.ok()) {

@@ -311,6 +311,10 @@ void setting::setCaptions(const QString& language)
          "another folder",
          "所选文件夹中的scan-log.zip不是可替换的文件，未导出日志，请选择其他文件夹",
          "scan-log.zip в выбранной папке нельзя заменить: журналы не выгружены, выберите другую папку"},
+        {&setting::m_strLogExportFailed,
+         "The logs could not be exported: the log folder or scan-log.zip could not be used",
+         "日志导出失败：无法使用日志文件夹或scan-log.zip",
+         "Не удалось выгрузить журналы: папка журналов или scan-log.zip недоступны"},
         {&setting::m_strPreviewNoAnswer, "The scanner did not answer the preview scan, please check the device",
          "扫描仪未响应预览扫描，请检查设备", "Сканер не ответил на предварительное сканирование, проверьте устройство"},
     };

@@ -365,6 +365,7 @@ private:
     QString m_strSelectFolder;
     QString m_strPdfPwdRules;
     QString m_strLogArchiveRefused;
+    QString m_strLogExportFailed;
     QString m_strPreviewNoAnswer;
 
     // --- Preview page ---------------------------------------------------------

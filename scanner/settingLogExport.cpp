@@ -10,15 +10,19 @@
 
 namespace settingLogExport {
 
-Paths paths(bool useSysTempPath, const QString& appDir, const QString& tempLocation, const QString& programLogName)
+Paths paths(bool useSysTempPath, const QString& appDir, const QString& programLogName)
 {
     Paths p;
-    p.base = useSysTempPath ? tempLocation + QStringLiteral("/scan") : appDir;
+    p.base = appDir;
+    if (useSysTempPath) {
+        const jivcomm::PrivateFolder own = jivcomm::userTempFolder();
+        p.base = own.path;
+        p.inTemp = true;
+        p.refused = own.error;
+    }
     p.programLog = p.base + QStringLiteral("/logs/") + programLogName;
     p.libraryLog = p.base + (useSysTempPath ? QStringLiteral("/logs/scanCommon.log") : QStringLiteral("/logs/jivCommon.log"));
     p.tempFolder = p.base + QStringLiteral("/logOut");
-    if (useSysTempPath)
-        p.sharedRoot = tempLocation;
     return p;
 }
 
@@ -34,6 +38,10 @@ ArchiveSlot archiveSlot(const QString& archive)
 
 bool exportTo(const QString& archive, const Paths& p)
 {
+    if (!p.refused.isEmpty()) {
+        KLOG_ERROR("log folder refused, log export ends: {}", p.refused);
+        return false;
+    }
     if (archiveSlot(archive) == ArchiveSlot::Refused) {
         KLOG_ERROR("archive path {} is not a regular file, log export refused", archive);
         return false;
@@ -41,11 +49,12 @@ bool exportTo(const QString& archive, const Paths& p)
     const bool existed = QFileInfo(p.tempFolder).isDir();
     if (existed)
         KLOG_INFO("exist not need create");
-    if (!p.sharedRoot.isEmpty()) {
-        // Another user may have placed the folder there first.
-        const jivcomm::PrivateFolder folder = jivcomm::privateFolder(p.sharedRoot, QStringLiteral("scan/logOut"));
-        if (!folder.ok()) {
-            KLOG_ERROR("log out path {} refused: {}", p.tempFolder, folder.error);
+    if (p.inTemp) {
+        // Checked again below the shared location, by the same rule.
+        const jivcomm::PrivateFolder folder = jivcomm::userTempFolder(QStringLiteral("logOut"));
+        if (!folder.ok() || folder.path != p.tempFolder) {
+            KLOG_ERROR("log out path {} refused: {}", p.tempFolder,
+                       folder.ok() ? QStringLiteral("the folder is now %1").arg(folder.path) : folder.error);
             return false;
         }
     } else if (!existed) {
@@ -58,7 +67,9 @@ bool exportTo(const QString& archive, const Paths& p)
     KLOG_INFO("log is {}", p.programLog);
     KLOG_INFO("logCom is {}", p.libraryLog);
     KLOG_INFO("compress path is {}", archive);
-    ZipTool::compressDir(archive, p.tempFolder, false);
+    const bool zipped = ZipTool::zipFolder(archive, p.tempFolder);
+    if (!zipped)
+        KLOG_ERROR("archive {} could not be written", archive);
     KLOG_INFO("log out put finish do del temp out dir");
 
     bool ret = false;
@@ -69,7 +80,7 @@ bool exportTo(const QString& archive, const Paths& p)
         ret = QDir().rmdir(p.tempFolder);
     }
     KLOG_INFO("del dir ret {}", ret);
-    return ret;
+    return zipped;
 }
 
 } // namespace settingLogExport

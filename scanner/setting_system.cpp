@@ -370,7 +370,8 @@ bool setting::hasEnoughJpgFiles(int n)
 // --- Log export -------------------------------------------------------------------
 
 // Both logs into "scan-log.zip" in a folder the user chooses. A cancelled
-// folder question ends it: nothing is copied and nothing is written.
+// folder question ends it: nothing is copied and nothing is written. An
+// export that made no archive is told to the user.
 void setting::on_btnLogOut_clicked()
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -388,7 +389,9 @@ void setting::on_btnLogOut_clicked()
         return;
     }
     const settingLogExport::Paths paths = settingLogExport::paths(
-        kyvCommon::getLogUseSysTempPath(), QCoreApplication::applicationDirPath(),
-        QStandardPaths::writableLocation(QStandardPaths::TempLocation), kyvCommon::getLogFileName());
-    settingLogExport::exportTo(archive, paths);
+        kyvCommon::getLogUseSysTempPath(), QCoreApplication::applicationDirPath(), kyvCommon::getLogFileName());
+    if (!settingLogExport::exportTo(archive, paths)) {
+        KLOG_WARN("log export to {} failed", archive);
+        modalPrompt::warning(this, m_strWarnTitle, m_strLogExportFailed, QMessageBox::Ok);
+    }
 }

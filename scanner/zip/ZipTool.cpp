@@ -19,6 +19,20 @@ QFileInfoList entriesOf(const QString& folder)
 
 bool ZipTool::compressDir(QString archive, QString folder, bool bDelete)
 {
+    if (!zipFolder(archive, folder))
+        return false;
+    if (!bDelete)
+        return false;
+    if (QFileInfo::exists(folder)) {
+        deleteFolder(folder);
+        return true;
+    }
+    qDebug() << "Files don't exist! " << "Maybe wrong input. " << "Maybe they have been deleted.";
+    return false;
+}
+
+bool ZipTool::zipFolder(const QString& archive, const QString& folder)
+{
     // A link there (a dangling one too) would be written through.
     if (QFileInfo(archive).isSymLink()) {
         qDebug() << "archive path is a link, refused";
@@ -30,14 +44,7 @@ bool ZipTool::compressDir(QString archive, QString folder, bool bDelete)
         qDebug() << "Compress Files Failed";
         return false;
     }
-    if (!bDelete)
-        return false;
-    if (QFileInfo::exists(folder)) {
-        deleteFolder(folder);
-        return true;
-    }
-    qDebug() << "Files don't exist! " << "Maybe wrong input. " << "Maybe they have been deleted.";
-    return false;
+    return true;
 }
 
 // The list grows by the entries of sub-folders that are not yet in it and

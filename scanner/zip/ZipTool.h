@@ -12,6 +12,8 @@ public:
     // only when the archive was made and, as bDelete asks, the folder was
     // removed afterwards.
     static bool compressDir(QString archive, QString folder, bool bDelete);
+    // The first half of compressDir: true when the archive was made.
+    static bool zipFolder(const QString& archive, const QString& folder);
     // Removes the folder with everything in it that can be removed. Each
     // entry is tried once per pass; the walk ends when a pass removes nothing.
     // Links are removed, never followed (path itself included).

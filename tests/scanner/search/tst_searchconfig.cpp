@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QtTest>
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
 using namespace searchtest;
 
@@ -26,6 +27,8 @@ private slots:
     void failureCauses();
     void workingCopies_data();
     void workingCopies();
+    void workingCopiesInTheUsersOwnFolder_data();
+    void workingCopiesInTheUsersOwnFolder();
     void workingCopyLanguageAndSkin_data();
     void workingCopyLanguageAndSkin();
     void lists_data();
@@ -66,10 +69,11 @@ void tst_searchconfig::failureCauses_data()
     // a TMPDIR that does not exist gives no temporary location: nothing is written at the root
     QTest::newRow("no temporary location") << broadcast + usb << "YES" << "missing"
                                            << "not find config file jivScanConfig.ini" << "";
+    // "scan" and the per-user "scan-<uid>" beside it both refused
     QTest::newRow("working folder cannot be made")
         << broadcast + usb << "yes" << "" << "not find config file %1/scan/jivScanConfig.ini" << "file";
-    // a link planted where the working folder belongs: nothing is copied or read through it
-    QTest::newRow("working folder is a link")
+    // links planted where the working folders belong: nothing is copied or read through them
+    QTest::newRow("working folders are links")
         << broadcast + usb << "yes" << "" << "not find config file %1/scan/jivScanConfig.ini" << "link";
 }
 
@@ -89,11 +93,13 @@ void tst_searchconfig::failureCauses()
     qputenv("TMPDIR", tmp.toLocal8Bit());
     QTemporaryDir elsewhere;
     const QByteArray planted = iniWithMode("USB", "[Mark]\nfrom=planted\n");
-    if (plant == QLatin1String("file"))
-        QVERIFY(writeFile(tmp + "/scan", "a file where the working folder belongs"));
-    if (plant == QLatin1String("link")) {
-        QVERIFY(writeFile(elsewhere.filePath("jivScanConfig.ini"), planted));
-        QVERIFY(QFile::link(elsewhere.path(), tmp + "/scan"));
+    for (const QString& place : {tmp + "/scan", tmp + QStringLiteral("/scan-%1").arg(::geteuid())}) {
+        if (plant == QLatin1String("file"))
+            QVERIFY(writeFile(place, "a file where the working folder belongs"));
+        if (plant == QLatin1String("link")) {
+            QVERIFY(writeFile(elsewhere.filePath("jivScanConfig.ini"), planted));
+            QVERIFY(QFile::link(elsewhere.path(), place));
+        }
     }
     resetStartupState(QStringLiteral("english"), cfgUseTemp);
     PromptRecorder prompts;
@@ -183,6 +189,61 @@ void tst_searchconfig::workingCopies()
     }
     QCOMPARE(readFile(workCfg), configCopied ? shipped : working);
     QCOMPARE(readFile(workScanSet), scanSetCopied ? shippedScanSet : workingSet);
+}
+
+void tst_searchconfig::workingCopiesInTheUsersOwnFolder_data()
+{
+    QTest::addColumn<QString>("plant"); // at <TMPDIR>/scan
+    QTest::newRow("a link to another folder") << "link";
+    QTest::newRow("a file") << "file";
+    QTest::newRow("another user's folder") << "foreign";
+}
+
+// <temp>/scan refused: the working copies go to <temp>/scan-<uid>, as the
+// log and the instance guard do; nothing is read or written through what
+// stands at "scan".
+void tst_searchconfig::workingCopiesInTheUsersOwnFolder()
+{
+    QFETCH(QString, plant);
+    Installation inst;
+    const QByteArray shipped = iniWithMode("USB", "[Language]\nUiShow=russian\n");
+    QVERIFY(inst.ship(shipped, "[jivScanSet]\nfrom=shipped\n"));
+    const QString shared = inst.tempPath() + "/scan";
+    QTemporaryDir elsewhere;
+    const QByteArray planted = iniWithMode("AUTOFIND", "[Mark]\nfrom=planted\n");
+    QVERIFY(writeFile(elsewhere.filePath("jivScanConfig.ini"), planted));
+    if (plant == QLatin1String("link"))
+        QVERIFY(QFile::link(elsewhere.path(), shared));
+    if (plant == QLatin1String("file"))
+        QVERIFY(writeFile(shared, planted));
+    if (plant == QLatin1String("foreign")) {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a folder to another user");
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(writeFile(shared + "/jivScanConfig.ini", planted));
+        if (::chown(QFile::encodeName(shared).constData(), 65534, 65534) != 0)
+            QSKIP("cannot give a folder to another user here");
+    }
+    resetStartupState(QStringLiteral("english"), QStringLiteral("yes"));
+    PromptRecorder prompts;
+    searchDevice search;
+    QVERIFY(search.initDevices());
+
+    const QString own = inst.tempPath() + QStringLiteral("/scan-%1/").arg(::geteuid());
+    QCOMPARE(kyvCommon::getCfgFilePath(), own + "jivScanConfig.ini");
+    QCOMPARE(kyvCommon::getScanSetParFilePath(), own + "jivScanSetDefault.ini");
+    QCOMPARE(readFile(own + "jivScanConfig.ini"), shipped);
+    QCOMPARE(readFile(own + "jivScanSetDefault.ini"), QByteArray("[jivScanSet]\nfrom=shipped\n"));
+    QCOMPARE(QFileInfo(own).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+    QCOMPARE(search.strDeviceType, QStringLiteral("USB"));
+    QCOMPARE(kyvCommon::getLanguage(), QStringLiteral("russian")); // the working copy was read
+    QVERIFY(prompts.shown().isEmpty());
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"jivScanConfig.ini"});
+    QCOMPARE(readFile(elsewhere.filePath("jivScanConfig.ini")), planted);
+    if (plant == QLatin1String("file"))
+        QCOMPARE(readFile(shared), planted);
+    if (plant == QLatin1String("foreign"))
+        QCOMPARE(QDir(shared).entryList(QDir::Files), QStringList{"jivScanConfig.ini"});
 }
 
 void tst_searchconfig::workingCopyLanguageAndSkin_data()

@@ -60,6 +60,7 @@ private slots:
     void automaticNothingFound();
     void timeOutDuringReplyReading();
     void singleDeviceTaken();
+    void rememberedCheckLeavesTheEventLoopFree();
     void chooser_data();
     void chooser();
     void manualAddQuestion_data();
@@ -86,6 +87,7 @@ void tst_searchdevice::init()
     kyvCommon::setDeviceInfo(QStringLiteral("none;none;none"));
     m_inst.reset(new Installation);
     QFile::remove(m_bin->filePath("calls"));
+    QFile::remove(m_bin->filePath("release"));
 }
 
 void tst_searchdevice::cleanup()
@@ -249,6 +251,46 @@ void tst_searchdevice::singleDeviceTaken()
     QCOMPARE(search.startSeacrh(info), 0);
     QCOMPARE(info, devA);
     QCOMPARE(kyvCommon::getDeviceInfo(), devA);
+    QCOMPARE(chooserCount(), 0);
+}
+
+// The end-of-search decision does not wait inside its slot for the
+// remembered devices: the slot returns while their ping runs, the GUI thread
+// goes on with its own events (a timer ticks, and lets the ping end), and the
+// decision follows the check as before.
+void tst_searchdevice::rememberedCheckLeavesTheEventLoopFree()
+{
+    QVERIFY(m_inst->ship(iniWithMode("AUTOFIND", "device1=RUQ-A1&127.0.0.66\n")));
+    pctest::LogCapture log;
+    searchDevice search;
+    QVERIFY(search.initDevices());
+    search.getShowDeivecs({devA});
+    int ticks = 0;
+    int ticksDuringCheck = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &search, [&] {
+        ++ticks;
+        if (!search.lastCheckFinished)
+            ++ticksDuringCheck;
+        if (ticks == 5)
+            writeFile(m_bin->filePath("release"), QByteArray()); // the remembered device's ping ends
+    });
+    ticker.start(10);
+
+    search.TimerTimeOut();
+    QVERIFY(!search.lastCheckFinished);
+    QCOMPARE(ticks, 0); // no event was handled inside the slot
+    QCOMPARE(log.count("time out close find ui"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(search.searchState != 0, 15000);
+    QVERIFY(ticksDuringCheck >= 5);
+
+    QCOMPARE(search.searchState, 1);
+    QCOMPARE(search.strSelectDevice, devA);
+    QCOMPARE(kyvCommon::getDeviceInfo(), devA);
+    QCOMPARE(search.foundDevices, QVector<QString>{devA});
+    QCOMPARE(log.count("time out close find ui"), 1);
+    QCOMPARE(log.count("only find one device and net device is 0"), 1);
+    QCOMPARE(readFile(m_bin->filePath("calls")).count("127.0.0.66"), 1);
     QCOMPARE(chooserCount(), 0);
 }
 

@@ -304,8 +304,8 @@ void tst_searchrun::quitRequestEndsSearch()
 }
 
 // SIGTERM while the search waits for the ping of a remembered device: the
-// wait keeps its pace until the ping ends (no spinning loop that floods the
-// log and the memory), then the program ends with 0.
+// search stops at once (no decision is made after the quit), the program
+// waits for the bounded check it started, without spinning, then ends with 0.
 void tst_searchrun::signalDuringRememberedCheck()
 {
     Program program(iniFor("english", requiredKeys + "[Devices]\ndeviceType=\ndevice1=Holmcrest.RUQ-A1&127.0.0.66\n"),
@@ -316,23 +316,17 @@ void tst_searchrun::signalDuringRememberedCheck()
     const QByteArray waitLine = "sleep wait ping finish";
     QVERIFY2(waitForOutput(p, waitLine, &out, &err), out.constData());
     QCOMPARE(::kill(pid_t(p->processId()), SIGTERM), 0);
-    QVERIFY2(waitForOutput(p, "quit requested by signal", &out, &err), out.constData());
-    // three more steps of the wait have passed
-    const int before = out.mid(out.indexOf("quit requested by signal")).count(waitLine);
-    QElapsedTimer timer;
-    timer.start();
-    while (out.mid(out.indexOf("quit requested by signal")).count(waitLine) < before + 3 &&
-           p->state() != QProcess::NotRunning && timer.elapsed() < kRunTimeoutMs) {
-        p->waitForReadyRead(200);
-        out += p->readAllStandardOutput();
-    }
+    QVERIFY2(waitForOutput(p, "waiting for the remembered-device check to end", &out, &err), out.constData());
     program.releasePing();
-    QVERIFY(p->waitForFinished(kRunTimeoutMs));
+    QVERIFY(p->state() == QProcess::NotRunning || p->waitForFinished(kRunTimeoutMs));
     out += p->readAllStandardOutput();
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
-    const int afterQuit = out.mid(out.indexOf("quit requested by signal")).count(waitLine);
-    QVERIFY2(afterQuit < 50, qPrintable(QString::number(afterQuit)));
+    const QByteArray afterQuit = out.mid(out.indexOf("quit requested by signal"));
+    QVERIFY2(out.indexOf("quit requested by signal") > out.indexOf(waitLine), out.constData());
+    QVERIFY2(afterQuit.contains("application quits, search stopped"), out.constData());
+    QCOMPARE(afterQuit.count(waitLine), 0);
+    QVERIFY2(!out.contains("time out close find ui"), out.constData());
     QVERIFY(!out.contains(mainWindowUp));
 }
 

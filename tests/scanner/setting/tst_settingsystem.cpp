@@ -26,6 +26,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +139,10 @@ private slots:
     void logExportRefusalIsShown_data();
     void logExportRefusalIsShown();
     void logExportFromTheButton();
+    void logExportFindsTheFallbackFolder_data();
+    void logExportFindsTheFallbackFolder();
+    void logExportFailureIsShown_data();
+    void logExportFailureIsShown();
     void logExportCancelled();
     void sharedTemporaryFolderIsPrivate();
 
@@ -154,6 +159,22 @@ private:
         setting w;
     };
     void writeCfg(const QByteArray& text) { QVERIFY(writeFile(m_cfg, text)); }
+    // The log button with the log switch on and TMPDIR at temp, the folder
+    // question answered with chosen; the boxes it showed.
+    QList<modalPrompt::Request> exportFromTheButton(const QString& temp, const QString& language, const QString& chosen)
+    {
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        kyvCommon::setLogUseSysTempPath(true);
+        kyvCommon::setLogFilePathAndName(QString(), QStringLiteral("korvoScanner.log"));
+        kyvCommon::setLanguage(language);
+        Window win;
+        SettingProbe::initLanguageShow(win.w);
+        Folders folders(chosen);
+        Boxes boxes;
+        child<QPushButton>(win.w, "btnLogOut")->click();
+        kyvCommon::setLogUseSysTempPath(false);
+        return boxes.shown;
+    }
     QString cfgValue(const QString& key) const { return iniValue(m_cfg, key); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -627,25 +648,38 @@ void tst_settingsystem::enoughJpgFiles()
 void tst_settingsystem::logPaths_data()
 {
     QTest::addColumn<bool>("useTemp");
+    QTest::addColumn<QString>("plant"); // what stands at <temp>/scan first: "", or a "link"
     QTest::addColumn<QString>("programName");
-    QTest::addColumn<QStringList>("expected"); // base, program log, library log, temporary folder
+    QTest::addColumn<QStringList>("expected"); // base, program log, library log, temporary folder; %T: <temp>
 
-    QTest::newRow("switch off") << false << "jivScanner.log"
+    QTest::newRow("switch off") << false << "" << "jivScanner.log"
                                 << QStringList{"/app", "/app/logs/jivScanner.log", "/app/logs/jivCommon.log",
                                                "/app/logOut"};
-    QTest::newRow("switch on") << true << "korvoScanner.log"
-                               << QStringList{"/tmp/u/scan", "/tmp/u/scan/logs/korvoScanner.log",
-                                              "/tmp/u/scan/logs/scanCommon.log", "/tmp/u/scan/logOut"};
+    QTest::newRow("switch on") << true << "" << "korvoScanner.log"
+                               << QStringList{"%T/scan", "%T/scan/logs/korvoScanner.log",
+                                              "%T/scan/logs/scanCommon.log", "%T/scan/logOut"};
+    const QString own = QStringLiteral("%T/scan-%1").arg(::geteuid());
+    QTest::newRow("switch on, scan refused")
+        << true << "link" << "korvoScanner.log"
+        << QStringList{own, own + "/logs/korvoScanner.log", own + "/logs/scanCommon.log", own + "/logOut"};
 }
 
 void tst_settingsystem::logPaths()
 {
     QFETCH(bool, useTemp);
+    QFETCH(QString, plant);
     QFETCH(QString, programName);
     QFETCH(QStringList, expected);
-    const settingLogExport::Paths p = settingLogExport::paths(useTemp, "/app", "/tmp/u", programName);
+    const QString temp = m_dir->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temp));
+    if (plant == QLatin1String("link"))
+        QVERIFY(QFile::link(m_dir->path(), temp + QStringLiteral("/scan")));
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const settingLogExport::Paths p = settingLogExport::paths(useTemp, "/app", programName);
+    expected.replaceInStrings(QStringLiteral("%T"), temp);
     QCOMPARE(QStringList({p.base, p.programLog, p.libraryLog, p.tempFolder}), expected);
-    QCOMPARE(p.sharedRoot, useTemp ? QStringLiteral("/tmp/u") : QString());
+    QCOMPARE(p.inTemp, useTemp);
+    QCOMPARE(p.refused, QString());
 }
 
 void tst_settingsystem::logExport_data()
@@ -660,7 +694,8 @@ void tst_settingsystem::logExport_data()
 }
 
 // In a temporary application folder: both logs into the archive, the
-// temporary folder removed when it holds only the two copies.
+// temporary folder removed when it holds only the two copies (a stranger
+// there goes into the archive and keeps the folder; the export still counts).
 void tst_settingsystem::logExport()
 {
     QFETCH(QString, before);
@@ -668,7 +703,7 @@ void tst_settingsystem::logExport()
     const QString app = m_dir->filePath(QStringLiteral("app"));
     const QString chosen = m_dir->filePath(QStringLiteral("chosen"));
     QVERIFY(QDir().mkpath(chosen));
-    const settingLogExport::Paths p = settingLogExport::paths(false, app, QString(), QStringLiteral("jivScanner.log"));
+    const settingLogExport::Paths p = settingLogExport::paths(false, app, QStringLiteral("jivScanner.log"));
     QVERIFY(writeFile(p.programLog, "program log\n"));
     QVERIFY(writeFile(p.libraryLog, "library log\n"));
     const QString archive = chosen + QStringLiteral("/scan-log.zip");
@@ -680,7 +715,7 @@ void tst_settingsystem::logExport()
         QVERIFY(writeFile(p.tempFolder + QStringLiteral("/notes.txt"), "keep"));
 
     ProgramLog programLog;
-    QCOMPARE(settingLogExport::exportTo(archive, p), removed);
+    QVERIFY(settingLogExport::exportTo(archive, p));
     QCOMPARE(programLog.count("exist not need create"), before == "leftover" || before == "stranger" ? 1 : 0);
     QCOMPARE(programLog.count(QStringLiteral("del dir ret ") + (removed ? "true" : "false")), 1);
     QVERIFY(QFileInfo(archive).isFile());
@@ -713,7 +748,7 @@ void tst_settingsystem::logExportRefusesWhatIsNotAFile()
 {
     QFETCH(QString, before);
     const QString app = m_dir->filePath(QStringLiteral("app"));
-    const settingLogExport::Paths p = settingLogExport::paths(false, app, QString(), QStringLiteral("jivScanner.log"));
+    const settingLogExport::Paths p = settingLogExport::paths(false, app, QStringLiteral("jivScanner.log"));
     QVERIFY(writeFile(p.programLog, "program log\n"));
     const QString chosen = m_dir->filePath(QStringLiteral("chosen"));
     const QString archive = chosen + QStringLiteral("/scan-log.zip");
@@ -813,6 +848,93 @@ void tst_settingsystem::logExportFromTheButton()
     kyvCommon::setLogUseSysTempPath(false);
 }
 
+void tst_settingsystem::logExportFindsTheFallbackFolder_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at <temp>/scan
+    QTest::newRow("another user's folder") << "foreign";
+    QTest::newRow("symbolic link") << "link";
+}
+
+// <temp>/scan refused at start-up: the logs went to <temp>/scan-<uid>, and
+// the export finds them there, without touching what stands at "scan".
+void tst_settingsystem::logExportFindsTheFallbackFolder()
+{
+    QFETCH(QString, kind);
+    const QString temp = m_dir->filePath(QStringLiteral("tmp"));
+    const QString shared = temp + QStringLiteral("/scan");
+    const QString target = m_dir->filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(QDir().mkpath(temp));
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(target, shared));
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a folder to another user");
+        QVERIFY(QDir().mkpath(shared));
+        if (::chown(QFile::encodeName(shared).constData(), 65534, 65534) != 0)
+            QSKIP("cannot give a folder to another user here");
+    }
+    const QString own = temp + QStringLiteral("/scan-%1").arg(::geteuid());
+    QVERIFY(writeFile(own + QStringLiteral("/logs/korvoScanner.log"), "program"));
+    QVERIFY(writeFile(own + QStringLiteral("/logs/scanCommon.log"), "library"));
+    const QString chosen = m_dir->filePath(QStringLiteral("chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    QCOMPARE(exportFromTheButton(temp, languageEnglish, chosen).size(), 0);
+    QCOMPARE(sorted(ZipTool::getFileList(chosen + QStringLiteral("/scan-log.zip"))),
+             QStringList({"korvoScanner.log", "scanCommon.log"}));
+    QVERIFY(!QFileInfo::exists(own + QStringLiteral("/logOut")));
+    QVERIFY(QDir(target).isEmpty());
+    if (kind == QLatin1String("foreign"))
+        QVERIFY(QDir(shared).isEmpty());
+}
+
+void tst_settingsystem::logExportFailureIsShown_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("cause"); // "no log folder": every place in the temporary location refused
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    const char* english = "The logs could not be exported: the log folder or scan-log.zip could not be used";
+    QTest::newRow("english") << languageEnglish << "no log folder" << "warn" << english;
+    QTest::newRow("chinese") << languageChinese << "no log folder" << "提示" << "日志导出失败：无法使用日志文件夹或scan-log.zip";
+    QTest::newRow("russian") << languageRussian << "no log folder" << "Подсказка"
+                             << "Не удалось выгрузить журналы: папка журналов или scan-log.zip недоступны";
+    QTest::newRow("archive cannot be written") << languageEnglish << "chosen folder is a file" << "warn" << english;
+}
+
+// An export that made no archive says so, in the language of the window.
+void tst_settingsystem::logExportFailureIsShown()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, cause);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const QString temp = m_dir->filePath(QStringLiteral("tmp"));
+    const QString target = m_dir->filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(QDir().mkpath(temp));
+    if (cause == QLatin1String("no log folder")) {
+        QVERIFY(QFile::link(target, temp + QStringLiteral("/scan")));
+        QVERIFY(QFile::link(target, temp + QStringLiteral("/scan-%1").arg(::geteuid())));
+    } else {
+        QVERIFY(writeFile(temp + QStringLiteral("/scan/logs/korvoScanner.log"), "program"));
+    }
+    const QString chosen = m_dir->filePath(QStringLiteral("chosen"));
+    // a file where the chosen folder was: the archive cannot be made
+    if (cause == QLatin1String("chosen folder is a file"))
+        QVERIFY(writeFile(chosen, "a file"));
+    else
+        QVERIFY(QDir().mkpath(chosen));
+    const QList<modalPrompt::Request> shown = exportFromTheButton(temp, language, chosen);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Warning);
+    QCOMPARE(shown.first().title, title);
+    QCOMPARE(shown.first().text, text);
+    QVERIFY(!QFileInfo::exists(chosen + QStringLiteral("/scan-log.zip")));
+    QVERIFY(QDir(target).isEmpty());
+    QCOMPARE(QFileInfo(chosen).isFile(), cause == QLatin1String("chosen folder is a file"));
+}
+
 // A cancelled folder question: nothing copied, nothing zipped, nothing at
 // the file-system root.
 void tst_settingsystem::logExportCancelled()
@@ -840,7 +962,9 @@ void tst_settingsystem::logExportCancelled()
 void tst_settingsystem::sharedTemporaryFolderIsPrivate()
 {
     const QString temp = m_dir->filePath(QStringLiteral("tmp"));
-    const settingLogExport::Paths p = settingLogExport::paths(true, QString(), temp, QStringLiteral("korvoScanner.log"));
+    QVERIFY(QDir().mkpath(temp));
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const settingLogExport::Paths p = settingLogExport::paths(true, QString(), QStringLiteral("korvoScanner.log"));
     QVERIFY(writeFile(p.programLog, "program"));
     const QString archive = m_dir->filePath(QStringLiteral("scan-log.zip"));
     QVERIFY(settingLogExport::exportTo(archive, p));

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <spdlog/spdlog.h>
 
@@ -288,8 +289,35 @@ private slots:
         QVERIFY(findButton(w)->isEnabled());
     }
 
+    // The end-of-search step does not wait inside a slot while the remembered
+    // devices are pinged: the GUI thread's events run from the caller's own
+    // loop (a timer ticks, never inside a nested wait), and the table is
+    // filled once the check has ended.
+    void stepLeavesTheEventLoopFree()
+    {
+        Setup setup(kSettings + "[Devices]\ndevice1=M3&127.0.0.152\n", {QStringLiteral("127.0.0.152")},
+                    {QStringLiteral("127.0.0.152")});
+        listDevice w;
+        int ticks = 0;
+        int nestedTicks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, &w, [&] {
+            ++ticks;
+            if (QThread::currentThread()->loopLevel() > 0)
+                ++nestedTicks;
+        });
+        ticker.start(10);
+        QTest::mouseClick(findButton(w), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(findButton(w)->isEnabled(), 10000);
+        QVERIFY(ticks > 0);
+        QCOMPARE(nestedTicks, 0);
+        QCOMPARE(setup.slowDone(), QStringList{"127.0.0.152"});
+        QCOMPARE(Probe::foundDevices(w), QVector<QString>{"net;Holmcrest.M3.xxx;127.0.0.152"});
+        QCOMPARE(Probe::rows(w), 1);
+    }
+
     // The window goes while its remembered-device task pings: the destructor
-    // waits for the task, and the step's wait ends without the window.
+    // waits for the task, and the step does not go on without the window.
     void destroyedDuringStep()
     {
         Setup setup(kSettings + "[Devices]\ndevice1=M3&127.0.0.152\n", {QStringLiteral("127.0.0.152")},
