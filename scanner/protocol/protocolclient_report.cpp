@@ -125,16 +125,16 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
 
     if (paperJam) {
         KLOG_INFO("scan jam please remove paper");
-        emit sigSendErrMsgShowUi(saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1);
+        tellJobEnd(saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1);
         emit sendScanErrorCode(t.runText, message);
         return ScanReport::Failure;
     }
     KLOG_INFO("scan fail info: {}", message);
     if (code == 268) {
-        emit sendScanErrorCode(t.offlineText, message);
+        tellJobEndState(t.offlineText, message);
         return ScanReport::DeviceLost;
     }
-    emit sigSendErrMsgShowUi(message, code);
+    tellJobEnd(message, code);
     emit sendScanErrorCode(t.runText, message);
     return ScanReport::Failure;
 }

@@ -7,6 +7,7 @@
 #include "formScanTest.h"
 #include "formScanTips.h"
 #include "fulldisk.h"
+#include "../setting/previewprobe.h"
 #include "scanrunfixture.h"
 #include "testmounts.h"
 #include "testutil.h"
@@ -109,6 +110,7 @@ private slots:
     void pagesBeforeFailure();
     void earlyFailureListsNoOlderPages();
     void cancelSilentDevice();
+    void silentPreviewOneBox();
     void testRunsOnAWorker();
 
 private:
@@ -1036,6 +1038,52 @@ void tst_scanrun::cancelSilentDevice()
     QVERIFY(!MainWindowProbe::scanFuture(w).isRunning());
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(button(w, "btnScan")->text(), QStringLiteral("scan"));
+}
+
+// A preview from the settings window that the device never answers: the
+// deadline's message is the only box; the job it interrupts ends without one
+// of its own, and the buttons come back.
+void tst_scanrun::silentPreviewOneBox()
+{
+    Env env;
+    PromptRecorder prompts;
+    pointClientAt(kDeviceInfo, [](JivMfpClinet* c) {
+        c->setTimeOutMs(60000, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    });
+    m_scanner->setSilent(true);
+    const auto answerAgain = qScopeGuard([this] { m_scanner->setSilent(false); });
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    kyvCommon::setDeviceInfo(kDeviceInfo);
+    setting* page = setting::getInstanceEx();
+    PreviewProbe::deadlineMs(*page) = 300;
+    const auto deadlineBack = qScopeGuard([page] { PreviewProbe::deadlineMs(*page) = 0; });
+    QSignalSpy scanButton(page, &setting::setScanBtnUse);
+
+    QVERIFY(QMetaObject::invokeMethod(page, "on_btnGetPreview_clicked"));
+    QCOMPARE(prompts.boxes.size(), 1);
+    const QString deadlineText =
+        QStringLiteral("The scanner did not answer the preview scan, please check the device");
+    QCOMPARE(prompts.boxes.first().text, deadlineText);
+    // the job has ended once the scan button is given back; what it reported
+    // before its end has been delivered then
+    QTRY_VERIFY_WITH_TIMEOUT(!scanButton.isEmpty() && scanButton.last().first().toBool(), 20000);
+    QVERIFY(!PreviewProbe::jobRunning(*page));
+    QCoreApplication::processEvents();
+    QStringList texts;
+    for (const modalPrompt::Request& box : prompts.boxes)
+        texts << box.text;
+    QVERIFY2(prompts.boxes.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
+    QCOMPARE(prompts.boxes.first().text, deadlineText);
+
+    // the next job that ends in another way keeps its report: a scan cancelled
+    // while the device is still silent says so
+    const int ticksAtEnd = cancelTicksWhenScanBack(
+        w, [this] { return m_scanner->dev.receivedTypes().contains(0x0301); }, 60000);
+    QCOMPARE(ticksAtEnd, 0);
+    QCOMPARE(prompts.boxes.size(), 2);
+    QVERIFY2(prompts.boxes.last().text.contains(QStringLiteral("Cancelled")), qPrintable(prompts.boxes.last().text));
 }
 
 // The quality test runs on a worker: while it works, a timer of the GUI
