@@ -10,6 +10,7 @@
 // never frees it under a running call.
 
 #include "common/jivScannerParam.h"
+#include "common/outputTexts.h"
 #include "jivmfpclinet.h"
 #include "protocol/protocolrunstate.h"
 
@@ -104,11 +105,11 @@ public:
     QVector<QString> convertPdfToJpg(QString pdfPath, QString resolution);
     int getPdfPages(QString pdfPath);
     void delFiles(QVector<QString> files);
-    // Tells the user that the conversion to what failed (why) and that the
-    // pages were kept where they lie.
     // The scanned pages on disk after a job that failed.
     QVector<QString> pagesBeforeFailure() const;
-    void tellConversionFailed(const QString& what, const QString& why, const QVector<QString>& pages);
+    // Tells the user, in the interface language, that the conversion to what
+    // failed (why) and that the pages were kept where they lie.
+    void tellConversionFailed(const QString& what, const outputTexts::Why& why, const QVector<QString>& pages);
 
     // Configuration exchanges and the remembered device.
     bool scanInit();

@@ -184,7 +184,7 @@ public:
             QFile::remove(scan);
         }
         if (!kept.isEmpty())
-            client.tellConversionFailed(f.toUpper(), QStringLiteral("a page could not be read or written"), kept);
+            client.tellConversionFailed(f.toUpper(), outputTexts::Reason::PageNotConverted, kept);
         return out;
     }
 
@@ -197,7 +197,7 @@ public:
         if (converter.passwordFailed())
             tellPasswordFail(client);
         else
-            client.tellConversionFailed(kPdf.toUpper(), QStringLiteral("the PDF could not be written"), pages);
+            client.tellConversionFailed(kPdf.toUpper(), outputTexts::Reason::PdfNotWritten, pages);
         return false;
     }
 
@@ -213,7 +213,7 @@ public:
                 out = client.convertPdfToJpg(scans.first(), QString::number(client.scanStartParam->Resolution));
                 if (out.isEmpty()) {
                     out = scans;
-                    client.tellConversionFailed(kJpeg.toUpper(), QStringLiteral("the PDF could not be split"), scans);
+                    client.tellConversionFailed(kJpeg.toUpper(), outputTexts::Reason::PdfNotSplit, scans);
                 }
             }
         } else if (recordFormat == kJpeg) {
@@ -240,7 +240,7 @@ public:
     {
         KLOG_WARN("1200 dpi {} not made, {} pages kept as scanned", format, pages.size());
         client.tellConversionFailed(QStringLiteral("1200 dpi %1").arg(format.toUpper()),
-                                    QStringLiteral("scaling to 1200 dpi is not available"), pages);
+                                    outputTexts::Reason::ScalingUnavailable, pages);
     }
 
     static void rs4Step(protocolClient& client, QVector<QString>& out, QString& pdfOut, const QString& f, int r, bool older)
@@ -253,7 +253,7 @@ public:
                 client.delFiles(out);
                 out = pages;
             } else if (!out.isEmpty() && QFileInfo(out.first()).suffix().toLower().startsWith(QLatin1String("tif"))) {
-                client.tellConversionFailed(kJpeg.toUpper(), QStringLiteral("the TIFF could not be split"), out);
+                client.tellConversionFailed(kJpeg.toUpper(), outputTexts::Reason::TiffNotSplit, out);
             }
             if (!older && r == 1200) {
                 KLOG_WARN("jpeg scale to 1200");
