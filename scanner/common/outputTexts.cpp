@@ -165,14 +165,14 @@ QString idJoinFailedText(const QString& language, const QString& folder)
         .arg(folder);
 }
 
-QString pushFailedText(const QString& language, const QString& fileName, Cause cause)
+QString pushFailedText(const QString& language, const QString& fileName, const QString& folder, Cause cause)
 {
     QString why = causeText(language, cause);
     if (why.isEmpty())
         why = pick(language, "the file could not be written", "файл не удалось записать", "文件无法写入");
-    return pick(language, "The pushed file %1 could not be saved: %2.", "Не удалось сохранить присланный файл %1: %2.",
-                "无法保存推送的文件%1：%2。")
-        .arg(fileName, why);
+    return pick(language, "The pushed file %1 could not be saved in %2: %3.",
+                "Не удалось сохранить присланный файл %1 в %2: %3.", "无法将推送的文件%1保存到%2：%3。")
+        .arg(fileName, folder, why);
 }
 
 } // namespace outputTexts

@@ -75,7 +75,7 @@ QString conversionFailedText(const QString& language, const QString& what, const
 // The two sides of an identity card could not be joined; they were kept.
 QString idJoinFailedText(const QString& language, const QString& folder);
 
-// A pushed file that could not be saved: its name and the cause.
-QString pushFailedText(const QString& language, const QString& fileName, Cause cause);
+// A pushed file that could not be saved: its name, the folder and the cause.
+QString pushFailedText(const QString& language, const QString& fileName, const QString& folder, Cause cause);
 
 } // namespace outputTexts

@@ -115,11 +115,12 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
                       QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
     // Pages saved before the stop stay listed: say how many, where, and a
-    // full disk or an unwritable folder in plain words.
+    // full disk or an unwritable folder in plain words, on a line of its own
+    // after the device's words.
     const int saved = pagesBeforeFailure().size();
     if (saved > 0) {
         const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
-        message += QLatin1Char(' ') + outputTexts::pagesKeptText(language, saved, dstPath,
+        message += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath,
                                                                  outputTexts::causeOfDetails(result->ErrorDetails));
     }
 

@@ -27,7 +27,7 @@ QString message(Kind kind, int item, const QString& language)
     case Kind::Kept:
         return pagesKeptText(language, 2, kFolder, Cause(item));
     case Kind::Push:
-        return pushFailedText(language, kFile, Cause(item));
+        return pushFailedText(language, kFile, kFolder, Cause(item));
     case Kind::IdJoin:
         return idJoinFailedText(language, kFolder);
     }
@@ -106,7 +106,7 @@ void tst_outputtexts::reasonsInEachLanguage_data()
         const QString pushCause = cause.isEmpty() ? QStringLiteral("the file could not be written") : cause;
         QTest::newRow(qPrintable("pushed file: " + name))
             << Kind::Push << int(c.cause) << pushCause
-            << "The pushed file " + kFile + " could not be saved: " + pushCause + ".";
+            << "The pushed file " + kFile + " could not be saved in " + kFolder + ": " + pushCause + ".";
     }
     QTest::newRow("identity-card join") << Kind::IdJoin << 0 << QString()
                                         << "The two sides of the ID card could not be joined; both sides were kept in " +
@@ -128,8 +128,8 @@ void tst_outputtexts::reasonsInEachLanguage()
         const QStringList left =
             testutil::latinWordsIn(text, {kFolder, kFile}, {"dpi", "PDF", "TIFF", "ID", "mogrify"});
         QVERIFY2(left.isEmpty(), qPrintable(text + " | " + left.join(QLatin1Char(' '))));
-        // the folder (or the pushed file) is named in every language
-        QVERIFY2(text.contains(kind == Kind::Push ? kFile : kFolder), qPrintable(text));
+        // the folder (and the pushed file) named in every language
+        QVERIFY2(text.contains(kFolder) && (kind != Kind::Push || text.contains(kFile)), qPrintable(text));
     }
 }
 
