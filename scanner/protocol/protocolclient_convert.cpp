@@ -4,6 +4,7 @@
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/outputTexts.h"
+#include "common/sharedConstants.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 #include "picConvert/tiffCovert.h"
@@ -114,7 +115,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     const QString what = QStringLiteral("1200 dpi %1").arg(f.toUpper());
     auto keepScans = [&](const Why& why, bool tell = true) {
         KLOG_WARN("1200 dpi conversion failed ({}), scanned pages kept",
-                  outputTexts::reasonText(QStringLiteral("english"), why));
+                  outputTexts::reasonText(languageEnglish, why));
         if (!privateCopies.isEmpty())
             kyvCommon::removeDirFiles(privateCopies);
         vecOut = vecFiles;
