@@ -153,8 +153,9 @@ void MainWindow::slotPushScanFailed(QString strFilePath, int cause)
 {
     KLOG_WARN("pushed file {} not saved, cause {}", strFilePath, cause);
     // Queued: the receiver that reports it goes away meanwhile.
-    const QString text = outputTexts::pushFailedText(m_language, QFileInfo(strFilePath).fileName(),
-                                                     outputTexts::Cause(cause));
+    const QFileInfo file(strFilePath);
+    const QString text =
+        outputTexts::pushFailedText(m_language, file.fileName(), file.absolutePath(), outputTexts::Cause(cause));
     QMetaObject::invokeMethod(
         this, [this, text] { modalPrompt::warning(nullptr, m_strTip, text, QMessageBox::Ok); }, Qt::QueuedConnection);
 }

@@ -147,11 +147,12 @@ void setting::interruptPreScanUntilItEnds(QFutureWatcherBase* watcher)
 {
     // Only a scan procedure that runs is reached: until the job has ended, the
     // interrupt is repeated, so that one the job starts later is ended too.
-    // The timer goes with the watcher, when the job's end is taken.
+    // The timer goes with the watcher, when the job's end is taken. The user
+    // hears of it from the deadline's message: the job's own end opens no box.
     auto interrupt = [watcher] {
         protocolClient* client = protocolClient::existingInstance();
         if (client && !watcher->isFinished())
-            client->interruptScanJob();
+            client->interruptScanJob(true);
     };
     auto* again = new QTimer(watcher);
     connect(again, &QTimer::timeout, watcher, interrupt);

@@ -22,6 +22,79 @@ QString pick(const QString& language, const char* en, const char* ru, const char
 
 } // namespace
 
+QString reasonText(const QString& language, const Why& why)
+{
+    QString text;
+    switch (why.reason) {
+    case Reason::PageNotConverted:
+        text = pick(language, "a page could not be read or written", "страницу не удалось прочитать или записать",
+                    "有页面无法读取或写入");
+        break;
+    case Reason::PdfNotWritten:
+        text = pick(language, "the PDF could not be written", "не удалось записать PDF", "无法写入PDF");
+        break;
+    case Reason::PdfNotSplit:
+        text = pick(language, "the PDF could not be split", "не удалось разделить PDF на страницы", "无法拆分PDF");
+        break;
+    case Reason::TiffNotSplit:
+        text = pick(language, "the TIFF could not be split", "не удалось разделить TIFF на страницы", "无法拆分TIFF");
+        break;
+    case Reason::UnknownFormat:
+        text = pick(language, "unknown file format", "неизвестный формат файла", "未知的文件格式");
+        break;
+    case Reason::ProgramMissing:
+        text = pick(language, "%1 not found", "программа %1 не найдена", "未找到程序%1");
+        break;
+    case Reason::TmpFolderRefused:
+        text = pick(language, "the temporary folder could not be prepared", "не удалось подготовить временную папку",
+                    "无法准备临时文件夹");
+        break;
+    case Reason::PagesNotCopied:
+        text = pick(language, "the pages could not be copied", "не удалось скопировать страницы", "无法复制页面");
+        break;
+    case Reason::ProgramNotStarted:
+        text = pick(language, "%1 not started", "программа %1 не запустилась", "程序%1未能启动");
+        break;
+    case Reason::ProgramTimedOut:
+        text = pick(language, "%1 killed after its time bound", "программа %1 остановлена по истечении времени",
+                    "程序%1超时被终止");
+        break;
+    case Reason::ProgramCancelled:
+        text = pick(language, "%1 ended by a cancel", "программа %1 остановлена отменой", "程序%1因取消而结束");
+        break;
+    case Reason::ProgramCrashed:
+        text = pick(language, "%1 crashed", "программа %1 завершилась аварийно", "程序%1崩溃");
+        break;
+    case Reason::ProgramExitCode:
+        return pick(language, "%1 exit code %2", "программа %1 завершилась с кодом %2", "程序%1退出，退出码%2")
+            .arg(why.program, QString::number(why.exitCode));
+    case Reason::IncompletePage:
+        text = pick(language, "%1 wrote an incomplete page", "программа %1 записала неполную страницу",
+                    "程序%1写入的页面不完整");
+        break;
+    case Reason::PdfPagesMissing:
+        text = pick(language, "the PDF has not every page", "в PDF не хватает страниц", "PDF缺少页面");
+        break;
+    case Reason::IncompleteTiff:
+        text = pick(language, "%1 wrote an incomplete TIFF", "программа %1 записала неполный TIFF",
+                    "程序%1写入的TIFF不完整");
+        break;
+    case Reason::TiffNotPlaced:
+        text = pick(language, "the TIFF could not be placed", "не удалось поместить TIFF в папку",
+                    "无法将TIFF放入文件夹");
+        break;
+    case Reason::PageNotPlaced:
+        text = pick(language, "a page could not be placed", "не удалось поместить страницу в папку",
+                    "无法将页面放入文件夹");
+        break;
+    case Reason::ScalingUnavailable:
+        text = pick(language, "scaling to 1200 dpi is not available", "увеличение до 1200 dpi недоступно",
+                    "不支持放大到1200 dpi");
+        break;
+    }
+    return text.contains(QLatin1String("%1")) ? text.arg(why.program) : text;
+}
+
 QString causeText(const QString& language, Cause cause)
 {
     switch (cause) {
@@ -75,15 +148,13 @@ QString pagesKeptText(const QString& language, int pages, const QString& folder,
     return text;
 }
 
-QString conversionFailedText(const QString& language, const QString& what, const QString& why, int pages,
+QString conversionFailedText(const QString& language, const QString& what, const Why& why, int pages,
                              const QString& folder)
 {
     return pick(language, "The conversion to %1 failed (%2). The %3 scanned page(s) were kept in %4.",
                 "Не удалось преобразовать в %1 (%2). Отсканированные страницы (%3) сохранены в %4.",
                 "转换为%1失败（%2）。已保留%3页扫描页面，位于%4。")
-        .arg(what, why)
-        .arg(pages)
-        .arg(folder);
+        .arg(what, reasonText(language, why), QString::number(pages), folder);
 }
 
 QString idJoinFailedText(const QString& language, const QString& folder)
@@ -94,14 +165,14 @@ QString idJoinFailedText(const QString& language, const QString& folder)
         .arg(folder);
 }
 
-QString pushFailedText(const QString& language, const QString& fileName, Cause cause)
+QString pushFailedText(const QString& language, const QString& fileName, const QString& folder, Cause cause)
 {
     QString why = causeText(language, cause);
     if (why.isEmpty())
         why = pick(language, "the file could not be written", "файл не удалось записать", "文件无法写入");
-    return pick(language, "The pushed file %1 could not be saved: %2.", "Не удалось сохранить присланный файл %1: %2.",
-                "无法保存推送的文件%1：%2。")
-        .arg(fileName, why);
+    return pick(language, "The pushed file %1 could not be saved in %2: %3.",
+                "Не удалось сохранить присланный файл %1 в %2: %3.", "无法将推送的文件%1保存到%2：%3。")
+        .arg(fileName, folder, why);
 }
 
 } // namespace outputTexts

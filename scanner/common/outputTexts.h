@@ -15,6 +15,45 @@ enum class Cause {
     CutShort,    // the transfer broke off before the file was complete
 };
 
+// Why a conversion of the scanned pages failed.
+enum class Reason {
+    PageNotConverted,   // a page could not be read or written in the asked format
+    PdfNotWritten,      // the PDF could not be written
+    PdfNotSplit,        // the device's PDF could not be split into pages
+    TiffNotSplit,       // the device's TIFF could not be split into pages
+    UnknownFormat,      // the asked format is not one the program makes
+    ProgramMissing,     // the outside program is not installed
+    TmpFolderRefused,   // the private temporary folder could not be prepared
+    PagesNotCopied,     // the pages could not be copied for the outside program
+    ProgramNotStarted,  // the outside program did not start
+    ProgramTimedOut,    // the outside program was killed after its time bound
+    ProgramCancelled,   // the outside program was ended by a cancel
+    ProgramCrashed,     // the outside program crashed
+    ProgramExitCode,    // the outside program exited with a code other than 0
+    IncompletePage,     // the outside program wrote a page that is not whole
+    PdfPagesMissing,    // the PDF made has not every page
+    IncompleteTiff,     // the outside program wrote a TIFF that is not whole
+    TiffNotPlaced,      // the TIFF could not be put in the output folder
+    PageNotPlaced,      // a page could not be put in the output folder
+    ScalingUnavailable, // scaling to 1200 dpi is not available
+};
+
+// A reason, with the outside program it names and its exit code where it names them.
+struct Why {
+    Why(Reason r, const QString& p = QString(), int code = 0)
+        : reason(r)
+        , program(p)
+        , exitCode(code)
+    {
+    }
+    Reason reason;
+    QString program;
+    int exitCode;
+};
+
+// The reason in plain words.
+QString reasonText(const QString& language, const Why& why);
+
 // The cause in plain words; empty for None.
 QString causeText(const QString& language, Cause cause);
 
@@ -30,13 +69,13 @@ QString pagesKeptText(const QString& language, int pages, const QString& folder,
 
 // A conversion of the scanned pages that failed: what was asked, what went
 // wrong, and that the pages were kept (and where).
-QString conversionFailedText(const QString& language, const QString& what, const QString& why, int pages,
+QString conversionFailedText(const QString& language, const QString& what, const Why& why, int pages,
                              const QString& folder);
 
 // The two sides of an identity card could not be joined; they were kept.
 QString idJoinFailedText(const QString& language, const QString& folder);
 
-// A pushed file that could not be saved: its name and the cause.
-QString pushFailedText(const QString& language, const QString& fileName, Cause cause);
+// A pushed file that could not be saved: its name, the folder and the cause.
+QString pushFailedText(const QString& language, const QString& fileName, const QString& folder, Cause cause);
 
 } // namespace outputTexts

@@ -549,6 +549,7 @@ bool protocolClient::beginJob(bool entry)
     changeState(entry ? "scan job entry" : "scan job", [&](State::Values& v) {
         if (v.job == State::Job::Idle) {
             v.job = State::Job::Scanning;
+            v.endUntold = false;
             v.jobEntry = entry;
             v.jobThread = self;
             ok = true;
@@ -566,6 +567,7 @@ void protocolClient::endJob()
         v.jobEntry = false;
         v.jobThread = nullptr;
         v.jobHasDevice = false;
+        v.endUntold = false;
     });
 }
 

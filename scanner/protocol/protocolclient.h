@@ -10,6 +10,7 @@
 // never frees it under a running call.
 
 #include "common/jivScannerParam.h"
+#include "common/outputTexts.h"
 #include "jivmfpclinet.h"
 #include "protocol/protocolrunstate.h"
 
@@ -92,8 +93,10 @@ public:
     // From any thread: the waits of the running scan job for its device end
     // once the device has been silent for a short grace, and the job ends as
     // cancelled; a device that still answers is not cut off. Only a scan
-    // procedure that runs now is reached: false when no job scans.
-    bool interruptScanJob();
+    // procedure that runs now is reached: false when no job scans. With
+    // untold, the caller has told the user already: the job's end report
+    // opens no box (it is logged).
+    bool interruptScanJob(bool untold = false);
     bool scanFailRetWithThreadRestart(bool restartQuery, bool result);
 
     // Conversion of delivered files.
@@ -102,11 +105,11 @@ public:
     QVector<QString> convertPdfToJpg(QString pdfPath, QString resolution);
     int getPdfPages(QString pdfPath);
     void delFiles(QVector<QString> files);
-    // Tells the user that the conversion to what failed (why) and that the
-    // pages were kept where they lie.
     // The scanned pages on disk after a job that failed.
     QVector<QString> pagesBeforeFailure() const;
-    void tellConversionFailed(const QString& what, const QString& why, const QVector<QString>& pages);
+    // Tells the user, in the interface language, that the conversion to what
+    // failed (why) and that the pages were kept where they lie.
+    void tellConversionFailed(const QString& what, const outputTexts::Why& why, const QVector<QString>& pages);
 
     // Configuration exchanges and the remembered device.
     bool scanInit();
@@ -265,6 +268,10 @@ private:
     bool passwordUsable(const JivScannerParam* scan, bool bSet);
     // After a network job: its own client goes.
     void releaseJobNetClient();
+    // The job's end report: a box, or a log line when whoever ended the job told the user.
+    void tellJobEnd(const QString& text, int code);
+    // The device state at the job's end; an offline state (which opens a box) follows tellJobEnd's rule.
+    void tellJobEndState(const QString& deviceCode, const QString& errorCode);
     // The entries' scan: the plan, the job, then the job's network client released.
     bool scanForEntry(pScannerParam pScan, bool bSet, bool older);
     bool beginJob(bool entry);

@@ -16,15 +16,38 @@ bool protocolClient::cacelScanWithThread(int attempt)
     return outcome;
 }
 
-bool protocolClient::interruptScanJob()
+bool protocolClient::interruptScanJob(bool untold)
 {
     if (state().job != State::Job::Scanning)
         return false;
+    if (untold)
+        changeState("job interrupted, the user told", [](State::Values& v) {
+            if (v.job == State::Job::Scanning)
+                v.endUntold = true;
+        });
     std::lock_guard<std::mutex> lock(clientMutex);
     if (!scanClient)
         return false;
     scanClient->interruptExchange();
     return true;
+}
+
+void protocolClient::tellJobEnd(const QString& text, int code)
+{
+    if (state().endUntold) {
+        KLOG_WARN("job end not shown, the user was told already: {} ({})", text, code);
+        return;
+    }
+    emit sigSendErrMsgShowUi(text, code);
+}
+
+void protocolClient::tellJobEndState(const QString& deviceCode, const QString& errorCode)
+{
+    if (deviceCode == statusTexts.offlineText && state().endUntold) {
+        KLOG_WARN("job end state not shown, the user was told already: {} {}", deviceCode, errorCode);
+        return;
+    }
+    emit sendScanErrorCode(deviceCode, errorCode);
 }
 
 bool protocolClient::runCancel(int attempt)

@@ -4,6 +4,7 @@
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/outputTexts.h"
+#include "common/sharedConstants.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 #include "picConvert/tiffCovert.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+using outputTexts::Reason;
+using outputTexts::Why;
 using platform::ProcessResult;
 using platform::processRunner;
 
@@ -65,15 +68,30 @@ QVector<QString> mogrifyOutputs(const QStringList& copies, const QString& folder
     return outputs;
 }
 
+// Why the program tool did not succeed, as r tells it.
+Why programFailure(const QString& tool, const ProcessResult& r)
+{
+    const QString name = QFileInfo(tool).fileName();
+    if (!r.started)
+        return Why(Reason::ProgramNotStarted, name);
+    if (r.timedOut)
+        return Why(Reason::ProgramTimedOut, name);
+    if (r.cancelled)
+        return Why(Reason::ProgramCancelled, name);
+    if (r.crashed)
+        return Why(Reason::ProgramCrashed, name);
+    return Why(Reason::ProgramExitCode, name, r.exitCode);
+}
+
 bool runMagick(const QString& tool, const QStringList& args, int pages, const QProcessEnvironment& env,
-               const std::atomic<bool>* cancel, const char* what, QString* failure)
+               const std::atomic<bool>* cancel, const char* what, Why* failure)
 {
     KLOG_WARN("magick cmd str is {}", commandText(tool, args));
     const ProcessResult r = processRunner::run(tool, args, convertTools::magickBound(pages), env, cancel);
     KLOG_WARN("{} ret {}", what, QString::fromLocal8Bit(r.output).toUpper());
     if (!r.ok()) {
         KLOG_WARN("{} failed: {}", what, outcomeText(r));
-        *failure = QFileInfo(tool).fileName() + QLatin1Char(' ') + outcomeText(r);
+        *failure = programFailure(tool, r);
     }
     return r.ok();
 }
@@ -95,8 +113,9 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     // password do not stay.
     QString privateCopies;
     const QString what = QStringLiteral("1200 dpi %1").arg(f.toUpper());
-    auto keepScans = [&](const QString& why, bool tell = true) {
-        KLOG_WARN("1200 dpi conversion failed ({}), scanned pages kept", why);
+    auto keepScans = [&](const Why& why, bool tell = true) {
+        KLOG_WARN("1200 dpi conversion failed ({}), scanned pages kept",
+                  outputTexts::reasonText(languageEnglish, why));
         if (!privateCopies.isEmpty())
             kyvCommon::removeDirFiles(privateCopies);
         vecOut = vecFiles;
@@ -106,7 +125,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     };
     if (!toPdf && !toTiff && !toJpeg && !toPicture) {
         KLOG_WARN("1200 dpi unkown file format {}", f);
-        return keepScans(QStringLiteral("unknown file format"));
+        return keepScans(Reason::UnknownFormat);
     }
 
     const QString mogrify = convertTools::findProgram(QStringLiteral("mogrify"));
@@ -114,14 +133,14 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     if (mogrify.isEmpty() || (toTiff && convert.isEmpty())) {
         const QString missing = mogrify.isEmpty() ? QStringLiteral("mogrify") : QStringLiteral("convert");
         KLOG_WARN("not find exe Magick {}", processRunner::programPath(missing));
-        return keepScans(QStringLiteral("%1 not found").arg(missing));
+        return keepScans(Why(Reason::ProgramMissing, missing));
     }
 
     QString error;
     const QString tmp = convertTools::ensureTmpFolder(&error);
     if (tmp.isEmpty()) {
         KLOG_WARN("1200 dpi temporary folder refused: {}", error);
-        return keepScans(error);
+        return keepScans(Reason::TmpFolderRefused);
     }
     kyvCommon::removeDirFiles(tmp);
     if (toPdf && scanStartParam && !scanStartParam->PdfPassword.isEmpty())
@@ -132,16 +151,16 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     if (!convertTools::ensurePrivateDir(inDir, &error) || !convertTools::ensurePrivateDir(outDir, &error) ||
         !convertTools::ensurePrivateDir(workDir, &error)) {
         KLOG_WARN("1200 dpi temporary folder refused: {}", error);
-        return keepScans(error);
+        return keepScans(Reason::TmpFolderRefused);
     }
     const QProcessEnvironment env = convertTools::magickEnvironment(tmp, workDir, &error);
     if (env.isEmpty()) {
         KLOG_WARN("1200 dpi magick settings not written: {}", error);
-        return keepScans(error);
+        return keepScans(Reason::TmpFolderRefused);
     }
     QStringList copies;
     if (!copyPages(vecFiles, inDir, &copies))
-        return keepScans(QStringLiteral("the pages could not be copied"));
+        return keepScans(Reason::PagesNotCopied);
 
     const QFileInfo first(vecFiles.first());
     // The pages' own name up to its last ".": a prefix's dots stay.
@@ -149,7 +168,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     const QString stem = folder + QLatin1Char('/') + first.completeBaseName();
     KLOG_INFO("file no subfix is {}", stem);
     const int pages = copies.size();
-    QString failure; // why enlarge() gave nothing
+    Why failure(Reason::IncompletePage, QStringLiteral("mogrify")); // why enlarge() gave nothing
     // Every page twice as large, at 1200 dpi, written as outDir/pNNNN.<suffix>;
     // empty unless mogrify succeeded and every page is there, whole and of twice
     // the scanned size.
@@ -170,7 +189,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
             if (!convertTools::pictureComplete(big.at(i), scanned.isValid() ? scanned * 2 : QSize())) {
                 KLOG_WARN("1200 dpi page {} not whole or not of size {}x{}", big.at(i), scanned.width() * 2,
                           scanned.height() * 2);
-                failure = QStringLiteral("mogrify wrote an incomplete page");
+                failure = Why(Reason::IncompletePage, QStringLiteral("mogrify"));
                 return QVector<QString>();
             }
         }
@@ -194,11 +213,11 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
                 emit sigSendErrMsgShowUi(convertTools::pdfPasswordFailText(
                                              strShow.isEmpty() ? kyvCommon::getLanguage() : strShow),
                                          -1);
-            return keepScans(QStringLiteral("the PDF could not be written"), !pdf.passwordFailed());
+            return keepScans(Reason::PdfNotWritten, !pdf.passwordFailed());
         }
         if (pdfTools::pageCount(pdfPath, password) != pages) {
             QFile::remove(pdfPath);
-            return keepScans(QStringLiteral("the PDF has not every page"));
+            return keepScans(Reason::PdfPagesMissing);
         }
         kyvCommon::clearVecFiles(vecFiles);
         vecOut.clear();
@@ -218,7 +237,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         if (!runMagick(convert, join, pages, env, &conversionCancel, "magick.exe do", &failure))
             return keepScans(failure);
         if (!convertTools::tiffComplete(fullTmp, pages))
-            return keepScans(QStringLiteral("convert wrote an incomplete TIFF"));
+            return keepScans(Why(Reason::IncompleteTiff, QStringLiteral("convert")));
         // the reduced copy: a fifth of the enlarged size, made from the scanned pages
         const QString smallTmp = workDir + QStringLiteral("/small.tif");
         QStringList reduce = copies;
@@ -228,14 +247,14 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         if (!runMagick(convert, reduce, pages, env, &conversionCancel, "magick.exe do tif reszie", &failure))
             return keepScans(failure);
         if (!convertTools::tiffComplete(smallTmp, pages))
-            return keepScans(QStringLiteral("convert wrote an incomplete TIFF"));
+            return keepScans(Why(Reason::IncompleteTiff, QStringLiteral("convert")));
 
         const QString tifPath = convertTools::freeFilePath(folder, first.completeBaseName(), QStringLiteral("tif"));
         const QString reduced = tmp + QLatin1Char('/') + first.completeBaseName() + QStringLiteral(".tif");
         KLOG_WARN("dstPicPath str is {}", tifPath);
         if (!convertTools::moveReplacing(fullTmp, tifPath) || !convertTools::moveReplacing(smallTmp, reduced)) {
             KLOG_WARN("1200 dpi tif not placed at {}", tifPath);
-            return keepScans(QStringLiteral("the TIFF could not be placed"));
+            return keepScans(Reason::TiffNotPlaced);
         }
         KLOG_INFO("clear src files");
         kyvCommon::clearVecFiles(vecFiles);
@@ -258,7 +277,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
             if (!convertTools::moveReplacing(copies.at(i), preview) ||
                 !convertTools::moveReplacing(big.at(i), target)) {
                 KLOG_WARN("1200 dpi page not placed at {}", target);
-                return keepScans(QStringLiteral("a page could not be placed"));
+                return keepScans(Reason::PageNotPlaced);
             }
             KLOG_INFO("tmp jpeg push {}", preview);
             previews.append(preview);
@@ -279,7 +298,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
             KLOG_WARN("1200 dpi page not placed at {}", target);
             for (const QString& done : placed)
                 QFile::remove(done);
-            return keepScans(QStringLiteral("a page could not be placed"));
+            return keepScans(Reason::PageNotPlaced);
         }
         placed.append(target);
     }
@@ -360,7 +379,7 @@ int protocolClient::getPdfPages(QString pdfPath)
     return count;
 }
 
-void protocolClient::tellConversionFailed(const QString& what, const QString& why, const QVector<QString>& pages)
+void protocolClient::tellConversionFailed(const QString& what, const Why& why, const QVector<QString>& pages)
 {
     const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
     const QString folder = pages.isEmpty() ? dstPath : QFileInfo(pages.first()).absolutePath();

@@ -184,7 +184,7 @@ public:
             QFile::remove(scan);
         }
         if (!kept.isEmpty())
-            client.tellConversionFailed(f.toUpper(), QStringLiteral("a page could not be read or written"), kept);
+            client.tellConversionFailed(f.toUpper(), outputTexts::Reason::PageNotConverted, kept);
         return out;
     }
 
@@ -197,7 +197,7 @@ public:
         if (converter.passwordFailed())
             tellPasswordFail(client);
         else
-            client.tellConversionFailed(kPdf.toUpper(), QStringLiteral("the PDF could not be written"), pages);
+            client.tellConversionFailed(kPdf.toUpper(), outputTexts::Reason::PdfNotWritten, pages);
         return false;
     }
 
@@ -213,7 +213,7 @@ public:
                 out = client.convertPdfToJpg(scans.first(), QString::number(client.scanStartParam->Resolution));
                 if (out.isEmpty()) {
                     out = scans;
-                    client.tellConversionFailed(kJpeg.toUpper(), QStringLiteral("the PDF could not be split"), scans);
+                    client.tellConversionFailed(kJpeg.toUpper(), outputTexts::Reason::PdfNotSplit, scans);
                 }
             }
         } else if (recordFormat == kJpeg) {
@@ -234,6 +234,15 @@ public:
         return out;
     }
 
+    // The scaling of pages to 1200 dpi is not available: the pages as scanned
+    // stay listed, and the user is told.
+    static void tellNotScaled(protocolClient& client, const QString& format, const QVector<QString>& pages)
+    {
+        KLOG_WARN("1200 dpi {} not made, {} pages kept as scanned", format, pages.size());
+        client.tellConversionFailed(QStringLiteral("1200 dpi %1").arg(format.toUpper()),
+                                    outputTexts::Reason::ScalingUnavailable, pages);
+    }
+
     static void rs4Step(protocolClient& client, QVector<QString>& out, QString& pdfOut, const QString& f, int r, bool older)
     {
         KLOG_INFO("is rs4 model");
@@ -244,17 +253,20 @@ public:
                 client.delFiles(out);
                 out = pages;
             } else if (!out.isEmpty() && QFileInfo(out.first()).suffix().toLower().startsWith(QLatin1String("tif"))) {
-                client.tellConversionFailed(kJpeg.toUpper(), QStringLiteral("the TIFF could not be split"), out);
+                client.tellConversionFailed(kJpeg.toUpper(), outputTexts::Reason::TiffNotSplit, out);
             }
             if (!older && r == 1200) {
                 KLOG_WARN("jpeg scale to 1200");
-                converter.jpegScale(out, 2);
+                if (!converter.jpegScale(out, 2))
+                    tellNotScaled(client, kJpeg, out);
             }
         } else if (f == kPdf) {
             bool made = false;
             if (!older && r == 1200) {
                 KLOG_WARN("1200 dpi jpg to pdf");
                 made = converter.picToPdfScale(out, pdfOut, 2);
+                if (!made)
+                    tellNotScaled(client, kPdf, out);
             } else {
                 if (!older)
                     KLOG_WARN("600 dpi jpg to pdf");
@@ -270,7 +282,8 @@ public:
             KLOG_WARN("do tif");
             if (r == 1200) {
                 KLOG_WARN("1200 dpi tif to tif");
-                converter.tiffScale(out, pdfOut, 2);
+                if (!converter.tiffScale(out, pdfOut, 2))
+                    tellNotScaled(client, kTiff, out);
             } else {
                 KLOG_WARN("600 dpi tif to tif");
             }

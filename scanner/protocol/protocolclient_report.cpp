@@ -115,26 +115,27 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
                       QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
     // Pages saved before the stop stay listed: say how many, where, and a
-    // full disk or an unwritable folder in plain words.
+    // full disk or an unwritable folder in plain words, on a line of its own
+    // after the device's words.
     const int saved = pagesBeforeFailure().size();
     if (saved > 0) {
         const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
-        message += QLatin1Char(' ') + outputTexts::pagesKeptText(language, saved, dstPath,
+        message += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath,
                                                                  outputTexts::causeOfDetails(result->ErrorDetails));
     }
 
     if (paperJam) {
         KLOG_INFO("scan jam please remove paper");
-        emit sigSendErrMsgShowUi(saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1);
+        tellJobEnd(saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1);
         emit sendScanErrorCode(t.runText, message);
         return ScanReport::Failure;
     }
     KLOG_INFO("scan fail info: {}", message);
     if (code == 268) {
-        emit sendScanErrorCode(t.offlineText, message);
+        tellJobEndState(t.offlineText, message);
         return ScanReport::DeviceLost;
     }
-    emit sigSendErrMsgShowUi(message, code);
+    tellJobEnd(message, code);
     emit sendScanErrorCode(t.runText, message);
     return ScanReport::Failure;
 }

@@ -44,7 +44,7 @@ bool protocolClient::_start()
     };
     auto cancelled = [this, &leave] {
         KLOG_INFO("do cacel scan");
-        emit sigSendErrMsgShowUi(statusTexts.taskCanceledText, -1);
+        tellJobEnd(statusTexts.taskCanceledText, -1);
         return leave(isStopThQuery(), false);
     };
 
@@ -83,7 +83,7 @@ bool protocolClient::_start()
             "wait thread query end");
         if (!taken && !state().cancelRequested) {
             KLOG_ERROR("status polling still runs, scan refused");
-            emit sigSendErrMsgShowUi(statusTexts.scanTimeoutText, -1);
+            tellJobEnd(statusTexts.scanTimeoutText, -1);
             return leave(false, false);
         }
     }
@@ -96,7 +96,7 @@ bool protocolClient::_start()
     const bool isNet = fields.isNet();
     if (!fields.hasAddress()) {
         KLOG_ERROR("device info '{}' lacks its address, scan refused", fields.text);
-        emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
+        tellJobEndState(statusTexts.offlineText, statusTexts.connectFailText);
         return leave(false, false);
     }
     updateLink([&fields](DeviceLink& l) {
@@ -129,7 +129,7 @@ bool protocolClient::_start()
     if (!client->ConnectDevice()) {
         KLOG_INFO("connect fail {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
         KLOG_INFO("errorcode is: {}", 8);
-        emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
+        tellJobEndState(statusTexts.offlineText, statusTexts.connectFailText);
         return leave(false, false);
     }
     KLOG_INFO("scan par is {}", scanStartParam->toLogJson());
@@ -201,7 +201,7 @@ bool protocolClient::_start()
         if (!result) {
             KLOG_INFO("scan file ret null {}", statusTexts.scanTimeoutText);
             openSeries(false);
-            emit sigSendErrMsgShowUi(statusTexts.scanTimeoutText, -1);
+            tellJobEnd(statusTexts.scanTimeoutText, -1);
             return leave(true, false);
         }
 

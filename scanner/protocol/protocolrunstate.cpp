@@ -9,7 +9,8 @@ bool protocolRunState::Values::operator==(const Values& o) const
     return polling == o.polling && job == o.job && jobEntry == o.jobEntry && jobThread == o.jobThread && endRequested == o.endRequested &&
            cancelRequested == o.cancelRequested && cancelHoldsClient == o.cancelHoldsClient &&
            cancelTasks == o.cancelTasks && seriesOpen == o.seriesOpen && usbDetached == o.usbDetached &&
-           scanStarted == o.scanStarted && discardScans == o.discardScans && jobHasDevice == o.jobHasDevice;
+           scanStarted == o.scanStarted && discardScans == o.discardScans && jobHasDevice == o.jobHasDevice &&
+           endUntold == o.endUntold;
 }
 
 protocolRunState::Values protocolRunState::get() const
@@ -78,6 +79,7 @@ QString protocolRunState::text(const Values& v)
     mark(v.usbDetached, "usb detached");
     mark(v.scanStarted, "scanned before");
     mark(v.discardScans, "discard scans");
+    mark(v.endUntold, "end untold");
     mark(v.jobHasDevice, "job has the device");
     return out + QLatin1Char(']');
 }

@@ -939,12 +939,12 @@ p, li { white-space: pre-wrap; }
     <name>tiffCovert</name>
         <message>
         <source>write File</source>
-        <translation>write File</translation>
+        <translation>写入文件</translation>
     </message>
     <message>
         <source>Cannot open file:
 %1</source>
-        <translation>Cannot open file:
+        <translation>无法打开文件：
 %1</translation>
     </message>
 </context>

@@ -113,6 +113,8 @@ private slots:
     void rs4PdfPasswordFailure();
     void dpi1200CancelKeepsScans();
     void dpi1200FailureListsScans();
+    void idCard1200Scaling_data();
+    void idCard1200Scaling();
     void olderForm();
 
 private:
@@ -550,6 +552,44 @@ void tst_convertjob::dpi1200FailureListsScans()
     QCOMPARE(fileNames(out), jpgsOf(3));
     for (const QString& page : out)
         QVERIFY(QFile::exists(page));
+}
+
+// An identity card asked at 1200 dpi is scanned at 300: an RS4 device's
+// scaling of its pages to 1200 dpi is not available, which the user is told
+// (what, the pages kept and where); the pages are listed as scanned. Other
+// devices do not scale identity cards.
+void tst_convertjob::idCard1200Scaling_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("told");
+    QTest::newRow("rs4, pdf asked") << "rs4" << "pdf" << 1;
+    QTest::newRow("rs4, jpeg asked") << "rs4" << "jpeg" << 1;
+    QTest::newRow("other device") << "other" << "pdf" << 0;
+}
+
+void tst_convertjob::idCard1200Scaling()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, format);
+    QFETCH(int, told);
+    setDevice(device);
+    kyvCommon::setIsIDScan(QStringLiteral("YES"));
+    Access(*m_client).strShow = QStringLiteral("english");
+    QSignalSpy messages(m_client, &protocolClient::sigSendErrMsgShowUi);
+    JivScannerParam param = baseParam(format, 1200);
+    const QVector<QString> out = run(param);
+    QCOMPARE(m_asked.resolution, 300);
+    QCOMPARE(fileNames(out), jpgsOf(3));
+    for (const QString& page : out)
+        QVERIFY(QFile::exists(page));
+    QCOMPARE(messages.size(), told);
+    if (told == 0)
+        return;
+    const QString text = messages.first().at(0).toString();
+    QVERIFY2(text.contains(QStringLiteral("1200 dpi")) && text.contains(QStringLiteral("3 scanned page(s)")) &&
+                 text.contains(m_dst->path()),
+             qPrintable(text));
 }
 
 void tst_convertjob::olderForm()

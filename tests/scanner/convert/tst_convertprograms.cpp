@@ -3,6 +3,8 @@
 // temporary folder.
 
 #include "convertfixtures.h"
+#include "messagewords.h"
+#include "common/sharedConstants.h"
 
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
@@ -360,43 +362,54 @@ void tst_convertprograms::dpi1200PercentInTmpFolder()
         QVERIFY(out.first().startsWith(m_base->path() + "/home%d%s/jivScan/tmpFiles/"));
 }
 
+// Each failure keeps the scans, and the user is told in the interface
+// language: every failure in each language across the formats.
 void tst_convertprograms::dpi1200FailuresKeepScans_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("failure");
+    const QStringList languages{languageEnglish, languageRussian, languageChinese};
+    int turn = 0;
+    auto row = [&](const QString& name) -> QTestData& {
+        const QString language = languages.at(turn++ % languages.size());
+        return QTest::newRow(qPrintable(name + ", " + language)) << language;
+    };
 
     const QString outDir = QStringLiteral("out=''; prev=''; for a in \"$@\"; do [ \"$prev\" = -path ] && out=\"$a\"; "
                                           "prev=\"$a\"; done\n");
     for (const char* f : {"pdf", "tiff", "jpeg", "bmp"}) {
         const QString format = QString::fromLatin1(f);
-        QTest::newRow(qPrintable(format + ", magick missing")) << format << "missing";
-        QTest::newRow(qPrintable(format + ", exit code 1 after writing"))
-            << format << "/usr/bin/mogrify \"$@\"; exit 1";
-        QTest::newRow(qPrintable(format + ", empty outputs"))
+        ++turn; // each failure in another language for the next format
+        row(format + ", magick missing") << format << "missing";
+        row(format + ", exit code 1 after writing") << format << "/usr/bin/mogrify \"$@\"; exit 1";
+        row(format + ", empty outputs")
             << format << outDir + "/usr/bin/mogrify \"$@\"; for f in \"$out\"/*; do : > \"$f\"; done; exit 0";
-        QTest::newRow(qPrintable(format + ", nothing written")) << format << "exit 0";
-        QTest::newRow(qPrintable(format + ", truncated outputs"))
+        row(format + ", nothing written") << format << "exit 0";
+        row(format + ", truncated outputs")
             << format
             << outDir + "/usr/bin/mogrify \"$@\"; for f in \"$out\"/*; do head -c $(( $(wc -c < \"$f\") / 2 )) \"$f\" "
                         "> \"$f.t\"; mv \"$f.t\" \"$f\"; done; exit 0";
-        QTest::newRow(qPrintable(format + ", hangs")) << format << "exec sleep 30";
+        row(format + ", hangs") << format << "exec sleep 30";
     }
-    QTest::newRow("tiff, joining pages fails") << "tiff" << "convert:exit 3";
+    row("tiff, joining pages fails") << "tiff" << "convert:exit 3";
     // convert says it succeeded, but its TIFF is cut short or has one page only
     const QString last = QStringLiteral("for a; do last=\"$a\"; done\n");
-    QTest::newRow("tiff, joined file cut short")
+    row("tiff, joined file cut short")
         << "tiff"
         << "convert:" + last + "/usr/bin/convert \"$@\" && head -c $(( $(wc -c < \"$last\") / 2 )) \"$last\" "
                                "> \"$last.t\" && mv \"$last.t\" \"$last\"; exit 0";
-    QTest::newRow("tiff, joined file of one page")
+    row("tiff, joined file of one page")
         << "tiff" << "convert:" + last + "/usr/bin/convert \"$1\" -compress jpeg \"$last\"; exit 0";
-    QTest::newRow("unknown format") << "gif" << "";
+    row("unknown format") << "gif" << "";
 }
 
 void tst_convertprograms::dpi1200FailuresKeepScans()
 {
     QFETCH(QString, format);
     QFETCH(QString, failure);
+    QFETCH(QString, language);
+    Access(*m_client).strShow = language;
     if (failure == QLatin1String("missing")) {
         processRunner::setProgramPath("mogrify", m_bin->path() + "/no-such-mogrify");
     } else if (failure.startsWith(QLatin1String("convert:"))) {
@@ -423,6 +436,12 @@ void tst_convertprograms::dpi1200FailuresKeepScans()
     QCOMPARE(told.size(), 1);
     const QString text = told.first().value(0).toString();
     QVERIFY2(text.contains(m_dst->path()) && text.contains(QStringLiteral("3")), qPrintable(text));
+    // nothing of it in English but the names every language writes alike
+    if (language != languageEnglish) {
+        const QStringList english = testutil::latinWordsIn(
+            text, {m_dst->path()}, {"dpi", "PDF", "TIFF", "JPEG", "BMP", "GIF", "mogrify", "convert"});
+        QVERIFY2(english.isEmpty(), qPrintable(text));
+    }
 }
 
 // Two 1200-dpi PDF scans whose pages carry a dotted prefix: two PDFs, the

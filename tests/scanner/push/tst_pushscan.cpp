@@ -278,8 +278,8 @@ void tst_pushscan::brokenTransferLeavesTheOlderFile()
     QCOMPARE(form()->fileCount(), 1);
 }
 
-// A pushed file that cannot be saved is told to the user by name, with the
-// cause; nothing of it is left.
+// A pushed file that cannot be saved is told to the user by name and folder,
+// with the cause; nothing of it is left.
 void tst_pushscan::unsavedPushIsTold_data()
 {
     QTest::addColumn<QString>("failure");
@@ -314,6 +314,7 @@ void tst_pushscan::unsavedPushIsTold()
     QTRY_VERIFY(!m_prompts->boxes.isEmpty());
     const QString text = m_prompts->boxes.last().text;
     QVERIFY2(text.contains(QStringLiteral("scan.pdf")) && text.contains(cause), qPrintable(text));
+    QVERIFY2(text.contains(QFileInfo(out(QStringLiteral("scan.pdf"))).absolutePath()), qPrintable(text));
     QVERIFY(!QFile::exists(out(QStringLiteral("scan.pdf"))));
     QCOMPARE(form()->fileCount(), 0);
 }

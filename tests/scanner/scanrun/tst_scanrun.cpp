@@ -7,6 +7,7 @@
 #include "formScanTest.h"
 #include "formScanTips.h"
 #include "fulldisk.h"
+#include "../setting/previewprobe.h"
 #include "scanrunfixture.h"
 #include "testmounts.h"
 #include "testutil.h"
@@ -109,6 +110,7 @@ private slots:
     void pagesBeforeFailure();
     void earlyFailureListsNoOlderPages();
     void cancelSilentDevice();
+    void silentPreviewOneBox();
     void testRunsOnAWorker();
 
 private:
@@ -920,17 +922,29 @@ void tst_scanrun::idCardOutputs()
 }
 
 // A job that stops after some pages arrived: those pages are listed and
-// shown, and the message says how many were saved and why the job stopped.
+// shown, and the message says, on a line of its own after the device's
+// words, how many were saved and why the job stopped.
 void tst_scanrun::pagesBeforeFailure_data()
 {
     QTest::addColumn<QString>("stop");
     QTest::addColumn<int>("kept");
     QTest::addColumn<QString>("says");
-    QTest::newRow("connection cut during page 2 of 3") << "cut" << 1 << "";
-    QTest::newRow("device announces files without end") << "endless" << 5 << "more than 5 files";
-    QTest::newRow("disk full during page 2") << "full" << 1 << "The scan stopped: no space left on the disk.";
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("tip");       // the box's title
+    QTest::addColumn<QString>("keptLine");  // %1 pages, %2 the folder
+    const QString english = QStringLiteral("%1 page(s) saved in %2 before the scan stopped.");
+    QTest::newRow("connection cut during page 2 of 3") << "cut" << 1 << "" << "english" << "tip" << english;
+    QTest::newRow("device announces files without end")
+        << "endless" << 5 << "more than 5 files" << "english" << "tip" << english;
+    QTest::newRow("disk full during page 2")
+        << "full" << 1 << "The scan stopped: no space left on the disk." << "english" << "tip" << english;
     QTest::newRow("folder read-only before page 2")
-        << "read-only" << 1 << "The scan stopped: the folder cannot be written.";
+        << "read-only" << 1 << "The scan stopped: the folder cannot be written." << "english" << "tip" << english;
+    QTest::newRow("connection cut, russian")
+        << "cut" << 1 << "" << "russian" << QString::fromUtf8("Подсказка")
+        << QString::fromUtf8("До остановки сканирования сохранено страниц: %1, в %2.");
+    QTest::newRow("disk full, chinese") << "full" << 1 << QString::fromUtf8("扫描停止原因：磁盘空间已满。") << "chinese"
+                                        << QString::fromUtf8("提示") << QString::fromUtf8("扫描停止前已保存%1页，位于%2。");
 }
 
 void tst_scanrun::pagesBeforeFailure()
@@ -938,6 +952,10 @@ void tst_scanrun::pagesBeforeFailure()
     QFETCH(QString, stop);
     QFETCH(int, kept);
     QFETCH(QString, says);
+    QFETCH(QString, language);
+    QFETCH(QString, tip);
+    QFETCH(QString, keptLine);
+    kyvCommon::setLanguage(language);
     Env env;
     PromptRecorder prompts;
     pointClientAt(kDeviceInfo, [](JivMfpClinet* c) {
@@ -980,9 +998,9 @@ void tst_scanrun::pagesBeforeFailure()
     for (const QString& f : files)
         QVERIFY2(QFile::exists(f) && !QImage(f).isNull(), qPrintable(f));
     QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), kept);
-    QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), 1);
+    QCOMPARE(errorBoxes(prompts, tip), 1);
     const QString text = prompts.boxes.last().text;
-    QVERIFY2(text.contains(QStringLiteral("%1 page(s) saved in %2").arg(kept).arg(env.out)), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1Char('\n') + keptLine.arg(kept).arg(env.out)), qPrintable(text));
     QVERIFY2(text.contains(says), qPrintable(text));
     // nothing half-written stays beside the pages
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), kept);
@@ -1036,6 +1054,52 @@ void tst_scanrun::cancelSilentDevice()
     QVERIFY(!MainWindowProbe::scanFuture(w).isRunning());
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(button(w, "btnScan")->text(), QStringLiteral("scan"));
+}
+
+// A preview from the settings window that the device never answers: the
+// deadline's message is the only box; the job it interrupts ends without one
+// of its own, and the buttons come back.
+void tst_scanrun::silentPreviewOneBox()
+{
+    Env env;
+    PromptRecorder prompts;
+    pointClientAt(kDeviceInfo, [](JivMfpClinet* c) {
+        c->setTimeOutMs(60000, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    });
+    m_scanner->setSilent(true);
+    const auto answerAgain = qScopeGuard([this] { m_scanner->setSilent(false); });
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    kyvCommon::setDeviceInfo(kDeviceInfo);
+    setting* page = setting::getInstanceEx();
+    PreviewProbe::deadlineMs(*page) = 300;
+    const auto deadlineBack = qScopeGuard([page] { PreviewProbe::deadlineMs(*page) = 0; });
+    QSignalSpy scanButton(page, &setting::setScanBtnUse);
+
+    QVERIFY(QMetaObject::invokeMethod(page, "on_btnGetPreview_clicked"));
+    QCOMPARE(prompts.boxes.size(), 1);
+    const QString deadlineText =
+        QStringLiteral("The scanner did not answer the preview scan, please check the device");
+    QCOMPARE(prompts.boxes.first().text, deadlineText);
+    // the job has ended once the scan button is given back; what it reported
+    // before its end has been delivered then
+    QTRY_VERIFY_WITH_TIMEOUT(!scanButton.isEmpty() && scanButton.last().first().toBool(), 20000);
+    QVERIFY(!PreviewProbe::jobRunning(*page));
+    QCoreApplication::processEvents();
+    QStringList texts;
+    for (const modalPrompt::Request& box : prompts.boxes)
+        texts << box.text;
+    QVERIFY2(prompts.boxes.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
+    QCOMPARE(prompts.boxes.first().text, deadlineText);
+
+    // the next job that ends in another way keeps its report: a scan cancelled
+    // while the device is still silent says so
+    const int ticksAtEnd = cancelTicksWhenScanBack(
+        w, [this] { return m_scanner->dev.receivedTypes().contains(0x0301); }, 60000);
+    QCOMPARE(ticksAtEnd, 0);
+    QCOMPARE(prompts.boxes.size(), 2);
+    QVERIFY2(prompts.boxes.last().text.contains(QStringLiteral("Cancelled")), qPrintable(prompts.boxes.last().text));
 }
 
 // The quality test runs on a worker: while it works, a timer of the GUI

@@ -1,0 +1,137 @@
+// What the user is told when scanned or pushed files could not all be made
+// or saved: every reason and cause in each language. A Russian or Chinese
+// message carries no English reason; the English messages read as before.
+
+#include "common/outputTexts.h"
+#include "common/sharedConstants.h"
+#include "messagewords.h"
+
+#include <QtTest>
+
+using namespace outputTexts;
+
+namespace {
+
+const QString kFolder = QStringLiteral("/home/user/scans");
+const QString kFile = QStringLiteral("scan.pdf");
+
+enum class Kind { Conversion, Kept, Push, IdJoin };
+
+// The message of kind for item (a Reason or a Cause) in language.
+QString message(Kind kind, int item, const QString& language)
+{
+    switch (kind) {
+    case Kind::Conversion:
+        return conversionFailedText(language, QStringLiteral("1200 dpi PDF"),
+                                    Why(Reason(item), QStringLiteral("mogrify"), 1), 3, kFolder);
+    case Kind::Kept:
+        return pagesKeptText(language, 2, kFolder, Cause(item));
+    case Kind::Push:
+        return pushFailedText(language, kFile, kFolder, Cause(item));
+    case Kind::IdJoin:
+        return idJoinFailedText(language, kFolder);
+    }
+    return QString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class tst_outputtexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reasonsInEachLanguage_data();
+    void reasonsInEachLanguage();
+};
+
+void tst_outputtexts::reasonsInEachLanguage_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("reason");  // in English
+    QTest::addColumn<QString>("english"); // the whole English message
+
+    const struct {
+        Reason reason;
+        const char* text;
+    } reasons[] = {
+        {Reason::PageNotConverted, "a page could not be read or written"},
+        {Reason::PdfNotWritten, "the PDF could not be written"},
+        {Reason::PdfNotSplit, "the PDF could not be split"},
+        {Reason::TiffNotSplit, "the TIFF could not be split"},
+        {Reason::UnknownFormat, "unknown file format"},
+        {Reason::ProgramMissing, "mogrify not found"},
+        {Reason::TmpFolderRefused, "the temporary folder could not be prepared"},
+        {Reason::PagesNotCopied, "the pages could not be copied"},
+        {Reason::ProgramNotStarted, "mogrify not started"},
+        {Reason::ProgramTimedOut, "mogrify killed after its time bound"},
+        {Reason::ProgramCancelled, "mogrify ended by a cancel"},
+        {Reason::ProgramCrashed, "mogrify crashed"},
+        {Reason::ProgramExitCode, "mogrify exit code 1"},
+        {Reason::IncompletePage, "mogrify wrote an incomplete page"},
+        {Reason::PdfPagesMissing, "the PDF has not every page"},
+        {Reason::IncompleteTiff, "mogrify wrote an incomplete TIFF"},
+        {Reason::TiffNotPlaced, "the TIFF could not be placed"},
+        {Reason::PageNotPlaced, "a page could not be placed"},
+        {Reason::ScalingUnavailable, "scaling to 1200 dpi is not available"},
+    };
+    for (const auto& r : reasons) {
+        const QString reason = QString::fromLatin1(r.text);
+        QTest::newRow(qPrintable("conversion: " + reason))
+            << Kind::Conversion << int(r.reason) << reason
+            << "The conversion to 1200 dpi PDF failed (" + reason + "). The 3 scanned page(s) were kept in " +
+                   kFolder + ".";
+    }
+
+    const struct {
+        Cause cause;
+        const char* text;
+    } causes[] = {
+        {Cause::None, ""},
+        {Cause::NoSpace, "no space left on the disk"},
+        {Cause::NotWritable, "the folder cannot be written"},
+        {Cause::NameTooLong, "the file name is too long for the file system"},
+        {Cause::CutShort, "the transfer was cut short"},
+    };
+    for (const auto& c : causes) {
+        const QString cause = QString::fromLatin1(c.text);
+        const QString name = cause.isEmpty() ? QStringLiteral("no cause") : cause;
+        QTest::newRow(qPrintable("pages kept: " + name))
+            << Kind::Kept << int(c.cause) << cause
+            << "2 page(s) saved in " + kFolder + " before the scan stopped." +
+                   (cause.isEmpty() ? QString() : " The scan stopped: " + cause + ".");
+        const QString pushCause = cause.isEmpty() ? QStringLiteral("the file could not be written") : cause;
+        QTest::newRow(qPrintable("pushed file: " + name))
+            << Kind::Push << int(c.cause) << pushCause
+            << "The pushed file " + kFile + " could not be saved in " + kFolder + ": " + pushCause + ".";
+    }
+    QTest::newRow("identity-card join") << Kind::IdJoin << 0 << QString()
+                                        << "The two sides of the ID card could not be joined; both sides were kept in " +
+                                               kFolder + ".";
+}
+
+void tst_outputtexts::reasonsInEachLanguage()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, item);
+    QFETCH(QString, reason);
+    QFETCH(QString, english);
+    QCOMPARE(message(kind, item, languageEnglish), english);
+    for (const QString& language : {languageRussian, languageChinese}) {
+        const QString text = message(kind, item, language);
+        QVERIFY2(!text.isEmpty() && text != english, qPrintable(language));
+        if (!reason.isEmpty())
+            QVERIFY2(!text.contains(reason), qPrintable(text));
+        const QStringList left =
+            testutil::latinWordsIn(text, {kFolder, kFile}, {"dpi", "PDF", "TIFF", "ID", "mogrify"});
+        QVERIFY2(left.isEmpty(), qPrintable(text + " | " + left.join(QLatin1Char(' '))));
+        // the folder (and the pushed file) named in every language
+        QVERIFY2(text.contains(kFolder) && (kind != Kind::Push || text.contains(kFile)), qPrintable(text));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_outputtexts)
+#include "tst_outputtexts.moc"
