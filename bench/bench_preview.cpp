@@ -18,7 +18,7 @@
 
 #include "benchchild.h"
 #include "benchwindow.h"
-#include "previewStore.h"
+#include "preview/previewStore.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "fakescanner.h"
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 #include "protocol/protocolclient.h"
 #include "../tests/scanner/scanrun/pointclient.h"
 

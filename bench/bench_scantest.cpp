@@ -9,7 +9,7 @@
 //   bench_scantest
 
 #include "benchwindow.h"
-#include "formScanTest.h"
+#include "settings/formScanTest.h"
 #include "imagecheck/scanTest.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "benchbaseline.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,17 +1,17 @@
 // Program entry: qMain runs the start-up in its fixed order.
 
-#include "SingleApplication.h"
-#include "appStartup.h"
+#include "app/SingleApplication.h"
+#include "app/appStartup.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
-#include "dialogMessagebox.h"
-#include "mainwindow.h"
+#include "search/dialogMessagebox.h"
+#include "mainwindow/mainwindow.h"
 #include "platform/sysinfo.h"
 #include "protocol/appconfig.h"
 #include "protocol/protocolclient.h"
-#include "searchDevice.h"
+#include "search/searchDevice.h"
 
 #include <QApplication>
 #include <QDebug>

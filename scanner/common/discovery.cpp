@@ -1,6 +1,6 @@
-#include "discovery.h"
+#include "common/discovery.h"
 
-#include "scanlog.h"
+#include "common/scanlog.h"
 
 #include <QHostAddress>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "discoveryReplies.h"
+#include "common/discoveryReplies.h"
 
 #include "common/discovery.h"
 #include "common/scanlog.h"

@@ -1,4 +1,4 @@
-#include "outputTexts.h"
+#include "common/outputTexts.h"
 
 #include "common/sharedConstants.h"
 #include "jivmfperrortext.h"

@@ -1,4 +1,4 @@
-#include "rememberedCheck.h"
+#include "common/rememberedCheck.h"
 
 #include "common/discovery.h"
 #include "common/kyvCommon.h"

@@ -1,4 +1,4 @@
-#include "urlOpener.h"
+#include "common/urlOpener.h"
 
 #include <QDesktopServices>
 

@@ -1,4 +1,4 @@
-#include "IPAddress.h"
+#include "customControl/IPAddress.h"
 
 #include "common/modalPrompt.h"
 

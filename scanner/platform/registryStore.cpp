@@ -1,4 +1,4 @@
-#include "registryStore.h"
+#include "platform/registryStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Protocol client object and device identification.
-#include "protocolclient.h"
+#include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 #include "protocol/deviceinfofields.h"
-#include "threadGetScanFile.h"
-#include "threadGetScanStatus.h"
+#include "protocol/threadGetScanFile.h"
+#include "protocol/threadGetScanStatus.h"
 
 #include <QCoreApplication>
 #include <QDebug>

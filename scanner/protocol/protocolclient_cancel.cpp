@@ -1,5 +1,5 @@
 // Scan cancel task and end-of-scan clean-up.
-#include "protocolclient.h"
+#include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"

@@ -1,7 +1,7 @@
 // Network configuration exchange and the remembered device.
-#include "protocolclient.h"
+#include "protocol/protocolclient.h"
 
-#include "appconfig.h"
+#include "protocol/appconfig.h"
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"

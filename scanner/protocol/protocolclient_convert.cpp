@@ -1,5 +1,5 @@
 // Conversion of delivered files through external programs.
-#include "protocolclient.h"
+#include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"

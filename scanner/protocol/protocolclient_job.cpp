@@ -1,5 +1,5 @@
 // Scan job entry and output-format plan.
-#include "protocolclient.h"
+#include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
 #include "common/saveFile.h"

@@ -1,5 +1,5 @@
 // Scan result reporting.
-#include "protocolclient.h"
+#include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
 #include "common/outputTexts.h"

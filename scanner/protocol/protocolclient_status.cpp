@@ -1,11 +1,11 @@
 // Polling control and status slots.
-#include "protocolclient.h"
+#include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 #include "platform/threadHandoff.h"
-#include "threadGetScanStatus.h"
+#include "protocol/threadGetScanStatus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

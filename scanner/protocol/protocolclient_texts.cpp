@@ -1,5 +1,5 @@
 // Status and error texts of the interface language.
-#include "protocolclient.h"
+#include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"

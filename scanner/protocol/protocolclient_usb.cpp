@@ -1,5 +1,5 @@
 // USB configuration exchange and USB detach.
-#include "protocolclient.h"
+#include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"

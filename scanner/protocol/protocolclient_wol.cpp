@@ -1,5 +1,5 @@
 // Wake-on-LAN sender.
-#include "protocolclient.h"
+#include "protocol/protocolclient.h"
 
 #include "common/scanlog.h"
 

@@ -1,12 +1,12 @@
-#include "pushScanRecvFile.h"
+#include "pushScan/pushScanRecvFile.h"
 
 #include "common/outputTexts.h"
 #include "common/saveFile.h"
 #include "common/scanlog.h"
-#include "jivJsonComn.h"
+#include "pushScan/jivJsonComn.h"
 #include "jivframe.h"
 #include "jivutil.h"
-#include "pushScanRules.h"
+#include "pushScan/pushScanRules.h"
 
 #include <QDateTime>
 #include <QDebug>

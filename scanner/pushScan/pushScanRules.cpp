@@ -1,4 +1,4 @@
-#include "pushScanRules.h"
+#include "pushScan/pushScanRules.h"
 
 #include <QRegularExpression>
 #include <QStringList>

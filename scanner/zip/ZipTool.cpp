@@ -1,4 +1,4 @@
-#include "ZipTool.h"
+#include "zip/ZipTool.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,10 +1,10 @@
 // The about window: version line and captions per language, skins, its
 // title-bar move, and its life.
 
-#include "aboutJivScanner.h"
+#include "mainwindow/aboutJivScanner.h"
 #include "common/kyvCommon.h"
 #include "common/uiTranslation.h"
-#include "framelessFrame.h"
+#include "customControl/framelessFrame.h"
 #include "platform/sysinfo.h"
 
 #include <QLabel>

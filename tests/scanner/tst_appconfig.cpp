@@ -303,7 +303,7 @@ void tst_appconfig::shippedConfiguration()
     QFETCH(QString, key);
     QFETCH(QString, expected);
 
-    AppConfig config(QStringLiteral(KORVO_SOURCE_DIR "/") + file);
+    AppConfig config(QStringLiteral(KORVO_SOURCE_DIR "/resources/config/") + file);
     QVERIFY(config.iniConfInit(true, false));
     config.beginGroup(group);
     QCOMPARE(config.getValue(key, QStringLiteral("<missing>")), expected);
@@ -330,7 +330,7 @@ void tst_appconfig::shippedModelLists()
     QFETCH(QString, builtIn);
     QFETCH(int, entries);
 
-    AppConfig config(QStringLiteral(KORVO_SOURCE_DIR "/") + scanConfigFileName);
+    AppConfig config(QStringLiteral(KORVO_SOURCE_DIR "/resources/config/") + scanConfigFileName);
     QVERIFY(config.iniConfInit(true, false));
     config.beginGroup(group);
     QString joined;

@@ -4,7 +4,7 @@
 #include "common/kyvCommon.h"
 #include "common/styleSheetFile.h"
 #include "common/uiTranslation.h"
-#include "formScanContiue.h"
+#include "scanrun/formScanContiue.h"
 #include "protocol/pctestsupport.h"
 
 #include <QLabel>

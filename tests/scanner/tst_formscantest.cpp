@@ -1,7 +1,7 @@
 // Result window of the test-mode scan check: construction, both verdicts,
 // closing by a click or the keypad Enter, and release after closing.
 
-#include "formScanTest.h"
+#include "settings/formScanTest.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // The shared frameless frame: its rules as tables, and its behaviour on a
 // plain window driven by synthetic mouse events.
 
-#include "framelessFrame.h"
+#include "customControl/framelessFrame.h"
 
 #include <QApplication>
 #include <QMouseEvent>

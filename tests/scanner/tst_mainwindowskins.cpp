@@ -1,6 +1,6 @@
 // The main window's skin rules, plain sheets and language hiding as tables.
 
-#include "mainwindowSkins.h"
+#include "mainwindow/mainwindowSkins.h"
 
 #include <QFile>
 #include <QPushButton>

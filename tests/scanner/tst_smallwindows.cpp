@@ -1,13 +1,13 @@
 // The waiting box, the progress indicator and its window, the variable dialog
 // and the toast.
 
-#include "QProgressIndicator.h"
-#include "QProgressWidget.h"
-#include "QWaiting.h"
-#include "VariateDialog.h"
+#include "customControl/QProgressIndicator.h"
+#include "search/QProgressWidget.h"
+#include "customControl/QWaiting.h"
+#include "customControl/VariateDialog.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "smallbubblesmsg.h"
+#include "customControl/smallbubblesmsg.h"
 
 #include <QApplication>
 #include <QComboBox>

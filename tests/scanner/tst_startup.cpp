@@ -2,8 +2,8 @@
 // instance, configuration, logging modes, exit codes), and the start-up steps
 // and the prompt hook in-process.
 
-#include "SingleApplication.h"
-#include "appStartup.h"
+#include "app/SingleApplication.h"
+#include "app/appStartup.h"
 #include "childprocess.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"

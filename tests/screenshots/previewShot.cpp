@@ -1,7 +1,7 @@
 #include "previewShot.h"
 
 #include "common/kyvCommon.h"
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -2,7 +2,7 @@
 
 #include "common/kyvCommon.h"
 #include "fakescanner.h"
-#include "mainwindow.h"
+#include "mainwindow/mainwindow.h"
 #include "protocol/protocolclient.h"
 #include "../scanner/scanrun/pointclient.h"
 

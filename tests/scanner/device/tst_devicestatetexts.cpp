@@ -1,7 +1,7 @@
 // The device state display's rules, without any widget: alert texts by bit
 // and language, paper-size names, state captions, toner, tray and paper texts.
 
-#include "deviceStateTexts.h"
+#include "mainwindow/deviceStateTexts.h"
 
 #include <QtTest>
 #include <climits>

@@ -7,9 +7,9 @@
 #include "fakedevice.h"
 #include "fakeusb.h"
 #include "jivmfpmessage.h"
-#include "mainwindowRules.h"
+#include "mainwindow/mainwindowRules.h"
 #include "protocol/protocolclient.h"
-#include "threadGetScanStatus.h"
+#include "protocol/threadGetScanStatus.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

@@ -3,10 +3,10 @@
 // answered by the hook).
 
 #include "../protocol/pctestsupport.h"
-#include "QWaiting.h"
+#include "customControl/QWaiting.h"
 #include "customControl/statusLine.h"
 #include "deviceWindowFixture.h"
-#include "mainwindowRules.h"
+#include "mainwindow/mainwindowRules.h"
 #include "platform/deviceBroadcast.h"
 #include "platform/usbHotplug.h"
 #include "protocol/protocolclient.h"

@@ -5,8 +5,8 @@
 #include "common/sharedConstants.h"
 #include "common/uiTranslation.h"
 #include "customControl/IPAddress.h"
-#include "framelessFrame.h"
-#include "listDevice.h"
+#include "customControl/framelessFrame.h"
+#include "devicechoice/listDevice.h"
 #include "platform/processRunner.h"
 #include "searchfixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "debugcapture.h"
 #include "pctestsupport.h"
-#include "thScanTest.h"
+#include "imagecheck/thScanTest.h"
 
 #include <QMetaMethod>
 #include <QMutex>

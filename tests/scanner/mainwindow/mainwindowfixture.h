@@ -4,8 +4,8 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "framelessFrame.h"
-#include "mainwindow.h"
+#include "customControl/framelessFrame.h"
+#include "mainwindow/mainwindow.h"
 
 #include <QFile>
 #include <QList>

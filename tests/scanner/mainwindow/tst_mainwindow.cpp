@@ -3,7 +3,7 @@
 
 #include "../protocol/pctestsupport.h"
 #include "mainwindowfixture.h"
-#include "mainwindowRules.h"
+#include "mainwindow/mainwindowRules.h"
 #include "protocol/protocolclient.h"
 
 #include <QAction>

@@ -4,9 +4,9 @@
 
 #include "../protocol/pctestsupport.h"
 #include "mainwindowfixture.h"
-#include "mainwindowRules.h"
+#include "mainwindow/mainwindowRules.h"
 #include "protocol/protocolclient.h"
-#include "setting.h"
+#include "settings/setting.h"
 
 #include <QDir>
 #include <QGuiApplication>

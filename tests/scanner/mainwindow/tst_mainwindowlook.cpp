@@ -3,9 +3,9 @@
 // and without the translation files, the frame, the about button, the DPI
 // scaling and the warning box.
 
-#include "aboutJivScanner.h"
+#include "mainwindow/aboutJivScanner.h"
 #include "common/uiTranslation.h"
-#include "mainwindowSkins.h"
+#include "mainwindow/mainwindowSkins.h"
 #include "mainwindowfixture.h"
 #include "protocol/protocolclient.h"
 

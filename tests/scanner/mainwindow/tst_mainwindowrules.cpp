@@ -1,6 +1,6 @@
 // Table rules of the main window, without widgets.
 
-#include "mainwindowRules.h"
+#include "mainwindow/mainwindowRules.h"
 
 #include <QtTest>
 

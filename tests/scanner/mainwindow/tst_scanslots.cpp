@@ -4,15 +4,15 @@
 
 #include "../protocol/pcaccess.h"
 #include "../protocol/pctestsupport.h"
-#include "QWaiting.h"
-#include "dialogMessagebox.h"
+#include "customControl/QWaiting.h"
+#include "search/dialogMessagebox.h"
 #include "fakedevice.h"
-#include "formCacelScan.h"
-#include "formScanContiue.h"
-#include "formScanTest.h"
+#include "scanrun/formCacelScan.h"
+#include "scanrun/formScanContiue.h"
+#include "settings/formScanTest.h"
 #include "mainwindowfixture.h"
 #include "protocol/protocolclient.h"
-#include "threadGetScanStatus.h"
+#include "protocol/threadGetScanStatus.h"
 
 #include <QApplication>
 #include <QEventLoop>

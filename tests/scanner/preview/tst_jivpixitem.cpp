@@ -1,7 +1,7 @@
 // The preview's picture item: fit, wheel zoom, drag, double click and the
 // pixel read-out (events sent through a scene, offscreen).
 
-#include "jivPixItem.h"
+#include "preview/jivPixItem.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>

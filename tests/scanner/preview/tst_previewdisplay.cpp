@@ -3,7 +3,7 @@
 // (offscreen, generated pictures, prompts and opener recorded).
 
 #include "../protocol/pctestsupport.h"
-#include "jivPixItem.h"
+#include "preview/jivPixItem.h"
 #include "previewfixture.h"
 
 #include <QGraphicsScene>

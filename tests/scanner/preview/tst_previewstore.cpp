@@ -1,7 +1,7 @@
 // Preview image store and the preview's rules, without any widget.
 
 #include "../protocol/pctestsupport.h"
-#include "previewStore.h"
+#include "preview/previewStore.h"
 
 #include <QColor>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 
 #include "../protocol/pctestsupport.h"
 #include "fulldisk.h"
-#include "jivPixItem.h"
+#include "preview/jivPixItem.h"
 #include "previewfixture.h"
 
 #include <QGraphicsScene>

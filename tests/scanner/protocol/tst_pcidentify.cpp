@@ -7,7 +7,7 @@
 #include "pcaccess.h"
 #include "protocol/protocolclient.h"
 #include "testutil.h"
-#include "threadGetScanStatus.h"
+#include "protocol/threadGetScanStatus.h"
 
 #include <QThread>
 #include <QTimer>

@@ -5,7 +5,7 @@
 #include "common/kyvCommon.h"
 #include "pctestsupport.h"
 #include "scanfixture.h"
-#include "threadGetScanStatus.h"
+#include "protocol/threadGetScanStatus.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -4,7 +4,7 @@
 
 #include "../mainwindow/mainwindowfixture.h"
 #include "protocol/protocolclient.h"
-#include "thTcpHeart.h"
+#include "pushScan/thTcpHeart.h"
 
 #include <QDir>
 #include <QPointer>

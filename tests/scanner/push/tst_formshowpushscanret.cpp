@@ -3,8 +3,8 @@
 
 #include "common/kyvCommon.h"
 #include "common/uiTranslation.h"
-#include "formShowPushScanRet.h"
-#include "framelessFrame.h"
+#include "pushScan/formShowPushScanRet.h"
+#include "customControl/framelessFrame.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>

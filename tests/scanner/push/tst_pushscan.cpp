@@ -6,8 +6,8 @@
 #include "fakepushsender.h"
 #include "pushfixture.h"
 
-#include "formShowPushScanRet.h"
-#include "setting.h"
+#include "pushScan/formShowPushScanRet.h"
+#include "settings/setting.h"
 #include "jivframe.h"
 #include "pushScan/pushScanRecvFile.h"
 #include "pushScan/pushScanRules.h"

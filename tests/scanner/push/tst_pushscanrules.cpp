@@ -2,8 +2,8 @@
 // the byte readers, the local name of a pushed file, the port range and the
 // device-peer check.
 
-#include "PushScanRegInfo.h"
-#include "jivJsonComn.h"
+#include "pushScan/PushScanRegInfo.h"
+#include "pushScan/jivJsonComn.h"
 #include "pushScan/pushScanRecvFile.h"
 #include "pushScan/pushScanRules.h"
 

@@ -11,8 +11,8 @@
 
 #include "scanrunfixture.h"
 
-#include "SingleApplication.h"
-#include "appStartup.h"
+#include "app/SingleApplication.h"
+#include "app/appStartup.h"
 #include "childprocess.h"
 #include "testutil.h"
 

@@ -3,9 +3,9 @@
 // retry, the scan errors, and the result handling (crop, identity card,
 // test mode) fed with files of a temporary folder.
 
-#include "formCacelScan.h"
-#include "formScanTest.h"
-#include "formScanTips.h"
+#include "scanrun/formCacelScan.h"
+#include "settings/formScanTest.h"
+#include "scanrun/formScanTips.h"
 #include "fulldisk.h"
 #include "../setting/previewprobe.h"
 #include "scanrunfixture.h"

@@ -1,7 +1,7 @@
 // The scan run's rules without any window: base names, the refusal word, the
 // crop rectangle and file name, and the cancelled-scan marker.
 
-#include "scanRunRules.h"
+#include "scanrun/scanRunRules.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // prompt and retry timer, the continue answers, the identity-card back side
 // and join, the delete prompt, and the two prompt windows.
 
-#include "formCacelScan.h"
-#include "formScanContiue.h"
-#include "formScanTips.h"
+#include "scanrun/formCacelScan.h"
+#include "scanrun/formScanContiue.h"
+#include "scanrun/formScanTips.h"
 #include "fakeusb.h"
 #include "fulldisk.h"
 #include "jivmfpclientwinusb.h"

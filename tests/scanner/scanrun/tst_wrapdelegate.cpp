@@ -3,7 +3,7 @@
 // main window's attribute table.
 
 #include "../mainwindow/mainwindowfixture.h"
-#include "wrapDelegate.h"
+#include "scanrun/wrapDelegate.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 // The start-up search's chooser as a test finds and drives it.
 
-#include "listDevice.h"
+#include "devicechoice/listDevice.h"
 
 #include <QApplication>
 #include <QTimer>

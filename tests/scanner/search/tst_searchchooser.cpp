@@ -5,9 +5,9 @@
 
 #include "chooserfixture.h"
 #include "common/uiTranslation.h"
-#include "listDevice.h"
+#include "devicechoice/listDevice.h"
 #include "platform/processRunner.h"
-#include "searchDevice.h"
+#include "search/searchDevice.h"
 #include "searchfixture.h"
 
 #include <QApplication>

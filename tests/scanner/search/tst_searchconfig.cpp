@@ -2,9 +2,9 @@
 // causes, the working copies under the temporary location, the lists and the
 // values handed to the shared state.
 
-#include "dialogMessagebox.h"
-#include "dialogSearchDevice.h"
-#include "searchDevice.h"
+#include "search/dialogMessagebox.h"
+#include "search/dialogSearchDevice.h"
+#include "search/searchDevice.h"
 #include "searchfixture.h"
 
 #include <QApplication>

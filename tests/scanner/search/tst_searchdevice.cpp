@@ -2,11 +2,11 @@
 // search and its one end-of-search decision, the chooser, and the result codes.
 
 #include "chooserfixture.h"
-#include "dialogMessagebox.h"
-#include "dialogSearchDevice.h"
-#include "listDevice.h"
+#include "search/dialogMessagebox.h"
+#include "search/dialogSearchDevice.h"
+#include "devicechoice/listDevice.h"
 #include "platform/processRunner.h"
-#include "searchDevice.h"
+#include "search/searchDevice.h"
 #include "searchfixture.h"
 
 #include <QApplication>

@@ -6,12 +6,12 @@
 // Responders bind 127.0.0.91 and 127.0.0.92 on port 15999.
 
 #include "common/discovery.h"
-#include "dialogMessagebox.h"
+#include "search/dialogMessagebox.h"
 #include "fakediscovery.h"
-#include "listDevice.h"
+#include "devicechoice/listDevice.h"
 #include "pctestsupport.h"
 #include "platform/processRunner.h"
-#include "searchDevice.h"
+#include "search/searchDevice.h"
 #include "searchfixture.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // against what discovery found, with a stand-in ping.
 
 #include "platform/processRunner.h"
-#include "searchDevice.h"
+#include "search/searchDevice.h"
 #include "searchfixture.h"
 
 #include <QSettings>

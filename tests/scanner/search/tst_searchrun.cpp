@@ -5,7 +5,7 @@
 // The program also runs with its default discovery destinations in a network
 // of this test's own, where the general broadcast reaches a fake responder.
 
-#include "SingleApplication.h"
+#include "app/SingleApplication.h"
 #include "childprocess.h"
 #include "fakedevice.h"
 #include "fakediscovery.h"

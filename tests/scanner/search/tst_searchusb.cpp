@@ -6,7 +6,7 @@
 #include "pctestsupport.h"
 #include "platform/jivusb.h"
 #include "platform/registryStore.h"
-#include "searchDevice.h"
+#include "search/searchDevice.h"
 #include "searchfixture.h"
 
 #include <QSettings>

@@ -1,10 +1,10 @@
 // The search's windows offscreen: the search window's drag, skins, panel and
 // captions; the countdown box; the add-device prompt.
 
-#include "dialogMessagebox.h"
-#include "dialogSearchDevice.h"
+#include "search/dialogMessagebox.h"
+#include "search/dialogSearchDevice.h"
 #include "common/uiTranslation.h"
-#include "formDevice.h"
+#include "search/formDevice.h"
 #include "searchfixture.h"
 
 #include <QLabel>

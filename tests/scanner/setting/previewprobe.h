@@ -2,7 +2,7 @@
 // The settings window's preview page and crop-area editor, as tests and the
 // screenshot driver reach them.
 
-#include "setting.h"
+#include "settings/setting.h"
 
 #include <QMouseEvent>
 #include <memory>

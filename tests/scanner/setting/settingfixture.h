@@ -3,7 +3,7 @@
 // private state, the widgets by name, and a capture of the program's log.
 
 #include "common/kyvCommon.h"
-#include "setting.h"
+#include "settings/setting.h"
 
 #include <QFile>
 #include <QMap>

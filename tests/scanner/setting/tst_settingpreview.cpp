@@ -9,7 +9,7 @@
 #include "common/sharedConstants.h"
 #include "fakescanner.h"
 #include "platform/sysinfo.h"
-#include "settingPreviewRules.h"
+#include "settings/settingPreviewRules.h"
 #include "previewprobe.h"
 #include "settingfixture.h"
 

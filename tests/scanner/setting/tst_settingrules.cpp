@@ -1,7 +1,7 @@
 // The settings window's rules as tables, without a window: DPI bands, the
 // screen fit and the skin lists.
 
-#include "settingSkins.h"
+#include "settings/settingSkins.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // look-ups, the configured file formats, the device-family tests (membership
 // against containment) and the two format rules.
 
-#include "settingScanRules.h"
+#include "settings/settingScanRules.h"
 
 #include <QtTest>
 

@@ -6,7 +6,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/sharedConstants.h"
-#include "settingLogExport.h"
+#include "settings/settingLogExport.h"
 #include "settingfixture.h"
 #include "zip/ZipTool.h"
 

@@ -5,9 +5,9 @@
 
 #include "common/kyvCommon.h"
 #include "common/uiTranslation.h"
-#include "framelessFrame.h"
+#include "customControl/framelessFrame.h"
 #include "platform/sysinfo.h"
-#include "settingSkins.h"
+#include "settings/settingSkins.h"
 #include "settingfixture.h"
 
 #include <QCheckBox>

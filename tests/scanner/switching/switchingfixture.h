@@ -3,7 +3,7 @@
 // own, a stand-in "ping", and a recorder of the prompts the windows show.
 
 #include "common/kyvCommon.h"
-#include "formPortChoose.h"
+#include "devicechoice/formPortChoose.h"
 #include "common/modalPrompt.h"
 #include "platform/processRunner.h"
 #include "testutil.h"

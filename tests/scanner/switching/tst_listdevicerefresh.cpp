@@ -6,7 +6,7 @@
 #include "common/sharedConstants.h"
 #include "fakediscovery.h"
 #include "fakeusb.h"
-#include "listDevice.h"
+#include "devicechoice/listDevice.h"
 #include "switchingfixture.h"
 
 #include <QElapsedTimer>

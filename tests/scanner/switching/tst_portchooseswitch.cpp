@@ -5,7 +5,7 @@
 #include "../device/deviceWindowFixture.h"
 #include "protocol/protocolclient.h"
 #include "switchingfixture.h"
-#include "threadGetScanStatus.h"
+#include "protocol/threadGetScanStatus.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "fakedevice.h"
 #include "replyqueue.h"
 #include "fakeusb.h"
-#include "threadGetScanFile.h"
+#include "protocol/threadGetScanFile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -5,7 +5,7 @@
 #include "common/kyvCommon.h"
 #include "common/sharedConstants.h"
 #include "fakedevice.h"
-#include "threadGetScanStatus.h"
+#include "protocol/threadGetScanStatus.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 // for the printer device node and a small script for the ping program.
 
 #include "platform/processRunner.h"
-#include "threadScanState.h"
+#include "protocol/threadScanState.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,0 +1,159 @@
+#include "app/appStartup.h"
+
+#include "app/SingleApplication.h"
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "common/scanlog.h"
+#include "common/uiTranslation.h"
+#include "jivprivatefolder.h"
+#include "mainwindow/mainwindow.h"
+#include "protocol/appconfig.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <chrono>
+#include <iostream>
+#include <stdexcept>
+
+namespace appStartup {
+
+namespace {
+constexpr std::size_t kLogFileLimit = 10485760;
+// A rotating sink refuses a limit of 0; 1 keeps only the newest record.
+constexpr std::size_t kReducedLogFileLimit = 1;
+
+bool isYes(const QString& text)
+{
+    return text.toUpper() == QLatin1String("YES");
+}
+} // namespace
+
+Settings readSettings(AppConfig& config)
+{
+    Settings s;
+    config.beginGroup(QStringLiteral("Log"));
+    s.logManage = config.getValue(QStringLiteral("LogManage"), QStringLiteral("Yes"));
+    config.endGroup();
+    scanlog::logConsole(spdlog::level::info, "strLogManage is  {}", s.logManage);
+
+    config.beginGroup(QStringLiteral("Language"));
+    s.uiShow = config.getValue(QStringLiteral("UiShow"), QStringLiteral("chinese"));
+    s.uiShowUseQss = config.getValue(QStringLiteral("UiShowUseQss"), QStringLiteral("no"));
+    s.logUseSysTempPath = config.getValue(QStringLiteral("LogUseSysTempPath"), QStringLiteral("no"));
+    s.uiSkinType = config.getValue(QStringLiteral("UiSkinType"), QStringLiteral("blue"));
+    s.uiLogo = config.getValue(QStringLiteral("UiLogo"), QStringLiteral("no"));
+    config.endGroup();
+
+    config.beginGroup(QStringLiteral("Show"));
+    s.cfgFileUseSysTempPath = config.getValue(QStringLiteral("CfgFileUseSysTempPath"), QStringLiteral("no"));
+    s.autoShowJpg = config.getValue(QStringLiteral("AutoShowJpg"), QStringLiteral("no"));
+    s.autoShowPdf = config.getValue(QStringLiteral("AutoShowPdf"), QStringLiteral("no"));
+    s.dpi1200 = config.getValue(QStringLiteral("Dpi1200"), QStringLiteral("no"));
+    config.endGroup();
+    return s;
+}
+
+int skinTypeFromConfig(const QString& skinType, const QString& logo)
+{
+    const QString skin = skinType.toUpper();
+    if (skin == QLatin1String("BLUE"))
+        return 0;
+    if (skin == QLatin1String("RED"))
+        return logo.toUpper() == QLatin1String("JIV") ? 1 : 2;
+    return 0;
+}
+
+void applySettings(const Settings& s)
+{
+    if (isYes(s.logUseSysTempPath))
+        kyvCommon::setLogUseSysTempPath(true);
+    kyvCommon::setUiSkinType(skinTypeFromConfig(s.uiSkinType, s.uiLogo));
+    scanlog::logConsole(spdlog::level::info, "strLanguage is  {}", s.uiShow);
+
+    kyvCommon::setCfgFileUseSysTempPath(s.cfgFileUseSysTempPath);
+    kyvCommon::setLanguage(s.uiShow);
+    kyvCommon::setUiShowUseQss(s.uiShowUseQss);
+    kyvCommon::setAutoShowJpg(s.autoShowJpg);
+    kyvCommon::setAutoShowPdf(s.autoShowPdf);
+    kyvCommon::setDpi1200(s.dpi1200);
+}
+
+QString setupLogging(const QString& logManage, const QString& logUseSysTempPath)
+{
+    QString name = logFileName;
+    QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/logs/") + name;
+    const bool inTemp = isYes(logUseSysTempPath);
+    jivcomm::PrivateFolder tempFolder;
+    if (inTemp) {
+        // the temporary location is shared between users: a folder of our own there
+        name = tempLogFileName;
+        tempFolder = jivcomm::userTempFolder(QStringLiteral("logs"));
+        path = tempFolder.ok() ? tempFolder.path + QLatin1Char('/') + name : QString();
+    }
+    qDebug() << "log path is " << path;
+    kyvCommon::setLogFilePathAndName(path, name);
+
+    const bool full = logManage == QLatin1String("Yes");
+    try {
+        if (full) {
+            kyvCommon::setLogManageOn(true);
+            auto sink = inTemp ? jivcomm::openLogSink(tempFolder, name, kLogFileLimit)
+                               : jivcomm::openLogSink(path, kLogFileLimit);
+            spdlog::initialize_logger(std::make_shared<spdlog::logger>(scanlog::kFileLoggerName, sink));
+            spdlog::flush_on(spdlog::level::info);
+            spdlog::set_level(spdlog::level::info);
+        } else {
+            // below the working folder, which may be anyone's: a folder of our own there
+            const jivcomm::PrivateFolder work = jivcomm::privateFolder(QDir::currentPath(), QStringLiteral("logs"));
+            auto sink = jivcomm::openLogSink(work, logFileName, kReducedLogFileLimit);
+            auto logger = std::make_shared<spdlog::logger>(scanlog::kFileLoggerName, sink);
+            spdlog::initialize_logger(logger);
+            logger->set_level(spdlog::level::err);
+        }
+    } catch (const std::exception& ex) {
+        std::cout << "Log initialization failed: " << ex.what() << std::endl;
+        scanlog::logConsole(spdlog::level::warn, "no log file, logging to the console only: {}", ex.what());
+    }
+
+    spdlog::flush_every(std::chrono::seconds(3));
+    spdlog::set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] [%t] - <%s>|<%#>|<%!>,%v", spdlog::pattern_time_type::local);
+    qDebug() << "log start...";
+    return full && inTemp ? tempFolder.error : QString();
+}
+
+void tellFolderRefused(const QString& language, const QString& reason, bool noGuard, bool noLog)
+{
+    QString text;
+    uiTranslation::retranslateOnce(language, [&] {
+        text = QCoreApplication::translate("appStartup", "无法使用 %1 中本程序的专用文件夹（%2）。")
+                   .arg(SingleApplication::shownTempLocation(), reason);
+        if (noGuard)
+            text += QLatin1Char(' ') + QCoreApplication::translate("appStartup", "再次启动时不会发现本程序。");
+        if (noLog)
+            text += QLatin1Char(' ') + QCoreApplication::translate("appStartup", "日志只输出到控制台。");
+    });
+    KLOG_WARN("{}", text);
+    modalPrompt::warning(nullptr, QStringLiteral("warn"), text, QMessageBox::Ok);
+}
+
+int runMainWindow(SingleApplication& app, MainWindow& window)
+{
+    QObject::connect(&app, &SingleApplication::quitRequested, &window, &MainWindow::closeOnQuitRequest);
+    if (app.isQuitRequested())
+        return 0;
+    window.show();
+    const int code = QApplication::exec();
+    if (!app.isQuitRequested())
+        return code;
+    // The request came while a close of the window waited in its own box, so
+    // the window could not close then; it closes now that the event loops
+    // work again (after the quit they would end at once).
+    if (window.isVisible()) {
+        KLOG_WARN("quit requested while the window's close was under way, close it now");
+        window.closeOnQuitRequest();
+    }
+    return 0;
+}
+
+} // namespace appStartup

@@ -1,0 +1,195 @@
+// OK: the checks of the ticked way, the test of a typed address, the result
+// handed to the main window, and the record of the choice in [Devices].
+
+#include "devicechoice/formPortChoose.h"
+
+#include "common/discovery.h"
+#include "common/kyvCommon.h"
+#include "common/scanlog.h"
+#include "common/sharedConstants.h"
+#include "protocol/appconfig.h"
+#include "ui_formPortChoose.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+namespace {
+
+const QString dottedIpv4Pattern =
+    QStringLiteral("((2[0-4]\\d|25[0-5]|[01]?\\d\\d?)\\.){3}(2[0-4]\\d|25[0-5]|[01]?\\d\\d?)");
+
+} // namespace
+
+void formPortChoose::on_btnOk_clicked()
+{
+    KLOG_INFO("port ui exit");
+    if (busy)
+        return;
+
+    const bool useUsb = ui->cbUseUsb->isChecked();
+    const bool useAuto = ui->cbUseAutoFind->isChecked();
+    const bool useManual = ui->cbUseManualIp->isChecked();
+    KLOG_INFO("bUseUsb is {} bUseAutoIp is {} bUseManualIp is {}", useUsb, useAuto, useManual);
+
+    if (useAuto) {
+        KLOG_INFO("is choose auto ip");
+        const int idx = ui->comAutoFindDevices->currentIndex();
+        if (idx < 0) {
+            KLOG_WARN("not find net device");
+            showWarn(strNotConnected + strCheckPower + strCheckNetwork);
+            return;
+        }
+        if (idx >= foundDevices.size()) {
+            KLOG_WARN("not find dst net device");
+            showWarn(strNotConnected + strCheckPower + strCheckNetwork);
+            return;
+        }
+        const QString rec = foundDevices.at(idx);
+        KLOG_INFO("choose net device is {}", rec);
+        const QStringList fields = rec.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+        ui->btnOk->setEnabled(false);
+        strConnectType = fields.at(0);
+        const QString show = ui->comAutoFindDevices->currentText();
+        emit sigSendPortUiResult(findModeAuto, strConnectType, rec, show);
+        saveDeviceConnectType(findModeAuto, QString(), QString(), false);
+    } else if (useUsb) {
+        KLOG_INFO("is choose usb");
+        if (usbDevices.isEmpty()) {
+            KLOG_WARN("not find usb ret");
+            showWarn(strNotConnected + strCheckPower + strCheckUsb);
+            return;
+        }
+        if (ui->leUsb->text().isEmpty()) {
+            KLOG_WARN("usb path is empty ret");
+            showWarn(strNotConnected + strCheckPower + strCheckUsb);
+            return;
+        }
+        ui->btnOk->setEnabled(false);
+        const QString rec = usbDevices.at(0);
+        KLOG_INFO("choose usb device is {}", rec);
+        emit sigSendPortUiResult(findModeUsb, strConnectType, rec, ui->leUsb->text());
+        saveDeviceConnectType(findModeUsb, QString(), QString(), true);
+    } else if (useManual) {
+        if (!bManualIpTest(false)) {
+            KLOG_WARN("not need exit");
+            ui->btnOk->setEnabled(true);
+            return;
+        }
+        ui->btnOk->setEnabled(false);
+        const QString rec = manualDevices.at(0);
+        KLOG_INFO("use maual ip is {}", rec);
+        emit sigSendPortUiResult(findModeManualIp, strConnectType, rec, rec);
+        saveDeviceConnectType(findModeManualIp, QStringLiteral("manualIpDevice"), rec, true);
+    }
+
+    KLOG_INFO("clear all vec and show msg");
+    ui->leIp->setText(QString());
+    ui->leUsb->setText(QString());
+    ui->comAutoFindDevices->clear();
+    foundDevices.clear();
+    manualDevices.clear();
+    usbDevices.clear();
+    close();
+    ui->btnOk->setEnabled(true);
+}
+
+void formPortChoose::on_btnManualIp_clicked()
+{
+    bManualIpTest(true);
+}
+
+bool formPortChoose::bManualIpTest(bool bShowOkMsg)
+{
+    if (!ui->cbUseManualIp->isChecked())
+        return false;
+    manualDevices.clear();
+    enterBusyState();
+
+    const QString text = ui->leIp->text();
+    QHostAddress address;
+    if (address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol) {
+        qDebug() << "IPv4 Address: " << address.toString();
+    } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        qDebug() << "IPv6 Address: " << address.toString();
+    } else {
+        KLOG_WARN("Invalid IP address");
+        showWarn(strIpInvalid);
+        leaveBusyState();
+        return false;
+    }
+
+    static const QRegularExpression dottedIpv4(QRegularExpression::anchoredPattern(dottedIpv4Pattern));
+    if (!dottedIpv4.match(text).hasMatch()) {
+        KLOG_WARN("invalid IP address number");
+        showWarn(strIpInvalid);
+        leaveBusyState();
+        return false;
+    }
+    if (discovery::isUnspecifiedOrBroadcast(text)) {
+        KLOG_WARN("{} is no device's address", text);
+        showWarn(strIpInvalid);
+        leaveBusyState();
+        return false;
+    }
+
+    taskFinished = false;
+    pingFuture = QtConcurrent::run(QThreadPool::globalInstance(), [this, text] { return threadPingTest(text); });
+    while (!taskFinished) {
+        KLOG_INFO("sleep wait ping finish ............");
+        kyvCommon::sleepMs(300);
+    }
+    KLOG_WARN("find finish break");
+    const bool reachable = pingFuture.result();
+    KLOG_INFO("ip {} ping ret {}", text, reachable);
+
+    if (!reachable) {
+        showWarn(strNotConnected + strCheckPower + strCheckNetwork);
+        leaveBusyState();
+        return false;
+    }
+    if (bShowOkMsg)
+        showWarn(strNetworkWorking);
+    manualDevices.append(QStringLiteral("%1;%2").arg(manualDevicePlaceholder, text));
+    leaveBusyState();
+    return true;
+}
+
+bool formPortChoose::threadPingTest(QString strIp)
+{
+    taskFinished = false;
+    const bool reachable = kyvCommon::isPingOk(strIp);
+    KLOG_INFO("ip {} ping {}", strIp, reachable);
+    taskFinished = true;
+    return reachable;
+}
+
+bool formPortChoose::saveDeviceConnectType(QString strUseType, QString strKey, QString strValue, bool bClearLast)
+{
+    KLOG_INFO("saveDeviceConnectType");
+    AppConfig config(kyvCommon::getCfgFilePath());
+    if (!config.iniConfInit(true, false))
+        return false;
+
+    config.beginGroup(QStringLiteral("Devices"));
+    const QString oldType = config.getValue(QStringLiteral("deviceType"), QString());
+    KLOG_INFO("device old type is: {} new type is:{}", oldType, strUseType);
+    config.setValue(QStringLiteral("deviceType"), strUseType);
+
+    if (strUseType == findModeManualIp) {
+        KLOG_WARN("manual ip write ip in cfg item {} value {}", strKey, strValue);
+        config.setValue(strKey, strValue);
+    } else if (strUseType == findModeUsb || strUseType == findModeAuto) {
+        config.setValue(QStringLiteral("manualIpDevice"), QString());
+    }
+
+    if (bClearLast) {
+        KLOG_WARN("need clear last device");
+        for (const char* key : {"device1", "device2", "device3"})
+            config.setValue(QString::fromLatin1(key), QString());
+    }
+    config.endGroup();
+    return true;
+}

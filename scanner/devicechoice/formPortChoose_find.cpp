@@ -1,0 +1,291 @@
+// The chooser's lists: the USB lookup (with the interface registration), the
+// discovery on the network with its display texts, and the remembered-device
+// check the window holds.
+
+#include "devicechoice/formPortChoose.h"
+
+#include "common/discovery.h"
+#include "common/discoveryReplies.h"
+#include "common/kyvCommon.h"
+#include "common/rememberedCheck.h"
+#include "common/scanlog.h"
+#include "common/sharedConstants.h"
+#include "jivmfpclinet.h"
+#include "search/searchDevice.h"
+#include "ui_formPortChoose.h"
+
+#include <QDebug>
+#include <QNetworkAddressEntry>
+#include <QPointer>
+#include <QTimer>
+#include <QUdpSocket>
+#include <memory>
+
+namespace {
+
+constexpr int discoveryWindowMs = 4000;
+constexpr int replyReadDelayMs = 500;
+
+QString deviceRecord(const QString& type, const QString& name, const QString& address)
+{
+    return QStringLiteral("%1;%2;%3").arg(type, name, address);
+}
+
+// Model name of a USB product key; VK and VL models are shown without one.
+QString usbModelName(const QString& key, QMap<QString, QString>& mapLinuxUsbPid)
+{
+    QString model = mapLinuxUsbPid[key];
+    const QString upper = model.toUpper();
+    if (upper.contains(QLatin1String("VK")) || upper.contains(QLatin1String("VL"))) {
+        KLOG_WARN("find vk vl device set empty show name");
+        model.clear();
+    }
+    return model;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Display texts
+
+QString formPortChoose::usbProductKey(const QString& path)
+{
+    const QString ids = path.split(QLatin1Char('#'), Qt::KeepEmptyParts).value(1);
+    const QString product = ids.split(QLatin1Char('&'), Qt::KeepEmptyParts).value(1);
+    return product.mid(product.lastIndexOf(QLatin1Char('_')) + 1);
+}
+
+QString formPortChoose::displayText(const QString& device, QMap<QString, QString>& mapLinuxUsbPid)
+{
+    const QStringList fields = device.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    const QString type = fields.value(0);
+    const QString name = fields.value(1);
+    const QString address = fields.value(2);
+    if (type == connectTypeWinUsb || type == connectTypeLinuxUsbJiv) {
+        const QString key = type == connectTypeWinUsb ? usbProductKey(address)
+                                                      : address.split(QLatin1Char('&'), Qt::KeepEmptyParts).value(1);
+        KLOG_INFO("win usb pid is {}", key);
+        return name + QLatin1Char(' ') + usbModelName(key, mapLinuxUsbPid);
+    }
+    if (type == connectTypeNet) {
+        const int lastDot = name.lastIndexOf(QLatin1Char('.'));
+        const QString head = lastDot < 0 ? name : name.left(lastDot);
+        const QString model = head.mid(head.lastIndexOf(QLatin1Char('.')) + 1);
+        return model + QLatin1Char(' ') + address;
+    }
+    KLOG_INFO("unkown connect type skip");
+    return QString();
+}
+
+void formPortChoose::removeRepeated(QVector<QString>& devices)
+{
+    for (int i = 0; i < devices.size(); ++i) {
+        for (int j = i + 1; j < devices.size();) {
+            if (devices.at(j) == devices.at(i)) {
+                KLOG_INFO("is same ip remove {}", devices.at(j));
+                devices.remove(j);
+            } else {
+                ++j;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// USB lookup
+
+void formPortChoose::findWinUsbComn()
+{
+    KLOG_INFO("start find winusb");
+    std::unique_ptr<JivMfpClinet> client(
+        new JivMfpClinet(defaultWinUsbDevicePath, connectTypeWinUsb, 0, 0, 0, clientOptions));
+    if (!client->ConnectDevice()) {
+        KLOG_INFO("not find win usb device");
+        return;
+    }
+    KLOG_INFO("find usb name is {}", defaultWinUsbDevicePath);
+    const QString rec = deviceRecord(connectTypeWinUsb, connectTypeWinUsb, defaultWinUsbDevicePath);
+    usbDevices.append(rec);
+    foundDevices.append(rec);
+    strConnectType = connectTypeWinUsb;
+    client->Disconect();
+}
+
+void formPortChoose::findWinUsbHandleDeviceByGuid()
+{
+    KLOG_INFO("find winusbhandle by guid");
+    usbRegKeys.clear();
+    strConnectType = connectTypeWinUsb;
+
+    QString path;
+    {
+        const std::unique_ptr<JivMfpClinet> own(
+            new JivMfpClinet(winUsbInterfaceGuid, connectTypeWinUsbHandle, 0, 0, 0, clientOptions));
+        path = own->getWinUsbHandlePath();
+    }
+    if (!path.isEmpty()) {
+        KLOG_INFO("find winusb name is {}", path);
+        const QString rec = deviceRecord(connectTypeWinUsb, connectTypeWinUsbHandle, path);
+        usbDevices.append(rec);
+        foundDevices.append(rec);
+        KLOG_INFO("end find winusbhandle");
+        return;
+    }
+    KLOG_INFO("not find win usb device");
+
+    QString printerPath;
+    {
+        const std::unique_ptr<JivMfpClinet> printer(
+            new JivMfpClinet(usbPrintInterfaceGuid, connectTypeWinUsbHandle, 0, 0, 0, clientOptions));
+        printerPath = printer->getWinUsbHandlePath();
+    }
+    KLOG_INFO("usb printer path is {}", printerPath);
+    if (!printerPath.isEmpty()) {
+        const QStringList segments = printerPath.split(QLatin1Char('#'));
+        if (segments.size() > 1 && !segments.at(1).isEmpty()) {
+            const QString instanceName = segments.at(1).chopped(1) + QLatin1Char('0');
+            KLOG_INFO("usb printer vid pid is {}", instanceName);
+            usbRegKeys.append(usbEnumRegistryRoot + QLatin1Char('\\') + instanceName);
+            const bool ok = regWinUsb(usbRegKeys);
+            KLOG_INFO("reg ret is {}", ok);
+        }
+    }
+    KLOG_INFO("end find winusbhandle");
+}
+
+bool formPortChoose::regWinUsb(QStringList keys)
+{
+    return searchDevice::regWinUsb(keys);
+}
+
+void formPortChoose::on_btnUsbUpdate_clicked()
+{
+    if (!ui->cbUseUsb->isChecked()) {
+        KLOG_INFO("not need find usb");
+        return;
+    }
+    enterBusyState();
+    usbDevices.clear();
+    findWinUsbComn();
+    findWinUsbHandleDeviceByGuid();
+
+    const QString text = usbDevices.isEmpty() ? QString() : displayText(usbDevices.at(0), mapLinuxUsbPid);
+    ui->leUsb->setText(text);
+    if (usbDevices.isEmpty())
+        showWarn(strNotConnected + strCheckPower + strCheckUsb);
+    leaveBusyState();
+}
+
+// ---------------------------------------------------------------------------
+// Discovery
+
+void formPortChoose::on_btnAutoFindUpdate_clicked()
+{
+    KLOG_INFO("port ui auto find ip");
+    if (!ui->cbUseAutoFind->isChecked())
+        return;
+
+    enterBusyState();
+    foundDevices.clear();
+    usbDevices.clear();
+    ui->comAutoFindDevices->clear();
+    ui->btnAutoFindUpdate->setEnabled(false);
+
+    findWinUsbComn();
+    findWinUsbHandleDeviceByGuid();
+
+    listQueryRequest = kyvCommon::getQueryRequest().split(QLatin1Char('%'), Qt::KeepEmptyParts);
+
+    delete udpSocket;
+    udpSocket = new QUdpSocket(this);
+
+    const QStringList targets = discovery::destinations([](const QNetworkAddressEntry& entry) {
+        KLOG_INFO("ip is {}", entry.ip().toString());
+        KLOG_INFO("mask is {}", entry.netmask().toString());
+        KLOG_INFO("bcast is {}", entry.broadcast().toString());
+    });
+    KLOG_INFO("port ui loop send udp data");
+    discovery::sendQueries(udpSocket, listQueryRequest, targets, [](const QString& destination, const QString& text) {
+        KLOG_INFO("port ui udp mask {} send {}", destination, text);
+    });
+
+    if (findTimer) {
+        KLOG_INFO("del serach timer");
+        delete findTimer;
+    }
+    findTimer = new QTimer(this);
+    findTimer->setSingleShot(true);
+    // a coarse timer may end the window up to 5 % early
+    findTimer->setTimerType(Qt::PreciseTimer);
+    connect(findTimer, &QTimer::timeout, this, &formPortChoose::TimerTimeOut);
+    findTimer->start(discoveryWindowMs);
+
+    connect(udpSocket, &QUdpSocket::readyRead, this, &formPortChoose::getScannerData);
+}
+
+void formPortChoose::getScannerData()
+{
+    KLOG_INFO("port ui sleep get data:");
+    const QPointer<formPortChoose> self(this);
+    const QPointer<QUdpSocket> socket = udpSocket;
+    kyvCommon::sleepMs(replyReadDelayMs);
+    // the window went, or a refresh started during the wait replaced the socket
+    if (!self || !socket || socket != udpSocket)
+        return;
+    const QString showAll = kyvCommon::getShowAllDevice() ? QStringLiteral("YES") : QString();
+
+    foundDevices += discoveryReplies::readAccepted(socket, strQueryReponsePre, showAll);
+
+    disconnect(socket, &QUdpSocket::readyRead, this, &formPortChoose::getScannerData);
+    TimerTimeOut();
+}
+
+void formPortChoose::TimerTimeOut()
+{
+    KLOG_INFO("timeout find device {} then check last device", foundDevices.size());
+    KLOG_INFO("totoal find {} devices", foundDevices.size());
+    if (foundDevices.isEmpty()) {
+        KLOG_INFO("not find device");
+        if (findTimer)
+            findTimer->stop();
+        showWarn(strNotConnected + strCheckPower + strCheckNetwork + strCheckUsb);
+        leaveBusyState();
+        return;
+    }
+    KLOG_INFO("btn find set enable");
+    if (findTimer)
+        findTimer->stop();
+
+    removeRepeated(foundDevices);
+
+    ui->comAutoFindDevices->clear();
+    QStringList entries;
+    for (int i = 0; i < foundDevices.size(); ++i) {
+        KLOG_INFO("check {} devive info", foundDevices.at(i));
+        const QString text = displayText(foundDevices.at(i), mapLinuxUsbPid);
+        if (text.isNull())
+            continue;
+        KLOG_INFO("the {} device info is {}", i, text);
+        entries.append(text);
+    }
+    ui->comAutoFindDevices->addItems(entries);
+    KLOG_INFO("find auto ip finish");
+    leaveBusyState();
+}
+
+// ---------------------------------------------------------------------------
+// Remembered devices
+
+void formPortChoose::checkLastDevices()
+{
+    KLOG_INFO("checkLastDevices");
+    taskFinished = false;
+    rememberedCheck::checkAll(foundDevices);
+    taskFinished = true;
+    KLOG_INFO("checkLastDevices finish {}", taskFinished.load());
+}
+
+void formPortChoose::checkLastDeivecsIsNeedAdd(QString device)
+{
+    rememberedCheck::addIfAnswers(device, foundDevices);
+}

@@ -1,0 +1,259 @@
+// The Find button's refresh: USB probe, discovery queries and replies, and
+// the remembered devices, then the table again.
+//
+// One end-of-search step runs at a time. A time-out while the replies are
+// awaited or read is left to the reading, which ends the search itself;
+// replies and time-outs that come while a step runs are dropped, so the
+// remembered-device task is the only one touching foundDevices meanwhile.
+
+#include "devicechoice/listDevice.h"
+
+#include "common/discovery.h"
+#include "common/discoveryReplies.h"
+#include "common/kyvCommon.h"
+#include "common/rememberedCheck.h"
+#include "common/scanlog.h"
+#include "common/sharedConstants.h"
+#include "jivmfpclinet.h"
+#include "protocol/appconfig.h"
+#include "ui_listDevice.h"
+
+#include <QFutureWatcher>
+#include <QNetworkAddressEntry>
+#include <QNetworkDatagram>
+#include <QPointer>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtConcurrent>
+#include <memory>
+
+namespace {
+
+constexpr int findWindowMs = 3000;
+constexpr int replyReadDelayMs = 500;
+
+} // namespace
+
+void listDevice::on_btnFindDevice_clicked()
+{
+    KLOG_INFO("do find devices");
+    if (searchStepRunning) {
+        KLOG_WARN("the last search is still ending, find ignored");
+        return;
+    }
+    clearDevicesShow();
+    kyvCommon::clearManualDevices();
+
+    if (!initFindDevice())
+        KLOG_INFO("not find usb vid pid in ini file");
+    KLOG_INFO("check ini usb finish");
+
+    if (findTimer) {
+        findTimer->stop();
+        delete findTimer;
+        findTimer = nullptr;
+    }
+    delete udpSocket;
+    udpSocket = new QUdpSocket(this);
+    readingReplies = false;
+
+    ui->btnFindDevice->setEnabled(false);
+
+    findWinUsbComn();
+    findWinUsbHandleDeviceByGuid();
+
+    const QStringList targets = discovery::destinations([](const QNetworkAddressEntry& entry) {
+        KLOG_INFO("ip is {}", entry.ip().toString());
+        KLOG_INFO("mask is {}", entry.netmask().toString());
+        KLOG_INFO("broadcast is {}", entry.broadcast().toString());
+    });
+    KLOG_INFO("loop send udp data");
+    discovery::sendQueries(udpSocket, listQueryRequest, targets, [](const QString& destination, const QString& text) {
+        KLOG_INFO("udp mask {} send {}", destination, text);
+    });
+
+    findTimer = new QTimer(this);
+    findTimer->setSingleShot(true);
+    // a coarse timer may end the window up to 5 % early
+    findTimer->setTimerType(Qt::PreciseTimer);
+    connect(findTimer, &QTimer::timeout, this, &listDevice::TimerTimeOut);
+    findTimer->start(findWindowMs);
+
+    connect(udpSocket, &QUdpSocket::readyRead, this, &listDevice::getScannerData);
+}
+
+bool listDevice::initFindDevice()
+{
+    KLOG_INFO("init..");
+    strQueryReponsePre.clear();
+    strLinuxUsbVid.clear();
+    foundDevices.clear();
+    mapLinuxUsbPid.clear();
+
+    const QString path = kyvCommon::getCfgFilePath();
+    KLOG_INFO("ini ppath is {}", path);
+    AppConfig config(path);
+    if (!config.iniConfInit(true, false))
+        return false;
+
+    config.beginGroup(QStringLiteral("BroadCast"));
+    strQueryRequest = config.getValue(QStringLiteral("QueryRequest"), QString());
+    for (const QString& key : config.allKeys()) {
+        if (!key.contains(QLatin1String("QueryRequest")))
+            strQueryReponsePre += config.getValue(key, QString());
+    }
+    config.endGroup();
+
+    config.beginGroup(QStringLiteral("Show"));
+    strShowAllDevice = config.getValue(QStringLiteral("ShowAllDevice"), QString());
+    config.endGroup();
+
+    listQueryRequest = strQueryRequest.split(QLatin1Char('%'), Qt::KeepEmptyParts);
+    if (strQueryRequest.isEmpty() || strQueryReponsePre.isEmpty())
+        return false;
+
+    config.beginGroup(QStringLiteral("LinuxUsb"));
+    strLinuxUsbVid = config.getValue(QStringLiteral("Vid"), QString());
+    QString products;
+    for (const QString& key : config.allKeys()) {
+        if (!key.contains(QLatin1String("Vid")))
+            products += config.getValue(key, QString());
+    }
+    config.endGroup();
+    KLOG_INFO("Vid is {}", strLinuxUsbVid);
+    for (const QString& element : products.split(QLatin1Char('%'), Qt::SkipEmptyParts)) {
+        const QStringList pair = element.split(QLatin1Char('&'));
+        // an element without "&" names no model: it is left out
+        if (pair.size() >= 2)
+            mapLinuxUsbPid.insert(pair.at(0), pair.at(1));
+    }
+
+    if (strLinuxUsbVid.isEmpty()) {
+        KLOG_INFO("not find vid pid");
+        return false;
+    }
+    return true;
+}
+
+void listDevice::findWinUsbComn()
+{
+    KLOG_INFO("start find winusb");
+    const std::unique_ptr<JivMfpClinet> client(
+        new JivMfpClinet(defaultWinUsbDevicePath, connectTypeWinUsb, 0, 0, 0, clientOptions));
+    if (!client->ConnectDevice()) {
+        KLOG_INFO("not find win usb device");
+        return;
+    }
+    KLOG_INFO("find win common usb name is {}", defaultWinUsbDevicePath);
+    foundDevices.append(QStringLiteral("%1;%2;%3").arg(connectTypeWinUsb, connectTypeWinUsb, defaultWinUsbDevicePath));
+    client->Disconect();
+}
+
+void listDevice::findWinUsbHandleDeviceByGuid()
+{
+    KLOG_INFO("find winusbhanlde by guid");
+    QString path;
+    {
+        const std::unique_ptr<JivMfpClinet> client(
+            new JivMfpClinet(winUsbInterfaceGuid, connectTypeWinUsbHandle, 0, 0, 0, clientOptions));
+        path = client->getWinUsbHandlePath();
+    }
+    if (!path.isEmpty()) {
+        KLOG_INFO("find winusb name is {}", path);
+        foundDevices.append(QStringLiteral("%1;%2;%3").arg(connectTypeWinUsb, connectTypeWinUsbHandle, path));
+    } else {
+        KLOG_INFO("not find win usb device");
+    }
+    KLOG_INFO("end find winusbhanlde");
+}
+
+void listDevice::getScannerData()
+{
+    QUdpSocket* const socket = udpSocket;
+    if (searchStepRunning) {
+        // the step's task owns foundDevices: what comes now is dropped
+        while (socket && socket->hasPendingDatagrams()) {
+            socket->receiveDatagram(0);
+            KLOG_WARN("reply while the search ends, ignored");
+        }
+        return;
+    }
+
+    KLOG_INFO("sleep get data:");
+    readingReplies = true;
+    const QPointer<listDevice> self(this);
+    const QPointer<QUdpSocket> reading(socket);
+    kyvCommon::sleepMs(replyReadDelayMs);
+    // the window went, or a new refresh replaced the socket during the wait
+    if (!self || !reading || reading != udpSocket)
+        return;
+
+    foundDevices += discoveryReplies::readAccepted(reading, strQueryReponsePre, strShowAllDevice);
+
+    if (findTimer)
+        findTimer->stop();
+    disconnect(reading, &QUdpSocket::readyRead, this, &listDevice::getScannerData);
+    readingReplies = false;
+    TimerTimeOut();
+}
+
+void listDevice::TimerTimeOut()
+{
+    if (readingReplies) {
+        KLOG_INFO("time out while the replies are read, the reading ends the search");
+        return;
+    }
+    if (searchStepRunning) {
+        KLOG_WARN("time out while the search ends, ignored");
+        return;
+    }
+    searchStepRunning = true;
+
+    KLOG_INFO("timeout find device {} then check last device", foundDevices.size());
+    lastCheckFinished = false;
+    KLOG_WARN("check find device is finish {}", lastCheckFinished.load());
+    lastCheckFuture = QtConcurrent::run(QThreadPool::globalInstance(), [this] { checkLastDevices(); });
+    // The step goes on when the task has ended; the GUI thread keeps handling
+    // its events meanwhile. The watcher goes with the window, whose
+    // destructor waits for the task.
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        finishSearchStep();
+    });
+    KLOG_INFO("sleep wait ping finish ............");
+    watcher->setFuture(lastCheckFuture);
+}
+
+void listDevice::finishSearchStep()
+{
+    KLOG_WARN("find finish break");
+    KLOG_INFO("totoal find {} devices", foundDevices.size());
+
+    if (foundDevices.isEmpty())
+        KLOG_INFO("not find device");
+    else
+        getDevicesToShow(foundDevices, mapLinuxUsbPid);
+
+    KLOG_INFO("btn find set enable");
+    if (findTimer)
+        findTimer->stop();
+    searchStepRunning = false;
+    ui->btnFindDevice->setEnabled(true);
+}
+
+void listDevice::checkLastDevices()
+{
+    KLOG_INFO("checkLastDevices");
+    lastCheckFinished = false;
+    rememberedCheck::checkAll(foundDevices);
+    lastCheckFinished = true;
+    KLOG_INFO("checkLastDevices finish {}", lastCheckFinished.load());
+}
+
+void listDevice::checkLastDeivecsIsNeedAdd(QString device)
+{
+    rememberedCheck::addIfAnswers(device, foundDevices);
+}

@@ -1,0 +1,362 @@
+// Main window: construction, init, close and destruction.
+#include "mainwindow/mainwindow.h"
+
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "common/scanlog.h"
+#include "common/sharedConstants.h"
+#include "customControl/statusLine.h"
+#include "devicechoice/formPortChoose.h"
+#include "pushScan/formShowPushScanRet.h"
+#include "mainwindow/mainwindowRules.h"
+#include "protocol/protocolclient.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLineEdit>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+QPalette textPalette(const QColor& colour)
+{
+    // A label paints with WindowText, the text fields with Text.
+    QPalette palette;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Text, colour);
+        palette.setColor(group, QPalette::WindowText, colour);
+    }
+    return palette;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , m_ui(new Ui_MainWindow)
+{
+    m_ui->setupUi(this);
+
+    connect(m_ui->btnMin, &QPushButton::clicked, this, &MainWindow::onMinimizeClicked);
+    connect(m_ui->btnMax, &QPushButton::clicked, this, &MainWindow::onMaximizeClicked);
+
+    // Mouse tracking, translucency and the frameless flag.
+    setUpFrame();
+    for (QLineEdit* line : {m_ui->lineWorkStatus, m_ui->lineErrorStatus, m_ui->lineCartridgesStatus})
+        statusLine::install(line);
+
+    m_ui->lineEditScanTime->hide();
+    m_ui->btnSaveFile->hide();
+
+    m_language = kyvCommon::getLanguage();
+
+    m_ui->btnScan->setIcon(QIcon(QStringLiteral(":/ui/red/scanIcon.png")));
+    m_ui->btnScan->setIconSize(QSize(26, 26));
+    KLOG_INFO("btn scan width is {} gb {}", m_ui->btnScan->width(), m_ui->groupBox_4->width());
+
+    m_skinType = kyvCommon::getUiSkinType();
+    KLOG_INFO("ui type is {}", m_skinType);
+    applySkin();
+
+    m_pwModels = kyvCommon::getPw();
+
+    m_ui->tableViewImages->setFocus(Qt::OtherFocusReason);
+    KLOG_INFO("ui qss set ok");
+}
+
+bool MainWindow::init(QString deviceInfo)
+{
+    m_deviceNameTail.clear();
+
+    // Screen fit.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_availableGeometry = screen->availableGeometry();
+    const QSize designed = size();
+    const QSize available = m_availableGeometry.size();
+    KLOG_INFO("ui width is {} height is {}", designed.width(), designed.height());
+    kyvCommon::setUiWidth(available.width());
+    kyvCommon::setUiHeight(available.height());
+    KLOG_INFO("pc width is {} height is {}", available.width(), available.height());
+    const mainwindowRules::ScreenFit fit = mainwindowRules::fitToScreen(designed, available);
+    if (fit.widthFits)
+        KLOG_INFO("ui width < pc width");
+    else
+        KLOG_INFO("ui width > pc width");
+    if (fit.heightFits)
+        KLOG_INFO("ui height < pc height");
+    else
+        KLOG_INFO("ui height > pc height");
+    KLOG_INFO("main ui scal x is {} y is {}", fit.xScale, fit.yScale);
+    if (fit.resized) {
+        KLOG_INFO("main ui resize ui width is {} height is {}", fit.size.width(), fit.size.height());
+        resize(fit.size);
+    }
+    move(mainwindowRules::fitPosition(size(), available));
+
+    m_cancelRetryCount = 0;
+    m_cancelRetryLimit = 10;
+    m_cancelScanUi = nullptr;
+    cancelRetryTimer = nullptr;
+    m_usbRegistered = false;
+    m_deviceName.clear();
+
+    checkConnectType(deviceInfo);
+    if (m_connectType == connectTypeWinUsb) {
+        registerUsbDevice();
+        m_cancelRetryLimit = 3;
+    } else if (m_connectType == connectTypeLinuxUsbJiv) {
+        registerLinuxUsbDevice();
+        m_cancelRetryLimit = 3;
+    }
+
+    // One known state to start from.
+    m_scanSettingReceived = false;
+    m_isCutPic = false;
+    m_cutRect = QRect();
+    m_store.listQImages.clear();
+    m_store.listImageNames.clear();
+    m_store.listImageParams.clear();
+    m_viewMatrix.reset();
+    m_picScene = nullptr;
+    m_pixItem = nullptr;
+    m_curPicIndex = 0;
+    m_waitingBox = nullptr;
+    m_isLocalPic = false;
+    m_scanContinueUi = nullptr;
+    heartThread = nullptr;
+    m_tcpHeart = nullptr;
+    m_pushRecvFile = nullptr;
+    m_idScanState = 0;
+    m_idScanTipsExit = false;
+    m_ocrWaitingBox = nullptr;
+    m_scanTipsUi = nullptr;
+    m_scanContinueEnd = false;
+    m_platenRetryCount = 0;
+    m_picNameInfos = PicNameInfos{true, true, true};
+
+    m_ui->btnReset->hide();
+    m_ui->labeLight->hide();
+    m_ui->labelSharpness->hide();
+    m_ui->hSliderLight->hide();
+    m_ui->hSliderSharpness->hide();
+    m_ui->btnOfd->hide();
+    m_ui->btnOcr->hide();
+
+    initLanguageShow();
+
+    m_appDirPath = QCoreApplication::applicationDirPath();
+    m_scanParamEn = new JivScannerParam;
+    m_scanParamCh = new JivScannerParam;
+
+    const QString cfgFilePath = kyvCommon::getCfgFilePath();
+    const QString scanSetFilePath = kyvCommon::getScanSetParFilePath();
+    if (!initIniCfg(cfgFilePath))
+        return false;
+
+    KLOG_INFO("protocol init");
+    m_protocolClient = protocolClient::getInstance(m_deviceInfo);
+
+    connect(m_protocolClient, &protocolClient::sendDeviceType, this, &MainWindow::getDeviceType);
+    connect(m_protocolClient, &protocolClient::sendScanTime, this, &MainWindow::logScanTime);
+    connect(m_protocolClient, &protocolClient::sendScanStatus, this, &MainWindow::getScanStatusAll);
+    connect(m_protocolClient, &protocolClient::sendScanErrorCode, this, &MainWindow::getScanErrorCode);
+    connect(m_protocolClient, &protocolClient::sendOutPutFilePath, this, &MainWindow::getOutPutFilePath);
+    connect(m_protocolClient, &protocolClient::sigSendCacelScanMsg, this, &MainWindow::slotCacelScanQuit);
+    connect(m_protocolClient, &protocolClient::sendShowScanCotinueUi, this, &MainWindow::showScanContinueUi);
+    connect(this, &MainWindow::sendScanCotinueUiResult, m_protocolClient, &protocolClient::getScanContinueUiResult);
+    connect(this, &MainWindow::sendStartScan, m_protocolClient, &protocolClient::getStartScanTask);
+    connect(this, &MainWindow::sendRestartDevice, m_protocolClient, &protocolClient::getReStartUsbQueryTh);
+    connect(this, &MainWindow::sigUsbExit, m_protocolClient, &protocolClient::usbExit);
+    connect(m_protocolClient, &protocolClient::sendScanWaitUi, this, &MainWindow::getScanWaitUi);
+    connect(m_protocolClient, &protocolClient::sigSendErrMsgShowUi, this, &MainWindow::slotShowScanErrMsgUi);
+    scanStepTimer = new QTimer(this);
+    connect(scanStepTimer, &QTimer::timeout, this, &MainWindow::stepOne);
+
+    m_picScene = nullptr;
+    m_pixItem = nullptr;
+    m_curPicIndex = 0;
+    KLOG_INFO("set ui init");
+    m_settingUi = setting::getInstanceEx();
+    connect(this, &MainWindow::sendScanParEn, m_settingUi, &setting::getScanParEn);
+    connect(this, &MainWindow::sendScanParCh, m_settingUi, &setting::getScanParCh);
+    connect(this, &MainWindow::senScanSetToShow, m_settingUi, &setting::getScanSetThenShow);
+    connect(m_settingUi, &setting::setScanBtnUse, this, &MainWindow::getScanBtnIsUse);
+
+    if (!initIniScanSetCfg(scanSetFilePath))
+        return false;
+    if (!m_settingUi->init(m_outPutPath, m_deviceInfo))
+        return false;
+
+    connect(m_settingUi, &setting::sendScanSetting, this, &MainWindow::getScanerSetting);
+    connect(m_settingUi, &setting::sendCutRoi, this, &MainWindow::getCutSize);
+    connect(m_settingUi, &setting::sendPicName, this, &MainWindow::getPicName);
+    connect(m_settingUi, &setting::sendTestMode, this, &MainWindow::getTestMode);
+    connect(m_settingUi, &setting::sigStartPushScan, this, &MainWindow::slotPushScan);
+    connect(m_settingUi, &setting::sigScanTips, this, &MainWindow::slotIDScan);
+    connect(m_settingUi, &setting::sigSendSetErrMsg, this, &MainWindow::slotGetSetUiMsgShow);
+    connect(this, &MainWindow::sigSetUiPushScan, m_settingUi, &setting::slotSetPushScan);
+    connect(this, &MainWindow::sigSetContinueEnable, m_settingUi, &setting::slotSetScanContinue);
+    connect(this, &MainWindow::sigSetScanCounts, m_settingUi, &setting::slotShowScanCounts);
+    connect(this, &MainWindow::sigSetUiIDScanEnabled, m_settingUi, &setting::slotSetUiIDScanEnabled);
+
+    m_paletteRed = textPalette(Qt::red);
+    m_paletteBlack = textPalette(Qt::black);
+    m_waitingBox = nullptr;
+
+    initPicAttributes();
+    m_isLocalPic = false;
+
+    QString name = kyvCommon::getDeviceName();
+    m_deviceName = name;
+    KLOG_INFO("name is {}", name);
+    if (name.contains(QLatin1Char('.'))) {
+        KLOG_INFO("remove name pre");
+        const QString shown = mainwindowRules::shownDeviceName(name);
+        if (shown != name) {
+            name = shown;
+            m_deviceName = shown;
+            KLOG_INFO("device name no pri is {}", name);
+        }
+    }
+
+    const QString serviceVersion = kyvCommon::getDeviceServerVersion();
+    KLOG_INFO("get init result set info show in left statusBar client {} ser {}", name, serviceVersion);
+    const QString status = mainwindowRules::statusLine(m_connectType, name, m_deviceIp, m_strClientVersion,
+                                                       scanClientVersion, m_strServiceVersion, serviceVersion);
+    m_ui->laVer->setText(status);
+    if (deviceInfo.isEmpty()) {
+        KLOG_INFO("device not connect show tips");
+        m_ui->laVer->setPalette(m_paletteRed);
+        m_ui->laVer->setText(m_strDeviceNotConnected);
+    }
+
+    m_scanContinueUi = nullptr;
+    heartThread = nullptr;
+    m_tcpHeart = nullptr;
+    m_scanTipsUi = nullptr;
+    initUiShow();
+    m_paletteRed = textPalette(Qt::red);
+
+    if (deviceInfo.isEmpty()) {
+        KLOG_INFO("device not connect show tips");
+        m_ui->btnCancelScan->hide();
+        m_ui->laVer->setPalette(m_paletteRed);
+        m_ui->laVer->setText(status + QLatin1Char(' ') + m_strDeviceNotConnected);
+    }
+
+    m_pushRecvFile = nullptr;
+    tcpHeartInitTimer = new QTimer(this);
+    connect(tcpHeartInitTimer, &QTimer::timeout, this, &MainWindow::slotInitTcpHeart);
+    tcpHeartInitTimer->start(3000);
+
+    m_pushScanRetForm = new formShowPushScanRet(nullptr);
+    m_portChooser = formPortChoose::getInstance();
+    connect(m_portChooser, &formPortChoose::sigSendPortUiResult, this, &MainWindow::slotGetPortUiResult);
+    connect(this, &MainWindow::sigSetPortUiShow, m_portChooser, &formPortChoose::slotSetUiShow);
+    emit sigSetPortUiShow(m_deviceConnectType);
+
+    m_lastScanErrCode = -1;
+    KLOG_INFO("main ui init finish");
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    ++m_closeClickCount;
+    KLOG_INFO("close event click count is {}", m_closeClickCount);
+    if (m_ui->btnScan->text() == m_strScanning && !m_quitRequested) {
+        KLOG_INFO("click close");
+        if (m_closeClickCount <= 9) {
+            modalPrompt::warning(nullptr, m_strWarn, m_strScanning, QMessageBox::Ok);
+            event->ignore();
+            return;
+        }
+    }
+
+    m_windowClosed = true;
+    hide();
+    if (m_pushScanOn) {
+        KLOG_INFO("del tcp heart");
+        slotTcpHeartRet(false, false);
+    }
+    if (m_settingUi && !m_settingUi->isHidden()) {
+        KLOG_INFO("close scanerSet");
+        m_settingUi->close();
+    }
+    if (m_pushScanRetForm && !m_pushScanRetForm->isHidden()) {
+        KLOG_INFO("close formPushScan");
+        m_pushScanRetForm->close();
+    }
+
+    m_picThread.runFlag = false;
+    m_picThread.quit();
+    m_picThread.wait();
+
+    KLOG_INFO("do stop thread query status");
+    if (m_protocolClient)
+        m_protocolClient->exitWithStopThQuery();
+    KLOG_INFO("stop thread query status");
+    event->accept();
+}
+
+void MainWindow::closeOnQuitRequest()
+{
+    KLOG_INFO("quit requested, close main window");
+    m_quitRequested = true;
+    close();
+}
+
+bool MainWindow::scanJobEndedAtExit()
+{
+    if (!m_scanFuture.isRunning())
+        return true;
+    // The window may close during a scan (the tenth close): the job still
+    // reads the parameter records on its pool thread.
+    KLOG_WARN("scan job still runs at exit, ask it to end");
+    if (m_protocolClient)
+        m_protocolClient->raiseClientExitFlag();
+    QElapsedTimer waited;
+    waited.start();
+    while (m_scanFuture.isRunning() && waited.elapsed() < m_scanExitWaitMs)
+        QThread::msleep(20);
+    if (m_scanFuture.isRunning()) {
+        KLOG_ERROR("scan job did not end within {} ms, its parameter records stay allocated", m_scanExitWaitMs);
+        return false;
+    }
+    KLOG_INFO("scan job ended at exit");
+    return true;
+}
+
+MainWindow::~MainWindow()
+{
+    KLOG_INFO("del MainWindow");
+    if (scanJobEndedAtExit()) {
+        delete m_scanParamEn;
+        delete m_scanParamCh;
+    }
+    m_scanParamEn = nullptr;
+    m_scanParamCh = nullptr;
+    delete scanStepTimer;
+    scanStepTimer = nullptr;
+
+    KLOG_INFO("start detory thread");
+    if (!kyvCommon::isLogManageOn()) {
+        const QString logPath = kyvCommon::getLogFilePath();
+        if (!logPath.isEmpty() && QFile::exists(logPath))
+            QFile::remove(logPath);
+    }
+
+    delete m_pushScanRetForm;
+    m_pushScanRetForm = nullptr;
+
+    KLOG_INFO("exit MainWindow");
+    delete m_ui;
+    m_ui = nullptr;
+}

@@ -1,0 +1,561 @@
+#pragma once
+// The program's main window: the hub where the protocol client, the settings
+// window, the port chooser, the preview and the push-scan receiver meet.
+//
+// The class is spread over one source file per area:
+//   mainwindow.cpp          construction, init, close, destruction
+//   mainwindow_config.cpp   configuration, scan parameters, templates, output folder
+//   mainwindow_texts.cpp    the language texts
+//   mainwindow_look.cpp     skins, translations, frame handling, DPI scaling
+//   mainwindow_device.cpp   device state, USB hot-plug, device switching
+//   mainwindow_preview.cpp  preview store and display
+//   mainwindow_tools.cpp    rotation, save and copy, scan-related slots
+//   mainwindow_scan.cpp     scan run and its steering
+//   mainwindow_result.cpp   result of a scan job: crop, identity card, preview, test
+//   mainwindow_push.cpp     heartbeat, push scan, wake-on-LAN
+
+#include "common/jivScannerParam.h"
+#include "mainwindow/deviceStateTexts.h"
+#include "draw/picThread.h"
+#include "preview/previewStore.h"
+#include "settings/setting.h"
+
+#include <QFont>
+#include <QFuture>
+#include <QImage>
+#include <QList>
+#include <QMainWindow>
+#include <QMutex>
+#include <QPalette>
+#include <QPixmap>
+#include <QPointF>
+#include <QRect>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QTransform>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <opencv2/core.hpp>
+
+class JivMfpGetDeviceStateResult;
+class QCloseEvent;
+class QEvent;
+class QEventLoop;
+class QColor;
+class QGraphicsScene;
+class QListWidgetItem;
+class QMouseEvent;
+class QPaintEvent;
+class QStandardItemModel;
+class QTcpServer;
+class QThread;
+class QTimer;
+class Ui_MainWindow;
+class dialogMessagebox;
+class framelessFrame;
+class formCacelScan;
+class formPortChoose;
+class formScanContiue;
+class formScanTips;
+class formShowPushScanRet;
+class jivPixItem;
+class protocolClient;
+class pushScanRecvFile;
+class thTcpHeart;
+class QWaiting;
+
+// Of the last configuration reply (mainwindow_device.cpp): its TraySelect, and
+// the toner display (1 four toners, 2 black only, else none shown).
+extern int iTraySelect;
+extern int iTonerShowType;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Sets the window up for the device chosen at start-up (empty: none);
+    // false when the configuration, the scan parameters or the settings
+    // window cannot be set up.
+    bool init(QString deviceInfo);
+
+    // Copy of a one- or three-channel matrix as Grayscale8 or RGB888; else null.
+    static QImage matToQImage(const cv::Mat& mat) { return previewRules::matToQImage(mat); }
+    // Matrix header over the image's own pixels (no copy).
+    static cv::Mat QImage2cvMat(const QImage& image) { return previewRules::QImage2cvMat(image); }
+
+    // Copies a file; dst may be a folder. True when copied, or when source and
+    // target are the same file. An existing target is replaced only with
+    // overwrite, and then through a temporary file.
+    static bool copyFileToPath(QString src, QString dst, bool overwrite);
+    // Copies every entry of fromDir into toDir (created when missing), folders
+    // recursively; true when every entry was copied.
+    bool copyDirFiles(QString fromDir, QString toDir, bool overwrite);
+
+signals:
+    int startInquireScannerStatus();
+    void sendBackSwitchImage(cv::Mat mat, int colorType, QString inputMsg, QString outputMsg);
+    void sendToneCureImage(cv::Mat mat, int colorType, QString inputMsg, QString outputMsg);
+    void sendScanParEn(pScannerParam param);
+    void sendScanParCh(pScannerParam param);
+    void senScanSetToShow(pScannerParam paramEn, pScannerParam paramCh);
+    void doStartCreateOcr();
+    void doStopCreateOcr();
+    void sendScanCotinueUiResult(bool isEnd);
+    void sendStartScan(pScannerParam pScan, bool bSet, QString dstPath, QString deviceInfo);
+    void sendRestartDevice();
+    void sigUsbExit(bool isScan, bool bInsert);
+    void sigStopTcpHeart();
+    void sigStartTcpHeart();
+    void sigSetUiPushScan(bool bWork);
+    void sigSetContinueEnable(bool bSet);
+    void sigSetScanCounts(QString strFix, bool bAdd);
+    void sigSetUiIDScanEnabled(bool bEnabled);
+    void sigIDScanDoSencondScan();
+    void sigSetPortUiShow(QString str);
+    void sigUpdatePushScanFileName(QString strName);
+    void sigWinUsbInit();
+
+public slots:
+    // The program is asked to end (a later start, a signal): the window closes
+    // as its close button does, without asking, a running job ended.
+    void closeOnQuitRequest();
+    void on_btnPicPath_clicked();
+    void on_btnScan_clicked();
+    void getDeviceType(QString DeviceType, int traySelect);
+    void getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestart);
+    void getScanErrorCode(QString deviceCode, QString errorCode);
+    void getOutPutFilePath(QVector<QString> vecFilePath);
+    void showScanContinueUi();
+    void getUiChooseResult(QString str);
+    void getCutSize(QRect rec, QSize size);
+    void getPicName(QString str, PicNameInfos picInfos);
+    void getTestMode(bool testMode);
+    void getScanBtnIsUse(bool bUse);
+    void doShowCreateOcrResult(bool isOK, QString strFile);
+    void getScanWaitUi(bool isShowUi);
+    void slotShowScanErrMsgUi(QString strMsg, int iErrcode);
+    void slotPushScan(bool bPushScan);
+    void slotIDScan(bool bIDScan);
+    void slotIDScanUiExit(bool bScan);
+    void slotIDScanDoSencondScan();
+    void slotTcpHeartRet(bool bWork, bool bShowUi);
+    void slotInitTcpHeart();
+    void slotPushScanReadOver(QString strFilePath);
+    void slotPushScanFailed(QString strFilePath, int cause);
+    void slotPushScanConToSer(int iConnet);
+    void slotInitWinUsb();
+    void slotInitWinUsbCheck();
+    void slotGetSetUiMsgShow(QString str);
+    void slotTimerCacelScan();
+    void slotCacelScanQuit(bool bStopTimer);
+    bool slotSaveDpi1200Pic();
+    bool slotGetPortUiResult(QString strUseType, QString strType, QString strOriInfos, QString strShowInfos);
+    void on_listWidgetImages_itemClicked(QListWidgetItem* item);
+    void autoShowFirstImage();
+    void on_btnReset_clicked();
+    void on_btnLeftFlip_clicked();
+    void on_btnRIghtFlip_clicked();
+    QString getOpencvProcOutPutName(QString oriName, QString key, QString num);
+    void getScanerSetting(pScannerParam param, pScannerParam paramCh);
+    void stepOne();
+    void on_btnScanSet_clicked();
+    void on_btnCancelScan_clicked();
+    void recvShowPicSignal(QImage image);
+    void on_hSliderLight_sliderReleased();
+    void on_hSliderSharpness_sliderReleased();
+    void on_btnSet_clicked();
+    void on_btnOpenCfg_clicked();
+    void on_btnSaveCfg_clicked();
+    void on_btnOfd_clicked();
+    void on_btnOcr_clicked();
+    void on_btnSaveFile_clicked();
+    void on_btnOpenFile_clicked();
+    void on_btnDelFiles_clicked();
+    void onMinimizeClicked();
+    void onMaximizeClicked();
+    void on_btnQuit_clicked();
+    void on_btnAbout_clicked();
+    void on_btnClose_clicked();
+    void on_btnPort_clicked();
+    void logScanTime(int size, QString startTime, QString endTime, qlonglong scanTime);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+    // Device-change records of the hot-plug layer.
+    void customEvent(QEvent* event) override;
+
+private:
+    // Tests reach the window's state through a probe of their own.
+    friend struct MainWindowProbe;
+    friend struct ScanRunProbe;
+    friend struct ScanSteeringProbe;
+
+    // Configuration and scan parameters (mainwindow_config.cpp).
+    bool initIniCfg(QString cfgFilePath);
+    bool initIniScanSetCfg(QString scanSetFilePath);
+
+    // Language texts (mainwindow_texts.cpp).
+    void initLanguageShow();
+
+    // Look (mainwindow_look.cpp).
+    void setUpFrame();
+    void applySkin();
+    void applyLanguageLook();
+    void initUiShow();
+    void setCursorShape(int zone);
+    void changeObjectSize(const QObject& obj, double xFactor, double yFactor);
+    void changeObjectSize(const QObject& obj, double factor);
+    void refreshDPI();
+    void showWarning(QString title, QString text);
+
+    // Device (mainwindow_device.cpp).
+    void checkConnectType(QString deviceInfo);
+    void registerUsbDevice();
+    void registerLinuxUsbDevice();
+    void deviceHotplugSlot(bool attached);
+    void onDeviceChange(quint32 eventCode, const QByteArray& record);
+    void feedLinuxHotplug(quint32 eventCode, const QByteArray& record);
+    deviceStateTexts::Captions stateCaptions() const;
+    QString getPaperSizeShowName(QString mediaName);
+    QString getDeviceStatusTextCh(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
+    QString getDeviceStatusTextEn(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
+    QString getDeviceStatusTextRu(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
+    QString getDeviceAlertTextCh(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
+
+    // Preview (mainwindow_preview.cpp).
+    void initPicAttributes();
+    void clearPreview();
+    bool startImageProc(QString filePath);
+    // Starts reading a picture from disk; the preview takes it when a worker
+    // has read it (takeLocalPicture). True: the read was started.
+    bool startImageProcLocal(QString filePath);
+    // The continuation of startImageProcLocal: the matrix OpenCV read, and
+    // the picture QImage read when it was tried.
+    void takeLocalPicture(const QString& filePath, const cv::Mat& mat, bool imageTried, const QImage& image,
+                          bool partial);
+    // A bare file name is taken as a file of the output folder.
+    void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode);
+    void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode,
+                      const QString& filePath);
+    void setMatImageAt(QString codeName, QString fileName, cv::Mat mat, int index, int mode);
+    // Shows entry m_curPicIndex large: at once for a processed or local
+    // picture, else when a worker has read its file.
+    void showItemImage(cv::Mat mat, QString imageName, QString codeName);
+    void applySliderParams(int index);
+    // Puts qImageSrc into a new scene of the large view and the entry
+    // m_curPicIndex into the attribute table.
+    void displayShownImage();
+    // Fits m_pixItem (already in m_picScene) into the large view and shows the scene there.
+    void fitItemInView();
+    // Shows a row large, or after the running preview job.
+    void showEntry(int row);
+    void showPendingRow();
+    // One preview job at a time; previewBusy logs a refusal of what.
+    enum class PreviewJob { None, Load, Show, Turn, Save };
+    bool previewBusy(const char* what) const;
+    quint64 beginPreviewJob(PreviewJob job);
+    // False when the preview was cleared since the job began.
+    bool endPreviewJob(quint64 id);
+    // Tells the user once per preview about pictures that decode only in part.
+    void warnPartialPictures(const QStringList& paths);
+    void showTableView(cv::Mat mat, QString codeName, QString imageName, int rows);
+    void clearPicAttributes();
+    void showListItem(cv::Mat mat, QString imageName, QString codeName, int index);
+    void showListItemAt(int index);
+    void showLocalListItems();
+    void readPicFinishedLambda(const QFuture<bool>& future);
+    void updateListItem(cv::Mat mat, QString strName, int imageItem);
+    void showPixelInfo(QPointF pos, const QColor& color, double scale);
+    void openPdfResult();
+    void takeFileSuffix(const QString& filePath);
+    int appendThumbnail(const QImage& source, const QString& text);
+
+    // Preview tools and scan-related helpers (mainwindow_tools.cpp).
+    // Turns the picture shown large by a quarter turn and writes it back; a
+    // worker does the pixels and the file, the view takes its result.
+    void flipCurrentPicture(bool left);
+    // Puts a turned picture and matrix into entry i and shows it large.
+    void showTurnedEntry(int i, bool left, const QImage& image, const cv::Mat& mat);
+    // The save's closing box: the failed paths, or the folder when all were written.
+    void reportSave(const QString& outDir, const QStringList& failed);
+    void queueSliderImageJob();
+    // Finished handlers of the waits of mainwindow_scan.cpp; each ends the
+    // wait's loop (when given) with 0.
+    void cancelFinishedLambda(const QFuture<bool>& future, QEventLoop* loop);
+    void uiSyncFinishedLambda(const QFuture<int>& future, QEventLoop* loop);
+    int doTestTask(QString filePath);
+
+    // Scan run (mainwindow_scan.cpp).
+    void startScanTimer();
+    void waitForScanFinish(const QFuture<QVector<QString>>& future);
+    // Finished handler of waitForScanFinish: restores FileName, records the
+    // pages, ends the wait's loop and hands the list to getOutPutFilePath.
+    void scanFinishedLambda(const QFuture<QVector<QString>>& future, QEventLoop* loop);
+    void waitForScanCacelFinish(const QFuture<bool>& future);
+    void waitForUISync(const QFuture<int>& future);
+    void waitForReadPicFinish(const QFuture<bool>& future);
+    // Joins the two identity-card sides into the only output file.
+    bool idScanjpgCovert();
+
+    // Steering of a scan (mainwindow_steering.cpp).
+    // Enlarges a JPEG in place by factor ("200%"); dstPicPath receives the
+    // resized temporary file. True only when the result replaced the source.
+    bool resizePic(const QString& srcPicPath, QString& dstPicPath, QString factor);
+    // Converts the current output files into one PDF/TIFF or enlarges them.
+    bool bThreadDoCovertPic();
+
+    // Result of a scan job (mainwindow_result.cpp).
+    void enableScanControls();
+    // Crops the first page to the scan area into a new file that replaces it
+    // in the output list; a failed crop keeps the scan as it came.
+    void cropFirstPicture();
+    // Test mode: the image check of the first page and its verdict.
+    void runScanTest();
+    static int runImageCheck(const QString& path, int upper, int lower, const QString& outPicPath,
+                             const cv::Rect& roi, const QByteArray& spec);
+
+    // Push scan and wake-on-LAN (mainwindow_push.cpp).
+    void wakeOnLAN(QString mac);
+    void pushNewConnectionLambda();
+    // Listens on a drawn port, or one of the following ones; false when none is free.
+    bool listenPushServer();
+    void closePushServer();
+    // Stops the heartbeat: a running thread quits and goes with its object
+    // once finished; an idle one goes at once.
+    void dropHeart();
+
+    // Life cycle: asks a scan job still running at exit to end and waits a
+    // bounded time; false when it still runs.
+    bool scanJobEndedAtExit();
+
+    Ui_MainWindow* m_ui = nullptr;
+    picThread m_picThread;
+    // Move, resize, double click and background painting; holds the state of
+    // the last press.
+    framelessFrame* m_frame = nullptr;
+    QString m_language;
+    int m_skinType = 0;
+    QString m_pwModels;
+    int m_closeClickCount = 0;
+    bool m_quitRequested = false;
+    // The close was accepted: what a job still ending reports opens no box.
+    bool m_windowClosed = false;
+    QFuture<QVector<QString>> m_scanFuture;
+    // Longest wait of the destructor for a scan job still running (ms).
+    int m_scanExitWaitMs = 5000;
+    QRect m_availableGeometry;
+    QString m_appDirPath;
+    JivScannerParam* m_scanParamEn = nullptr;
+    JivScannerParam* m_scanParamCh = nullptr;
+    protocolClient* m_protocolClient = nullptr;
+    QTimer* scanStepTimer = nullptr;
+    setting* m_settingUi = nullptr;
+    QPalette m_paletteRed;
+    QPalette m_paletteBlack;
+    QTimer* tcpHeartInitTimer = nullptr;
+    formShowPushScanRet* m_pushScanRetForm = nullptr;
+    formPortChoose* m_portChooser = nullptr;
+
+    // Configuration (mainwindow_config.cpp).
+    QString m_outPutPath;
+    QString m_isTestModel;
+    QString m_testModelCfgName;
+    QString m_testOutPicName;
+    QString m_openPushScan;
+    QString m_deviceConnectType;
+    bool m_scanSettingReceived = false;
+    QString m_picNamePrefix;
+    PicNameInfos m_picNameInfos;
+
+    // Device.
+    QString m_connectType;
+    QString m_deviceInfo;
+    QString m_vid;
+    QString m_pid;
+    QString m_deviceIp;
+    QString m_deviceNameTail;
+    QString m_deviceName;
+    bool m_usbRegistered = false;
+    bool m_deviceInitDone = false;
+    // Held by getDeviceType and getScanStatusAll; never across a box or loop.
+    QMutex m_stateMutex;
+    QFont m_statusFont;
+    QTimer* winUsbInitTimer = nullptr;
+    QTimer* winUsbInitCheckTimer = nullptr;
+
+    // Preview store and display.
+    previewStore m_store;
+    QVector<QString> m_vecFilePath;
+    QString m_outFilePath;
+    QString m_dstBaseName;
+    QString dstFileSuffix;
+    int m_picScale = 1;
+    bool m_isLocalPic = false;
+    QString m_localPicPath;
+    cv::Mat m_localPicMat;
+    int m_curPicIndex = 0;
+    cv::Mat m_curMat;
+    // Counted up by every clearPreview: a load that waited for a worker stops
+    // when the preview was cleared meanwhile.
+    quint64 m_previewClears = 0;
+    // The running preview job and its number (counted up by every job and
+    // every clearPreview); a thumbnail clicked meanwhile (-1: none).
+    PreviewJob m_previewJob = PreviewJob::None;
+    quint64 m_previewJobId = 0;
+    int m_pendingShowRow = -1;
+    QSet<QString> m_partialWarned;
+    // Pause after each thumbnail of a load, so they appear one by one (ms).
+    int m_thumbnailWaitMs = 100;
+    QImage qImageSrc;
+    QPixmap pixmapSrc;
+    QGraphicsScene* m_picScene = nullptr;
+    jivPixItem* m_pixItem = nullptr;
+    QTransform m_viewMatrix;
+    QStandardItemModel* m_picAttrModel = nullptr;
+
+    // Preview tools.
+    // Running rotation angle of the program (degrees, only logged).
+    static int s_flipAngle;
+    // Operation of the next adjustment job (3: brightness and contrast).
+    int m_picOperation = 3;
+
+    // Scan-related slots and the scan run.
+    formScanContiue* m_scanContinueUi = nullptr;
+    bool m_isCutPic = false;
+    QRect m_cutRect;
+    QSize m_cutSize;
+    formCacelScan* m_cancelScanUi = nullptr;
+    QTimer* cancelRetryTimer = nullptr;
+    int m_cancelRetryCount = 0;
+    int m_cancelRetryLimit = 10;
+    // Factor of the cancel retry interval (tests shorten it).
+    double m_cancelIntervalScale = 1.0;
+    QWaiting* m_waitingBox = nullptr;
+    dialogMessagebox* m_ocrWaitingBox = nullptr;
+    bool m_isCreatingOcr = false;
+    int m_idScanState = 0;
+    bool m_idScanTipsExit = false;
+    formScanTips* m_scanTipsUi = nullptr;
+    bool m_scanContinueEnd = false;
+    int m_lastScanErrCode = 0;
+    int m_platenRetryCount = 0;
+    // FileName of the scan parameters before the job put its base name there.
+    QString m_savedFileName;
+    // The test mode's image check; tests replace it.
+    std::function<int(const QString& path, int upper, int lower, const QString& outPicPath, const cv::Rect& roi,
+                      const QByteArray& spec)>
+        m_scanTestRun;
+
+    // Heartbeat and push scan.
+    bool m_pushScanOn = false;
+    QThread* heartThread = nullptr;
+    thTcpHeart* m_tcpHeart = nullptr;
+    pushScanRecvFile* m_pushRecvFile = nullptr;
+    quint16 m_pushPort = 0;
+    QTcpServer* pushServer = nullptr;
+    int m_heartConState = 0;
+    // Counts heartbeats created; signals of an older one are stale.
+    int m_heartGeneration = 0;
+    bool m_heartStopWaiting = false;
+    // Heartbeat times (ms): connection wait, period, and the longest wait of a
+    // stop for a pending connection. Tests shorten them.
+    int m_heartConnectWaitMs = 5000;
+    int m_heartIntervalMs = 5000;
+    int m_heartStopWaitLimitMs = 6000;
+    // Wake-on-LAN destinations: every interface's broadcast address unless set (tests).
+    std::function<QStringList()> m_wolBroadcasts;
+
+    // Language texts (initLanguageShow).
+    QString m_strScan;
+    QString m_strScanEnd;
+    QString m_strScanning;
+    QString m_strPage;
+    QString m_strDeviceState;
+    QString m_strErrState;
+    QString m_strPaperSize;
+    QString m_strTonerVolumn;
+    QString m_strDeviceStateDisconnect;
+    QString m_strPdfPasswordRules;
+    QString m_strDisconnect;
+    QString m_strNone;
+    QString m_strRun;
+    QString m_strDown;
+    QString m_strIdle;
+    QString m_strWarn;
+    QString m_strSleep;
+    QString m_strType;
+    QString m_strBlack;
+    QString m_strCyan;
+    QString m_strMagenta;
+    QString m_strYellow;
+    QString m_strPlaten;
+    QString m_strFeeder;
+    QString m_strScale;
+    QString m_strInsert;
+    QString m_strTip;
+    QString m_strUsbUnplugged;
+    QString m_strOpen;
+    QString m_strFail;
+    QString m_strMessage;
+    QString m_strCheckConnection;
+    QString m_strSelectFolder;
+    QString m_strDirNotWritable;
+    QString m_strClientVersion;
+    QString m_strServiceVersion;
+    QString m_strNoFind;
+    QString m_strOriImage;
+    QString m_strPdfDoubleClick;
+    QString m_strTooManyPictures;
+    QString m_strNoFiles;
+    QString m_strSaveFailed;
+    QString m_strPictureSavedIn;
+    QString m_strNoFileOrPdfReader;
+    QString m_strCreate;
+    QString m_strSetParamFirst;
+    QString m_strChooseSaveName;
+    QString m_strConfigFile;
+    QString m_strFileFail;
+    QString m_strOpenConfigFail;
+    QString m_strCreatingOcr;
+    QString m_strScanImageFirst;
+    QString m_strFileNotExist;
+    QString m_strInputCanceled;
+    QString m_strConfirmEmpty;
+    QString m_strCancelScanFailed;
+    QString m_strPushScanDisconnect;
+    QString m_strPushScanComplete;
+    QString m_strSaveIn;
+    QString m_strFileGenFailed;
+    QString m_strFileCreateIn;
+    QString m_strNoImagesLoaded;
+    QString m_strScanTime;
+    QString m_strOpenPicFail;
+    QString m_strDoNotSave;
+    QString m_strYes;
+    QString m_strNo;
+    QString m_strCancel;
+    QString m_strOpenFailOrUnsupported;
+    QString m_strFileNotSupported;
+    QString m_strGetStatusFail;
+    QString m_strGetConfigFail;
+    QString m_strHasPaper;
+    QString m_strPaperless;
+    QString m_strIdCardFront;
+    QString m_strIdCardBack;
+    QString m_strDeviceNotConnected;
+    QString m_strCreateOcr;
+    QString m_strPictureIncomplete;
+    QString m_strTurnFailed;
+};

@@ -1,0 +1,238 @@
+// Main window: the result of a scan job. Status line, output list, the
+// automatic platen retry, the scan-area crop, the identity-card step, the
+// preview and, in test mode, the image check of the first page.
+#include "mainwindow/mainwindow.h"
+
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "common/saveFile.h"
+#include "common/scanlog.h"
+#include "common/sharedConstants.h"
+#include "common/waitOnWorker.h"
+#include "scanrun/formCacelScan.h"
+#include "settings/formScanTest.h"
+#include "imagecheck/scanTest.h"
+#include "scanrun/scanRunRules.h"
+#include "ui_mainwindow.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+#include <QTimer>
+#include <vector>
+
+namespace {
+
+bool isJpegSuffix(const QString& suffix)
+{
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+// Crops the picture at source to rect and writes it to target as JPEG of
+// quality 100; false when the picture does not load or the file is not
+// completely written (then nothing is left under target).
+bool writeCroppedPicture(const QString& source, const QRect& rect, const QString& target)
+{
+    const QImage picture(source);
+    if (picture.isNull())
+        return false;
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // Areas outside the picture come out filled with zeros.
+    if (!picture.copy(rect).save(&file, "jpg", 100))
+        return false;
+    return commitWhole(file);
+}
+
+} // namespace
+
+void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
+{
+    // 1. Status line.
+    const QString status = m_ui->lineWorkStatus->text();
+    KLOG_INFO("get out put after scan finish {}", status);
+    emit sigSetUiIDScanEnabled(true);
+    if (scanRunRules::refusesScan(status, m_strDisconnect)) {
+        KLOG_WARN("is dis con");
+    } else {
+        KLOG_WARN("scan finish set work status idle");
+        m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strIdle);
+    }
+
+    // 2. Cancel prompt and timers.
+    if (m_cancelScanUi) {
+        m_cancelScanUi->close();
+        m_ui->btnCancelScan->setEnabled(true);
+    }
+    if (cancelRetryTimer)
+        cancelRetryTimer->stop();
+    if (scanStepTimer)
+        scanStepTimer->stop();
+
+    // 3. Output list.
+    if (vecFilePath != m_vecFilePath)
+        m_vecFilePath = vecFilePath;
+    KLOG_INFO("getOutPutFilePath size is {}", m_vecFilePath.size());
+    m_ui->btnScan->setText(m_strScanEnd);
+
+    // 4. Nothing produced.
+    if (m_vecFilePath.isEmpty()) {
+        KLOG_INFO("scan create file fail");
+        m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
+        if (m_idScanState > 0) {
+            m_idScanState = 1;
+            KLOG_WARN("id scan fail set status scan first");
+        }
+        KLOG_WARN("scan finish check errcode is {}", m_lastScanErrCode);
+        if (scanRunRules::isPlatenRetryCode(m_lastScanErrCode)) {
+            ++m_platenRetryCount;
+            KLOG_WARN("scan finish fail count is {}", m_platenRetryCount);
+            m_lastScanErrCode = -1;
+            if (m_platenRetryCount <= 1) {
+                KLOG_WARN("scan finish set platen do scan again");
+                startScanTimer();
+            }
+        }
+        enableScanControls();
+        return;
+    }
+
+    // 5. The first page and its suffix.
+    KLOG_INFO("扫描生成success");
+    m_outFilePath = m_vecFilePath.first();
+    KLOG_INFO("scan generator file path is {}", m_outFilePath);
+    KLOG_INFO("scan finish then set it use first pic suffix");
+    dstFileSuffix = QFileInfo(m_outFilePath).suffix();
+
+    // 6. Scan-area crop.
+    if (isJpegSuffix(dstFileSuffix)) {
+        if (m_isCutPic)
+            cropFirstPicture();
+    } else {
+        KLOG_INFO("is not jpg or jpeg not need cut");
+        m_isCutPic = false;
+    }
+
+    // 7. Preview and identity card.
+    m_isLocalPic = false;
+    KLOG_INFO("set progress bar finish");
+    KLOG_INFO("id scan type is {}", m_idScanState);
+    if (m_idScanState <= 0) {
+        startImageProc(m_outFilePath);
+    } else {
+        KLOG_INFO("is id scan show ui");
+        if (m_idScanState == 2) {
+            // The back side is prompted for and scanned (and handled) before this returns.
+            emit sigIDScanDoSencondScan();
+        } else if (m_idScanState == 3) {
+            m_idScanState = 1;
+            idScanjpgCovert();
+            m_outFilePath = m_vecFilePath.value(0);
+            startImageProc(m_outFilePath);
+        }
+    }
+
+    // 8. and 9.
+    m_ui->progressBarScan->setValue(m_ui->progressBarScan->maximum());
+    enableScanControls();
+
+    // 10. Test mode, on what a nested scan may have left.
+    if (!m_vecFilePath.isEmpty())
+        runScanTest();
+}
+
+void MainWindow::enableScanControls()
+{
+    m_ui->btnScan->setEnabled(true);
+    m_ui->btnScan->setText(m_strScan);
+    m_ui->btnPort->setEnabled(true);
+    m_ui->btnScanSet->setEnabled(true);
+    m_ui->btnSet->setEnabled(true);
+}
+
+void MainWindow::cropFirstPicture()
+{
+    m_isCutPic = false;
+    const QString target = scanRunRules::cutFilePath(m_outPutPath, m_scanParamEn->FileName, dstFileSuffix);
+    KLOG_INFO("strDstCut is {}", target);
+    const int resolution = m_scanParamEn->Resolution;
+    KLOG_INFO("Resolution is {}", resolution);
+    const QRect scaled = scanRunRules::cropRect(m_cutRect, resolution, false);
+    QRect rect = scaled;
+    if (kyvCommon::checkIsRightDevice(kyvCommon::getRs4Models(), kyvCommon::getDeviceName())) {
+        KLOG_INFO("is rs4 model");
+        rect = scanRunRules::cropRect(m_cutRect, resolution, true);
+    }
+    KLOG_INFO("save cut ret is {} {} {} {}", scaled.x(), scaled.y(), scaled.width(), scaled.height());
+
+    const QString source = m_outFilePath;
+    const bool written = waitOnWorker([source, rect, target] { return writeCroppedPicture(source, rect, target); });
+    m_cutRect = QRect();
+    if (!written) {
+        // The scan stays as it came: nothing is deleted.
+        KLOG_ERROR("cut of {} to {} failed, the scan is kept uncut", source, target);
+        return;
+    }
+    m_vecFilePath.clear();
+    QFile::remove(source);
+    m_vecFilePath.append(target);
+    // What later steps take from the scan lists (the identity-card join) is the cut page.
+    kyvCommon::replaceScanFilePath(source, target);
+}
+
+void MainWindow::runScanTest()
+{
+    if (!isJpegSuffix(dstFileSuffix)) {
+        KLOG_INFO("test model only support jpg and jpeg");
+        return;
+    }
+    if (m_isTestModel.toUpper() != QLatin1String("YES") || m_language != languageChinese)
+        return;
+    KLOG_INFO("do scan test task");
+    const QString specPath = m_appDirPath + QLatin1Char('/') + m_testModelCfgName;
+    const QString outPicPath = m_outPutPath + QLatin1Char('/') + m_testOutPicName;
+    if (!QFile::exists(specPath)) {
+        modalPrompt::warning(nullptr, m_strWarn, m_strNoFind + QLatin1Char(' ') + specPath, QMessageBox::Ok);
+        return;
+    }
+    const QStringList tolerances = m_settingUi ? m_settingUi->getTestSpinValues() : QStringList();
+    const int upper = tolerances.value(0).toInt();
+    const int lower = tolerances.value(1).toInt();
+    const QRect area = m_settingUi ? m_settingUi->getTestRoiRect() : QRect();
+    const cv::Rect roi(area.left(), area.top(), area.right() - area.left() + 1, area.bottom() - area.top() + 1);
+
+    QFile specFile(specPath);
+    if (!specFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "Failed to open file.";
+        return;
+    }
+    const QByteArray spec = specFile.readAll();
+    specFile.close();
+
+    // The test reads and marks a whole page: a worker runs it, the verdict
+    // window comes when it is done.
+    const QString path = m_vecFilePath.first();
+    auto run = m_scanTestRun ? m_scanTestRun : runImageCheck;
+    const auto job = [run, path, upper, lower, outPicPath, roi, spec] {
+        return run(path, upper, lower, outPicPath, roi, spec);
+    };
+    onWorkerThen(this, job, [](int ret) {
+        KLOG_INFO("do scan test task ret is {}", ret);
+        auto* window = new formScanTest(nullptr);
+        window->setTestResult(ret != 0);
+        window->show();
+    });
+}
+
+int MainWindow::runImageCheck(const QString& path, int upper, int lower, const QString& outPicPath,
+                              const cv::Rect& roi, const QByteArray& spec)
+{
+    std::vector<std::vector<cv::Point>> excluded;
+    std::vector<cv::Point> defects;
+    scanTest test;
+    return test.doScanTest(QFile::encodeName(path).constData(), upper, lower,
+                           QFile::encodeName(outPicPath).constData(), roi, excluded, defects, spec.constData());
+}

@@ -1,0 +1,218 @@
+// Main window: the scan run (start, wait, continuous and identity-card passes)
+// and its steering (cancel, errors, deleting the output files). The handling
+// of a job's result is in mainwindow_result.cpp.
+#include "mainwindow/mainwindow.h"
+
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "common/scanlog.h"
+#include "scanrun/formCacelScan.h"
+#include "scanrun/formScanTips.h"
+#include "protocol/protocolclient.h"
+#include "scanrun/scanRunRules.h"
+#include "ui_mainwindow.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QPushButton>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
+
+void MainWindow::on_btnScan_clicked()
+{
+    m_ui->lineEditScanTime->clear();
+    startScanTimer();
+}
+
+void MainWindow::startScanTimer()
+{
+    // 1. Refusal while the device is shown as disconnected.
+    if (scanRunRules::refusesScan(m_ui->lineWorkStatus->text(), m_strDisconnect)) {
+        KLOG_INFO("device is disconncet need connect again");
+        if (scanStepTimer)
+            scanStepTimer->stop();
+        m_ui->btnScan->setText(m_strScan);
+        modalPrompt::warning(this, m_strMessage, m_strDeviceNotConnected, QMessageBox::Ok);
+        return;
+    }
+
+    // 2. Lock the controls and start the progress animation.
+    m_ui->btnScan->setText(m_strScanning);
+    clearPreview();
+    m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strScanning);
+    m_vecFilePath.clear();
+    m_store.listQImages.clear();
+    m_store.listImageNames.clear();
+    m_savedFileName.clear();
+    m_outFilePath.clear();
+    m_curPicIndex = 0;
+    if (scanStepTimer)
+        scanStepTimer->start(100);
+    m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
+    for (QWidget* control : std::initializer_list<QWidget*>{m_ui->btnScan, m_ui->btnOfd, m_ui->btnOcr, m_ui->btnPort,
+                                                             m_ui->btnScanSet, m_ui->btnSet})
+        control->setEnabled(false);
+    QCoreApplication::processEvents();
+
+    // 3. Base name of the job's files; the record's FileName holds it while the job runs.
+    JivScannerParam* param = m_scanParamEn;
+    if (!m_picNamePrefix.isEmpty())
+        param->FileName = m_picNamePrefix;
+    const QString wanted =
+        scanRunRules::baseName(m_picNamePrefix, param->FileName, m_picNameInfos.bDate, m_picNameInfos.bTime,
+                               m_picNameInfos.bPicNum, QDateTime::currentDateTime());
+    // Files of an earlier scan with the same name (same second, or no time in
+    // the name) are never replaced by this one's.
+    const QString name = scanRunRules::freeBaseName(wanted, m_outPutPath);
+    if (name != wanted)
+        KLOG_WARN("files named {} are already in {}, this scan is named {}", wanted, m_outPutPath, name);
+    KLOG_INFO("start create pic name is {}", name);
+    m_savedFileName = param->FileName;
+    param->FileName = name;
+
+    // 4. Client version, on every start.
+    param->ClientVersion = kyvCommon::getLocalHostName() + QStringLiteral("@kyv_") + kyvCommon::getVersion();
+
+    // 5.
+    if (param->NextScanDialog)
+        emit sigSetContinueEnable(!m_scanContinueEnd);
+
+    // 6. Status polling off; the identity-card front side.
+    KLOG_INFO("stop query th and do th scan");
+    if (m_protocolClient)
+        m_protocolClient->exitWithStopThQuery();
+    emit sigSetUiIDScanEnabled(false);
+    KLOG_INFO("id scan type 0:no 1:yes 2:scan first finish 3:end ---> now is {}", m_idScanState);
+    if (m_idScanState == 1) {
+        KLOG_INFO("do id scan");
+        if (!m_scanTipsUi) {
+            m_scanTipsUi = formScanTips::getInstance();
+            connect(m_scanTipsUi, &formScanTips::sigSendScanTips, this, &MainWindow::slotIDScanUiExit);
+            connect(this, &MainWindow::sigIDScanDoSencondScan, this, &MainWindow::slotIDScanDoSencondScan);
+        }
+        m_scanTipsUi->setTipsText(m_strIdCardFront);
+        m_scanTipsUi->show();
+        while (!m_idScanTipsExit)
+            kyvCommon::sleepMs(300);
+        KLOG_WARN("id scan tip ui is exit");
+        m_idScanState = 2;
+        m_idScanTipsExit = false;
+    } else if (m_idScanState != 2) {
+        KLOG_INFO("not id scan");
+    }
+
+    // 7.
+    KLOG_WARN("scan res is {} ori soucre is {}", param->Resolution, param->OriginalSource);
+
+    // 8. The job on the global pool.
+    m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient, &protocolClient::startScanTh,
+                                     param, true, m_outPutPath, m_deviceInfo);
+
+    // 9.
+    KLOG_WARN("max ThreadCount is {} active ThreadCount is {}", QThreadPool::globalInstance()->maxThreadCount(),
+              QThreadPool::globalInstance()->activeThreadCount());
+
+    // 10.
+    waitForScanFinish(m_scanFuture);
+    KLOG_INFO("wait thread scan finish");
+}
+
+void MainWindow::waitForScanFinish(const QFuture<QVector<QString>>& future)
+{
+    KLOG_INFO("waitForScanFinish....");
+    QEventLoop loop;
+    QFutureWatcher<QVector<QString>> watcher;
+    connect(
+        &watcher, &QFutureWatcherBase::finished, &watcher,
+        [this, &loop, &watcher] { scanFinishedLambda(watcher.future(), &loop); }, Qt::DirectConnection);
+    watcher.setFuture(future);
+    loop.exec();
+    KLOG_INFO("scan finish event loop exit......");
+}
+
+void MainWindow::scanFinishedLambda(const QFuture<QVector<QString>>& future, QEventLoop* loop)
+{
+    const QVector<QString> files = future.result();
+    KLOG_INFO("thread finish do scan");
+    KLOG_INFO("thread id {}", reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    KLOG_INFO("current task ret is {}", future.resultCount());
+    m_scanParamEn->FileName = m_savedFileName;
+    loop->exit(0);
+    if (!files.isEmpty()) {
+        kyvCommon::saveScanFilePath(files);
+        emit sigSetScanCounts(m_scanParamEn->FileFormat, true);
+    }
+    // Runs inside the wait: a scan it starts waits in a further nested loop.
+    getOutPutFilePath(files);
+}
+
+void MainWindow::waitForUISync(const QFuture<int>& future)
+{
+    QEventLoop loop;
+    QFutureWatcher<int> watcher;
+    connect(
+        &watcher, &QFutureWatcherBase::finished, &watcher,
+        [this, &loop, &watcher] { uiSyncFinishedLambda(watcher.future(), &loop); }, Qt::DirectConnection);
+    watcher.setFuture(future);
+    loop.exec();
+    KLOG_INFO("event loop exit......");
+}
+
+void MainWindow::waitForReadPicFinish(const QFuture<bool>& future)
+{
+    KLOG_INFO("waitForReadPicFinish....");
+    QEventLoop loop;
+    QFutureWatcher<bool> watcher;
+    connect(
+        &watcher, &QFutureWatcherBase::finished, &watcher,
+        [this, &loop, &watcher] {
+            readPicFinishedLambda(watcher.future());
+            loop.exit(0);
+        },
+        Qt::DirectConnection);
+    watcher.setFuture(future);
+    loop.exec();
+    KLOG_INFO("show pic event loop exit......");
+}
+
+void MainWindow::slotShowScanErrMsgUi(QString strMsg, int iErrcode)
+{
+    KLOG_INFO("show err ui msg {} errcode {}", strMsg, iErrcode);
+    // A cancelled scan ends the cancel: code 9 in every language, or the marker.
+    if (scanRunRules::isCancelledScan(strMsg, iErrcode)) {
+        KLOG_INFO("close cacel scan ui");
+        if (m_cancelScanUi)
+            m_cancelScanUi->close();
+        if (cancelRetryTimer)
+            cancelRetryTimer->stop();
+    }
+    m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
+    if (scanStepTimer)
+        scanStepTimer->stop();
+    if (m_scanParamEn && m_scanParamEn->NextScanDialog) {
+        KLOG_WARN("scan continue choose fail reset button enable");
+        emit sigSetContinueEnable(false);
+    }
+    m_lastScanErrCode = iErrcode;
+    if (m_scanParamEn && m_scanParamEn->OriginalSource == QLatin1String("auto")) {
+        KLOG_WARN("scan ori source is auto errcode is {}", iErrcode);
+        if (scanRunRules::isPlatenRetryCode(iErrcode)) {
+            // The result handling retries once from the platen; no dialog.
+            m_scanParamEn->OriginalSource = QStringLiteral("platen");
+            KLOG_WARN("scan ori set platen do scan again");
+            return;
+        }
+    }
+    if (m_windowClosed) {
+        KLOG_INFO("window closed, scan error not shown");
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, m_strTip, strMsg, QMessageBox::Yes);
+    box.button(QMessageBox::Yes)->setText(m_strYes);
+    if (modalPrompt::execBox(box) == QMessageBox::Yes)
+        KLOG_INFO("yes....");
+}

@@ -1,0 +1,385 @@
+#include "protocol/threadGetScanStatus.h"
+
+#include "common/kyvCommon.h"
+#include "common/scanlog.h"
+#include "platform/threadHandoff.h"
+#include "protocol/deviceinfofields.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QMetaType>
+#include <QTimer>
+#include <mutex>
+
+namespace {
+
+constexpr int kDevicePort = 16002;
+constexpr int kDefaultNetPauseMs = 3000;
+constexpr int kDefaultUsbClientPauseMs = 4000;
+constexpr int kDefaultLinuxNodePauseMs = 3000;
+constexpr int kMaxFailedQueries = 3;
+
+std::atomic<int> g_netPauseMs{kDefaultNetPauseMs};
+std::atomic<int> g_usbClientPauseMs{kDefaultUsbClientPauseMs};
+std::atomic<int> g_linuxNodePauseMs{kDefaultLinuxNodePauseMs};
+
+void disconnectAndDelete(JivMfpClinet*& client)
+{
+    client->Disconect();
+    delete client;
+    client = nullptr;
+}
+
+} // namespace
+
+threadGetScanStatus::threadGetScanStatus(QString deviceInfo, QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<JivMfpGetDeviceStateResult*>("JivMfpGetDeviceStateResult*");
+    init(deviceInfo);
+}
+
+threadGetScanStatus::~threadGetScanStatus()
+{
+    KLOG_INFO("del threadGetScanStatus....");
+}
+
+void threadGetScanStatus::init(QString deviceInfo)
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    initLocked(deviceInfo);
+}
+
+void threadGetScanStatus::initLocked(const QString& info)
+{
+    dataSendType = 0;
+    connectType.clear();
+    ipAddress.clear();
+    usbDeviceName.clear();
+    deviceInfo.clear();
+    if (info.isEmpty()) {
+        KLOG_WARN("device info is empty return");
+        return;
+    }
+    deviceInfo = info;
+    checkMachineState = kyvCommon::getDeviceSleepState();
+    KLOG_INFO("CheckMachineState is {}", checkMachineState);
+
+    dataSendType = kyvCommon::checkIsSafeDevice(info) ? 1 : 0;
+    if (dataSendType == 1)
+        KLOG_INFO("is safe device");
+
+    // The library reads only the first option; one entry is enough.
+    clientOptions = QStringList{kyvCommon::getLogUseSysTempPath() ? QStringLiteral("yes") : QStringLiteral("no")};
+
+    const deviceInfoFields fields = deviceInfoFields::parse(info);
+    deviceType = 0;
+    connectType = fields.connectType();
+    KLOG_INFO("connect type is {}", connectType);
+
+    if (connectType == QLatin1String("net")) {
+        ipAddress = fields.address();
+        const QString name = fields.deviceName();
+        if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), name)) {
+            deviceType = 2;
+            if (kyvCommon::checkIsRightDevice(kyvCommon::getVn8MultiScanModels(), name))
+                deviceType = 4;
+        }
+        // An empty name or model type is no match (every text contains "").
+        const QString pwModels = kyvCommon::getPw();
+        const QString programName = kyvCommon::getDeviceName();
+        const QString modelType = kyvCommon::getScanModeType();
+        if (!programName.isEmpty() && pwModels.contains(programName, Qt::CaseSensitive)) {
+            KLOG_INFO("check devicename and is pw");
+            deviceType = 3;
+        } else if (!modelType.isEmpty() && pwModels.contains(modelType, Qt::CaseSensitive)) {
+            KLOG_INFO("check modetype and is pw");
+            deviceType = 3;
+        }
+    } else {
+        usbDeviceName = fields.usbName();
+    }
+    deviceName = fields.deviceName();
+}
+
+void threadGetScanStatus::prepareStart()
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    stopFlag = false;
+    ++pendingStarts;
+}
+
+bool threadGetScanStatus::isIdle() const
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    return !loopRunning && pendingStarts == 0;
+}
+
+void threadGetScanStatus::setPauseMs(int netMs, int usbClientMs, int linuxNodeMs)
+{
+    g_netPauseMs = netMs > 0 ? netMs : kDefaultNetPauseMs;
+    g_usbClientPauseMs = usbClientMs > 0 ? usbClientMs : kDefaultUsbClientPauseMs;
+    g_linuxNodePauseMs = linuxNodeMs > 0 ? linuxNodeMs : kDefaultLinuxNodePauseMs;
+}
+
+QString threadGetScanStatus::getConnectType() const
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    return connectType;
+}
+
+QString threadGetScanStatus::getIpAddress() const
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    return ipAddress;
+}
+
+QString threadGetScanStatus::getUsbDeviceName() const
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    return usbDeviceName;
+}
+
+QString threadGetScanStatus::getDeviceName() const
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    return deviceName;
+}
+
+int threadGetScanStatus::getDataSendType() const
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    return dataSendType;
+}
+
+int threadGetScanStatus::getDeviceType() const
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    return deviceType;
+}
+
+bool threadGetScanStatus::getCheckMachineState() const
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    return checkMachineState;
+}
+
+QStringList threadGetScanStatus::getClientOptions() const
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    return clientOptions;
+}
+
+void threadGetScanStatus::queryScanStatus()
+{
+    // The pauses run local event loops, so a further start can be delivered
+    // while a loop runs: the running loop carries on, the start is dropped.
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        if (pendingStarts > 0)
+            --pendingStarts;
+        if (loopRunning) {
+            KLOG_INFO("query loop already running, start ignored");
+            return;
+        }
+        loopRunning = true;
+    }
+    KLOG_INFO("start thread scan status query.....");
+    // The stop flag is lowered by the starting side (prepareStart), so a stop
+    // requested after the start signal still ends this loop.
+    QString type;
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        type = connectType;
+    }
+    if (type == QLatin1String("scan-winUsb")) {
+        doWinUsbThreadTask();
+    } else if (type == QLatin1String("net")) {
+        doNetThreadTask();
+    } else if (type == QLatin1String("linuxUsb")) {
+        doLinuxUsbThreadTask();
+    } else if (type == QLatin1String("linuxUsbJiv")) {
+        doLinuxLibUsbThreadTask();
+    } else {
+        // No loop to run: still confirmed, so a starter waiting for the end
+        // report is not left waiting.
+        KLOG_INFO("unkown connect type return");
+    }
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        loopRunning = false;
+    }
+    emit sendStopThScanStatusResult(true);
+}
+
+void threadGetScanStatus::stopQueryDeviceStatus()
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    KLOG_INFO("stop thread query..... ");
+    stopFlag = true;
+}
+
+void threadGetScanStatus::doNetThreadTask()
+{
+    KLOG_INFO("do net queryScanStatus..... ");
+    QString address;
+    QString usbName;
+    int sendType = 0;
+    int type = 0;
+    bool checkState = true;
+    QStringList options;
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        address = ipAddress;
+        usbName = usbDeviceName;
+        sendType = dataSendType;
+        type = deviceType;
+        checkState = checkMachineState;
+        options = clientOptions;
+    }
+    netClient = new JivMfpClinet(usbName, address, kDevicePort, sendType, type, options);
+    if (!netClient->IsConnected() && !netClient->ConnectDevice())
+        KLOG_INFO("scanner connect fail");
+
+    // Counted over the whole run, not only consecutive failures.
+    int failures = 0;
+    while (!stopFlag) {
+        KLOG_INFO("net wait queryScanStatus..... ");
+        JivMfpGetDeviceStateResult* jiv = netClient->GetDeviceState(QStringLiteral("all"), checkState);
+        if (jiv) {
+            platform::handoffSend(jiv);
+            emit netSendthScanStatus(jiv, true);
+        } else {
+            ++failures;
+            KLOG_INFO("retry connect and retry count is {}", failures);
+            if (failures >= kMaxFailedQueries) {
+                emit netSendthScanStatus(nullptr, false);
+                stopFlag = true;
+                break;
+            }
+        }
+        if (!eventLoopSleep(g_netPauseMs))
+            break;
+    }
+    if (netClient) {
+        KLOG_INFO("del th query status client");
+        disconnectAndDelete(netClient);
+    }
+    KLOG_INFO("net end queryScanStatus..... ");
+}
+
+void threadGetScanStatus::doWinUsbThreadTask()
+{
+    doUsbClientTask(true);
+}
+
+void threadGetScanStatus::doLinuxLibUsbThreadTask()
+{
+    doUsbClientTask(false);
+}
+
+void threadGetScanStatus::doUsbClientTask(bool winUsb)
+{
+    const char* const startText = winUsb ? "doWinUsbThreadTask..........." : "doLinuxLibUsbThreadTask...........";
+    const char* const cycleText = winUsb ? "loop win usb queryScanStatus..... " : "loop linux usb queryScanStatus..... ";
+    const char* const waitText = winUsb ? "win usb wait queryScanStatus..... " : "linux usb wait queryScanStatus..... ";
+    const char* const deleteText = winUsb ? "win usb device del..... " : "linux usb device del..... ";
+    const char* const endText = winUsb ? "win usb end queryScanStatus..... " : "linux usb end queryScanStatus..... ";
+
+    KLOG_INFO("{}", startText);
+    if (usbClient)
+        disconnectAndDelete(usbClient);
+
+    QString path;
+    QString name;
+    int sendType = 0;
+    int type = 0;
+    bool checkState = true;
+    QStringList options;
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        path = usbDeviceName;
+        name = deviceName;
+        sendType = dataSendType;
+        type = deviceType;
+        checkState = checkMachineState;
+        options = clientOptions;
+    }
+    const QString usbType =
+        name.contains(QLatin1String("scan-winUsbHandle-usb"), Qt::CaseSensitive) ? name : QString();
+    usbClient = new JivMfpClinet(path, usbType, 0, sendType, type, options);
+    if (!usbClient->IsConnected() && !usbClient->ConnectDevice())
+        KLOG_INFO("scanner connect fail");
+
+    int failures = 0;
+    bool gaveUp = false;
+    while (!stopFlag) {
+        KLOG_INFO("{}", cycleText);
+        JivMfpGetDeviceStateResult* jiv = usbClient->GetDeviceState(QStringLiteral("all"), checkState);
+        if (jiv) {
+            KLOG_INFO("GetDeviceState success... ");
+            platform::handoffSend(jiv);
+            if (winUsb)
+                emit winUsbSendthScanStatus(jiv);
+            else
+                emit linuxLibUsbthScanStatus(jiv, true);
+        } else {
+            KLOG_INFO("GetDeviceState fail... ");
+            ++failures;
+            KLOG_INFO("retry connect and retry count is {}", failures);
+            if (failures >= kMaxFailedQueries) {
+                if (winUsb)
+                    emit winUsbSendthScanStatus(nullptr);
+                else
+                    emit linuxLibUsbthScanStatus(nullptr, false);
+                gaveUp = true;
+                break;
+            }
+        }
+        KLOG_INFO("{}", waitText);
+        if (!eventLoopSleep(g_usbClientPauseMs))
+            break;
+    }
+    if (!gaveUp)
+        KLOG_INFO("stop thread usb queryScanStatus..... ");
+    if (usbClient) {
+        KLOG_INFO("{}", deleteText);
+        disconnectAndDelete(usbClient);
+    } else {
+        KLOG_INFO("not need win usb del..... ");
+    }
+    KLOG_INFO("{}", endText);
+}
+
+void threadGetScanStatus::doLinuxUsbThreadTask()
+{
+    KLOG_INFO("doLinuxUsbThreadTask..... ");
+    while (!stopFlag) {
+        QString node;
+        {
+            std::lock_guard<std::mutex> lock(workerMutex);
+            node = usbDeviceName;
+        }
+        emit linuxUsbSendthScanStatus(!node.isEmpty() && QFile::exists(node));
+        KLOG_INFO("linux usb wait queryScanStatus..... ");
+        if (!eventLoopSleep(g_linuxNodePauseMs))
+            break;
+    }
+    KLOG_INFO("stop query");
+    KLOG_INFO("linux usb end queryScanStatus..... ");
+}
+
+bool threadGetScanStatus::eventLoopSleep(int ms)
+{
+    QEventLoop loop;
+    bool elapsed = false;
+    QTimer::singleShot(ms, &loop, [&] {
+        elapsed = true;
+        loop.quit();
+    });
+    // Ended before its time (or -1 at once): the thread has been told to quit.
+    if (loop.exec() == -1 || !elapsed) {
+        KLOG_WARN("status thread quitting, polling ends");
+        return false;
+    }
+    return true;
+}

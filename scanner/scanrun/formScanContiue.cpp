@@ -1,0 +1,61 @@
+#include "scanrun/formScanContiue.h"
+
+#include "common/kyvCommon.h"
+#include "common/scanlog.h"
+#include "common/styleSheetFile.h"
+#include "common/uiTranslation.h"
+#include "ui_formScanContiue.h"
+
+formScanContiue* formScanContiue::s_instance = nullptr;
+
+formScanContiue* formScanContiue::getInstance()
+{
+    if (s_instance) {
+        KLOG_INFO("not new formScanContiue...");
+        return s_instance;
+    }
+    KLOG_INFO("new formScanContiue...");
+    s_instance = new formScanContiue(nullptr);
+    return s_instance;
+}
+
+formScanContiue::formScanContiue(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::formScanContiue)
+{
+    ui->setupUi(this);
+    // A missing sheet leaves the default look.
+    styleSheetFile::apply(this);
+    setFixedSize(size());
+    setWindowFlags(Qt::FramelessWindowHint);
+    initLanguageShow();
+}
+
+formScanContiue::~formScanContiue()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+    delete ui;
+}
+
+void formScanContiue::initLanguageShow()
+{
+    const QString language = kyvCommon::getLanguage();
+    KLOG_INFO("ishow is {}", language);
+    const bool loaded = uiTranslation::retranslateOnce(language, [this] { ui->retranslateUi(this); });
+    KLOG_INFO("bload is {}", loaded);
+}
+
+void formScanContiue::on_btnScanYes_clicked()
+{
+    KLOG_INFO("scanContinue...");
+    close();
+    emit sendUiChooseResult(QStringLiteral("scanContinue"));
+}
+
+void formScanContiue::on_btnScanNo_clicked()
+{
+    KLOG_INFO("scanEnd...");
+    close();
+    emit sendUiChooseResult(QStringLiteral("scanEnd"));
+}

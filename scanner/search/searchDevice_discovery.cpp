@@ -1,0 +1,108 @@
+// Discovery over UDP: the queries go out, the replies end the search window.
+
+#include "search/searchDevice.h"
+
+#include "common/discovery.h"
+#include "common/scanlog.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QNetworkInterface>
+#include <QTimer>
+#include <QUdpSocket>
+
+void searchDevice::sendQueries()
+{
+    const QStringList targets = discovery::destinations([](const QNetworkAddressEntry& entry) {
+        KLOG_INFO("ip is {}", entry.ip().toString());
+        KLOG_INFO("mask is {}", entry.netmask().toString());
+        KLOG_INFO("broadcast is {}", entry.broadcast().toString());
+    });
+    KLOG_INFO("loop send udp data");
+    discovery::sendQueries(udpSocket, listQueryRequest, targets, [](const QString& destination, const QString& text) {
+        KLOG_INFO("udp mask {} send {}", destination, text);
+    });
+}
+
+void searchDevice::getScannerData()
+{
+    if (decisionStarted) {
+        KLOG_INFO("search already decided, reply not read");
+        return;
+    }
+    if (readingReplies)
+        return;
+    readingReplies = true;
+    KLOG_INFO("sleep get data:");
+    eventLoopSleep(1000);
+    while (udpSocket->hasPendingDatagrams())
+        readReply();
+    readingReplies = false;
+
+    if (findTimer)
+        findTimer->stop();
+    disconnect(udpSocket, &QUdpSocket::readyRead, this, &searchDevice::getScannerData);
+    TimerTimeOut();
+}
+
+void searchDevice::readReply()
+{
+    QByteArray datagram(int(qMax<qint64>(0, udpSocket->pendingDatagramSize())), Qt::Uninitialized);
+    QHostAddress sender;
+    quint16 port = 0;
+    const qint64 got = udpSocket->readDatagram(datagram.data(), datagram.size(), &sender, &port);
+    datagram.resize(int(qMax<qint64>(0, got)));
+    handleReply(datagram, sender, port);
+}
+
+void searchDevice::handleReply(const QByteArray& datagram, const QHostAddress& sender, quint16 port)
+{
+    KLOG_INFO("port is {}", port);
+    if (port == 0) {
+        KLOG_INFO("get port empty then get next");
+        return;
+    }
+    // The reply text is only shown and remembered, never used as a path or command.
+    const QString text = discovery::replyText(datagram);
+    KLOG_INFO("get data: {} {} {}", text, sender.toString(), port);
+    if (!text.contains(QLatin1Char('.'))) {
+        KLOG_INFO("strDatagram not support skip");
+        return;
+    }
+    KLOG_INFO("device info split . is {}", discovery::modelName(text));
+    if (discovery::acceptReply(text, strQueryReponsePre, strShowAllDevice) == discovery::ReplyRule::None)
+        return;
+
+    const QString record = discovery::replyRecord(text, sender);
+    if (record.isEmpty())
+        return;
+    qDebug() << "device address is" << discovery::senderIpv4(sender);
+    KLOG_INFO("name is {}", text);
+
+    QMutexLocker lock(&listMutex);
+    if (foundDevices.isEmpty()) {
+        KLOG_INFO("push device name is {}", record);
+        foundDevices.append(record);
+        netDevices.append(record);
+        KLOG_WARN("first net device is {}", record);
+    } else if (record == foundDevices.last()) {
+        KLOG_INFO("ip same remove {}", record);
+    } else {
+        KLOG_INFO("push device name is {}", record);
+        foundDevices.append(record);
+        netDevices.append(record);
+    }
+}
+
+QStringList searchDevice::getLocalIps(const QStringList& ips)
+{
+    QStringList out;
+    for (const QString& ip : ips) {
+        KLOG_INFO("local ip is {}", ip);
+        const QString search = ip.left(ip.lastIndexOf(QLatin1Char('.')) + 1) + QStringLiteral("255");
+        KLOG_INFO("need search local ip is {}", search);
+        out.append(search);
+    }
+    return out;
+}

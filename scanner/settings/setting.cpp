@@ -1,0 +1,409 @@
+// The settings window's life cycle, frame, screen fit and captions.
+
+#include "settings/setting.h"
+
+#include "common/kyvCommon.h"
+#include "common/scanlog.h"
+#include "common/sharedConstants.h"
+#include "common/uiTranslation.h"
+#include "customControl/framelessFrame.h"
+#include "mainwindow/mainwindowSkins.h"
+#include "settings/settingSkins.h"
+#include "ui_setting.h"
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTextStream>
+#include <utility>
+
+namespace {
+
+framelessFrame::Options frameOptions()
+{
+    framelessFrame::Options o;
+    o.translucency = framelessFrame::TranslucentUnlessUosOrAstra;
+    o.titleButtons = false; // the window connects its own slots
+    o.zoneFromPointer = true;
+    // The tab widget's own page stack too, so that hovering the edges over
+    // the pages reaches the frame.
+    o.trackedChildren = QStringList{QStringLiteral("wi"),         QStringLiteral("wiTitle"),
+                                    QStringLiteral("tabScanSet"), QStringLiteral("tabPreSet"),
+                                    QStringLiteral("tabScanTest"), QStringLiteral("tabSysSet"),
+                                    QStringLiteral("tabWi"),      QStringLiteral("qt_tabwidget_stackedwidget")};
+    return o;
+}
+
+} // namespace
+
+setting* setting::getInstanceEx()
+{
+    static setting* instance = nullptr;
+    if (!instance) {
+        KLOG_WARN("new setting instace");
+        instance = new setting(nullptr);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, instance, &QObject::deleteLater);
+    }
+    return instance;
+}
+
+// A window that outlived the application object would be destroyed without
+// it; this one goes with the application's end instead.
+setting* setting::getInstance()
+{
+    static QPointer<setting> instance;
+    if (!instance) {
+        instance = new setting(nullptr);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, instance.data(), &QObject::deleteLater);
+    }
+    return instance.data();
+}
+
+setting::setting(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui_setting)
+{
+    qRegisterMetaType<pScannerParam>("pScannerParam");
+    qRegisterMetaType<PicNameInfos>("PicNameInfos");
+
+    ui->setupUi(this);
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        m_formComboItems.append({box, items});
+    }
+
+    // Translucency (not on UnionTech or Astra), the frameless flag, mouse
+    // tracking, dragging, resizing, the double click and the painting.
+    m_sysType = kyvCommon::getSystemType();
+    m_frame = new framelessFrame(this, frameOptions());
+    connect(ui->btnMin, &QPushButton::clicked, this, &setting::onMinimizeClicked);
+    connect(ui->btnMax, &QPushButton::clicked, this, &setting::onMaximizeClicked);
+    connect(ui->btnQuit, &QPushButton::clicked, this, &setting::onCloseClicked);
+    for (QWidget* page : {ui->tabScanSet, ui->tabPreSet, ui->tabScanTest, ui->tabSysSet})
+        page->installEventFilter(this);
+
+    m_skinType = kyvCommon::getUiSkinType();
+    if (m_skinType == 1)
+        KLOG_WARN("set ui qss red");
+    if (m_skinType >= 0 && m_skinType <= 2) {
+        setStyleSheet(QString());
+        ui->wi->setStyleSheet(QString());
+        setStyleSheet(settingSkins::skinSheet(m_skinType));
+    }
+    ui->comColorMode->setFocus(Qt::OtherFocusReason);
+    KLOG_WARN("set ui qss set ok");
+    // Every tab shows whole (no scroll arrows): the window is at least as
+    // wide as its tab bar, also with the image-test page.
+    ui->tabWi->setUsesScrollButtons(false);
+
+    refreshDPI();
+
+    ui->comImpermeability->hide();
+    ui->labImper->hide();
+    ui->btnGetTestPicRoiNot->hide();
+
+    paramCh = &m_ownParamCh;
+    paramEn = &m_ownParamEn;
+}
+
+setting::~setting()
+{
+    keepPreScanParamUntilJobEnds();
+    delete ui;
+    KLOG_INFO("del setting..");
+}
+
+// --- Frame --------------------------------------------------------------------
+
+void setting::onMinimizeClicked()
+{
+    m_frame->onMinimizeClicked();
+}
+
+void setting::onMaximizeClicked()
+{
+    m_frame->onMaximizeClicked();
+}
+
+void setting::onCloseClicked()
+{
+    close();
+}
+
+void setting::setCursorShape(int zone)
+{
+    m_frame->setCursorShape(zone);
+}
+
+int setting::getZoneColumn(const QPoint& p)
+{
+    return framelessFrame::edgeZone(p, size()) % 10;
+}
+
+int setting::getZoneCode(const QPoint& p, int column)
+{
+    return framelessFrame::edgeZone(p, size()) / 10 * 10 + column;
+}
+
+// Inside the pages (Chinese interface only) a resize cursor left over from
+// the frame gives way to the arrow. Never consumes an event.
+bool setting::eventFilter(QObject* watched, QEvent* event)
+{
+    if (kyvCommon::getLanguage() != languageChinese)
+        return false;
+    if (event->type() == QEvent::MouseMove
+        && (watched == ui->tabScanSet || watched == ui->tabPreSet || watched == ui->tabSysSet
+            || watched == ui->tabScanTest)) {
+        setCursor(Qt::ArrowCursor);
+        if (watched == ui->tabScanTest) {
+            ++m_testMoveCount;
+            qDebug() << "tabScanTest_2 MouseMove............ " << m_testMoveCount;
+        }
+    }
+    QWidget::eventFilter(watched, event);
+    return false;
+}
+
+void setting::closeEvent(QCloseEvent* event)
+{
+    qDebug() << "set ui " << event;
+    KLOG_INFO("close scan set ui event ");
+    QWidget::closeEvent(event); // accepted: the window is only hidden
+}
+
+void setting::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+}
+
+// Loads a style sheet from a text file: its words joined by line breaks; the
+// seven characters from index 20 name the palette's colour.
+void setting::readFileLines(const QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QTextStream in(&file);
+    QStringList words;
+    while (!in.atEnd()) {
+        QString word;
+        in >> word;
+        if (!word.isEmpty())
+            words << word;
+    }
+    const QString sheet = words.join(QLatin1Char('\n'));
+    QColor colour;
+    colour.setNamedColor(sheet.mid(20, 7));
+    setPalette(QPalette(colour));
+    setStyleSheet(sheet);
+}
+
+// --- Screen fit -----------------------------------------------------------------
+
+void setting::scaleChildGeometryXY(QWidget* widget, double scaleX, double scaleY)
+{
+    framelessFrame::scaleChildGeometry(*widget, scaleX, scaleY);
+}
+
+void setting::scaleChildGeometry(QWidget* widget, double scale)
+{
+    framelessFrame::scaleChildGeometry(*widget, scale, scale);
+}
+
+// Scales the window once by the first screen's logical DPI, within the work
+// area the main window stored (or the primary screen's, when none is stored).
+// Without a screen the window keeps the form's size.
+void setting::refreshDPI()
+{
+    const int uiW = kyvCommon::getUiWidth();
+    const int uiH = kyvCommon::getUiHeight();
+    KLOG_INFO("pc dpi width {} height is {}", uiW, uiH);
+    std::optional<settingSkins::ScreenFacts> screen;
+    if (QGuiApplication::screens().isEmpty()) {
+        KLOG_WARN("no screen, set ui keeps its size");
+    } else {
+        screen = settingSkins::ScreenFacts{framelessFrame::firstScreenDpi(),
+                                           QGuiApplication::primaryScreen()->availableGeometry().size()};
+        if (uiW <= 0 || uiH <= 0)
+            KLOG_INFO("no work area stored, use screen {} {}", screen->available.width(), screen->available.height());
+        KLOG_INFO("set ui dpi scale is {}", screen->dpi);
+        KLOG_INFO("set ui dpi objectRate is {}", settingSkins::dpiRate(screen->dpi));
+    }
+    const int w = width();
+    const int h = height();
+    const auto fit = settingSkins::screenFit(uiW, uiH, screen, w, h);
+    if (!fit)
+        return;
+    if (fit->capped)
+        KLOG_INFO("wi scale {} hei scale {}", fit->xFactor, fit->yFactor);
+    scaleChildGeometryXY(this, fit->xFactor, fit->yFactor);
+    KLOG_INFO("set ui width {} scale {} height {} scale {}", w, fit->xFactor, h, fit->yFactor);
+    resize(fit->width, fit->height);
+    KLOG_INFO("reset set ui width {} height {}", fit->width, fit->height);
+}
+
+// --- Captions -------------------------------------------------------------------
+
+void setting::setCaptions(const QString& language)
+{
+    struct Caption {
+        QString setting::*member;
+        const char* english;
+        const char* chinese;
+        const char* russian;
+    };
+    static const Caption table[] = {
+        {&setting::m_strNone, "none", "无", "Нет"},
+        {&setting::m_strAuto, "auto", "自动", "Авто"},
+        {&setting::m_strFeeder, "feeder", "送稿器", "Автоподатчик"},
+        {&setting::m_strPlaten, "platen", "玻璃台", "Планшет"},
+        {&setting::m_strSkipBlank, "skip blank page", "跳过空白页", "Пропустить пустую страницу"},
+        {&setting::m_strFullColor, "fullcolor", "彩色", "Цвет"},
+        {&setting::m_strGrayscale, "grayscale", "灰度", "Степень серого"},
+        {&setting::m_strMonochrome, "monochrome", "黑白", "Чёрно - белый"},
+        {&setting::m_strScanTips, "tips:color 100dpi:100 pages 300dpi:85 pages 600dpi:55 pages",
+         "备注：彩色100dpi:可扫100页 300dpi:可扫85页 600dpi:可扫55页",
+         "Подсказка: Цвет 100dpi: 100 cтраниц; 300dpi: 85 cтраниц; 600dpi: 55 страниц"},
+        {&setting::m_strWarnTitle, "warn", "提示", "Подсказка"},
+        {&setting::m_strNoCfgFile, "not find config file", "没有找到配置文件", "Не найден профиль"},
+        {&setting::m_strDel, "del", "删除", "Убрать"},
+        {&setting::m_strSave, "save", "保存", "Сохранить"},
+        {&setting::m_strText, "text", "文本", "Текст"},
+        {&setting::m_str600DpiMsg, "600dpi Color scanning Please select jpeg/pdf format",
+         "600dpi彩色扫描、请使用jpeg/pdf格式", "600dpi Цвет сканирование,Выберите формат jpeg/pdf"},
+        {&setting::m_strMonoPdfMsg, "Color mode black and white - please scan in PDF format",
+         "色彩模式黑白--请使用pdf格式扫描", "Черно - белый - используйте формат pdf для сканирования"},
+        {&setting::m_strLegalMsg, "legal size please use the feeder to scan", "legal 尺寸 请选择送稿器扫描",
+         "legal Размер, Сканирование пожалуйста Автоподатчик"},
+        {&setting::m_strJpgFirstMsg, "Please scan generate jpg first", "请先扫描生成jpg", "Сначала сканируйте JPG"},
+        {&setting::m_strInvoice, "invoice", "发票纵向", "Счета - фактуры"},
+        {&setting::m_strInvoiceR, "invoice_r", "发票横向", "Горизонтальный счет"},
+        {&setting::m_strSimplex, "simplex", "单面", "Односторонний"},
+        {&setting::m_strDuplex, "duplex", "双面", "Двусторонний"},
+        {&setting::m_strEncryptPdf, "encrypt Pdf", "加密Pdf", "Шифрование Pdf"},
+        {&setting::m_strCompactPdf, "compact Pdf", "压缩Pdf", "Сжатие Pdf"},
+        {&setting::m_strSearchablePdf, "searchable Pdf", "可搜索Pdf", "Поиск Pdf"},
+        {&setting::m_strYes, "yes", "是", "Да"},
+        {&setting::m_strNo, "no", "否", "Нет"},
+        {&setting::m_strCancel, "cacel", "取消", "Отмена"},
+        {&setting::m_strClearPicsAsk, "is need clear scan pic?", "需要清空图片吗",
+         "уверены, что хотите удалить изображения?"},
+        {&setting::m_strSelectFolder, "Select folder", "选择文件夹", "Выбрать папку"},
+        {&setting::m_strPdfPwdRules,
+         "Encrypt PDF password rules, passwords are uppercase and lowercase letters or numbers, with a length of 0-32",
+         "加密pdf密码规则、密码是大小写字母或者数字、长度为0-32",
+         "Правила шифрования PDF, пароль - это буква или число, длина 0-32"},
+        {&setting::m_strLogArchiveRefused,
+         "scan-log.zip in the chosen folder is not a file that may be replaced: nothing was exported, please choose "
+         "another folder",
+         "所选文件夹中的scan-log.zip不是可替换的文件，未导出日志，请选择其他文件夹",
+         "scan-log.zip в выбранной папке нельзя заменить: журналы не выгружены, выберите другую папку"},
+        {&setting::m_strLogExportFailed,
+         "The logs could not be exported: the log folder or scan-log.zip could not be used",
+         "日志导出失败：无法使用日志文件夹或scan-log.zip",
+         "Не удалось выгрузить журналы: папка журналов или scan-log.zip недоступны"},
+        {&setting::m_strPreviewNoAnswer, "The scanner did not answer the preview scan, please check the device",
+         "扫描仪未响应预览扫描，请检查设备", "Сканер не ответил на предварительное сканирование, проверьте устройство"},
+    };
+    for (const Caption& c : table) {
+        const char* text = language == languageEnglish ? c.english
+                           : language == languageRussian ? c.russian
+                                                         : c.chinese;
+        this->*c.member = QString::fromUtf8(text);
+    }
+}
+
+// A refill reaches neither the language nor the skin handler, and leaves
+// both boxes as the language and the skin ask.
+void setting::retranslateForm()
+{
+    const bool shown = std::exchange(m_bLanguageShown, false);
+    const QSignalBlocker languageBox(ui->cbLanguage);
+    for (const auto& entry : qAsConst(m_formComboItems)) {
+        QStringList items;
+        for (const QString& source : entry.second)
+            items << QCoreApplication::translate("setting", source.toUtf8().constData());
+        entry.first->clear();
+        entry.first->insertItems(0, items);
+    }
+    ui->retranslateUi(this);
+    showLanguageAndSkin();
+    m_bLanguageShown = shown;
+}
+
+// English alone when [Language] UiShowOne asks for it, else the language's
+// entry; the skin's entry (red for the red skin without logo).
+void setting::showLanguageAndSkin()
+{
+    const QString language = kyvCommon::getLanguage();
+    const QSignalBlocker languageBox(ui->cbLanguage);
+    if (language == languageEnglish) {
+        if (kyvCommon::getUiShowOne().toUpper() == QLatin1String("YES")) {
+            KLOG_WARN("only show english choose");
+            ui->cbLanguage->clear();
+            ui->cbLanguage->addItem(QStringLiteral("English"));
+        } else {
+            ui->cbLanguage->setCurrentIndex(1);
+            KLOG_WARN("show all Language choose");
+        }
+    } else {
+        ui->cbLanguage->setCurrentIndex(settingSkins::languageIndex(language));
+    }
+
+    const QSignalBlocker skinBox(ui->comSkin);
+    int skin = kyvCommon::getUiSkinType();
+    if (skin == 2) {
+        KLOG_INFO("red no jiv logo");
+        skin = 1;
+    }
+    ui->comSkin->setCurrentIndex(skin);
+}
+
+// Everything that follows the interface language: captions, the form's
+// translation, what is hidden, the plain sheets, the language and skin boxes.
+void setting::initLanguageShow()
+{
+    const QString language = kyvCommon::getLanguage();
+    KLOG_INFO("ishow is {}", language);
+    m_bLanguageShown = false;
+
+    for (const QString& name : settingSkins::alwaysHiddenWidgets())
+        findChild<QWidget*>(name)->hide();
+
+    QStringList rules;
+    if (mainwindowSkins::usesPlainSheets(kyvCommon::getUiShowUseQss())) {
+        KLOG_INFO("set ui set qss");
+        rules = settingSkins::plainRules();
+        const QString sheet = rules.join(QString());
+        for (const QString& name : settingSkins::plainSheetWidgets())
+            findChild<QWidget*>(name)->setStyleSheet(sheet);
+    }
+    if (language == languageEnglish) {
+        KLOG_INFO("english show not need roi function");
+    } else if (language == languageRussian) {
+        KLOG_INFO("russian not need roi function");
+        rules << settingSkins::russianButtonRule();
+        const QString sheet = rules.join(QString());
+        for (const QString& name : settingSkins::russianButtonWidgets())
+            findChild<QWidget*>(name)->setStyleSheet(sheet);
+    }
+    for (const QString& name : settingSkins::languageHiddenWidgets(language))
+        findChild<QWidget*>(name)->hide();
+    setCaptions(language);
+
+    uiTranslation::retranslateOnce(language, [this] { retranslateForm(); });
+    m_bLanguageShown = true;
+}

@@ -1,0 +1,76 @@
+#include "settings/settingPreviewRules.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QString>
+#include <QtGlobal>
+
+namespace settingPreviewRules {
+
+Fit fit(const QSize& label, const QSize& picture)
+{
+    Fit out;
+    const int lw = label.width();
+    const int lh = label.height();
+    const int iw = picture.width();
+    const int ih = picture.height();
+    if (lw <= 0 || lh <= 0 || iw <= 0 || ih <= 0)
+        return out;
+    const double g = double(lw) / iw;
+    const double h = double(lh) / ih;
+    out.fitWidth = !(g > h);
+    out.scale = out.fitWidth ? g : h;
+    out.rate = 1.0 / out.scale;
+    out.scaled = QSize(qRound(iw * out.scale), qRound(ih * out.scale));
+    out.bandUp = (lh - out.scaled.height()) / 2;
+    out.bandDown = out.scaled.height() + out.bandUp;
+    out.valid = !out.scaled.isEmpty();
+    return out;
+}
+
+QRect toPicture(const QRect& area, double rateX, double rateY)
+{
+    const int aw = area.right() - area.left() + 1;
+    const int ah = area.bottom() - area.top() + 1;
+    return QRect(int(rateX * area.left()), int(rateY * area.top()), int(rateX * aw), int(rateY * ah));
+}
+
+QVector<QRect> handles(const QRect& area)
+{
+    const int l = area.left();
+    const int t = area.top();
+    const int r = area.right();
+    const int b = area.bottom();
+    const int hw = area.width() / 2;
+    const int hh = area.height() / 2;
+    const auto box = [](int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QPoint(x2, y2)); };
+    return {
+        box(l, t, l + 5, t + 5),
+        box(l, t + hh - 3, l + 5, t + hh + 2),
+        box(l, b - 6, l + 5, b - 1),
+        box(l + hw - 3, t, l + hw + 2, t + 5),
+        box(l + hw - 3, t + hh - 3, l + hw + 2, t + hh + 2),
+        box(l + hw - 3, b - 6, l + hw + 2, b - 1),
+        box(r - 6, t, r - 1, t + 5),
+        box(r - 3, t + hh - 3, r + 2, t + hh + 2),
+        box(r - 6, b - 6, r - 1, b - 1),
+    };
+}
+
+void drawAreaLabels(QPainter& painter, const QRect& area)
+{
+    QFont font = painter.font();
+    font.setPixelSize(16);
+    painter.setFont(font);
+    const QString pos = QStringLiteral("X:%0, Y:%1").arg(area.left()).arg(area.top());
+    const QString size = QStringLiteral("W:%0, H:%1").arg(area.width()).arg(area.height());
+    painter.drawText(QPoint(area.left(), area.top() - 5), size);
+    painter.drawText(QPoint(area.left(), area.top() - 18), pos);
+}
+
+int answerDeadlineMs(bool rs4)
+{
+    return rs4 ? 55000 : 45000;
+}
+
+} // namespace settingPreviewRules

@@ -1,0 +1,613 @@
+// The settings window's preview page: the preview scan, the fitted picture and
+// the crop area handed to the main window.
+
+#include "settings/setting.h"
+
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "common/saveFile.h"
+#include "common/scanlog.h"
+#include "platform/sysinfo.h"
+#include "protocol/protocolclient.h"
+#include "ui_setting.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace {
+
+using PreScanWatcher = QFutureWatcher<QVector<QString>>;
+
+} // namespace
+
+// --- Preview scan -----------------------------------------------------------------
+
+void setting::on_btnGetPreview_clicked()
+{
+    // The buttons are off while a preview runs; a second start would replace
+    // the record the job reads.
+    if (m_bPreScanWaiting)
+        return;
+
+    // 1.
+    m_bFitWidth = false;
+    setPreviewButtonsEnabled(false);
+    m_roiRect = QRect();
+    // 2.
+    initPreviewScanParam();
+    m_vecPreFiles.clear();
+    // 3.
+    const QString deviceInfo = kyvCommon::getDeviceInfo();
+    protocolClient* client = protocolClient::getInstance(deviceInfo);
+    // 4.
+    m_preScanParam->FileName = QStringLiteral("image_preView_number");
+    m_preScanParam->ClientVersion = kyvCommon::getLocalHostName() + QStringLiteral("@kyv_") + kyvCommon::getVersion();
+    // 5.
+    emit setScanBtnUse(false);
+    // 6.
+    client->exitWithStopThQuery();
+    // 7.
+    KLOG_INFO("do th pre scan");
+    // 8.
+    m_bPreScanWaiting = true;
+    m_preScanFuture = QtConcurrent::run(QThreadPool::globalInstance(), client, &protocolClient::startScanTh,
+                                        m_preScanParam.get(), true, m_strDstPath, deviceInfo);
+    waitForPreScanFinish(m_preScanFuture);
+}
+
+void setting::initPreviewScanParam()
+{
+    m_preScanParam = std::make_unique<JivScannerParam>();
+    JivScannerParam& p = *m_preScanParam;
+    p.ColorMode = QStringLiteral("auto");
+    p.OriginalSource = QStringLiteral("auto");
+    p.OriginalSize = QStringLiteral("a4");
+    p.Resolution = 100;
+    p.ExposureMode = QStringLiteral("text");
+    p.ExposureLevel = 0;
+    p.DuplexDir = QStringLiteral("book");
+    p.Compression = QStringLiteral("none");
+    p.Rotation = QStringLiteral("rot_off");
+    p.FileFormat = QStringLiteral("jpeg");
+    p.SpecialMode = QStringLiteral("none");
+    p.PagesPerFile = 0;
+    p.NextScanDialog = false;
+    p.FileName = QStringLiteral("jivScanPre");
+    p.Impermeability = false;
+    p.OriginalMedium = QStringLiteral("Normal1");
+    if (m_bIsRS4) {
+        p.OriginalSource = QStringLiteral("platen");
+        p.Resolution = 300;
+        p.DuplexMode = QStringLiteral("simplex");
+    }
+}
+
+void setting::waitForPreScanFinish(const QFuture<QVector<QString>>& future)
+{
+    KLOG_INFO("pre scan waitForPreScanFinish....");
+    QEventLoop loop;
+    const QPointer<QEventLoop> loopRef(&loop);
+    // A child of the window: should the loop end early (the application
+    // quitting), the watcher still delivers the end, or goes with the window.
+    auto* watcher = new PreScanWatcher(this);
+    connect(
+        watcher, &QFutureWatcherBase::finished, watcher,
+        [this, watcher, loopRef] {
+            const QFuture<QVector<QString>> done = watcher->future();
+            preScanFinished(done.result(), done.resultCount());
+            if (loopRef)
+                loopRef->quit();
+            watcher->deleteLater();
+        },
+        Qt::DirectConnection);
+    // A window closed for good during the wait takes the watcher along: the
+    // wait ends then too, and nothing after it touches the window.
+    connect(watcher, &QObject::destroyed, &loop, &QEventLoop::quit);
+    // A device that takes the link and never answers: the wait ends within the
+    // exchange time-out, the job's exchange is interrupted so that the job
+    // ends too, and the user is told; the watcher still takes the job's end
+    // (the buttons come back then).
+    const int deadlineMs =
+        m_previewDeadlineMs > 0 ? m_previewDeadlineMs : settingPreviewRules::answerDeadlineMs(m_bIsRS4);
+    bool unanswered = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, [&unanswered, &loop, deadlineMs] {
+        KLOG_WARN("preview got no answer within {} ms, the wait ends", deadlineMs);
+        unanswered = true;
+        loop.quit();
+    });
+    deadline.start(deadlineMs);
+    watcher->setFuture(future);
+    const QPointer<setting> self(this);
+    const QPointer<PreScanWatcher> watcherRef(watcher);
+    loop.exec();
+    KLOG_INFO("pre scan finish event loop exit......");
+    if (unanswered && watcherRef)
+        interruptPreScanUntilItEnds(watcherRef);
+    if (unanswered && self)
+        modalPrompt::warning(this, m_strWarnTitle, m_strPreviewNoAnswer, QMessageBox::Ok);
+}
+
+void setting::interruptPreScanUntilItEnds(QFutureWatcherBase* watcher)
+{
+    // Only a scan procedure that runs is reached: until the job has ended, the
+    // interrupt is repeated, so that one the job starts later is ended too.
+    // The timer goes with the watcher, when the job's end is taken. The user
+    // hears of it from the deadline's message: the job's own end opens no box.
+    auto interrupt = [watcher] {
+        protocolClient* client = protocolClient::existingInstance();
+        if (client && !watcher->isFinished())
+            client->interruptScanJob(true);
+    };
+    auto* again = new QTimer(watcher);
+    connect(again, &QTimer::timeout, watcher, interrupt);
+    again->start(kPreScanInterruptMs);
+    interrupt();
+}
+
+void setting::preScanFinished(const QVector<QString>& files, int resultCount)
+{
+    qDebug() << "wait pre scan ret is " << files;
+    emit setScanBtnUse(true);
+    KLOG_INFO("thread finish do pre scan");
+    KLOG_INFO("thread id {}", reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    KLOG_INFO("current task ret is {}", resultCount);
+    m_bPreScanWaiting = false;
+    if (m_bReleasePreScanParam) {
+        m_bReleasePreScanParam = false;
+        m_preScanParam.reset();
+    }
+    m_vecPreFiles = files;
+    showPrePic();
+}
+
+void setting::keepPreScanParamUntilJobEnds()
+{
+    if (!m_preScanParam || m_preScanFuture.isFinished())
+        return;
+    JivScannerParam* record = m_preScanParam.release();
+    auto* watcher = new PreScanWatcher;
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, record] {
+        delete record;
+        watcher->deleteLater();
+    });
+    watcher->setFuture(m_preScanFuture);
+}
+
+// --- The picture ------------------------------------------------------------------
+
+settingPreviewRules::Fit setting::fitPicture(const QImage& image, const QLabel* label, QPixmap* out)
+{
+    const settingPreviewRules::Fit fit = settingPreviewRules::fit(label->size(), image.size());
+    if (!fit.valid)
+        return fit;
+    if (fit.fitWidth)
+        m_bFitWidth = true;
+    *out = QPixmap::fromImage(image.scaled(fit.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    KLOG_INFO("m_scaleDafault hei is {} ,m_scaleDafaultScale is {}", fit.scale, fit.rate);
+    KLOG_INFO("scale hei is {} ,wid is {}", fit.rate, fit.rate);
+    KLOG_INFO("local pic hei is {}", image.height());
+    KLOG_INFO("local pic wi is {} ", image.width());
+    KLOG_INFO("ui hei is {}", label->height());
+    KLOG_INFO("ui wi  is {}", label->width());
+    KLOG_INFO("scale pre is {}", fit.scale);
+    KLOG_INFO("scale is {}", fit.rate);
+    KLOG_INFO("scale after hei is {}", fit.scaled.height());
+    KLOG_INFO("scale after wi  is {}", fit.scaled.width());
+    KLOG_INFO("heiOutUp is {}", fit.bandUp);
+    KLOG_INFO("heiOutDown is {}", fit.bandDown);
+    return fit;
+}
+
+void setting::showPrePic()
+{
+    if (!m_vecPreFiles.isEmpty()) {
+        m_strPrePicPath = m_vecPreFiles.first();
+        m_imagePre = QImage(m_strPrePicPath);
+        viewPixmap = std::make_unique<QPixmap>();
+        // A picture that does not load, or that fits to nothing, shows as none.
+        const settingPreviewRules::Fit fit = fitPicture(m_imagePre, ui->labelView, viewPixmap.get());
+        if (fit.valid) {
+            m_scaleRateX = fit.rate;
+            m_scaleRateY = fit.rate;
+            heiOutUp = fit.bandUp;
+            heiOutDown = fit.bandDown;
+        }
+        ui->labelView->setPixmap(*viewPixmap);
+    }
+    setPreviewButtonsEnabled(true);
+}
+
+void setting::setPreviewButtonsEnabled(bool bEnable)
+{
+    ui->btnGetPreview->setEnabled(bEnable);
+    ui->btnGetRoi->setEnabled(bEnable);
+    ui->btnClearPreview->setEnabled(bEnable);
+    ui->btnCancelRoi->setEnabled(bEnable);
+}
+
+// --- The buttons ------------------------------------------------------------------
+
+void setting::on_btnGetRoi_clicked()
+{
+    const QRect rect = settingPreviewRules::toPicture(m_roiRect, m_scaleRateX, m_scaleRateY);
+    qDebug() << "cut roi " << rect;
+    emit sendCutRoi(rect, ui->labelView->size());
+    hide();
+}
+
+void setting::on_btnCancelRoi_clicked()
+{
+    m_roiRect = QRect();
+    paintEventPreView();
+}
+
+void setting::on_btnClearPreview_clicked()
+{
+    m_imagePre = QImage();
+    if (viewPixmap) {
+        viewPixmap.reset();
+        ui->labelView->clear();
+    }
+}
+
+// --- Painting ---------------------------------------------------------------------
+
+void setting::paintEventPreView()
+{
+    if (!viewPixmap)
+        return;
+    KLOG_INFO("draw....");
+    const QRect& a = m_roiRect;
+    QPixmap shown = *viewPixmap;
+    {
+        QPainter painter(&shown);
+        painter.setPen(QPen(QColor(255, 0, 0, 255), 1));
+        settingPreviewRules::drawAreaLabels(painter, a);
+        painter.drawRect(a);
+        painter.fillRect(a, QColor(0, 0, 0, 100));
+        if (a.right() != a.left() - 1 && a.bottom() != a.top() - 1) {
+            const int hw = a.width() / 2;
+            const int hh = a.height() / 2;
+            painter.setPen(QPen(Qt::white, 2, Qt::DashDotLine));
+            painter.drawLine(a.left() + hw, a.top() + 3, a.right() - hw, a.bottom());
+            painter.drawLine(a.left() + 3, a.top() + hh, a.right(), a.bottom() - hh);
+            painter.setBrush(QBrush(Qt::green, Qt::SolidPattern));
+            painter.setPen(QPen(Qt::yellow, 0));
+            for (const QRect& handle : settingPreviewRules::handles(a))
+                painter.drawRect(handle);
+        }
+    }
+    ui->labelView->setPixmap(shown);
+    KLOG_INFO("m_roiRect x:{} y:{} height:{} width:{}", a.left(), a.top(), a.height(), a.width());
+}
+
+// --- Editor set-up and the context menu --------------------------------------------
+
+void setting::initPreViewerUi()
+{
+    viewPixmap.reset();
+    ui->labelView->installEventFilter(this);
+    m_bPainterPressed = false;
+    m_bMovedPressed = false;
+    m_bScaledPressed = false;
+    m_roiRect = QRect();
+    m_emCurDir = DIR_NONE;
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    // Each set-up builds the menu afresh; the previous one goes.
+    delete m_pOptMenu;
+    delete m_pClearAction;
+    delete m_pSaveAction;
+    m_pOptMenu = new QMenu(ui->tabPreSet);
+    m_pClearAction = new QAction(m_strDel, ui->tabPreSet);
+    connect(m_pClearAction, &QAction::triggered, this, [this] {
+        m_roiRect = QRect();
+        paintEventPreView();
+    });
+    m_pSaveAction = new QAction(m_strSave, this);
+    connect(m_pSaveAction, &QAction::triggered, this, &setting::saveROIImage);
+    m_pOptMenu->addAction(m_pClearAction);
+    m_pOptMenu->addAction(m_pSaveAction);
+
+    const QString pretty = platform::systemFacts().prettyProductName;
+    KLOG_INFO("prettyProductName is {}", pretty);
+    if (pretty == QLatin1String("Kylin V10 SP1")) {
+        m_bKylinV10Sp1 = true;
+        m_mouseButtons = Qt::RightButton;
+    }
+}
+
+void setting::saveROIImage()
+{
+    const QString defaultFile =
+        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/ScanCut.jpg");
+    QString name = modalPrompt::getSaveFileName(this, QStringLiteral("Save"), defaultFile, QStringLiteral("*.jpg"));
+    if (name.isEmpty())
+        return;
+    // The suffix is judged on the file's name, not on its folders.
+    if (!QFileInfo(name).fileName().contains(QLatin1Char('.')))
+        name += QStringLiteral(".jpg");
+    KLOG_INFO("h_rate is {} ", m_scaleRateX);
+    const QImage cut = m_imagePre.copy(settingPreviewRules::toPicture(m_roiRect, m_scaleRateX, m_scaleRateY));
+    if (cut.isNull())
+        return;
+    QSaveFile file(name);
+    if (file.open(QIODevice::WriteOnly) && cut.save(&file, "jpg", 100))
+        commitWhole(file);
+}
+
+// --- Crop-area editor (no event is routed to it) -------------------------------------
+
+setting::CropView setting::previewView()
+{
+    return {&m_roiRect,     &m_paintStartPoint,           &m_moveStartPoint,   heiOutUp,
+            heiOutDown,     viewPixmap.get(),             ui->labelView,       &setting::paintEventPreView,
+            &setting::paintRect, &setting::moveRect};
+}
+
+setting::EmDirection setting::regionOf(const CropView& view, const QPoint& point)
+{
+    KLOG_INFO("region-------------------");
+    qDebug() << "mount x is " << point.x() << " mount y is " << point.y();
+    EmDirection dir = view.area->contains(point) ? DIR_MIDDLE : DIR_NONE;
+    if (m_bFitWidth) {
+        if (point.y() < view.bandUp || point.y() >= view.bandDown) {
+            dir = DIR_OUT;
+        } else {
+            const QPoint moved(point.x(), point.y() - view.bandUp);
+            KLOG_INFO("pointdir x is {} y is {}", moved.x(), moved.y());
+            dir = view.area->contains(moved) ? DIR_MIDDLE : DIR_NONE;
+        }
+    }
+    KLOG_INFO("dir is {}", int(dir));
+    return dir;
+}
+
+setting::EmDirection setting::region(const QPoint& point)
+{
+    return regionOf(previewView(), point);
+}
+
+void setting::paintRectOf(const CropView& view, const QPoint& point)
+{
+    KLOG_INFO("paintRect---------");
+    setCursor(Qt::ArrowCursor);
+    if (!view.pixmap)
+        return;
+    const int sx = view.paintStart->x();
+    const int sy = view.paintStart->y();
+    int px = point.x();
+    int py = m_bFitWidth ? point.y() - view.bandUp : point.y();
+    const int w = view.pixmap->width();
+    const int h = view.pixmap->height();
+    KLOG_INFO("mousePoint x:{} y:{} ", px, py);
+    KLOG_INFO("m_paintStartPoint.x():{} y:{}", sx, sy);
+    KLOG_INFO("width:{} height:{}", px - sx, py - sy);
+    KLOG_INFO("viewPixmap->width():{} height:{} ", w, h);
+    if (px >= sx && py >= sy)
+        KLOG_INFO("move right down x y not change");
+    else if (px < sx && py < sy)
+        KLOG_INFO("move left up x y change");
+    else if (px < sx)
+        KLOG_INFO("move left down x change");
+    else
+        KLOG_INFO("move right up y change");
+
+    // The corner comes from the point as given; holding the point to the
+    // picture below only moves a corner that fell below 0.
+    int left = qMin(sx, px);
+    int top = qMin(sy, py);
+    if (px < 0) {
+        px = 0;
+        left = 0;
+        if (m_bFitWidth)
+            KLOG_INFO("left over");
+    } else if (px >= w) {
+        px = w;
+        if (m_bFitWidth)
+            KLOG_INFO("right over");
+    }
+    if (py < 0) {
+        py = 0;
+        top = 0;
+        if (m_bFitWidth)
+            KLOG_INFO("up over");
+    } else if (py >= h) {
+        py = h;
+        if (m_bFitWidth)
+            KLOG_INFO("down over");
+    }
+    const int width = qAbs(px - sx);
+    const int height = qAbs(py - sy);
+    KLOG_INFO("paint finish height is {}", height);
+    *view.area = QRect(left, top, width, height);
+}
+
+void setting::paintRect(const QPoint& point)
+{
+    paintRectOf(previewView(), point);
+}
+
+void setting::scaleRect(const QPoint& point)
+{
+    KLOG_INFO("scaleRect----------");
+    KLOG_INFO("mousePoint x:{} y:{}", point.x(), point.y());
+    KLOG_INFO("m_moveStartPoint x:{} y:{}", m_moveStartPoint.x(), m_moveStartPoint.y());
+    KLOG_INFO("width:{} heght:{}", point.x() - m_moveStartPoint.x(), point.y() - m_moveStartPoint.y());
+    if (!viewPixmap)
+        return;
+    const int x = point.x();
+    const int y = point.y();
+    const int w = viewPixmap->width();
+    // The bounds of the two corner drags that have them: first match only.
+    const auto holdCorner = [this, x, y, w] {
+        if (x < 0)
+            m_roiRect.setLeft(0);
+        else if (x >= w)
+            m_roiRect.setRight(w);
+        else if (y <= 0)
+            m_roiRect.setTop(0);
+    };
+    switch (m_emCurDir) {
+    case DIR_TOP:
+        m_roiRect.setTop(y);
+        break;
+    case DIR_BOTTOM:
+        m_roiRect.setBottom(y);
+        break;
+    case DIR_LEFT:
+        KLOG_INFO("left-------------------");
+        m_roiRect.setLeft(qMax(x, 0));
+        break;
+    case DIR_RIGHT:
+        m_roiRect.setRight(x >= w ? w : x);
+        break;
+    case DIR_LEFTTOP:
+        m_roiRect.setLeft(x);
+        m_roiRect.setTop(y);
+        holdCorner();
+        break;
+    case DIR_LEFTBOTTOM:
+        m_roiRect.setLeft(x);
+        m_roiRect.setBottom(y);
+        break;
+    case DIR_RIGHTTOP:
+        m_roiRect.setRight(x);
+        m_roiRect.setTop(y);
+        holdCorner();
+        break;
+    case DIR_RIGHTBOTTOM:
+        m_roiRect.setRight(x);
+        m_roiRect.setBottom(y);
+        break;
+    default:
+        break;
+    }
+}
+
+void setting::moveRectOf(const CropView& view, const QPoint& point)
+{
+    KLOG_INFO("moveRect------------");
+    setCursor(Qt::ClosedHandCursor);
+    if (!view.pixmap)
+        return;
+    QRect& area = *view.area;
+    int nx = point.x() - view.moveStart->x() + area.left();
+    int ny = point.y() - view.moveStart->y() + area.top();
+    const int w = view.pixmap->width();
+    const int h = view.pixmap->height();
+    qDebug() << "move x " << point.x() << " y " << point.y() << " new x " << nx << " new y " << ny;
+    qDebug() << "label " << view.label->width() << view.label->height() << " pixmap " << w << h;
+    if (nx <= 0)
+        nx = 0;
+    else if (nx + area.width() >= w)
+        nx = w - area.width();
+    if (ny <= 0)
+        ny = 0;
+    else if (ny + area.height() >= h)
+        ny = h - area.height();
+    qDebug() << "held x " << nx << " y " << ny;
+    area.moveTo(nx, ny);
+    *view.moveStart = point;
+}
+
+void setting::moveRect(const QPoint& point)
+{
+    moveRectOf(previewView(), point);
+}
+
+void setting::pressCutOf(const CropView& view, QMouseEvent* event)
+{
+    if ((event->buttons() & m_mouseButtons) == m_mouseButtons) {
+        const QPoint pos = event->localPos().toPoint();
+        const EmDirection dir = regionOf(view, pos);
+        switch (dir) {
+        case DIR_MIDDLE:
+            KLOG_INFO("ClosedHandCursor.................");
+            setCursor(Qt::ClosedHandCursor);
+            *view.moveStart = QPoint(pos.x(), m_bFitWidth ? pos.y() : pos.y() - view.bandUp);
+            m_bMovedPressed = true;
+            break;
+        case DIR_NONE:
+            KLOG_INFO("----------");
+            setCursor(Qt::ArrowCursor);
+            m_bPainterPressed = true;
+            *view.paintStart = QPoint(pos.x(), m_bFitWidth ? pos.y() - view.bandUp : pos.y());
+            break;
+        case DIR_OUT:
+            KLOG_INFO("in pic out nothig to doing");
+            break;
+        case DIR_TOP:
+            setCursor(Qt::ArrowCursor);
+            m_bScaledPressed = true;
+            m_emCurDir = DIR_TOP;
+            break;
+        default:
+            *view.moveStart = QPoint(pos.x(), m_bFitWidth ? pos.y() - view.bandUp : pos.y());
+            m_bScaledPressed = true;
+            m_emCurDir = dir;
+            break;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void setting::mousePressEventCut(QMouseEvent* event)
+{
+    KLOG_INFO("mousePressEventCut.................");
+    pressCutOf(previewView(), event);
+}
+
+void setting::moveCutOf(const CropView& view, QMouseEvent* event)
+{
+    KLOG_INFO("mouseMoveEventCut-------------------");
+    if ((event->buttons() & m_mouseButtons) != m_mouseButtons)
+        return;
+    const QPoint pos = event->localPos().toPoint();
+    if (m_bPainterPressed)
+        (this->*view.drawArea)(pos);
+    else if (m_bMovedPressed)
+        (this->*view.moveArea)(pos);
+    else if (m_bScaledPressed)
+        scaleRect(pos);
+    (this->*view.repaint)();
+    QWidget::mouseMoveEvent(event);
+}
+
+void setting::mouseMoveEventCut(QMouseEvent* event)
+{
+    moveCutOf(previewView(), event);
+}
+
+void setting::releaseCutOf(const CropView& view, QMouseEvent* event)
+{
+    if (view.area->contains(event->localPos().toPoint()))
+        setCursor(m_bMovedPressed ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    *view.paintStart = QPoint(0, 0);
+    m_bPainterPressed = false;
+    m_bMovedPressed = false;
+    m_bScaledPressed = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void setting::mouseReleaseEventCut(QMouseEvent* event)
+{
+    releaseCutOf(previewView(), event);
+}
