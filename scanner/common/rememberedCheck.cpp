@@ -63,25 +63,36 @@ QString recordToAdd(const QString& value, const QVector<QString>& found)
         .arg(connectTypeNet, QStringLiteral("Holmcrest"), model, QStringLiteral("xxx"), address);
 }
 
-bool addIfAnswers(const QString& value, QVector<QString>& found)
+bool addIfAnswers(const QString& value, const FoundList& found, const AddRecord& add)
 {
-    const QString record = recordToAdd(value, found);
+    const QString record = recordToAdd(value, found());
     if (record.isEmpty())
         return false;
     KLOG_INFO("add device {}", record);
-    found.append(record);
+    add(record);
     kyvCommon::saveManualDevice(record);
     return true;
 }
 
-void checkAll(QVector<QString>& found)
+bool addIfAnswers(const QString& value, QVector<QString>& found)
+{
+    return addIfAnswers(
+        value, [&found] { return found; }, [&found](const QString& record) { found.append(record); });
+}
+
+void checkAll(const FoundList& found, const AddRecord& add)
 {
     QStringList values;
     readValues(&values);
     for (const QString& value : values) {
         if (!value.isEmpty())
-            addIfAnswers(value, found);
+            addIfAnswers(value, found, add);
     }
+}
+
+void checkAll(QVector<QString>& found)
+{
+    checkAll([&found] { return found; }, [&found](const QString& record) { found.append(record); });
 }
 
 } // namespace rememberedCheck

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace rememberedCheck {
 
@@ -13,11 +14,19 @@ namespace rememberedCheck {
 // values included; false (and nothing) when the file does not open.
 bool readValues(QStringList* values);
 
-// recordToAdd for one value; a record is appended to found and handed to
-// the application's manual-device list. True when one was added.
+// The found devices as they stand, and the place a new record goes: a window
+// whose list other threads touch reads and adds under its own lock.
+using FoundList = std::function<QVector<QString>()>;
+using AddRecord = std::function<void(const QString& record)>;
+
+// recordToAdd for one value, checked against found() (read before the ping);
+// a record is handed to add and to the application's manual-device list.
+// True when one was added.
+bool addIfAnswers(const QString& value, const FoundList& found, const AddRecord& add);
 bool addIfAnswers(const QString& value, QVector<QString>& found);
 
 // addIfAnswers for every non-empty remembered value, in key order.
+void checkAll(const FoundList& found, const AddRecord& add);
 void checkAll(QVector<QString>& found);
 
 // The record a remembered value adds ("net;Holmcrest.<model>.xxx;<address>"):

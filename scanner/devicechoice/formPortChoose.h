@@ -8,6 +8,7 @@
 
 #include <QFuture>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -39,6 +40,9 @@ public:
     bool isBusy() const { return busy; }
     framelessFrame* frame() const { return m_frame; }
 
+    // Starts the test of the typed address: false (with its message) when the
+    // manual way is not ticked or the address is refused, true while the ping
+    // runs; the window stays busy until its end (manualIpTested).
     bool bManualIpTest(bool bShowOkMsg);
     bool threadPingTest(QString strIp);
     bool saveDeviceConnectType(QString strUseType, QString strKey, QString strValue, bool bClearLast);
@@ -101,6 +105,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The end of the wait after the first reply: reads every reply on socket.
+    void readReplies(const QPointer<QUdpSocket>& socket);
+    // The end of the address test: the answer handed over, then the OK
+    // choice finished when OK started the test.
+    void manualIpTested(const QString& address, bool bShowOkMsg, bool reachable);
+    // OK's last step: the fields and lists emptied, the window closed.
+    void finishChoice();
     void setWayControls(int wayId);
     // The nine controls the busy state turns off.
     QList<QWidget*> busyControls() const;
@@ -128,6 +139,8 @@ private:
     QString strConnectType;
     std::atomic_bool taskFinished{false};
     QFuture<bool> pingFuture;
+    // OK started the running address test: its end finishes the choice.
+    bool okAfterManualTest = false;
 
     // lookups
     QStringList usbRegKeys;

@@ -11,10 +11,12 @@
 #include "ui_formPortChoose.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QThreadPool>
 #include <QtConcurrent>
+#include <utility>
 
 namespace {
 
@@ -73,18 +75,20 @@ void formPortChoose::on_btnOk_clicked()
         emit sigSendPortUiResult(findModeUsb, strConnectType, rec, ui->leUsb->text());
         saveDeviceConnectType(findModeUsb, QString(), QString(), true);
     } else if (useManual) {
+        // the test's end goes on with the choice (manualIpTested)
+        okAfterManualTest = true;
         if (!bManualIpTest(false)) {
+            okAfterManualTest = false;
             KLOG_WARN("not need exit");
             ui->btnOk->setEnabled(true);
-            return;
         }
-        ui->btnOk->setEnabled(false);
-        const QString rec = manualDevices.at(0);
-        KLOG_INFO("use maual ip is {}", rec);
-        emit sigSendPortUiResult(findModeManualIp, strConnectType, rec, rec);
-        saveDeviceConnectType(findModeManualIp, QStringLiteral("manualIpDevice"), rec, true);
+        return;
     }
+    finishChoice();
+}
 
+void formPortChoose::finishChoice()
+{
     KLOG_INFO("clear all vec and show msg");
     ui->leIp->setText(QString());
     ui->leUsb->setText(QString());
@@ -135,26 +139,48 @@ bool formPortChoose::bManualIpTest(bool bShowOkMsg)
         return false;
     }
 
+    // The ping runs on the pool; its end comes back to manualIpTested while
+    // the window stays busy (OK and closing ignored).
     taskFinished = false;
     pingFuture = QtConcurrent::run(QThreadPool::globalInstance(), [this, text] { return threadPingTest(text); });
-    while (!taskFinished) {
-        KLOG_INFO("sleep wait ping finish ............");
-        kyvCommon::sleepMs(300);
-    }
+    KLOG_INFO("sleep wait ping finish ............");
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, text, bShowOkMsg] {
+        watcher->deleteLater();
+        manualIpTested(text, bShowOkMsg, watcher->result());
+    });
+    watcher->setFuture(pingFuture);
+    return true;
+}
+
+void formPortChoose::manualIpTested(const QString& address, bool bShowOkMsg, bool reachable)
+{
     KLOG_WARN("find finish break");
-    const bool reachable = pingFuture.result();
-    KLOG_INFO("ip {} ping ret {}", text, reachable);
+    KLOG_INFO("ip {} ping ret {}", address, reachable);
+    const bool finishOk = std::exchange(okAfterManualTest, false);
 
     if (!reachable) {
         showWarn(strNotConnected + strCheckPower + strCheckNetwork);
         leaveBusyState();
-        return false;
+        if (finishOk) {
+            KLOG_WARN("not need exit");
+            ui->btnOk->setEnabled(true);
+        }
+        return;
     }
     if (bShowOkMsg)
         showWarn(strNetworkWorking);
-    manualDevices.append(QStringLiteral("%1;%2").arg(manualDevicePlaceholder, text));
+    manualDevices.append(QStringLiteral("%1;%2").arg(manualDevicePlaceholder, address));
     leaveBusyState();
-    return true;
+    if (!finishOk)
+        return;
+
+    ui->btnOk->setEnabled(false);
+    const QString rec = manualDevices.at(0);
+    KLOG_INFO("use maual ip is {}", rec);
+    emit sigSendPortUiResult(findModeManualIp, strConnectType, rec, rec);
+    saveDeviceConnectType(findModeManualIp, QStringLiteral("manualIpDevice"), rec, true);
+    finishChoice();
 }
 
 bool formPortChoose::threadPingTest(QString strIp)

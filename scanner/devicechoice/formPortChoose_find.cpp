@@ -10,8 +10,7 @@
 #include "common/rememberedCheck.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
-#include "jivmfpclinet.h"
-#include "search/searchDevice.h"
+#include "common/usbLookup.h"
 #include "ui_formPortChoose.h"
 
 #include <QDebug>
@@ -19,17 +18,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUdpSocket>
-#include <memory>
 
 namespace {
 
 constexpr int discoveryWindowMs = 4000;
 constexpr int replyReadDelayMs = 500;
-
-QString deviceRecord(const QString& type, const QString& name, const QString& address)
-{
-    return QStringLiteral("%1;%2;%3").arg(type, name, address);
-}
 
 // Model name of a USB product key; VK and VL models are shown without one.
 QString usbModelName(const QString& key, QMap<QString, QString>& mapLinuxUsbPid)
@@ -97,18 +90,15 @@ void formPortChoose::removeRepeated(QVector<QString>& devices)
 void formPortChoose::findWinUsbComn()
 {
     KLOG_INFO("start find winusb");
-    std::unique_ptr<JivMfpClinet> client(
-        new JivMfpClinet(defaultWinUsbDevicePath, connectTypeWinUsb, 0, 0, 0, clientOptions));
-    if (!client->ConnectDevice()) {
+    const QString rec = usbLookup::fixedPathRecord(clientOptions);
+    if (rec.isEmpty()) {
         KLOG_INFO("not find win usb device");
         return;
     }
     KLOG_INFO("find usb name is {}", defaultWinUsbDevicePath);
-    const QString rec = deviceRecord(connectTypeWinUsb, connectTypeWinUsb, defaultWinUsbDevicePath);
     usbDevices.append(rec);
     foundDevices.append(rec);
     strConnectType = connectTypeWinUsb;
-    client->Disconect();
 }
 
 void formPortChoose::findWinUsbHandleDeviceByGuid()
@@ -116,46 +106,19 @@ void formPortChoose::findWinUsbHandleDeviceByGuid()
     KLOG_INFO("find winusbhandle by guid");
     usbRegKeys.clear();
     strConnectType = connectTypeWinUsb;
-
-    QString path;
-    {
-        const std::unique_ptr<JivMfpClinet> own(
-            new JivMfpClinet(winUsbInterfaceGuid, connectTypeWinUsbHandle, 0, 0, 0, clientOptions));
-        path = own->getWinUsbHandlePath();
-    }
-    if (!path.isEmpty()) {
-        KLOG_INFO("find winusb name is {}", path);
-        const QString rec = deviceRecord(connectTypeWinUsb, connectTypeWinUsbHandle, path);
+    const QString rec = usbLookup::interfaceRecord(clientOptions);
+    if (!rec.isEmpty()) {
         usbDevices.append(rec);
         foundDevices.append(rec);
-        KLOG_INFO("end find winusbhandle");
-        return;
-    }
-    KLOG_INFO("not find win usb device");
-
-    QString printerPath;
-    {
-        const std::unique_ptr<JivMfpClinet> printer(
-            new JivMfpClinet(usbPrintInterfaceGuid, connectTypeWinUsbHandle, 0, 0, 0, clientOptions));
-        printerPath = printer->getWinUsbHandlePath();
-    }
-    KLOG_INFO("usb printer path is {}", printerPath);
-    if (!printerPath.isEmpty()) {
-        const QStringList segments = printerPath.split(QLatin1Char('#'));
-        if (segments.size() > 1 && !segments.at(1).isEmpty()) {
-            const QString instanceName = segments.at(1).chopped(1) + QLatin1Char('0');
-            KLOG_INFO("usb printer vid pid is {}", instanceName);
-            usbRegKeys.append(usbEnumRegistryRoot + QLatin1Char('\\') + instanceName);
-            const bool ok = regWinUsb(usbRegKeys);
-            KLOG_INFO("reg ret is {}", ok);
-        }
+    } else {
+        usbLookup::registerPrinterDevice(clientOptions, usbRegKeys);
     }
     KLOG_INFO("end find winusbhandle");
 }
 
 bool formPortChoose::regWinUsb(QStringList keys)
 {
-    return searchDevice::regWinUsb(keys);
+    return usbLookup::regWinUsb(keys);
 }
 
 void formPortChoose::on_btnUsbUpdate_clicked()
@@ -223,20 +186,23 @@ void formPortChoose::on_btnAutoFindUpdate_clicked()
     connect(udpSocket, &QUdpSocket::readyRead, this, &formPortChoose::getScannerData);
 }
 
+// The first reply starts a short wait, so that the replies of every device
+// are read in one pass; the GUI thread keeps handling events meanwhile.
 void formPortChoose::getScannerData()
 {
     KLOG_INFO("port ui sleep get data:");
-    const QPointer<formPortChoose> self(this);
     const QPointer<QUdpSocket> socket = udpSocket;
-    kyvCommon::sleepMs(replyReadDelayMs);
-    // the window went, or a refresh started during the wait replaced the socket
-    if (!self || !socket || socket != udpSocket)
+    disconnect(socket, &QUdpSocket::readyRead, this, &formPortChoose::getScannerData);
+    QTimer::singleShot(replyReadDelayMs, this, [this, socket] { readReplies(socket); });
+}
+
+void formPortChoose::readReplies(const QPointer<QUdpSocket>& socket)
+{
+    // a refresh started during the wait replaced the socket
+    if (!socket || socket != udpSocket)
         return;
     const QString showAll = kyvCommon::getShowAllDevice() ? QStringLiteral("YES") : QString();
-
     foundDevices += discoveryReplies::readAccepted(socket, strQueryReponsePre, showAll);
-
-    disconnect(socket, &QUdpSocket::readyRead, this, &formPortChoose::getScannerData);
     TimerTimeOut();
 }
 

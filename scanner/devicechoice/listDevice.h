@@ -90,6 +90,8 @@ protected:
 
 private:
     void addPingedDevice(const QString& ip, const QString& record, bool pingOk);
+    // The end of the wait after the first reply: reads every reply on reading.
+    void readReplies(const QPointer<QUdpSocket>& reading);
     // The end-of-search step, once the remembered-device task has ended.
     void finishSearchStep();
 

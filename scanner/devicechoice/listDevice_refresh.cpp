@@ -14,7 +14,7 @@
 #include "common/rememberedCheck.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
-#include "jivmfpclinet.h"
+#include "common/usbLookup.h"
 #include "protocol/appconfig.h"
 #include "ui_listDevice.h"
 
@@ -27,7 +27,6 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtConcurrent>
-#include <memory>
 
 namespace {
 
@@ -140,32 +139,21 @@ bool listDevice::initFindDevice()
 void listDevice::findWinUsbComn()
 {
     KLOG_INFO("start find winusb");
-    const std::unique_ptr<JivMfpClinet> client(
-        new JivMfpClinet(defaultWinUsbDevicePath, connectTypeWinUsb, 0, 0, 0, clientOptions));
-    if (!client->ConnectDevice()) {
+    const QString record = usbLookup::fixedPathRecord(clientOptions);
+    if (record.isEmpty()) {
         KLOG_INFO("not find win usb device");
         return;
     }
     KLOG_INFO("find win common usb name is {}", defaultWinUsbDevicePath);
-    foundDevices.append(QStringLiteral("%1;%2;%3").arg(connectTypeWinUsb, connectTypeWinUsb, defaultWinUsbDevicePath));
-    client->Disconect();
+    foundDevices.append(record);
 }
 
 void listDevice::findWinUsbHandleDeviceByGuid()
 {
     KLOG_INFO("find winusbhanlde by guid");
-    QString path;
-    {
-        const std::unique_ptr<JivMfpClinet> client(
-            new JivMfpClinet(winUsbInterfaceGuid, connectTypeWinUsbHandle, 0, 0, 0, clientOptions));
-        path = client->getWinUsbHandlePath();
-    }
-    if (!path.isEmpty()) {
-        KLOG_INFO("find winusb name is {}", path);
-        foundDevices.append(QStringLiteral("%1;%2;%3").arg(connectTypeWinUsb, connectTypeWinUsbHandle, path));
-    } else {
-        KLOG_INFO("not find win usb device");
-    }
+    const QString record = usbLookup::interfaceRecord(clientOptions);
+    if (!record.isEmpty())
+        foundDevices.append(record);
     KLOG_INFO("end find winusbhanlde");
 }
 
@@ -181,20 +169,25 @@ void listDevice::getScannerData()
         return;
     }
 
+    // The first reply starts a short wait, so that the replies of every
+    // device are read in one pass; the GUI thread keeps handling events.
     KLOG_INFO("sleep get data:");
     readingReplies = true;
-    const QPointer<listDevice> self(this);
     const QPointer<QUdpSocket> reading(socket);
-    kyvCommon::sleepMs(replyReadDelayMs);
-    // the window went, or a new refresh replaced the socket during the wait
-    if (!self || !reading || reading != udpSocket)
+    disconnect(reading, &QUdpSocket::readyRead, this, &listDevice::getScannerData);
+    QTimer::singleShot(replyReadDelayMs, this, [this, reading] { readReplies(reading); });
+}
+
+void listDevice::readReplies(const QPointer<QUdpSocket>& reading)
+{
+    // a new refresh replaced the socket during the wait
+    if (!reading || reading != udpSocket)
         return;
 
     foundDevices += discoveryReplies::readAccepted(reading, strQueryReponsePre, strShowAllDevice);
 
     if (findTimer)
         findTimer->stop();
-    disconnect(reading, &QUdpSocket::readyRead, this, &listDevice::getScannerData);
     readingReplies = false;
     TimerTimeOut();
 }

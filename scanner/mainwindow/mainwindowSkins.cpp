@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindowSkins.h"
 
 #include "common/scanlog.h"
+#include "common/sharedSkins.h"
 #include "customControl/framelessFrame.h"
 
 namespace mainwindowSkins {
@@ -24,8 +25,7 @@ const QString kTableBlue = QStringLiteral(
     "#tableViewImages{color:#333333;font-size:9pt;background-color:#F0F2F4;border:0px;gridline-color:white;}");
 const QString kPicAttrTitleBlue = QStringLiteral("#gbPicAttr1::title{background-color:#FFFFFF;}");
 const QString kLaFindTxt = QStringLiteral("#laFindTxt{border-color:rgb(255, 255, 255);}");
-const QString kTitleButtonsHover =
-    QStringLiteral("#btnQuit:hover,#btnMax:hover,#btnMin:hover{background-color:rgb(179, 200, 192);}");
+const QString kTitleButtonsHover = sharedSkins::titleButtonsHover();
 const QString kLaVer = QStringLiteral("#laVer{background:transparent;}");
 const QString kOfdOcrText =
     QStringLiteral("#btnOfd,#btnOcr{font-size:11pt;color:white;text-align:center;padding:2px;}");
@@ -248,21 +248,14 @@ QString scanButtonPosition(int skinType, const QString& language)
 QStringList skinRules(int skinType, const QString& language)
 {
     const QString position = scanButtonPosition(skinType, language);
-    switch (skinType) {
-    case 0:
-        return blueRules(position);
-    case 1:
-        return redRules(position);
-    case 2:
-        return redNoLogoRules(position);
-    default:
-        return {};
-    }
+    return sharedSkins::forSkin(
+        skinType, [&] { return blueRules(position); }, [&] { return redRules(position); },
+        [&] { return redNoLogoRules(position); });
 }
 
 QString skinSheet(int skinType, const QString& language)
 {
-    return skinRules(skinType, language).join(QString());
+    return sharedSkins::sheet(skinRules(skinType, language));
 }
 
 QString skinLogText(int skinType)
@@ -279,17 +272,11 @@ QString skinLogText(int skinType)
     }
 }
 
-bool usesPlainSheets(const QString& uiShowUseQss)
-{
-    return uiShowUseQss.toUpper() == QLatin1String("NO");
-}
-
 QString plainGroupBoxSheet()
 {
-    return QStringLiteral("QGroupBox{border: 1px solid;border-color: rgb(142, 169, 219);border-radius: 5px;"
-                          "margin-top: 10px;}"
-                          "QGroupBox:title{font-size: 10px;color: rgb(142, 169, 219);subcontrol-position: top center;"
-                          "top: -10px;}");
+    return sharedSkins::plainGroupBoxRule()
+        + QStringLiteral("QGroupBox:title{font-size: 10px;color: rgb(142, 169, 219);subcontrol-position: top center;"
+                         "top: -10px;}");
 }
 
 QString plainScanButtonSheet()
@@ -322,7 +309,7 @@ QStringList plainClearedControls()
 
 QStringList languageHiddenControls(const QString& language)
 {
-    if (language == QLatin1String("english") || language == QLatin1String("russian"))
+    if (sharedSkins::hidesControls(language))
         return {QStringLiteral("btnOfd"), QStringLiteral("btnOcr"), QStringLiteral("lineEditScanTime")};
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's looks as data: the style-sheet rules of its three skins,
 // the plain sheets of UiShowUseQss "NO", what each language hides, and the
-// sizes of its DPI scaling.
+// sizes of its DPI scaling. What the settings window shares is in common/sharedSkins.
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +20,7 @@ QString scanButtonPosition(int skinType, const QString& language);
 // The line logged when a skin is applied; empty for an unknown code.
 QString skinLogText(int skinType);
 
-// UiShowUseQss: "NO" in any letter case asks for the plain sheets.
-bool usesPlainSheets(const QString& uiShowUseQss);
+// The plain sheets, for UiShowUseQss "NO" (sharedSkins::usesPlainSheets).
 QString plainGroupBoxSheet();
 QString plainScanButtonSheet();
 // The group boxes that get the plain group-box sheet.

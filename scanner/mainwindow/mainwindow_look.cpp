@@ -5,6 +5,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
+#include "common/sharedSkins.h"
 #include "common/uiTranslation.h"
 #include "customControl/framelessFrame.h"
 #include "mainwindow/mainwindowSkins.h"
@@ -41,19 +42,14 @@ void MainWindow::applySkin()
 // The plain sheets of UiShowUseQss "NO" and what the language hides.
 void MainWindow::applyLanguageLook()
 {
-    if (mainwindowSkins::usesPlainSheets(kyvCommon::getUiShowUseQss())) {
+    if (sharedSkins::usesPlainSheets(kyvCommon::getUiShowUseQss())) {
         KLOG_INFO("main ui set qss");
-        for (const QString& name : mainwindowSkins::plainHiddenControls())
-            findChild<QWidget*>(name)->hide();
-        const QString groupBoxSheet = mainwindowSkins::plainGroupBoxSheet();
-        for (const QString& name : mainwindowSkins::plainGroupBoxNames())
-            findChild<QWidget*>(name)->setStyleSheet(groupBoxSheet);
+        sharedSkins::hideNamed(this, mainwindowSkins::plainHiddenControls());
+        sharedSkins::setSheetOfNamed(this, mainwindowSkins::plainGroupBoxNames(), mainwindowSkins::plainGroupBoxSheet());
         m_ui->btnScan->setStyleSheet(mainwindowSkins::plainScanButtonSheet());
-        for (const QString& name : mainwindowSkins::plainClearedControls())
-            findChild<QWidget*>(name)->setStyleSheet(QString());
+        sharedSkins::setSheetOfNamed(this, mainwindowSkins::plainClearedControls(), QString());
     }
-    for (const QString& name : mainwindowSkins::languageHiddenControls(m_language))
-        findChild<QWidget*>(name)->hide();
+    sharedSkins::hideNamed(this, mainwindowSkins::languageHiddenControls(m_language));
 }
 
 // Loads the translation of m_language and re-sets the form's captions.

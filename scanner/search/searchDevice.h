@@ -10,6 +10,8 @@
 //   searchDevice_remembered.cpp  remembered devices and the user's choice
 //   searchDevice_usb.cpp         USB lookup and interface registration
 
+#include "common/rememberedCheck.h"
+
 #include <QMap>
 #include <QMutex>
 #include <QObject>
@@ -77,7 +79,8 @@ private:
 
     // discovery
     void sendQueries();
-    void readReply();
+    // Reads and handles the next pending reply; false when none was read.
+    bool readReply();
     // One datagram as read from the socket (port 0 included).
     void handleReply(const QByteArray& datagram, const QHostAddress& sender, quint16 port);
 
@@ -85,6 +88,8 @@ private:
     void writeCfgFile(QString group, QString value);
     void checkLastDevices();
     void checkLastDeivecsIsNeedAdd(QString entry);
+    rememberedCheck::FoundList foundSnapshot();
+    rememberedCheck::AddRecord addFound();
 
     // USB lookup
     // Linux: the configured [LinuxUsb] ids are what the program's interface GUID finds.

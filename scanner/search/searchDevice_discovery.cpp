@@ -3,6 +3,7 @@
 #include "search/searchDevice.h"
 
 #include "common/discovery.h"
+#include "common/discoveryReplies.h"
 #include "common/scanlog.h"
 
 #include <QDebug>
@@ -36,8 +37,8 @@ void searchDevice::getScannerData()
     readingReplies = true;
     KLOG_INFO("sleep get data:");
     eventLoopSleep(1000);
-    while (udpSocket->hasPendingDatagrams())
-        readReply();
+    while (readReply()) {
+    }
     readingReplies = false;
 
     if (findTimer)
@@ -46,39 +47,24 @@ void searchDevice::getScannerData()
     TimerTimeOut();
 }
 
-void searchDevice::readReply()
+bool searchDevice::readReply()
 {
-    QByteArray datagram(int(qMax<qint64>(0, udpSocket->pendingDatagramSize())), Qt::Uninitialized);
-    QHostAddress sender;
-    quint16 port = 0;
-    const qint64 got = udpSocket->readDatagram(datagram.data(), datagram.size(), &sender, &port);
-    datagram.resize(int(qMax<qint64>(0, got)));
-    handleReply(datagram, sender, port);
+    discoveryReplies::Datagram datagram;
+    if (!discoveryReplies::readNext(udpSocket, &datagram))
+        return false;
+    handleReply(datagram.data, datagram.sender, datagram.port);
+    return true;
 }
 
 void searchDevice::handleReply(const QByteArray& datagram, const QHostAddress& sender, quint16 port)
 {
-    KLOG_INFO("port is {}", port);
-    if (port == 0) {
-        KLOG_INFO("get port empty then get next");
-        return;
-    }
-    // The reply text is only shown and remembered, never used as a path or command.
-    const QString text = discovery::replyText(datagram);
-    KLOG_INFO("get data: {} {} {}", text, sender.toString(), port);
-    if (!text.contains(QLatin1Char('.'))) {
-        KLOG_INFO("strDatagram not support skip");
-        return;
-    }
-    KLOG_INFO("device info split . is {}", discovery::modelName(text));
-    if (discovery::acceptReply(text, strQueryReponsePre, strShowAllDevice) == discovery::ReplyRule::None)
-        return;
-
-    const QString record = discovery::replyRecord(text, sender);
+    const QString record = discoveryReplies::acceptedRecord(
+        {datagram, sender, port}, strQueryReponsePre, strShowAllDevice,
+        [](const QString& text) { KLOG_INFO("device info split . is {}", discovery::modelName(text)); });
     if (record.isEmpty())
         return;
     qDebug() << "device address is" << discovery::senderIpv4(sender);
-    KLOG_INFO("name is {}", text);
+    KLOG_INFO("name is {}", discovery::replyText(datagram));
 
     QMutexLocker lock(&listMutex);
     if (foundDevices.isEmpty()) {

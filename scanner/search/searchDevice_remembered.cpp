@@ -3,8 +3,8 @@
 
 #include "search/searchDevice.h"
 
-#include "common/discovery.h"
 #include "common/kyvCommon.h"
+#include "common/rememberedCheck.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 #include "protocol/appconfig.h"
@@ -104,72 +104,30 @@ void searchDevice::writeCfgFile(QString group, QString value)
 void searchDevice::checkLastDevices()
 {
     KLOG_INFO("checkLastDevices");
-    QStringList entries;
-    {
-        AppConfig config(kyvCommon::getCfgFilePath());
-        if (config.iniConfInit(true, false)) {
-            config.beginGroup(devicesGroup);
-            for (const QString& key : rememberedKeys)
-                entries.append(config.getValue(key, QString()));
-            config.endGroup();
-        }
-    }
-    for (const QString& entry : entries) {
-        if (!entry.isEmpty())
-            checkLastDeivecsIsNeedAdd(entry);
-    }
+    rememberedCheck::checkAll(foundSnapshot(), addFound());
     lastCheckFinished = true;
 }
 
 void searchDevice::checkLastDeivecsIsNeedAdd(QString entry)
 {
-    KLOG_INFO("check {}", entry);
-    const QStringList parts = entry.split(QLatin1Char('&'), Qt::KeepEmptyParts);
-    if (parts.size() < 2)
-        return;
-    const QString model = parts.at(0);
-    const QString address = parts.at(1);
+    rememberedCheck::addIfAnswers(entry, foundSnapshot(), addFound());
+}
 
-    {
+// The remembered-device task reads and adds under the list lock; the ping
+// runs without it.
+rememberedCheck::FoundList searchDevice::foundSnapshot()
+{
+    return [this] {
         QMutexLocker lock(&listMutex);
-        for (const QString& record : qAsConst(foundDevices)) {
-            const deviceInfoFields fields = deviceInfoFields::parse(record);
-            if (fields.count() < 3) {
-                KLOG_WARN("device info invalid {}", record);
-                continue;
-            }
-            if (fields.connectType().toUpper() != QLatin1String("NET")) {
-                KLOG_WARN("not net device skip");
-                continue;
-            }
-            KLOG_WARN("auto find name:{} ip:{} local name:{} ip:{}", discovery::modelName(fields.field(1)), fields.field(2),
-                      model, address);
-            if (fields.field(2) == address) {
-                KLOG_WARN("find same name and ip");
-                KLOG_INFO("is already find by udp bcast quit");
-                return;
-            }
-        }
-    }
+        return foundDevices;
+    };
+}
 
-    // Only an address the ping tool can read as nothing but an address.
-    if (!discovery::isDottedIpv4(address) || discovery::isUnspecifiedOrBroadcast(address)) {
-        KLOG_WARN("remembered address {} is no device's IPv4 address, not pinged", address);
-        return;
-    }
-    KLOG_INFO("find it then do ping test");
-    const bool ok = kyvCommon::isPingOk(address);
-    KLOG_INFO("ip {} ping {}", address, ok);
-    if (!ok)
-        return;
-
-    const QString record = QStringLiteral("%1;%2.%3.%4;%5")
-                               .arg(connectTypeNet, QStringLiteral("Holmcrest"), model, QStringLiteral("xxx"), address);
-    KLOG_INFO("add device {}", record);
-    {
+rememberedCheck::AddRecord searchDevice::addFound()
+{
+    return [this](const QString& record) {
         QMutexLocker lock(&listMutex);
         foundDevices.append(record);
         netDevices.append(record);
-    }
-    kyvCommon::saveManualDevice(record);
+    };
 }

@@ -5,9 +5,9 @@
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "common/sharedSkins.h"
 #include "common/uiTranslation.h"
 #include "customControl/framelessFrame.h"
-#include "mainwindow/mainwindowSkins.h"
 #include "settings/settingSkins.h"
 #include "ui_setting.h"
 
@@ -380,28 +380,22 @@ void setting::initLanguageShow()
     KLOG_INFO("ishow is {}", language);
     m_bLanguageShown = false;
 
-    for (const QString& name : settingSkins::alwaysHiddenWidgets())
-        findChild<QWidget*>(name)->hide();
+    sharedSkins::hideNamed(this, settingSkins::alwaysHiddenWidgets());
 
     QStringList rules;
-    if (mainwindowSkins::usesPlainSheets(kyvCommon::getUiShowUseQss())) {
+    if (sharedSkins::usesPlainSheets(kyvCommon::getUiShowUseQss())) {
         KLOG_INFO("set ui set qss");
         rules = settingSkins::plainRules();
-        const QString sheet = rules.join(QString());
-        for (const QString& name : settingSkins::plainSheetWidgets())
-            findChild<QWidget*>(name)->setStyleSheet(sheet);
+        sharedSkins::setSheetOfNamed(this, settingSkins::plainSheetWidgets(), sharedSkins::sheet(rules));
     }
     if (language == languageEnglish) {
         KLOG_INFO("english show not need roi function");
     } else if (language == languageRussian) {
         KLOG_INFO("russian not need roi function");
         rules << settingSkins::russianButtonRule();
-        const QString sheet = rules.join(QString());
-        for (const QString& name : settingSkins::russianButtonWidgets())
-            findChild<QWidget*>(name)->setStyleSheet(sheet);
+        sharedSkins::setSheetOfNamed(this, settingSkins::russianButtonWidgets(), sharedSkins::sheet(rules));
     }
-    for (const QString& name : settingSkins::languageHiddenWidgets(language))
-        findChild<QWidget*>(name)->hide();
+    sharedSkins::hideNamed(this, settingSkins::languageHiddenWidgets(language));
     setCaptions(language);
 
     uiTranslation::retranslateOnce(language, [this] { retranslateForm(); });

@@ -176,6 +176,8 @@ private:
     // --- Scan-parameter page -----------------------------------------------
     // Option lists and value maps (setting_scanlists.cpp).
     bool setUiFromScanParam();
+    // The eight maps every device family fills alike, from the shared table.
+    void fillSharedMaps();
     void clearAllMaps();
     void initSetUiShowEn();
     // Makes index the current entry of box (its handler runs when it moves).

@@ -9,6 +9,24 @@ namespace {
 const QString kDefaultFileFormats = QStringLiteral("pdf%tiff%jpeg");
 } // namespace
 
+const SharedOptionValues& sharedOptionValues()
+{
+    static const QString yes = QStringLiteral("yes");
+    static const QString no = QStringLiteral("no");
+    static const SharedOptionValues values{
+        {0, 1, 2, 3, 4, 5},
+        {QStringLiteral("none"), QStringLiteral("mh"), QStringLiteral("mmr"), QStringLiteral("jpeg")},
+        {QStringLiteral("low"), QStringLiteral("middle"), QStringLiteral("high")},
+        {QStringLiteral("rot_off")},
+        {QStringLiteral("book"), QStringLiteral("tablet")},
+        {yes, no},
+        {QStringLiteral("Normal1"), QStringLiteral("Normal2"), QStringLiteral("Hou1"), QStringLiteral("Hou2"),
+         QStringLiteral("bao")},
+        {yes, no},
+    };
+    return values;
+}
+
 bool contains(const QString& text, const QString& name)
 {
     return text.contains(name, Qt::CaseSensitive);

@@ -29,6 +29,30 @@ int indexOf(const QMap<K, int>& map, const K& value)
     return map.value(value, 0);
 }
 
+// Each value at its position in the list.
+template <typename K>
+QMap<K, int> positions(const QList<K>& values)
+{
+    QMap<K, int> map;
+    for (int i = 0; i < values.size(); ++i)
+        map.insert(values.at(i), i);
+    return map;
+}
+
+// The value lists every device family offers alike, each in entry order:
+// the one table both option builders fill these eight maps from.
+struct SharedOptionValues {
+    QList<int> exposureLevels;
+    QStringList compressions;
+    QStringList compressionRatios;
+    QStringList rotations;
+    QStringList duplexDirs;
+    QStringList impermeability;
+    QStringList originalMedia;
+    QStringList nextScanDialog;
+};
+const SharedOptionValues& sharedOptionValues();
+
 // Containment: text holds name as a substring, letter case significant; an
 // empty name is contained in any text.
 bool contains(const QString& text, const QString& name);

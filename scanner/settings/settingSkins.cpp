@@ -1,5 +1,6 @@
 #include "settings/settingSkins.h"
 
+#include "common/sharedSkins.h"
 #include "customControl/framelessFrame.h"
 
 namespace settingSkins {
@@ -11,8 +12,7 @@ const QString kTabBar = QStringLiteral(
     "QTabBar::tab{font: 10pt;min-width: 220px;min-height: 30px;padding: 2px;border-top-left-radius: 8px;"
     "border-top-right-radius: 8px;}");
 const QString kLabelShowText = QStringLiteral("#labelShowText{color:black;}");
-const QString kTitleButtonsHover =
-    QStringLiteral("#btnQuit:hover,#btnMax:hover,#btnMin:hover{background-color:rgb(179, 200, 192);}");
+const QString kTitleButtonsHover = sharedSkins::titleButtonsHover();
 const QString kLaFindTxt = QStringLiteral("#laFindTxt{border-color: rgb(255, 255, 255);}");
 const QString kGroupBoxTitle =
     QStringLiteral("QGroupBox::title{color: rgb(0, 0, 0);subcontrol-position: top left;top:-8px;}");
@@ -164,28 +164,18 @@ QStringList blueRules()
 
 QStringList skinRules(int skinType)
 {
-    switch (skinType) {
-    case 0:
-        return blueRules();
-    case 1:
-        return redRules();
-    case 2:
-        return redNoLogoRules();
-    default:
-        return {};
-    }
+    return sharedSkins::forSkin(skinType, blueRules, redRules, redNoLogoRules);
 }
 
 QString skinSheet(int skinType)
 {
-    return skinRules(skinType).join(QString());
+    return sharedSkins::sheet(skinRules(skinType));
 }
 
 QStringList plainRules()
 {
     return {
-        QStringLiteral("QGroupBox{border: 1px solid;border-color: rgb(142, 169, 219);border-radius: 5px;"
-                       "margin-top: 10px;}"),
+        sharedSkins::plainGroupBoxRule(),
         QStringLiteral("QGroupBox:title{font-size: 7pt;color: rgb(142, 169, 219);subcontrol-position: top center;"
                        "top: -10px;}"),
         QStringLiteral("QLabel{border: 1px solid ;border-color: rgb(142, 169, 219);border-radius: 5px;color:black;}"),
@@ -226,7 +216,7 @@ QStringList alwaysHiddenWidgets()
 
 QStringList languageHiddenWidgets(const QString& language)
 {
-    if (language == QLatin1String("english") || language == QLatin1String("russian"))
+    if (sharedSkins::hidesControls(language))
         return alwaysHiddenWidgets() << QStringLiteral("gBPushScan");
     return {};
 }

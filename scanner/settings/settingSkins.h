@@ -1,7 +1,7 @@
 #pragma once
 // The settings window's looks as data: the style-sheet rules of its three
 // skins, the plain sheets of UiShowUseQss "NO", what each language hides, and
-// the sizes of its DPI scaling.
+// the sizes of its DPI scaling. What the main window shares is in common/sharedSkins.
 
 #include <QSize>
 #include <QString>
@@ -16,7 +16,7 @@ QStringList skinRules(int skinType);
 // The rules joined without separator: the window's style sheet.
 QString skinSheet(int skinType);
 
-// The nine plain rules (UiShowUseQss "NO", mainwindowSkins::usesPlainSheets), and the widgets that get them joined.
+// The nine plain rules (UiShowUseQss "NO", sharedSkins::usesPlainSheets), and the widgets that get them joined.
 QStringList plainRules();
 QStringList plainSheetWidgets();
 // Appended to the plain rules for the two preview buttons in Russian.

@@ -321,12 +321,7 @@ void setting::initRS4SetUiShowEn()
     }
     size->blockSignals(false);
 
-    mapExposureLevel = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
-    mapCompression = {{QStringLiteral("none"), 0}, {QStringLiteral("mh"), 1}, {QStringLiteral("mmr"), 2},
-                      {QStringLiteral("jpeg"), 3}};
-    mapCompressionRatio = {{QStringLiteral("low"), 0}, {QStringLiteral("middle"), 1}, {QStringLiteral("high"), 2}};
-    mapRotation = {{QStringLiteral("rot_off"), 0}};
-    mapDuplexDir = {{QStringLiteral("book"), 0}, {QStringLiteral("tablet"), 1}};
+    fillSharedMaps();
 
     // Special mode: no blank-page skipping.
     ui->comSpecialMode->blockSignals(true);
@@ -338,9 +333,4 @@ void setting::initRS4SetUiShowEn()
         correct(&JivScannerParam::SpecialMode, "SpecialMode", QStringLiteral("none"));
     }
     ui->comSpecialMode->blockSignals(false);
-
-    mapImpermeability = {{QStringLiteral("yes"), 0}, {QStringLiteral("no"), 1}};
-    mapOriginalMedium = {{QStringLiteral("Normal1"), 0}, {QStringLiteral("Normal2"), 1}, {QStringLiteral("Hou1"), 2},
-                         {QStringLiteral("Hou2"), 3}, {QStringLiteral("bao"), 4}};
-    mapNextScanDialog = {{QStringLiteral("yes"), 0}, {QStringLiteral("no"), 1}};
 }

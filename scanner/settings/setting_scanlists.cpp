@@ -27,9 +27,7 @@ const char* const kFormExposureModes[] = {"文本", "文本打印照片", "打�
 template <typename K>
 void fillMap(QMap<K, int>& map, const QList<K>& keys)
 {
-    map.clear();
-    for (int i = 0; i < keys.size(); ++i)
-        map.insert(keys.at(i), i);
+    map = settingScanRules::positions(keys);
 }
 
 QStringList comboItems(const QComboBox* box)
@@ -73,6 +71,19 @@ void setting::clearAllMaps()
         map->clear();
     mapResolution.clear();
     mapExposureLevel.clear();
+}
+
+void setting::fillSharedMaps()
+{
+    const settingScanRules::SharedOptionValues& values = settingScanRules::sharedOptionValues();
+    mapExposureLevel = settingScanRules::positions(values.exposureLevels);
+    mapCompression = settingScanRules::positions(values.compressions);
+    mapCompressionRatio = settingScanRules::positions(values.compressionRatios);
+    mapRotation = settingScanRules::positions(values.rotations);
+    mapDuplexDir = settingScanRules::positions(values.duplexDirs);
+    mapImpermeability = settingScanRules::positions(values.impermeability);
+    mapOriginalMedium = settingScanRules::positions(values.originalMedia);
+    mapNextScanDialog = settingScanRules::positions(values.nextScanDialog);
 }
 
 void setting::rebuildCombo(QComboBox* box, const QStringList& entries)
@@ -172,19 +183,11 @@ void setting::initSetUiShowEn()
     fillMap(mapOriginalSize, sizes);
     rebuildCombo(ui->comOriginalSize, QStringList{m_strAuto} + sizes.mid(1));
 
-    fillMap(mapExposureLevel, {0, 1, 2, 3, 4, 5});
-    fillMap(mapCompression, {QStringLiteral("none"), QStringLiteral("mh"), QStringLiteral("mmr"), QStringLiteral("jpeg")});
-    fillMap(mapCompressionRatio, {QStringLiteral("low"), QStringLiteral("middle"), QStringLiteral("high")});
-    fillMap(mapRotation, {QStringLiteral("rot_off")});
-    fillMap(mapDuplexDir, {QStringLiteral("book"), QStringLiteral("tablet")});
+    fillSharedMaps();
 
     fillMap(mapSpecialMode, {QStringLiteral("none"), QStringLiteral("blank_page_skip")});
     rebuildCombo(ui->comSpecialMode, {m_strNone, m_strSkipBlank});
 
-    fillMap(mapImpermeability, {kYes, kNo});
-    fillMap(mapOriginalMedium, {QStringLiteral("Normal1"), QStringLiteral("Normal2"), QStringLiteral("Hou1"),
-                                QStringLiteral("Hou2"), QStringLiteral("bao")});
-    fillMap(mapNextScanDialog, {kYes, kNo});
     rebuildCombo(ui->comPlatenScan, {m_strYes, m_strNo});
 }
 

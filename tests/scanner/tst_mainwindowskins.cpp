@@ -1,5 +1,6 @@
 // The main window's skin rules, plain sheets and language hiding as tables.
 
+#include "common/sharedSkins.h"
 #include "mainwindow/mainwindowSkins.h"
 
 #include <QFile>
@@ -171,7 +172,7 @@ void tst_mainwindowskins::plainSheets()
 {
     QFETCH(QString, setting);
     QFETCH(bool, plain);
-    QCOMPARE(usesPlainSheets(setting), plain);
+    QCOMPARE(sharedSkins::usesPlainSheets(setting), plain);
     // The verbatim texts and the widgets they go to.
     QVERIFY(plainGroupBoxSheet().startsWith(QLatin1String("QGroupBox{border: 1px solid;border-color: rgb(142, 169, "
                                                           "219);border-radius: 5px;margin-top: 10px;}QGroupBox:title{")));

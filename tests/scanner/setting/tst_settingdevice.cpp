@@ -137,6 +137,8 @@ private slots:
     void rs4Captions_data();
     void rs4Captions();
     void rs4SetUpFollowsTheWindow();
+    void sharedMaps_data();
+    void sharedMaps();
 
     void deviceInformation_data();
     void deviceInformation();
@@ -553,6 +555,43 @@ void tst_settingdevice::rs4SetUpFollowsTheWindow()
     QCOMPARE(sizes->currentText(), QStringLiteral("a4"));
     QCOMPARE(win.en.OriginalSize, QStringLiteral("a4"));
     QCOMPARE(fileValue("OriginalSize"), QStringLiteral("a4"));
+}
+
+// The eight maps both builders fill alike: the RS4 builder's and the generic
+// builder's are the same, whichever ran last.
+void tst_settingdevice::sharedMaps_data()
+{
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("exposure level") << "mapExposureLevel"
+                                    << QStringList{"0=0", "1=1", "2=2", "3=3", "4=4", "5=5"};
+    QTest::newRow("compression") << "mapCompression" << QStringList{"jpeg=3", "mh=1", "mmr=2", "none=0"};
+    QTest::newRow("compression ratio") << "mapCompressionRatio" << QStringList{"high=2", "low=0", "middle=1"};
+    QTest::newRow("rotation") << "mapRotation" << QStringList{"rot_off=0"};
+    QTest::newRow("duplex direction") << "mapDuplexDir" << QStringList{"book=0", "tablet=1"};
+    QTest::newRow("impermeability") << "mapImpermeability" << QStringList{"no=1", "yes=0"};
+    QTest::newRow("original medium") << "mapOriginalMedium"
+                                     << QStringList{"Hou1=2", "Hou2=3", "Normal1=0", "Normal2=1", "bao=4"};
+    QTest::newRow("next scan dialog") << "mapNextScanDialog" << QStringList{"no=1", "yes=0"};
+}
+
+void tst_settingdevice::sharedMaps()
+{
+    QFETCH(QString, map);
+    QFETCH(QStringList, entries);
+    Window win(storedDefaults());
+    SettingProbe::initLanguageShow(win.w);
+    SettingProbe::setDeviceData(win.w, connectTypeNet, QString());
+    const auto entriesNow = [&] {
+        return map == QLatin1String("mapExposureLevel") ? entriesOf(SettingProbe::mapExposureLevel(win.w))
+                                                        : entriesOf(SettingProbe::textMap(win.w, map));
+    };
+    SettingProbe::initRS4SetUiShowEn(win.w);
+    QCOMPARE(entriesNow(), entries);
+    SettingProbe::initSetUiShowEn(win.w);
+    QCOMPARE(entriesNow(), entries);
+    SettingProbe::initRS4SetUiShowEn(win.w);
+    QCOMPARE(entriesNow(), entries);
 }
 
 // --- setting::init ---------------------------------------------------------------------

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <spdlog/spdlog.h>
 
 using namespace switchtest;
@@ -284,6 +283,7 @@ private slots:
         QSignalSpy sent(&w, &formPortChoose::sigSendPortUiResult);
 
         w.on_btnOk_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 10000); // an address test ends in its continuation
         QCOMPARE(prompts.shown(), QStringList{message});
         QCOMPARE(sent.count(), 0);
         QVERIFY(w.isVisible());
@@ -349,6 +349,7 @@ private slots:
                     return true;
                 });
         w.on_btnOk_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000); // an address test ends in its continuation
 
         QCOMPARE(receiver.args, expected);
         QCOMPARE(receiver.deviceTypeAtSignal, QStringLiteral("USB"));
@@ -362,9 +363,10 @@ private slots:
         QVERIFY(Probe::usbDevices(w).isEmpty() && Probe::foundDevices(w).isEmpty() && Probe::manualDevices(w).isEmpty());
     }
 
-    // The test button: M4 on an answer, while OK and close are ignored during
-    // the ping; OK then tests again without M4 and sends the same string. A
-    // manual choice after a USB lookup carries its connection type.
+    // The test button: the slot returns while the ping runs (the GUI thread
+    // goes on), the window busy with OK and close ignored until the ping's
+    // end, then M4. OK then tests again without M4 and sends the same string.
+    // A manual choice after a USB lookup carries its connection type.
     void addressTestButton()
     {
         Setup setup(kConfig, {QStringLiteral("127.0.0.152")}, {QStringLiteral("127.0.0.152")});
@@ -376,14 +378,15 @@ private slots:
         Probe::connectType(w) = connectTypeWinUsb;
         QSignalSpy sent(&w, &formPortChoose::sigSendPortUiResult);
 
-        bool busyDuringPing = false;
-        QTimer::singleShot(200, &w, [&] {
-            busyDuringPing = w.isBusy();
-            w.on_btnOk_clicked();
-            QTest::mouseClick(child<QPushButton>(w, "btnQuit"), Qt::LeftButton);
-        });
         QTest::mouseClick(child<QPushButton>(w, "btnManualIp"), Qt::LeftButton);
-        QVERIFY(busyDuringPing);
+        // the slow ping is still on: it leaves a mark when it ends
+        QVERIFY(setup.slowDone().isEmpty());
+        QVERIFY(w.isBusy());
+        w.on_btnOk_clicked();
+        QTest::mouseClick(child<QPushButton>(w, "btnQuit"), Qt::LeftButton);
+        QVERIFY(!w.close());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 10000);
+        QCOMPARE(setup.slowDone(), QStringList{"127.0.0.152"});
         QVERIFY(w.isVisible());
         QCOMPARE(sent.count(), 0);
         QCOMPARE(prompts.shown(), QStringList{kM4});
@@ -391,12 +394,15 @@ private slots:
         QCOMPARE(setup.config(), kConfig);
 
         w.on_btnOk_clicked();
+        QVERIFY(w.isBusy());
+        QCOMPARE(sent.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
         QCOMPARE(prompts.shown(), QStringList{kM4});
         QCOMPARE(setup.pinged(), (QStringList{"127.0.0.152", "127.0.0.152"}));
-        QCOMPARE(sent.count(), 1);
         const QString rec = QStringLiteral("net;XXX.RUQ-XXX.XXX;127.0.0.152");
         QCOMPARE(sent.at(0), (QVariantList{"MANUALIP", "scan-winUsb", rec, rec}));
         QVERIFY(!w.isVisible());
+        QVERIFY(!w.isBusy());
     }
 
     // The address test runs only with the manual box ticked.

@@ -55,6 +55,8 @@ private slots:
         chooser->findChild<QCheckBox*>(QStringLiteral("cbUseManualIp"))->click();
         chooser->findChild<QLineEdit*>(QStringLiteral("leIp"))->setText(QStringLiteral("127.0.0.151"));
         chooser->on_btnOk_clicked();
+        // the address test ends in its continuation
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->isBusy(), 10000);
 
         const QString rec = QStringLiteral("net;XXX.RUQ-XXX.XXX;127.0.0.151");
         QCOMPARE(infoAtSignalEnd, rec);

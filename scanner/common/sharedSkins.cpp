@@ -1,0 +1,59 @@
+#include "common/sharedSkins.h"
+
+#include <QWidget>
+
+namespace sharedSkins {
+
+QStringList forSkin(int skinType, const RuleList& blue, const RuleList& red, const RuleList& redNoLogo)
+{
+    switch (skinType) {
+    case skinBlue:
+        return blue();
+    case skinRed:
+        return red();
+    case skinRedNoLogo:
+        return redNoLogo();
+    default:
+        return {};
+    }
+}
+
+QString sheet(const QStringList& rules)
+{
+    return rules.join(QString());
+}
+
+bool usesPlainSheets(const QString& uiShowUseQss)
+{
+    return uiShowUseQss.toUpper() == QLatin1String("NO");
+}
+
+QString plainGroupBoxRule()
+{
+    return QStringLiteral("QGroupBox{border: 1px solid;border-color: rgb(142, 169, 219);border-radius: 5px;"
+                          "margin-top: 10px;}");
+}
+
+QString titleButtonsHover()
+{
+    return QStringLiteral("#btnQuit:hover,#btnMax:hover,#btnMin:hover{background-color:rgb(179, 200, 192);}");
+}
+
+bool hidesControls(const QString& language)
+{
+    return language == QLatin1String("english") || language == QLatin1String("russian");
+}
+
+void hideNamed(QWidget* window, const QStringList& names)
+{
+    for (const QString& name : names)
+        window->findChild<QWidget*>(name)->hide();
+}
+
+void setSheetOfNamed(QWidget* window, const QStringList& names, const QString& styleSheet)
+{
+    for (const QString& name : names)
+        window->findChild<QWidget*>(name)->setStyleSheet(styleSheet);
+}
+
+} // namespace sharedSkins
