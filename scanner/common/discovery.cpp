@@ -122,6 +122,19 @@ QString replyRecord(const QString& replyText, const QHostAddress& sender)
     return QStringLiteral("net;%1;%2").arg(replyText, address);
 }
 
+void sendQueriesLogged(QUdpSocket* socket, const QStringList& texts)
+{
+    const QStringList targets = destinations([](const QNetworkAddressEntry& entry) {
+        KLOG_INFO("ip is {}", entry.ip().toString());
+        KLOG_INFO("mask is {}", entry.netmask().toString());
+        KLOG_INFO("broadcast is {}", entry.broadcast().toString());
+    });
+    KLOG_INFO("loop send udp data");
+    sendQueries(socket, texts, targets, [](const QString& destination, const QString& text) {
+        KLOG_INFO("udp mask {} send {}", destination, text);
+    });
+}
+
 ReplyRule acceptReply(const QString& replyText, const QString& acceptedText, const QString& showAll)
 {
     const QString model = modelName(replyText);

@@ -57,4 +57,18 @@ QVector<QString> readAccepted(QUdpSocket* socket, const QString& acceptedText, c
     return accepted;
 }
 
+void removeRepeated(QVector<QString>& devices)
+{
+    for (int i = 0; i < devices.size(); ++i) {
+        for (int j = i + 1; j < devices.size();) {
+            if (devices.at(j) == devices.at(i)) {
+                KLOG_INFO("is same ip remove {}", devices.at(j));
+                devices.remove(j);
+            } else {
+                ++j;
+            }
+        }
+    }
+}
+
 } // namespace discoveryReplies

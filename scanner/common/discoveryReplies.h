@@ -35,4 +35,7 @@ QString acceptedRecord(const Datagram& datagram, const QString& acceptedText, co
 // acceptedRecord of every pending datagram, in the order read, repeats kept.
 QVector<QString> readAccepted(QUdpSocket* socket, const QString& acceptedText, const QString& showAll);
 
+// Removes every later copy of a device string; the first occurrence stays.
+void removeRepeated(QVector<QString>& devices);
+
 } // namespace discoveryReplies

@@ -30,6 +30,14 @@ QString plainGroupBoxRule();
 // The hover rule of the title bar's three buttons, alike in every skin.
 QString titleButtonsHover();
 
+// A window's size after DPI scaling, and the factors its contents follow.
+struct DpiFit {
+    int width;
+    int height;
+    double xFactor;
+    double yFactor;
+};
+
 // English and Russian hide some controls ("english", "russian" exactly);
 // Chinese, and anything else, none.
 bool hidesControls(const QString& language);

@@ -72,16 +72,7 @@ QString formPortChoose::displayText(const QString& device, QMap<QString, QString
 
 void formPortChoose::removeRepeated(QVector<QString>& devices)
 {
-    for (int i = 0; i < devices.size(); ++i) {
-        for (int j = i + 1; j < devices.size();) {
-            if (devices.at(j) == devices.at(i)) {
-                KLOG_INFO("is same ip remove {}", devices.at(j));
-                devices.remove(j);
-            } else {
-                ++j;
-            }
-        }
-    }
+    discoveryReplies::removeRepeated(devices);
 }
 
 // ---------------------------------------------------------------------------

@@ -19,7 +19,6 @@
 #include "ui_listDevice.h"
 
 #include <QFutureWatcher>
-#include <QNetworkAddressEntry>
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QPushButton>
@@ -63,15 +62,7 @@ void listDevice::on_btnFindDevice_clicked()
     findWinUsbComn();
     findWinUsbHandleDeviceByGuid();
 
-    const QStringList targets = discovery::destinations([](const QNetworkAddressEntry& entry) {
-        KLOG_INFO("ip is {}", entry.ip().toString());
-        KLOG_INFO("mask is {}", entry.netmask().toString());
-        KLOG_INFO("broadcast is {}", entry.broadcast().toString());
-    });
-    KLOG_INFO("loop send udp data");
-    discovery::sendQueries(udpSocket, listQueryRequest, targets, [](const QString& destination, const QString& text) {
-        KLOG_INFO("udp mask {} send {}", destination, text);
-    });
+    discovery::sendQueriesLogged(udpSocket, listQueryRequest);
 
     findTimer = new QTimer(this);
     findTimer->setSingleShot(true);

@@ -2,6 +2,7 @@
 
 #include "devicechoice/listDevice.h"
 
+#include "common/discoveryReplies.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 #include "protocol/deviceinfofields.h"
@@ -68,16 +69,7 @@ bool listDevice::getDevicesToShow(QVector<QString>& devices, QMap<QString, QStri
         KLOG_INFO("not find device to show");
     shownDevices.clear();
     KLOG_INFO("init size is {}", devices.size());
-    for (int i = 0; i < devices.size(); ++i) {
-        for (int j = i + 1; j < devices.size();) {
-            if (devices.at(j) == devices.at(i)) {
-                KLOG_INFO("is same ip remove {}", devices.at(j));
-                devices.remove(j);
-            } else {
-                ++j;
-            }
-        }
-    }
+    discoveryReplies::removeRepeated(devices);
     clearDevicesShow();
     KLOG_INFO("end find and devices size is {}", devices.size());
 

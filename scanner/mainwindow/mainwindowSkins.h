@@ -3,6 +3,8 @@
 // the plain sheets of UiShowUseQss "NO", what each language hides, and the
 // sizes of its DPI scaling. What the settings window shares is in common/sharedSkins.
 
+#include "common/sharedSkins.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,12 +40,7 @@ QStringList languageHiddenControls(const QString& language);
 // d/105 up to 105, d/120 up to 130, d/135 up to 155, d/155 up to 180, else
 // (above, or negative) d/175.
 double dpiRate(double dpi);
-struct DpiFit {
-    int width;
-    int height;
-    double xFactor;
-    double yFactor;
-};
+using DpiFit = sharedSkins::DpiFit;
 // The window's size w x h scaled by rate, unless the result is higher than
 // the usable screen uiW x uiH, or at most half as high, or then wider: then
 // 70 % x 85 % of the usable screen, the factors being the ratios to w and h.

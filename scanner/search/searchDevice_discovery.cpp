@@ -9,21 +9,12 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QMutexLocker>
-#include <QNetworkInterface>
 #include <QTimer>
 #include <QUdpSocket>
 
 void searchDevice::sendQueries()
 {
-    const QStringList targets = discovery::destinations([](const QNetworkAddressEntry& entry) {
-        KLOG_INFO("ip is {}", entry.ip().toString());
-        KLOG_INFO("mask is {}", entry.netmask().toString());
-        KLOG_INFO("broadcast is {}", entry.broadcast().toString());
-    });
-    KLOG_INFO("loop send udp data");
-    discovery::sendQueries(udpSocket, listQueryRequest, targets, [](const QString& destination, const QString& text) {
-        KLOG_INFO("udp mask {} send {}", destination, text);
-    });
+    discovery::sendQueriesLogged(udpSocket, listQueryRequest);
 }
 
 void searchDevice::getScannerData()

@@ -237,7 +237,7 @@ double dpiRate(double dpi)
 
 DpiFit dpiFit(int uiW, int uiH, int w, int h, double rate)
 {
-    DpiFit fit{int(w * rate), int(h * rate), rate, rate, false};
+    DpiFit fit{{int(w * rate), int(h * rate), rate, rate}, false};
     if (fit.height > uiH || fit.width > uiW) {
         fit.height = int(0.75 * uiH);
         fit.width = int(0.6 * uiW);

@@ -3,6 +3,8 @@
 // skins, the plain sheets of UiShowUseQss "NO", what each language hides, and
 // the sizes of its DPI scaling. What the main window shares is in common/sharedSkins.
 
+#include "common/sharedSkins.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -34,11 +36,7 @@ int languageIndex(const QString& language);
 // d/100 up to 130, d/115 up to 155, d/135 up to 180, else (above, or
 // negative) d/155.
 double dpiRate(double dpi);
-struct DpiFit {
-    int width;
-    int height;
-    double xFactor;
-    double yFactor;
+struct DpiFit : sharedSkins::DpiFit {
     bool capped; // the scaled window did not fit the work area
 };
 // The window's size w x h scaled by rate (truncated), unless that is higher
