@@ -1,5 +1,6 @@
 #include "draw/backgroudSwitch.h"
 #include "draw/cvParallel.h"
+#include "draw/matImage.h"
 
 #include "common/cvGuard.h"
 
@@ -138,6 +139,6 @@ cv::Mat backgroudSwitch::replaceBackground(const cv::Mat& mat, int colorType)
 
     qDebug().noquote() << QStringLiteral("colorType is %1").arg(colorType);
     cv::Mat result = blendPixels(mat, mask, backgroundColor(colorType));
-    cv::cvtColor(result, result, cv::COLOR_BGR2RGB);
+    matimage::toRgbOrder(result, result);
     return result;
 }

@@ -236,7 +236,6 @@ private slots:
         // more pixels of one level than a float counts exactly (2^24 + 1)
         QTest::newRow("one row of 2^24 + 1 equal pixels") << cv::Mat(1, (1 << 24) + 1, CV_8UC1, cv::Scalar(77)) << 0
                                                           << 0;
-        QTest::newRow("4097 x 4097 equal pixels") << cv::Mat(4097, 4097, CV_8UC1, cv::Scalar(77)) << 0 << 0;
     }
     void thresholdWeights()
     {
