@@ -5,6 +5,10 @@
 // target and report success. Here the buffer is flushed and synced first; on
 // a failure the writing is cancelled and the target stays as it was.
 
+#include <QByteArray>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QSaveFile>
 
 #include <unistd.h>
@@ -16,4 +20,23 @@ inline bool commitWhole(QSaveFile& file)
         return false;
     }
     return file.commit();
+}
+
+// Writes image to path as format (the path's suffix when null) at quality
+// (-1: the format's default) through a QSaveFile committed whole; false, and
+// the target untouched, for a null image or any failed step.
+inline bool savePictureFile(const QImage& image, const QString& path, const char* format = nullptr, int quality = -1)
+{
+    if (image.isNull())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, format ? QByteArray(format) : QFileInfo(path).suffix().toLower().toLatin1());
+    writer.setQuality(quality);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return commitWhole(file);
 }

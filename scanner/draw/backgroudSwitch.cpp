@@ -1,5 +1,6 @@
 #include "draw/backgroudSwitch.h"
 #include "draw/cvParallel.h"
+#include "draw/matImage.h"
 
 #include "common/cvGuard.h"
 
@@ -47,7 +48,7 @@ cv::Mat backgroudSwitch::foregroundMask(const cv::Mat& labels, cv::Size size, in
         cv::compare(labels.reshape(1, size.height), backgroundLabel, mask, cv::CMP_NE);
         cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3), cv::Point(-1, -1)),
                   cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
-        cvparallel::gaussianBlur(mask, mask, cv::Size(3, 3), 0, 0, cv::BORDER_DEFAULT);
+        cv::GaussianBlur(mask, mask, cv::Size(3, 3), 0, 0, cv::BORDER_DEFAULT);
         return mask;
     });
 }
@@ -64,8 +65,8 @@ cv::Mat backgroudSwitch::blendPixels(const cv::Mat& image, const cv::Mat& mask, 
     const uchar colour[3] = {cv::saturate_cast<uchar>(color[0]), cv::saturate_cast<uchar>(color[1]),
                              cv::saturate_cast<uchar>(color[2])};
     const int cols = image.cols;
-    cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& range) {
-        for (int y = range.start; y < range.end; ++y) {
+    cvparallel::forRowBands(image.rows, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
             const uchar* in = image.ptr<uchar>(y);
             const uchar* m = mask.ptr<uchar>(y);
             uchar* out = result.ptr<uchar>(y);
@@ -138,6 +139,6 @@ cv::Mat backgroudSwitch::replaceBackground(const cv::Mat& mat, int colorType)
 
     qDebug().noquote() << QStringLiteral("colorType is %1").arg(colorType);
     cv::Mat result = blendPixels(mat, mask, backgroundColor(colorType));
-    cv::cvtColor(result, result, cv::COLOR_BGR2RGB);
+    matimage::toRgbOrder(result, result);
     return result;
 }

@@ -60,8 +60,8 @@ template <int CN, typename Map>
 void distortWith(const cv::Mat& src, cv::Mat& dst, const Map& map, bool limitValue)
 {
     const int rows = src.rows, cols = src.cols, cn = CN > 0 ? CN : src.channels();
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
-        for (int y = range.start; y < range.end; ++y) {
+    cvparallel::forRowBands(rows, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
             uchar* out = dst.ptr<uchar>(y);
             for (int x = 0; x < cols; ++x, out += cn) {
                 float sx = float(x), sy = float(y);
@@ -161,10 +161,10 @@ int highPassLayer(cv::InputArray srcArr, cv::OutputArray dstArr, float sigma)
     // formed in place
     cv::Mat dst = dstArr.getMat();
     cv::Mat blurred = cvparallel::sharesMemory(dst, src) ? cv::Mat() : dst;
-    cvparallel::gaussianBlur(src, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_DEFAULT);
+    cv::GaussianBlur(src, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_DEFAULT);
     const int cn = src.channels(), detailChannels = std::min(cn, 3), cols = src.cols;
-    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range& range) {
-        for (int y = range.start; y < range.end; ++y) {
+    cvparallel::forRowBands(src.rows, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
             const uchar* s = src.ptr<uchar>(y);
             const uchar* b = blurred.ptr<uchar>(y);
             uchar* d = dst.ptr<uchar>(y);

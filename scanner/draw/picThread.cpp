@@ -1,4 +1,5 @@
 #include "draw/picThread.h"
+#include "draw/cvParallel.h"
 
 #include "common/scanlog.h"
 #include "platform/largePages.h"
@@ -81,20 +82,6 @@ QImage blankLike(const QImage& src)
     return out;
 }
 
-// Runs body(firstRow, endRow) over bands of rows, in parallel on large pictures.
-template <typename Body>
-void forRows(const QImage& img, Body&& body)
-{
-    const int rows = img.height();
-    if (rows <= 0)
-        return;
-    if (qint64(rows) * img.width() < 65536) {
-        body(0, rows);
-        return;
-    }
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& r) { body(r.start, r.end); });
-}
-
 // Maps every pixel word of src through fn into dst (same size, both 32-bit).
 // dst may be src's own copy.
 template <typename Fn>
@@ -105,14 +92,14 @@ void mapWords(const QImage& src, QImage& dst, Fn&& fn)
     uchar* dbase = dst.bits(); // detaches once, before the threads start
     const qsizetype dbpl = dst.bytesPerLine();
     const int width = src.width();
-    forRows(src, [&](int y0, int y1) {
+    cvparallel::forRowBands(src.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const QRgb* s = reinterpret_cast<const QRgb*>(sbase + y * sbpl);
             QRgb* d = reinterpret_cast<QRgb*>(dbase + y * dbpl);
             for (int x = 0; x < width; ++x)
                 d[x] = fn(s[x]);
         }
-    });
+    }, -1, src.width());
 }
 
 // Applies one table to red, green and blue; alpha from keepAlpha or opaque.
@@ -135,10 +122,10 @@ QImage copyOf(const QImage& src)
     const uchar* sbase = src.constBits();
     uchar* dbase = out.bits();
     const size_t rowBytes = size_t(src.width()) * 4;
-    forRows(src, [&](int y0, int y1) {
+    cvparallel::forRowBands(src.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             std::memcpy(dbase + y * out.bytesPerLine(), sbase + y * src.bytesPerLine(), rowBytes);
-    });
+    }, -1, src.width());
     return out;
 }
 
@@ -158,18 +145,14 @@ void filterInterior(const QImage& src, const cv::Mat& kernel, int margin, RowOut
     if (w <= 0 || h <= 0)
         return;
     const cv::Mat whole = matView(src);
-    const auto band = [&](const cv::Range& r) {
+    cvparallel::forRowBands(h, [&](int begin, int end) {
         // The view lies inside the picture, so the neighbours are real pixels.
-        const cv::Mat roi = whole(cv::Rect(margin, margin + r.start, w, r.end - r.start));
+        const cv::Mat roi = whole(cv::Rect(margin, margin + begin, w, end - begin));
         cv::Mat sums;
         cv::filter2D(roi, sums, CV_16S, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
         for (int y = 0; y < sums.rows; ++y)
-            rowOut(margin + r.start + y, sums.ptr<short>(y), w);
-    };
-    if (qint64(w) * h < 65536)
-        band(cv::Range(0, h));
-    else
-        cv::parallel_for_(cv::Range(0, h), band);
+            rowOut(margin + begin + y, sums.ptr<short>(y), w);
+    }, -1, w);
 }
 
 // Operation 5 for one colour, through QColor as the rule states it. The hue

@@ -1,4 +1,5 @@
 #include "draw/toneCure.h"
+#include "draw/cvParallel.h"
 
 #include "common/cvGuard.h"
 #include "platform/largePages.h"
@@ -437,7 +438,8 @@ int Curves::applyTables(InputArray src, OutputArray dst, InputArray mask) const
     const int cn = s.channels();
     if (m.empty()) {
         // Each byte is read before its own position is written, so dst may be src.
-        parallel_for_(Range(0, s.rows), [&](const Range& r) {
+        cvparallel::forRowBands(s.rows, [&](int begin, int end) {
+            const Range r(begin, end);
             switch (cn) {
             case 3: lookupRows<3>(s, d, table, r, cn); break;
             case 4: lookupRows<4>(s, d, table, r, cn); break;
@@ -450,7 +452,8 @@ int Curves::applyTables(InputArray src, OutputArray dst, InputArray mask) const
     }
     // Each byte is read before its own position is written, so dst may be src.
     const std::vector<uchar> blend = blendTables(table);
-    parallel_for_(Range(0, s.rows), [&](const Range& r) {
+    cvparallel::forRowBands(s.rows, [&](int begin, int end) {
+        const Range r(begin, end);
         switch (cn) {
         case 3: blendRows<3>(s, d, m, blend.data(), r, cn); break;
         case 4: blendRows<4>(s, d, m, blend.data(), r, cn); break;

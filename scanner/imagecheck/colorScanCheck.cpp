@@ -8,9 +8,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -29,14 +29,11 @@ struct Limits {
 constexpr Limits kRedLimits{14, 89, 36};
 constexpr Limits kGreenLimits{15, 89, 59};
 
-// Runs body(begin, end) over bands of rows in parallel.
-template <typename Body>
-void forRowBands(int rows, const Body& body)
+// Bands of rows for the statistics: at most 64, so a band's partial result
+// is merged rarely.
+double bandsFor(int rows)
 {
-    if (rows <= 0)
-        return;
-    const double bands = std::min(rows, 64);
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& r) { body(r.start, r.end); }, bands);
+    return std::min(rows, 64);
 }
 
 bool inRedRow(const cv::Scalar& m)
@@ -51,27 +48,15 @@ bool inGreenRow(const cv::Scalar& m)
 }
 
 // Mean of each HSV channel of a BGR picture, converted band by band so no
-// whole HSV copy is kept.
+// whole HSV copy is kept. The sums of bytes are whole numbers well inside a
+// double's exact range.
 cv::Scalar meanHsv(const cv::Mat& bgr)
 {
-    int64_t sums[3] = {0, 0, 0};
-    std::mutex lock;
-    forRowBands(bgr.rows, [&](int begin, int end) {
+    const cv::Scalar sums = cvparallel::reduceRowBands(bgr.rows, cv::Scalar(), [&](int begin, int end) {
         cv::Mat hsv;
         cv::cvtColor(bgr.rowRange(begin, end), hsv, cv::COLOR_BGR2HSV);
-        int64_t local[3] = {0, 0, 0};
-        for (int r = 0; r < hsv.rows; ++r) {
-            const uchar* p = hsv.ptr<uchar>(r);
-            for (int c = 0; c < hsv.cols; ++c, p += 3) {
-                local[0] += p[0];
-                local[1] += p[1];
-                local[2] += p[2];
-            }
-        }
-        std::lock_guard<std::mutex> guard(lock);
-        for (int i = 0; i < 3; ++i)
-            sums[i] += local[i];
-    });
+        return cv::sum(hsv);
+    }, [](cv::Scalar& total, const cv::Scalar& part) { total += part; }, bandsFor(bgr.rows));
     const double n = double(bgr.total());
     return cv::Scalar(sums[0] / n, sums[1] / n, sums[2] / n);
 }
@@ -87,16 +72,33 @@ int meanGrey(const cv::Mat& grey)
     return grey.total() ? int(sum / int64_t(grey.total())) : 0;
 }
 
-struct MinMax {
-    int lo = 255;
-    int hi = -1;
-    void add(int l, int h)
+// Smallest and largest sum of a pair of bytes seen.
+struct PairSums {
+    double lo = 511;
+    double hi = -1;
+    void add(const cv::Mat& sums)
     {
+        if (sums.empty())
+            return;
+        double l = 0, h = 0;
+        cv::minMaxLoc(sums, &l, &h);
         lo = std::min(lo, l);
         hi = std::max(hi, h);
     }
-    // Largest distance of a value in [lo, hi] from m; 0 when nothing was seen.
-    int spread(int m) const { return hi < 0 ? 0 : std::max(std::abs(m - lo), std::abs(m - hi)); }
+    void merge(const PairSums& o)
+    {
+        lo = std::min(lo, o.lo);
+        hi = std::max(hi, o.hi);
+    }
+    // Largest distance of a pair's average (its sum halved, truncated) from
+    // m; halving keeps the order, so the extremes are those of the sums. 0
+    // when nothing was seen.
+    int spread(int m) const
+    {
+        if (hi < 0)
+            return 0;
+        return std::max(std::abs(m - (int(lo) >> 1)), std::abs(m - (int(hi) >> 1)));
+    }
 };
 
 } // namespace
@@ -106,9 +108,10 @@ namespace colorcheck {
 void histogram256(const cv::Mat& grey, int64_t counts[256])
 {
     CV_Assert(grey.type() == CV_8UC1);
-    std::fill(counts, counts + 256, 0);
-    std::mutex lock;
-    forRowBands(grey.rows, [&](int begin, int end) {
+    // Counted by hand: cv::calcHist counts into one table of floats (exact
+    // only up to 2^24 pixels a level) and measured 1.5 times as slow here.
+    using Counts = std::array<int64_t, 256>;
+    const Counts total = cvparallel::reduceRowBands(grey.rows, Counts{}, [&](int begin, int end) {
         // four tables so neighbouring equal bytes do not wait on one counter
         uint32_t local[4][256] = {};
         for (int r = begin; r < end; ++r) {
@@ -123,48 +126,47 @@ void histogram256(const cv::Mat& grey, int64_t counts[256])
             for (; c < grey.cols; ++c)
                 ++local[0][p[c]];
         }
-        std::lock_guard<std::mutex> guard(lock);
-        for (int i = 0; i < 256; ++i)
-            counts[i] += int64_t(local[0][i]) + local[1][i] + local[2][i] + local[3][i];
-    });
+        Counts part;
+        for (size_t i = 0; i < 256; ++i)
+            part[i] = int64_t(local[0][i]) + local[1][i] + local[2][i] + local[3][i];
+        return part;
+    }, [](Counts& sum, const Counts& part) {
+        for (size_t i = 0; i < 256; ++i)
+            sum[i] += part[i];
+    }, bandsFor(grey.rows));
+    std::copy(total.begin(), total.end(), counts);
 }
 
 PairValues pairValues(const cv::Mat& grey, int meanGray)
 {
     CV_Assert(grey.type() == CV_8UC1);
     const int cols = grey.cols;
-    MinMax vertical, horizontal;
-    std::mutex lock;
-    // vertical: rows 2k and 2k + 1
-    forRowBands(grey.rows / 2, [&](int begin, int end) {
-        int lo = 255, hi = -1;
-        for (int k = begin; k < end; ++k) {
-            const uchar* a = grey.ptr<uchar>(2 * k);
-            const uchar* b = grey.ptr<uchar>(2 * k + 1);
-            for (int c = 0; c < cols; ++c) {
-                const int v = (a[c] + b[c]) >> 1;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-        }
-        std::lock_guard<std::mutex> guard(lock);
-        vertical.add(lo, hi);
-    });
-    // horizontal: columns 2k and 2k + 1 of every row
+    const auto merge = [](PairSums& total, const PairSums& part) { total.merge(part); };
+    // vertical: rows 2k and 2k + 1, as views over every second row
+    const PairSums vertical = cvparallel::reduceRowBands(grey.rows / 2, PairSums(), [&](int begin, int end) {
+        const size_t step = grey.step * 2;
+        const cv::Mat even(end - begin, cols, CV_8UC1, const_cast<uchar*>(grey.ptr(2 * begin)), step);
+        const cv::Mat odd(end - begin, cols, CV_8UC1, const_cast<uchar*>(grey.ptr(2 * begin + 1)), step);
+        cv::Mat sums;
+        cv::add(even, odd, sums, cv::noArray(), CV_16U);
+        PairSums part;
+        part.add(sums);
+        return part;
+    }, merge, bandsFor(grey.rows / 2));
+    // horizontal: columns 2k and 2k + 1 of every row, as the two channels of a
+    // two-channel view
     const int pairs = cols / 2;
-    forRowBands(grey.rows, [&](int begin, int end) {
-        int lo = 255, hi = -1;
-        for (int r = begin; r < end; ++r) {
-            const uchar* p = grey.ptr<uchar>(r);
-            for (int k = 0; k < pairs; ++k) {
-                const int v = (p[2 * k] + p[2 * k + 1]) >> 1;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-        }
-        std::lock_guard<std::mutex> guard(lock);
-        horizontal.add(lo, hi);
-    });
+    const PairSums horizontal = cvparallel::reduceRowBands(grey.rows, PairSums(), [&](int begin, int end) {
+        PairSums part;
+        if (pairs == 0)
+            return part;
+        const cv::Mat twins(end - begin, pairs, CV_8UC2, const_cast<uchar*>(grey.ptr(begin)), grey.step);
+        cv::Mat halves[2], sums;
+        cv::split(twins, halves);
+        cv::add(halves[0], halves[1], sums, cv::noArray(), CV_16U);
+        part.add(sums);
+        return part;
+    }, merge, bandsFor(grey.rows));
     PairValues out;
     out.vValue = vertical.spread(meanGray);
     out.hValue = horizontal.spread(meanGray);
@@ -174,32 +176,18 @@ PairValues pairValues(const cv::Mat& grey, int meanGray)
 int laplacianMax(const cv::Mat& grey)
 {
     CV_Assert(grey.type() == CV_8UC1);
-    const int rows = grey.rows, cols = grey.cols;
-    if (rows == 0 || cols == 0)
+    if (grey.empty())
         return 0;
-    // reflect-101: the neighbour outside is the one on the opposite side
-    auto reflect = [](int i, int n) { return i < 0 ? std::min(1, n - 1) : (i >= n ? std::max(n - 2, 0) : i); };
-    int best = 0;
-    std::mutex lock;
-    forRowBands(rows, [&](int begin, int end) {
-        int hi = 0;
-        for (int r = begin; r < end; ++r) {
-            const uchar* up = grey.ptr<uchar>(reflect(r - 1, rows));
-            const uchar* mid = grey.ptr<uchar>(r);
-            const uchar* down = grey.ptr<uchar>(reflect(r + 1, rows));
-            auto at = [&](int c) {
-                return up[c] + down[c] + mid[reflect(c - 1, cols)] + mid[reflect(c + 1, cols)] - 4 * mid[c];
-            };
-            hi = std::max(hi, at(0));
-            for (int c = 1; c < cols - 1; ++c)
-                hi = std::max(hi, up[c] + down[c] + mid[c - 1] + mid[c + 1] - 4 * mid[c]);
-            if (cols > 1)
-                hi = std::max(hi, at(cols - 1));
-        }
-        std::lock_guard<std::mutex> guard(lock);
-        best = std::max(best, hi);
-    });
-    return std::min(best, 255);
+    // Each band is a view into the picture: its rows see their real
+    // neighbours, and the picture's own edges reflect-101.
+    const double best = cvparallel::reduceRowBands(grey.rows, 0.0, [&](int begin, int end) {
+        cv::Mat lap;
+        cv::Laplacian(grey.rowRange(begin, end), lap, CV_16S, 1, 1, 0, cv::BORDER_REFLECT_101);
+        double hi = 0;
+        cv::minMaxLoc(lap, nullptr, &hi);
+        return hi;
+    }, [](double& total, double part) { total = std::max(total, part); }, bandsFor(grey.rows));
+    return std::min(std::max(int(best), 0), 255);
 }
 
 Weights thresholdWeights(const cv::Mat& grey)
@@ -275,7 +263,7 @@ int checkColorScan(const char* path)
     cv::imwrite("ada.jpg", ada);
     ada.release();
 
-    cvparallel::gaussianBlur(grey, grey, cv::Size(3, 3), 0, 0, cv::BORDER_DEFAULT);
+    cv::GaussianBlur(grey, grey, cv::Size(3, 3), 0, 0, cv::BORDER_DEFAULT);
     const int lapMax = colorcheck::laplacianMax(grey);
     const colorcheck::Weights w = colorcheck::thresholdWeights(grey);
 

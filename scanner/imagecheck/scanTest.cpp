@@ -53,16 +53,12 @@ std::string colorName(const cv::Scalar& hsv)
     return name;
 }
 
-// Mean of a 1-channel 8-bit picture, truncated; summed in integers so an even
-// picture gives its own grey level exactly.
+// Mean of a 1-channel 8-bit picture, truncated; the sum of its bytes is a
+// whole number well inside a double's exact range, so an even picture gives
+// its own grey level exactly.
 int grayMean(const cv::Mat& gray)
 {
-    int64_t sum = 0;
-    for (int r = 0; r < gray.rows; ++r) {
-        const uchar* p = gray.ptr<uchar>(r);
-        for (int c = 0; c < gray.cols; ++c)
-            sum += p[c];
-    }
+    const int64_t sum = static_cast<int64_t>(cv::sum(gray)[0]);
     const int64_t count = static_cast<int64_t>(gray.rows) * gray.cols;
     return count > 0 ? static_cast<int>(sum / count) : 0;
 }

@@ -16,6 +16,7 @@
 
 #include "common/jivScannerParam.h"
 #include "mainwindow/deviceStateTexts.h"
+#include "draw/matImage.h"
 #include "draw/picThread.h"
 #include "preview/previewStore.h"
 #include "settings/setting.h"
@@ -84,8 +85,8 @@ public:
     // window cannot be set up.
     bool init(QString deviceInfo);
 
-    // Copy of a one- or three-channel matrix as Grayscale8 or RGB888; else null.
-    static QImage matToQImage(const cv::Mat& mat) { return previewRules::matToQImage(mat); }
+    // Copy of a one- or three-channel RGB matrix as Grayscale8 or RGB888; else null.
+    static QImage matToQImage(const cv::Mat& mat) { return matimage::copy(mat, matimage::Order::Rgb); }
     // Matrix header over the image's own pixels (no copy).
     static cv::Mat QImage2cvMat(const QImage& image) { return previewRules::QImage2cvMat(image); }
 

@@ -15,6 +15,7 @@
 #include "common/scanlog.h"
 #include "common/urlOpener.h"
 #include "common/waitOnWorker.h"
+#include "draw/matImage.h"
 #include "preview/jivPixItem.h"
 #include "picConvert/tiffCovert.h"
 #include "ui_mainwindow.h"
@@ -36,16 +37,6 @@ namespace {
 const QSize kIconSize(55, 70);
 const QSize kCellSize(70, 90);
 const char* const kPdfIcon = ":/new/prefix/images/pdfView.jpg";
-
-// A view of the matrix's pixels, no copy: several channels as RGB888, one as
-// Grayscale8.
-QImage viewOfMat(const cv::Mat& mat)
-{
-    if (mat.empty() || mat.depth() != CV_8U)
-        return QImage();
-    return QImage(mat.data, mat.cols, mat.rows, int(mat.step),
-                  mat.channels() > 1 ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
-}
 
 std::string nativePath(const QString& path)
 {
@@ -136,8 +127,8 @@ LocalPicture readLocalPicture(const QString& path, bool loadImage)
         return result;
     result.partial = !previewRules::pictureFileComplete(path);
     const QString suffix = QFileInfo(path).suffix();
-    if ((previewRules::isPictureSuffix(suffix) || previewRules::isTiffSuffix(suffix)) && result.mat.channels() == 3)
-        cv::cvtColor(result.mat, result.mat, cv::COLOR_BGR2RGB);
+    if (previewRules::isPictureSuffix(suffix) || previewRules::isTiffSuffix(suffix))
+        matimage::toRgbOrder(result.mat, result.mat);
     if (loadImage) {
         result.imageTried = true;
         result.image.load(path);
@@ -174,11 +165,11 @@ ShownPicture readShownPicture(const QString& path, int page, const cv::Mat& mat,
         result.turnedToRgb = true;
         result.mat = cvGuarded("turn to rgb", cv::Mat(), [&] {
             cv::Mat rgb;
-            cv::cvtColor(mat, rgb, cv::COLOR_BGR2RGB);
+            matimage::toRgbOrder(mat, rgb);
             return rgb;
         });
     }
-    result.image = previewRules::matToQImage(result.mat);
+    result.image = matimage::copy(result.mat, matimage::Order::Rgb);
     return result;
 }
 
@@ -288,7 +279,7 @@ void MainWindow::showListItem(cv::Mat mat, QString imageName, QString codeName, 
             KLOG_INFO("local pic qImageSrc is null");
         source = qImageSrc;
     } else {
-        source = viewOfMat(mat);
+        source = matimage::view(mat, matimage::Order::Rgb);
         if (source.isNull())
             KLOG_INFO("images is null");
     }
@@ -373,12 +364,7 @@ void MainWindow::readPicFinishedLambda(const QFuture<bool>& future)
 void MainWindow::updateListItem(cv::Mat mat, QString strName, int imageItem)
 {
     KLOG_INFO("updateListItem  strName is {} imageItem is {}", strName, imageItem);
-    cv::Mat rgb;
-    if (mat.channels() == 3)
-        cv::cvtColor(mat, rgb, cv::COLOR_BGR2RGB);
-    else
-        rgb = mat.clone();
-    appendThumbnail(viewOfMat(rgb), strName);
+    appendThumbnail(matimage::copy(mat, matimage::Order::Bgr), strName);
 }
 
 int MainWindow::appendThumbnail(const QImage& source, const QString& text)

@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QTimer>
 #include <vector>
 
@@ -38,13 +37,8 @@ bool writeCroppedPicture(const QString& source, const QRect& rect, const QString
     const QImage picture(source);
     if (picture.isNull())
         return false;
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     // Areas outside the picture come out filled with zeros.
-    if (!picture.copy(rect).save(&file, "jpg", 100))
-        return false;
-    return commitWhole(file);
+    return savePictureFile(picture.copy(rect), target, "jpg", 100);
 }
 
 } // namespace

@@ -23,7 +23,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
@@ -34,20 +33,17 @@ namespace {
 const QString kConvert = QStringLiteral("convert");
 const QString kMogrify = QStringLiteral("mogrify");
 
-// Runs an ImageMagick tool with the program's resource policy, within the
-// conversion bound for pages pages; logs its output as the tool's answer.
-platform::ProcessResult runMagick(const QString& tool, const QStringList& arguments, const QString& tmp, int pages)
+// Runs an ImageMagick program with the program's resource policy, its scratch
+// files in tmp; true for a clean run.
+bool runMagickIn(const QString& tmp, const QString& program, const QStringList& arguments, int pages)
 {
     QString error;
     const QProcessEnvironment env = convertTools::magickEnvironment(tmp, tmp, &error);
     if (env.isEmpty()) {
         KLOG_WARN("magick settings not written: {}", error);
-        return platform::ProcessResult();
+        return false;
     }
-    const platform::ProcessResult result =
-        platform::processRunner::run(tool, arguments, convertTools::magickBound(pages), env);
-    KLOG_WARN("magick.exe do ret {}", QString::fromLocal8Bit(result.output).toUpper());
-    return result;
+    return convertTools::runMagick(program, arguments, pages, env);
 }
 
 } // namespace
@@ -203,8 +199,7 @@ bool MainWindow::idScanjpgCovert()
             painter.drawImage(0, 0, firstTop);
             painter.drawImage(0, secondImage.height() / 2, secondTop);
         }
-        QSaveFile file(joined);
-        saved = file.open(QIODevice::WriteOnly) && canvas.save(&file, "JPEG", 50) && commitWhole(file);
+        saved = savePictureFile(canvas, joined, "JPEG", 50);
     }
     KLOG_INFO("id scan get new file {}", saved);
     KLOG_INFO("id scan file full path is {}", joined);
@@ -272,9 +267,7 @@ bool MainWindow::resizePic(const QString& srcPicPath, QString& dstPicPath, QStri
                                 QStringLiteral("-quality"), QStringLiteral("50%"),
                                 convertTools::escapePercent(output)};
     KLOG_WARN("dstPicPath str is {}", output);
-    KLOG_WARN("magick cmd str is {}", program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
-    const platform::ProcessResult result = runMagick(kConvert, arguments, tmp, 1);
-    if (!result.ok() || !convertTools::filesReady({output})) {
+    if (!runMagickIn(tmp, program, arguments, 1) || !convertTools::filesReady({output})) {
         KLOG_WARN("resize fail in create {}", output);
         return false;
     }
@@ -349,10 +342,9 @@ bool MainWindow::bThreadDoCovertPic()
         return false;
     }
     KLOG_WARN("dstPicPath str is {}", destination);
-    KLOG_WARN("cmd str is {}", program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
-    const platform::ProcessResult result = runMagick(tool, arguments, tmp, m_vecFilePath.size());
+    const bool clean = runMagickIn(tmp, program, arguments, m_vecFilePath.size());
     // The pages go only when a non-empty PDF came out of a clean run.
-    if (format == QLatin1String("pdf") && result.ok() && convertTools::filesReady({destination}))
+    if (format == QLatin1String("pdf") && clean && convertTools::filesReady({destination}))
         kyvCommon::clearVecFiles(m_vecFilePath);
     return true;
 }

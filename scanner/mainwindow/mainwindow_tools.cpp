@@ -26,13 +26,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 #include <QVector>
 #include <QtConcurrent>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 int MainWindow::s_flipAngle = 0;
 
@@ -46,28 +44,6 @@ struct TurnedFile {
     QImage image;
     cv::Mat mat;
 };
-
-// The image format of a file name's suffix ("jpg", "png", ...).
-QByteArray formatOf(const QString& path)
-{
-    return QFileInfo(path).suffix().toLower().toLatin1();
-}
-
-// Writes the image through a temporary file in the target's folder, renamed
-// over the target only when every byte was written.
-bool saveImageFile(const QImage& image, const QString& path, int quality)
-{
-    if (image.isNull())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!image.save(&file, formatOf(path).constData(), quality)) {
-        file.cancelWriting();
-        return false;
-    }
-    return commitWhole(file);
-}
 
 TurnedFile turnPictureFile(const QString& path, bool left, const cv::Mat& mat)
 {
@@ -87,7 +63,7 @@ TurnedFile turnPictureFile(const QString& path, bool left, const cv::Mat& mat)
         result.status = TurnedFile::TurnFailed;
         return result;
     }
-    if (!saveImageFile(result.image, path, -1)) {
+    if (!savePictureFile(result.image, path)) {
         result.status = TurnedFile::SaveFailed;
         return result;
     }
@@ -108,29 +84,13 @@ struct SaveJob {
     QImage image;
 };
 
-QImage imageOfMat(const cv::Mat& mat)
-{
-    if (mat.empty() || mat.depth() != CV_8U)
-        return QImage();
-    try {
-        if (mat.channels() > 1) {
-            cv::Mat rgb;
-            cv::cvtColor(mat, rgb, cv::COLOR_BGR2RGB);
-            return QImage(rgb.data, rgb.cols, rgb.rows, int(rgb.step), QImage::Format_RGB888).copy();
-        }
-        return QImage(mat.data, mat.cols, mat.rows, int(mat.step), QImage::Format_Grayscale8).copy();
-    } catch (const cv::Exception&) {
-        return QImage();
-    }
-}
-
 // Writes every job at quality 100; the paths that could not be written.
 QStringList writePictures(const QVector<SaveJob>& jobs)
 {
     QStringList failed;
     for (const SaveJob& job : jobs) {
-        const QImage image = job.image.isNull() ? imageOfMat(job.mat) : job.image;
-        if (!saveImageFile(image, job.path, 100)) {
+        const QImage image = job.image.isNull() ? matimage::copy(job.mat, matimage::Order::Bgr) : job.image;
+        if (!savePictureFile(image, job.path, nullptr, 100)) {
             KLOG_WARN("save fail {}", job.path);
             failed << job.path;
         }

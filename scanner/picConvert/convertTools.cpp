@@ -139,6 +139,54 @@ QProcessEnvironment magickEnvironment(const QString& tmpFolder, const QString& s
     return env;
 }
 
+bool runMagick(const QString& tool, const QStringList& arguments, int pages, const QProcessEnvironment& env,
+               const std::atomic<bool>* cancel, const char* what, outputTexts::Why* failure)
+{
+    KLOG_WARN("magick cmd str is {}", commandLine(tool, arguments));
+    const platform::ProcessResult r = platform::processRunner::run(tool, arguments, magickBound(pages), env, cancel);
+    KLOG_WARN("{} ret {}", what, QString::fromLocal8Bit(r.output).toUpper());
+    if (r.ok())
+        return true;
+    KLOG_WARN("{} failed: {}", what, outcomeText(r));
+    if (failure)
+        *failure = programFailure(tool, r);
+    return false;
+}
+
+QString commandLine(const QString& program, const QStringList& arguments)
+{
+    return program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+}
+
+QString outcomeText(const platform::ProcessResult& r)
+{
+    if (!r.started)
+        return QStringLiteral("not started");
+    if (r.timedOut)
+        return QStringLiteral("killed after its time bound");
+    if (r.cancelled)
+        return QStringLiteral("ended by a cancel");
+    if (r.crashed)
+        return QStringLiteral("crashed");
+    return QStringLiteral("exit code %1").arg(r.exitCode);
+}
+
+outputTexts::Why programFailure(const QString& program, const platform::ProcessResult& r)
+{
+    using outputTexts::Reason;
+    using outputTexts::Why;
+    const QString name = QFileInfo(program).fileName();
+    if (!r.started)
+        return Why(Reason::ProgramNotStarted, name);
+    if (r.timedOut)
+        return Why(Reason::ProgramTimedOut, name);
+    if (r.cancelled)
+        return Why(Reason::ProgramCancelled, name);
+    if (r.crashed)
+        return Why(Reason::ProgramCrashed, name);
+    return Why(Reason::ProgramExitCode, name, r.exitCode);
+}
+
 QString escapePercent(const QString& text)
 {
     QString escaped = text;

@@ -2,10 +2,15 @@
 // Helpers of the conversions through external programs: the private
 // temporary folder, time bounds, output checks and file placement.
 
+#include "common/outputTexts.h"
+#include "platform/processRunner.h"
+
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVector>
+#include <atomic>
 
 namespace convertTools {
 
@@ -37,6 +42,21 @@ QString findProgram(const QString& name);
 // policy file in a private folder beside tmpFolder) and its scratch files in
 // scratchFolder. Empty (error set) when the policy cannot be written.
 QProcessEnvironment magickEnvironment(const QString& tmpFolder, const QString& scratchFolder, QString* error);
+
+// Runs the ImageMagick tool (a name or the path findProgram gives) with env,
+// within magickBound(pages), ended once *cancel is raised. Logs the command
+// line, the tool's output under what and how a failed run ended; true for a
+// clean run, otherwise *failure (when given) says why.
+bool runMagick(const QString& tool, const QStringList& arguments, int pages, const QProcessEnvironment& env,
+               const std::atomic<bool>* cancel = nullptr, const char* what = "magick.exe do",
+               outputTexts::Why* failure = nullptr);
+
+// The program and its arguments as one line for the log.
+QString commandLine(const QString& program, const QStringList& arguments);
+// How a run ended, in words for the log.
+QString outcomeText(const platform::ProcessResult& r);
+// Why the program did not succeed, as r tells it.
+outputTexts::Why programFailure(const QString& program, const platform::ProcessResult& r);
 
 // "%" doubled, for names that ImageMagick or Ghostscript read as a format.
 QString escapePercent(const QString& text);

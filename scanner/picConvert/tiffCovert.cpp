@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -32,20 +31,6 @@ QString outputBase(const QString& path)
 {
     const QFileInfo info(path);
     return info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
-}
-
-bool saveImage(const QImage& image, const QString& path, const char* format, int quality)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
-    writer.setQuality(quality);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return commitWhole(file);
 }
 
 bool fileReady(const QString& path)
@@ -137,7 +122,7 @@ bool tiffCovert::covertTiffToJpg(QVector<QString> srcPaths, QVector<QString>& jp
         QImage page = reader.read();
         reader.jumpToImage(k);
         const QString jpgPath = QStringLiteral("%1_%2.jpg").arg(base).arg(k);
-        if (page.isNull() || !saveImage(page, jpgPath, "jpg", 100)) {
+        if (page.isNull() || !savePictureFile(page, jpgPath, "jpg", 100)) {
             KLOG_WARN("tif page {} not converted to {}", k, jpgPath);
             allSaved = false;
         }

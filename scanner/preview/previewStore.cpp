@@ -1,6 +1,8 @@
 #include "preview/previewStore.h"
 
 #include "common/scanlog.h"
+#include "draw/cvParallel.h"
+#include "draw/matImage.h"
 #include "platform/largePages.h"
 
 #include <QColor>
@@ -111,8 +113,7 @@ cv::Mat reduceForPreview(cv::Mat page, int scale)
     cv::Mat reduced = page;
     if (scale > 1 && !page.empty() && page.cols >= scale && page.rows >= scale)
         cv::resize(page, reduced, cv::Size(page.cols / scale, page.rows / scale), 0, 0, cv::INTER_LINEAR);
-    if (reduced.channels() == 3)
-        cv::cvtColor(reduced, reduced, cv::COLOR_BGR2RGB);
+    matimage::toRgbOrder(reduced, reduced);
     return reduced;
 }
 
@@ -321,7 +322,8 @@ bool turnInto(const cv::Mat& src, cv::Mat& dst, bool left)
     platform::preferLargePages(dst.data, dst.step * size_t(dst.rows));
     // one band fewer than threads: a core stays free for the GUI thread
     const int bands = std::max(1, cv::getNumThreads() - 1);
-    cv::parallel_for_(cv::Range(0, dst.rows), [&](const cv::Range& rows) {
+    cvparallel::forRowBands(dst.rows, [&](int begin, int end) {
+        const cv::Range rows(begin, end);
         switch (pixel) {
         case 1: turnRows<1>(src, dst, left, rows); break;
         case 3: turnRows<3>(src, dst, left, rows); break;
@@ -376,17 +378,6 @@ cv::Mat quarterTurn(const cv::Mat& mat, bool left)
     if (!turnInto(mat, turned, left))
         cv::rotate(mat, turned, left ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
     return turned;
-}
-
-QImage matToQImage(const cv::Mat& mat)
-{
-    if (mat.empty() || mat.depth() != CV_8U)
-        return QImage();
-    if (mat.channels() == 1)
-        return QImage(mat.data, mat.cols, mat.rows, int(mat.step), QImage::Format_Grayscale8).copy();
-    if (mat.channels() == 3)
-        return QImage(mat.data, mat.cols, mat.rows, int(mat.step), QImage::Format_RGB888).copy();
-    return QImage();
 }
 
 cv::Mat QImage2cvMat(const QImage& image)

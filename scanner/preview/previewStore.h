@@ -100,8 +100,6 @@ QString scalingText(const QString& caption, double scale);
 QImage quarterTurn(const QImage& image, bool left);
 cv::Mat quarterTurn(const cv::Mat& mat, bool left);
 
-// Copy of a one- or three-channel matrix as Grayscale8 or RGB888; else null.
-QImage matToQImage(const cv::Mat& mat);
 // Matrix header over the image's own pixels (no copy).
 cv::Mat QImage2cvMat(const QImage& image);
 

@@ -22,24 +22,6 @@ using platform::processRunner;
 
 namespace {
 
-QString commandText(const QString& program, const QStringList& args)
-{
-    return program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
-}
-
-QString outcomeText(const ProcessResult& r)
-{
-    if (!r.started)
-        return QStringLiteral("not started");
-    if (r.timedOut)
-        return QStringLiteral("killed after its time bound");
-    if (r.cancelled)
-        return QStringLiteral("ended by a cancel");
-    if (r.crashed)
-        return QStringLiteral("crashed");
-    return QStringLiteral("exit code %1").arg(r.exitCode);
-}
-
 // Copies of the pages in scan order under names that ImageMagick reads as
 // they are (no "%", "*", "[" of a user's prefix reaches it).
 bool copyPages(const QVector<QString>& files, const QString& folder, QStringList* copies)
@@ -66,34 +48,6 @@ QVector<QString> mogrifyOutputs(const QStringList& copies, const QString& folder
     for (const QString& copy : copies)
         outputs.append(QStringLiteral("%1/%2.%3").arg(folder, QFileInfo(copy).completeBaseName(), suffix));
     return outputs;
-}
-
-// Why the program tool did not succeed, as r tells it.
-Why programFailure(const QString& tool, const ProcessResult& r)
-{
-    const QString name = QFileInfo(tool).fileName();
-    if (!r.started)
-        return Why(Reason::ProgramNotStarted, name);
-    if (r.timedOut)
-        return Why(Reason::ProgramTimedOut, name);
-    if (r.cancelled)
-        return Why(Reason::ProgramCancelled, name);
-    if (r.crashed)
-        return Why(Reason::ProgramCrashed, name);
-    return Why(Reason::ProgramExitCode, name, r.exitCode);
-}
-
-bool runMagick(const QString& tool, const QStringList& args, int pages, const QProcessEnvironment& env,
-               const std::atomic<bool>* cancel, const char* what, Why* failure)
-{
-    KLOG_WARN("magick cmd str is {}", commandText(tool, args));
-    const ProcessResult r = processRunner::run(tool, args, convertTools::magickBound(pages), env, cancel);
-    KLOG_WARN("{} ret {}", what, QString::fromLocal8Bit(r.output).toUpper());
-    if (!r.ok()) {
-        KLOG_WARN("{} failed: {}", what, outcomeText(r));
-        *failure = programFailure(tool, r);
-    }
-    return r.ok();
 }
 
 } // namespace
@@ -182,7 +136,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         args << QStringLiteral("-format") << suffix;
         args += copies;
         const QVector<QString> big = mogrifyOutputs(copies, outDir, suffix);
-        if (!runMagick(mogrify, args, pages, env, &conversionCancel, "magick.exe do", &failure))
+        if (!convertTools::runMagick(mogrify, args, pages, env, &conversionCancel, "magick.exe do", &failure))
             return QVector<QString>();
         for (int i = 0; i < pages; ++i) {
             const QSize scanned = convertTools::pictureSize(copies.at(i));
@@ -234,7 +188,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         QStringList join = big.toList();
         join << QStringLiteral("-quality") << QStringLiteral("20") << QStringLiteral("-compress") << QStringLiteral("jpeg")
              << convertTools::escapePercent(fullTmp);
-        if (!runMagick(convert, join, pages, env, &conversionCancel, "magick.exe do", &failure))
+        if (!convertTools::runMagick(convert, join, pages, env, &conversionCancel, "magick.exe do", &failure))
             return keepScans(failure);
         if (!convertTools::tiffComplete(fullTmp, pages))
             return keepScans(Why(Reason::IncompleteTiff, QStringLiteral("convert")));
@@ -243,8 +197,8 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         QStringList reduce = copies;
         reduce << QStringLiteral("-resize") << QStringLiteral("40%") << QStringLiteral("-quality") << QStringLiteral("20")
                << QStringLiteral("-compress") << QStringLiteral("jpeg") << convertTools::escapePercent(smallTmp);
-        KLOG_INFO("resize tif cmd is {}", commandText(convert, reduce));
-        if (!runMagick(convert, reduce, pages, env, &conversionCancel, "magick.exe do tif reszie", &failure))
+        if (!convertTools::runMagick(convert, reduce, pages, env, &conversionCancel, "magick.exe do tif reszie",
+                                      &failure))
             return keepScans(failure);
         if (!convertTools::tiffComplete(smallTmp, pages))
             return keepScans(Why(Reason::IncompleteTiff, QStringLiteral("convert")));
@@ -333,7 +287,7 @@ QVector<QString> protocolClient::convertPdfToJpg(QString pdfPath, QString resolu
                               QStringLiteral("-sDEVICE=jpeg"),
                               QStringLiteral("-sOutputFile=%1_%d.jpg").arg(convertTools::escapePercent(stem)),
                               absPdf};
-    KLOG_INFO("{}", commandText(processRunner::programPath(QStringLiteral("gs")), args));
+    KLOG_INFO("{}", convertTools::commandLine(processRunner::programPath(QStringLiteral("gs")), args));
     const ProcessResult r = processRunner::run(QStringLiteral("gs"), args, convertTools::bounds().toolMs,
                                                QProcessEnvironment::systemEnvironment(), &conversionCancel);
     const QStringList lines = QString::fromLocal8Bit(r.output).split(QLatin1Char('\n'));
@@ -344,7 +298,7 @@ QVector<QString> protocolClient::convertPdfToJpg(QString pdfPath, QString resolu
     for (int n = 1; n <= count; ++n)
         pages.append(QStringLiteral("%1_%2.jpg").arg(stem).arg(n));
     if (!r.ok() || count <= 0 || !convertTools::filesReady(pages)) {
-        KLOG_WARN("pdf to jpg failed ({}, {} pages), pdf kept {}", outcomeText(r), count, absPdf);
+        KLOG_WARN("pdf to jpg failed ({}, {} pages), pdf kept {}", convertTools::outcomeText(r), count, absPdf);
         return QVector<QString>();
     }
     QFile::remove(absPdf);
@@ -358,7 +312,7 @@ int protocolClient::getPdfPages(QString pdfPath)
                                                convertTools::bounds().toolMs,
                                                QProcessEnvironment::systemEnvironment(), &conversionCancel);
     if (!r.ok()) {
-        KLOG_WARN("pdfinfo failed: {}", outcomeText(r));
+        KLOG_WARN("pdfinfo failed: {}", convertTools::outcomeText(r));
         return 0;
     }
     int count = 0;

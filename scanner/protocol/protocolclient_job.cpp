@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QThread>
 #include <mutex>
@@ -169,10 +168,8 @@ public:
             const QString target = convertTools::freeFilePath(info.absolutePath(), info.completeBaseName(), f);
             QImage page;
             bool saved = page.load(scan);
-            if (saved) {
-                QSaveFile file(target);
-                saved = file.open(QIODevice::WriteOnly) && page.save(&file, f.toLatin1().constData()) && commitWhole(file);
-            }
+            if (saved)
+                saved = savePictureFile(page, target, f.toLatin1().constData());
             page = QImage();
             if (!saved) {
                 KLOG_WARN("page {} not converted to {}, kept", scan, f);

@@ -21,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -348,9 +347,7 @@ void setting::saveROIImage()
     const QImage cut = m_imagePre.copy(settingPreviewRules::toPicture(m_roiRect, m_scaleRateX, m_scaleRateY));
     if (cut.isNull())
         return;
-    QSaveFile file(name);
-    if (file.open(QIODevice::WriteOnly) && cut.save(&file, "jpg", 100))
-        commitWhole(file);
+    savePictureFile(cut, name, "jpg", 100);
 }
 
 // --- Crop-area editor (no event is routed to it) -------------------------------------

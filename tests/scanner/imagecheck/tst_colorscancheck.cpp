@@ -233,6 +233,9 @@ private slots:
             ramp.at<uchar>(0, i) = uchar(i);
         // above t: 255 - t of 256 pixels
         QTest::newRow("every level once") << ramp << 231 << 24;
+        // more pixels of one level than a float counts exactly (2^24 + 1)
+        QTest::newRow("one row of 2^24 + 1 equal pixels") << cv::Mat(1, (1 << 24) + 1, CV_8UC1, cv::Scalar(77)) << 0
+                                                          << 0;
     }
     void thresholdWeights()
     {

@@ -1,6 +1,7 @@
 // Preview image store and the preview's rules, without any widget.
 
 #include "../protocol/pctestsupport.h"
+#include "draw/matImage.h"
 #include "preview/previewStore.h"
 
 #include <QColor>
@@ -419,7 +420,7 @@ void tst_previewstore::qimageToMat()
 void tst_previewstore::matToQImage()
 {
     cv::Mat rgb(3, 5, CV_8UC3, cv::Scalar(10, 20, 30));
-    QImage image = previewRules::matToQImage(rgb);
+    QImage image = matimage::copy(rgb, matimage::Order::Rgb);
     QCOMPARE(image.format(), QImage::Format_RGB888);
     QCOMPARE(image.size(), QSize(5, 3));
     QCOMPARE(image.pixelColor(4, 2), QColor(10, 20, 30));
@@ -429,14 +430,14 @@ void tst_previewstore::matToQImage()
     // a part of a larger matrix: rows are read with the matrix's own step
     cv::Mat grey(6, 8, CV_8UC1, cv::Scalar(0));
     grey(cv::Rect(2, 1, 3, 4)).setTo(cv::Scalar(200));
-    image = previewRules::matToQImage(grey(cv::Rect(2, 1, 3, 4)));
+    image = matimage::copy(grey(cv::Rect(2, 1, 3, 4)), matimage::Order::Rgb);
     QCOMPARE(image.format(), QImage::Format_Grayscale8);
     QCOMPARE(image.size(), QSize(3, 4));
     for (int y = 0; y < 4; ++y)
         QCOMPARE(image.pixelColor(2, y).red(), 200);
 
-    QVERIFY(previewRules::matToQImage(cv::Mat(2, 2, CV_8UC4)).isNull());
-    QVERIFY(previewRules::matToQImage(cv::Mat()).isNull());
+    QVERIFY(matimage::copy(cv::Mat(2, 2, CV_8UC4), matimage::Order::Rgb).isNull());
+    QVERIFY(matimage::copy(cv::Mat(), matimage::Order::Rgb).isNull());
 }
 
 // A quarter turn equals OpenCV's rotation, over whole and partial tiles.

@@ -1,0 +1,62 @@
+#include "draw/matImage.h"
+
+#include "common/cvGuard.h"
+
+#include <opencv2/imgproc.hpp>
+
+namespace matimage {
+
+namespace {
+
+// The layouts the conversions take.
+bool convertible(const cv::Mat& mat, Order order)
+{
+    if (mat.empty() || mat.depth() != CV_8U)
+        return false;
+    const int cn = mat.channels();
+    return cn == 1 || cn == 3 || (cn == 4 && order == Order::Bgr);
+}
+
+} // namespace
+
+QImage view(const cv::Mat& mat, Order order)
+{
+    if (!convertible(mat, order))
+        return QImage();
+    QImage::Format format = QImage::Format_Grayscale8;
+    if (mat.channels() == 3)
+        format = order == Order::Rgb ? QImage::Format_RGB888 : QImage::Format_BGR888;
+    else if (mat.channels() == 4)
+        format = QImage::Format_ARGB32; // the bytes B, G, R, A of a little-endian word
+    return QImage(mat.data, mat.cols, mat.rows, int(mat.step), format);
+}
+
+QImage copy(const cv::Mat& mat, Order order)
+{
+    if (!convertible(mat, order))
+        return QImage();
+    const int cn = mat.channels();
+    QImage out(mat.cols, mat.rows, cn == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (out.isNull())
+        return out;
+    // written straight into the image's own pixels
+    cv::Mat target(out.height(), out.width(), cn == 1 ? CV_8UC1 : CV_8UC3, out.bits(), size_t(out.bytesPerLine()));
+    const bool done = cvGuarded("picture of a matrix", false, [&] {
+        if (cn == 1 || (cn == 3 && order == Order::Rgb))
+            mat.copyTo(target);
+        else
+            cv::cvtColor(mat, target, cn == 3 ? cv::COLOR_BGR2RGB : cv::COLOR_BGRA2RGB);
+        return target.data == out.bits();
+    });
+    return done ? out : QImage();
+}
+
+void toRgbOrder(const cv::Mat& src, cv::Mat& dst)
+{
+    if (src.channels() == 3)
+        cv::cvtColor(src, dst, cv::COLOR_BGR2RGB);
+    else
+        dst = src;
+}
+
+} // namespace matimage
