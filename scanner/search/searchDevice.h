@@ -81,6 +81,8 @@ private:
     void sendQueries();
     // Reads and handles the next pending reply; false when none was read.
     bool readReply();
+    // After the reply wait: reads every reply, then the search decides.
+    void readReplies();
     // One datagram as read from the socket (port 0 included).
     void handleReply(const QByteArray& datagram, const QHostAddress& sender, quint16 port);
 

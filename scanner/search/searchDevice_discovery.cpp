@@ -17,6 +17,11 @@ void searchDevice::sendQueries()
     discovery::sendQueriesLogged(udpSocket, listQueryRequest);
 }
 
+namespace {
+// The wait after the first reply, so later replies are read in the same pass.
+constexpr int kReplyReadDelayMs = 1000;
+} // namespace
+
 void searchDevice::getScannerData()
 {
     if (decisionStarted) {
@@ -26,22 +31,32 @@ void searchDevice::getScannerData()
     if (readingReplies)
         return;
     readingReplies = true;
+    // The first reply starts a short wait, so that the replies of every
+    // device are read in one pass; the GUI thread keeps handling events.
     KLOG_INFO("sleep get data:");
-    eventLoopSleep(1000);
+    if (udpSocket)
+        disconnect(udpSocket, &QUdpSocket::readyRead, this, &searchDevice::getScannerData);
+    QTimer::singleShot(kReplyReadDelayMs, this, &searchDevice::readReplies);
+}
+
+void searchDevice::readReplies()
+{
+    readingReplies = false;
+    if (searchState != 0) {
+        KLOG_INFO("search ended ({}) while the replies waited, not read", searchState);
+        return;
+    }
     while (readReply()) {
     }
-    readingReplies = false;
-
     if (findTimer)
         findTimer->stop();
-    disconnect(udpSocket, &QUdpSocket::readyRead, this, &searchDevice::getScannerData);
     TimerTimeOut();
 }
 
 bool searchDevice::readReply()
 {
     discoveryReplies::Datagram datagram;
-    if (!discoveryReplies::readNext(udpSocket, &datagram))
+    if (!udpSocket || !discoveryReplies::readNext(udpSocket, &datagram))
         return false;
     handleReply(datagram.data, datagram.sender, datagram.port);
     return true;

@@ -61,6 +61,7 @@ private slots:
     void timeOutDuringReplyReading();
     void singleDeviceTaken();
     void rememberedCheckLeavesTheEventLoopFree();
+    void replyWaitLeavesTheEventLoopFree();
     void chooser_data();
     void chooser();
     void manualAddQuestion_data();
@@ -292,6 +293,37 @@ void tst_searchdevice::rememberedCheckLeavesTheEventLoopFree()
     QCOMPARE(log.count("only find one device and net device is 0"), 1);
     QCOMPARE(readFile(m_bin->filePath("calls")).count("127.0.0.66"), 1);
     QCOMPARE(chooserCount(), 0);
+}
+
+// The wait after the first reply is no loop inside the slot: the slot
+// returns at once, a timer of the GUI thread ticks during the wait, and the
+// decision follows the reading as before.
+void tst_searchdevice::replyWaitLeavesTheEventLoopFree()
+{
+    QVERIFY(m_inst->ship(iniWithMode("AUTOFIND")));
+    pctest::LogCapture log;
+    searchDevice search;
+    QVERIFY(search.initDevices());
+    search.getShowDeivecs({devA});
+    int ticks = 0;
+    int ticksWhileReading = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &search, [&] {
+        ++ticks;
+        if (search.readingReplies)
+            ++ticksWhileReading;
+    });
+    ticker.start(10);
+
+    search.getScannerData();
+    QCOMPARE(ticks, 0); // no event was handled inside the slot
+    QVERIFY(search.readingReplies);
+    QCOMPARE(log.count("time out not find net device then check last device"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(search.searchState != 0, 15000);
+    QVERIFY(ticksWhileReading >= 5);
+    QCOMPARE(search.searchState, 1);
+    QCOMPARE(search.strSelectDevice, devA);
+    QCOMPARE(log.count("time out not find net device then check last device"), 1);
 }
 
 void tst_searchdevice::chooser_data()
