@@ -58,14 +58,15 @@ QSize desktopSize()
 
 formPortChoose* formPortChoose::getInstance()
 {
-    static formPortChoose* instance = nullptr;
+    // Goes with the application's end; asked for after that, a new one is made.
+    static QPointer<formPortChoose> instance;
     if (!instance) {
         KLOG_WARN("new formPortChoose instace");
         instance = new formPortChoose(nullptr);
         if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, instance, &QObject::deleteLater);
+            QObject::connect(app, &QCoreApplication::aboutToQuit, instance.data(), &QObject::deleteLater);
     }
-    return instance;
+    return instance.data();
 }
 
 formPortChoose::formPortChoose(QWidget* parent)

@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QMutex>
 #include <QPalette>
 #include <QPixmap>
@@ -362,12 +363,13 @@ private:
     JivScannerParam* m_scanParamCh = nullptr;
     protocolClient* m_protocolClient = nullptr;
     QTimer* scanStepTimer = nullptr;
-    setting* m_settingUi = nullptr;
+    // Shared windows that go with the application's end, possibly before this one.
+    QPointer<setting> m_settingUi;
     QPalette m_paletteRed;
     QPalette m_paletteBlack;
     QTimer* tcpHeartInitTimer = nullptr;
     formShowPushScanRet* m_pushScanRetForm = nullptr;
-    formPortChoose* m_portChooser = nullptr;
+    QPointer<formPortChoose> m_portChooser;
 
     // Configuration (mainwindow_config.cpp).
     QString m_outPutPath;

@@ -45,16 +45,17 @@ framelessFrame::Options frameOptions()
 
 } // namespace
 
+// Goes with the application's end; asked for after that, a new one is made.
 setting* setting::getInstanceEx()
 {
-    static setting* instance = nullptr;
+    static QPointer<setting> instance;
     if (!instance) {
         KLOG_WARN("new setting instace");
         instance = new setting(nullptr);
         if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, instance, &QObject::deleteLater);
+            QObject::connect(app, &QCoreApplication::aboutToQuit, instance.data(), &QObject::deleteLater);
     }
-    return instance;
+    return instance.data();
 }
 
 // A window that outlived the application object would be destroyed without

@@ -52,7 +52,7 @@ struct MainWindowProbe {
     static bool deviceInitDone(MainWindow& w) { return w.m_deviceInitDone; }
     static QMutex& stateMutex(MainWindow& w) { return w.m_stateMutex; }
     static QWaiting*& waitingBox(MainWindow& w) { return w.m_waitingBox; }
-    static setting*& settingUi(MainWindow& w) { return w.m_settingUi; }
+    static QPointer<setting>& settingUi(MainWindow& w) { return w.m_settingUi; }
     static void registerUsbDevice(MainWindow& w) { w.registerUsbDevice(); }
     static void registerLinuxUsbDevice(MainWindow& w) { w.registerLinuxUsbDevice(); }
     static bool nativeEvent(MainWindow& w, const QByteArray& type, void* message)

@@ -596,6 +596,14 @@ void tst_settingwindow::singleInstance()
     QMetaObject::invokeMethod(qApp, "aboutToQuit");
     QTRY_VERIFY(gone.isNull());
     {
+        // A window asked for after that is a new, live one, never the one gone.
+        ProgramLog later;
+        QPointer<setting> next = setting::getInstanceEx();
+        QCOMPARE(later.count(QStringLiteral("new setting instace")), 1);
+        QVERIFY(next);
+        delete next.data();
+    }
+    {
         ProgramLog again;
         delete setting::getInstance();
         QCOMPARE(again.count(QStringLiteral("del setting..")), 1);
