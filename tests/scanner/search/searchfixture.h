@@ -5,7 +5,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "pctestsupport.h"
+#include "../protocol/pctestsupport.h"
 #include "testutil.h"
 
 #include <QCoreApplication>
