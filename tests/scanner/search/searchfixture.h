@@ -46,8 +46,9 @@ inline QByteArray iniWithMode(const QByteArray& deviceType, const QByteArray& mo
     return requiredKeys + "[Devices]\ndeviceType=" + deviceType + "\n" + more;
 }
 
-// The files the program ships, placed beside this test program (each search
-// test program has a folder of its own), and a temporary location (TMPDIR).
+// The files the program ships, placed beside this test program (each run is a
+// copy of the program alone in a folder of its own), and a temporary location
+// (TMPDIR).
 class Installation
 {
 public:
