@@ -72,7 +72,7 @@ public:
     // --- Rules, free of any widget --------------------------------------
     // Zone code of a point in window coordinates: column 1 (x <= 9),
     // 3 (x >= width - 9) or 2, plus row 10 (y <= 9), 30 (y >= height - 9) or
-    // 20. 22 is the inside.
+    // 20; 22 is the inside.
     static int edgeZone(const QPoint& pos, const QSize& size);
     static Qt::CursorShape cursorForZone(int zone);
     // The press geometry with the edges of the zone moved by delta; nothing

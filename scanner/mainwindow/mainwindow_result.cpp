@@ -45,7 +45,7 @@ bool writeCroppedPicture(const QString& source, const QRect& rect, const QString
 
 void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
 {
-    // 1. Status line.
+    // Status line.
     const QString status = m_ui->lineWorkStatus->text();
     KLOG_INFO("get out put after scan finish {}", status);
     emit sigSetUiIDScanEnabled(true);
@@ -56,7 +56,7 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
         m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strIdle);
     }
 
-    // 2. Cancel prompt and timers.
+    // Cancel prompt and timers.
     if (m_cancelScanUi) {
         m_cancelScanUi->close();
         m_ui->btnCancelScan->setEnabled(true);
@@ -66,13 +66,13 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
     if (scanStepTimer)
         scanStepTimer->stop();
 
-    // 3. Output list.
+    // Output list.
     if (vecFilePath != m_vecFilePath)
         m_vecFilePath = vecFilePath;
     KLOG_INFO("getOutPutFilePath size is {}", m_vecFilePath.size());
     m_ui->btnScan->setText(m_strScanEnd);
 
-    // 4. Nothing produced.
+    // Nothing produced.
     if (m_vecFilePath.isEmpty()) {
         KLOG_INFO("scan create file fail");
         m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
@@ -94,14 +94,14 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
         return;
     }
 
-    // 5. The first page and its suffix.
+    // The first page and its suffix.
     KLOG_INFO("扫描生成success");
     m_outFilePath = m_vecFilePath.first();
     KLOG_INFO("scan generator file path is {}", m_outFilePath);
     KLOG_INFO("scan finish then set it use first pic suffix");
     dstFileSuffix = QFileInfo(m_outFilePath).suffix();
 
-    // 6. Scan-area crop.
+    // Scan-area crop.
     if (isJpegSuffix(dstFileSuffix)) {
         if (m_isCutPic)
             cropFirstPicture();
@@ -110,7 +110,7 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
         m_isCutPic = false;
     }
 
-    // 7. Preview and identity card.
+    // Preview and identity card.
     m_isLocalPic = false;
     KLOG_INFO("set progress bar finish");
     KLOG_INFO("id scan type is {}", m_idScanState);
@@ -129,11 +129,11 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
         }
     }
 
-    // 8. and 9.
+    // Progress full and the controls back.
     m_ui->progressBarScan->setValue(m_ui->progressBarScan->maximum());
     enableScanControls();
 
-    // 10. Test mode, on what a nested scan may have left.
+    // Test mode, on what a nested scan may have left.
     if (!m_vecFilePath.isEmpty())
         runScanTest();
 }

@@ -30,7 +30,7 @@ void MainWindow::on_btnScan_clicked()
 
 void MainWindow::startScanTimer()
 {
-    // 1. Refusal while the device is shown as disconnected.
+    // Refused while the device is shown as disconnected.
     if (scanRunRules::refusesScan(m_ui->lineWorkStatus->text(), m_strDisconnect)) {
         KLOG_INFO("device is disconncet need connect again");
         if (scanStepTimer)
@@ -40,7 +40,7 @@ void MainWindow::startScanTimer()
         return;
     }
 
-    // 2. Lock the controls and start the progress animation.
+    // Lock the controls and start the progress animation.
     m_ui->btnScan->setText(m_strScanning);
     clearPreview();
     m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strScanning);
@@ -58,7 +58,7 @@ void MainWindow::startScanTimer()
         control->setEnabled(false);
     QCoreApplication::processEvents();
 
-    // 3. Base name of the job's files; the record's FileName holds it while the job runs.
+    // Base name of the job's files; the record's FileName holds it while the job runs.
     JivScannerParam* param = m_scanParamEn;
     if (!m_picNamePrefix.isEmpty())
         param->FileName = m_picNamePrefix;
@@ -74,14 +74,14 @@ void MainWindow::startScanTimer()
     m_savedFileName = param->FileName;
     param->FileName = name;
 
-    // 4. Client version, on every start.
+    // Client version, on every start.
     param->ClientVersion = kyvCommon::getLocalHostName() + QStringLiteral("@kyv_") + kyvCommon::getVersion();
 
-    // 5.
+    // A continuous scan: the settings' continuous-scan choice is locked while the series goes on.
     if (param->NextScanDialog)
         emit sigSetContinueEnable(!m_scanContinueEnd);
 
-    // 6. Status polling off; the identity-card front side.
+    // Status polling off; the identity-card front side.
     KLOG_INFO("stop query th and do th scan");
     if (m_protocolClient)
         m_protocolClient->exitWithStopThQuery();
@@ -105,18 +105,16 @@ void MainWindow::startScanTimer()
         KLOG_INFO("not id scan");
     }
 
-    // 7.
     KLOG_WARN("scan res is {} ori soucre is {}", param->Resolution, param->OriginalSource);
 
-    // 8. The job on the global pool.
+    // The job on the global pool.
     m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient, &protocolClient::startScanTh,
                                      param, true, m_outPutPath, m_deviceInfo);
 
-    // 9.
     KLOG_WARN("max ThreadCount is {} active ThreadCount is {}", QThreadPool::globalInstance()->maxThreadCount(),
               QThreadPool::globalInstance()->activeThreadCount());
 
-    // 10.
+    // Wait for the job; its end is handled in scanFinishedLambda.
     waitForScanFinish(m_scanFuture);
     KLOG_INFO("wait thread scan finish");
 }

@@ -42,26 +42,25 @@ void setting::on_btnGetPreview_clicked()
     if (m_bPreScanWaiting)
         return;
 
-    // 1.
+    // Whole-page view, buttons off, no scan area yet.
     m_bFitWidth = false;
     setPreviewButtonsEnabled(false);
     m_roiRect = QRect();
-    // 2.
+    // The preview request and no files of an earlier preview.
     initPreviewScanParam();
     m_vecPreFiles.clear();
-    // 3.
+    // The client of the current device.
     const QString deviceInfo = kyvCommon::getDeviceInfo();
     protocolClient* client = protocolClient::getInstance(deviceInfo);
-    // 4.
+    // Base name of the preview files and the client version.
     m_preScanParam->FileName = QStringLiteral("image_preView_number");
     m_preScanParam->ClientVersion = kyvCommon::getLocalHostName() + QStringLiteral("@kyv_") + kyvCommon::getVersion();
-    // 5.
+    // The main window's scan button is off while the preview runs.
     emit setScanBtnUse(false);
-    // 6.
+    // Status polling off.
     client->exitWithStopThQuery();
-    // 7.
     KLOG_INFO("do th pre scan");
-    // 8.
+    // The preview job on the global pool, waited for below.
     m_bPreScanWaiting = true;
     m_preScanFuture = QtConcurrent::run(QThreadPool::globalInstance(), client, &protocolClient::startScanTh,
                                         m_preScanParam.get(), true, m_strDstPath, deviceInfo);

@@ -1,5 +1,6 @@
-// The library log, set up by the first client of a process. Built three times,
-// one program per case, each in a folder of its own:
+// The library log, set up by the first client of a process. Built four times,
+// one program per case, each run from a copy in a temporary folder of its own
+// (tests/support/runintemp.sh):
 //   COMMLOG_MODE_app  - logs/jivCommon.log beside the program: appended to,
 //                       one banner per process, emptied past 10 MiB
 //   COMMLOG_MODE_tmp  - option "yes": scan/logs/scanCommon.log below TMPDIR
@@ -9,6 +10,7 @@
 
 #include "jivcommlog.h"
 #include "jivmfpclinet.h"
+#include "rootwatch.h"
 
 #include <QtTest>
 #include <memory>
@@ -168,13 +170,14 @@ void TestCommLog::tempLocationLogWithFoldersCreated()
 
 void TestCommLog::clientWorksWithoutLogFile()
 {
-    const bool rootLogBefore = QFileInfo::exists(QStringLiteral("/scan/logs/scanCommon.log"));
+    // with no temporary location, "/scan/logs" would be the log's folder
+    const RootFileWatch rootLog(QStringLiteral("scan/logs/scanCommon.log"));
     auto client = makeClient({QStringLiteral("Yes")});
     QVERIFY(!jivcomm::findLogger(kFileLogger));
     QVERIFY(!client->IsConnected());
     client->setTimeOutMs(100, 1, 0); // logs to the console only
     QVERIFY(!QFileInfo::exists(m_appLog));
-    QCOMPARE(QFileInfo::exists(QStringLiteral("/scan/logs/scanCommon.log")), rootLogBefore);
+    QVERIFY(rootLog.unchanged());
 #if defined(COMMLOG_MODE_blocked)
     const QStringList left{QStringLiteral("file")};
 #else

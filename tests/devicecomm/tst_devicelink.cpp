@@ -5,11 +5,13 @@
 #include "jivmfpclientbase.h"
 #include "jivmfpclinet.h"
 #include "logcapture.h"
+#include "rootwatch.h"
 #include "testutil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 #include <memory>
 
@@ -337,7 +339,8 @@ private slots:
         QTest::addColumn<QString>("storedAs"); // empty: the transfer fails
         QTest::newRow("plain") << "a.jpg" << "a.jpg";
         QTest::newRow("parent") << "../escape.jpg" << "escape.jpg";
-        QTest::newRow("absolute") << "/tmp/abs.jpg" << "abs.jpg";
+        // "<outer>": the test's own folder, around the save folder
+        QTest::newRow("absolute") << "<outer>/abs.jpg" << "abs.jpg";
         QTest::newRow("backslash") << "..\\\\..\\\\win.jpg" << "win.jpg";
         QTest::newRow("dot dot") << ".." << "";
         QTest::newRow("dot") << "." << "";
@@ -356,6 +359,7 @@ private slots:
         QFETCH(QString, deviceName);
         QFETCH(QString, storedAs);
         QTemporaryDir outer;
+        deviceName.replace(QLatin1String("<outer>"), outer.path());
         const QString folder = outer.path() + "/save";
         QVERIFY(QDir().mkpath(folder));
         QFile user(folder + "/a");
@@ -382,12 +386,15 @@ private slots:
             QCOMPARE(readAll(folder + "/" + storedAs), body);
         }
         QCOMPARE(QDir(outer.path()).entryList(QDir::Files), QStringList());
-        QVERIFY(!QFile::exists("/tmp/abs.jpg") || storedAs != "abs.jpg");
     }
 
     void noSaveFolderDiscardsBody()
     {
-        m_dev->setReply(0x0305, FakeDevice::reply(0x0305, getFileJson("a.jpg", 5000), pattern(5000)));
+        // a name no other file has, so that its absence at the root and in
+        // the working folder tells
+        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".jpg");
+        const RootFileWatch rootTmp(QStringLiteral("tmp.dat"));
+        m_dev->setReply(0x0305, FakeDevice::reply(0x0305, getFileJson(name, 5000), pattern(5000)));
         m_dev->setReply(0x0004, FakeDevice::reply(0x0004, "{\"ok\":1}"));
         JivMfpClinet* c = connectClient();
         QVERIFY(c);
@@ -395,7 +402,8 @@ private slots:
         std::unique_ptr<JivMfpMessage> reply(c->Request(JIV_MSG_SCAN_GET_FILE, "{}", QString()));
         QVERIFY(reply);
         QCOMPARE(reply->msgType, quint16(0x0305));
-        QVERIFY(!QFile::exists("/a.jpg") && !QFile::exists("/tmp.dat"));
+        QVERIFY(!QFile::exists(QLatin1Char('/') + name) && !QFile::exists(name));
+        QVERIFY(rootTmp.unchanged());
         QVERIFY(folderEntries().isEmpty());
         // the link is still in step
         reply.reset(c->Request(JIV_MSG_GET_CONFIG, "{}", QString()));

@@ -408,7 +408,8 @@ private slots:
         JivMfpClinet* c = connectClient(300);
         QVERIFY(c);
         JivMfpPrintStartParam param;
-        std::unique_ptr<JivMfpPrintStartResult> r(c->PrintFile(&param, "/nonexistent/doc.pdf"));
+        QTemporaryDir dir;
+        std::unique_ptr<JivMfpPrintStartResult> r(c->PrintFile(&param, dir.filePath("doc.pdf")));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 6);
         r.reset(c->PrintFile(nullptr, QString()));

@@ -1,8 +1,8 @@
 #include "settingShot.h"
 
 #include "../scanner/scanrun/pointclient.h"
-#include "../scanner/setting/previewprobe.h"
-#include "../scanner/setting/settingfixture.h"
+#include "../scanner/settings/previewprobe.h"
+#include "../scanner/settings/settingfixture.h"
 #include "common/kyvCommon.h"
 #include "fakescanner.h"
 

@@ -3,7 +3,7 @@
 // while a stop request arrives.
 
 #include "debugcapture.h"
-#include "pctestsupport.h"
+#include "../protocol/pctestsupport.h"
 #include "imagecheck/thScanTest.h"
 
 #include <QMetaMethod>

@@ -3,7 +3,7 @@
 // and the two copy functions (offscreen, generated pictures, prompts recorded).
 
 #include "../protocol/pctestsupport.h"
-#include "fulldisk.h"
+#include "testmounts.h"
 #include "preview/jivPixItem.h"
 #include "previewfixture.h"
 
@@ -130,7 +130,7 @@ class tst_previewtools : public QObject
 
 public:
     // before QApplication and any thread: a small tmpfs of this process's own
-    static void initMain() { fulldisk::prepare(); }
+    static void initMain() { testmounts::prepareFullDisk(); }
 
 private slots:
     void initTestCase();
@@ -366,7 +366,7 @@ void tst_previewtools::clickDuringATurn()
 void tst_previewtools::turnOnAFullDisk()
 {
     PromptRecorder prompts;
-    QString folder = fulldisk::folder();
+    QString folder = testmounts::fullDisk();
     const bool fullDisk = !folder.isEmpty();
     QTemporaryDir readOnly;
     if (!fullDisk) {
@@ -380,14 +380,14 @@ void tst_previewtools::turnOnAFullDisk()
     // the disk or the folder is given back whatever the test finds
     const auto restore = qScopeGuard([fullDisk, folder] {
         if (fullDisk)
-            fulldisk::empty(folder);
+            testmounts::empty(folder);
         else
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
     QVERIFY(previewtest::writePicture(path, markedPage(300, 200)));
     QVERIFY(loadShown(pw, {path}));
     if (fullDisk)
-        QVERIFY(fulldisk::fill(folder));
+        QVERIFY(testmounts::fill(folder));
     else
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     const QByteArray before = mwtest::readFile(path);
@@ -668,13 +668,13 @@ void tst_previewtools::saveFailures()
     QString failedPath;
     const auto restore = qScopeGuard([setup] {
         if (setup == QLatin1String("full"))
-            fulldisk::empty(fulldisk::folder());
+            testmounts::empty(testmounts::fullDisk());
     });
     if (setup == QLatin1String("full")) {
-        if (fulldisk::folder().isEmpty())
+        if (testmounts::fullDisk().isEmpty())
             QSKIP("a full disk needs a tmpfs of this process's own");
-        QVERIFY(fulldisk::fill(fulldisk::folder()));
-        prompts.answers << fulldisk::folder();
+        QVERIFY(testmounts::fill(testmounts::fullDisk()));
+        prompts.answers << testmounts::fullDisk();
         failedPath = QStringLiteral("/light-contrast-p001.jpg");
     } else if (setup == QLatin1String("folder")) {
         // a file where the chosen folder should be: nothing can be created below it
@@ -691,7 +691,7 @@ void tst_previewtools::saveFailures()
     pw.w().on_btnSaveFile_clicked();
     QVERIFY(previewtest::settled(pw.w()));
     if (setup == QLatin1String("full")) {
-        const QString stamped = onlyEntryOf(fulldisk::folder(), QStringLiteral("Scan_output_"));
+        const QString stamped = onlyEntryOf(testmounts::fullDisk(), QStringLiteral("Scan_output_"));
         QVERIFY(!stamped.isEmpty());
         QVERIFY(entries(stamped).isEmpty()); // no part of a picture left
     }

@@ -9,6 +9,7 @@
 #include "testutil.h"
 #include "protocol/threadGetScanStatus.h"
 
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -206,7 +207,8 @@ private slots:
         QTest::addColumn<bool>("threadRuns");
         QTest::newRow("net") << "net;Holmcrest.RUQ-A1;127.0.0.61" << false << true;
         QTest::newRow("net test mode") << "net;Holmcrest.RUQ-A1;127.0.0.61" << true << false;
-        QTest::newRow("linux usb") << "linuxUsb;linuxUsb;/nonexistent/lp9" << false << true;
+        // "<absent>": a device node in the test's own folder that does not exist
+        QTest::newRow("linux usb") << "linuxUsb;linuxUsb;<absent>" << false << true;
         QTest::newRow("win usb") << "scan-winUsb;scan-winUsb;" + defaultWinUsbDevicePath << false << false;
         QTest::newRow("linuxUsbJiv") << "linuxUsbJiv;jiv;206d&0295" << false << false;
     }
@@ -215,6 +217,8 @@ private slots:
         QFETCH(QString, info);
         QFETCH(bool, testMode);
         QFETCH(bool, threadRuns);
+        const QTemporaryDir dir;
+        info.replace(QLatin1String("<absent>"), dir.filePath(QStringLiteral("lp9")));
         kyvCommon::setCheckMachineState(testMode ? QStringLiteral("YES") : QStringLiteral("NO"));
         {
             protocolClient built(info, nullptr);

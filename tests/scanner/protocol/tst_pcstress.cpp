@@ -7,9 +7,11 @@
 #include "scanfixture.h"
 #include "protocol/threadGetScanStatus.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <cstdio>
 
 using namespace scanfx;
 
@@ -21,6 +23,35 @@ QString infoFor(int device)
 {
     return QStringLiteral("net;Holmcrest.RUQ-A1;") + kAddresses[device];
 }
+
+// The seed of the random rounds: KORVO_STRESS_SEED when it is set, so that a
+// failed run can be played again, otherwise the clock.
+quint32 stressSeed()
+{
+    bool ok = false;
+    const quint32 given = qEnvironmentVariable("KORVO_STRESS_SEED").toUInt(&ok);
+    return ok ? given : quint32(QDateTime::currentMSecsSinceEpoch());
+}
+
+// Names the seed and the round beside any failure of the scope it lives in,
+// on standard error: Qt Test stops showing messages after its warning limit,
+// which the client's own debug output reaches.
+class SeedOnFailure
+{
+public:
+    SeedOnFailure(quint32 seed, const int& round) : m_seed(seed), m_round(round) {}
+    ~SeedOnFailure()
+    {
+        if (QTest::currentTestFailed())
+            std::fprintf(stderr, "failed in round %d; replay with KORVO_STRESS_SEED=%u\n", m_round, m_seed);
+    }
+    SeedOnFailure(const SeedOnFailure&) = delete;
+    SeedOnFailure& operator=(const SeedOnFailure&) = delete;
+
+private:
+    quint32 m_seed;
+    const int& m_round;
+};
 
 // A scanning device on port 16002 that also answers the polling and the
 // configuration exchange, and notes when each state request came and when
@@ -170,11 +201,15 @@ private slots:
     void scanRacedAgainstExitChangeAndCancel()
     {
         const JivScannerParam param = scanParam();
-        QRandomGenerator random(20240613);
+        const quint32 seed = stressSeed();
+        qInfo("KORVO_STRESS_SEED=%u", seed);
+        QRandomGenerator random(seed);
         int current = 0;
         int counts[3] = {0, 0, 0};
         const int rounds = 200;
-        for (int round = 0; round < rounds; ++round) {
+        int round = 0;
+        const SeedOnFailure named(seed, round);
+        for (; round < rounds; ++round) {
             PolledDevice& dev = *devices[current];
             dev.resetRun();
             QList<QByteArray> states;
@@ -212,6 +247,8 @@ private slots:
             QVERIFY(finish(job));
             settle();
             verifyIdle("after the round");
+            if (QTest::currentTestFailed())
+                return;
             for (int i = 0; i < 2; ++i) {
                 if (framesAfter[i] >= 0)
                     QCOMPARE(devices[i]->frames(), framesAfter[i]);

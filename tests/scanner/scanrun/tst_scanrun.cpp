@@ -6,8 +6,7 @@
 #include "scanrun/formCacelScan.h"
 #include "settings/formScanTest.h"
 #include "scanrun/formScanTips.h"
-#include "fulldisk.h"
-#include "../setting/previewprobe.h"
+#include "../settings/previewprobe.h"
 #include "scanrunfixture.h"
 #include "testmounts.h"
 #include "testutil.h"
@@ -74,7 +73,7 @@ class tst_scanrun : public QObject
 
 public:
     // before QApplication and any thread: a small tmpfs of this process's own
-    static void initMain() { fulldisk::prepare(); }
+    static void initMain() { testmounts::prepareFullDisk(); }
 
 private slots:
     void initTestCase();
@@ -664,11 +663,11 @@ void tst_scanrun::crop()
     QFETCH(QString, folder);
     QFETCH(QRect, expected);
     QFETCH(QString, cutName);
-    if (folder == QLatin1String("full") && fulldisk::folder().isEmpty())
+    if (folder == QLatin1String("full") && testmounts::fullDisk().isEmpty())
         QSKIP("a full disk needs a tmpfs of this process's own");
     const auto restore = qScopeGuard([folder] {
         if (folder == QLatin1String("full"))
-            fulldisk::empty(fulldisk::folder());
+            testmounts::empty(testmounts::fullDisk());
     });
     Env env;
     PromptRecorder prompts;
@@ -693,8 +692,8 @@ void tst_scanrun::crop()
     if (folder == QLatin1String("missing"))
         MainWindowProbe::outPutPath(w) = env.dir.filePath(QStringLiteral("missing"));
     if (folder == QLatin1String("full")) {
-        MainWindowProbe::outPutPath(w) = fulldisk::folder();
-        QVERIFY(fulldisk::fill(fulldisk::folder()));
+        MainWindowProbe::outPutPath(w) = testmounts::fullDisk();
+        QVERIFY(testmounts::fill(testmounts::fullDisk()));
     }
     w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(400, 700));
     QVERIFY(MainWindowProbe::isCutPic(w));

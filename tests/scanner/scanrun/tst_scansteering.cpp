@@ -6,7 +6,7 @@
 #include "scanrun/formScanContiue.h"
 #include "scanrun/formScanTips.h"
 #include "fakeusb.h"
-#include "fulldisk.h"
+#include "testmounts.h"
 #include "jivmfpclientwinusb.h"
 #include "picConvert/convertTools.h"
 #include "platform/processRunner.h"
@@ -144,7 +144,7 @@ class tst_scansteering : public QObject
 
 public:
     // before QApplication and any thread: a small tmpfs of this process's own
-    static void initMain() { fulldisk::prepare(); }
+    static void initMain() { testmounts::prepareFullDisk(); }
 
 private slots:
     void initTestCase();
@@ -812,11 +812,11 @@ void tst_scansteering::joinKeepsSidesOnFailure()
     QFETCH(QString, failure);
     QFETCH(bool, returns);
     const bool full = failure == QLatin1String("full");
-    if (full && fulldisk::folder().isEmpty())
+    if (full && testmounts::fullDisk().isEmpty())
         QSKIP("a full disk needs a tmpfs of this process's own");
     const auto restore = qScopeGuard([full] {
         if (full)
-            fulldisk::empty(fulldisk::folder());
+            testmounts::empty(testmounts::fullDisk());
     });
     Env env;
     PromptRecorder prompts;
@@ -824,7 +824,7 @@ void tst_scansteering::joinKeepsSidesOnFailure()
     QVERIFY(initWindow(w, kSteerNet));
     const QString first = env.out + QStringLiteral("/A_1.jpeg");
     const QString second = env.out + QStringLiteral("/A_2.jpeg");
-    const QString joined = (full ? fulldisk::folder() : env.out) + QStringLiteral("/A_2_idScan.jpeg");
+    const QString joined = (full ? testmounts::fullDisk() : env.out) + QStringLiteral("/A_2_idScan.jpeg");
     writeSide(first, QSize(160, 160), Qt::red, Qt::green);
     writeSide(second, QSize(160, 160), Qt::blue, Qt::yellow);
     if (failure == QLatin1String("second") || failure == QLatin1String("stale"))
@@ -836,8 +836,8 @@ void tst_scansteering::joinKeepsSidesOnFailure()
     if (failure == QLatin1String("folder"))
         MainWindowProbe::outPutPath(w) = env.out + QStringLiteral("/gone");
     if (full) {
-        MainWindowProbe::outPutPath(w) = fulldisk::folder();
-        QVERIFY(fulldisk::fill(fulldisk::folder()));
+        MainWindowProbe::outPutPath(w) = testmounts::fullDisk();
+        QVERIFY(testmounts::fill(testmounts::fullDisk()));
     }
     const QVector<QString> listed =
         failure == QLatin1String("one page") ? QVector<QString>{second} : QVector<QString>{first, second};

@@ -5,7 +5,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "pctestsupport.h"
+#include "../protocol/pctestsupport.h"
 #include "testutil.h"
 
 #include <QCoreApplication>
@@ -46,8 +46,9 @@ inline QByteArray iniWithMode(const QByteArray& deviceType, const QByteArray& mo
     return requiredKeys + "[Devices]\ndeviceType=" + deviceType + "\n" + more;
 }
 
-// The files the program ships, placed beside this test program (each search
-// test program has a folder of its own), and a temporary location (TMPDIR).
+// The files the program ships, placed beside this test program (each run is a
+// copy of the program alone in a folder of its own), and a temporary location
+// (TMPDIR).
 class Installation
 {
 public:

@@ -9,7 +9,7 @@
 #include "search/dialogMessagebox.h"
 #include "fakediscovery.h"
 #include "devicechoice/listDevice.h"
-#include "pctestsupport.h"
+#include "../protocol/pctestsupport.h"
 #include "platform/processRunner.h"
 #include "search/searchDevice.h"
 #include "searchfixture.h"

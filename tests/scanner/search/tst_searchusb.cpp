@@ -3,7 +3,7 @@
 
 #include "common/sharedConstants.h"
 #include "fakeusb.h"
-#include "pctestsupport.h"
+#include "../protocol/pctestsupport.h"
 #include "platform/jivusb.h"
 #include "platform/registryStore.h"
 #include "search/searchDevice.h"

@@ -2,7 +2,7 @@
 // the conversions after the scan, and the returned list. A stand-in scan
 // delivers files in the format the device was asked for.
 
-#include "convertfixtures.h"
+#include "../picConvert/convertfixtures.h"
 
 #include "common/kyvCommon.h"
 #include "picConvert/convertTools.h"

@@ -8,7 +8,7 @@
 #include "customControl/framelessFrame.h"
 #include "devicechoice/listDevice.h"
 #include "platform/processRunner.h"
-#include "searchfixture.h"
+#include "../search/searchfixture.h"
 
 #include <QApplication>
 #include <QFrame>

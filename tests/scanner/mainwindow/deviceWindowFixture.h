@@ -3,7 +3,7 @@
 // temporary folder, init with a device information string), for the device
 // tests.
 
-#include "../mainwindow/mainwindowfixture.h"
+#include "mainwindowfixture.h"
 #include "jivmfpresult.h"
 
 #include <QLabel>

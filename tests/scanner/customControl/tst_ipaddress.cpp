@@ -2,7 +2,7 @@
 // address text, setIP, clear, Enter and its restyling.
 
 #include "customControl/IPAddress.h"
-#include "searchfixture.h"
+#include "../search/searchfixture.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
@@ -152,10 +153,13 @@ void tst_filehelpers::copyRefusesUnusableSourceOrDestination()
     QVERIFY(!kyvCommon::copyFileToPath(path("src/a.jpg"), path("no/such"), false));
     QVERIFY(!kyvCommon::copyFileToPath(path("src/missing.jpg"), path("out"), true));
     QVERIFY(!QFile::exists(path("out/missing.jpg")));
-    // an empty destination names no folder (and never the file system's root)
-    QVERIFY(!kyvCommon::copyFileToPath(path("src/a.jpg"), QString(), true));
-    QVERIFY(!kyvCommon::coverFileToPath({path("src/a.jpg")}, QString(), false));
-    QVERIFY(!QFile::exists(QStringLiteral("/a.jpg")));
+    // an empty destination names no folder (and never the file system's
+    // root): a source named as no other file is, so that its absence there tells
+    const QString own = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".jpg");
+    QVERIFY(writeFile(path("src/" + own), "NEW"));
+    QVERIFY(!kyvCommon::copyFileToPath(path("src/" + own), QString(), true));
+    QVERIFY(!kyvCommon::coverFileToPath({path("src/" + own)}, QString(), false));
+    QVERIFY(!QFile::exists(QLatin1Char('/') + own));
 }
 
 // A copy that fails (here: the source is a folder) leaves the file it would replace.

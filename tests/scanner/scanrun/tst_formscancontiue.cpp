@@ -5,7 +5,7 @@
 #include "common/styleSheetFile.h"
 #include "common/uiTranslation.h"
 #include "scanrun/formScanContiue.h"
-#include "protocol/pctestsupport.h"
+#include "../protocol/pctestsupport.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // window's slot on the GUI thread inside the emission, so the window has
 // switched to the new device before [Devices] is written.
 
-#include "../device/deviceWindowFixture.h"
+#include "../mainwindow/deviceWindowFixture.h"
 #include "protocol/protocolclient.h"
 #include "switchingfixture.h"
 #include "protocol/threadGetScanStatus.h"

@@ -421,10 +421,12 @@ private slots:
 
     void saveWithoutFile()
     {
-        kyvCommon::setCfgFilePath(QStringLiteral("/nonexistent/jivScanConfig.ini"));
+        QTemporaryDir dir;
+        const QString cfg = dir.filePath(QStringLiteral("missing/jivScanConfig.ini"));
+        kyvCommon::setCfgFilePath(cfg);
         formPortChoose w;
         QVERIFY(!w.saveDeviceConnectType(findModeUsb, QString(), QString(), true));
-        QVERIFY(!QFile::exists(QStringLiteral("/nonexistent/jivScanConfig.ini")));
+        QVERIFY(!QFile::exists(cfg));
     }
 };
 

@@ -1,7 +1,7 @@
 // The whole scan job against the fake device: the device is asked for JPEG
 // pages, delivers three, and the job returns one PDF of three pages.
 
-#include "convertfixtures.h"
+#include "../picConvert/convertfixtures.h"
 #include "scanfixture.h"
 
 #include "common/kyvCommon.h"

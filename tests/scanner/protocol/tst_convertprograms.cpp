@@ -2,7 +2,7 @@
 // Ghostscript and pdfinfo, stand-ins for their failures, and the private
 // temporary folder.
 
-#include "convertfixtures.h"
+#include "../picConvert/convertfixtures.h"
 #include "messagewords.h"
 #include "common/sharedConstants.h"
 

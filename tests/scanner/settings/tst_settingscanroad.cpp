@@ -5,8 +5,8 @@
 // request carrying them to the (fake) device; last, the built program started
 // on the same files, setting its page from them.
 
-#include "mainwindowfixture.h"
-#include "scanfixture.h"
+#include "../mainwindow/mainwindowfixture.h"
+#include "../protocol/scanfixture.h"
 #include "settingfixture.h"
 
 #include "protocol/protocolclient.h"
