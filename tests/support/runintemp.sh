@@ -18,7 +18,8 @@ fi
 program=$1
 shift
 dir=$(mktemp -d "${TMPDIR:-/tmp}/korvo-test.XXXXXX") || exit 1
-trap 'rm -rf "$dir"' EXIT
+# A folder a test left read-only is emptied too.
+trap 'chmod -R u+rwX "$dir" 2>/dev/null; rm -rf "$dir"' EXIT
 # Other users may pass through to a path they are given (a test acts as
 # another user on a socket below), as in /tmp itself, but not list it.
 chmod 711 "$dir"
