@@ -11,6 +11,7 @@
 //
 // Usage: bench_filereception [--q5700] [--size-mb N] [--rounds N]
 
+#include "benchbaseline.h"
 #include "jivframe.h"
 #include "jivmfpclinet.h"
 
@@ -301,12 +302,6 @@ Result runSide(const QString& side, quint16 port, const QString& folder, const Q
     return r;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -385,8 +380,8 @@ int main(int argc, char** argv)
     if (status != 0)
         return status;
 
-    const double ratio = median(plainTimes) / median(libTimes);
-    std::printf("median plain %.3f s, library %.3f s\n", median(plainTimes), median(libTimes));
+    const double ratio = benchwindow::median(plainTimes) / benchwindow::median(libTimes);
+    std::printf("median plain %.3f s, library %.3f s\n", benchwindow::median(plainTimes), benchwindow::median(libTimes));
     std::printf("ratio plain/library: %.2f (target >= 0.90) %s\n", ratio, ratio >= 0.9 ? "met" : "MISSED");
     std::printf("peak memory growth: library %.1f MiB, plain %.1f MiB (target < 64 MiB) %s\n", libPeak / 1024.0,
                 plainPeak / 1024.0, libPeak < 64 * 1024 ? "met" : "MISSED");

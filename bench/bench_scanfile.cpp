@@ -2,6 +2,7 @@
 // device. Reports the time per file beyond the fixed poll wait against a
 // plain socket read of the same frames written to disk.
 
+#include "benchbaseline.h"
 #include "fakedevice.h"
 #include "jivframe.h"
 #include "jivmfpclinet.h"
@@ -88,12 +89,6 @@ double scanSeconds(FakeDevice& dev, const QString& folder)
     }
     return seconds;
 }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,8 +132,8 @@ int main(int argc, char** argv)
             (library ? scanTimes : plainTimes).push_back(seconds);
         }
     }
-    const double scan = median(scanTimes);
-    const double plain = median(plainTimes);
+    const double scan = benchwindow::median(scanTimes);
+    const double plain = benchwindow::median(plainTimes);
     std::printf("ScanFile: %d files of %d MB in %.3f s (median, no poll wait), %.1f ms per file\n", kFiles,
                 kFileSize / (1024 * 1024), scan, scan * 1000 / kFiles);
     std::printf("plain socket read of the same frames: %.3f s, %.1f ms per file\n", plain, plain * 1000 / kFiles);

@@ -1,5 +1,6 @@
 #pragma once
-// The plain baseline of the benchmarks' ratios: a memcpy of a page's bytes.
+// The plain baseline of the benchmarks' ratios: a memcpy of a page's bytes;
+// the median of a set of timings.
 
 #include <QElapsedTimer>
 
@@ -25,6 +26,13 @@ inline double memcpySeconds(size_t bytes, int rounds = 5)
     if (to[bytes / 2] != 1)
         std::printf("memcpy: unexpected bytes\n");
     return best;
+}
+
+// The middle of a set of timings (the upper middle of an even set); 0 when empty.
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace benchwindow
