@@ -41,8 +41,9 @@ public:
     framelessFrame* frame() const { return m_frame; }
 
     // Starts the test of the typed address: false (with its message) when the
-    // manual way is not ticked or the address is refused, true while the ping
-    // runs; the window stays busy until its end (manualIpTested).
+    // manual way is not ticked or the address is refused, false without one
+    // while the window is busy or a ping runs, true while the ping runs; the
+    // window stays busy until its end (manualIpTested).
     bool bManualIpTest(bool bShowOkMsg);
     bool threadPingTest(QString strIp);
     bool saveDeviceConnectType(QString strUseType, QString strKey, QString strValue, bool bClearLast);

@@ -107,6 +107,11 @@ void formPortChoose::on_btnManualIp_clicked()
 
 bool formPortChoose::bManualIpTest(bool bShowOkMsg)
 {
+    // one test at a time, and none while a lookup holds the window
+    if (busy || pingFuture.isRunning()) {
+        KLOG_WARN("window busy, address test refused");
+        return false;
+    }
     if (!ui->cbUseManualIp->isChecked())
         return false;
     manualDevices.clear();

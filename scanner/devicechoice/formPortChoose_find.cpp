@@ -178,10 +178,13 @@ void formPortChoose::on_btnAutoFindUpdate_clicked()
 }
 
 // The first reply starts a short wait, so that the replies of every device
-// are read in one pass; the GUI thread keeps handling events meanwhile.
+// are read in one pass; the GUI thread keeps handling events meanwhile. The
+// reading makes the decision: the window's end no longer does.
 void formPortChoose::getScannerData()
 {
     KLOG_INFO("port ui sleep get data:");
+    if (findTimer)
+        findTimer->stop();
     const QPointer<QUdpSocket> socket = udpSocket;
     disconnect(socket, &QUdpSocket::readyRead, this, &formPortChoose::getScannerData);
     QTimer::singleShot(replyReadDelayMs, this, [this, socket] { readReplies(socket); });
@@ -197,21 +200,22 @@ void formPortChoose::readReplies(const QPointer<QUdpSocket>& socket)
     TimerTimeOut();
 }
 
+// The decision of a lookup, taken once: a reply coming after it is not read.
 void formPortChoose::TimerTimeOut()
 {
     KLOG_INFO("timeout find device {} then check last device", foundDevices.size());
     KLOG_INFO("totoal find {} devices", foundDevices.size());
+    if (findTimer)
+        findTimer->stop();
+    if (udpSocket)
+        disconnect(udpSocket, &QUdpSocket::readyRead, this, &formPortChoose::getScannerData);
     if (foundDevices.isEmpty()) {
         KLOG_INFO("not find device");
-        if (findTimer)
-            findTimer->stop();
         showWarn(strNotConnected + strCheckPower + strCheckNetwork + strCheckUsb);
         leaveBusyState();
         return;
     }
     KLOG_INFO("btn find set enable");
-    if (findTimer)
-        findTimer->stop();
 
     removeRepeated(foundDevices);
 

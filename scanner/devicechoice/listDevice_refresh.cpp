@@ -148,15 +148,24 @@ void listDevice::findWinUsbHandleDeviceByGuid()
     KLOG_INFO("end find winusbhanlde");
 }
 
+namespace {
+
+// The step's task owns foundDevices: replies that come while it runs are dropped.
+void dropReplies(QUdpSocket* socket)
+{
+    while (socket && socket->hasPendingDatagrams()) {
+        socket->receiveDatagram(0);
+        KLOG_WARN("reply while the search ends, ignored");
+    }
+}
+
+} // namespace
+
 void listDevice::getScannerData()
 {
     QUdpSocket* const socket = udpSocket;
     if (searchStepRunning) {
-        // the step's task owns foundDevices: what comes now is dropped
-        while (socket && socket->hasPendingDatagrams()) {
-            socket->receiveDatagram(0);
-            KLOG_WARN("reply while the search ends, ignored");
-        }
+        dropReplies(socket);
         return;
     }
 
@@ -174,12 +183,16 @@ void listDevice::readReplies(const QPointer<QUdpSocket>& reading)
     // a new refresh replaced the socket during the wait
     if (!reading || reading != udpSocket)
         return;
+    readingReplies = false;
+    if (searchStepRunning) {
+        dropReplies(reading);
+        return;
+    }
 
     foundDevices += discoveryReplies::readAccepted(reading, strQueryReponsePre, strShowAllDevice);
 
     if (findTimer)
         findTimer->stop();
-    readingReplies = false;
     TimerTimeOut();
 }
 

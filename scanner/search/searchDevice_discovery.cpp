@@ -44,6 +44,9 @@ void searchDevice::readReplies()
     readingReplies = false;
     if (searchState != 0) {
         KLOG_INFO("search ended ({}) while the replies waited, not read", searchState);
+        // nor is anything decided when the window ends
+        if (findTimer)
+            findTimer->stop();
         return;
     }
     while (readReply()) {

@@ -22,6 +22,7 @@ struct formPortChooseProbe {
     static QStringList& usbRegKeys(formPortChoose& w) { return w.usbRegKeys; }
     static QStringList clientOptions(formPortChoose& w) { return w.clientOptions; }
     static QMap<QString, QString>& productNames(formPortChoose& w) { return w.mapLinuxUsbPid; }
+    static QUdpSocket* discoverySocket(formPortChoose& w) { return w.udpSocket; }
 };
 
 namespace switchtest {

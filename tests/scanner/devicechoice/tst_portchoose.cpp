@@ -51,6 +51,14 @@ QString wayControlState(formPortChoose& w)
     return out;
 }
 
+// The window shown with the manual way ticked and the address typed.
+void showManualWay(formPortChoose& w, const QString& address)
+{
+    w.slotSetUiShow(QStringLiteral("MANUALIP"));
+    w.show();
+    child<QLineEdit>(w, "leIp")->setText(address);
+}
+
 const char* const kBusyControls[] = {"cbUseAutoFind", "cbUseManualIp", "cbUseUsb",
                                      "comAutoFindDevices", "btnOk", "btnCacel",
                                      "btnManualIp", "btnAutoFindUpdate", "btnUsbUpdate"};
@@ -372,9 +380,7 @@ private slots:
         Setup setup(kConfig, {QStringLiteral("127.0.0.152")}, {QStringLiteral("127.0.0.152")});
         PromptRecorder prompts;
         formPortChoose w;
-        w.slotSetUiShow(QStringLiteral("MANUALIP"));
-        w.show();
-        child<QLineEdit>(w, "leIp")->setText(QStringLiteral("127.0.0.152"));
+        showManualWay(w, QStringLiteral("127.0.0.152"));
         Probe::connectType(w) = connectTypeWinUsb;
         QSignalSpy sent(&w, &formPortChoose::sigSendPortUiResult);
 
@@ -403,6 +409,25 @@ private slots:
         QCOMPARE(sent.at(0), (QVariantList{"MANUALIP", "scan-winUsb", rec, rec}));
         QVERIFY(!w.isVisible());
         QVERIFY(!w.isBusy());
+    }
+
+    // A second address test while one pings is refused: one ping, one end,
+    // and the busy state until the first ping's end.
+    void secondAddressTestRefused()
+    {
+        Setup setup(kConfig, {QStringLiteral("127.0.0.152")}, {QStringLiteral("127.0.0.152")});
+        PromptRecorder prompts;
+        formPortChoose w;
+        showManualWay(w, QStringLiteral("127.0.0.152"));
+        QVERIFY(w.bManualIpTest(true));
+        QVERIFY(!w.bManualIpTest(true));
+        QVERIFY(!w.bManualIpTest(false));
+        QVERIFY(w.isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 10000);
+        QCOMPARE(setup.slowDone(), QStringList{"127.0.0.152"});
+        QCOMPARE(setup.pinged(), QStringList{"127.0.0.152"});
+        QCOMPARE(prompts.shown(), QStringList{kM4});
+        QCOMPARE(Probe::manualDevices(w), QVector<QString>{QStringLiteral("net;XXX.RUQ-XXX.XXX;127.0.0.152")});
     }
 
     // The address test runs only with the manual box ticked.

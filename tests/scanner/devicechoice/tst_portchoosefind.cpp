@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
 #include <spdlog/spdlog.h>
 
 using namespace switchtest;
@@ -61,6 +62,21 @@ QStringList comboEntries(formPortChoose& w)
         out.append(combo->itemText(i));
     return out;
 }
+
+// A lookup's surroundings: the prompts, the USB devices (the fixed path
+// taken when asked) and the discovery responder with its script.
+struct DiscoveryScene {
+    DiscoveryScene(bool usbDevice, const QVector<FakeDiscoveryResponder::Answer>& answers)
+        : responder(kResponder)
+    {
+        if (usbDevice)
+            usb.file->addDevice(defaultWinUsbDevicePath);
+        responder.setScript(answers);
+    }
+    PromptRecorder prompts;
+    FakeUsbScope usb;
+    FakeDiscoveryResponder responder;
+};
 
 } // namespace
 
@@ -289,13 +305,8 @@ private slots:
         QFETCH(QString, message);
         kyvCommon::setLanguage(language);
         kyvCommon::setShowAllDevice(showAll);
-        PromptRecorder prompts;
-        FakeUsbScope usb;
-        if (usbDevice)
-            usb.file->addDevice(defaultWinUsbDevicePath);
-        FakeDiscoveryResponder responder(kResponder);
-        QVERIFY(responder.isListening());
-        responder.setScript(answers);
+        DiscoveryScene scene(usbDevice, answers);
+        QVERIFY(scene.responder.isListening());
         formPortChoose w;
         w.slotSetUiShow(QStringLiteral("AUTOFIND"));
         w.show();
@@ -311,12 +322,85 @@ private slots:
             QVERIFY2(clock.elapsed() >= 3900, "the discovery window lasts 4000 ms");
 
         // the queries, text-major, one datagram per request text
-        QCOMPARE(responder.receivedBytes(), (QList<QByteArray>{"Q1", "Q2"}));
+        QCOMPARE(scene.responder.receivedBytes(), (QList<QByteArray>{"Q1", "Q2"}));
         QCOMPARE(Probe::foundDevices(w), found.toVector());
         QCOMPARE(comboEntries(w), entries);
-        QCOMPARE(prompts.shown(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(scene.prompts.shown(), message.isEmpty() ? QStringList() : QStringList{message});
         QVERIFY(w.findChild<QPushButton*>(QStringLiteral("btnAutoFindUpdate"))->isEnabled());
         QCOMPARE(w.findChild<QComboBox*>(QStringLiteral("comAutoFindDevices"))->currentIndex(), entries.isEmpty() ? -1 : 0);
+    }
+
+    void replyNearWindowEnd_data()
+    {
+        QTest::addColumn<bool>("usbDevice");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("no other device") << false << QStringList{"RUQ-X1 " + kOtherSender};
+        QTest::newRow("USB device listed") << true << QStringList{"scan-winUsb RUQ-M1", "RUQ-X1 " + kOtherSender};
+    }
+
+    // The first reply comes 300 ms before the 4000 ms window ends: the read
+    // 500 ms later makes the one decision, so no "not connected" prompt comes
+    // first and the list is filled once, never cleared and filled again.
+    void replyNearWindowEnd()
+    {
+        QFETCH(bool, usbDevice);
+        QFETCH(QStringList, entries);
+        FakeDiscoveryResponder::Answer late = reply("Holmcrest.RUQ-X1.A1B2C3");
+        late.delayMs = 3700;
+        late.onlyFor = QByteArray("Q1");
+        DiscoveryScene scene(usbDevice, {late});
+        QVERIFY(scene.responder.isListening());
+        formPortChoose w;
+        w.slotSetUiShow(QStringLiteral("AUTOFIND"));
+        w.show();
+        auto* combo = w.findChild<QComboBox*>(QStringLiteral("comAutoFindDevices"));
+
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnAutoFindUpdate")), Qt::LeftButton);
+        QSignalSpy listChanges(combo, QOverload<int>::of(&QComboBox::currentIndexChanged));
+        QTRY_COMPARE_WITH_TIMEOUT(comboEntries(w), entries, 10000);
+        QVERIFY(!w.isBusy());
+        QCOMPARE(scene.prompts.shown(), QStringList());
+        // filled once: the first entry chosen, no clearing since
+        QCOMPARE(listChanges.count(), 1);
+        QCOMPARE(listChanges.at(0).at(0).toInt(), 0);
+    }
+
+    // The window ended without a reply (the prompt, the busy state left);
+    // the address test now owns the busy state. A reply coming now decides
+    // nothing: the busy state lasts until the slow ping's end, and the list
+    // stays empty.
+    void replyAfterWindowEnd()
+    {
+        Setup setup("[Devices]\n", {QStringLiteral("127.0.0.152")}, {QStringLiteral("127.0.0.152")});
+        DiscoveryScene scene(false, {});
+        QVERIFY(scene.responder.isListening());
+        formPortChoose w;
+        w.slotSetUiShow(QStringLiteral("AUTOFIND"));
+        w.show();
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnAutoFindUpdate")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 10000);
+        QCOMPARE(scene.prompts.shown(), QStringList{messageText("english", true)});
+        QUdpSocket* socket = Probe::discoverySocket(w);
+        QVERIFY(socket);
+
+        auto* manualWay = w.findChild<QCheckBox*>(QStringLiteral("cbUseManualIp"));
+        QTest::mouseClick(manualWay, Qt::LeftButton, {}, QPoint(5, manualWay->height() / 2));
+        QVERIFY(manualWay->isChecked());
+        w.findChild<QLineEdit*>(QStringLiteral("leIp"))->setText(QStringLiteral("127.0.0.152"));
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnManualIp")), Qt::LeftButton);
+        QVERIFY(w.isBusy());
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress(kOtherSender)));
+        QCOMPARE(device.writeDatagram("Holmcrest.RUQ-X1.A1B2C3", QHostAddress::LocalHost, socket->localPort()), 23);
+
+        // the reply would be read 500 ms after it came, the ping lasts a second
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 10000);
+        QCOMPARE(setup.slowDone(), QStringList{"127.0.0.152"});
+        QCOMPARE(scene.prompts.shown(),
+                 (QStringList{messageText("english", true), QStringLiteral("warn: Network is working")}));
+        QVERIFY(Probe::foundDevices(w).isEmpty());
+        QCOMPARE(comboEntries(w), QStringList());
+        QCOMPARE(setup.pinged(), QStringList{"127.0.0.152"});
     }
 
     // An empty request text sends one empty datagram; the box not ticked, nothing.
