@@ -36,40 +36,19 @@ bool sameFile(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-// Streams in to out; false at the first read or write error.
-bool copyData(QFile& in, QFileDevice& out)
-{
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(256 * 1024);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return false;
-        if (out.write(chunk) != chunk.size())
-            return false;
-    }
-    return in.error() == QFileDevice::NoError;
-}
-
 // Copies src over target through a temporary file in the target's folder and
 // a rename, so a failed copy leaves the old target (file or link) untouched.
 bool replaceCopy(const QString& src, const QString& target)
 {
+    if (!QFileInfo(target).isSymLink())
+        return copyFileWhole(src, target);
+    // A save file writes through a link; the link itself is replaced instead.
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    if (!QFileInfo(target).isSymLink()) {
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        if (!copyData(in, out)) {
-            out.cancelWriting();
-            return false;
-        }
-        return commitWhole(out);
-    }
-    // A save file writes through a link; the link itself is replaced instead.
     QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.copy-XXXXXX"));
     // all bytes on the disk before the rename, as commitWhole does
-    if (!out.open() || !copyData(in, out) || !out.flush() || ::fsync(out.handle()) != 0)
+    if (!out.open() || !copyBytes(in, out) || !out.flush() || ::fsync(out.handle()) != 0)
         return false;
     out.setPermissions(in.permissions());
     if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)

@@ -6,6 +6,7 @@
 // a failure the writing is cancelled and the target stays as it was.
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -20,6 +21,34 @@ inline bool commitWhole(QSaveFile& file)
         return false;
     }
     return file.commit();
+}
+
+// Copies what is left to read of in to out; false on a read or write error.
+inline bool copyBytes(QFile& in, QFileDevice& out)
+{
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            return false;
+    }
+    return in.error() == QFileDevice::NoError;
+}
+
+// Copies src to dst through a QSaveFile committed whole: dst is replaced only
+// once every byte of the copy is on the disk, and stays as it was otherwise.
+inline bool copyFileWhole(const QString& src, const QString& dst)
+{
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(dst);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (!copyBytes(in, out)) {
+        out.cancelWriting();
+        return false;
+    }
+    return commitWhole(out);
 }
 
 // Writes image to path as format (the path's suffix when null) at quality

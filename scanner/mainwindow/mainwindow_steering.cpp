@@ -273,7 +273,7 @@ bool MainWindow::resizePic(const QString& srcPicPath, QString& dstPicPath, QStri
     }
     KLOG_INFO("do copy reize file from tmp path");
     // A temporary file beside the source, renamed over it once complete.
-    if (!convertTools::copyReplacing(output, srcPicPath)) {
+    if (!copyFileWhole(output, srcPicPath)) {
         KLOG_WARN("resize copy fail {}", srcPicPath);
         return false;
     }

@@ -410,7 +410,7 @@ bool MainWindow::copyFileToPath(QString src, QString dst, bool overwrite)
                 return false;
             }
             KLOG_INFO("remove dst {} ", dst);
-            return convertTools::copyReplacing(src, dst);
+            return copyFileWhole(src, dst);
         }
         return QFile::copy(src, dst);
     }
@@ -420,7 +420,7 @@ bool MainWindow::copyFileToPath(QString src, QString dst, bool overwrite)
     }
     if (overwrite) {
         KLOG_INFO("do cop cove");
-        return convertTools::copyReplacing(src, dst);
+        return copyFileWhole(src, dst);
     }
     KLOG_INFO("do cop not cove");
     return QFile::copy(src, dst);
@@ -444,7 +444,7 @@ bool MainWindow::copyDirFiles(QString fromDir, QString toDir, bool overwrite)
             continue;
         }
         if (overwrite && QFileInfo::exists(to)) {
-            if (!convertTools::copyReplacing(entry.filePath(), to))
+            if (!copyFileWhole(entry.filePath(), to))
                 return false;
             continue;
         }

@@ -269,29 +269,11 @@ bool tiffComplete(const QString& path, int pages)
     return true;
 }
 
-bool copyReplacing(const QString& src, const QString& dst)
-{
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(dst);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return commitWhole(out);
-}
-
 bool moveReplacing(const QString& src, const QString& dst)
 {
     if (std::rename(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) == 0)
         return true;
-    if (!copyReplacing(src, dst))
+    if (!copyFileWhole(src, dst))
         return false;
     QFile::remove(src);
     return true;

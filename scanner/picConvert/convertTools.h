@@ -79,8 +79,6 @@ QSize pictureSize(const QString& path);
 // A TIFF with exactly pages pages, each of which reads.
 bool tiffComplete(const QString& path, int pages);
 
-// Copies src to dst; dst is replaced only once the copy is complete.
-bool copyReplacing(const QString& src, const QString& dst);
 // Moves src to dst (rename, or copy and delete across file systems).
 bool moveReplacing(const QString& src, const QString& dst);
 

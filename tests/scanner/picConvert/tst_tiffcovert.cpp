@@ -5,6 +5,7 @@
 #include "convertfixtures.h"
 
 #include "common/modalPrompt.h"
+#include "common/saveFile.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 #include "picConvert/tiffCovert.h"
@@ -422,7 +423,7 @@ void tst_tiffcovert::fullDiskKeepsTheOlderFile()
 
     bool written = true;
     if (writer == QLatin1String("copy")) {
-        written = convertTools::copyReplacing(path("a.jpg"), target);
+        written = copyFileWhole(path("a.jpg"), target);
     } else {
         tiffCovert converter(nullptr);
         written = converter.jpegsToPdf({path("a.jpg")}, target, 600, QString());
