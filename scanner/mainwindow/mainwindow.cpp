@@ -191,7 +191,8 @@ bool MainWindow::init(QString deviceInfo)
 
     if (!initIniScanSetCfg(scanSetFilePath))
         return false;
-    if (!m_settingUi->init(m_outPutPath, m_deviceInfo))
+    // Settled when the device has named itself (getDeviceType).
+    if (!m_settingUi->init(m_outPutPath, m_deviceInfo, false))
         return false;
 
     connect(m_settingUi, &setting::sendScanSetting, this, &MainWindow::getScanerSetting);

@@ -127,15 +127,19 @@ void MainWindow::getDeviceType(QString DeviceType, int traySelect)
     }
 
     // The settings window is another window's code: not under the state lock.
-    if (!kyvCommon::getDeviceIsManual()) {
+    // Its scan parameters are settled once the device has named itself; a
+    // device added by address is set up again with its reported name.
+    const bool manual = kyvCommon::getDeviceIsManual();
+    if (manual) {
+        KLOG_INFO("mamual device init ui show");
+        if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), kyvCommon::getDeviceName()))
+            m_ui->btnCancelScan->hide();
+    } else if (m_settingUi && m_settingUi->deviceSettled()) {
         KLOG_INFO("not need update set ui");
         return;
     }
-    KLOG_INFO("mamual device init ui show");
-    if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), kyvCommon::getDeviceName()))
-        m_ui->btnCancelScan->hide();
     if (!m_settingUi || !m_settingUi->init(QString(), kyvCommon::getDeviceInfo()))
-        KLOG_INFO("mamual device init ui show fail");
+        KLOG_INFO("device init ui show fail");
 }
 
 void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestart)
@@ -602,7 +606,8 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
 
     kyvCommon::sleepMs(500);
 
-    const bool ok = m_settingUi && m_settingUi->init(QString(), m_deviceInfo);
+    // Settled when the new device has named itself (getDeviceType).
+    const bool ok = m_settingUi && m_settingUi->init(QString(), m_deviceInfo, false);
     if (ok) {
         const QString name = shownName();
         const QString serviceVersion = kyvCommon::getDeviceServerVersion();

@@ -80,7 +80,12 @@ public:
     ~setting() override;
 
     // Sets the window up for the device (output folder, device information).
-    bool init(QString first, QString deviceInfo);
+    // Before the device has named itself (deviceKnown false) the lists follow
+    // what is known of it so far, and the records and the file are left as
+    // they are: the set-up for the known device settles and saves them.
+    bool init(QString first, QString deviceInfo, bool deviceKnown = true);
+    // The last set-up was made for a device that had named itself.
+    bool deviceSettled() const;
 
     // Read by the main window in test mode.
     QRect getTestRoiRect();
@@ -203,6 +208,8 @@ private:
     // The value into both records (paramCh gets its Chinese label), then saved.
     void storeText(QString JivScannerParam::*field, const QString& key, const QString& value);
     void setPdfPasswordOfBoth(const QString& password);
+    // sendScanSetting with the records, unless a set-up holds them.
+    void announceRecords();
     bool saveScanSetUiParamStr(const QString& key, const QString& value);
     bool saveScanSetUiParamBool(const QString& key, bool value);
     bool saveScanSetUiParamInt(const QString& key, int value);
@@ -307,6 +314,10 @@ private:
     bool m_bLanguageShown = false;
     // setting::init runs: the rules tell the user nothing.
     bool m_bSettingUp = false;
+    // A set-up before the device is known works on copies of the records:
+    // nothing is stored or announced.
+    bool m_bRecordsHeld = false;
+    bool m_bDeviceSettled = false;
     // setUiFromScanParam runs (depth), and the rule messages it held.
     int m_showingStored = 0;
     QStringList m_heldRuleMessages;

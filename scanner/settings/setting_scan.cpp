@@ -154,7 +154,7 @@ void setting::on_comExposureLevel_currentIndexChanged(const QString& arg1)
     const int level = arg1.toInt(nullptr, 10);
     paramEn->ExposureLevel = level;
     paramCh->ExposureLevel = level;
-    emit sendScanSetting(paramEn, paramCh);
+    announceRecords();
     saveScanSetUiParamStr(QStringLiteral("ExposureLevel"), arg1);
 }
 
@@ -168,7 +168,7 @@ void setting::on_comImpermeability_currentIndexChanged(const QString& arg1)
     const bool flag = *value == kYes;
     paramEn->Impermeability = flag;
     paramCh->Impermeability = flag;
-    emit sendScanSetting(paramEn, paramCh);
+    announceRecords();
     saveScanSetUiParamBool(QStringLiteral("Impermeability"), flag);
 }
 
@@ -199,7 +199,7 @@ void setting::on_comPlatenScan_currentIndexChanged(const QString& arg1)
     const bool flag = *value == kYes;
     paramEn->NextScanDialog = flag;
     paramCh->NextScanDialog = flag;
-    emit sendScanSetting(paramEn, paramCh);
+    announceRecords();
     saveScanSetUiParamBool(QStringLiteral("NextScanDialog"), flag);
 }
 
@@ -240,9 +240,19 @@ void setting::on_btnScanArgsSet_clicked()
 
 // --- Saving the scan parameters -----------------------------------------------------
 
+void setting::announceRecords()
+{
+    if (!m_bRecordsHeld)
+        emit sendScanSetting(paramEn, paramCh);
+}
+
 // Announces the records first, then stores the text in [jivScanSet].
 bool setting::saveScanSetUiParamStr(const QString& key, const QString& value)
 {
+    if (m_bRecordsHeld) {
+        KLOG_INFO("device not known yet, {} {} not stored", key, value);
+        return true;
+    }
     const QString path = kyvCommon::getScanSetParFilePath();
     AppConfig cfg(path);
     cfg.iniConfInit(false, false);
@@ -258,6 +268,10 @@ bool setting::saveScanSetUiParamStr(const QString& key, const QString& value)
 bool setting::saveScanSetUiParamBool(const QString& key, bool value)
 {
     KLOG_INFO("set key for bool type");
+    if (m_bRecordsHeld) {
+        KLOG_INFO("device not known yet, {} {} not stored", key, value);
+        return true;
+    }
     const QString path = kyvCommon::getScanSetParFilePath();
     AppConfig cfg(path);
     cfg.iniConfInit(false, false);
@@ -272,6 +286,8 @@ bool setting::saveScanSetUiParamBool(const QString& key, bool value)
 
 bool setting::saveScanSetUiParamInt(const QString& key, int value)
 {
+    if (m_bRecordsHeld)
+        return true;
     const QString path = kyvCommon::getScanSetParFilePath();
     AppConfig cfg(path);
     cfg.iniConfInit(false, false);

@@ -74,7 +74,7 @@ void setting::on_comResolution_currentIndexChanged(const QString& arg1)
     const int resolution = arg1.toInt(nullptr, 10);
     paramEn->Resolution = resolution;
     paramCh->Resolution = resolution;
-    emit sendScanSetting(paramEn, paramCh);
+    announceRecords();
     saveScanSetUiParamStr(QStringLiteral("Resolution"), arg1);
     checkIsSupport600dpi();
 }
