@@ -77,6 +77,12 @@ void MainWindow::startScanTimer()
     // Client version, on every start.
     param->ClientVersion = kyvCommon::getLocalHostName() + QStringLiteral("@kyv_") + kyvCommon::getVersion();
 
+    // A Q5700 model scans no continuous series, whatever the record holds.
+    if (param->NextScanDialog &&
+        kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), kyvCommon::getDeviceName())) {
+        KLOG_WARN("q5700 model scans no continuous series");
+        param->NextScanDialog = false;
+    }
     // A continuous scan: the settings' continuous-scan choice is locked while the series goes on.
     if (param->NextScanDialog)
         emit sigSetContinueEnable(!m_scanContinueEnd);

@@ -197,6 +197,8 @@ private:
     // The 1200-dpi decision of the builders: off on Windows 7 (32 bit), where
     // the option is also switched off for good.
     bool use1200Dpi();
+    // The connected device is a Q5700 model (no continuous flatbed series).
+    bool isQ5700Model() const;
     // The form's exposure-mode items in the interface language.
     QStringList formExposureModeItems();
     // Change handlers and saving (setting_scan.cpp).

@@ -164,6 +164,7 @@ private slots:
     void legalSize();
     void q5700Continue_data();
     void q5700Continue();
+    void q5700StoredContinuousIsOff();
     void confirm_data();
     void confirm();
     void fileFormatPassword_data();
@@ -816,6 +817,36 @@ void tst_settingscan::q5700Continue()
     // The next build frees the box again.
     SettingProbe::initSetUiShowEn(page.w);
     QVERIFY(box->isEnabled());
+}
+
+// A Q5700 model scans no series, whatever was stored or loaded: the set-up
+// shows the box off and locked and settles the records and the file; the
+// main window's unlock after a series leaves it locked.
+void tst_settingscan::q5700StoredContinuousIsOff()
+{
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.Q5700-03"));
+    JivScannerParam stored = storedDefaults();
+    stored.NextScanDialog = true;
+    Page page(m_dir->path(), stored);
+    QVERIFY(page.ok);
+    QComboBox* box = page.box("comPlatenScan");
+    QCOMPARE(box->currentIndex(), 1);
+    QVERIFY(!box->isEnabled());
+    QVERIFY(!page.en.NextScanDialog);
+    QVERIFY(!page.ch.NextScanDialog);
+    QCOMPARE(fileValue("NextScanDialog"), QStringLiteral("no"));
+
+    page.w.slotSetScanContinue(false);
+    QVERIFY(!box->isEnabled());
+
+    JivScannerParam loaded = page.en;
+    loaded.NextScanDialog = true;
+    JivScannerParam loadedCh = chineseOf(loaded);
+    page.w.getScanSetThenShow(&loaded, &loadedCh);
+    QCOMPARE(box->currentIndex(), 1);
+    QVERIFY(!box->isEnabled());
+    QVERIFY(!loaded.NextScanDialog);
+    QCOMPARE(fileValue("NextScanDialog"), QStringLiteral("no"));
 }
 
 void tst_settingscan::confirm_data()
