@@ -205,8 +205,8 @@ void setting::on_comPlatenScan_currentIndexChanged(const QString& arg1)
 
 // --- Confirm ------------------------------------------------------------------------
 
-// Settles the file format and the PDF password, announces the records and
-// hides the window. Writes no file.
+// Settles the file format (stored, as a change of the box is) and the PDF
+// password (never stored), announces the records and hides the window.
 void setting::on_btnScanArgsSet_clicked()
 {
     KLOG_INFO("scanner set finish send signal is rs4 {}", m_bIsRS4);
@@ -230,11 +230,12 @@ void setting::on_btnScanArgsSet_clicked()
             KLOG_WARN("others set password text empty");
             ui->lePassWord->clear();
         }
-        paramEn->FileFormat = value;
-        paramCh->FileFormat = kyvCommon::getScanParChText(value);
         setPdfPasswordOfBoth(password);
+        // The save announces the records.
+        storeText(&JivScannerParam::FileFormat, QStringLiteral("FileFormat"), value);
+    } else {
+        announceRecords();
     }
-    emit sendScanSetting(paramEn, paramCh);
     hide();
 }
 

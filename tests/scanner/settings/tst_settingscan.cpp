@@ -909,7 +909,12 @@ void tst_settingscan::confirm()
     QCOMPARE(edit->text(), field);
     QCOMPARE(sent.count(), refused ? 0 : 1);
     QCOMPARE(page.w.isVisible(), refused);
-    QCOMPARE(fileBytes(m_set), file); // confirming writes no file
+    // What the confirm settles is stored; a refusal or RS4 mode stores nothing.
+    if (refused || rs4)
+        QCOMPARE(fileBytes(m_set), file);
+    else
+        QCOMPARE(fileValue("FileFormat"), format);
+    QVERIFY(!fileHas("PdfPassword"));
     if (!password.isEmpty())
         QCOMPARE(log.count(password), 0);
     if (refused) {
@@ -962,7 +967,8 @@ void tst_settingscan::fileFormatPassword()
     QSignalSpy sent(&page.w, &setting::sendScanSetting);
 
     page.box("comFileFormat")->setCurrentIndex(formatIndex);
-    QCOMPARE(page.box("comFileFormat")->currentIndex(), formatIndex);
+    // A refused choice puts the box back to the format the records hold.
+    QCOMPARE(page.box("comFileFormat")->currentIndex(), refused ? 0 : formatIndex);
     QCOMPARE(page.en.FileFormat, format);
     QCOMPARE(page.en.PdfPassword, pdfPassword);
     QCOMPARE(page.ch.PdfPassword, pdfPassword);

@@ -122,6 +122,7 @@ private slots:
     void storedValuesOutsideTheListsReachTheScanAsShown();
     void rs4SizesLastThroughARestart_data();
     void rs4SizesLastThroughARestart();
+    void refusedEncryptedPdfChoice();
 };
 
 void tst_settingscanroad::initTestCase()
@@ -351,6 +352,61 @@ void tst_settingscanroad::rs4SizesLastThroughARestart()
         }
     }
     kyvCommon::setDeviceIsManual(false);
+}
+
+// Encrypted PDF chosen while the password breaks the rule: the box goes back
+// to what the scan uses; mended and confirmed, the choice is stored and the
+// next start shows it and scans with it.
+void tst_settingscanroad::refusedEncryptedPdfChoice()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(mwtest::useConfigFiles(home.path(), mwtest::readFile(shipped("jivScanConfig.ini")),
+                                   "[jivScanSet]\nFileFormat=tiff\n"));
+    const QString scanSet = home.filePath(QStringLiteral("jivScanSetDefault.ini"));
+    useShippedLists(home.filePath(QStringLiteral("jivScanConfig.ini")));
+    kyvCommon::setLanguage(QStringLiteral("english"));
+    kyvCommon::setDeviceIsManual(false);
+    PromptRecorder prompts;
+    const QString device = QStringLiteral("net;Holmcrest.RUQ-VK7;127.0.0.1");
+    setting* page = setting::getInstanceEx();
+    QComboBox* formats = child<QComboBox>(*page, "comFileFormat");
+    {
+        SettingProbe::clearAllMaps(*page);
+        MainWindow w;
+        QVERIFY(w.init(device));
+        reportDevice(w, device, QStringLiteral("VK7"));
+        QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("btnSet")), Qt::LeftButton);
+        QVERIFY(page->isVisible());
+        child<QLineEdit>(*page, "lePassWord")->setText(QStringLiteral("no blanks"));
+        QCOMPARE(formats->findText(QStringLiteral("encrypt Pdf")), formats->currentIndex() + 1);
+        QTest::keyClick(formats, Qt::Key_Down);
+        QCOMPARE(prompts.boxes.size(), 1);
+        QCOMPARE(formats->currentText(), QStringLiteral("tiff"));
+        QCOMPARE(MainWindowProbe::paramEn(w)->FileFormat, QStringLiteral("tiff"));
+        QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/FileFormat")), QStringLiteral("tiff"));
+
+        child<QLineEdit>(*page, "lePassWord")->setText(QStringLiteral("NoBlanks1"));
+        QTest::mouseClick(child<QPushButton>(*page, "btnScanArgsSet"), Qt::LeftButton);
+        QCOMPARE(MainWindowProbe::paramEn(w)->FileFormat, QStringLiteral("tiff"));
+        // Confirming another format empties the field: typed again.
+        QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("btnSet")), Qt::LeftButton);
+        child<QLineEdit>(*page, "lePassWord")->setText(QStringLiteral("NoBlanks1"));
+        QVERIFY(chooseWithKeys(formats, QStringLiteral("encrypt Pdf")));
+        QTest::mouseClick(child<QPushButton>(*page, "btnScanArgsSet"), Qt::LeftButton);
+        QCOMPARE(prompts.boxes.size(), 1);
+        QCOMPARE(MainWindowProbe::paramEn(w)->FileFormat, QStringLiteral("encrypt_pdf"));
+        QCOMPARE(MainWindowProbe::paramEn(w)->PdfPassword, QStringLiteral("NoBlanks1"));
+        QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/FileFormat")), QStringLiteral("encrypt_pdf"));
+    }
+    SettingProbe::clearAllMaps(*page);
+    MainWindow w;
+    QVERIFY(w.init(device));
+    reportDevice(w, device, QStringLiteral("VK7"));
+    QCOMPARE(formats->currentText(), QStringLiteral("encrypt Pdf"));
+    QJsonObject asked;
+    QVERIFY(scanRequestOf(MainWindowProbe::paramEn(w), asked));
+    QCOMPARE(asked.value("FileFormat").toString(), QStringLiteral("encrypt_pdf"));
 }
 
 QTEST_MAIN(tst_settingscanroad)
