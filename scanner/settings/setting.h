@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <optional>
 
+class AppConfig;
 class QAction;
 class QComboBox;
 class QFutureWatcherBase;
@@ -159,6 +161,7 @@ private slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -212,6 +215,9 @@ private:
     void setPdfPasswordOfBoth(const QString& password);
     // sendScanSetting with the records, unless a set-up holds them.
     void announceRecords();
+    // Writes cfg's changes to path; a file that cannot be written is logged
+    // and told to the user once per file and window session.
+    void storeOrTell(AppConfig& cfg, const QString& path);
     bool saveScanSetUiParamStr(const QString& key, const QString& value);
     bool saveScanSetUiParamBool(const QString& key, bool value);
     bool saveScanSetUiParamInt(const QString& key, int value);
@@ -323,6 +329,8 @@ private:
     // setUiFromScanParam runs (depth), and the rule messages it held.
     int m_showingStored = 0;
     QStringList m_heldRuleMessages;
+    // Files found unwritable and told in this window session.
+    QSet<QString> m_unwrittenTold;
     QString m_strPicName;
     PicNameInfos m_picNameInfos;
     int m_testMoveCount = 0;
@@ -382,6 +390,7 @@ private:
     QString m_strLogArchiveRefused;
     QString m_strLogExportFailed;
     QString m_strPreviewNoAnswer;
+    QString m_strSettingsNotSaved;
 
     // --- Preview page ---------------------------------------------------------
     // The record the preview job reads: replaced or released only once the

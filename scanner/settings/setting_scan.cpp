@@ -19,13 +19,6 @@ const QString kScanSetGroup = QStringLiteral("jivScanSet");
 const QString kYes = QStringLiteral("yes");
 const QString kNo = QStringLiteral("no");
 
-// Pending changes written now; a failure is logged, never reported further.
-void syncOrLog(AppConfig& cfg, const QString& path)
-{
-    if (!cfg.sync())
-        KLOG_ERROR("write {} failed", path);
-}
-
 } // namespace
 
 // One parameter chosen from a map: its key in [jivScanSet] and record field
@@ -241,6 +234,22 @@ void setting::on_btnScanArgsSet_clicked()
 
 // --- Saving the scan parameters -----------------------------------------------------
 
+void setting::storeOrTell(AppConfig& cfg, const QString& path)
+{
+    if (cfg.sync())
+        return;
+    KLOG_ERROR("write {} failed", path);
+    // No file named yet (the program has not set its files up): nothing to tell.
+    if (path.isEmpty() || m_unwrittenTold.contains(path))
+        return;
+    m_unwrittenTold.insert(path);
+    const QString text = m_strSettingsNotSaved.arg(path, AppConfig::unwritableReason(path));
+    // Posted: the writer may be one step of a chain of handlers.
+    QMetaObject::invokeMethod(
+        this, [this, text] { modalPrompt::warning(this, m_strWarnTitle, text, QMessageBox::Ok); },
+        Qt::QueuedConnection);
+}
+
 void setting::announceRecords()
 {
     if (!m_bRecordsHeld)
@@ -262,7 +271,7 @@ bool setting::saveScanSetUiParamStr(const QString& key, const QString& value)
     cfg.beginGroup(kScanSetGroup);
     cfg.setValue(key, value);
     cfg.endGroup();
-    syncOrLog(cfg, path);
+    storeOrTell(cfg, path);
     return true;
 }
 
@@ -281,7 +290,7 @@ bool setting::saveScanSetUiParamBool(const QString& key, bool value)
     cfg.beginGroup(kScanSetGroup);
     cfg.setValue(key, text);
     cfg.endGroup();
-    syncOrLog(cfg, path);
+    storeOrTell(cfg, path);
     return true;
 }
 
@@ -295,7 +304,7 @@ bool setting::saveScanSetUiParamInt(const QString& key, int value)
     cfg.beginGroup(kScanSetGroup);
     cfg.setIntValue(key, value);
     cfg.endGroup();
-    syncOrLog(cfg, path);
+    storeOrTell(cfg, path);
     return true;
 }
 
@@ -311,5 +320,5 @@ void setting::set1200Dpi(bool bEnable)
     KLOG_INFO("strDpi1200 is {}", text);
     cfg.setValue(QStringLiteral("Dpi1200"), text);
     cfg.endGroup();
-    syncOrLog(cfg, path);
+    storeOrTell(cfg, path);
 }

@@ -111,8 +111,7 @@ void setting::writeCfgValue(const QString& group, const QString& key, const QStr
     cfg.beginGroup(group);
     cfg.setValue(key, value);
     cfg.endGroup();
-    if (!cfg.sync())
-        KLOG_ERROR("write {} failed", path);
+    storeOrTell(cfg, path);
 }
 
 // --- Picture naming ----------------------------------------------------------------
