@@ -11,6 +11,7 @@
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/usbLookup.h"
+#include "common/shownText.h"
 #include "ui_formPortChoose.h"
 
 #include <QDebug>
@@ -124,7 +125,7 @@ void formPortChoose::on_btnUsbUpdate_clicked()
     findWinUsbHandleDeviceByGuid();
 
     const QString text = usbDevices.isEmpty() ? QString() : displayText(usbDevices.at(0), mapLinuxUsbPid);
-    ui->leUsb->setText(text);
+    shownText::show(ui->leUsb, text);
     if (usbDevices.isEmpty())
         showWarn(strNotConnected + strCheckPower + strCheckUsb);
     leaveBusyState();
@@ -227,7 +228,7 @@ void formPortChoose::TimerTimeOut()
         if (text.isNull())
             continue;
         KLOG_INFO("the {} device info is {}", i, text);
-        entries.append(text);
+        entries.append(shownText::escaped(text));
     }
     ui->comAutoFindDevices->addItems(entries);
     KLOG_INFO("find auto ip finish");

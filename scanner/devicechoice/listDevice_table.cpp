@@ -5,6 +5,7 @@
 #include "common/discoveryReplies.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "common/shownText.h"
 #include "protocol/deviceinfofields.h"
 #include "ui_listDevice.h"
 
@@ -84,7 +85,7 @@ bool listDevice::getDevicesToShow(QVector<QString>& devices, QMap<QString, QStri
         if (text.isNull())
             continue;
         KLOG_INFO("get device info is {}", text);
-        tableModel->setItem(row, 0, new QStandardItem(text));
+        tableModel->setItem(row, 0, new QStandardItem(shownText::escaped(text)));
     }
 
     ui->tableView->setColumnWidth(0, ui->tableView->width());

@@ -1,6 +1,7 @@
 #include "mainwindow/deviceStateTexts.h"
 
 #include "common/sharedConstants.h"
+#include "common/shownText.h"
 
 #include <QHash>
 #include <QPair>
@@ -241,8 +242,9 @@ QString trayText(const Captions& c, const Trays& trays)
         const QString state = trays.pages[tray - 1] >= 1 ? c.hasPaper : c.paperless;
         if (tray > 1)
             text += QLatin1Char('\n');
+        // The device's name of a size it does not know keeps to its line.
         text += c.paperSize + QString::number(tray) + QLatin1Char(':') + state + c.type +
-                paperSizeShowName(trays.paperSize[tray - 1]);
+                shownText::escaped(paperSizeShowName(trays.paperSize[tray - 1]));
     }
     if (text.isEmpty())
         text = c.paperSize + QLatin1Char(':') + c.none;

@@ -70,7 +70,8 @@ struct Trays {
     int pages[5] = {};       // sheets in trays 1..5
     QString paperSize[5];    // device media names of trays 1..5
 };
-// One line per present tray; tray 2..5 lines begin with a line break.
+// One line per present tray; tray 2..5 lines begin with a line break. A
+// size name from the device has its control characters escaped.
 QString trayText(const Captions& c, const Trays& trays);
 
 } // namespace deviceStateTexts

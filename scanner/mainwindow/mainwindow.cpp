@@ -4,6 +4,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
+#include "common/shownText.h"
 #include "common/sharedConstants.h"
 #include "customControl/statusLine.h"
 #include "devicechoice/formPortChoose.h"
@@ -231,11 +232,11 @@ bool MainWindow::init(QString deviceInfo)
     KLOG_INFO("get init result set info show in left statusBar client {} ser {}", name, serviceVersion);
     const QString status = mainwindowRules::statusLine(m_connectType, name, m_deviceIp, m_strClientVersion,
                                                        scanClientVersion, m_strServiceVersion, serviceVersion);
-    m_ui->laVer->setText(status);
+    shownText::show(m_ui->laVer, status);
     if (deviceInfo.isEmpty()) {
         KLOG_INFO("device not connect show tips");
         m_ui->laVer->setPalette(m_paletteRed);
-        m_ui->laVer->setText(m_strDeviceNotConnected);
+        shownText::show(m_ui->laVer, m_strDeviceNotConnected);
     }
 
     m_scanContinueUi = nullptr;
@@ -249,7 +250,7 @@ bool MainWindow::init(QString deviceInfo)
         KLOG_INFO("device not connect show tips");
         m_ui->btnCancelScan->hide();
         m_ui->laVer->setPalette(m_paletteRed);
-        m_ui->laVer->setText(status + QLatin1Char(' ') + m_strDeviceNotConnected);
+        shownText::show(m_ui->laVer, status + QLatin1Char(' ') + m_strDeviceNotConnected);
     }
 
     m_pushRecvFile = nullptr;
