@@ -8,6 +8,7 @@
 #include "common/sharedSkins.h"
 #include "common/uiTranslation.h"
 #include "customControl/framelessFrame.h"
+#include "preview/previewStore.h"
 #include "settings/settingSkins.h"
 #include "ui_setting.h"
 
@@ -336,6 +337,7 @@ void setting::setCaptions(const QString& language)
                                                          : c.chinese;
         this->*c.member = QString::fromUtf8(text);
     }
+    m_strPictureIncomplete = previewRules::pictureIncompleteText(language);
 }
 
 // A refill reaches neither the language nor the skin handler, and leaves

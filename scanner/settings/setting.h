@@ -243,6 +243,8 @@ private:
     bool initLogManage();
     void readPicNameInfos();
     bool hasEnoughJpgFiles(int n);
+    // A log export runs on a worker.
+    bool m_bLogExporting = false;
     // One key of the configuration file, the file created when missing.
     void writeCfgValue(const QString& group, const QString& key, const QString& value);
 
@@ -252,6 +254,13 @@ private:
     // puts the scaled picture into out. An invalid fit (empty label or
     // picture) changes nothing.
     settingPreviewRules::Fit fitPicture(const QImage& image, const QLabel* label, QPixmap* out);
+    // A valid fit of a picture into a label taken: logged, a width fit raises m_bFitWidth.
+    void takeFit(const settingPreviewRules::Fit& fit, QSize picture, QSize label);
+    // The preview's page as a worker read, checked and scaled it.
+    struct PreviewPage;
+    // The continuation of showPrePic: the page shown, unless a newer preview,
+    // a clear or a set-up came meanwhile (load is then not the latest).
+    void previewPageLoaded(quint64 load, QSize label, const PreviewPage& page);
     void waitForPreScanFinish(const QFuture<QVector<QString>>& future);
     // A preview that got no answer in time: its job is interrupted now and
     // again until it has ended (as the watcher sees it).
@@ -391,6 +400,7 @@ private:
     QString m_strLogExportFailed;
     QString m_strPreviewNoAnswer;
     QString m_strSettingsNotSaved;
+    QString m_strPictureIncomplete;
 
     // --- Preview page ---------------------------------------------------------
     // The record the preview job reads: replaced or released only once the
@@ -403,6 +413,8 @@ private:
     bool m_bReleasePreScanParam = false;
     // How long a preview may go without an answer; 0: the exchange time-out.
     int m_previewDeadlineMs = 0;
+    // Counts the page loads; a clear or a set-up moves it on too.
+    quint64 m_previewLoad = 0;
     QVector<QString> m_vecPreFiles;
     QString m_strPrePicPath;
     QImage m_imagePre;
