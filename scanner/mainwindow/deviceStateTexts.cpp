@@ -185,8 +185,10 @@ QString paperSizeShowName(const QString& mediaName)
         {QStringLiteral("auto-inch"), QStringLiteral("自动英寸")},
         {QStringLiteral("unkown"), QString()},
     };
+    // A name outside the table is the device's own text: it keeps to its line.
     const QString key = normalisePaperSize(mediaName);
-    return shown.value(key, key);
+    const auto known = shown.constFind(key);
+    return known != shown.cend() ? known.value() : shownText::escaped(key);
 }
 
 int tonerShowTypeFor(const QString& modelType)
@@ -242,9 +244,8 @@ QString trayText(const Captions& c, const Trays& trays)
         const QString state = trays.pages[tray - 1] >= 1 ? c.hasPaper : c.paperless;
         if (tray > 1)
             text += QLatin1Char('\n');
-        // The device's name of a size it does not know keeps to its line.
         text += c.paperSize + QString::number(tray) + QLatin1Char(':') + state + c.type +
-                shownText::escaped(paperSizeShowName(trays.paperSize[tray - 1]));
+                paperSizeShowName(trays.paperSize[tray - 1]);
     }
     if (text.isEmpty())
         text = c.paperSize + QLatin1Char(':') + c.none;

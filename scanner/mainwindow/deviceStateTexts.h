@@ -30,7 +30,8 @@ QString pwAlertText(int deviceError);
 
 // A device media name in the display table's key form.
 QString normalisePaperSize(const QString& mediaName);
-// The display name of a device media name.
+// The display name of a device media name; a name outside the table is
+// shown as the device wrote it, its control characters escaped.
 QString paperSizeShowName(const QString& mediaName);
 
 // Toner display of a model type: 1 four toners, 2 black only.
@@ -70,8 +71,7 @@ struct Trays {
     int pages[5] = {};       // sheets in trays 1..5
     QString paperSize[5];    // device media names of trays 1..5
 };
-// One line per present tray; tray 2..5 lines begin with a line break. A
-// size name from the device has its control characters escaped.
+// One line per present tray; tray 2..5 lines begin with a line break.
 QString trayText(const Captions& c, const Trays& trays);
 
 } // namespace deviceStateTexts

@@ -404,12 +404,15 @@ void tst_mainwindowdevice::deviceTextShownAsWritten()
                                                          "Service Version", "<h1>9.9</h1>"));
 
     const QString json = QStringLiteral(
-        "{\"DeviceState\":\"Off\\u202eline\",\"DeviceError\":4096,\"ServiceErr\":\"E1\\nE2\",\"TraySelect\":1,"
-        "\"PlatenSource\":\"<i>a4</i>\",\"FeederSource\":\"unknown\",\"Tray1PaperSize\":\"<b>b5</b>\","
-        "\"Tray1CurPages\":3}");
+        "{\"DeviceState\":\"Off\\u202eline\",\"DeviceError\":4096,\"ServiceErr\":\"E1\\nE2\",\"TraySelect\":3,"
+        "\"PlatenSource\":\"<i>a4</i>\",\"FeederSource\":\"unknown\",\"Tray1PaperSize\":\"na-letter-white\","
+        "\"Tray2PaperSize\":\"<b>b5</b>\\n\",\"Tray1CurPages\":3}");
     w.getScanStatusAll(new JivMfpGetDeviceStateResult(json), false);
     QVERIFY2(text(w, "tePageSizePlaten").endsWith(QStringLiteral(":<i>a4</i>")), qPrintable(text(w, "tePageSizePlaten")));
-    QVERIFY2(text(w, "teTrayStatus").endsWith(QStringLiteral("<b>b5</b>")), qPrintable(text(w, "teTrayStatus")));
+    // The program's own two-line size name keeps its break; the device's text is escaped.
+    QVERIFY2(text(w, "teTrayStatus").contains(QStringLiteral("Letter\n(8.5x11R)\n")) &&
+                 text(w, "teTrayStatus").endsWith(QStringLiteral("<b>b5</b>\\u000a")),
+             qPrintable(text(w, "teTrayStatus")));
     QCOMPARE(text(w, "lineWorkStatus"), QStringLiteral("DeviceState:Off\\u202eline"));
     QVERIFY2(text(w, "lineErrorStatus").endsWith(QStringLiteral("E1\\u000aE2")), qPrintable(text(w, "lineErrorStatus")));
 }
