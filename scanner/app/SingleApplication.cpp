@@ -2,6 +2,7 @@
 
 #include "common/scanlog.h"
 #include "jivprivatefolder.h"
+#include "common/kyvCommon.h"
 #include "platform/quitSignals.h"
 
 #include <QDebug>
@@ -267,6 +268,8 @@ void SingleApplication::requestQuit(const QString& why)
     _quitRequested = true;
     qDebug().noquote() << QStringLiteral("quit requested by %1").arg(why);
     KLOG_WARN("quit requested by {}", why);
+    // a ping under way ends now, not after its time limit
+    kyvCommon::raiseQuitFlag();
     // never inside the caller (a socket's slot, the signal reader): the
     // window's close waits in event loops of its own
     QMetaObject::invokeMethod(this, &SingleApplication::_quitNow, Qt::QueuedConnection);

@@ -165,7 +165,9 @@ bool kyvCommon::isPingOk(const QString& address)
     }
     const platform::ProcessResult result = platform::processRunner::run(
         QStringLiteral("ping"), {QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-W"), QStringLiteral("1"), address},
-        kPingTimeoutMs);
+        kPingTimeoutMs, QProcessEnvironment::systemEnvironment(), quitFlag());
+    if (result.cancelled)
+        KLOG_INFO("ping {} ended: the program quits", address);
     QByteArray output = result.output;
     const int nul = output.indexOf('\0');
     if (nul >= 0)
@@ -174,6 +176,20 @@ bool kyvCommon::isPingOk(const QString& address)
         KLOG_INFO("contain ttl");
     KLOG_INFO("ping {} exit code {} timed out {}", address, result.exitCode, result.timedOut);
     return result.ok();
+}
+
+namespace {
+std::atomic<bool> g_quitFlag{false};
+} // namespace
+
+void kyvCommon::raiseQuitFlag()
+{
+    g_quitFlag = true;
+}
+
+const std::atomic<bool>* kyvCommon::quitFlag()
+{
+    return &g_quitFlag;
 }
 
 bool netTools::buildMagicPacket(const QString& mac, QByteArray* packet)

@@ -172,6 +172,10 @@ int searchDevice::runSearch(QString& deviceInfo)
                 deviceInfo = strManualIpDevice;
                 return 0;
             }
+            if (kyvCommon::quitFlag()->load()) {
+                KLOG_WARN("application quits, ping of {} ended", strManualIpDevice);
+                return -1;
+            }
         }
         modalPrompt::information(nullptr, QStringLiteral("warn"), strNotConnected + strCheckPower + strCheckNetwork,
                                  QMessageBox::Ok);
