@@ -38,7 +38,9 @@
 #include <QTransform>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <opencv2/core.hpp>
 
 class JivMfpGetDeviceStateResult;
@@ -301,15 +303,40 @@ private:
 
     // Scan run (mainwindow_scan.cpp).
     void startScanTimer();
+    // The rest of a scan start once nothing is left to ask: the job and its wait.
+    void launchScanJob();
     void waitForScanFinish(const QFuture<QVector<QString>>& future);
+    // What a scan run waits for besides its job: the confirm of an
+    // identity-card side, or the continue prompt's answer in an open series.
+    enum class ScanWait { None, IdFront, IdBack, Continue };
+    // Runs step from the event loop once the current slot and the waits it
+    // runs in have returned; dropped when the window has closed meanwhile.
+    void postScanStep(const char* what, std::function<void()> step);
+    // No job, prompt, posted step or identity-card join is under way.
+    bool scanRunIdle() const;
+    void lockScanControls();
+    // The identity-card prompt was closed without its confirm.
+    void idScanPromptCancelled(ScanWait wait);
+    // The window closes: the scan's prompts stop waiting, the cancel prompt
+    // and its retries end, the identity-card enlargement ends.
+    void endScanWaits();
+    // The window closes with a series open on the device: its closing pass
+    // fetches the pages (bounded wait); it is cancelled after that.
+    void finishOpenSeries();
     // Finished handler of waitForScanFinish: restores FileName, records the
     // pages, ends the wait's loop and hands the list to getOutPutFilePath.
     void scanFinishedLambda(const QFuture<QVector<QString>>& future, QEventLoop* loop);
     void waitForScanCacelFinish(const QFuture<bool>& future);
     void waitForUISync(const QFuture<int>& future);
     void waitForReadPicFinish(const QFuture<bool>& future);
-    // Joins the two identity-card sides into the only output file.
+    // Joins the two identity-card sides into the only output file on a
+    // worker; idCardJoined goes on with the result handling. False (nothing
+    // started) with fewer than two pages listed.
     bool idScanjpgCovert();
+    struct IdCardJoin;
+    // The worker's part: no member of the window is touched.
+    static IdCardJoin joinIdCardSides(IdCardJoin join, const std::shared_ptr<std::atomic<bool>>& cancel);
+    void idCardJoined(const IdCardJoin& join);
 
     // Steering of a scan (mainwindow_steering.cpp).
     // Enlarges a JPEG in place by factor ("200%"); dstPicPath receives the
@@ -320,6 +347,8 @@ private:
 
     // Result of a scan job (mainwindow_result.cpp).
     void enableScanControls();
+    // The end of a result's handling: progress full, controls back, test mode.
+    void finishScanResult();
     // Crops the first page to the scan area into a new file that replaces it
     // in the output list; a failed crop keeps the scan as it came.
     void cropFirstPicture();
@@ -449,7 +478,14 @@ private:
     dialogMessagebox* m_ocrWaitingBox = nullptr;
     bool m_isCreatingOcr = false;
     int m_idScanState = 0;
-    bool m_idScanTipsExit = false;
+    ScanWait m_scanWait = ScanWait::None;
+    int m_postedScanSteps = 0;
+    // The running job is the closing pass of a series.
+    bool m_seriesEndRuns = false;
+    // Longest wait of a close for the closing pass of a series (ms).
+    int m_seriesEndWaitMs = 6000;
+    // Set while the identity-card join runs; raised to end its enlargement.
+    std::shared_ptr<std::atomic<bool>> m_joinCancel;
     formScanTips* m_scanTipsUi = nullptr;
     bool m_scanContinueEnd = false;
     int m_lastScanErrCode = 0;

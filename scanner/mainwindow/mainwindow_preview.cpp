@@ -407,6 +407,11 @@ bool MainWindow::startImageProc(QString filePath)
     m_vecFilePath = produced;
     const quint64 clears = m_previewClears;
     const auto clearedMeanwhile = [this, clears] {
+        if (m_windowClosed) {
+            // Closed, or the program quits: no thumbnails for a hidden window.
+            KLOG_INFO("window closed while loading, load stops");
+            return true;
+        }
         if (m_previewClears == clears)
             return false;
         KLOG_INFO("preview cleared while loading, load stops");
@@ -482,6 +487,8 @@ bool MainWindow::startImageProc(QString filePath)
     for (int n = 0; n < shown; ++n) {
         if (!pdf && n >= mats.size())
             break; // an unreadable page ends a TIFF
+        if (clearedMeanwhile())
+            return false;
         const cv::Mat mat = n < mats.size() ? mats.at(n) : cv::Mat();
         QString codeName = m_strOriImage + tr("_%1").arg(n + 1);
         // the workers turned three-channel pictures to RGB order already

@@ -12,6 +12,7 @@
 #include "scanrun/formCacelScan.h"
 #include "settings/formScanTest.h"
 #include "imagecheck/scanTest.h"
+#include "protocol/protocolclient.h"
 #include "scanrun/scanRunRules.h"
 #include "ui_mainwindow.h"
 
@@ -45,6 +46,14 @@ bool writeCroppedPicture(const QString& source, const QRect& rect, const QString
 
 void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
 {
+    if (m_windowClosed) {
+        // The files stay on disk; a hidden window loads no preview.
+        KLOG_INFO("window closed, {} files of the scan kept, not shown", vecFilePath.size());
+        m_vecFilePath = vecFilePath;
+        if (scanStepTimer)
+            scanStepTimer->stop();
+        return;
+    }
     // Status line.
     const QString status = m_ui->lineWorkStatus->text();
     KLOG_INFO("get out put after scan finish {}", status);
@@ -72,6 +81,16 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
     KLOG_INFO("getOutPutFilePath size is {}", m_vecFilePath.size());
     m_ui->btnScan->setText(m_strScanEnd);
 
+    // A pass of a series that waits for the continue answer: the series is
+    // open on the device, the controls stay locked.
+    if (m_vecFilePath.isEmpty() &&
+        (m_scanWait == ScanWait::Continue || (m_protocolClient && m_protocolClient->isScanContinueRun()))) {
+        KLOG_INFO("series open, controls stay locked until its next pass");
+        lockScanControls();
+        m_ui->btnScan->setText(m_strScanning);
+        return;
+    }
+
     // Nothing produced.
     if (m_vecFilePath.isEmpty()) {
         KLOG_INFO("scan create file fail");
@@ -87,7 +106,9 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
             m_lastScanErrCode = -1;
             if (m_platenRetryCount <= 1) {
                 KLOG_WARN("scan finish set platen do scan again");
-                startScanTimer();
+                // The retry's own result enables the controls.
+                postScanStep("platen retry", [this] { startScanTimer(); });
+                return;
             }
         }
         enableScanControls();
@@ -119,21 +140,29 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
     } else {
         KLOG_INFO("is id scan show ui");
         if (m_idScanState == 2) {
-            // The back side is prompted for and scanned (and handled) before this returns.
-            emit sigIDScanDoSencondScan();
-        } else if (m_idScanState == 3) {
+            // The back side is prompted for once this has returned; its result ends the run.
+            postScanStep("identity-card back side", [this] { emit sigIDScanDoSencondScan(); });
+            return;
+        }
+        if (m_idScanState == 3) {
             m_idScanState = 1;
-            idScanjpgCovert();
+            // The join goes on in idCardJoined once a worker has made the card.
+            if (idScanjpgCovert())
+                return;
             m_outFilePath = m_vecFilePath.value(0);
             startImageProc(m_outFilePath);
         }
     }
+    finishScanResult();
+}
 
+void MainWindow::finishScanResult()
+{
     // Progress full and the controls back.
     m_ui->progressBarScan->setValue(m_ui->progressBarScan->maximum());
     enableScanControls();
 
-    // Test mode, on what a nested scan may have left.
+    // Test mode, on the pages of the run.
     if (!m_vecFilePath.isEmpty())
         runScanTest();
 }

@@ -458,15 +458,28 @@ bool MainWindow::copyDirFiles(QString fromDir, QString toDir, bool overwrite)
 
 void MainWindow::showScanContinueUi()
 {
+    if (m_windowClosed) {
+        // The close ends the series (finishOpenSeries, or the cancel of the running pass).
+        KLOG_INFO("window closed, continue prompt not shown");
+        return;
+    }
     m_scanContinueUi = formScanContiue::getInstance();
     // getUiChooseResult takes the connection off again: one per prompt.
     connect(m_scanContinueUi, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult,
             Qt::UniqueConnection);
+    // The series stays open on the device until the answer: nothing else starts a job.
+    m_scanWait = ScanWait::Continue;
+    lockScanControls();
+    m_ui->btnScan->setText(m_strScanning);
     m_scanContinueUi->show();
 }
 
 void MainWindow::getScanBtnIsUse(bool bUse)
 {
+    if (bUse && !scanRunIdle()) {
+        KLOG_INFO("a scan is under way, Scan stays disabled");
+        return;
+    }
     m_ui->btnScan->setEnabled(bUse);
 }
 
@@ -612,12 +625,6 @@ void MainWindow::slotIDScan(bool bIDScan)
     KLOG_INFO("id scan is {}", bIDScan);
     m_idScanState = bIDScan ? 1 : 0;
     kyvCommon::setIsIDScan(bIDScan ? QStringLiteral("yes") : QStringLiteral("no"));
-}
-
-void MainWindow::slotIDScanUiExit(bool bScan)
-{
-    KLOG_INFO("id scan ui ret {}", bScan);
-    m_idScanTipsExit = bScan;
 }
 
 void MainWindow::uiSyncFinishedLambda(const QFuture<int>& future, QEventLoop* loop)

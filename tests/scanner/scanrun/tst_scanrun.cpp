@@ -101,6 +101,8 @@ private slots:
     void cropSurvivesFailedScan();
     void idCardStates_data();
     void idCardStates();
+    void nextStepPosted_data();
+    void nextStepPosted();
     void testMode_data();
     void testMode();
     void idCardOutputs_data();
@@ -404,7 +406,7 @@ void tst_scanrun::idCardFrontPrompt()
             stateDuringScan = MainWindowProbe::idScanState(w);
     });
     sampler.start(5);
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
     sampler.stop();
     answerer.stop();
 
@@ -495,7 +497,7 @@ void tst_scanrun::failures()
     m_scanner->failNextStart(code);
     QSignalSpy counts(&w, &MainWindow::sigSetScanCounts);
 
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
 
     QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), dialogs);
     // Only a job that produced files is counted and recorded.
@@ -775,14 +777,56 @@ void tst_scanrun::idCardStates()
     QVERIFY(initWindow(w));
     MainWindowProbe::idScanState(w) = state;
     QSignalSpy second(&w, &MainWindow::sigIDScanDoSencondScan);
+    button(w, "btnScan")->setEnabled(false); // as the scan's start left it
 
     ScanRunProbe::getOutPutFilePath(w, writePages(env.out, QStringLiteral("card"), pages));
+    // the back side is asked for from the event loop, after the front's handling
+    QTRY_COMPARE(second.size(), secondSide);
 
     QCOMPARE(MainWindowProbe::idScanState(w), stateAfter);
-    QCOMPARE(second.size(), secondSide);
     QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), shown);
-    QVERIFY(button(w, "btnScan")->isEnabled());
+    // the run goes on with the back side: Scan stays locked
+    QCOMPARE(button(w, "btnScan")->isEnabled(), secondSide == 0);
     QCOMPARE(prompts.boxes.size(), 0);
+}
+
+void tst_scanrun::nextStepPosted_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("platen retry") << "retry";
+    QTest::newRow("identity-card back side") << "back";
+}
+
+// The next scan step after a result (the platen retry, the back side of an
+// identity card) runs from the event loop once the result's handling has
+// returned, never inside it; Scan stays locked until that step has run.
+void tst_scanrun::nextStepPosted()
+{
+    QFETCH(QString, step);
+    const bool retry = step == QLatin1String("retry");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    QSignalSpy second(&w, &MainWindow::sigIDScanDoSencondScan);
+    QVector<QString> pages;
+    if (retry) {
+        ScanRunProbe::lastScanErrCode(w) = 14;
+    } else {
+        MainWindowProbe::idScanState(w) = 2;
+        pages = writePages(env.out, QStringLiteral("card"), 1);
+    }
+    button(w, "btnScan")->setEnabled(false); // as the scan's start left it
+
+    ScanRunProbe::getOutPutFilePath(w, pages);
+
+    QCOMPARE(m_scanner->scanStarts().size(), 0);
+    QCOMPARE(second.size(), 0);
+    QVERIFY(!button(w, "btnScan")->isEnabled());
+    if (retry)
+        QTRY_COMPARE(m_scanner->scanStarts().size(), 1);
+    else
+        QTRY_COMPARE(second.size(), 1);
 }
 
 // Test mode: only for a JPEG result with "YES" (any case) and the Chinese
@@ -900,7 +944,7 @@ void tst_scanrun::idCardOutputs()
         if (scanArea)
             w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(200, 280));
         m_scanner->setPages({FakeScanner::jpegPage(QSize(600, 900), 2 * run + 1)});
-        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+        QVERIFY(scanToEnd(w));
         const QVector<QString> files = MainWindowProbe::vecFilePath(w);
         QCOMPARE(files.size(), 1);
         QVERIFY2(files.first().contains(QStringLiteral("_idScan.")) && QFile::exists(files.first()),
