@@ -64,11 +64,4 @@ enum class ReplyRule { None, WholeText, ModelName, ShowAll, Ph, Holmcrest };
 // showAll: the [Show] ShowAllDevice text.
 ReplyRule acceptReply(const QString& replyText, const QString& acceptedText, const QString& showAll);
 
-// A dotted IPv4 address of four decimal parts 0..255, nothing else (no host
-// names, no short forms): the only remembered addresses that are pinged.
-bool isDottedIpv4(const QString& text);
-// A dotted IPv4 text (leading zeros allowed) of 0.0.0.0, which reaches the
-// local machine, or of 255.255.255.255: never a device's address.
-bool isUnspecifiedOrBroadcast(const QString& text);
-
 } // namespace discovery

@@ -109,7 +109,7 @@ void tst_searchdiscovery::cleanup()
 void tst_searchdiscovery::destinations()
 {
     const QByteArray old = qgetenv(discovery::targetsVariable);
-    qputenv(discovery::targetsVariable, "127.0.0.93, 127.0.0.94,host.example,127.0.0.300,,");
+    qputenv(discovery::targetsVariable, "127.0.0.93, 127.000.000.094,host.example,127.0.0.300,0x7f.0.0.1,,");
     QCOMPARE(discovery::destinations(), (QStringList{"127.0.0.93", "127.0.0.94"}));
     discovery::setTargetsForTest({"127.0.0.95"});
     QCOMPARE(discovery::destinations(), QStringList{"127.0.0.95"});
