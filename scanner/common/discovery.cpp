@@ -85,6 +85,10 @@ void sendQueries(QUdpSocket* socket, const QStringList& texts, const QStringList
             socket->writeDatagram(datagram, QHostAddress(destination), discoveryPort);
         }
     }
+    // Room for the replies of many devices, or many copies of one, until the
+    // window reads them (the system may give less than asked for).
+    if (socket->state() == QAbstractSocket::BoundState)
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, replyBufferBytes);
 }
 
 QString replyText(const QByteArray& datagram)

@@ -22,6 +22,8 @@ class QUdpSocket;
 namespace discovery {
 
 constexpr quint16 discoveryPort = 15999;
+// Receive buffer asked for once the queries are sent.
+constexpr int replyBufferBytes = 4 << 20;
 inline const char* const targetsVariable = "KORVO_DISCOVERY_TARGETS";
 
 // Called for every interface address entry looked at (each window logs them its own way).
@@ -37,7 +39,8 @@ void setTargetsForTest(const QStringList& targets);
 QByteArray queryDatagram(const QString& text);
 // Each text, in order, to every destination, in order, port 15999 (text-major).
 // The socket need not be bound: the first send binds it to a free port on all
-// addresses, where the replies then arrive. Send results are ignored.
+// addresses, where the replies then arrive; its receive buffer is then made
+// replyBufferBytes large. Send results are ignored.
 void sendQueries(QUdpSocket* socket, const QStringList& texts, const QStringList& destinations,
                  const SendLog& onSend = SendLog());
 // sendQueries to destinations(), logged as the search and the device list
