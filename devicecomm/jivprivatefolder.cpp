@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -77,6 +78,53 @@ QString openPrivateChild(int parent, const QString& shown, const QByteArray& nam
     return QString();
 }
 
+// Why a folder on the way to another cannot be trusted: someone besides root
+// and this user could replace what it holds. Folders owned by neither are
+// let pass until the first one of root or this user (in a user namespace the
+// top folders belong to an unmapped owner); below it every folder must be
+// root's or this user's. No folder may be writable by others, unless its
+// sticky bit keeps others from replacing what is not theirs (as /tmp).
+QString untrustedReason(const struct stat& st, const QString& shown, bool* anchored)
+{
+    const bool trustedOwner = st.st_uid == 0 || st.st_uid == ::geteuid();
+    if (trustedOwner)
+        *anchored = true;
+    else if (*anchored)
+        return QStringLiteral("%1 belongs to another user (uid %2)").arg(shown).arg(st.st_uid);
+    if ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))
+        return QStringLiteral("%1 can be written by others").arg(shown);
+    return QString();
+}
+
+// Opens base, reached from the root through its real path one folder at a
+// time without following links, and checks every folder on the way.
+QString openTrusted(const QString& base, Fd* out)
+{
+    const QString real = QFileInfo(base).canonicalFilePath();
+    if (real.isEmpty())
+        return QStringLiteral("%1: %2").arg(base, errnoText(ENOENT));
+    Fd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QString shown = QStringLiteral("/");
+    bool anchored = false;
+    QStringList parts = real.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts << QString(); // the base's own check
+    for (const QString& part : qAsConst(parts)) {
+        struct stat st {};
+        if (current.get() < 0 || ::fstat(current.get(), &st) != 0)
+            return QStringLiteral("%1: %2").arg(shown, errnoText(errno));
+        const QString error = untrustedReason(st, shown, &anchored);
+        if (!error.isEmpty())
+            return error;
+        if (part.isEmpty())
+            break;
+        shown = shown == QLatin1String("/") ? shown + part : shown + QLatin1Char('/') + part;
+        current.reset(::openat(current.get(), QFile::encodeName(part).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    out->reset(current.release());
+    return QString();
+}
+
 } // namespace
 
 PrivateFolder privateFolder(const QString& base, const QString& sub)
@@ -86,9 +134,10 @@ PrivateFolder privateFolder(const QString& base, const QString& sub)
         result.error = QStringLiteral("no folder to hold %1 (temporary location unknown)").arg(sub);
         return result;
     }
-    Fd current(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (current.get() < 0) {
-        result.error = QStringLiteral("%1: %2").arg(base, errnoText(errno));
+    Fd current;
+    const QString untrusted = openTrusted(base, &current);
+    if (!untrusted.isEmpty()) {
+        result.error = untrusted;
         return result;
     }
     QString path = QDir::cleanPath(base);

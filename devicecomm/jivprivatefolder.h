@@ -31,7 +31,10 @@ struct PrivateFolder {
 // base/sub, where base is an existing folder and every folder of sub below it
 // is created with mode 0700 or, when present, checked without following links:
 // a symbolic link, a non-folder or another user's folder is refused; our own
-// folder with looser rights is narrowed to 0700. An empty base is refused.
+// folder with looser rights is narrowed to 0700. An empty base is refused, and
+// so is a base with a folder on its real path that others could change what
+// it holds in: one writable by others without the sticky bit, or, below the
+// first folder of root or this user, one of another user.
 JIVMFPCOMM_EXPORT PrivateFolder privateFolder(const QString& base, const QString& sub);
 
 // privateFolder below the temporary location (empty when TMPDIR names no folder).

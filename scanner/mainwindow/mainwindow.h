@@ -18,6 +18,7 @@
 #include "mainwindow/deviceStateTexts.h"
 #include "draw/matImage.h"
 #include "draw/picThread.h"
+#include "preview/pictureFile.h"
 #include "preview/previewStore.h"
 #include "settings/setting.h"
 
@@ -245,10 +246,9 @@ private:
     // Starts reading a picture from disk; the preview takes it when a worker
     // has read it (takeLocalPicture). True: the read was started.
     bool startImageProcLocal(QString filePath);
-    // The continuation of startImageProcLocal: the matrix OpenCV read, and
-    // the picture QImage read when it was tried.
-    void takeLocalPicture(const QString& filePath, const cv::Mat& mat, bool imageTried, const QImage& image,
-                          bool partial);
+    // The continuation of startImageProcLocal: the picture read upright, one
+    // buffer for the entry's matrix and the view's image.
+    void takeLocalPicture(const QString& filePath, const pictureFile::Upright& picture, bool partial);
     // A bare file name is taken as a file of the output folder.
     void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode);
     void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode,
@@ -258,14 +258,25 @@ private:
     // picture, else when a worker has read its file.
     void showItemImage(cv::Mat mat, QString imageName, QString codeName);
     void applySliderParams(int index);
+    // The picture of the view becomes image, read from a file as stamp says
+    // (invalid: not a file's picture as it is); the one before is let go on a worker.
+    void setShownImage(const QImage& image, const pictureFile::Stamp& stamp = pictureFile::Stamp());
+    // Keeps a release's future until it has ended; the releases not yet ended.
+    void releaseLater(const QFuture<void>& release);
+    QList<QFuture<void>> pendingReleases();
     // Puts qImageSrc into a new scene of the large view and the entry
     // m_curPicIndex into the attribute table.
     void displayShownImage();
     // Fits m_pixItem (already in m_picScene) into the large view and shows the scene there.
     void fitItemInView();
-    // Shows a row large, or after the running preview job.
+    // Shows a row large, or after the running preview job and what waits for it.
     void showEntry(int row);
-    void showPendingRow();
+    void showEntryNow(int row);
+    // A turn button's click: the turn now, or after the running preview job
+    // and what waits for it.
+    void requestTurn(bool left);
+    // Runs the actions asked for during preview jobs, in order, until one starts a job.
+    void runPendingActions();
     // One preview job at a time; previewBusy logs a refusal of what.
     enum class PreviewJob { None, Load, Show, Turn, Save };
     bool previewBusy(const char* what) const;
@@ -290,8 +301,9 @@ private:
     // Turns the picture shown large by a quarter turn and writes it back; a
     // worker does the pixels and the file, the view takes its result.
     void flipCurrentPicture(bool left);
-    // Puts a turned picture and matrix into entry i and shows it large.
-    void showTurnedEntry(int i, bool left, const QImage& image, const cv::Mat& mat);
+    // Puts a turned picture, its matrix and thumbnail into entry i and shows it large.
+    void showTurnedEntry(int i, bool left, const QImage& image, const cv::Mat& preview, const QImage& icon,
+                         const pictureFile::Stamp& stamp);
     // The save's closing box: the failed paths, or the folder when all were written.
     void reportSave(const QString& outDir, const QStringList& failed);
     void queueSliderImageJob();
@@ -443,14 +455,21 @@ private:
     // when the preview was cleared meanwhile.
     quint64 m_previewClears = 0;
     // The running preview job and its number (counted up by every job and
-    // every clearPreview); a thumbnail clicked meanwhile (-1: none).
+    // every clearPreview); thumbnail and turn clicks meanwhile, in order.
     PreviewJob m_previewJob = PreviewJob::None;
     quint64 m_previewJobId = 0;
-    int m_pendingShowRow = -1;
+    struct PendingAction {
+        enum Kind { Show, TurnLeft, TurnRight } kind;
+        int row;
+    };
+    QVector<PendingAction> m_pendingActions;
+    // Pictures let go on workers, not yet gone: a turn waits for them first.
+    QList<QFuture<void>> m_releases;
     QSet<QString> m_partialWarned;
     // Pause after each thumbnail of a load, so they appear one by one (ms).
     int m_thumbnailWaitMs = 100;
     QImage qImageSrc;
+    pictureFile::Stamp m_shownStamp; // the file qImageSrc was read from, as it was
     QPixmap pixmapSrc;
     QGraphicsScene* m_picScene = nullptr;
     jivPixItem* m_pixItem = nullptr;

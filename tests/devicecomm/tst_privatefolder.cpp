@@ -39,6 +39,8 @@ private slots:
     void usableFolders();
     void refusedFolders_data();
     void refusedFolders();
+    void folderOnTheBasePath_data();
+    void folderOnTheBasePath();
     void logSinkAppendsToOwnFile();
     void logSinkRefusesAnythingElse_data();
     void logSinkRefusesAnythingElse();
@@ -127,6 +129,45 @@ void tst_privatefolder::refusedFolders()
     QVERIFY(QDir(path("victim")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     QCOMPARE(modeOf(path("victim")), 0755);
     QVERIFY(!QFileInfo::exists(path("missing")));
+}
+
+// The base (a temporary or runtime folder) inside a folder of the given mode
+// and owner: used only when nobody else can replace what that folder holds.
+void tst_privatefolder::folderOnTheBasePath_data()
+{
+    QTest::addColumn<int>("outerMode");
+    QTest::addColumn<bool>("foreign"); // the outer folder is another user's
+    QTest::addColumn<QString>("refusal"); // empty: usable
+
+    QTest::newRow("ours, private") << 0700 << false << "";
+    QTest::newRow("ours, others may read") << 0755 << false << "";
+    QTest::newRow("sticky, everyone writes, as /tmp") << 01777 << false << "";
+    QTest::newRow("ours, everyone writes") << 0777 << false << "outer can be written by others";
+    QTest::newRow("another user's, everyone writes") << 0777 << true << "outer belongs to another user";
+    QTest::newRow("another user's, private to it") << 0755 << true << "outer belongs to another user";
+}
+
+void tst_privatefolder::folderOnTheBasePath()
+{
+    QFETCH(int, outerMode);
+    QFETCH(bool, foreign);
+    QFETCH(QString, refusal);
+
+    QVERIFY(QDir().mkpath(path("outer/run")));
+    QCOMPARE(::chmod(QFile::encodeName(path("outer/run")).constData(), 0700), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path("outer")).constData(), mode_t(outerMode)), 0);
+    if (foreign && ::chown(QFile::encodeName(path("outer")).constData(), 65534, 65534) != 0)
+        QSKIP("cannot give a folder to another user here");
+
+    const jivcomm::PrivateFolder f = jivcomm::privateFolder(path("outer/run"), QStringLiteral("scan"));
+    if (refusal.isEmpty()) {
+        QVERIFY2(f.ok(), qPrintable(f.error));
+        QCOMPARE(f.path, path("outer/run/scan"));
+        return;
+    }
+    QVERIFY(!f.ok());
+    QVERIFY2(f.error.contains(refusal), qPrintable(f.error));
+    QVERIFY(!QFileInfo::exists(path("outer/run/scan")));
 }
 
 void tst_privatefolder::logSinkAppendsToOwnFile()
