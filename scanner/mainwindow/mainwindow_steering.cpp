@@ -179,15 +179,14 @@ bool MainWindow::idScanjpgCovert()
     const QString first = pages.at(pages.size() - 2);
     const QFileInfo secondInfo(second);
     // The pages' own name, dots of the prefix kept; never over another file.
-    const QString joined = convertTools::freeFilePath(
-        m_outPutPath, secondInfo.completeBaseName() + QStringLiteral("_idScan"), secondInfo.suffix());
+    const QString joinedName = secondInfo.completeBaseName() + QStringLiteral("_idScan.") + secondInfo.suffix();
     KLOG_INFO("scan file base name is {}", secondInfo.completeBaseName());
-    KLOG_INFO("id scan new file name is {}", QFileInfo(joined).fileName());
+    KLOG_INFO("id scan new file name is {}", joinedName);
 
     const QImage firstImage(first);
     const QImage secondImage(second);
     const bool loaded = !firstImage.isNull() && !secondImage.isNull();
-    bool saved = false;
+    QString joined;
     if (loaded) {
         const QImage firstTop = firstImage.copy(0, 0, firstImage.width(), firstImage.height() / 2);
         const QImage secondTop = secondImage.copy(0, 0, secondImage.width(), secondImage.height() / 2);
@@ -199,8 +198,9 @@ bool MainWindow::idScanjpgCovert()
             painter.drawImage(0, 0, firstTop);
             painter.drawImage(0, secondImage.height() / 2, secondTop);
         }
-        saved = savePictureFile(canvas, joined, "JPEG", 50);
+        joined = savePictureAs(canvas, m_outPutPath, joinedName, "JPEG", 50);
     }
+    const bool saved = !joined.isEmpty();
     KLOG_INFO("id scan get new file {}", saved);
     KLOG_INFO("id scan file full path is {}", joined);
 
@@ -308,10 +308,10 @@ bool MainWindow::bThreadDoCovertPic()
     }
     kyvCommon::coverFileToPath(m_vecFilePath, tmp, true);
     const QFileInfo selected(m_outPutPath + QLatin1Char('/') + m_store.listPreImagesNames.value(m_curPicIndex));
-    // The entry's whole name up to its suffix; never over another file.
-    const auto destinationFor = [&selected](const char* suffix) {
-        return convertTools::freeFilePath(selected.absolutePath(), selected.completeBaseName(),
-                                          QLatin1String(suffix));
+    // Written in the private folder, then named after the entry (its whole
+    // name up to its suffix) by the naming rule: never over another file.
+    const auto destinationFor = [&tmp](const char* suffix) {
+        return tmp + QStringLiteral("/enlarged.") + QLatin1String(suffix);
     };
     // One argument, expanded by ImageMagick itself.
     const QString pattern = tmp + QStringLiteral("/*.jpeg");
@@ -343,8 +343,15 @@ bool MainWindow::bThreadDoCovertPic()
     }
     KLOG_WARN("dstPicPath str is {}", destination);
     const bool clean = runMagickIn(tmp, program, arguments, m_vecFilePath.size());
-    // The pages go only when a non-empty PDF came out of a clean run.
-    if (format == QLatin1String("pdf") && clean && convertTools::filesReady({destination}))
+    if (destination.isEmpty() || !clean || !convertTools::filesReady({destination}))
+        return true;
+    const QString placed = JivScanNaming::placeFile(destination, selected.absolutePath(),
+                                                    selected.completeBaseName() + QLatin1Char('.') +
+                                                        QFileInfo(destination).suffix())
+                               .path;
+    KLOG_INFO("enlarged file is {}", placed);
+    // The pages go only when a non-empty PDF came out of a clean run and took its name.
+    if (format == QLatin1String("pdf") && !placed.isEmpty())
         kyvCommon::clearVecFiles(m_vecFilePath);
     return true;
 }
