@@ -125,8 +125,8 @@ private:
     JivMfpGetFileResult* fetchScanFiles(int procKind, const QString& getFileRequest, JivMfpScanStartParam* param,
                                         const QString& folder, QVector<QString>& files, const QString& lastState);
     // Gives the file the last get-file exchange stored the name in folder, by
-    // the placement rule.
-    JivScanNaming::Placed placeScannedFile(const QString& folder, const QString& name);
+    // the placement rule (from keepFrom on, the name is kept whole by a fit).
+    JivScanNaming::Placed placeScannedFile(const QString& folder, const QString& name, int keepFrom);
     bool continuationTask(const QString& taskId, const char* step, QString* id, JivMfpGetFileResult** failure);
     // A scan ended by a cancel while the device did not answer.
     JivMfpGetFileResult* cancelledWithoutAnswer() const;

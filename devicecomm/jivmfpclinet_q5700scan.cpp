@@ -140,8 +140,10 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
         } else if (!deviceFile.isEmpty()) {
             // only the file this pass's exchange stored; others in the folder stay
             JLOG_INFO("q5700 scan src file path is {}", m_receivedFile);
-            const QString name = JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, rule, pass);
-            const JivScanNaming::Placed moved = placeScannedFile(m_savePath, name);
+            int devicePart = -1;
+            const QString name =
+                JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, rule, pass, &devicePart);
+            const JivScanNaming::Placed moved = placeScannedFile(m_savePath, name, devicePart);
             JLOG_INFO("q5700 rename file ret {} file path is {}", moved.renamed, moved.target);
             placed = moved.path;
             record->FileName = placed;

@@ -233,7 +233,7 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
     }
 }
 
-JivScanNaming::Placed JivMfpClinet::placeScannedFile(const QString& folder, const QString& name)
+JivScanNaming::Placed JivMfpClinet::placeScannedFile(const QString& folder, const QString& name, int keepFrom)
 {
     const QString received = m_receivedFile;
     if (received.isEmpty() || !QFile::exists(received)) {
@@ -247,7 +247,7 @@ JivScanNaming::Placed JivMfpClinet::placeScannedFile(const QString& folder, cons
         as.path = as.target = received;
         return as;
     }
-    return JivScanNaming::placeFile(received, folder, name);
+    return JivScanNaming::placeFile(received, folder, name, keepFrom);
 }
 
 JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& getFileRequest,
@@ -323,13 +323,14 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         } else {
             qDebug() << t.fileNameTrace << deviceFile;
         }
-        const QString finalName =
-            JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat,
-                                     continuous ? JivScanNaming::NameRule::Continuous : JivScanNaming::NameRule::Single);
+        int devicePart = -1; // where the page's own part of the name begins: kept whole by a fit
+        const QString finalName = JivScanNaming::finalName(
+            param->FileName, deviceFile, param->FileFormat,
+            continuous ? JivScanNaming::NameRule::Continuous : JivScanNaming::NameRule::Single, 0, &devicePart);
         const QString target = folder + QLatin1Char('/') + finalName;
         if (proc == Proc::Single)
             JLOG_INFO("need create file name is {}", target);
-        const JivScanNaming::Placed moved = placeScannedFile(folder, finalName);
+        const JivScanNaming::Placed moved = placeScannedFile(folder, finalName, devicePart);
         if (proc == Proc::Single && moved.samePath)
             JLOG_WARN("not need remove");
         if (proc == Proc::Single && !moved.path.isEmpty())

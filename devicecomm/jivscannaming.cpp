@@ -49,15 +49,16 @@ int extensionStart(const QString& name, int maxBytes)
     return name.size() - suffix.size();
 }
 
-// Where the kept part of a name begins: the "_"-led groups of digits and "-"
-// right before the extension, as long as they and the extension take at
-// most half the room.
-int keptStart(const QString& name, int maxBytes)
+// Where the kept part of a name begins: the extension, what follows keepFrom,
+// and the "_"-led groups of digits and "-" right before them, as long as all
+// that takes at most half the room.
+int keptStart(const QString& name, int maxBytes, int keepFrom)
 {
     static const QRegularExpression groups(QStringLiteral("(?:_[0-9][0-9-]*)+$"));
     const int ext = extensionStart(name, maxBytes);
-    const QRegularExpressionMatch m = groups.match(name.left(ext));
-    int keep = m.hasMatch() ? m.capturedStart() : ext;
+    const int end = keepFrom >= 0 && keepFrom < ext ? keepFrom : ext;
+    const QRegularExpressionMatch m = groups.match(name.left(end));
+    int keep = m.hasMatch() ? m.capturedStart() : end;
     while (keep < ext && encodedSize(name.mid(keep)) > maxBytes / 2) {
         const int next = name.indexOf(QLatin1Char('_'), keep + 1);
         keep = next < 0 || next > ext ? ext : next;
@@ -198,14 +199,19 @@ QString cleanPrefix(const QString& prefix, QStringList* refused)
 }
 
 QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat, NameRule rule,
-                  int pass)
+                  int pass, int* partStart)
 {
     const QString f = safeFileName(deviceFile);
-    if (!baseName.contains(QLatin1String("number")))
+    if (!baseName.contains(QLatin1String("number"))) {
+        if (partStart)
+            *partStart = baseName.size();
         return baseName + fromFirstDot(f);
+    }
 
     const int lastUnderscore = baseName.lastIndexOf(QLatin1Char('_'));
     const QString prefix = lastUnderscore < 0 ? baseName : baseName.left(lastUnderscore);
+    if (partStart)
+        *partStart = prefix.size();
     if (rule == NameRule::Single) {
         const int last = f.lastIndexOf(QLatin1Char('_'));
         const bool jpeg = fileFormat == QLatin1String("jpeg") || fileFormat == QLatin1String("jpg");
@@ -219,11 +225,11 @@ QString finalName(const QString& baseName, const QString& deviceFile, const QStr
     return prefix + fromFirstDot(f);
 }
 
-QString fitName(const QString& name, int maxBytes)
+QString fitName(const QString& name, int maxBytes, int keepFrom)
 {
     if (encodedSize(name) <= maxBytes)
         return name;
-    const int keep = keptStart(name, maxBytes);
+    const int keep = keptStart(name, maxBytes, keepFrom);
     const QString tail = name.mid(keep);
     const int room = maxBytes - encodedSize(tail);
     // every character takes at least one byte
@@ -233,10 +239,11 @@ QString fitName(const QString& name, int maxBytes)
     return head + tail;
 }
 
-QString numberedName(const QString& name, int n, int maxBytes)
+QString numberedName(const QString& name, int n, int maxBytes, int keepFrom)
 {
     const int ext = extensionStart(name, maxBytes);
-    return fitName(name.left(ext) + QLatin1Char('_') + QString::number(n) + name.mid(ext), maxBytes);
+    return fitName(name.left(ext) + QLatin1Char('_') + QString::number(n) + name.mid(ext), maxBytes,
+                   qMin(keepFrom, ext));
 }
 
 QString keptName(const QString& hint, const QString& stamp)
@@ -279,16 +286,18 @@ QString createTempFile(const QString& folder, QFile& file)
     return QString();
 }
 
-Placed placeFile(const QString& source, const QString& folder, const QString& name)
+Placed placeFile(const QString& source, const QString& folder, const QString& name, int keepFrom)
 {
     Placed out;
     const int limit = nameLimit(folder);
     QString clean = plainName(name);
+    if (clean.size() != name.size())
+        keepFrom = -1; // it named other characters
     if (!usable(clean)) {
         clean = keptName(name, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
         JLOG_WARN("file name '{}' names no file, {} is used", name, clean);
     }
-    const QString wanted = fitName(clean, limit);
+    const QString wanted = fitName(clean, limit, keepFrom);
     if (wanted != clean)
         JLOG_WARN("file name {} is too long for {}, shortened to {}", clean, folder, wanted);
     out.target = folder + QLatin1Char('/') + wanted;
@@ -296,7 +305,8 @@ Placed placeFile(const QString& source, const QString& folder, const QString& na
     QString moving = source; // the file being named: the source, or its copy in folder
     bool copied = false;
     for (int n = 0; n <= 100000; ++n) {
-        const QString candidate = folder + QLatin1Char('/') + (n == 0 ? wanted : numberedName(clean, n, limit));
+        const QString candidate =
+            folder + QLatin1Char('/') + (n == 0 ? wanted : numberedName(clean, n, limit, keepFrom));
         if (samePlace(candidate, moving)) {
             out.path = candidate;
             out.renamed = out.samePath = true;

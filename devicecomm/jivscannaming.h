@@ -35,19 +35,22 @@ enum class NameRule {
 };
 
 // Final name of a scanned file from the caller's base name and the device's
-// file name.
+// file name; partStart (when given) receives where the part taken from the
+// device's name begins.
 JIVMFPCOMM_EXPORT QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat,
-                                    NameRule rule, int pass = 0);
+                                    NameRule rule, int pass = 0, int* partStart = nullptr);
 
 // The name cut to maxBytes (in the file system's encoding). Kept whole: the
-// extension (from the last "."), and before it the "_"-led groups of digits
-// and "-" that name the date, the time, the page and the "_<n>" of a taken
-// name ("_2026-12-15", "_10-20-30", "_001", "_2"). What comes before them
-// (the prefix) is shortened by whole characters.
-JIVMFPCOMM_EXPORT QString fitName(const QString& name, int maxBytes = kNameMax);
+// extension (from the last "."), what follows keepFrom (when not negative:
+// the part a scanned file's name takes from the device's), and before them
+// the "_"-led groups of digits and "-" that name the date, the time, the page
+// and the "_<n>" of a taken name ("_2026-12-15", "_10-20-30", "_001", "_2"),
+// as long as all that takes at most half the room. What comes before (the
+// prefix) is shortened by whole characters.
+JIVMFPCOMM_EXPORT QString fitName(const QString& name, int maxBytes = kNameMax, int keepFrom = -1);
 
 // The n-th other name for a taken name: "_<n>" before the extension, fitted.
-JIVMFPCOMM_EXPORT QString numberedName(const QString& name, int n, int maxBytes = kNameMax);
+JIVMFPCOMM_EXPORT QString numberedName(const QString& name, int n, int maxBytes = kNameMax, int keepFrom = -1);
 
 // A generated name for a file whose own name cannot be used
 // ("received_<stamp>"), with the hint's suffix when that is a short plain one,
@@ -67,12 +70,14 @@ struct Placed {
 };
 
 // Gives the file at source a name in folder by the one rule: name (cleaned of
-// path separators and control characters) fitted to the folder's limit, or,
+// path separators and control characters) fitted to the folder's limit
+// (keepFrom as fitName takes it), or,
 // when that is taken by anything, the first free numberedName. The name is
 // claimed atomically and nothing in the folder is ever replaced or removed; a
 // source on another file system is copied in whole first, then removed. Names
 // other than the one asked for are logged. On failure the source stays.
-JIVMFPCOMM_EXPORT Placed placeFile(const QString& source, const QString& folder, const QString& name);
+JIVMFPCOMM_EXPORT Placed placeFile(const QString& source, const QString& folder, const QString& name,
+                                   int keepFrom = -1);
 
 // A new empty file of its own in folder ("tmp-<random>.dat", created
 // exclusively, with the mode of any new file), opened write-only on file.

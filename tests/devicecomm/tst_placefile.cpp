@@ -77,24 +77,29 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<int>("keepFrom");
         QTest::addColumn<QString>("fitted");
         const QString stamp = "_2026-12-15_10-20-30";
         const QString han = QString::fromUtf8("扫"); // 3 bytes in UTF-8
         const QString e2(200, QChar(0x00E9));         // 2 bytes each
-        QTest::newRow("fits") << "scan.jpg" << 255 << "scan.jpg";
+        QTest::newRow("fits") << "scan.jpg" << 255 << -1 << "scan.jpg";
         QTest::newRow("ASCII prefix, stamp and page kept")
-            << QString(240, 'a') + stamp + "_1.jpg" << 255 << QString(229, 'a') + stamp + "_1.jpg";
+            << QString(240, 'a') + stamp + "_1.jpg" << 255 << -1 << QString(229, 'a') + stamp + "_1.jpg";
         QTest::newRow("Chinese prefix cut by whole characters")
-            << han.repeated(80) + stamp + "_12.jpg" << 255 << han.repeated(76) + stamp + "_12.jpg";
+            << han.repeated(80) + stamp + "_12.jpg" << 255 << -1 << han.repeated(76) + stamp + "_12.jpg";
         QTest::newRow("the n of a taken name kept")
-            << QString(250, 'a') + "_3_1.pdf" << 255 << QString(247, 'a') + "_3_1.pdf";
-        QTest::newRow("no groups: the extension kept") << QString(300, 'a') + ".jpg" << 255 << QString(251, 'a') + ".jpg";
-        QTest::newRow("two-byte characters") << e2 + ".pdf" << 255 << e2.left(125) + ".pdf";
-        QTest::newRow("surrogate pair not split")
-            << QString(10, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + ".t" << 13 << QString(10, 'a') + ".t";
-        QTest::newRow("suffix too long to keep") << "a." + QString(200, 'x') << 100 << "a." + QString(98, 'x');
+            << QString(250, 'a') + "_3_1.pdf" << 255 << -1 << QString(247, 'a') + "_3_1.pdf";
+        // a device's page part that is not all digits, marked by keepFrom
+        QTest::newRow("device part kept whole")
+            << QString(240, 'a') + stamp + "_0001a.jpg" << 255 << 260 << QString(225, 'a') + stamp + "_0001a.jpg";
+        QTest::newRow("no groups: the extension kept")
+            << QString(300, 'a') + ".jpg" << 255 << -1 << QString(251, 'a') + ".jpg";
+        QTest::newRow("two-byte characters") << e2 + ".pdf" << 255 << -1 << e2.left(125) + ".pdf";
+        QTest::newRow("surrogate pair not split") << QString(10, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + ".t"
+                                                  << 13 << -1 << QString(10, 'a') + ".t";
+        QTest::newRow("suffix too long to keep") << "a." + QString(200, 'x') << 100 << -1 << "a." + QString(98, 'x');
         QTest::newRow("groups over half the room: the last ones kept")
-            << "x" + QString("_1").repeated(40) + ".jpg" << 40
+            << "x" + QString("_1").repeated(40) + ".jpg" << 40 << -1
             << "x" + QString("_1").repeated(9) + "_" + QString("_1").repeated(8) + ".jpg";
     }
 
@@ -102,12 +107,13 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, maxBytes);
+        QFETCH(int, keepFrom);
         QFETCH(QString, fitted);
-        QCOMPARE(JivScanNaming::fitName(name, maxBytes), fitted);
+        QCOMPARE(JivScanNaming::fitName(name, maxBytes, keepFrom), fitted);
         QVERIFY(bytes(fitted) <= maxBytes);
         // the numbered names of a taken one keep the limit and their number
         for (int n : {1, 12, 345}) {
-            const QString numbered = JivScanNaming::numberedName(name, n, maxBytes);
+            const QString numbered = JivScanNaming::numberedName(name, n, maxBytes, keepFrom);
             QVERIFY2(bytes(numbered) <= maxBytes, qPrintable(numbered));
             QVERIFY2(numbered.contains(QStringLiteral("_%1").arg(n)), qPrintable(numbered));
         }

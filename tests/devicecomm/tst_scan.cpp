@@ -202,7 +202,11 @@ private slots:
         QFETCH(JivScanNaming::NameRule, rule);
         QFETCH(int, pass);
         QFETCH(QString, expected);
-        QCOMPARE(JivScanNaming::finalName(base, device, format, rule, pass), expected);
+        int part = -1;
+        QCOMPARE(JivScanNaming::finalName(base, device, format, rule, pass, &part), expected);
+        // what comes before the device's part is the base name's own
+        const int cut = base.contains("number") ? base.lastIndexOf('_') : -1;
+        QCOMPARE(expected.left(part), cut < 0 ? base : base.left(cut));
     }
 
     // A base name without "number" gives every file the same final name, which
@@ -276,28 +280,31 @@ private slots:
     void longPrefixKeepsStampAndPages_data()
     {
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("240 ASCII characters") << QString(240, QLatin1Char('a'));
-        QTest::newRow("80 Chinese characters") << QString::fromUtf8("扫").repeated(80);
+        QTest::addColumn<QString>("page"); // what follows the page number in the device's names
+        QTest::newRow("240 ASCII characters") << QString(240, QLatin1Char('a')) << "";
+        QTest::newRow("80 Chinese characters") << QString::fromUtf8("扫").repeated(80) << "";
+        QTest::newRow("page numbers with a letter") << QString(240, QLatin1Char('a')) << "b";
     }
 
     void longPrefixKeepsStampAndPages()
     {
         QFETCH(QString, prefix);
+        QFETCH(QString, page);
         const QString stamp = "_2026-12-15_10-20-30";
         QList<QByteArray> contents;
         for (int scan = 0; scan < 2; ++scan) {
             const QByteArray a = pattern(4000 + 2 * scan), b = pattern(4001 + 2 * scan);
             contents << a << b;
-            setFiles({fileReply({"img_1.jpg", a, 2}), fileReply({"img_2.jpg", b, 1})});
+            setFiles({fileReply({"img_1" + page + ".jpg", a, 2}), fileReply({"img_2" + page + ".jpg", b, 1})});
             QVector<QString> files;
             std::unique_ptr<JivMfpGetFileResult> r(scanAs(prefix + stamp + "_number", files));
             QVERIFY(r);
             QCOMPARE(r->ErrorCode, 0);
             QCOMPARE(files.size(), 2);
-            for (int page = 0; page < 2; ++page) {
-                const QString name = QFileInfo(files.at(page)).fileName();
+            for (int n = 0; n < 2; ++n) {
+                const QString name = QFileInfo(files.at(n)).fileName();
                 QVERIFY2(QFile::encodeName(name).size() <= 255, qPrintable(name));
-                const QString end = stamp + QStringLiteral("_%1").arg(page + 1);
+                const QString end = stamp + QStringLiteral("_%1").arg(n + 1) + page;
                 QVERIFY2(name.startsWith(prefix.left(60)) &&
                              (name.endsWith(end + ".jpg") || name.endsWith(end + "_1.jpg")),
                          qPrintable(name));
