@@ -22,8 +22,10 @@ class JivFrameParser;
 namespace jivcomm {
 class ExchangeClock;
 class TmpFile;
-struct Placed;
 } // namespace jivcomm
+namespace JivScanNaming {
+struct Placed;
+} // namespace JivScanNaming
 
 class JIVMFPCOMM_EXPORT JivMfpClinet
 {
@@ -122,11 +124,9 @@ private:
     void sendScanEnd(const QString& task);
     JivMfpGetFileResult* fetchScanFiles(int procKind, const QString& getFileRequest, JivMfpScanStartParam* param,
                                         const QString& folder, QVector<QString>& files, const QString& lastState);
-    // Final name for a received file: fitted to what the folder holds and
-    // distinct from the names this scan gave already (taken is updated).
-    QString chooseScanName(const QString& wanted, const QString& folder, QSet<QString>& taken);
-    // Moves the file the last get-file exchange stored to name in folder.
-    jivcomm::Placed placeScannedFile(const QString& folder, const QString& name);
+    // Gives the file the last get-file exchange stored the name in folder, by
+    // the placement rule (from keepFrom on, the name is kept whole by a fit).
+    JivScanNaming::Placed placeScannedFile(const QString& folder, const QString& name, int keepFrom);
     bool continuationTask(const QString& taskId, const char* step, QString* id, JivMfpGetFileResult** failure);
     // A scan ended by a cancel while the device did not answer.
     JivMfpGetFileResult* cancelledWithoutAnswer() const;
@@ -206,8 +206,8 @@ private:
     Q5700Piece q5700FinishPiece(qint64 rest, jivcomm::ExchangeClock& clock, const PieceSink& sink);
     QByteArray q5700ReadFollowing(QByteArray& header, unsigned short& type, jivcomm::ExchangeClock& clock,
                                   bool* complete, qint64* restOnLink);
-    bool q5700StoreFile(jivcomm::TmpFile& tmp, const QString& json, bool ended, const QString& hint,
-                        jivcomm::Placed* placed);
+    void q5700StoreFile(jivcomm::TmpFile& tmp, const QString& json, bool ended, const QString& hint,
+                        JivScanNaming::Placed* placed);
     void q5700WaitReady(const char* where, qint64 collected);
     bool writeRequest(const JivMfpMessage& request);
 

@@ -36,9 +36,9 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
 
     jivcomm::ClockedParser parser(clock, kMaxFrameLength);
     QString json;
-    QString name;    // the checked file name of a file-data reply
+    QString name;    // the name a file-data reply's body takes
     bool fileReply = false;
-    std::unique_ptr<jivcomm::TmpFile> file; // only for a body under a usable name
+    std::unique_ptr<jivcomm::TmpFile> file; // the body of a file-data reply
     bool opened = false;
     bool writeOk = true;
 
@@ -76,12 +76,11 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
                         JLOG_INFO("get file info is {} ", JivTrace::json(json));
                     qDebug() << "file name is " << deviceName;
                 }
-                name = JivScanNaming::safeFileName(deviceName);
-                if (!name.isEmpty()) {
+                // a reply without body and without a name (a get-file error) makes no file
+                if (parser.bodyLength() > 0 || !JivScanNaming::safeFileName(deviceName).isEmpty()) {
+                    name = jivcomm::checkedFileName(json);
                     file.reset(new jivcomm::TmpFile(m_savePath, &m_saveFailure));
                     opened = file->open();
-                } else if (parser.bodyLength() > 0) {
-                    JLOG_ERROR("usb file name '{}' names no file in the save folder, body is dropped", deviceName);
                 }
                 if (pw3)
                     qDebug() << "pw write first data to file";
@@ -156,8 +155,6 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
     }
     // The body was read off the link either way, so the next exchange starts
     // clean. A reply without body (a get-file error) is returned as it came.
-    if (name.isEmpty() && parser.bodyLength() > 0)
-        return new JivMfpMessage(0, QStringLiteral("get file name invalid"));
     if (file) {
         if (!opened)
             return nullptr;

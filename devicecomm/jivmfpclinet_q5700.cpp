@@ -1,9 +1,10 @@
 // Q5700 family: a file arrives as a stream of frames, one body piece each. The
 // piece that is shorter than the ones before it is the file's last and carries
 // its JSON; in multi-scan mode the next file (0x8305) or the end (0x8309)
-// follows. Body bytes go to "tmp.dat" in bounded chunks as they arrive, and the
-// file takes its name once it has ended. A piece that broke off drops the file;
-// a file that ended without a shorter piece is kept apart under a generated name.
+// follows. Body bytes go to a temporary file in bounded chunks as they arrive,
+// and the file takes its name once it has ended. A piece that broke off drops
+// the file; a file that ended without a shorter piece is kept apart under a
+// generated name.
 
 #include "jivcommlog.h"
 #include "jivexchangeclock.h"
@@ -226,24 +227,18 @@ bool JivMfpClinet::q5700ReadLastData(int count)
 
 // A finished file in tmp: under the reply's name, or, when no shorter piece
 // ended it, apart under a generated name. Logs of the caller's own around it.
-bool JivMfpClinet::q5700StoreFile(jivcomm::TmpFile& tmp, const QString& json, bool sawLast, const QString& hint,
-                                  jivcomm::Placed* placed)
+void JivMfpClinet::q5700StoreFile(jivcomm::TmpFile& tmp, const QString& json, bool sawLast, const QString& hint,
+                                  JivScanNaming::Placed* placed)
 {
     if (!sawLast) {
         const QString kept = tmp.storeApart(hint);
         JLOG_WARN("q5700 file ended without a shorter last piece, {} bytes kept as {}", tmp.size(), kept);
         m_receivedFile = kept;
         m_receivedApart = !kept.isEmpty();
-        return true;
+        return;
     }
-    const QString name = jivcomm::checkedFileName(json);
-    if (name.isEmpty()) {
-        tmp.discard();
-        return false;
-    }
-    *placed = tmp.storeAs(name);
+    *placed = tmp.storeAs(jivcomm::checkedFileName(json));
     m_receivedFile = placed->path;
-    return true;
 }
 
 JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& parser, const QByteArray& bodyStart,
@@ -408,15 +403,10 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
         JLOG_INFO("q5700 rename");
         JLOG_INFO("q5700 scan src file path is {}", tmp.path());
     }
-    jivcomm::Placed placed;
+    JivScanNaming::Placed placed;
     const QString hint = JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName"));
-    if (!q5700StoreFile(tmp, reply->json, ended, hint, &placed)) {
-        delete reply;
-        return new JivMfpMessage(0, QStringLiteral("get file name invalid"));
-    }
+    q5700StoreFile(tmp, reply->json, ended, hint, &placed);
     if (!placed.target.isEmpty()) {
-        if (placed.replaced)
-            qDebug() << "del scan file ret " << placed.replaced;
         if (onlyRead) {
             qDebug() << placed.target << "create " << placed.renamed;
         } else {
@@ -561,12 +551,9 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
     if (!opened)
         return reply; // nothing was read; the empty JSON fails the get-file
 
-    jivcomm::Placed placed;
+    JivScanNaming::Placed placed;
     const QString hint = JivUtil::ParseJsonValue(jsonOf(anyHeader), QStringLiteral("FileName"));
-    if (!q5700StoreFile(tmp, reply->json, !jsonFrame.isEmpty(), hint, &placed)) {
-        delete reply;
-        return new JivMfpMessage(0, QStringLiteral("get file name invalid"));
-    }
+    q5700StoreFile(tmp, reply->json, !jsonFrame.isEmpty(), hint, &placed);
     if (!placed.target.isEmpty())
         JLOG_WARN("file {} create {}", placed.target, placed.renamed);
     return reply;

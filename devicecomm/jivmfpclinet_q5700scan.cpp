@@ -49,7 +49,6 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
     const int firstOwnFile = files.size();
     QString lastPlaced;
     QByteArray localPiece;
-    QSet<QString> namesOfThisScan; // a later file never replaces an earlier one of the same scan
     const JivScanNaming::NameRule rule = multiScan ? JivScanNaming::NameRule::Q5700Multi : JivScanNaming::NameRule::Q5700;
     auto done = [&](JivMfpGetFileResult* result) {
         localPiece.clear();
@@ -86,9 +85,12 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
         const bool parsed = jivjson::parseObject(reply->json, doc);
         std::unique_ptr<JivMfpGetFileResult> record(new JivMfpGetFileResult(reply->json));
         const bool cancelButton = multiScan && record->PartId == 0 && reply->msgType == kJivFrameQ5700More - kJivReplyBit;
-        const QString deviceFile = JivScanNaming::safeFileName(record->FileName);
+        QString deviceFile = JivScanNaming::safeFileName(record->FileName);
         // a file that ended without a shorter piece has no JSON of its own
         const bool keptApart = m_receivedApart && !m_receivedFile.isEmpty();
+        // a file that came under a name that names no file is named by the format asked
+        if (deviceFile.isEmpty() && !m_receivedFile.isEmpty() && !keptApart)
+            deviceFile = jivcomm::unnamedDeviceFile(param->FileFormat);
         const bool namesNoFile = record->ErrorCode == 0 && parsed && deviceFile.isEmpty() && !cancelButton && !keptApart;
         if (keptApart) {
             JLOG_WARN("q5700 file {} may be incomplete, listed as it is", m_receivedFile);
@@ -138,10 +140,10 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
         } else if (!deviceFile.isEmpty()) {
             // only the file this pass's exchange stored; others in the folder stay
             JLOG_INFO("q5700 scan src file path is {}", m_receivedFile);
-            const QString name = chooseScanName(
-                JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, rule, pass), m_savePath,
-                namesOfThisScan);
-            const jivcomm::Placed moved = placeScannedFile(m_savePath, name);
+            int devicePart = -1;
+            const QString name =
+                JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, rule, pass, &devicePart);
+            const JivScanNaming::Placed moved = placeScannedFile(m_savePath, name, devicePart);
             JLOG_INFO("q5700 rename file ret {} file path is {}", moved.renamed, moved.target);
             placed = moved.path;
             record->FileName = placed;

@@ -130,23 +130,15 @@ JivMfpMessage* JivMfpClinet::readReply(ReadMode mode, jivcomm::ExchangeClock& cl
     return readGeneral(mode, clock);
 }
 
-// A received body in "tmp.dat" takes the reply's file name; a name that names
-// no file the library may write is refused and the body dropped.
+// A received body takes the reply's file name by the placement rule (a name
+// that names no file takes a generated one); nothing in the folder is replaced.
 JivMfpMessage* JivMfpClinet::storeReceivedFile(jivcomm::TmpFile& tmp, JivMfpMessage* reply, bool logRename)
 {
-    const QString name = jivcomm::checkedFileName(reply->json);
-    if (name.isEmpty()) {
-        delete reply;
-        tmp.discard();
-        return failedTransfer(QStringLiteral("get file name invalid"));
-    }
-    const jivcomm::Placed placed = tmp.storeAs(name);
-    if (placed.replaced)
-        qDebug() << "del scan file ret " << placed.replaced;
+    const JivScanNaming::Placed placed = tmp.storeAs(jivcomm::checkedFileName(reply->json));
     m_receivedFile = placed.path;
     if (logRename)
-        JLOG_WARN("tmpfile rename {} {}", placed.target, placed.renamed);
-    qDebug() << "file " << placed.target << " create " << placed.renamed;
+        JLOG_WARN("tmpfile rename {} {}", placed.path.isEmpty() ? placed.target : placed.path, placed.renamed);
+    qDebug() << "file " << (placed.path.isEmpty() ? placed.target : placed.path) << " create " << placed.renamed;
     return reply;
 }
 

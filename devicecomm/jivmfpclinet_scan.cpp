@@ -233,31 +233,21 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
     }
 }
 
-QString JivMfpClinet::chooseScanName(const QString& wanted, const QString& folder, QSet<QString>& taken)
-{
-    const int limit = jivcomm::nameLimit(folder);
-    const QString name = JivScanNaming::distinctName(wanted, taken, limit);
-    if (JivScanNaming::fitName(wanted, limit) != wanted)
-        JLOG_WARN("final name {} is too long for {}, shortened to {}", wanted, folder, name);
-    taken.insert(name);
-    return name;
-}
-
-jivcomm::Placed JivMfpClinet::placeScannedFile(const QString& folder, const QString& name)
+JivScanNaming::Placed JivMfpClinet::placeScannedFile(const QString& folder, const QString& name, int keepFrom)
 {
     const QString received = m_receivedFile;
     if (received.isEmpty() || !QFile::exists(received)) {
         JLOG_ERROR("get file reply brought no file for {}", name);
-        return jivcomm::Placed();
+        return JivScanNaming::Placed();
     }
     if (m_receivedApart) {
         // it may lack its end: listed under the name that says it was kept apart
         JLOG_WARN("{} may be incomplete, listed as it is", received);
-        jivcomm::Placed as;
+        JivScanNaming::Placed as;
         as.path = as.target = received;
         return as;
     }
-    return jivcomm::placeFile(received, folder, name);
+    return JivScanNaming::placeFile(received, folder, name, keepFrom);
 }
 
 JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& getFileRequest,
@@ -269,7 +259,6 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
     const bool continuous = proc != Proc::Single;
     std::unique_ptr<JivMfpGetFileResult> previous;
     int fetched = 0;
-    QSet<QString> namesOfThisScan; // a later file never replaces an earlier one of the same scan
 
     for (;;) {
         if (fetched >= m_maxFilesPerScan) {
@@ -317,12 +306,16 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             JLOG_WARN("not get file name break");
             return previous.release();
         }
-        const QString deviceFile =
+        QString deviceFile =
             JivScanNaming::safeFileName(JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName")));
         if (deviceFile.isEmpty()) {
-            JLOG_ERROR("get file reply names no file: '{}'", g->FileName);
-            return freshResult(270, QString(),
-                               QString::fromUtf8(t.noFileReplyDetails) + lastState + " scan finish do get file fail");
+            if (m_receivedFile.isEmpty()) {
+                JLOG_ERROR("get file reply names no file: '{}'", g->FileName);
+                return freshResult(270, QString(), QString::fromUtf8(t.noFileReplyDetails) + lastState +
+                                                       " scan finish do get file fail");
+            }
+            // the file came: it is named by the format asked
+            deviceFile = jivcomm::unnamedDeviceFile(param->FileFormat);
         }
         if (proc == Proc::Single) {
             qDebug() << "scan file name is " << deviceFile << " then del server file";
@@ -330,14 +323,14 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         } else {
             qDebug() << t.fileNameTrace << deviceFile;
         }
-        const QString finalName = chooseScanName(
-            JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat,
-                                     continuous ? JivScanNaming::NameRule::Continuous : JivScanNaming::NameRule::Single),
-            folder, namesOfThisScan);
+        int devicePart = -1; // where the page's own part of the name begins: kept whole by a fit
+        const QString finalName = JivScanNaming::finalName(
+            param->FileName, deviceFile, param->FileFormat,
+            continuous ? JivScanNaming::NameRule::Continuous : JivScanNaming::NameRule::Single, 0, &devicePart);
         const QString target = folder + QLatin1Char('/') + finalName;
         if (proc == Proc::Single)
             JLOG_INFO("need create file name is {}", target);
-        const jivcomm::Placed moved = placeScannedFile(folder, finalName);
+        const JivScanNaming::Placed moved = placeScannedFile(folder, finalName, devicePart);
         if (proc == Proc::Single && moved.samePath)
             JLOG_WARN("not need remove");
         if (proc == Proc::Single && !moved.path.isEmpty())
@@ -445,11 +438,6 @@ JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString
     if (!param)
         return freshResult(14, JivMfpErrorText(14), QStringLiteral("ScanFile without scan parameters"));
     m_savePath = folder;
-    const QString tmp = folder + QStringLiteral("/tmp.dat");
-    if (QFile::exists(tmp)) {
-        JLOG_WARN("remove {}", tmp);
-        QFile::remove(tmp);
-    }
 
     JivMfpGetFileResult* failure = nullptr;
     m_lastStartReplyJson.clear();

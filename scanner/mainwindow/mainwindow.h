@@ -210,6 +210,8 @@ private:
     // Configuration and scan parameters (mainwindow_config.cpp).
     bool initIniCfg(QString cfgFilePath);
     bool initIniScanSetCfg(QString scanSetFilePath);
+    // The characters a file-name prefix from a file lost, told to the user.
+    void tellPrefixRefused(const QStringList& refused);
 
     // Language texts (mainwindow_texts.cpp).
     void initLanguageShow();

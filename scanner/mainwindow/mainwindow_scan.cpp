@@ -64,14 +64,11 @@ void MainWindow::startScanTimer()
     JivScannerParam* param = m_scanParamEn;
     if (!m_picNamePrefix.isEmpty())
         param->FileName = m_picNamePrefix;
-    const QString wanted =
+    // Files of an earlier scan with the same name (same second, or no time in
+    // the name) are never replaced: each file takes a free name when it is placed.
+    const QString name =
         scanRunRules::baseName(m_picNamePrefix, param->FileName, m_picNameInfos.bDate, m_picNameInfos.bTime,
                                m_picNameInfos.bPicNum, QDateTime::currentDateTime());
-    // Files of an earlier scan with the same name (same second, or no time in
-    // the name) are never replaced by this one's.
-    const QString name = scanRunRules::freeBaseName(wanted, m_outPutPath);
-    if (name != wanted)
-        KLOG_WARN("files named {} are already in {}, this scan is named {}", wanted, m_outPutPath, name);
     KLOG_INFO("start create pic name is {}", name);
     m_savedFileName = param->FileName;
     param->FileName = name;

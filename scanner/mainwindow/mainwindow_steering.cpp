@@ -125,6 +125,9 @@ bool enlargeJpeg(const QString& src, const QString& factor, const std::atomic<bo
 struct MainWindow::IdCardJoin {
     QString first;
     QString second;
+    // The card is named in folder by the one naming rule, from name.
+    QString folder;
+    QString name;
     QString joined;
     int resolution = 0;
     // The card on disk is a whole picture (the enlarged one, or else the card as joined).
@@ -150,7 +153,8 @@ MainWindow::IdCardJoin MainWindow::joinIdCardSides(IdCardJoin join, const std::s
         painter.drawImage(0, 0, firstTop);
         painter.drawImage(0, secondImage.height() / 2, secondTop);
     }
-    if (!savePictureFile(canvas, join.joined, "JPEG", 50))
+    join.joined = savePictureAs(canvas, join.folder, join.name, "JPEG", 50);
+    if (join.joined.isEmpty())
         return join;
     if (join.resolution == 600 || join.resolution == 1200) {
         join.enlargementTried = true;
@@ -350,11 +354,11 @@ bool MainWindow::idScanjpgCovert()
     join.first = pages.at(pages.size() - 2);
     const QFileInfo secondInfo(join.second);
     // The pages' own name, dots of the prefix kept; never over another file.
-    join.joined = convertTools::freeFilePath(m_outPutPath, secondInfo.completeBaseName() + QStringLiteral("_idScan"),
-                                             secondInfo.suffix());
+    join.folder = m_outPutPath;
+    join.name = secondInfo.completeBaseName() + QStringLiteral("_idScan.") + secondInfo.suffix();
     join.resolution = m_scanParamEn ? m_scanParamEn->Resolution : 0;
     KLOG_INFO("scan file base name is {}", secondInfo.completeBaseName());
-    KLOG_INFO("id scan new file name is {}", QFileInfo(join.joined).fileName());
+    KLOG_INFO("id scan new file name is {}", join.name);
 
     // Pictures and ImageMagick on a worker; the cancel button and the
     // window's close end the enlargement.
@@ -448,10 +452,10 @@ bool MainWindow::bThreadDoCovertPic()
     }
     kyvCommon::coverFileToPath(m_vecFilePath, tmp, true);
     const QFileInfo selected(m_outPutPath + QLatin1Char('/') + m_store.listPreImagesNames.value(m_curPicIndex));
-    // The entry's whole name up to its suffix; never over another file.
-    const auto destinationFor = [&selected](const char* suffix) {
-        return convertTools::freeFilePath(selected.absolutePath(), selected.completeBaseName(),
-                                          QLatin1String(suffix));
+    // Written in the private folder, then named after the entry (its whole
+    // name up to its suffix) by the naming rule: never over another file.
+    const auto destinationFor = [&tmp](const char* suffix) {
+        return tmp + QStringLiteral("/enlarged.") + QLatin1String(suffix);
     };
     // One argument, expanded by ImageMagick itself.
     const QString pattern = tmp + QStringLiteral("/*.jpeg");
@@ -483,8 +487,15 @@ bool MainWindow::bThreadDoCovertPic()
     }
     KLOG_WARN("dstPicPath str is {}", destination);
     const bool clean = runMagickIn(tmp, program, arguments, m_vecFilePath.size());
-    // The pages go only when a non-empty PDF came out of a clean run.
-    if (format == QLatin1String("pdf") && clean && convertTools::filesReady({destination}))
+    if (destination.isEmpty() || !clean || !convertTools::filesReady({destination}))
+        return true;
+    const QString placed = JivScanNaming::placeFile(destination, selected.absolutePath(),
+                                                    selected.completeBaseName() + QLatin1Char('.') +
+                                                        QFileInfo(destination).suffix())
+                               .path;
+    KLOG_INFO("enlarged file is {}", placed);
+    // The pages go only when a non-empty PDF came out of a clean run and took its name.
+    if (format == QLatin1String("pdf") && !placed.isEmpty())
         kyvCommon::clearVecFiles(m_vecFilePath);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "jivmfpclinet.h"
 #include "logcapture.h"
 #include "rootwatch.h"
+#include "testmounts.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -204,14 +205,21 @@ private slots:
         QFETCH(QString, logLine);
         QFETCH(bool, typeZero);
         const QString path = m_dir->filePath(folder);
+        std::unique_ptr<testmounts::Tmpfs> disk;
         if (folder == "plainfile") {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
         } else if (folder == "full") {
-            // every write to the body's file fails for want of space
+            // a small disk with room for the body's file but not its bytes
             QVERIFY(QDir().mkpath(path));
-            if (!QFile::link("/dev/full", path + "/tmp.dat"))
-                QSKIP("no /dev/full here");
+            disk.reset(new testmounts::Tmpfs(path, 64 * 1024));
+            if (!disk->mounted())
+                QSKIP("no tmpfs mount here (not root)");
+            QVERIFY(testmounts::fill(path));
+            QFile::remove(path + "/filler");
+            QFile filler(path + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            filler.write(QByteArray(64 * 1024 - 8192, 'x'));
         }
         const QByteArray body = pattern(40000);
         m_dev->setReply(0x0305, FakeDevice::reply(0x0305, getFileJson("a.jpg", body.size()), body));
@@ -316,7 +324,7 @@ private slots:
         QFETCH(int, size);
         const QByteArray body = pattern(size);
         m_dev->setReply(0x0305, FakeDevice::reply(0x0305, getFileJson("scan_001.jpg", size), body, quint16(dataSendType)));
-        // an existing file of the same name is replaced
+        // an existing file of the same name is kept; the body takes the next free name
         QFile old(m_dir->filePath("scan_001.jpg"));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
@@ -328,11 +336,13 @@ private slots:
         QVERIFY(reply);
         QCOMPARE(reply->msgType, quint16(0x0305));
         QCOMPARE(reply->json, QString::fromUtf8(getFileJson("scan_001.jpg", size)));
-        QCOMPARE(folderEntries(), QStringList{"scan_001.jpg"});
-        QVERIFY(readAll(m_dir->filePath("scan_001.jpg")) == body);
+        QCOMPARE(folderEntries(), (QStringList{"scan_001.jpg", "scan_001_1.jpg"}));
+        QVERIFY(readAll(m_dir->filePath("scan_001_1.jpg")) == body);
+        QCOMPARE(readAll(m_dir->filePath("scan_001.jpg")), QByteArray("old"));
     }
 
-    // A device-supplied file name never reaches outside the save folder.
+    // A device-supplied file name never reaches outside the save folder and
+    // never takes a file of the user's.
     void fileNameConfined_data()
     {
         QTest::addColumn<QString>("deviceName");
@@ -342,16 +352,17 @@ private slots:
         // "<outer>": the test's own folder, around the save folder
         QTest::newRow("absolute") << "<outer>/abs.jpg" << "abs.jpg";
         QTest::newRow("backslash") << "..\\\\..\\\\win.jpg" << "win.jpg";
-        QTest::newRow("dot dot") << ".." << "";
-        QTest::newRow("dot") << "." << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("trailing slash") << "dir/" << "";
-        // the body's own temporary name, a NUL (which would cut the name to
-        // the user's file "a") and another control character are refused
-        QTest::newRow("tmp.dat") << "tmp.dat" << "";
-        QTest::newRow("sub/tmp.dat") << "sub/tmp.dat" << "";
-        QTest::newRow("nul") << "a\\u0000b.jpg" << "";
-        QTest::newRow("control") << "a\\u0007b.jpg" << "";
+        // names that name no file: kept under a generated name
+        QTest::newRow("dot dot") << ".." << "received_*.dat";
+        QTest::newRow("dot") << "." << "received_*.dat";
+        QTest::newRow("empty") << "" << "received_*.dat";
+        QTest::newRow("trailing slash") << "dir/" << "received_*.dat";
+        QTest::newRow("tmp.dat") << "tmp.dat" << "tmp.dat";
+        QTest::newRow("sub/tmp.dat") << "sub/tmp.dat" << "tmp.dat";
+        // a NUL (which would cut the name to the user's file "a") and another
+        // control character are dropped
+        QTest::newRow("nul") << "a\\u0000b.jpg" << "ab.jpg";
+        QTest::newRow("control") << "a\\u0007b.jpg" << "ab.jpg";
     }
 
     void fileNameConfined()
@@ -376,15 +387,11 @@ private slots:
         QStringList inFolder = QDir(folder).entryList(QDir::Files);
         QVERIFY(inFolder.removeOne("a"));
         QCOMPARE(readAll(folder + "/a"), QByteArray("user"));
-        if (storedAs.isEmpty()) {
-            QCOMPARE(reply->msgType, quint16(0));
-            QCOMPARE(reply->json, QString("get file name invalid"));
-            QVERIFY(inFolder.isEmpty());
-        } else {
-            QCOMPARE(reply->msgType, quint16(0x0305));
-            QCOMPARE(inFolder, QStringList{storedAs});
-            QCOMPARE(readAll(folder + "/" + storedAs), body);
-        }
+        QCOMPARE(reply->msgType, quint16(0x0305));
+        QCOMPARE(inFolder.size(), 1);
+        const QRegularExpression stored(QRegularExpression::wildcardToRegularExpression(storedAs));
+        QVERIFY2(stored.match(inFolder.first()).hasMatch(), qPrintable(inFolder.first()));
+        QCOMPARE(readAll(folder + "/" + inFolder.first()), body);
         QCOMPARE(QDir(outer.path()).entryList(QDir::Files), QStringList());
     }
 
@@ -632,5 +639,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDeviceLink)
+KORVO_TEST_MAIN_PRIVATE_MOUNTS(TstDeviceLink)
 #include "tst_devicelink.moc"

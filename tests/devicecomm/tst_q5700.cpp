@@ -314,7 +314,7 @@ private slots:
         Rig rig(usb, deviceType, onlyRead ? s : Script());
         rig.setReply(0x0305, s);
         QVERIFY(rig.connect(m_dir->path()));
-        QFile old(path("IMG_0001.jpg")); // replaced by the new file
+        QFile old(path("IMG_0001.jpg")); // kept; the new file takes the next free name
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
         old.close();
@@ -325,8 +325,9 @@ private slots:
         QVERIFY(reply);
         QCOMPARE(reply->msgType, quint16(0x0305));
         QCOMPARE(reply->json, QString::fromUtf8(js));
-        QCOMPARE(readAll(path("IMG_0001.jpg")), data);
-        QCOMPARE(entries(), QStringList{"IMG_0001.jpg"});
+        QCOMPARE(readAll(path("IMG_0001_1.jpg")), data);
+        QCOMPARE(readAll(path("IMG_0001.jpg")), QByteArray("old"));
+        QCOMPARE(entries(), (QStringList{"IMG_0001.jpg", "IMG_0001_1.jpg"}));
         QCOMPARE(rig.client->streamMarker, marker);
         QCOMPARE(rig.client->pendingPiece.size(), pending);
     }
@@ -383,7 +384,7 @@ private slots:
         // kept; files that map to one final name keep distinct names
         addTransportRows("pass limit", [&](QTestData& r) {
             r << 2 << "scan_number" << QList<Script>{file("IMG_0001.jpg", a, 2) << end} << 3
-              << QStringList{"scan_0001.jpg", "scan_0001_2.jpg", "scan_0001_3.jpg", "scan_0001_4.jpg"}
+              << QStringList{"scan_0001.jpg", "scan_0001_1.jpg", "scan_0001_2.jpg", "scan_0001_3.jpg"}
               << QList<QByteArray>{a, a, a, a} << 6 << "scan no file" << true;
         });
         const Script error{frame(0x8305, json({{"ErrorCode", 4}, {"Description", "paper jam"}, {"ErrorDetails", "d"}}))};
@@ -473,7 +474,7 @@ private slots:
         }
         if (code == 0)
             QCOMPARE(result->FileName, files.last());
-        QVERIFY(!QFile::exists(path("tmp.dat")));
+        QVERIFY(QDir(m_dir->path()).entryList({"tmp-*"}).isEmpty());
         QCOMPARE(rig.receivedTypes().contains(0x0304), cancelSent);
         QVERIFY(rig.client->pendingPiece.isEmpty());
     }
@@ -513,28 +514,59 @@ private slots:
         QCOMPARE(readAll(path(expected)), content(4));
     }
 
+    // A Q5700 scan (single mode) into dir, where each of mine is a file of the
+    // user's holding its own name; the device answers every get-file with reply.
+    static JivMfpGetFileResult* scanBeside(bool usb, const QString& dir, const Script& reply, const QString& base,
+                                           const QStringList& mine, QVector<QString>& files)
+    {
+        Rig rig(usb, 2);
+        rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T"}, {"FileName", "j"}})));
+        rig.setReply(0x0305, reply);
+        if (!rig.connect(dir))
+            return nullptr;
+        for (const QString& name : mine) {
+            QFile f(dir + "/" + name);
+            if (!f.open(QIODevice::WriteOnly) || f.write(name.toUtf8()) <= 0)
+                return nullptr;
+        }
+        JivMfpScanStartParam param;
+        param.FileName = base;
+        return rig.client->ScanFile(&param, dir, files);
+    }
+
+    // The device's name and the final name both taken by the user's files:
+    // neither is replaced, the page is kept under a free name.
+    void userFilesKept()
+    {
+        for (bool usb : {false, true}) {
+            QTemporaryDir dir;
+            QVector<QString> files;
+            std::unique_ptr<JivMfpGetFileResult> result(
+                scanBeside(usb, dir.path(), pieces(fileJson("IMG_0001.jpg"), content(5)) << noBody() << noBody(),
+                           "report", {"IMG_0001.jpg", "report.jpg"}, files));
+            QVERIFY(result);
+            QCOMPARE(result->ErrorCode, 0);
+            QCOMPARE(files, QVector<QString>{dir.filePath("report_1.jpg")});
+            QCOMPARE(readAll(files.first()), content(5));
+            QCOMPARE(readAll(dir.filePath("IMG_0001.jpg")), QByteArray("IMG_0001.jpg"));
+            QCOMPARE(readAll(dir.filePath("report.jpg")), QByteArray("report.jpg"));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+        }
+    }
+
     // A reply that brings no file moves nothing (a file of that name already in
     // the folder is not the scan's) and is no success.
     void replyWithoutFile()
     {
         for (bool usb : {false, true}) {
             QTemporaryDir dir;
-            Rig rig(usb, 2);
-            rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T"}, {"FileName", "j"}})));
-            rig.setReply(0x0305, {frame(0x8305, fileJson("IMG_0001.jpg"))});
-            QVERIFY(rig.connect(dir.path()));
-            QFile mine(dir.filePath("IMG_0001.jpg"));
-            QVERIFY(mine.open(QIODevice::WriteOnly));
-            mine.write("mine");
-            mine.close();
-            JivMfpScanStartParam param;
-            param.FileName = "scan_number";
             QVector<QString> files;
-            std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, dir.path(), files));
+            std::unique_ptr<JivMfpGetFileResult> result(scanBeside(
+                usb, dir.path(), {frame(0x8305, fileJson("IMG_0001.jpg"))}, "scan_number", {"IMG_0001.jpg"}, files));
             QVERIFY(result);
             QCOMPARE(result->ErrorCode, 1283);
             QVERIFY(files.isEmpty());
-            QCOMPARE(readAll(dir.filePath("IMG_0001.jpg")), QByteArray("mine"));
+            QCOMPARE(readAll(dir.filePath("IMG_0001.jpg")), QByteArray("IMG_0001.jpg"));
             QVERIFY(!QFile::exists(dir.filePath("scan_0001.jpg")));
         }
     }
@@ -570,9 +602,9 @@ private slots:
         }
     }
 
-    // A piece larger than one transport read reaches "tmp.dat" in chunks as
-    // it arrives; a large first piece of the next file is held only in part
-    // and continued from the link.
+    // A piece larger than one transport read reaches the temporary file in
+    // chunks as it arrives; a large first piece of the next file is held only
+    // in part and continued from the link.
     void largePiecesStreamed_data()
     {
         QTest::addColumn<bool>("usb");
@@ -613,16 +645,18 @@ private slots:
         else if (auto* t = dynamic_cast<JivMfpClientTcpQ5700*>(rig.client->transport()))
             t->setReadLimitMs(5000);
 
-        // watches "tmp.dat" while the scan runs
+        // watches the temporary file the body goes to while the scan runs
         std::atomic<bool> running{true};
         std::atomic<qint64> partial{0};
-        const QString tmp = path("tmp.dat");
+        const QString folder = m_dir->path();
         const qint64 before = nextFile ? 0 : kPiece;
         std::thread watcher([&] {
             while (running) {
-                const qint64 size = QFileInfo(tmp).size();
-                if (size > before && size < before + big.size())
-                    partial = size;
+                for (const QFileInfo& tmp : QDir(folder).entryInfoList({"tmp-*.dat"}, QDir::Files)) {
+                    const qint64 size = tmp.size();
+                    if (size > before && size < before + big.size())
+                        partial = size;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });

@@ -392,7 +392,7 @@ private slots:
         JivMfpClinet c(kLp, "scan-winUsb", 0, 0, deviceType);
         c.setSaveFilePath(m_dir->path());
         QVERIFY(c.ConnectDevice());
-        // an existing file of that name is replaced
+        // an existing file of that name is kept; the body takes the next free name
         QFile old(m_dir->filePath("IMG_0001.jpg"));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old content");
@@ -410,8 +410,9 @@ private slots:
         QVERIFY(reply);
         QCOMPARE(reply->msgType, quint16(0x0305));
         QCOMPARE(reply->json, QString::fromUtf8(json));
-        QCOMPARE(readAll(m_dir->filePath("IMG_0001.jpg")), body);
-        QCOMPARE(folderEntries(), QStringList{"IMG_0001.jpg"});
+        QCOMPARE(readAll(m_dir->filePath("IMG_0001_1.jpg")), body);
+        QCOMPARE(readAll(m_dir->filePath("IMG_0001.jpg")), QByteArray("old content"));
+        QCOMPARE(folderEntries(), (QStringList{"IMG_0001.jpg", "IMG_0001_1.jpg"}));
         // every transfer was taken and none more was asked for
         QCOMPARE(link->pendingTransfers(), 0);
         QCOMPARE(link->readCalls(), script.size());
@@ -459,7 +460,7 @@ private slots:
         QVERIFY(!reply);
     }
 
-    // A body that breaks off leaves no file under the scan name and no "tmp.dat".
+    // A body that breaks off leaves no file under the scan name and no temporary file.
     void plainUsbBodyBreaksOff_data()
     {
         QTest::addColumn<bool>("unplug");

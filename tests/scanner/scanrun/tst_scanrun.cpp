@@ -87,6 +87,10 @@ private slots:
     void baseNameReachesJob();
     void secondScanKeepsFirstFiles_data();
     void secondScanKeepsFirstFiles();
+    void longPrefixKeepsEveryPage_data();
+    void longPrefixKeepsEveryPage();
+    void prefixNeverLeavesTheFolder_data();
+    void prefixNeverLeavesTheFolder();
     void idCardFrontPrompt();
     void continueEnableAtStart_data();
     void continueEnableAtStart();
@@ -98,6 +102,8 @@ private slots:
     void cancelledMarker();
     void crop_data();
     void crop();
+    void cropOutsideThePageRefused();
+    void crop1200CutsTheEnlargedPage();
     void cropSurvivesFailedScan();
     void idCardStates_data();
     void idCardStates();
@@ -328,14 +334,14 @@ void tst_scanrun::baseNameReachesJob()
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 2);
 }
 
-// Two scans whose names would be the same: the second is named apart and
-// every page of the first stays as it was.
+// Two scans whose names are the same: every page of the first stays as it
+// was, the second's take the first free "_<n>".
 void tst_scanrun::secondScanKeepsFirstFiles_data()
 {
     QTest::addColumn<bool>("number");
     QTest::addColumn<QString>("secondName");
-    QTest::newRow("prefix and number") << true << "Img-2_number";
-    QTest::newRow("prefix alone") << false << "Img-2";
+    QTest::newRow("prefix and number") << true << "Img_number";
+    QTest::newRow("prefix alone") << false << "Img";
 }
 
 void tst_scanrun::secondScanKeepsFirstFiles()
@@ -372,6 +378,77 @@ void tst_scanrun::secondScanKeepsFirstFiles()
     }
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), 4);
     QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Img"));
+}
+
+// A prefix too long for the file system, with date, time and page number:
+// two scans of two pages keep four pages, each under a name that fits and
+// still shows the date, the time and its page.
+void tst_scanrun::longPrefixKeepsEveryPage_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("240 ASCII characters") << QString(240, QLatin1Char('p'));
+    QTest::newRow("80 Chinese characters") << QString::fromUtf8("图").repeated(80);
+}
+
+void tst_scanrun::longPrefixKeepsEveryPage()
+{
+    QFETCH(QString, prefix);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    w.getPicName(prefix, PicNameInfos{true, true, true});
+    QSet<QByteArray> sent;
+    for (int scan = 0; scan < 2; ++scan) {
+        const QList<QByteArray> pages{FakeScanner::jpegPage(QSize(200, 280), 1 + 2 * scan),
+                                      FakeScanner::jpegPage(QSize(201, 280), 2 + 2 * scan)};
+        sent += QSet<QByteArray>(pages.begin(), pages.end());
+        m_scanner->setPages(pages);
+        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+        QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 2);
+    }
+    QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), 0);
+    const QStringList names = QDir(env.out).entryList(QDir::Files);
+    QCOMPARE(names.size(), 4);
+    QSet<QByteArray> kept;
+    const QRegularExpression stamped(QStringLiteral("_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_[12](_1)?\\.jpg$"));
+    for (const QString& name : names) {
+        QVERIFY2(QFile::encodeName(name).size() <= 255, qPrintable(name));
+        QVERIFY2(name.startsWith(prefix.left(50)) && stamped.match(name).hasMatch(), qPrintable(name));
+        kept.insert(mwtest::readFile(env.out + QLatin1Char('/') + name));
+    }
+    QCOMPARE(kept, sent);
+}
+
+// A prefix that reaches the main window as a path still names files in the
+// output folder alone.
+void tst_scanrun::prefixNeverLeavesTheFolder_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("parent folder") << "../up";
+    QTest::newRow("sub folder") << "sub/x";
+    QTest::newRow("control character") << "a\nb";
+}
+
+void tst_scanrun::prefixNeverLeavesTheFolder()
+{
+    QFETCH(QString, prefix);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    const QStringList around = QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    w.getPicName(prefix, PicNameInfos{false, false, true});
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    const QVector<QString> files = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(files.size(), 2);
+    for (const QString& file : files) {
+        QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(env.out).absoluteFilePath());
+        QVERIFY2(!QFileInfo(file).fileName().contains(QLatin1Char('\n')), qPrintable(file));
+    }
+    QCOMPARE(QDir(env.out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+    QCOMPARE(QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), around);
+    QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), 0);
 }
 
 // Identity-card mode: the front-side prompt first; the scan starts only once
@@ -724,6 +801,58 @@ void tst_scanrun::crop()
     QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 1);
 }
 
+// A scan area that leaves nothing of the page is refused, told, and the page
+// stays as it came.
+void tst_scanrun::cropOutsideThePageRefused()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    MainWindowProbe::paramEn(w)->Resolution = 300;
+    const QVector<QString> files = writePages(env.out, QStringLiteral("scan"), 2);
+    const QByteArray first = mwtest::readFile(files.first());
+    // x 300..349 of the preview is 900..1049 at 300 dpi: right of the 120 pixels of the page
+    w.getCutSize(QRect(QPoint(300, 20), QPoint(349, 60)), QSize(400, 700));
+    ScanRunProbe::getOutPutFilePath(w, files);
+    QCOMPARE(MainWindowProbe::vecFilePath(w), files);
+    QCOMPARE(mwtest::readFile(files.first()), first);
+    QCOMPARE(QDir(env.out).entryList({QStringLiteral("*-cut*")}, QDir::Files), QStringList());
+    QVERIFY(!MainWindowProbe::isCutPic(w));
+    QCOMPARE(prompts.boxes.size(), 1);
+    QVERIFY2(prompts.boxes.first().text.contains(QStringLiteral("outside the scanned page")),
+             qPrintable(prompts.boxes.first().text));
+}
+
+// At 1200 dpi the list names copies of the pages as scanned (600 dpi) while
+// the output folder holds the enlarged pages under the same names: the crop,
+// scaled by 12, cuts the enlarged page, which the cut then replaces.
+void tst_scanrun::crop1200CutsTheEnlargedPage()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    MainWindowProbe::paramEn(w)->Resolution = 1200;
+    MainWindowProbe::paramEn(w)->FileFormat = QStringLiteral("jpeg");
+    const QString copies = env.dir.filePath(QStringLiteral("copies"));
+    QDir().mkpath(copies);
+    // the copy as scanned, marked where the area lies at 600 dpi; the enlarged page where it lies at 1200
+    QVERIFY(mwtest::writeFile(copies + QStringLiteral("/scan_1.jpg"),
+                              FakeScanner::jpegPage(QSize(800, 1400), 1, QPoint(400, 400))));
+    QVERIFY(mwtest::writeFile(env.out + QStringLiteral("/scan_1.jpg"),
+                              FakeScanner::jpegPage(QSize(1600, 2800), 1, QPoint(120, 240))));
+    w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(400, 700));
+    ScanRunProbe::getOutPutFilePath(w, {copies + QStringLiteral("/scan_1.jpg")});
+    const QString cut = env.out + QStringLiteral("/Image-cut.jpg");
+    QCOMPARE(MainWindowProbe::vecFilePath(w), QVector<QString>{cut});
+    const QImage result(cut);
+    QCOMPARE(result.size(), QSize(1200, 2400));
+    QVERIFY(isReddish(result.pixelColor(4, 4)));
+    QCOMPARE(QDir(env.out).entryList(QDir::Files), QStringList{QStringLiteral("Image-cut.jpg")});
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
 // A scan area chosen before a failed scan applies to the next JPEG scan.
 void tst_scanrun::cropSurvivesFailedScan()
 {
@@ -947,7 +1076,9 @@ void tst_scanrun::idCardOutputs()
         QVERIFY(scanToEnd(w));
         const QVector<QString> files = MainWindowProbe::vecFilePath(w);
         QCOMPARE(files.size(), 1);
-        QVERIFY2(files.first().contains(QStringLiteral("_idScan.")) && QFile::exists(files.first()),
+        // a join of the same name keeps the earlier one and takes the first free "_<n>"
+        QVERIFY2(files.first().contains(QRegularExpression(QStringLiteral("_idScan(_\\d+)?\\.jpg$"))) &&
+                     QFile::exists(files.first()),
                  qPrintable(files.first()));
         for (const QString& listed : kyvCommon::getScanJpgFilePaths())
             QVERIFY2(QFile::exists(listed), qPrintable(listed));
@@ -976,17 +1107,18 @@ void tst_scanrun::pagesBeforeFailure_data()
     QTest::addColumn<QString>("tip");       // the box's title
     QTest::addColumn<QString>("keptLine");  // %1 pages, %2 the folder
     const QString english = QStringLiteral("%1 page(s) saved in %2 before the scan stopped.");
+    // A cause of the computer's own is named without the device-trouble text.
     QTest::newRow("connection cut during page 2 of 3") << "cut" << 1 << "" << "english" << "tip" << english;
     QTest::newRow("device announces files without end")
         << "endless" << 5 << "more than 5 files" << "english" << "tip" << english;
     QTest::newRow("disk full during page 2")
-        << "full" << 1 << "The scan stopped: no space left on the disk." << "english" << "tip" << english;
+        << "full" << 1 << "info:no space left on the disk" << "english" << "tip" << english;
     QTest::newRow("folder read-only before page 2")
-        << "read-only" << 1 << "The scan stopped: the folder cannot be written." << "english" << "tip" << english;
+        << "read-only" << 1 << "info:the folder cannot be written" << "english" << "tip" << english;
     QTest::newRow("connection cut, russian")
         << "cut" << 1 << "" << "russian" << QString::fromUtf8("Подсказка")
         << QString::fromUtf8("До остановки сканирования сохранено страниц: %1, в %2.");
-    QTest::newRow("disk full, chinese") << "full" << 1 << QString::fromUtf8("扫描停止原因：磁盘空间已满。") << "chinese"
+    QTest::newRow("disk full, chinese") << "full" << 1 << QString::fromUtf8("磁盘空间已满") << "chinese"
                                         << QString::fromUtf8("提示") << QString::fromUtf8("扫描停止前已保存%1页，位于%2。");
 }
 
@@ -1045,6 +1177,11 @@ void tst_scanrun::pagesBeforeFailure()
     const QString text = prompts.boxes.last().text;
     QVERIFY2(text.contains(QLatin1Char('\n') + keptLine.arg(kept).arg(env.out)), qPrintable(text));
     QVERIFY2(text.contains(says), qPrintable(text));
+    if (stop == QLatin1String("full") || stop == QLatin1String("read-only")) {
+        for (const QString& deviceWords : {QStringLiteral("please check the device"), QString::fromUtf8("请检查设备"),
+                                           QStringLiteral("errcode:270 info:errcode")})
+            QVERIFY2(!text.contains(deviceWords), qPrintable(text));
+    }
     // nothing half-written stays beside the pages
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), kept);
     QVERIFY(button(w, "btnScan")->isEnabled());

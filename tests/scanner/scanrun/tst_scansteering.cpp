@@ -1298,8 +1298,10 @@ void tst_scansteering::batchConversion()
         QCOMPARE(tif.imageCount(), 2);
         QCOMPARE(tif.size(), QSize(240, 320));
     } else {
+        // written in the private folder, named in the output folder once the run was clean
         QCOMPARE(linesOf(args).value(0), tmp + QStringLiteral("/*.jpeg"));
-        QCOMPARE(linesOf(args).last(), out + QLatin1Char('/') + made);
+        QCOMPARE(linesOf(args).last(), tmp + QStringLiteral("/enlarged.pdf"));
+        QCOMPARE(QFile::exists(out + QLatin1Char('/') + made), !pagesKept);
     }
 }
 
