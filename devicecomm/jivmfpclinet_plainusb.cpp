@@ -31,7 +31,7 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
             JLOG_INFO("win usb read fail");
         return nullptr;
     }
-    if (!onlyRead)
+    if (!onlyRead && clock.mayLog())
         JLOG_INFO("win usb read ret size {}", transfer.size());
 
     jivcomm::ClockedParser parser(clock, kMaxFrameLength);
@@ -87,7 +87,7 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
                 break;
             }
             case JivFrameParser::BodyPiece:
-                clock.bodyProgress(parser.bodyPieceSize());
+                clock.bodyProgress(parser.bodyPieceSize(), parser.frameType());
                 if (file && opened && writeOk)
                     writeOk = file->write(parser.bodyPiece(), parser.bodyPieceSize());
                 break;
@@ -149,8 +149,9 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
 
     if (!fileReply) {
         auto* reply = new JivMfpMessage(quint16(parser.frameType() + kJivReplyBit), json);
-        qDebug().noquote() << (onlyRead ? "win usb recv: cmdType=" : "recv: cmdType=") << reply->msgType << ",json="
-                           << JivTrace::json(reply->json);
+        if (clock.mayLog())
+            qDebug().noquote() << (onlyRead ? "win usb recv: cmdType=" : "recv: cmdType=") << reply->msgType
+                               << ",json=" << JivTrace::json(reply->json);
         return reply;
     }
     // The body was read off the link either way, so the next exchange starts

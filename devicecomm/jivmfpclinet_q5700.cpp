@@ -85,17 +85,37 @@ void JivMfpClinet::q5700WaitReady(const char* where, qint64 collected)
     qDebug().noquote() << now() << " total data len is " << collected;
 }
 
-// count body bytes in bounded chunks, each handed to the sink (and to the
-// parser, so that it moves past them); short when the transport gave up.
-JivMfpClinet::Q5700Piece JivMfpClinet::q5700ReadBody(qint64 count, jivcomm::ExchangeClock& clock,
+JivMfpMessage* JivMfpClinet::stoppedStream(jivcomm::TmpFile& tmp, const jivcomm::ExchangeClock& clock)
+{
+    const QString why = clock.stopText();
+    JLOG_ERROR("q5700 {}, {} bytes of the file dropped", why, tmp.size());
+    m_streamStop = clock.stop();
+    pendingPiece.clear();
+    m_pendingRest = 0;
+    tmp.discard();
+    return new JivMfpMessage(0, why);
+}
+
+// count body bytes of a frame of frameType in bounded chunks, each handed to
+// the sink (and to the parser, so that it moves past them); short when the
+// transport gave up, stopped when the stream may not go on.
+JivMfpClinet::Q5700Piece JivMfpClinet::q5700ReadBody(qint64 count, quint16 frameType, jivcomm::ExchangeClock& clock,
                                                      const PieceSink& sink, JivFrameParser* parser)
 {
     Q5700Piece read;
     while (read.size < count) {
+        if (!clock.mayGoOn()) {
+            read.stopped = true;
+            return read;
+        }
         const qint64 want = qMin(kBodyChunk, count - read.size);
         const QByteArray chunk = m_transport->ReadData(want);
         if (!chunk.isEmpty()) {
-            clock.bodyProgress(chunk.size());
+            if (!clock.take(chunk.size())) {
+                read.stopped = true;
+                return read;
+            }
+            clock.bodyProgress(chunk.size(), frameType);
             read.size += chunk.size();
             if (parser) {
                 qint64 used = 0;
@@ -108,6 +128,7 @@ JivMfpClinet::Q5700Piece JivMfpClinet::q5700ReadBody(qint64 count, jivcomm::Exch
         }
         if (chunk.size() < want) {
             read.complete = false;
+            read.stopped = !clock.mayGoOn();
             return read;
         }
     }
@@ -125,8 +146,8 @@ JivMfpClinet::Q5700Piece JivMfpClinet::readQ5700Piece(QByteArray& header, unsign
             header += headerBytes(parser);
             const qint64 total = parser.bodyRemaining();
             const qint64 take = keepAtMost < 0 ? total : qMin(total, keepAtMost);
-            piece = q5700ReadBody(take, clock, sink, &parser);
-            if (!piece.written)
+            piece = q5700ReadBody(take, parser.frameType(), clock, sink, &parser);
+            if (!piece.written || piece.stopped)
                 return piece;
             if (!piece.complete) {
                 JLOG_ERROR("q5700 piece broke off after {} of {} bytes", piece.size, total);
@@ -137,6 +158,10 @@ JivMfpClinet::Q5700Piece JivMfpClinet::readQ5700Piece(QByteArray& header, unsign
                 return piece;
             }
             continue;
+        }
+        if (!clock.mayGoOn()) {
+            piece.stopped = true;
+            return piece;
         }
         if (clock.expired())
             return piece;
@@ -171,7 +196,7 @@ JivMfpClinet::Q5700Piece JivMfpClinet::readQ5700Piece(QByteArray& header, unsign
 JivMfpClinet::Q5700Piece JivMfpClinet::q5700FinishPiece(qint64 rest, jivcomm::ExchangeClock& clock,
                                                         const PieceSink& sink)
 {
-    const Q5700Piece read = q5700ReadBody(rest, clock, sink, nullptr);
+    const Q5700Piece read = q5700ReadBody(rest, kJivFrameFileData, clock, sink, nullptr);
     if (read.complete && read.written)
         q5700ReadLastData(2);
     return read;
@@ -188,13 +213,15 @@ QByteArray JivMfpClinet::q5700ReadFollowing(QByteArray& header, unsigned short& 
         held.append(d, int(n));
         return true;
     }, kHeldPiece);
-    *complete = piece.complete;
+    *complete = piece.complete && !piece.stopped;
     *restOnLink = 0;
     if (piece.leftOnLink > 0) {
-        if (multiScan && type == kJivFrameFileData)
+        if (multiScan && type == kJivFrameFileData) {
             *restOnLink = piece.leftOnLink;
-        else
-            *complete = q5700FinishPiece(piece.leftOnLink, clock, PieceSink()).complete;
+        } else {
+            const Q5700Piece rest = q5700FinishPiece(piece.leftOnLink, clock, PieceSink());
+            *complete = rest.complete && !rest.stopped;
+        }
     }
     return held;
 }
@@ -203,7 +230,8 @@ QByteArray JivMfpClinet::q5700ModelGetFileData(QByteArray& header, unsigned shor
 {
     if (!m_transport)
         return QByteArray();
-    jivcomm::ExchangeClock clock(m_transport.get());
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    jivcomm::ExchangeClock clock(*this);
     QByteArray body;
     readQ5700Piece(header, type, clock, [&body](const char* d, qint64 n) {
         body.append(d, int(n));
@@ -216,6 +244,7 @@ bool JivMfpClinet::q5700ReadLastData(int count)
 {
     if (count <= 0 || !m_transport)
         return false;
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     const QByteArray data = m_transport->ReadData(count);
     if (data.size() < 2)
         return false;
@@ -267,12 +296,16 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
         qDebug().noquote() << now() << " start get file data";
     }
     const qint64 inHand = qMin<qint64>(bodyStart.size(), bodyLen);
-    clock.bodyProgress(inHand);
+    if (!clock.take(inHand))
+        return stoppedStream(tmp, clock);
+    clock.bodyProgress(inHand, firstType);
     if (!tmp.write(bodyStart.constData(), inHand))
         return saveFailed();
-    const Q5700Piece first = q5700ReadBody(bodyLen - inHand, clock, toTmp, nullptr);
+    const Q5700Piece first = q5700ReadBody(bodyLen - inHand, firstType, clock, toTmp, nullptr);
     if (!first.written)
         return saveFailed();
+    if (first.stopped || (first.complete && !clock.countPiece()))
+        return stoppedStream(tmp, clock);
     if (!first.complete) {
         JLOG_ERROR("q5700 first piece broke off after {} of {} bytes", inHand + first.size, bodyLen);
         return brokenTransfer(tmp);
@@ -290,10 +323,14 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
         const Q5700Piece piece = readQ5700Piece(header, type, clock, toTmp);
         if (!piece.written)
             return saveFailed();
+        if (piece.stopped)
+            return stoppedStream(tmp, clock);
         if (piece.size == 0)
             break;
         if (!piece.complete)
             return brokenTransfer(tmp);
+        if (!clock.countPiece())
+            return stoppedStream(tmp, clock);
         following = true;
         if (piece.size < reference) {
             accum = header;
@@ -430,10 +467,12 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
     }
     if (!m_transport)
         return nullptr;
-    jivcomm::ExchangeClock clock(m_transport.get());
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    jivcomm::ExchangeClock clock(*this);
     const bool winusb = m_winUsbHandleFlag;
     m_receivedFile.clear();
     m_receivedApart = false;
+    m_streamStop = jivcomm::StreamStop::None;
     jivcomm::TmpFile tmp(m_savePath, &m_saveFailure);
     const PieceSink toTmp = [&tmp](const char* d, qint64 n) { return tmp.write(d, n); };
     unsigned short type = 0;
@@ -445,16 +484,22 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
 
     if (tmp.open()) {
         opened = true;
-        clock.bodyProgress(firstPiece.size());
+        if (!clock.take(firstPiece.size()))
+            return stoppedStream(tmp, clock);
+        clock.bodyProgress(firstPiece.size(), kJivFrameFileData);
         if (!tmp.write(firstPiece))
             return saveFailed();
         if (firstRest > 0) {
             const Q5700Piece rest = q5700FinishPiece(firstRest, clock, toTmp);
+            if (rest.written && rest.stopped)
+                return stoppedStream(tmp, clock);
             if (!rest.written || !rest.complete) {
                 pendingPiece.clear();
                 return rest.written ? brokenTransfer(tmp) : saveFailed();
             }
         }
+        if (!clock.countPiece())
+            return stoppedStream(tmp, clock);
         qint64 reference = kMultiReferenceStart;
         bool ended = false;
         auto readPiece = [&](QByteArray& header) {
@@ -467,6 +512,8 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
             const Q5700Piece piece = readPiece(header);
             if (!piece.written)
                 return saveFailed();
+            if (piece.stopped || (piece.size > 0 && piece.complete && !clock.countPiece()))
+                return stoppedStream(tmp, clock);
             if (!piece.complete) {
                 pendingPiece.clear();
                 return brokenTransfer(tmp);
@@ -483,12 +530,16 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
             const Q5700Piece piece = readPiece(header);
             if (!piece.written)
                 return saveFailed();
+            if (piece.stopped)
+                return stoppedStream(tmp, clock);
             if (piece.size == 0)
                 break;
             if (!piece.complete) {
                 pendingPiece.clear();
                 return brokenTransfer(tmp);
             }
+            if (!clock.countPiece())
+                return stoppedStream(tmp, clock);
             anyHeader = header;
             if (piece.size >= reference)
                 continue;

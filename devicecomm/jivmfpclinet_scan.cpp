@@ -102,8 +102,15 @@ QString getFileJson(const QString& fileName)
 
 JivMfpGetFileResult* JivMfpClinet::cancelledWithoutAnswer() const
 {
+    // The same record whatever the phase: the caller tells a cancel, nothing else.
     JLOG_WARN("scan cancelled while the device did not answer");
-    return freshResult(9, JivMfpErrorText(9), QStringLiteral("cancelled while the device did not answer"));
+    return freshResult(9, JivMfpErrorText(9));
+}
+
+JivMfpGetFileResult* JivMfpClinet::tooManyFiles(int limit) const
+{
+    return freshResult(kJivErrTooManyFiles, JivMfpErrorText(kJivErrTooManyFiles),
+                       QStringLiteral("more than %1 files in one scan").arg(limit));
 }
 
 QString JivMfpClinet::withSaveFailure(const QString& details) const
@@ -263,8 +270,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
     for (;;) {
         if (fetched >= m_maxFilesPerScan) {
             JLOG_ERROR("scan file count over {}, stop getting files", m_maxFilesPerScan);
-            return freshResult(6, QStringLiteral("scan no file"),
-                               QStringLiteral("more than %1 files in one scan").arg(m_maxFilesPerScan));
+            return tooManyFiles(m_maxFilesPerScan);
         }
         std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_GET_FILE, getFileRequest, QString()));
         if (reply && reply->msgType == 0) {
@@ -366,9 +372,13 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
     *failure = nullptr;
     JivMfpMessage request(JIV_MSG_SCAN_START, param->toJson());
     // One deadline for the start and every frame passed over after it.
-    jivcomm::ExchangeClock clock(m_transport.get());
-    jivcomm::SkipCounter skipped(m_transport.get());
+    jivcomm::ExchangeClock clock(*this);
+    jivcomm::SkipCounter skipped(clock);
     std::unique_ptr<JivMfpMessage> reply(Request(&request));
+    if (!reply && exchangeInterrupted()) {
+        *failure = cancelledWithoutAnswer();
+        return nullptr;
+    }
     if (!reply) {
         if (continuous) {
             qDebug() << "ScanFile ContinueStart scanStartResponse is " << "nullptr";
@@ -405,6 +415,10 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
         else if (logged)
             JLOG_WARN(continuous ? "read data" : "usb noly read");
         reply.reset(clock.expired() ? nullptr : RequestOnlyRead(&request));
+        if (!reply && exchangeInterrupted()) {
+            *failure = cancelledWithoutAnswer();
+            return nullptr;
+        }
         if (!reply) {
             qDebug() << "ScanFile scanStartResponse is " << "nullptr";
             if (continuous) {
@@ -431,6 +445,7 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
 
 JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString folder, QVector<QString>& files)
 {
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     qDebug() << "scan file.....";
     m_cancelScan = false;
@@ -473,6 +488,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinueStart(JivMfpScanStartParam* param, QString folder,
                                                          QVector<QString>& files, QString taskId)
 {
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     qDebug() << "ScanFileContinueStart...........";
     if (!param)
@@ -526,6 +542,7 @@ bool JivMfpClinet::continuationTask(const QString& taskId, const char* step, QSt
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param, QString folder,
                                                     QVector<QString>& files, QString taskId)
 {
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     qDebug() << "ScanFileContinue...........";
     if (!param)
@@ -537,6 +554,8 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
         return failure;
     const QString task = taskJson(id, param->FileName);
     std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_CONTINUE, task, QString()));
+    if (!reply && exchangeInterrupted())
+        return cancelledWithoutAnswer();
     if (!reply) {
         qDebug() << "ScanFileContinue scanStartResponse is " << "nullptr";
         return freshResult(268, QString(), QStringLiteral("ScanFileContinue do ScanStart ret null"));
@@ -556,6 +575,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* param, QString folder,
                                                        QVector<QString>& files, QString taskId, QString modeType)
 {
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     qDebug() << "ScanFileContinueEnd...........";
     JLOG_INFO("ScanFileContinueEnd modetype is {}", modeType);
@@ -569,6 +589,8 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* par
     const bool pwMode = modeType.toUpper().contains(QLatin1String("PW"));
     const QString task = taskJson(id, param->FileName);
     std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_END, task, QString()));
+    if (!reply && exchangeInterrupted())
+        return cancelledWithoutAnswer();
     if (!reply) {
         qDebug() << "ScanFileContinueEnd do ScanEnd ret is " << "nullptr";
         return freshResult(268, QString(), QStringLiteral("ScanFileContinueEnd do ScanEnd ret null"));

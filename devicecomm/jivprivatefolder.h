@@ -47,14 +47,17 @@ JIVMFPCOMM_EXPORT PrivateFolder userTempFolder(const QString& sub = QString());
 
 // A log sink on a file that is only opened when it is a regular file and not
 // a symbolic link (created 0600 when missing, appended to), and written
-// through that descriptor alone: the name is never opened again, not even when
-// the size limit empties the file (the file is then emptied in place and the
-// record written at its start). Throws std::exception naming the reason when
-// the file cannot be used.
+// through that descriptor. A record that would take the file past maxSize
+// starts a new file: with backups, the full file keeps its lines under the
+// name "<name>.1.<ext>" (earlier backups one number up, the oldest dropped)
+// and a new file is created, never through a link; without backups the file
+// is emptied in place. Names are taken relative to the folder as it was
+// opened. Throws std::exception naming the reason when the file cannot be used.
 // On path, missing folders created:
-JIVMFPCOMM_EXPORT std::shared_ptr<spdlog::sinks::sink> openLogSink(const QString& path, std::size_t maxSize);
+JIVMFPCOMM_EXPORT std::shared_ptr<spdlog::sinks::sink> openLogSink(const QString& path, std::size_t maxSize,
+                                                                   int backups = 0);
 // In a checked folder:
 JIVMFPCOMM_EXPORT std::shared_ptr<spdlog::sinks::sink> openLogSink(const PrivateFolder& folder, const QString& fileName,
-                                                                   std::size_t maxSize);
+                                                                   std::size_t maxSize, int backups = 0);
 
 } // namespace jivcomm

@@ -3,6 +3,7 @@
 #include "fakedevice.h"
 #include "jivframe.h"
 #include "jivmfpclientbase.h"
+#include "jivmfpclienttcp.h"
 #include "jivmfpclinet.h"
 #include "logcapture.h"
 #include "rootwatch.h"
@@ -596,32 +597,53 @@ private slots:
         QVERIFY(m_dev->received().value(0).json.contains("s3cr"));
     }
 
-    // A state query answered by a flood of replies to other requests: the
-    // skip loop stops at the exchange's deadline, before the matching reply
-    // that ends the flood, and logs a bounded number of lines.
+    // A state query answered by a flood that comes back to back, without a
+    // pause in which a read could come up empty, and only then by its reply:
+    // the exchange's deadline ends it before the reply (on the generic
+    // transport a read-only exchange may also end at an empty buffer), and
+    // its lines stay within one budget, summed up in one line.
+    void stateQueryFloodEndsAtDeadline_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QByteArray>("flood");
+        QTest::addColumn<QString>("summary"); // the line that sums up what was left out
+        const QByteArray stale = FakeDevice::frame(0x8301, "{\"State\":\"STARTED\"}");
+        const QByteArray refused = hex("AA55 03000000 0680 0000 0000"); // total length below 14
+        const QByteArray withBody = FakeDevice::frame(0x8301, "{\"State\":\"STARTED\"}", pattern(300));
+        const QString passedOver = "frames that answer other requests";
+        QTest::newRow("replies to other requests") << 0 << stale << passedOver;
+        QTest::newRow("replies with bodies") << 0 << withBody << passedOver;
+        QTest::newRow("refused headers") << 0 << refused << "log lines of this exchange";
+        QTest::newRow("q5700, replies to other requests") << 2 << stale << passedOver;
+        QTest::newRow("q5700, refused headers") << 2 << refused << "refused frame headers";
+    }
+
     void stateQueryFloodEndsAtDeadline()
     {
-        m_dev->setHandler(0x0006, [](const FakeDevice::Frame&) {
-            FakeDevice::Script script;
-            // bursts, so that each read finds the next frame waiting
-            const QByteArray stale = FakeDevice::frame(0x8301, "{\"State\":\"STARTED\"}").repeated(200);
-            for (int i = 0; i < 300; ++i)
-                script << FakeDevice::send(stale) << FakeDevice::delay(5);
-            script << FakeDevice::send(FakeDevice::frame(0x8006, "{\"DeviceState\":\"IDLE\"}"));
-            return script;
-        });
-        JivMfpClinet* c = connectClient();
+        QFETCH(int, deviceType);
+        QFETCH(QByteArray, flood);
+        QFETCH(QString, summary);
+        const int floodMs = 4000;
+        m_dev->setReply(0x0006, {FakeDevice::flood(flood, floodMs),
+                                 FakeDevice::send(FakeDevice::frame(0x8006, "{\"DeviceState\":\"IDLE\"}"))});
+        JivMfpClinet* c = connectClient(0, deviceType);
         QVERIFY(c);
-        c->setTimeOutMs(400, 0, 0);
+        const int timeOutMs = 400;
+        if (auto* q = dynamic_cast<JivMfpClientTcpQ5700*>(c->transport()))
+            q->setReadLimitMs(timeOutMs);
+        else
+            c->setTimeOutMs(timeOutMs, 0, 0);
         LogCapture log;
-        QtMessageHandler old = qInstallMessageHandler(captureMessages);
-        debugLines.clear();
+        QElapsedTimer t;
+        t.start();
         std::unique_ptr<JivMfpGetDeviceStateResult> state(c->GetDeviceState("all", false));
-        qInstallMessageHandler(old);
-        QVERIFY(!state);
-        QVERIFY2(log.lines().size() < 40, qPrintable(QString::number(log.lines().size())));
-        QVERIFY2(debugLines.size() < 40, qPrintable(QString::number(debugLines.size())));
-        QVERIFY2(log.has("other requests"), qPrintable(log.lines().join(QLatin1Char(10))));
+        const qint64 elapsed = t.elapsed();
+        QVERIFY2(!state, "the reply after the flood was read: the deadline did not end the exchange");
+        QVERIFY2(elapsed < floodMs - 1000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(log.lines().size() < 60, qPrintable(QStringLiteral("%1 lines, the last: %2")
+                                                         .arg(log.lines().size())
+                                                         .arg(log.lines().mid(log.lines().size() - 5).join('\n'))));
+        QVERIFY2(log.count(summary) == 1, qPrintable(log.lines().join(QLatin1Char(10))));
     }
 
     // Control characters a device puts in a file name reach the log escaped.

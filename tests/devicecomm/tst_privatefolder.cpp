@@ -45,6 +45,7 @@ private slots:
     void logSinkRefusesAnythingElse_data();
     void logSinkRefusesAnythingElse();
     void logSinkWritesOnlyToTheFileItChecked();
+    void logSinkKeepsEarlierLinesInBackups();
 
 private:
     QString path(const QString& rel) const { return m_dir->filePath(rel); }
@@ -241,6 +242,29 @@ void tst_privatefolder::logSinkWritesOnlyToTheFileItChecked()
     logger.flush();
     QCOMPARE(testutil::readAll(path("victim/data")), victim);
     QCOMPARE(testutil::readAll(path("base/checked.log")), QByteArray(400, 'x') + "\n");
+}
+
+// With backups, a record past the limit moves the full file to the first
+// backup name (the older backup one number up, the oldest dropped) and begins
+// a new file: no line is lost to the limit but those of the oldest backup. A
+// link standing at a backup name is replaced, never written through.
+void tst_privatefolder::logSinkKeepsEarlierLinesInBackups()
+{
+    const QByteArray victim = QByteArray(4000, 'v');
+    QVERIFY(writeFile(path("victim/data"), victim));
+    QVERIFY(QFile::link(path("victim/data"), path("base/a.2.log")));
+    spdlog::logger logger("t", jivcomm::openLogSink(path("base/a.log"), 300, 2));
+    logger.set_pattern("%v");
+    const QByteArray a(200, 'a'), b(200, 'b'), c(200, 'c'), d(200, 'd');
+    for (const QByteArray& record : {a, b, c, d})
+        logger.info(record.toStdString());
+    logger.flush();
+    QCOMPARE(testutil::readAll(path("base/a.log")), d + "\n");
+    QCOMPARE(testutil::readAll(path("base/a.1.log")), c + "\n");
+    QCOMPARE(testutil::readAll(path("base/a.2.log")), b + "\n");
+    QVERIFY(!QFileInfo(path("base/a.2.log")).isSymLink());
+    QVERIFY(!QFileInfo::exists(path("base/a.3.log")));
+    QCOMPARE(testutil::readAll(path("victim/data")), victim);
 }
 
 QTEST_GUILESS_MAIN(tst_privatefolder)

@@ -23,6 +23,7 @@
 using testutil::pattern;
 using testutil::readAll;
 using Script = FakeDevice::Script;
+using ReceiveLimits = JivMfpClinet::ReceiveLimits;
 Q_DECLARE_METATYPE(FakeDevice::Step)
 
 namespace {
@@ -113,6 +114,52 @@ public:
 private:
     bool m_usb;
     bool m_started = false;
+};
+
+// A file that never ends: 64 KiB pieces every 10 ms for a minute, so that
+// each MiB moves the exchange's deadline on before it passes.
+Script endlessTrickle()
+{
+    const QByteArray piece = FakeDevice::frame(0x8305, fileJson("IMG_0001.jpg"), pattern(64 * 1024));
+    Script s;
+    for (int i = 0; i < 6000; ++i)
+        s << FakeDevice::send(piece) << FakeDevice::delay(10);
+    return s;
+}
+
+// The temporary files the bodies go to in folder.
+QFileInfoList tmpFiles(const QString& folder)
+{
+    return QDir(folder).entryInfoList({"tmp-*.dat"}, QDir::Files);
+}
+
+// The largest size a temporary file of folder reaches while it is watched.
+class TmpWatch
+{
+public:
+    explicit TmpWatch(const QString& folder)
+        : m_thread([this, folder] {
+              while (m_running) {
+                  for (const QFileInfo& tmp : tmpFiles(folder))
+                      m_largest = qMax<qint64>(m_largest, tmp.size());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    ~TmpWatch() { stop(); }
+    void stop()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    qint64 largest() const { return m_largest; }
+
+private:
+    std::atomic<bool> m_running{true};
+    std::atomic<qint64> m_largest{0};
+    std::thread m_thread;
 };
 
 void addTransportRows(const char* name, std::function<void(QTestData&)> fill)
@@ -385,7 +432,18 @@ private slots:
         addTransportRows("pass limit", [&](QTestData& r) {
             r << 2 << "scan_number" << QList<Script>{file("IMG_0001.jpg", a, 2) << end} << 3
               << QStringList{"scan_0001.jpg", "scan_0001_1.jpg", "scan_0001_2.jpg", "scan_0001_3.jpg"}
-              << QList<QByteArray>{a, a, a, a} << 6 << "scan no file" << true;
+              << QList<QByteArray>{a, a, a, a} << 1284 << "文件过多" << true;
+        });
+        // the family's own limit of 300 passes, below the 999 files of every scan
+        QStringList passes{"scan_0001.jpg"};
+        QList<QByteArray> passContents{a};
+        for (int n = 1; n <= 300; ++n) {
+            passes << QStringLiteral("scan_0001_%1.jpg").arg(n);
+            passContents << a;
+        }
+        addTransportRows("pass limit of the family", [&](QTestData& r) {
+            r << 2 << "scan_number" << QList<Script>{file("IMG_0001.jpg", a, 2) << end} << 999 << passes
+              << passContents << 1284 << "文件过多" << true;
         });
         const Script error{frame(0x8305, json({{"ErrorCode", 4}, {"Description", "paper jam"}, {"ErrorDetails", "d"}}))};
         addTransportRows("error reply", [&](QTestData& r) {
@@ -652,7 +710,7 @@ private slots:
         const qint64 before = nextFile ? 0 : kPiece;
         std::thread watcher([&] {
             while (running) {
-                for (const QFileInfo& tmp : QDir(folder).entryInfoList({"tmp-*.dat"}, QDir::Files)) {
+                for (const QFileInfo& tmp : tmpFiles(folder)) {
                     const qint64 size = tmp.size();
                     if (size > before && size < before + big.size())
                         partial = size;
@@ -673,6 +731,144 @@ private slots:
             QVERIFY(readAll(files.at(i)) == expected.at(i));
         if (!nextFile)
             QVERIFY2(partial >= 1024 * 1024, qPrintable(QString::number(partial)));
+    }
+
+    // A state query of the poller answered by state replies with a body that
+    // never stop: their bodies are no file and never move the deadline, so the
+    // query returns within a few time-outs however long the device goes on.
+    void endlessStateReplies()
+    {
+        Rig rig(false, 2);
+        const QByteArray piece = FakeDevice::frame(0x8006, "{\"ErrorCode\":0}", pattern(5000));
+        rig.setReply(0x0006, {FakeDevice::flood(piece, 20000)});
+        QVERIFY(rig.connect(QString())); // the poller keeps no files
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetDeviceStateResult> state(rig.client->GetDeviceState("all", false));
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // A get-file answered by a stream without end stops at the first limit it
+    // passes (the bytes of one file, its pieces, the exchange's bound): the
+    // scan ends with 270 and the reason, the body's temporary file never grows past the limit
+    // and is gone, and a file before the stream stays.
+    void endlessFileStopped_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<Script>("stream");
+        QTest::addColumn<qint64>("fileBytes");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("exchangeMs");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<qint64>("tmpAtMost");
+        const QByteArray js = fileJson("IMG_0001.jpg");
+        const QByteArray mib = FakeDevice::frame(0x8305, js, pattern(1 << 20));
+        const QByteArray small = FakeDevice::frame(0x8305, js, pattern(kPiece));
+        const ReceiveLimits defaults;
+        QTest::newRow("bytes of a file") << 2 << Script{FakeDevice::flood(mib, 60000)} << qint64(8 << 20)
+                                         << defaults.pieces << defaults.exchangeMs << 0 << qint64(8 << 20);
+        QTest::newRow("pieces") << 2 << Script{FakeDevice::flood(small, 60000)} << defaults.fileBytes << 50
+                                << defaults.exchangeMs << 0 << qint64(51 * kPiece);
+        QTest::newRow("bound of the exchange")
+            << 2 << endlessTrickle() << defaults.fileBytes << defaults.pieces << 1500 << 0 << qint64(256 << 20);
+        // multi-scan: the first file ends, the next one never does
+        const QByteArray a = content(1);
+        QTest::newRow("next file of a stream")
+            << 4 << (pieces(js, a) << noBody() << FakeDevice::flood(small, 60000)) << defaults.fileBytes << 50
+            << defaults.exchangeMs << 1 << qint64(52 * kPiece);
+    }
+
+    void endlessFileStopped()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(Script, stream);
+        QFETCH(qint64, fileBytes);
+        QFETCH(int, pieces);
+        QFETCH(int, exchangeMs);
+        QFETCH(int, listed);
+        QFETCH(qint64, tmpAtMost);
+        Rig rig(false, deviceType);
+        rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T1"}, {"FileName", "j"}})));
+        rig.setReply(0x0305, stream);
+        QVERIFY(rig.connect(m_dir->path()));
+        dynamic_cast<JivMfpClientTcpQ5700*>(rig.client->transport())->setReadLimitMs(2000);
+        ReceiveLimits limits;
+        limits.fileBytes = fileBytes;
+        limits.pieces = pieces;
+        limits.exchangeMs = exchangeMs;
+        rig.client->setReceiveLimits(limits);
+
+        TmpWatch tmp(m_dir->path());
+        JivMfpScanStartParam param;
+        param.FileName = "scan_number";
+        QVector<QString> files;
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, m_dir->path(), files));
+        const qint64 elapsed = t.elapsed();
+        tmp.stop();
+        QVERIFY(result);
+        // the stream, then the cancel's own read of it, each within the bound
+        QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(result->ErrorCode, 270);
+        QVERIFY2(result->ErrorDetails.contains("stopped"), qPrintable(result->ErrorDetails));
+        QVERIFY2(tmp.largest() <= tmpAtMost, qPrintable(QString::number(tmp.largest())));
+        QCOMPARE(files.size(), listed);
+        QVERIFY(tmpFiles(m_dir->path()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.receivedTypes().contains(0x0304), 5000); // the device is told
+    }
+
+    // A cancel from the program ends a stream without end between two pieces:
+    // the client's flag or the exchange's interrupt as a cancel (9), the exit
+    // flag as a transfer that broke off (270); no file is left.
+    void endlessFileCancelled_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("code");
+        QTest::newRow("cancel flag") << "flag" << 9;
+        QTest::newRow("interrupt") << "interrupt" << 9;
+        QTest::newRow("exit flag") << "exit" << 270;
+    }
+
+    void endlessFileCancelled()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, code);
+        Rig rig(false, 2);
+        rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T1"}, {"FileName", "j"}})));
+        rig.setReply(0x0305, endlessTrickle());
+        QVERIFY(rig.connect(m_dir->path()));
+        dynamic_cast<JivMfpClientTcpQ5700*>(rig.client->transport())->setReadLimitMs(2000);
+
+        std::atomic<qint64> cancelledAt{-1};
+        QElapsedTimer t;
+        t.start();
+        std::thread canceller([&] {
+            // once the stream flows
+            while (tmpFiles(m_dir->path()).isEmpty() && t.elapsed() < 20000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancelledAt = t.elapsed();
+            if (how == "flag")
+                rig.client->setCacelScanFlag(true);
+            else if (how == "interrupt")
+                rig.client->interruptExchange();
+            else
+                rig.client->setClientExitFlag(true);
+        });
+        JivMfpScanStartParam param;
+        param.FileName = "scan_number";
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, m_dir->path(), files));
+        const qint64 end = t.elapsed();
+        canceller.join();
+        QVERIFY(result);
+        QVERIFY(cancelledAt >= 0);
+        QVERIFY2(end - cancelledAt < 3000, qPrintable(QStringLiteral("%1 ms after the cancel").arg(end - cancelledAt)));
+        QCOMPARE(result->ErrorCode, code);
+        QVERIFY(files.isEmpty());
+        QVERIFY(entries().isEmpty());
+        QVERIFY(!rig.client->getCacelScanFlag());
     }
 
     // A transfer that breaks off leaves no file under a scan name.

@@ -660,8 +660,10 @@ private slots:
         QVector<QString> files;
         std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
         QVERIFY(r);
-        QCOMPARE(r->ErrorCode, 6);
-        QCOMPARE(r->Description, QString("scan no file"));
+        // a code of its own, not "no file": three files came
+        QCOMPARE(r->ErrorCode, 1284);
+        QCOMPARE(r->Description, QString("文件过多"));
+        QCOMPARE(r->ErrorDetails, QString("more than 3 files in one scan"));
         QCOMPARE(files.size(), 3);
         for (const QString& f : files)
             QVERIFY(QFile::exists(f));

@@ -490,6 +490,34 @@ private slots:
         QVERIFY(folderEntries().isEmpty());
     }
 
+    // Two cancels on one USB client from two threads, as two cancel tasks
+    // would send them: one exchange at a time, the second request goes out
+    // only once the first has its answer, and each gets one.
+    void oneExchangeAtATime()
+    {
+        auto link = m_usb->file->addDevice(kLp);
+        const int answerMs = 400;
+        link->setReply(0x0304, {FakeDevice::delay(answerMs),
+                                FakeDevice::send(FakeDevice::replyFrame(0x0304, "{\"ErrorCode\":0}"))});
+        JivMfpClinet c(kLp, "scan-winUsb", 0, 0, 0);
+        QVERIFY(c.ConnectDevice());
+        std::unique_ptr<JivMfpBaseResult> first;
+        std::thread other([&] { first.reset(c.CancelScan("T1", 3000)); });
+        QElapsedTimer t;
+        t.start();
+        while (link->received().isEmpty() && t.elapsed() < 10000)
+            QThread::msleep(1);
+        std::unique_ptr<JivMfpBaseResult> second(c.CancelScan("T1", 3000));
+        other.join();
+        QVERIFY(first && second);
+        QCOMPARE(first->ErrorCode, 0);
+        QCOMPARE(second->ErrorCode, 0);
+        const QList<FakeDevice::Frame> frames = link->received();
+        QCOMPARE(frames.size(), 2);
+        QVERIFY2(frames.at(1).atMs - frames.at(0).atMs >= answerMs - 50,
+                 qPrintable(QStringLiteral("second request %1 ms after the first").arg(frames.at(1).atMs - frames.at(0).atMs)));
+    }
+
     // A whole single scan over the plain-USB transport.
     void plainUsbScan()
     {

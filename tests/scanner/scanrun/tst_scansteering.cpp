@@ -357,10 +357,13 @@ void tst_scansteering::cancelDuringScan()
     QCOMPARE(cancelRequests(*m_scanner), 1);
     QCOMPARE(MainWindowProbe::cancelRetryTimer(w), timer);
 
-    // The ticks, driven by hand: ten tasks, then the end.
+    // The ticks, driven by hand, each once the last cancel task has ended (a
+    // tick while one runs starts none): ten tasks, then the end.
     timer->stop();
-    for (int tick = 1; tick <= 10; ++tick)
+    for (int tick = 1; tick <= 10; ++tick) {
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
         QMetaObject::invokeMethod(timer, "timeout");
+    }
     QTRY_COMPARE(cancelRequests(*m_scanner), 11);
     QVERIFY(formCacelScan::getInstance()->isVisible());
     QMetaObject::invokeMethod(timer, "timeout");
