@@ -1,7 +1,7 @@
 // File reception benchmark: a sender on 127.0.0.1 answers a get-file request
 // with a 0x8305 frame carrying a large body. Two receivers store that body on
 // disk, each in a fresh child process:
-//   library - JivMfpClinet::Request with a save folder (tmp.dat, then renamed)
+//   library - JivMfpClinet::Request with a save folder (a temporary file, then named)
 //   plain   - a bare QTcpSocket that writes the body bytes to a file
 // With --q5700 the reply is a Q5700 stream instead: a 4 KiB piece, one large
 // piece, a short last piece and two frames without body, read by a Q5700

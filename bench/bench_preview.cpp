@@ -15,6 +15,12 @@
 //   bench_preview --write-pages F  the pages into F/jpeg and F/tiff
 //   bench_preview --load jpeg|tiff F   one load (BENCH_TRACE=1: gaps and log)
 //   bench_preview --turn F         the turns of F/page_001.jpg
+//   bench_preview --big-turn F     two quick turns of the picture F opened from disk
+//
+// Then a 20000 x 14000 photo opened from disk and shown large, turned by two
+// quick clicks (the second queued behind the first): the longest GUI gap, each
+// turn's time against a memcpy of the picture, and the memory held at the
+// turns' peak in pictures of that size (the shown one and the turned one: 2).
 
 #include "benchchild.h"
 #include "benchwindow.h"
@@ -24,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTime>
@@ -56,6 +63,9 @@ struct MainWindowProbe {
     static bool idle(MainWindow& w) { return w.m_previewJob == MainWindow::PreviewJob::None; }
     static QSize shownSize(MainWindow& w) { return w.qImageSrc.size(); }
     static void turnLeft(MainWindow& w) { w.on_btnLeftFlip_clicked(); }
+    static bool openLocal(MainWindow& w, const QString& path) { return w.startImageProcLocal(path); }
+    static void showEntry(MainWindow& w, int row) { w.showEntry(row); }
+    static bool releasesDone(MainWindow& w) { return w.pendingReleases().isEmpty(); }
 };
 
 namespace {
@@ -199,6 +209,61 @@ int turnInWindow(const QString& folder)
     return ok ? 0 : 1;
 }
 
+// Resident and peak memory of this process in KB (VmRSS, VmHWM).
+std::pair<long, long> residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    long rss = 0, hwm = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                rss = line.mid(6).trimmed().split(' ').value(0).toLong();
+            else if (line.startsWith("VmHWM:"))
+                hwm = line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return {rss, hwm};
+}
+
+// The picture at path opened from disk, shown large, then turned left twice
+// by two clicks in a row; prints "ok", the longest GUI gap, the time of both
+// turns, and the resident memory before the turns and at their peak (KB).
+int bigTurnInWindow(const QString& path)
+{
+    auto opened = benchwindow::openWindow(QStringLiteral("english"));
+    if (!opened)
+        return 1;
+    MainWindow& w = *opened->window;
+    const auto idle = [&w] { return MainWindowProbe::idle(w); };
+    bool ok = MainWindowProbe::openLocal(w, path) && benchwindow::waitFor(idle, 120000);
+    MainWindowProbe::showEntry(w, 0);
+    ok = ok && benchwindow::waitFor(idle, 120000) && MainWindowProbe::shownLarge(w);
+    const QSize before = MainWindowProbe::shownSize(w);
+    settle(500); // the large view painted
+    const long beforeKb = residentKb().first;
+    // the peak from here on (VmHWM starts again at the resident size)
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+    clearRefs.close();
+
+    GapMeter meter;
+    meter.start();
+    QElapsedTimer t;
+    t.start();
+    MainWindowProbe::turnLeft(w);
+    MainWindowProbe::turnLeft(w); // while the first turn works: queued
+    ok = ok && benchwindow::waitFor(idle, 300000) && MainWindowProbe::shownSize(w) == before &&
+         benchwindow::waitFor([&w] { return MainWindowProbe::releasesDone(w); }, 60000);
+    const qint64 turnsMs = t.elapsed();
+    settle(200); // painted
+    meter.stop();
+    std::printf("%s %lld %lld %ld %ld\n", ok ? "ok" : "FAILED", static_cast<long long>(meter.worstMs),
+                static_cast<long long>(turnsMs), beforeKb, residentKb().second);
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
 // ---- parent ----------------------------------------------------------------
 
 // 600-dpi JPEG pages into jpegDir, one 300-dpi TIFF into tiffDir.
@@ -318,6 +383,43 @@ bool reportTurns(const QByteArray& self, const QString& folder)
     return ok;
 }
 
+// Two quick turns of a 20000 x 14000 photo opened from disk, in a child of its own.
+bool reportBigTurn(const QByteArray& self, const QString& folder)
+{
+    constexpr int kWidth = 20000;
+    constexpr int kHeight = 14000;
+    const QString path = folder + QStringLiteral("/photo.jpg");
+    {
+        // a photo-like picture: smooth colour with detail, not a flat page
+        cv::Mat photo(kHeight, kWidth, CV_8UC3);
+        cv::randu(photo, cv::Scalar::all(0), cv::Scalar::all(255));
+        cv::GaussianBlur(photo, photo, cv::Size(0, 0), 3);
+        if (!cv::imwrite(QFile::encodeName(path).toStdString(), photo, {cv::IMWRITE_JPEG_QUALITY, 90}))
+            return false;
+    }
+    const double pictureMb = double(kWidth) * kHeight * 3 / 1048576.0;
+    const ChildRun run = runChild(self, {"--big-turn", path.toLocal8Bit()});
+    const QList<QByteArray> fields = run.line.split(' ');
+    const bool ok = fields.size() == 5 && fields.at(0) == "ok";
+    const double copy = benchwindow::memcpySeconds(size_t(double(kWidth) * kHeight * 3));
+    const double turnMs = ok ? fields.at(2).toLong() / 2.0 : -1;
+    const double beforeMb = ok ? fields.at(3).toLong() / 1024.0 : 0;
+    const double peakMb = ok ? fields.at(4).toLong() / 1024.0 : 0;
+    std::printf("big turn: %dx%d photo opened from disk (%.0f MB decoded, %.0f MB file), two quick clicks: %s\n",
+                kWidth, kHeight, pictureMb, QFileInfo(path).size() / 1048576.0, ok ? "ok" : "FAILED");
+    std::printf("big turn: longest GUI gap %ld ms (target under 50)\n", ok ? fields.at(1).toLong() : -1L);
+    std::printf("big turn: %.0f ms a turn on a worker (turn, JPEG write, check, preview); memcpy of the picture "
+                "%.1f ms; ratio %.1fx\n",
+                turnMs, copy * 1e3, turnMs / (copy * 1e3));
+    // what the window holds besides the picture before the turns, and at their peak
+    const double others = beforeMb - pictureMb;
+    std::printf("big turn: resident %.0f MB before, peak %.0f MB (%.0f MB beside the picture); pictures held at "
+                "the peak %.2f (target at most 2: the shown one and the turned one); process peak %.0f MB\n",
+                beforeMb, peakMb, others, (peakMb - others) / pictureMb, run.peakKb / 1024.0);
+    QFile::remove(path);
+    return ok;
+}
+
 // A hand-written conversion: bilinear reduction by `scale` with QImage::pixel,
 // red and blue swapped, written with setPixel.
 QImage naiveReduce(const QImage& bgr, int scale)
@@ -393,6 +495,11 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         return turnInWindow(QString::fromLocal8Bit(argv[2]));
     }
+    if (argc == 3 && std::strcmp(argv[1], "--big-turn") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return bigTurnInWindow(QString::fromLocal8Bit(argv[2]));
+    }
     if (argc == 3 && std::strcmp(argv[1], "--write-pages") == 0) {
         const QString folder = QString::fromLocal8Bit(argv[2]);
         return writePages(folder + QStringLiteral("/jpeg"), folder + QStringLiteral("/tiff"), 20) ? 0 : 1;
@@ -441,6 +548,7 @@ int main(int argc, char** argv)
         allOk = allOk && ours.ok && base.ok;
     }
     allOk = reportTurns(self, jpegDir) && allOk;
+    allOk = reportBigTurn(self, dir.path()) && allOk;
     compareConversion(firstPage);
     return allOk ? 0 : 1;
 }

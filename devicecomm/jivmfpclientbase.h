@@ -10,6 +10,10 @@
 #include <atomic>
 #include <climits>
 
+namespace jivcomm {
+class ExchangeState;
+}
+
 class JIVMFPCOMM_EXPORT JivMfpClientBase
 {
 public:
@@ -34,17 +38,12 @@ public:
     bool isConnectedFlag() const { return m_connected; }
     void setConnectedFlag(bool connected) { m_connected = connected; }
 
-    // Deadline of the exchange in progress (set by the reader on its own
-    // thread): waits and reads end by it. Forever when no exchange runs.
-    void setDeadline(QDeadlineTimer deadline) { m_deadline = deadline; }
-    QDeadlineTimer deadline() const { return m_deadline; }
-    // While set, reads leave out their per-read log lines (a reader that
-    // searches a frame start reads byte by byte).
-    void setQuietReads(bool quiet) { m_quietReads = quiet; }
-    // While set, the per-frame lines of the readers stay out as well (a loop
-    // that passes over many frames logs a summary instead).
-    void setQuietFrames(bool quiet) { m_quietFrames = quiet; }
-    bool quietFrames() const { return m_quietFrames; }
+    // The exchange that runs on this transport, bound by its reader for the
+    // exchange's time on the reader's own thread (a client runs one exchange
+    // at a time); null between exchanges. Its deadline ends waits and reads,
+    // and its log budget decides which per-read lines are written.
+    void bindExchange(jivcomm::ExchangeState* exchange) { m_exchange = exchange; }
+    jivcomm::ExchangeState* boundExchange() const { return m_exchange; }
 
     // From another thread, for a cancel: from now on a wait for the device
     // ends once the device has said nothing for kInterruptGraceMs (a device
@@ -96,17 +95,22 @@ protected:
     // ms, cut to what the deadline leaves (0 once it has passed).
     int waitBudget(int ms) const
     {
-        if (m_deadline.isForever())
+        const QDeadlineTimer until = deadline();
+        if (until.isForever())
             return ms;
-        const qint64 left = qMax<qint64>(0, m_deadline.remainingTime());
+        const qint64 left = qMax<qint64>(0, until.remainingTime());
         return ms < 0 ? int(qMin<qint64>(left, INT_MAX)) : int(qMin<qint64>(ms, left));
     }
-    bool deadlinePassed() const { return m_deadline.hasExpired(); }
-    bool readsQuiet() const { return m_quietReads || m_quietFrames; }
+    bool deadlinePassed() const { return deadline().hasExpired(); }
+    // Deadline of the bound exchange; Forever when none runs.
+    QDeadlineTimer deadline() const;
+    // Whether a per-read log line may be written now (the exchange's budget
+    // takes it); true when no exchange runs.
+    bool mayLogRead() const;
 
     std::atomic<bool> m_connected{false};
-    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
-    bool m_quietReads = false;
-    bool m_quietFrames = false;
     std::atomic<bool> m_interrupted{false};
+
+private:
+    jivcomm::ExchangeState* m_exchange = nullptr;
 };

@@ -85,7 +85,7 @@ qint64 JivMfpClientTcp::WriteData(const char* data, qint64 len)
 
 QByteArray JivMfpClientTcp::ReadData(qint64 maxLen)
 {
-    if (!m_rs4 && !readsQuiet())
+    if (!m_rs4 && mayLogRead())
         JLOG_WARN("net read {}", maxLen);
     return readBuffered(m_socket.get(), maxLen);
 }

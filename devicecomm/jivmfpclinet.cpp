@@ -17,6 +17,7 @@
 namespace {
 std::mutex g_instanceMutex;
 int g_instanceCount = 0;
+constexpr std::size_t kLogLimit = 10485760;
 } // namespace
 
 JivMfpClinet::JivMfpClinet(const QString& usbDeviceName, const QString& ipOrUsbType, int port, int dataSendType,
@@ -76,6 +77,7 @@ JivMfpClinet::~JivMfpClinet()
 
 bool JivMfpClinet::ConnectDevice()
 {
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     if (m_transport->isConnectedFlag()) {
         qDebug() << "device is already connet return";
         return true;
@@ -92,6 +94,7 @@ bool JivMfpClinet::IsConnected()
 
 void JivMfpClinet::Disconect()
 {
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     qDebug() << "client dis con";
     JLOG_ERROR("client disconnect");
     if (m_transport->Disconect())
@@ -137,13 +140,23 @@ bool JivMfpClinet::exchangeInterrupted() const
 void JivMfpClinet::setClientExitFlag(bool flag)
 {
     JLOG_ERROR("do set Client ExitFlag is {}", flag);
+    m_exitFlag = flag;
     m_transport->setExitFlag(flag);
 }
 
 void JivMfpClinet::setTimeOutMs(int first, int second, int third)
 {
     JLOG_INFO("set timeout {} max retry {}", first, second);
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     m_transport->setTimeOut(first, second, third);
+}
+
+void JivMfpClinet::setReceiveLimits(const ReceiveLimits& limits)
+{
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    m_receiveLimits.fileBytes = qMax<qint64>(0, limits.fileBytes);
+    m_receiveLimits.pieces = qMax(0, limits.pieces);
+    m_receiveLimits.exchangeMs = qMax(0, limits.exchangeMs);
 }
 
 QString JivMfpClinet::getWinUsbHandlePath()
@@ -237,8 +250,9 @@ void JivMfpClinet::creatLog(bool useSysTempPath)
     try {
         if (!refused.isEmpty())
             throw std::runtime_error(refused.toStdString());
-        auto sink = useSysTempPath ? jivcomm::openLogSink(folder, QStringLiteral("scanCommon.log"), 10485760)
-                                   : jivcomm::openLogSink(path, 10485760);
+        // One backup file: a full log keeps its lines (a flood never empties the only file).
+        auto sink = useSysTempPath ? jivcomm::openLogSink(folder, QStringLiteral("scanCommon.log"), kLogLimit, 1)
+                                   : jivcomm::openLogSink(path, kLogLimit, 1);
         fileLogger = std::make_shared<spdlog::logger>(jivcomm::kFileLoggerName, sink);
     } catch (const std::exception& e) {
         qWarning() << "library log init fail" << e.what();

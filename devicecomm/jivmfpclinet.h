@@ -22,8 +22,11 @@ class JivFrameParser;
 namespace jivcomm {
 class ExchangeClock;
 class TmpFile;
-struct Placed;
+enum class StreamStop : int;
 } // namespace jivcomm
+namespace JivScanNaming {
+struct Placed;
+} // namespace JivScanNaming
 
 class JIVMFPCOMM_EXPORT JivMfpClinet
 {
@@ -47,6 +50,7 @@ public:
     void interruptExchange();
     bool exchangeInterrupted() const;
     void setClientExitFlag(bool flag);
+    bool getClientExitFlag() const { return m_exitFlag; }
     void setTimeOutMs(int first, int second, int third);
     QString getWinUsbHandlePath();
 
@@ -94,6 +98,20 @@ public:
     // Largest frame the readers accept (a body above this is refused).
     static constexpr qint64 kMaxFrameLength = qint64(1) << 30;
 
+    // Bounds of what one exchange receives: the bytes of one file, the frames
+    // (pieces) a file of the Q5700 stream may come in, and how long an
+    // exchange may last however much data keeps coming (ms). A stream that
+    // passes one is stopped and its file dropped.
+    struct ReceiveLimits {
+        qint64 fileBytes = kMaxFrameLength;
+        int pieces = 1 << 18;
+        int exchangeMs = 10 * 60 * 1000;
+    };
+    void setReceiveLimits(const ReceiveLimits& limits);
+    ReceiveLimits receiveLimits() const { return m_receiveLimits; }
+    // Passes of the Q5700 file retrieval.
+    static constexpr int kQ5700MaxPasses = 300;
+
     // --- Scan procedures -----------------------------------------------------
     // Each returns a record for the caller to delete, or null where a state
     // query got no reply. Final paths of the scanned files are appended to files.
@@ -122,11 +140,9 @@ private:
     void sendScanEnd(const QString& task);
     JivMfpGetFileResult* fetchScanFiles(int procKind, const QString& getFileRequest, JivMfpScanStartParam* param,
                                         const QString& folder, QVector<QString>& files, const QString& lastState);
-    // Final name for a received file: fitted to what the folder holds and
-    // distinct from the names this scan gave already (taken is updated).
-    QString chooseScanName(const QString& wanted, const QString& folder, QSet<QString>& taken);
-    // Moves the file the last get-file exchange stored to name in folder.
-    jivcomm::Placed placeScannedFile(const QString& folder, const QString& name);
+    // Gives the file the last get-file exchange stored the name in folder, by
+    // the placement rule (from keepFrom on, the name is kept whole by a fit).
+    JivScanNaming::Placed placeScannedFile(const QString& folder, const QString& name, int keepFrom);
     bool continuationTask(const QString& taskId, const char* step, QString* id, JivMfpGetFileResult** failure);
     // A scan ended by a cancel while the device did not answer.
     JivMfpGetFileResult* cancelledWithoutAnswer() const;
@@ -153,6 +169,8 @@ private:
     int m_pollWaitMs = 1000;
     int m_busyWaitMs = 2000;
     int m_maxFilesPerScan = 999;
+    // The record of a scan stopped for its file limit.
+    JivMfpGetFileResult* tooManyFiles(int limit) const;
     // --- end of scan procedures ---------------------------------------------
 
 public:
@@ -188,6 +206,7 @@ private:
         qint64 leftOnLink = 0; // body bytes not read (the caller continues or drains them)
         bool complete = true;  // false: the body broke off
         bool written = true;   // false: the sink refused a write
+        bool stopped = false;  // a limit, a cancel or an exit stopped the stream (the clock says which)
     };
     using PieceSink = std::function<bool(const char*, qint64)>;
 
@@ -201,14 +220,17 @@ private:
     // keepAtMost bytes of it (all when negative).
     Q5700Piece readQ5700Piece(QByteArray& header, unsigned short& type, jivcomm::ExchangeClock& clock,
                               const PieceSink& sink, qint64 keepAtMost = -1);
-    Q5700Piece q5700ReadBody(qint64 count, jivcomm::ExchangeClock& clock, const PieceSink& sink,
+    Q5700Piece q5700ReadBody(qint64 count, quint16 frameType, jivcomm::ExchangeClock& clock, const PieceSink& sink,
                              JivFrameParser* parser);
     Q5700Piece q5700FinishPiece(qint64 rest, jivcomm::ExchangeClock& clock, const PieceSink& sink);
     QByteArray q5700ReadFollowing(QByteArray& header, unsigned short& type, jivcomm::ExchangeClock& clock,
                                   bool* complete, qint64* restOnLink);
-    bool q5700StoreFile(jivcomm::TmpFile& tmp, const QString& json, bool ended, const QString& hint,
-                        jivcomm::Placed* placed);
+    void q5700StoreFile(jivcomm::TmpFile& tmp, const QString& json, bool ended, const QString& hint,
+                        JivScanNaming::Placed* placed);
     void q5700WaitReady(const char* where, qint64 collected);
+    // A stream read stopped for a limit, a cancel or an exit: the file is
+    // dropped and the reason kept for the scan procedure.
+    JivMfpMessage* stoppedStream(jivcomm::TmpFile& tmp, const jivcomm::ExchangeClock& clock);
     bool writeRequest(const JivMfpMessage& request);
 
     std::unique_ptr<JivMfpClientBase> m_transport;
@@ -216,7 +238,13 @@ private:
     QString m_receivedFile; // where the last exchange left a received file body; empty when none
     bool m_receivedApart = false; // that file may be incomplete and lies under a generated name
     QString m_saveFailure;        // why the last exchange could not save its file body; empty when it could
+    jivcomm::StreamStop m_streamStop{}; // why the last exchange stopped a file stream; None when it did not
     qint64 m_pendingRest = 0;     // body bytes of pendingPiece's frame still on the link
+    ReceiveLimits m_receiveLimits;
+    // One exchange per client at a time: held by every operation that talks to
+    // the device for its whole length (a scan procedure's included).
+    mutable std::recursive_mutex m_exchangeMutex;
+    std::atomic<bool> m_exitFlag{false};
     // The task id is read by a cancel on another thread while a scan stores it.
     mutable std::mutex m_scanTaskIdMutex;
     QString m_scanTaskId;

@@ -26,8 +26,8 @@ Result* queryDevice(JivMfpClinet& client, Query kind, JivMfpMsgType type, const 
 {
     const bool state = kind == Query::State;
     // One deadline for the query and every read after it.
-    jivcomm::ExchangeClock clock(client.transport());
-    jivcomm::SkipCounter skipped(client.transport());
+    jivcomm::ExchangeClock clock(client);
+    jivcomm::SkipCounter skipped(clock);
 
     MessagePtr reply(client.Request(type, json, QString()));
     if (!reply) {
@@ -134,6 +134,7 @@ JivMfpGetConfigResult* JivMfpClinet::GetDeviceConfig(QString keywords, QString c
     JivMfpGetConfigParam param(QStringLiteral("{}"));
     param.Keywords = keywords;
     param.ClientVersion = clientVersion;
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     return queryDevice<JivMfpGetConfigResult>(*this, Query::Config, JIV_MSG_GET_CONFIG, param.toJson());
 }
 
@@ -142,6 +143,7 @@ JivMfpGetDeviceStateResult* JivMfpClinet::GetDeviceState(QString keywords, bool 
     JivMfpGetStateParam param(QStringLiteral("{}"));
     param.Keywords = keywords;
     param.CheckMachineState = checkMachineState;
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     return queryDevice<JivMfpGetDeviceStateResult>(*this, Query::State, JIV_MSG_GET_DEVICE_STATE, param.toJson());
 }
 
@@ -150,12 +152,10 @@ JivMfpBaseResult* JivMfpClinet::CancelScan(const QString& taskId, int replyWithi
     JLOG_INFO("cacel scan taskid {}", taskId);
     m_cancelScan = false;
     MessagePtr reply;
-    if (replyWithinMs >= 0 && m_transport) {
-        // this deadline, not the transport's time-out, ends the exchange
-        m_transport->setDeadline(QDeadlineTimer(replyWithinMs));
-        reply.reset(Request(JIV_MSG_SCAN_CANCEL, taskJson(taskId), QString()));
-        m_transport->setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
-    } else {
+    {
+        const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+        // with replyWithinMs, this deadline rather than the transport's time-out ends the exchange
+        jivcomm::ExchangeClock clock(*this, replyWithinMs);
         reply.reset(Request(JIV_MSG_SCAN_CANCEL, taskJson(taskId), QString()));
     }
     if (!reply) {
@@ -225,6 +225,7 @@ JivMfpPrintStartResult* JivMfpClinet::PrintFile(JivMfpPrintStartParam* param, co
         }
     }
 
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     JivMfpMessage start(JIV_MSG_PRINT_START, param->toJson(), filePath);
     MessagePtr reply(Request(&start));
     if (!reply) {

@@ -31,14 +31,14 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
             JLOG_INFO("win usb read fail");
         return nullptr;
     }
-    if (!onlyRead)
+    if (!onlyRead && clock.mayLog())
         JLOG_INFO("win usb read ret size {}", transfer.size());
 
     jivcomm::ClockedParser parser(clock, kMaxFrameLength);
     QString json;
-    QString name;    // the checked file name of a file-data reply
+    QString name;    // the name a file-data reply's body takes
     bool fileReply = false;
-    std::unique_ptr<jivcomm::TmpFile> file; // only for a body under a usable name
+    std::unique_ptr<jivcomm::TmpFile> file; // the body of a file-data reply
     bool opened = false;
     bool writeOk = true;
 
@@ -76,19 +76,18 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
                         JLOG_INFO("get file info is {} ", JivTrace::json(json));
                     qDebug() << "file name is " << deviceName;
                 }
-                name = JivScanNaming::safeFileName(deviceName);
-                if (!name.isEmpty()) {
+                // a reply without body and without a name (a get-file error) makes no file
+                if (parser.bodyLength() > 0 || !JivScanNaming::safeFileName(deviceName).isEmpty()) {
+                    name = jivcomm::checkedFileName(json);
                     file.reset(new jivcomm::TmpFile(m_savePath, &m_saveFailure));
                     opened = file->open();
-                } else if (parser.bodyLength() > 0) {
-                    JLOG_ERROR("usb file name '{}' names no file in the save folder, body is dropped", deviceName);
                 }
                 if (pw3)
                     qDebug() << "pw write first data to file";
                 break;
             }
             case JivFrameParser::BodyPiece:
-                clock.bodyProgress(parser.bodyPieceSize());
+                clock.bodyProgress(parser.bodyPieceSize(), parser.frameType());
                 if (file && opened && writeOk)
                     writeOk = file->write(parser.bodyPiece(), parser.bodyPieceSize());
                 break;
@@ -150,14 +149,13 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
 
     if (!fileReply) {
         auto* reply = new JivMfpMessage(quint16(parser.frameType() + kJivReplyBit), json);
-        qDebug().noquote() << (onlyRead ? "win usb recv: cmdType=" : "recv: cmdType=") << reply->msgType << ",json="
-                           << JivTrace::json(reply->json);
+        if (clock.mayLog())
+            qDebug().noquote() << (onlyRead ? "win usb recv: cmdType=" : "recv: cmdType=") << reply->msgType
+                               << ",json=" << JivTrace::json(reply->json);
         return reply;
     }
     // The body was read off the link either way, so the next exchange starts
     // clean. A reply without body (a get-file error) is returned as it came.
-    if (name.isEmpty() && parser.bodyLength() > 0)
-        return new JivMfpMessage(0, QStringLiteral("get file name invalid"));
     if (file) {
         if (!opened)
             return nullptr;

@@ -1,9 +1,10 @@
 // Q5700 family: a file arrives as a stream of frames, one body piece each. The
 // piece that is shorter than the ones before it is the file's last and carries
 // its JSON; in multi-scan mode the next file (0x8305) or the end (0x8309)
-// follows. Body bytes go to "tmp.dat" in bounded chunks as they arrive, and the
-// file takes its name once it has ended. A piece that broke off drops the file;
-// a file that ended without a shorter piece is kept apart under a generated name.
+// follows. Body bytes go to a temporary file in bounded chunks as they arrive,
+// and the file takes its name once it has ended. A piece that broke off drops
+// the file; a file that ended without a shorter piece is kept apart under a
+// generated name.
 
 #include "jivcommlog.h"
 #include "jivexchangeclock.h"
@@ -84,17 +85,37 @@ void JivMfpClinet::q5700WaitReady(const char* where, qint64 collected)
     qDebug().noquote() << now() << " total data len is " << collected;
 }
 
-// count body bytes in bounded chunks, each handed to the sink (and to the
-// parser, so that it moves past them); short when the transport gave up.
-JivMfpClinet::Q5700Piece JivMfpClinet::q5700ReadBody(qint64 count, jivcomm::ExchangeClock& clock,
+JivMfpMessage* JivMfpClinet::stoppedStream(jivcomm::TmpFile& tmp, const jivcomm::ExchangeClock& clock)
+{
+    const QString why = clock.stopText();
+    JLOG_ERROR("q5700 {}, {} bytes of the file dropped", why, tmp.size());
+    m_streamStop = clock.stop();
+    pendingPiece.clear();
+    m_pendingRest = 0;
+    tmp.discard();
+    return new JivMfpMessage(0, why);
+}
+
+// count body bytes of a frame of frameType in bounded chunks, each handed to
+// the sink (and to the parser, so that it moves past them); short when the
+// transport gave up, stopped when the stream may not go on.
+JivMfpClinet::Q5700Piece JivMfpClinet::q5700ReadBody(qint64 count, quint16 frameType, jivcomm::ExchangeClock& clock,
                                                      const PieceSink& sink, JivFrameParser* parser)
 {
     Q5700Piece read;
     while (read.size < count) {
+        if (!clock.mayGoOn()) {
+            read.stopped = true;
+            return read;
+        }
         const qint64 want = qMin(kBodyChunk, count - read.size);
         const QByteArray chunk = m_transport->ReadData(want);
         if (!chunk.isEmpty()) {
-            clock.bodyProgress(chunk.size());
+            if (!clock.take(chunk.size())) {
+                read.stopped = true;
+                return read;
+            }
+            clock.bodyProgress(chunk.size(), frameType);
             read.size += chunk.size();
             if (parser) {
                 qint64 used = 0;
@@ -107,6 +128,7 @@ JivMfpClinet::Q5700Piece JivMfpClinet::q5700ReadBody(qint64 count, jivcomm::Exch
         }
         if (chunk.size() < want) {
             read.complete = false;
+            read.stopped = !clock.mayGoOn();
             return read;
         }
     }
@@ -124,8 +146,8 @@ JivMfpClinet::Q5700Piece JivMfpClinet::readQ5700Piece(QByteArray& header, unsign
             header += headerBytes(parser);
             const qint64 total = parser.bodyRemaining();
             const qint64 take = keepAtMost < 0 ? total : qMin(total, keepAtMost);
-            piece = q5700ReadBody(take, clock, sink, &parser);
-            if (!piece.written)
+            piece = q5700ReadBody(take, parser.frameType(), clock, sink, &parser);
+            if (!piece.written || piece.stopped)
                 return piece;
             if (!piece.complete) {
                 JLOG_ERROR("q5700 piece broke off after {} of {} bytes", piece.size, total);
@@ -136,6 +158,10 @@ JivMfpClinet::Q5700Piece JivMfpClinet::readQ5700Piece(QByteArray& header, unsign
                 return piece;
             }
             continue;
+        }
+        if (!clock.mayGoOn()) {
+            piece.stopped = true;
+            return piece;
         }
         if (clock.expired())
             return piece;
@@ -170,7 +196,7 @@ JivMfpClinet::Q5700Piece JivMfpClinet::readQ5700Piece(QByteArray& header, unsign
 JivMfpClinet::Q5700Piece JivMfpClinet::q5700FinishPiece(qint64 rest, jivcomm::ExchangeClock& clock,
                                                         const PieceSink& sink)
 {
-    const Q5700Piece read = q5700ReadBody(rest, clock, sink, nullptr);
+    const Q5700Piece read = q5700ReadBody(rest, kJivFrameFileData, clock, sink, nullptr);
     if (read.complete && read.written)
         q5700ReadLastData(2);
     return read;
@@ -187,13 +213,15 @@ QByteArray JivMfpClinet::q5700ReadFollowing(QByteArray& header, unsigned short& 
         held.append(d, int(n));
         return true;
     }, kHeldPiece);
-    *complete = piece.complete;
+    *complete = piece.complete && !piece.stopped;
     *restOnLink = 0;
     if (piece.leftOnLink > 0) {
-        if (multiScan && type == kJivFrameFileData)
+        if (multiScan && type == kJivFrameFileData) {
             *restOnLink = piece.leftOnLink;
-        else
-            *complete = q5700FinishPiece(piece.leftOnLink, clock, PieceSink()).complete;
+        } else {
+            const Q5700Piece rest = q5700FinishPiece(piece.leftOnLink, clock, PieceSink());
+            *complete = rest.complete && !rest.stopped;
+        }
     }
     return held;
 }
@@ -202,7 +230,8 @@ QByteArray JivMfpClinet::q5700ModelGetFileData(QByteArray& header, unsigned shor
 {
     if (!m_transport)
         return QByteArray();
-    jivcomm::ExchangeClock clock(m_transport.get());
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    jivcomm::ExchangeClock clock(*this);
     QByteArray body;
     readQ5700Piece(header, type, clock, [&body](const char* d, qint64 n) {
         body.append(d, int(n));
@@ -215,6 +244,7 @@ bool JivMfpClinet::q5700ReadLastData(int count)
 {
     if (count <= 0 || !m_transport)
         return false;
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     const QByteArray data = m_transport->ReadData(count);
     if (data.size() < 2)
         return false;
@@ -226,24 +256,18 @@ bool JivMfpClinet::q5700ReadLastData(int count)
 
 // A finished file in tmp: under the reply's name, or, when no shorter piece
 // ended it, apart under a generated name. Logs of the caller's own around it.
-bool JivMfpClinet::q5700StoreFile(jivcomm::TmpFile& tmp, const QString& json, bool sawLast, const QString& hint,
-                                  jivcomm::Placed* placed)
+void JivMfpClinet::q5700StoreFile(jivcomm::TmpFile& tmp, const QString& json, bool sawLast, const QString& hint,
+                                  JivScanNaming::Placed* placed)
 {
     if (!sawLast) {
         const QString kept = tmp.storeApart(hint);
         JLOG_WARN("q5700 file ended without a shorter last piece, {} bytes kept as {}", tmp.size(), kept);
         m_receivedFile = kept;
         m_receivedApart = !kept.isEmpty();
-        return true;
+        return;
     }
-    const QString name = jivcomm::checkedFileName(json);
-    if (name.isEmpty()) {
-        tmp.discard();
-        return false;
-    }
-    *placed = tmp.storeAs(name);
+    *placed = tmp.storeAs(jivcomm::checkedFileName(json));
     m_receivedFile = placed->path;
-    return true;
 }
 
 JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& parser, const QByteArray& bodyStart,
@@ -272,12 +296,16 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
         qDebug().noquote() << now() << " start get file data";
     }
     const qint64 inHand = qMin<qint64>(bodyStart.size(), bodyLen);
-    clock.bodyProgress(inHand);
+    if (!clock.take(inHand))
+        return stoppedStream(tmp, clock);
+    clock.bodyProgress(inHand, firstType);
     if (!tmp.write(bodyStart.constData(), inHand))
         return saveFailed();
-    const Q5700Piece first = q5700ReadBody(bodyLen - inHand, clock, toTmp, nullptr);
+    const Q5700Piece first = q5700ReadBody(bodyLen - inHand, firstType, clock, toTmp, nullptr);
     if (!first.written)
         return saveFailed();
+    if (first.stopped || (first.complete && !clock.countPiece()))
+        return stoppedStream(tmp, clock);
     if (!first.complete) {
         JLOG_ERROR("q5700 first piece broke off after {} of {} bytes", inHand + first.size, bodyLen);
         return brokenTransfer(tmp);
@@ -295,10 +323,14 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
         const Q5700Piece piece = readQ5700Piece(header, type, clock, toTmp);
         if (!piece.written)
             return saveFailed();
+        if (piece.stopped)
+            return stoppedStream(tmp, clock);
         if (piece.size == 0)
             break;
         if (!piece.complete)
             return brokenTransfer(tmp);
+        if (!clock.countPiece())
+            return stoppedStream(tmp, clock);
         following = true;
         if (piece.size < reference) {
             accum = header;
@@ -408,15 +440,10 @@ JivMfpMessage* JivMfpClinet::readQ5700Body(ReadMode mode, const JivFrameParser& 
         JLOG_INFO("q5700 rename");
         JLOG_INFO("q5700 scan src file path is {}", tmp.path());
     }
-    jivcomm::Placed placed;
+    JivScanNaming::Placed placed;
     const QString hint = JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName"));
-    if (!q5700StoreFile(tmp, reply->json, ended, hint, &placed)) {
-        delete reply;
-        return new JivMfpMessage(0, QStringLiteral("get file name invalid"));
-    }
+    q5700StoreFile(tmp, reply->json, ended, hint, &placed);
     if (!placed.target.isEmpty()) {
-        if (placed.replaced)
-            qDebug() << "del scan file ret " << placed.replaced;
         if (onlyRead) {
             qDebug() << placed.target << "create " << placed.renamed;
         } else {
@@ -440,10 +467,12 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
     }
     if (!m_transport)
         return nullptr;
-    jivcomm::ExchangeClock clock(m_transport.get());
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    jivcomm::ExchangeClock clock(*this);
     const bool winusb = m_winUsbHandleFlag;
     m_receivedFile.clear();
     m_receivedApart = false;
+    m_streamStop = jivcomm::StreamStop::None;
     jivcomm::TmpFile tmp(m_savePath, &m_saveFailure);
     const PieceSink toTmp = [&tmp](const char* d, qint64 n) { return tmp.write(d, n); };
     unsigned short type = 0;
@@ -455,16 +484,22 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
 
     if (tmp.open()) {
         opened = true;
-        clock.bodyProgress(firstPiece.size());
+        if (!clock.take(firstPiece.size()))
+            return stoppedStream(tmp, clock);
+        clock.bodyProgress(firstPiece.size(), kJivFrameFileData);
         if (!tmp.write(firstPiece))
             return saveFailed();
         if (firstRest > 0) {
             const Q5700Piece rest = q5700FinishPiece(firstRest, clock, toTmp);
+            if (rest.written && rest.stopped)
+                return stoppedStream(tmp, clock);
             if (!rest.written || !rest.complete) {
                 pendingPiece.clear();
                 return rest.written ? brokenTransfer(tmp) : saveFailed();
             }
         }
+        if (!clock.countPiece())
+            return stoppedStream(tmp, clock);
         qint64 reference = kMultiReferenceStart;
         bool ended = false;
         auto readPiece = [&](QByteArray& header) {
@@ -477,6 +512,8 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
             const Q5700Piece piece = readPiece(header);
             if (!piece.written)
                 return saveFailed();
+            if (piece.stopped || (piece.size > 0 && piece.complete && !clock.countPiece()))
+                return stoppedStream(tmp, clock);
             if (!piece.complete) {
                 pendingPiece.clear();
                 return brokenTransfer(tmp);
@@ -493,12 +530,16 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
             const Q5700Piece piece = readPiece(header);
             if (!piece.written)
                 return saveFailed();
+            if (piece.stopped)
+                return stoppedStream(tmp, clock);
             if (piece.size == 0)
                 break;
             if (!piece.complete) {
                 pendingPiece.clear();
                 return brokenTransfer(tmp);
             }
+            if (!clock.countPiece())
+                return stoppedStream(tmp, clock);
             anyHeader = header;
             if (piece.size >= reference)
                 continue;
@@ -561,12 +602,9 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
     if (!opened)
         return reply; // nothing was read; the empty JSON fails the get-file
 
-    jivcomm::Placed placed;
+    JivScanNaming::Placed placed;
     const QString hint = JivUtil::ParseJsonValue(jsonOf(anyHeader), QStringLiteral("FileName"));
-    if (!q5700StoreFile(tmp, reply->json, !jsonFrame.isEmpty(), hint, &placed)) {
-        delete reply;
-        return new JivMfpMessage(0, QStringLiteral("get file name invalid"));
-    }
+    q5700StoreFile(tmp, reply->json, !jsonFrame.isEmpty(), hint, &placed);
     if (!placed.target.isEmpty())
         JLOG_WARN("file {} create {}", placed.target, placed.renamed);
     return reply;

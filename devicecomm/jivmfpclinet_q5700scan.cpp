@@ -30,6 +30,7 @@ JivMfpGetFileResult* q5700Result(int code, const QString& description, const QSt
 JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* startResult, JivMfpScanStartParam* param,
                                                       QVector<QString>& files)
 {
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     JLOG_INFO("q5700 scan file");
     if (!startResult || !param)
@@ -49,7 +50,6 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
     const int firstOwnFile = files.size();
     QString lastPlaced;
     QByteArray localPiece;
-    QSet<QString> namesOfThisScan; // a later file never replaces an earlier one of the same scan
     const JivScanNaming::NameRule rule = multiScan ? JivScanNaming::NameRule::Q5700Multi : JivScanNaming::NameRule::Q5700;
     auto done = [&](JivMfpGetFileResult* result) {
         localPiece.clear();
@@ -58,7 +58,20 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
         return result;
     };
 
+    // The family's own pass limit, within the limit of every scan.
+    const int passLimit = qMin(kQ5700MaxPasses, m_maxFilesPerScan);
+    // A cancel raised by the program (the client's flag, or the exchange's
+    // interrupt on a device that keeps sending) ends the retrieval between
+    // passes and between pieces; the files saved so far stay.
+    auto cancelled = [&] {
+        JLOG_WARN("q5700 scan file stopped for a cancel");
+        m_cancelScan = false;
+        return done(cancelledWithoutAnswer());
+    };
+
     for (int pass = 1;; ++pass) {
+        if (m_cancelScan)
+            return cancelled();
         std::unique_ptr<JivMfpMessage> reply;
         m_saveFailure.clear();
         if (streamMarker == 0) {
@@ -74,6 +87,8 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
         } else {
             reply.reset(Request(&request));
         }
+        if (m_streamStop == jivcomm::StreamStop::Cancel)
+            return cancelled();
         if (!reply) {
             JLOG_INFO("scanGetfileResponse request ret null");
             if (exchangeInterrupted())
@@ -86,9 +101,12 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
         const bool parsed = jivjson::parseObject(reply->json, doc);
         std::unique_ptr<JivMfpGetFileResult> record(new JivMfpGetFileResult(reply->json));
         const bool cancelButton = multiScan && record->PartId == 0 && reply->msgType == kJivFrameQ5700More - kJivReplyBit;
-        const QString deviceFile = JivScanNaming::safeFileName(record->FileName);
+        QString deviceFile = JivScanNaming::safeFileName(record->FileName);
         // a file that ended without a shorter piece has no JSON of its own
         const bool keptApart = m_receivedApart && !m_receivedFile.isEmpty();
+        // a file that came under a name that names no file is named by the format asked
+        if (deviceFile.isEmpty() && !m_receivedFile.isEmpty() && !keptApart)
+            deviceFile = jivcomm::unnamedDeviceFile(param->FileFormat);
         const bool namesNoFile = record->ErrorCode == 0 && parsed && deviceFile.isEmpty() && !cancelButton && !keptApart;
         if (keptApart) {
             JLOG_WARN("q5700 file {} may be incomplete, listed as it is", m_receivedFile);
@@ -105,6 +123,8 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
                 JLOG_WARN("q5700 get file json is empty set err unkown");
                 record->ErrorCode = 270;
             }
+            if (m_streamStop != jivcomm::StreamStop::None && record->ErrorDetails.isEmpty())
+                record->ErrorDetails = reply->json; // why the stream was stopped
             if (namesNoFile) {
                 JLOG_WARN("q5700 get file reply names no file: '{}'", record->FileName);
                 record->ErrorCode = 270;
@@ -138,10 +158,10 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
         } else if (!deviceFile.isEmpty()) {
             // only the file this pass's exchange stored; others in the folder stay
             JLOG_INFO("q5700 scan src file path is {}", m_receivedFile);
-            const QString name = chooseScanName(
-                JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, rule, pass), m_savePath,
-                namesOfThisScan);
-            const jivcomm::Placed moved = placeScannedFile(m_savePath, name);
+            int devicePart = -1;
+            const QString name =
+                JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat, rule, pass, &devicePart);
+            const JivScanNaming::Placed moved = placeScannedFile(m_savePath, name, devicePart);
             JLOG_INFO("q5700 rename file ret {} file path is {}", moved.renamed, moved.target);
             placed = moved.path;
             record->FileName = placed;
@@ -161,10 +181,12 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
             return done(record.release());
         };
 
-        if (pass > m_maxFilesPerScan) {
-            JLOG_WARN("q5700 multi scan count over {} pic then cacel scan", m_maxFilesPerScan);
-            record->ErrorCode = 6;
-            record->Description = QStringLiteral("scan no file");
+        if (pass > passLimit) {
+            JLOG_WARN("q5700 multi scan count over {} pic then cacel scan", passLimit);
+            std::unique_ptr<JivMfpGetFileResult> over(tooManyFiles(passLimit));
+            record->ErrorCode = over->ErrorCode;
+            record->Description = over->Description;
+            record->ErrorDetails = over->ErrorDetails;
             JLOG_INFO("scan count over cacel scan");
             std::unique_ptr<JivMfpBaseResult> cancel(CancelScan(getScanTaskID()));
             if (cancel)
@@ -195,7 +217,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
             JLOG_WARN("q5700 physical button cacel do read last data");
             QByteArray header;
             unsigned short type = 0;
-            jivcomm::ExchangeClock clock(transport());
+            jivcomm::ExchangeClock clock(*this);
             readQ5700Piece(header, type, clock, PieceSink()); // the body is not kept
             if (header.isEmpty()) {
                 JLOG_WARN("q5700 scan cacel read data is empty");

@@ -35,6 +35,7 @@ JivMfpMessage* JivMfpClinet::Request(JivMfpMessage* request)
 {
     if (!request)
         return nullptr;
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     qDebug() << "Request....................";
     qDebug().noquote() << "send: cmdType=" << request->msgType << ",json=" << JivTrace::json(request->json);
     if (!m_transport)
@@ -43,7 +44,7 @@ JivMfpMessage* JivMfpClinet::Request(JivMfpMessage* request)
         return nullptr;
 
     // the reply is awaited from here on
-    jivcomm::ExchangeClock clock(m_transport.get());
+    jivcomm::ExchangeClock clock(*this);
     if (!m_transport->waitForReadyRead()) {
         qDebug() << "not ----接收消息";
         JLOG_INFO("wait not get data");
@@ -56,9 +57,10 @@ JivMfpMessage* JivMfpClinet::RequestOnlyRead(JivMfpMessage*)
 {
     if (!m_transport)
         return nullptr;
-    if (!m_transport->quietFrames())
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    jivcomm::ExchangeClock clock(*this);
+    if (clock.mayLog())
         qDebug() << "RequestOnlyRead....................";
-    jivcomm::ExchangeClock clock(m_transport.get());
     return readReply(ReadMode::OnlyRead, clock);
 }
 
@@ -125,28 +127,21 @@ JivMfpMessage* JivMfpClinet::readReply(ReadMode mode, jivcomm::ExchangeClock& cl
     m_receivedFile.clear();
     m_receivedApart = false;
     m_saveFailure.clear();
+    m_streamStop = jivcomm::StreamStop::None;
     if (m_usbFlag)
         return readPlainUsb(mode, clock);
     return readGeneral(mode, clock);
 }
 
-// A received body in "tmp.dat" takes the reply's file name; a name that names
-// no file the library may write is refused and the body dropped.
+// A received body takes the reply's file name by the placement rule (a name
+// that names no file takes a generated one); nothing in the folder is replaced.
 JivMfpMessage* JivMfpClinet::storeReceivedFile(jivcomm::TmpFile& tmp, JivMfpMessage* reply, bool logRename)
 {
-    const QString name = jivcomm::checkedFileName(reply->json);
-    if (name.isEmpty()) {
-        delete reply;
-        tmp.discard();
-        return failedTransfer(QStringLiteral("get file name invalid"));
-    }
-    const jivcomm::Placed placed = tmp.storeAs(name);
-    if (placed.replaced)
-        qDebug() << "del scan file ret " << placed.replaced;
+    const JivScanNaming::Placed placed = tmp.storeAs(jivcomm::checkedFileName(reply->json));
     m_receivedFile = placed.path;
     if (logRename)
-        JLOG_WARN("tmpfile rename {} {}", placed.target, placed.renamed);
-    qDebug() << "file " << placed.target << " create " << placed.renamed;
+        JLOG_WARN("tmpfile rename {} {}", placed.path.isEmpty() ? placed.target : placed.path, placed.renamed);
+    qDebug() << "file " << (placed.path.isEmpty() ? placed.target : placed.path) << " create " << placed.renamed;
     return reply;
 }
 
@@ -230,27 +225,31 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
                 if (parser.bodyLength() > 0 && m_deviceType == 2)
                     return readQ5700Body(mode, parser, QByteArray(p, int(left)), clock);
                 if (parser.bodyLength() > 0) {
-                    JLOG_WARN("file len is {}", parser.bodyLength());
-                    JLOG_INFO("start get file data");
+                    if (clock.mayLog())
+                        JLOG_WARN("file len is {}", parser.bodyLength());
+                    if (clock.mayLog())
+                        JLOG_INFO("start get file data");
                     if (!sink.open())
                         return nullptr;
                 }
                 break;
             case JivFrameParser::BodyPiece:
-                clock.bodyProgress(parser.bodyPieceSize());
+                clock.bodyProgress(parser.bodyPieceSize(), parser.frameType());
                 if (!sink.write(parser.bodyPiece(), parser.bodyPieceSize(), parser.dataSendType() == 1))
                     return failedTransfer(QStringLiteral("save file fail"));
                 if (parser.bodyRemaining() == 0) {
                     if (!sink.finish())
                         return failedTransfer(QStringLiteral("save file fail"));
-                    if (onlyRead) {
-                        qDebug() << "RequestOnlyRead get file finish....";
-                    } else {
-                        qDebug() << "get file finish....";
-                        JLOG_INFO("get file finish....");
+                    if (clock.mayLog()) {
+                        if (onlyRead) {
+                            qDebug() << "RequestOnlyRead get file finish....";
+                        } else {
+                            qDebug() << "get file finish....";
+                            JLOG_INFO("get file finish....");
+                        }
+                        qDebug() << (onlyRead ? "data size is  " : "data size is ") << parser.bodyLength();
+                        qDebug() << "get end state";
                     }
-                    qDebug() << (onlyRead ? "data size is  " : "data size is ") << parser.bodyLength();
-                    qDebug() << "get end state";
                 }
                 break;
             case JivFrameParser::FrameBroken:
@@ -259,7 +258,7 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
                 return nullptr;
             case JivFrameParser::FrameDone: {
                 auto* reply = new JivMfpMessage(quint16(parser.frameType() + kJivReplyBit), parser.jsonText());
-                if (!m_transport->quietFrames())
+                if (clock.mayLog())
                     qDebug().noquote() << "recv: cmdType=" << reply->msgType << ",json=" << JivTrace::json(reply->json);
                 if (parser.bodyLength() > 0 && sink.active()) {
                     if (reply->msgType != JIV_MSG_SCAN_GET_FILE) {

@@ -102,8 +102,15 @@ QString getFileJson(const QString& fileName)
 
 JivMfpGetFileResult* JivMfpClinet::cancelledWithoutAnswer() const
 {
+    // The same record whatever the phase: the caller tells a cancel, nothing else.
     JLOG_WARN("scan cancelled while the device did not answer");
-    return freshResult(9, JivMfpErrorText(9), QStringLiteral("cancelled while the device did not answer"));
+    return freshResult(9, JivMfpErrorText(9));
+}
+
+JivMfpGetFileResult* JivMfpClinet::tooManyFiles(int limit) const
+{
+    return freshResult(kJivErrTooManyFiles, JivMfpErrorText(kJivErrTooManyFiles),
+                       QStringLiteral("more than %1 files in one scan").arg(limit));
 }
 
 QString JivMfpClinet::withSaveFailure(const QString& details) const
@@ -233,31 +240,21 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
     }
 }
 
-QString JivMfpClinet::chooseScanName(const QString& wanted, const QString& folder, QSet<QString>& taken)
-{
-    const int limit = jivcomm::nameLimit(folder);
-    const QString name = JivScanNaming::distinctName(wanted, taken, limit);
-    if (JivScanNaming::fitName(wanted, limit) != wanted)
-        JLOG_WARN("final name {} is too long for {}, shortened to {}", wanted, folder, name);
-    taken.insert(name);
-    return name;
-}
-
-jivcomm::Placed JivMfpClinet::placeScannedFile(const QString& folder, const QString& name)
+JivScanNaming::Placed JivMfpClinet::placeScannedFile(const QString& folder, const QString& name, int keepFrom)
 {
     const QString received = m_receivedFile;
     if (received.isEmpty() || !QFile::exists(received)) {
         JLOG_ERROR("get file reply brought no file for {}", name);
-        return jivcomm::Placed();
+        return JivScanNaming::Placed();
     }
     if (m_receivedApart) {
         // it may lack its end: listed under the name that says it was kept apart
         JLOG_WARN("{} may be incomplete, listed as it is", received);
-        jivcomm::Placed as;
+        JivScanNaming::Placed as;
         as.path = as.target = received;
         return as;
     }
-    return jivcomm::placeFile(received, folder, name);
+    return JivScanNaming::placeFile(received, folder, name, keepFrom);
 }
 
 JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& getFileRequest,
@@ -269,13 +266,11 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
     const bool continuous = proc != Proc::Single;
     std::unique_ptr<JivMfpGetFileResult> previous;
     int fetched = 0;
-    QSet<QString> namesOfThisScan; // a later file never replaces an earlier one of the same scan
 
     for (;;) {
         if (fetched >= m_maxFilesPerScan) {
             JLOG_ERROR("scan file count over {}, stop getting files", m_maxFilesPerScan);
-            return freshResult(6, QStringLiteral("scan no file"),
-                               QStringLiteral("more than %1 files in one scan").arg(m_maxFilesPerScan));
+            return tooManyFiles(m_maxFilesPerScan);
         }
         std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_GET_FILE, getFileRequest, QString()));
         if (reply && reply->msgType == 0) {
@@ -317,12 +312,16 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             JLOG_WARN("not get file name break");
             return previous.release();
         }
-        const QString deviceFile =
+        QString deviceFile =
             JivScanNaming::safeFileName(JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName")));
         if (deviceFile.isEmpty()) {
-            JLOG_ERROR("get file reply names no file: '{}'", g->FileName);
-            return freshResult(270, QString(),
-                               QString::fromUtf8(t.noFileReplyDetails) + lastState + " scan finish do get file fail");
+            if (m_receivedFile.isEmpty()) {
+                JLOG_ERROR("get file reply names no file: '{}'", g->FileName);
+                return freshResult(270, QString(), QString::fromUtf8(t.noFileReplyDetails) + lastState +
+                                                       " scan finish do get file fail");
+            }
+            // the file came: it is named by the format asked
+            deviceFile = jivcomm::unnamedDeviceFile(param->FileFormat);
         }
         if (proc == Proc::Single) {
             qDebug() << "scan file name is " << deviceFile << " then del server file";
@@ -330,14 +329,14 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         } else {
             qDebug() << t.fileNameTrace << deviceFile;
         }
-        const QString finalName = chooseScanName(
-            JivScanNaming::finalName(param->FileName, deviceFile, param->FileFormat,
-                                     continuous ? JivScanNaming::NameRule::Continuous : JivScanNaming::NameRule::Single),
-            folder, namesOfThisScan);
+        int devicePart = -1; // where the page's own part of the name begins: kept whole by a fit
+        const QString finalName = JivScanNaming::finalName(
+            param->FileName, deviceFile, param->FileFormat,
+            continuous ? JivScanNaming::NameRule::Continuous : JivScanNaming::NameRule::Single, 0, &devicePart);
         const QString target = folder + QLatin1Char('/') + finalName;
         if (proc == Proc::Single)
             JLOG_INFO("need create file name is {}", target);
-        const jivcomm::Placed moved = placeScannedFile(folder, finalName);
+        const JivScanNaming::Placed moved = placeScannedFile(folder, finalName, devicePart);
         if (proc == Proc::Single && moved.samePath)
             JLOG_WARN("not need remove");
         if (proc == Proc::Single && !moved.path.isEmpty())
@@ -373,9 +372,13 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
     *failure = nullptr;
     JivMfpMessage request(JIV_MSG_SCAN_START, param->toJson());
     // One deadline for the start and every frame passed over after it.
-    jivcomm::ExchangeClock clock(m_transport.get());
-    jivcomm::SkipCounter skipped(m_transport.get());
+    jivcomm::ExchangeClock clock(*this);
+    jivcomm::SkipCounter skipped(clock);
     std::unique_ptr<JivMfpMessage> reply(Request(&request));
+    if (!reply && exchangeInterrupted()) {
+        *failure = cancelledWithoutAnswer();
+        return nullptr;
+    }
     if (!reply) {
         if (continuous) {
             qDebug() << "ScanFile ContinueStart scanStartResponse is " << "nullptr";
@@ -412,6 +415,10 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
         else if (logged)
             JLOG_WARN(continuous ? "read data" : "usb noly read");
         reply.reset(clock.expired() ? nullptr : RequestOnlyRead(&request));
+        if (!reply && exchangeInterrupted()) {
+            *failure = cancelledWithoutAnswer();
+            return nullptr;
+        }
         if (!reply) {
             qDebug() << "ScanFile scanStartResponse is " << "nullptr";
             if (continuous) {
@@ -438,6 +445,7 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
 
 JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString folder, QVector<QString>& files)
 {
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     qDebug() << "scan file.....";
     m_cancelScan = false;
@@ -445,11 +453,6 @@ JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString
     if (!param)
         return freshResult(14, JivMfpErrorText(14), QStringLiteral("ScanFile without scan parameters"));
     m_savePath = folder;
-    const QString tmp = folder + QStringLiteral("/tmp.dat");
-    if (QFile::exists(tmp)) {
-        JLOG_WARN("remove {}", tmp);
-        QFile::remove(tmp);
-    }
 
     JivMfpGetFileResult* failure = nullptr;
     m_lastStartReplyJson.clear();
@@ -485,6 +488,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinueStart(JivMfpScanStartParam* param, QString folder,
                                                          QVector<QString>& files, QString taskId)
 {
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     qDebug() << "ScanFileContinueStart...........";
     if (!param)
@@ -538,6 +542,7 @@ bool JivMfpClinet::continuationTask(const QString& taskId, const char* step, QSt
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param, QString folder,
                                                     QVector<QString>& files, QString taskId)
 {
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     qDebug() << "ScanFileContinue...........";
     if (!param)
@@ -549,6 +554,8 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
         return failure;
     const QString task = taskJson(id, param->FileName);
     std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_CONTINUE, task, QString()));
+    if (!reply && exchangeInterrupted())
+        return cancelledWithoutAnswer();
     if (!reply) {
         qDebug() << "ScanFileContinue scanStartResponse is " << "nullptr";
         return freshResult(268, QString(), QStringLiteral("ScanFileContinue do ScanStart ret null"));
@@ -568,6 +575,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* param, QString folder,
                                                        QVector<QString>& files, QString taskId, QString modeType)
 {
+    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     qDebug() << "ScanFileContinueEnd...........";
     JLOG_INFO("ScanFileContinueEnd modetype is {}", modeType);
@@ -581,6 +589,8 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* par
     const bool pwMode = modeType.toUpper().contains(QLatin1String("PW"));
     const QString task = taskJson(id, param->FileName);
     std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_END, task, QString()));
+    if (!reply && exchangeInterrupted())
+        return cancelledWithoutAnswer();
     if (!reply) {
         qDebug() << "ScanFileContinueEnd do ScanEnd ret is " << "nullptr";
         return freshResult(268, QString(), QStringLiteral("ScanFileContinueEnd do ScanEnd ret null"));

@@ -38,6 +38,7 @@ QString JivMfpErrorText(int code)
         {1280, QStringLiteral("纸盒空")},
         {1281, QStringLiteral("纸盒数量少")},
         {1283, QStringLiteral("服务生成文件失败")},
+        {kJivErrTooManyFiles, QStringLiteral("文件过多")},
     };
     const auto it = texts.constFind(code);
     if (it != texts.constEnd())

@@ -7,6 +7,9 @@
 // Short description of a device or library result code.
 JIVMFPCOMM_EXPORT QString JivMfpErrorText(int code);
 
+// Code of a scan stopped because it brought more files than one scan may.
+constexpr int kJivErrTooManyFiles = 1284;
+
 // Causes a result's ErrorDetails names when a received file could not be
 // saved: the save folder's disk is full, or the folder cannot be written.
 JIVMFPCOMM_EXPORT extern const char* const kJivSaveNoSpace;     // "no space left on the disk"

@@ -31,7 +31,10 @@ struct PrivateFolder {
 // base/sub, where base is an existing folder and every folder of sub below it
 // is created with mode 0700 or, when present, checked without following links:
 // a symbolic link, a non-folder or another user's folder is refused; our own
-// folder with looser rights is narrowed to 0700. An empty base is refused.
+// folder with looser rights is narrowed to 0700. An empty base is refused, and
+// so is a base with a folder on its real path that others could change what
+// it holds in: one writable by others without the sticky bit, or, below the
+// first folder of root or this user, one of another user.
 JIVMFPCOMM_EXPORT PrivateFolder privateFolder(const QString& base, const QString& sub);
 
 // privateFolder below the temporary location (empty when TMPDIR names no folder).
@@ -44,14 +47,17 @@ JIVMFPCOMM_EXPORT PrivateFolder userTempFolder(const QString& sub = QString());
 
 // A log sink on a file that is only opened when it is a regular file and not
 // a symbolic link (created 0600 when missing, appended to), and written
-// through that descriptor alone: the name is never opened again, not even when
-// the size limit empties the file (the file is then emptied in place and the
-// record written at its start). Throws std::exception naming the reason when
-// the file cannot be used.
+// through that descriptor. A record that would take the file past maxSize
+// starts a new file: with backups, the full file keeps its lines under the
+// name "<name>.1.<ext>" (earlier backups one number up, the oldest dropped)
+// and a new file is created, never through a link; without backups the file
+// is emptied in place. Names are taken relative to the folder as it was
+// opened. Throws std::exception naming the reason when the file cannot be used.
 // On path, missing folders created:
-JIVMFPCOMM_EXPORT std::shared_ptr<spdlog::sinks::sink> openLogSink(const QString& path, std::size_t maxSize);
+JIVMFPCOMM_EXPORT std::shared_ptr<spdlog::sinks::sink> openLogSink(const QString& path, std::size_t maxSize,
+                                                                   int backups = 0);
 // In a checked folder:
 JIVMFPCOMM_EXPORT std::shared_ptr<spdlog::sinks::sink> openLogSink(const PrivateFolder& folder, const QString& fileName,
-                                                                   std::size_t maxSize);
+                                                                   std::size_t maxSize, int backups = 0);
 
 } // namespace jivcomm

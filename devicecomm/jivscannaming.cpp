@@ -1,7 +1,17 @@
 #include "jivscannaming.h"
 
+#include "jivcommlog.h"
+
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace JivScanNaming {
 
@@ -17,6 +27,11 @@ int encodedSize(const QString& s)
     return QFile::encodeName(s).size();
 }
 
+bool isControl(QChar c)
+{
+    return c.category() == QChar::Other_Control;
+}
+
 // Suffix from the last "." (not a leading one), empty when none.
 QString suffixOf(const QString& name)
 {
@@ -24,38 +39,179 @@ QString suffixOf(const QString& name)
     return dot > 0 ? name.mid(dot) : QString();
 }
 
-// The suffix a shortened name keeps: none when it would take over half the room
-// (a suffix that long is no file type).
-QString keptSuffix(const QString& name, int maxBytes)
+// Where the extension a fitted name keeps begins; name.size() when it keeps
+// none (a suffix over half the room is no file type).
+int extensionStart(const QString& name, int maxBytes)
 {
     const QString suffix = suffixOf(name);
-    return encodedSize(suffix) > maxBytes / 2 ? QString() : suffix;
+    if (suffix.isEmpty() || encodedSize(suffix) > maxBytes / 2)
+        return name.size();
+    return name.size() - suffix.size();
+}
+
+// Where the kept part of a name begins: the extension, what follows keepFrom,
+// and the "_"-led groups of digits and "-" right before them, as long as all
+// that takes at most half the room.
+int keptStart(const QString& name, int maxBytes, int keepFrom)
+{
+    static const QRegularExpression groups(QStringLiteral("(?:_[0-9][0-9-]*)+$"));
+    const int ext = extensionStart(name, maxBytes);
+    const int end = keepFrom >= 0 && keepFrom < ext ? keepFrom : ext;
+    const QRegularExpressionMatch m = groups.match(name.left(end));
+    int keep = m.hasMatch() ? m.capturedStart() : end;
+    while (keep < ext && encodedSize(name.mid(keep)) > maxBytes / 2) {
+        const int next = name.indexOf(QLatin1Char('_'), keep + 1);
+        keep = next < 0 || next > ext ? ext : next;
+    }
+    return keep;
+}
+
+// The name with "/" as "_" and without control characters.
+QString plainName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/'))
+            out += QLatin1Char('_');
+        else if (!isControl(c))
+            out += c;
+    }
+    return out;
+}
+
+bool usable(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// Ways of claiming a name, in the order tried (tests may leave some out).
+enum ClaimWay { ByLink = 1, ByRename = 2 };
+int g_claimWays = ByLink | ByRename;
+
+// Gives src the name dst unless something has it: 0, or the errno of the
+// failed step (EEXIST when dst is taken). A hard link where the file system
+// has them, else a rename that refuses a target, else a placeholder made
+// exclusively and renamed over.
+int claim(const QString& src, const QString& dst)
+{
+    const QByteArray s = QFile::encodeName(src);
+    const QByteArray d = QFile::encodeName(dst);
+    if (g_claimWays & ByLink) {
+        if (::link(s.constData(), d.constData()) == 0) {
+            if (::unlink(s.constData()) != 0)
+                JLOG_WARN("{} is also named {}: {}", src, dst, qt_error_string(errno));
+            return 0;
+        }
+        const int e = errno;
+        if (e != EPERM && e != EOPNOTSUPP && e != ENOSYS && e != EMLINK)
+            return e;
+    }
+    if (g_claimWays & ByRename) {
+        if (::renameat2(AT_FDCWD, s.constData(), AT_FDCWD, d.constData(), RENAME_NOREPLACE) == 0)
+            return 0;
+        const int e = errno;
+        if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP)
+            return e;
+    }
+    const int fd = ::open(d.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    if (::rename(s.constData(), d.constData()) == 0)
+        return 0;
+    const int e = errno;
+    ::unlink(d.constData());
+    return e;
+}
+
+// A whole copy of source in a new file of folder; its path, or empty with
+// errno set.
+QString copyInto(const QString& source, const QString& folder)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    QFile out;
+    const QString path = createTempFile(folder, out);
+    if (path.isEmpty())
+        return QString();
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    ok = ok && in.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0;
+    const int e = errno;
+    out.close();
+    if (!ok) {
+        ::unlink(QFile::encodeName(path).constData());
+        errno = e ? e : EIO;
+        return QString();
+    }
+    return path;
+}
+
+bool samePlace(const QString& candidate, const QString& file)
+{
+    const QFileInfo c(candidate);
+    return c.exists() && c.canonicalFilePath() == QFileInfo(file).canonicalFilePath();
 }
 } // namespace
+
+void setClaimWaysForTests(int ways)
+{
+    g_claimWays = ways;
+}
 
 QString safeFileName(const QString& deviceName)
 {
     static const QRegularExpression sep(QStringLiteral("[/\\\\]"));
-    const QString base = deviceName.section(sep, -1);
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..")
-        || base == QLatin1String("tmp.dat"))
-        return QString();
-    for (const QChar c : base) {
-        if (c.category() == QChar::Other_Control)
-            return QString();
+    QString base;
+    for (const QChar c : deviceName.section(sep, -1)) {
+        if (!isControl(c))
+            base += c;
     }
-    return base;
+    return usable(base) ? base : QString();
+}
+
+QString cleanPrefix(const QString& prefix, QStringList* refused)
+{
+    auto note = [refused](const QString& what) {
+        if (refused && !refused->contains(what))
+            refused->append(what);
+    };
+    QString out;
+    out.reserve(prefix.size());
+    for (const QChar c : prefix) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            note(QString(c));
+        else if (isControl(c))
+            note(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
+        else
+            out += c;
+    }
+    while (out.contains(QLatin1String(".."))) {
+        note(QStringLiteral(".."));
+        out.remove(QStringLiteral(".."));
+    }
+    return out;
 }
 
 QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat, NameRule rule,
-                  int pass)
+                  int pass, int* partStart)
 {
     const QString f = safeFileName(deviceFile);
-    if (!baseName.contains(QLatin1String("number")))
+    if (!baseName.contains(QLatin1String("number"))) {
+        if (partStart)
+            *partStart = baseName.size();
         return baseName + fromFirstDot(f);
+    }
 
     const int lastUnderscore = baseName.lastIndexOf(QLatin1Char('_'));
     const QString prefix = lastUnderscore < 0 ? baseName : baseName.left(lastUnderscore);
+    if (partStart)
+        *partStart = prefix.size();
     if (rule == NameRule::Single) {
         const int last = f.lastIndexOf(QLatin1Char('_'));
         const bool jpeg = fileFormat == QLatin1String("jpeg") || fileFormat == QLatin1String("jpg");
@@ -69,41 +225,125 @@ QString finalName(const QString& baseName, const QString& deviceFile, const QStr
     return prefix + fromFirstDot(f);
 }
 
-QString fitName(const QString& name, int maxBytes)
+QString fitName(const QString& name, int maxBytes, int keepFrom)
 {
     if (encodedSize(name) <= maxBytes)
         return name;
-    const QString suffix = keptSuffix(name, maxBytes);
-    const int room = maxBytes - encodedSize(suffix);
+    const int keep = keptStart(name, maxBytes, keepFrom);
+    const QString tail = name.mid(keep);
+    const int room = maxBytes - encodedSize(tail);
     // every character takes at least one byte
-    QString stem = name.left(qMin(name.size() - suffix.size(), qMax(0, room)));
-    while (!stem.isEmpty() && (encodedSize(stem) > room || stem.at(stem.size() - 1).isHighSurrogate()))
-        stem.chop(1);
-    return stem + suffix;
+    QString head = name.left(qMin(keep, qMax(0, room)));
+    while (!head.isEmpty() && (encodedSize(head) > room || head.at(head.size() - 1).isHighSurrogate()))
+        head.chop(1);
+    return head + tail;
 }
 
-QString distinctName(const QString& name, const QSet<QString>& takenInThisScan, int maxBytes)
+QString numberedName(const QString& name, int n, int maxBytes, int keepFrom)
 {
-    const QString fitted = fitName(name, maxBytes);
-    if (!takenInThisScan.contains(fitted))
-        return fitted;
-    const QString suffix = keptSuffix(fitted, maxBytes);
-    const QString stem = fitted.left(fitted.size() - suffix.size());
-    for (int k = 2;; ++k) {
-        const QString mark = QStringLiteral("_%1").arg(k);
-        const QString candidate = fitName(stem, maxBytes - encodedSize(mark + suffix)) + mark + suffix;
-        if (!takenInThisScan.contains(candidate))
-            return candidate;
-    }
+    const int ext = extensionStart(name, maxBytes);
+    return fitName(name.left(ext) + QLatin1Char('_') + QString::number(n) + name.mid(ext), maxBytes,
+                   qMin(keepFrom, ext));
 }
 
-QString keptName(const QString& hint, const QString& stamp, int k)
+QString keptName(const QString& hint, const QString& stamp)
 {
     static const QRegularExpression plain(QStringLiteral("^\\.[A-Za-z0-9]{1,10}$"));
     QString suffix = suffixOf(safeFileName(hint));
     if (!plain.match(suffix).hasMatch())
         suffix = QStringLiteral(".dat");
-    return QStringLiteral("received_%1_%2%3").arg(stamp).arg(k).arg(suffix);
+    return QStringLiteral("received_%1%2").arg(stamp, suffix);
+}
+
+int nameLimit(const QString& folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 && limit < kNameMax ? int(limit) : kNameMax;
+}
+
+QString createTempFile(const QString& folder, QFile& file)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const quint64 random = QRandomGenerator::global()->generate64() & Q_UINT64_C(0xFFFFFFFFFFFF);
+        const QString path =
+            folder + QStringLiteral("/tmp-%1.dat").arg(random, 12, 16, QLatin1Char('0'));
+        const QByteArray p = QFile::encodeName(path);
+        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return QString();
+        }
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            ::unlink(p.constData());
+            errno = EIO;
+            return QString();
+        }
+        return path;
+    }
+    errno = EEXIST;
+    return QString();
+}
+
+Placed placeFile(const QString& source, const QString& folder, const QString& name, int keepFrom)
+{
+    Placed out;
+    const int limit = nameLimit(folder);
+    QString clean = plainName(name);
+    if (clean.size() != name.size())
+        keepFrom = -1; // it named other characters
+    if (!usable(clean)) {
+        clean = keptName(name, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+        JLOG_WARN("file name '{}' names no file, {} is used", name, clean);
+    }
+    const QString wanted = fitName(clean, limit, keepFrom);
+    if (wanted != clean)
+        JLOG_WARN("file name {} is too long for {}, shortened to {}", clean, folder, wanted);
+    out.target = folder + QLatin1Char('/') + wanted;
+
+    QString moving = source; // the file being named: the source, or its copy in folder
+    bool copied = false;
+    for (int n = 0; n <= 100000; ++n) {
+        const QString candidate =
+            folder + QLatin1Char('/') + (n == 0 ? wanted : numberedName(clean, n, limit, keepFrom));
+        if (samePlace(candidate, moving)) {
+            out.path = candidate;
+            out.renamed = out.samePath = true;
+            return out;
+        }
+        const int e = claim(moving, candidate);
+        if (e == EEXIST)
+            continue;
+        if (e == EXDEV && !copied) {
+            moving = copyInto(source, folder);
+            if (moving.isEmpty()) {
+                out.error = errno;
+                JLOG_ERROR("{} could not be copied into {}: {}", source, folder, qt_error_string(out.error));
+                return out;
+            }
+            copied = true;
+            --n; // the same name again, for the copy
+            continue;
+        }
+        if (e != 0) {
+            out.error = e;
+            JLOG_ERROR("{} could not be named {}: {}", source, candidate, qt_error_string(e));
+            break;
+        }
+        if (copied && !QFile::remove(source))
+            JLOG_WARN("{} copied to {} but not removed", source, candidate);
+        if (n > 0)
+            JLOG_WARN("{} is taken, the file is named {}", out.target, candidate);
+        out.path = candidate;
+        out.renamed = true;
+        return out;
+    }
+    if (copied)
+        ::unlink(QFile::encodeName(moving).constData());
+    if (!out.error)
+        out.error = EEXIST;
+    return out;
 }
 
 } // namespace JivScanNaming

@@ -1,20 +1,29 @@
 #pragma once
-// File naming shared by the request exchange and the scan procedures.
+// File naming and placement: the one rule by which the library and the
+// program give a new file its name. A name is fitted to the file system's
+// limit first, then claimed in its folder without replacing anything there.
 
 #include "jivmfpcomm_global.h"
 
-#include <QSet>
 #include <QString>
+#include <QStringList>
+
+class QFile;
 
 namespace JivScanNaming {
 
 // Longest file name (bytes) most file systems hold.
 constexpr int kNameMax = 255;
 
-// The last path component of a device-supplied name ("/" and "\" both split);
-// empty when it names no file the library may write: "", ".", "..", "tmp.dat"
-// (the body being received) or a name with a NUL or another control character.
+// A device-supplied name as a file name: its last path component ("/" and "\"
+// both split) without control characters; empty when nothing usable remains
+// ("", ".", "..").
 JIVMFPCOMM_EXPORT QString safeFileName(const QString& deviceName);
+
+// A file-name prefix from the user, a template or the configuration: "/",
+// "\", ".." and control characters removed. refused (when given) receives
+// the refused characters, each once, in the order met ("..", as one entry).
+JIVMFPCOMM_EXPORT QString cleanPrefix(const QString& prefix, QStringList* refused = nullptr);
 
 // Which procedure names the file; they differ only for a base name that
 // contains "number".
@@ -26,21 +35,57 @@ enum class NameRule {
 };
 
 // Final name of a scanned file from the caller's base name and the device's
-// file name.
+// file name; partStart (when given) receives where the part taken from the
+// device's name begins.
 JIVMFPCOMM_EXPORT QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat,
-                                    NameRule rule, int pass = 0);
+                                    NameRule rule, int pass = 0, int* partStart = nullptr);
 
-// The name cut to maxBytes (in the file system's encoding): the stem is
-// shortened by whole characters and the suffix from the last "." is kept.
-JIVMFPCOMM_EXPORT QString fitName(const QString& name, int maxBytes = kNameMax);
+// The name cut to maxBytes (in the file system's encoding). Kept whole: the
+// extension (from the last "."), what follows keepFrom (when not negative:
+// the part a scanned file's name takes from the device's), and before them
+// the "_"-led groups of digits and "-" that name the date, the time, the page
+// and the "_<n>" of a taken name ("_2026-12-15", "_10-20-30", "_001", "_2"),
+// as long as all that takes at most half the room. What comes before (the
+// prefix) is shortened by whole characters.
+JIVMFPCOMM_EXPORT QString fitName(const QString& name, int maxBytes = kNameMax, int keepFrom = -1);
 
-// The name itself when no earlier file of the same scan took it, else the name
-// with "_2", "_3", ... before its last suffix; fitted to maxBytes either way.
-JIVMFPCOMM_EXPORT QString distinctName(const QString& name, const QSet<QString>& takenInThisScan,
-                                       int maxBytes = kNameMax);
+// The n-th other name for a taken name: "_<n>" before the extension, fitted.
+JIVMFPCOMM_EXPORT QString numberedName(const QString& name, int n, int maxBytes = kNameMax, int keepFrom = -1);
 
-// The k-th generated name for a file kept apart ("received_<stamp>_<k>"),
-// with the hint's suffix when that is a short plain one, else ".dat".
-JIVMFPCOMM_EXPORT QString keptName(const QString& hint, const QString& stamp, int k);
+// A generated name for a file whose own name cannot be used
+// ("received_<stamp>"), with the hint's suffix when that is a short plain one,
+// else ".dat".
+JIVMFPCOMM_EXPORT QString keptName(const QString& hint, const QString& stamp);
+
+// Longest file name (bytes) the folder holds.
+JIVMFPCOMM_EXPORT int nameLimit(const QString& folder);
+
+// Where placeFile put a file.
+struct Placed {
+    QString path;          // where the file is now; empty when it got no name in the folder
+    QString target;        // the name asked for, fitted, in the folder
+    bool renamed = false;  // the file now lies at path in the folder
+    bool samePath = false; // the file already lay there under a free name
+    int error = 0;         // errno of the step that failed, when path is empty
+};
+
+// Gives the file at source a name in folder by the one rule: name (cleaned of
+// path separators and control characters) fitted to the folder's limit
+// (keepFrom as fitName takes it), or,
+// when that is taken by anything, the first free numberedName. The name is
+// claimed atomically and nothing in the folder is ever replaced or removed; a
+// source on another file system is copied in whole first, then removed. Names
+// other than the one asked for are logged. On failure the source stays.
+JIVMFPCOMM_EXPORT Placed placeFile(const QString& source, const QString& folder, const QString& name,
+                                   int keepFrom = -1);
+
+// A new empty file of its own in folder ("tmp-<random>.dat", created
+// exclusively, with the mode of any new file), opened write-only on file.
+// Its path, or empty (errno set) when none could be made.
+JIVMFPCOMM_EXPORT QString createTempFile(const QString& folder, QFile& file);
+
+// Tests: the ways of claiming a name that are tried (1 hard link, 2 rename
+// that refuses a target; the placeholder renamed over is always there).
+JIVMFPCOMM_EXPORT void setClaimWaysForTests(int ways);
 
 } // namespace JivScanNaming

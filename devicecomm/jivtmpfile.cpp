@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <cerrno>
 #include <unistd.h>
@@ -26,70 +27,41 @@ bool noSpace(const QFile& file, const QString& folder, qint64 wanted)
     return disk.isValid() && disk.bytesAvailable() < qMax<qint64>(wanted, 1);
 }
 
-bool renameTwice(const QString& source, const QString& target)
-{
-    return QFile::rename(source, target) || QFile::rename(source, target);
-}
 } // namespace
 
 QString checkedFileName(const QString& replyJson)
 {
     const QString deviceName = JivUtil::ParseJsonValue(replyJson, QStringLiteral("FileName"));
     const QString name = JivScanNaming::safeFileName(deviceName);
-    if (name.isEmpty())
-        JLOG_ERROR("reply file name '{}' names no file in the save folder, file dropped", deviceName);
-    return name;
+    if (name == deviceName)
+        return name;
+    if (!name.isEmpty()) {
+        JLOG_WARN("reply file name '{}' is stored as {}", deviceName, name);
+        return name;
+    }
+    const QString kept = JivScanNaming::keptName(
+        deviceName, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    JLOG_WARN("reply file name '{}' names no file, stored as {}", deviceName, kept);
+    return kept;
 }
 
-int nameLimit(const QString& folder)
+QString unnamedDeviceFile(const QString& fileFormat)
 {
-    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-    return limit > 0 && limit < JivScanNaming::kNameMax ? int(limit) : JivScanNaming::kNameMax;
+    static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,10}$"));
+    const QString f = fileFormat.toLower();
+    if (f == QLatin1String("jpeg") || f == QLatin1String("jpg"))
+        return QStringLiteral(".jpg");
+    if (f.startsWith(QLatin1String("tif")))
+        return QStringLiteral(".tif");
+    if (f.contains(QLatin1String("pdf")))
+        return QStringLiteral(".pdf");
+    return QLatin1Char('.') + (plain.match(f).hasMatch() ? f : QStringLiteral("dat"));
 }
 
 QString keepApart(const QString& source, const QString& folder, const QString& hint)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    for (int k = 1; k <= 1000; ++k) {
-        const QString candidate = folder + QLatin1Char('/') + JivScanNaming::keptName(hint, stamp, k);
-        const QFileInfo taken(candidate);
-        if (taken.exists() || taken.isSymLink())
-            continue; // the next number
-        // rename never replaces an existing file; a failure for another reason ends the search
-        return QFile::rename(source, candidate) ? candidate : QString();
-    }
-    return QString();
-}
-
-Placed placeFile(const QString& source, const QString& folder, const QString& name)
-{
-    Placed out;
-    const QString fitted = JivScanNaming::fitName(name, nameLimit(folder));
-    if (fitted != name)
-        JLOG_WARN("file name {} is too long for {}, shortened to {}", name, folder, fitted);
-    out.target = folder + QLatin1Char('/') + fitted;
-    if (out.target == source) {
-        out.path = source;
-        out.renamed = out.samePath = true;
-        return out;
-    }
-    if (QFileInfo::exists(out.target) && !QFileInfo(out.target).isDir())
-        out.replaced = QFile::remove(out.target);
-    out.renamed = renameTwice(source, out.target);
-    if (out.renamed) {
-        out.path = out.target;
-        return out;
-    }
-    out.path = keepApart(source, folder, fitted);
-    if (!out.path.isEmpty()) {
-        JLOG_WARN("{} could not take the name {}, kept as {}", source, out.target, out.path);
-        return out;
-    }
-    const bool isTmp = QFileInfo(source).fileName() == QLatin1String("tmp.dat");
-    JLOG_ERROR("{} could not be moved to {} nor to any other name in {}", source, out.target, folder);
-    if (!isTmp && QFileInfo::exists(source))
-        out.path = source;
-    return out;
+    return JivScanNaming::placeFile(source, folder, JivScanNaming::keptName(hint, stamp)).path;
 }
 
 bool TmpFile::open()
@@ -107,13 +79,15 @@ bool TmpFile::open()
         JLOG_ERROR("save folder {} is not a folder", m_folder);
     else if (!folder.isWritable())
         JLOG_ERROR("save folder {} is not writable", m_folder);
-    m_file.setFileName(path());
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (noSpace(m_file, m_folder, 1)) {
-            JLOG_ERROR("save folder {} is full: {}", m_folder, m_file.errorString());
+    errno = 0;
+    m_path = JivScanNaming::createTempFile(m_folder, m_file);
+    if (m_path.isEmpty()) {
+        const int error = errno;
+        if (error == ENOSPC || error == EDQUOT) {
+            JLOG_ERROR("save folder {} is full: {}", m_folder, qt_error_string(error));
             setCause(kJivSaveNoSpace);
         } else {
-            JLOG_ERROR("cannot create {} : {}", m_file.fileName(), m_file.errorString());
+            JLOG_ERROR("cannot create a file in {} : {}", m_folder, qt_error_string(error));
             setCause(kJivSaveNotWritable);
         }
         return false;
@@ -133,7 +107,7 @@ void TmpFile::writeFailed(qint64 wanted)
         JLOG_ERROR("save folder {} is full: {} after {} bytes", m_folder, m_file.errorString(), m_bytes);
         setCause(kJivSaveNoSpace);
     } else {
-        JLOG_ERROR("write {} fail: {}", m_file.fileName(), m_file.errorString());
+        JLOG_ERROR("write {} fail: {}", m_path, m_file.errorString());
     }
     m_failed = true;
 }
@@ -172,11 +146,11 @@ bool TmpFile::finish()
     return !m_failed;
 }
 
-Placed TmpFile::storeAs(const QString& name)
+JivScanNaming::Placed TmpFile::storeAs(const QString& name)
 {
     if (!active() || m_failed)
-        return Placed();
-    Placed placed = placeFile(path(), m_folder, name);
+        return JivScanNaming::Placed();
+    JivScanNaming::Placed placed = JivScanNaming::placeFile(path(), m_folder, name);
     if (!placed.path.isEmpty())
         m_kept = true;
     else
@@ -198,9 +172,9 @@ void TmpFile::discard()
 {
     if (m_file.isOpen())
         m_file.close();
-    if (!m_kept && active() && !m_file.fileName().isEmpty())
-        QFile::remove(m_file.fileName());
-    m_file.setFileName(QString());
+    if (!m_kept && active() && !m_path.isEmpty())
+        QFile::remove(m_path);
+    m_path.clear();
 }
 
 } // namespace jivcomm

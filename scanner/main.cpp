@@ -67,8 +67,11 @@ int qMain(int argc, char** argv)
                                      : QStringLiteral("scan client is already run do kill?");
         // Yes is the only button, so closing the box answers Yes as well.
         modalPrompt::information(nullptr, QStringLiteral("warn"), question, QMessageBox::Yes, QMessageBox::No);
-        app.KillProcess(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-        return 0;
+        if (app.KillProcess(QFileInfo(QCoreApplication::applicationFilePath()).fileName()))
+            return 0;
+        // the instance runs on: the user is told, and this start fails
+        appStartup::tellQuitNotDelivered(appStartup::localeLanguage(localeName));
+        return 1;
     }
 
     chooseApplicationFont();

@@ -2,6 +2,7 @@
 
 #include "common/scanlog.h"
 #include "jivprivatefolder.h"
+#include "common/kyvCommon.h"
 #include "platform/quitSignals.h"
 
 #include <QDebug>
@@ -13,12 +14,15 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <cstring>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +34,9 @@ constexpr int kConnectionLifeMs = 1000;
 constexpr int kKillRetryMs = 3000;
 // Time for a start to write its line into the lock it has just made.
 constexpr int kFreshLockMs = 100;
+// A place whose lock stays undecided this long (a lock taken and let go again
+// and again) is not used.
+constexpr int kLockDecisionMs = 5000;
 
 const QString kFolderName = QStringLiteral("scan");
 
@@ -40,23 +47,49 @@ jivcomm::PrivateFolder& chosenFolder()
     return folder;
 }
 
-// The user's own folder in the temporary location, as before, so an instance
-// is one per TMPDIR; the runtime folder when neither can be had there.
+// The places of the instance's lock and socket, in the order they are tried:
+// the user's own folder in the temporary location, as before, so an instance
+// is one per TMPDIR; the per-user folder beside it; the runtime folder. A
+// folder with an error is not used.
+jivcomm::PrivateFolder instanceFolderAt(int n)
+{
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    switch (n) {
+    case 0:
+        return jivcomm::privateFolder(temp, kFolderName);
+    case 1:
+        return jivcomm::privateFolder(temp, QStringLiteral("%1-%2").arg(kFolderName).arg(::geteuid()));
+    case 2: {
+        const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+        if (!runtime.isEmpty())
+            return jivcomm::privateFolder(runtime, kFolderName);
+        jivcomm::PrivateFolder none;
+        none.error = QStringLiteral("no runtime folder");
+        return none;
+    }
+    default: {
+        jivcomm::PrivateFolder none;
+        none.error = QStringLiteral("no place left");
+        return none;
+    }
+    }
+}
+constexpr int kInstanceFolders = 3;
+
+// The first place that can be had; its error names every refusal when none can.
 jivcomm::PrivateFolder instanceFolder()
 {
-    const jivcomm::PrivateFolder temp = jivcomm::userTempFolder();
-    if (temp.ok())
-        return temp;
-    KLOG_WARN("instance folder refused: {}", temp.error);
-    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
-    if (runtime.isEmpty())
-        return temp;
-    jivcomm::PrivateFolder run = jivcomm::privateFolder(runtime, kFolderName);
-    if (!run.ok()) {
-        KLOG_WARN("instance folder refused: {}", run.error);
-        run.error = temp.error + QStringLiteral("; ") + run.error;
+    QStringList errors;
+    for (int n = 0; n < kInstanceFolders; ++n) {
+        jivcomm::PrivateFolder folder = instanceFolderAt(n);
+        if (folder.ok())
+            return folder;
+        KLOG_WARN("instance folder refused: {}", folder.error);
+        errors << folder.error;
     }
-    return run;
+    jivcomm::PrivateFolder none;
+    none.error = errors.join(QStringLiteral("; "));
+    return none;
 }
 
 bool peerIsThisUser(qintptr descriptor, uint* peerUid)
@@ -69,19 +102,85 @@ bool peerIsThisUser(qintptr descriptor, uint* peerUid)
     return cred.uid == ::geteuid();
 }
 
-// Why the lock names no live instance on this machine; empty when it may.
-QString staleReason(const QLockFile& lock)
+// The program a process runs, by its executable's file name; empty when it
+// cannot be seen.
+QString programOf(qint64 pid)
 {
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    if (!lock.getLockInfo(&pid, &host, &app))
-        return QStringLiteral("it cannot be read");
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return QStringLiteral("it was written on %1").arg(host);
-    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-        return QStringLiteral("process %1 has ended").arg(pid);
-    return QString();
+    QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    exe.remove(QLatin1String(" (deleted)"));
+    return QFileInfo(exe).fileName();
+}
+
+// What stands at the lock's path, as far as a start is concerned.
+enum class LockState {
+    Missing, // nothing: the lock can be made
+    Live,    // held by a running instance
+    Stale,   // a lock file no running instance holds (left by a crash or a power loss)
+    Refused, // not a lock file this start can read or take over: the place is not used
+};
+
+// The lock's liveness as a lock file tells it: its native lock is held, or
+// it names a process of this machine that still runs the program it names.
+// reason: why the lock is stale or refused.
+LockState inspectLock(const QString& lockPath, QString* reason)
+{
+    const QByteArray path = QFile::encodeName(lockPath);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return LockState::Missing;
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return LockState::Refused;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        *reason = QStringLiteral("it is a symbolic link");
+        return LockState::Refused;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *reason = QStringLiteral("it is a folder");
+        return LockState::Refused;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *reason = QStringLiteral("it is not a regular file");
+        return LockState::Refused;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = QStringLiteral("it cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return LockState::Refused;
+    }
+    // a running instance keeps its native lock on the file
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return LockState::Live;
+    }
+    ::flock(fd, LOCK_UN);
+    char buffer[4096];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    const QList<QByteArray> lines = QByteArray(buffer, int(qMax<ssize_t>(got, 0))).split('\n');
+    bool ok = false;
+    const qint64 pid = lines.value(0).toLongLong(&ok);
+    const QString app = QString::fromUtf8(lines.value(1));
+    const QString host = QString::fromUtf8(lines.value(2));
+    if (!ok || pid <= 0) {
+        *reason = QStringLiteral("it names no process");
+        return LockState::Stale;
+    }
+    if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
+        *reason = QStringLiteral("it was written on %1").arg(host);
+        return LockState::Stale;
+    }
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+        *reason = QStringLiteral("process %1 has ended").arg(pid);
+        return LockState::Stale;
+    }
+    const QString program = programOf(pid);
+    if (!app.isEmpty() && !program.isEmpty() && program != app) {
+        *reason = QStringLiteral("process %1 runs %2").arg(pid).arg(program);
+        return LockState::Stale;
+    }
+    return LockState::Live;
 }
 } // namespace
 
@@ -130,7 +229,7 @@ int& SingleApplication::_prepareEnvironment(int& argc)
 
 QString SingleApplication::folderError() const
 {
-    return chosenFolder().error;
+    return _folderError;
 }
 
 QString SingleApplication::shownTempLocation()
@@ -156,50 +255,85 @@ QString SingleApplication::_socketAddress(const QString& serverName) const
 
 void SingleApplication::_initLocalConnection()
 {
-    const jivcomm::PrivateFolder& folder = chosenFolder();
-    if (!folder.ok()) {
-        KLOG_WARN("{} runs without the single-instance guard", _serverName);
-        return;
-    }
-    _folder = folder.path;
-    _folderFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0); // the folder as it was checked
-    const QString lockPath = _folder + QLatin1Char('/') + _serverName + QStringLiteral(".lock");
-    _lock = std::make_unique<QLockFile>(lockPath);
-    // only a lock whose process has ended is taken over, however old it is
-    _lock->setStaleLockTime(0);
-    _takeOverStaleLock(lockPath);
-    if (_lock->tryLock(0)) {
+    // Only a live lock means that an instance runs. A place whose lock this
+    // start can neither read nor take over (unreadable, a link, a folder) is
+    // not used; the next place is.
+    QStringList refused;
+    for (int n = 0; n < kInstanceFolders; ++n) {
+        jivcomm::PrivateFolder folder = instanceFolderAt(n);
+        if (!folder.ok()) {
+            refused << folder.error;
+            continue;
+        }
+        const QString lockPath = folder.path + QLatin1Char('/') + _serverName + QStringLiteral(".lock");
+        auto lock = std::make_unique<QLockFile>(lockPath);
+        // only a lock whose process has ended is taken over, however old it is
+        lock->setStaleLockTime(0);
+        QString reason;
+        const LockOutcome outcome = _lockIn(*lock, lockPath, &reason);
+        if (outcome == LockOutcome::Refused) {
+            KLOG_WARN("instance lock {} refused as stale: {}", lockPath, reason);
+            refused << QStringLiteral("%1: %2").arg(lockPath, reason);
+            continue;
+        }
+        _folder = folder.path;
+        _folderFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0); // the folder as it was checked
+        if (outcome == LockOutcome::Running) {
+            std::fprintf(stderr, "%s already running.\n", _serverName.toLocal8Bit().constData());
+            std::fflush(stderr);
+            _isRunning = true;
+            return;
+        }
+        _lock = std::move(lock);
         _newLocalServer();
         return;
     }
-    if (_lock->error() == QLockFile::LockFailedError) {
-        std::fprintf(stderr, "%s already running.\n", _serverName.toLocal8Bit().constData());
-        std::fflush(stderr);
-        _isRunning = true;
-        return;
-    }
-    KLOG_WARN("instance lock in {} not taken (error {}), {} runs without the single-instance guard", _folder,
-              int(_lock->error()), _serverName);
+    _folderError = refused.join(QStringLiteral("; "));
+    KLOG_WARN("{} runs without the single-instance guard", _serverName);
 }
 
-// A lock left by a crash or a power loss (empty, unreadable, or naming no
-// live process here) is removed; a live holder keeps its native lock on the
-// file, so its lock is never removed.
-bool SingleApplication::_takeOverStaleLock(const QString& lockPath)
+SingleApplication::LockOutcome SingleApplication::_lockIn(QLockFile& lock, const QString& lockPath, QString* reason)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(lockPath).constData(), &st) != 0)
-        return false;
-    if (staleReason(*_lock).isEmpty())
-        return false;
-    // A start writes its line right after making the lock, and a start beside
-    // this one may just have replaced the stale lock by its own: look again.
-    QThread::msleep(kFreshLockMs);
-    const QString reason = staleReason(*_lock);
-    if (reason.isEmpty() || !_lock->removeStaleLockFile())
-        return false;
-    KLOG_WARN("stale instance lock {} taken over: {}", lockPath, reason);
-    return true;
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        switch (inspectLock(lockPath, reason)) {
+        case LockState::Refused:
+            return LockOutcome::Refused;
+        case LockState::Live:
+            return LockOutcome::Running;
+        case LockState::Stale: {
+            // A start writes its line right after making the lock, and a start
+            // beside this one may just have replaced the stale lock by its own:
+            // look again.
+            QThread::msleep(kFreshLockMs);
+            QString again;
+            if (inspectLock(lockPath, &again) != LockState::Stale)
+                break;
+            // a live holder keeps its native lock on the file, so its lock is never removed
+            if (!lock.removeStaleLockFile()) {
+                if (inspectLock(lockPath, &again) != LockState::Stale)
+                    break;
+                *reason = QStringLiteral("%1, and it cannot be removed").arg(again);
+                return LockOutcome::Refused;
+            }
+            KLOG_WARN("stale instance lock {} taken over: {}", lockPath, again);
+            break;
+        }
+        case LockState::Missing:
+            if (lock.tryLock(0))
+                return LockOutcome::Taken;
+            if (lock.error() != QLockFile::LockFailedError) {
+                *reason = QStringLiteral("it cannot be made (error %1)").arg(int(lock.error()));
+                return LockOutcome::Refused;
+            }
+            break; // made by another start meanwhile: look at it
+        }
+        if (timer.elapsed() > kLockDecisionMs) {
+            *reason = QStringLiteral("it could not be taken in %1 ms").arg(kLockDecisionMs);
+            return LockOutcome::Refused;
+        }
+    }
 }
 
 void SingleApplication::_newLocalServer()
@@ -267,6 +401,8 @@ void SingleApplication::requestQuit(const QString& why)
     _quitRequested = true;
     qDebug().noquote() << QStringLiteral("quit requested by %1").arg(why);
     KLOG_WARN("quit requested by {}", why);
+    // a ping under way ends now, not after its time limit
+    kyvCommon::raiseQuitFlag();
     // never inside the caller (a socket's slot, the signal reader): the
     // window's close waits in event loops of its own
     QMetaObject::invokeMethod(this, &SingleApplication::_quitNow, Qt::QueuedConnection);

@@ -3,12 +3,15 @@
 // instance of the same executable (same file name) already runs: a lock file
 // in a folder only this user can use decides it, and the instance that holds
 // the lock listens on a local socket beside it, which only carries the quit
-// request of a later start. A lock that cannot be read or names no live
-// process is left over from a crash and taken over.
+// request of a later start. Only a live lock (its native lock held, or naming
+// a running process of the program) means that an instance runs; a lock file
+// no instance holds is left over from a crash and taken over.
 //
-// The folder is "<temp>/scan", or "<temp>/scan-<uid>" when another user has
-// "<temp>/scan", or "scan" in the runtime folder. It is chosen before the Qt
-// application exists, so that Qt's own runtime folder can be put there.
+// The folder is "<temp>/scan", or "<temp>/scan-<uid>" when "<temp>/scan" is
+// refused (another user's, or a lock there that cannot be read or taken
+// over: a link, a folder, an unreadable file), or "scan" in the runtime
+// folder. The first usable one is chosen before the Qt application exists,
+// so that Qt's own runtime folder can be put there.
 //
 // The quit request and SIGTERM, SIGINT and SIGHUP end the program one way:
 // from the event loop, quitRequested() lets the main window close as its close
@@ -64,7 +67,10 @@ private:
     static int& _prepareEnvironment(int& argc);
     void _initLocalConnection();
     void _newLocalServer();
-    bool _takeOverStaleLock(const QString& lockPath);
+    // Takes the lock at lockPath, or finds the running instance that holds
+    // it; Refused (with the reason) when the place cannot be used.
+    enum class LockOutcome { Taken, Running, Refused };
+    LockOutcome _lockIn(QLockFile& lock, const QString& lockPath, QString* reason);
     void _quitNow();
     // The socket's address, short whatever the folder's path: the folder is
     // reached through a descriptor of this process.
@@ -74,7 +80,8 @@ private:
     bool _quitRequested = false;
     QLocalServer* _localServer = nullptr;
     QString _serverName;
-    QString _folder;     // private folder of the lock and the socket
+    QString _folder;      // private folder of the lock and the socket
+    QString _folderError; // why no place holds the guard; empty when one does
     int _folderFd = -1;  // open on _folder
     std::unique_ptr<QLockFile> _lock;
     platform::quitSignals* _signals = nullptr;

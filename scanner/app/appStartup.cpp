@@ -137,6 +137,25 @@ void tellFolderRefused(const QString& language, const QString& reason, bool noGu
     modalPrompt::warning(nullptr, QStringLiteral("warn"), text, QMessageBox::Ok);
 }
 
+QString localeLanguage(const QString& localeName)
+{
+    if (localeName == QLatin1String("zh_CN"))
+        return QStringLiteral("chinese");
+    if (localeName.startsWith(QLatin1String("ru")))
+        return QStringLiteral("russian");
+    return QStringLiteral("english");
+}
+
+void tellQuitNotDelivered(const QString& language)
+{
+    QString text;
+    uiTranslation::retranslateOnce(language, [&] {
+        text = QCoreApplication::translate("appStartup", "无法让正在运行的扫描客户端关闭，本次启动结束。");
+    });
+    KLOG_WARN("quit request not delivered, start ended");
+    modalPrompt::warning(nullptr, QStringLiteral("warn"), text, QMessageBox::Ok);
+}
+
 int runMainWindow(SingleApplication& app, MainWindow& window)
 {
     QObject::connect(&app, &SingleApplication::quitRequested, &window, &MainWindow::closeOnQuitRequest);

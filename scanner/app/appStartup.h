@@ -36,6 +36,11 @@ QString setupLogging(const QString& logManage, const QString& logUseSysTempPath)
 // Says once, in the interface language, that no private folder could be had
 // in the temporary location, and what the run goes without.
 void tellFolderRefused(const QString& language, const QString& reason, bool noGuard, bool noLog);
+// The interface language a locale name stands for, before the configuration
+// is read: "zh_CN" Chinese, Russian locales Russian, any other English.
+QString localeLanguage(const QString& localeName);
+// Says that the instance already running could not be asked to quit.
+void tellQuitNotDelivered(const QString& language);
 // Shows the main window and runs the event loop. A quit request (a later
 // start, a signal) closes the window as its close button does, and the run
 // then ends with 0.

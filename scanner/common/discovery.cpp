@@ -1,14 +1,13 @@
 #include "common/discovery.h"
 
+#include "common/ipv4Address.h"
 #include "common/scanlog.h"
 
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QNetworkInterface>
-#include <QRegularExpression>
 #include <QUdpSocket>
-#include <algorithm>
 
 namespace {
 
@@ -22,11 +21,11 @@ QStringList targetsFromEnvironment(bool* set)
     *set = !value.isEmpty();
     QStringList out;
     for (const QString& part : QString::fromLocal8Bit(value).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString address = part.trimmed();
-        if (discovery::isDottedIpv4(address))
+        const QString address = ipv4Address::dotted(part.trimmed());
+        if (!address.isNull())
             out.append(address);
         else
-            KLOG_WARN("discovery target {} is not an IPv4 address, left out", address);
+            KLOG_WARN("discovery target {} is not an IPv4 address, left out", part.trimmed());
     }
     return out;
 }
@@ -86,6 +85,10 @@ void sendQueries(QUdpSocket* socket, const QStringList& texts, const QStringList
             socket->writeDatagram(datagram, QHostAddress(destination), discoveryPort);
         }
     }
+    // Room for the replies of many devices, or many copies of one, until the
+    // window reads them (the system may give less than asked for).
+    if (socket->state() == QAbstractSocket::BoundState)
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, replyBufferBytes);
 }
 
 QString replyText(const QByteArray& datagram)
@@ -161,31 +164,6 @@ ReplyRule acceptReply(const QString& replyText, const QString& acceptedText, con
     }
     KLOG_INFO("not find valid scan device skip");
     return ReplyRule::None;
-}
-
-bool isDottedIpv4(const QString& text)
-{
-    static const QRegularExpression dotted(
-        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})")));
-    const QRegularExpressionMatch m = dotted.match(text);
-    if (!m.hasMatch())
-        return false;
-    for (int i = 1; i <= 4; ++i) {
-        if (m.captured(i).toInt() > 255)
-            return false;
-    }
-    return true;
-}
-
-bool isUnspecifiedOrBroadcast(const QString& text)
-{
-    if (!isDottedIpv4(text))
-        return false;
-    const QStringList parts = text.split(QLatin1Char('.'));
-    auto all = [&parts](int value) {
-        return std::all_of(parts.begin(), parts.end(), [value](const QString& p) { return p.toInt() == value; });
-    };
-    return all(0) || all(255);
 }
 
 } // namespace discovery

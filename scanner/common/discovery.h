@@ -22,6 +22,8 @@ class QUdpSocket;
 namespace discovery {
 
 constexpr quint16 discoveryPort = 15999;
+// Receive buffer asked for once the queries are sent.
+constexpr int replyBufferBytes = 4 << 20;
 inline const char* const targetsVariable = "KORVO_DISCOVERY_TARGETS";
 
 // Called for every interface address entry looked at (each window logs them its own way).
@@ -37,7 +39,8 @@ void setTargetsForTest(const QStringList& targets);
 QByteArray queryDatagram(const QString& text);
 // Each text, in order, to every destination, in order, port 15999 (text-major).
 // The socket need not be bound: the first send binds it to a free port on all
-// addresses, where the replies then arrive. Send results are ignored.
+// addresses, where the replies then arrive; its receive buffer is then made
+// replyBufferBytes large. Send results are ignored.
 void sendQueries(QUdpSocket* socket, const QStringList& texts, const QStringList& destinations,
                  const SendLog& onSend = SendLog());
 // sendQueries to destinations(), logged as the search and the device list
@@ -63,12 +66,5 @@ enum class ReplyRule { None, WholeText, ModelName, ShowAll, Ph, Holmcrest };
 // acceptedText: the [BroadCast] values other than QueryRequest run together;
 // showAll: the [Show] ShowAllDevice text.
 ReplyRule acceptReply(const QString& replyText, const QString& acceptedText, const QString& showAll);
-
-// A dotted IPv4 address of four decimal parts 0..255, nothing else (no host
-// names, no short forms): the only remembered addresses that are pinged.
-bool isDottedIpv4(const QString& text);
-// A dotted IPv4 text (leading zeros allowed) of 0.0.0.0, which reaches the
-// local machine, or of 255.255.255.255: never a device's address.
-bool isUnspecifiedOrBroadcast(const QString& text);
 
 } // namespace discovery

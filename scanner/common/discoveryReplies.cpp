@@ -43,17 +43,66 @@ QString acceptedRecord(const Datagram& datagram, const QString& acceptedText, co
     return discovery::replyRecord(text, datagram.sender);
 }
 
-QVector<QString> readAccepted(QUdpSocket* socket, const QString& acceptedText, const QString& showAll)
+namespace {
+
+// Different texts looked at per sender without a row; a sender that sends
+// more is not read any further in this search.
+constexpr int kTextsPerSender = 16;
+
+QString senderKey(const Datagram& datagram)
+{
+    return discovery::senderIpv4(datagram.sender);
+}
+
+} // namespace
+
+bool RepeatFilter::isRepeat(const Datagram& datagram)
+{
+    const QString key = senderKey(datagram);
+    bool repeat = m_accepted.contains(key);
+    if (!repeat) {
+        QSet<QByteArray>& sent = m_seen[key];
+        repeat = sent.contains(datagram.data) || sent.size() >= kTextsPerSender;
+        if (!repeat)
+            sent.insert(datagram.data);
+    }
+    if (repeat)
+        ++m_dropped;
+    return repeat;
+}
+
+void RepeatFilter::accepted(const Datagram& datagram)
+{
+    const QString key = senderKey(datagram);
+    m_accepted.insert(key);
+    m_seen.remove(key);
+}
+
+void RepeatFilter::clear()
+{
+    m_accepted.clear();
+    m_seen.clear();
+    m_dropped = 0;
+}
+
+QVector<QString> readAccepted(QUdpSocket* socket, const QString& acceptedText, const QString& showAll,
+                              RepeatFilter& repeats)
 {
     QVector<QString> accepted;
     Datagram datagram;
+    const int droppedBefore = repeats.dropped();
     while (readNext(socket, &datagram)) {
+        if (repeats.isRepeat(datagram))
+            continue;
         const QString record = acceptedRecord(datagram, acceptedText, showAll);
         if (record.isEmpty())
             continue;
+        repeats.accepted(datagram);
         KLOG_INFO("find device name is {}", discovery::replyText(datagram.data));
         accepted.append(record);
     }
+    if (repeats.dropped() > droppedBefore)
+        KLOG_INFO("{} repeated replies dropped", repeats.dropped() - droppedBefore);
     return accepted;
 }
 

@@ -4,7 +4,9 @@
 // network device information string.
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -32,8 +34,29 @@ using TextLog = std::function<void(const QString& replyText)>;
 QString acceptedRecord(const Datagram& datagram, const QString& acceptedText, const QString& showAll,
                        const TextLog& onText = TextLog());
 
-// acceptedRecord of every pending datagram, in the order read, repeats kept.
-QVector<QString> readAccepted(QUdpSocket* socket, const QString& acceptedText, const QString& showAll);
+// The replies of one search that are repeats, dropped as they are read,
+// before anything looks at them: everything a sender (an address) sends after
+// a reply of it was accepted (one row per sender, however many copies come),
+// a datagram its sender sent before, and all a sender sends after 16
+// different refused ones. One per search; clear() for the next.
+class RepeatFilter
+{
+public:
+    bool isRepeat(const Datagram& datagram);
+    void accepted(const Datagram& datagram);
+    void clear();
+    // Repeats dropped since the last clear.
+    int dropped() const { return m_dropped; }
+
+private:
+    QSet<QString> m_accepted;             // senders with a row
+    QHash<QString, QSet<QByteArray>> m_seen; // what each other sender sent
+    int m_dropped = 0;
+};
+
+// acceptedRecord of every pending datagram that is no repeat, in the order read.
+QVector<QString> readAccepted(QUdpSocket* socket, const QString& acceptedText, const QString& showAll,
+                              RepeatFilter& repeats);
 
 // Removes every later copy of a device string; the first occurrence stays.
 void removeRepeated(QVector<QString>& devices);

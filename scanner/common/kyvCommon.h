@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 
 class kyvCommon : public QObject
 {
@@ -144,7 +145,11 @@ public:
     static bool isLoongarch();
     static QString getLocalHostName();
     static QString getLocalMac();
+    // A ping running when the program is asked to end is ended at once (false).
     static bool isPingOk(const QString& address);
+    // Raised once when the program is asked to end; never lowered.
+    static void raiseQuitFlag();
+    static const std::atomic<bool>* quitFlag();
     static void wakeOnLAN(const QString& mac);
     static int getRandom(int low, int high);
     // Waits ms while events flow; while the application quits (no event loop

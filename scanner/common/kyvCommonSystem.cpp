@@ -2,6 +2,7 @@
 
 #include "common/kyvCommon.h"
 
+#include "common/ipv4Address.h"
 #include "common/netTools.h"
 #include "common/scanlog.h"
 #include "platform/processRunner.h"
@@ -142,30 +143,39 @@ QString kyvCommon::getLocalMac()
     return mac;
 }
 
-bool netTools::isPingAddressAcceptable(const QString& address)
+QString netTools::pingTarget(const QString& address)
 {
-    static const QRegularExpression ipv4(QRegularExpression::anchoredPattern(
-        QStringLiteral("((25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)\\.){3}(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)")));
+    // An address goes in its plain dotted form: the ping tool would read a
+    // part with a leading zero as octal.
+    const QString dotted = ipv4Address::dotted(address);
+    if (!dotted.isNull())
+        return dotted;
     // RFC 1123 host name: labels of letters, digits and inner hyphens.
     static const QRegularExpression hostName(QRegularExpression::anchoredPattern(
         QStringLiteral("[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*")));
-    static const QRegularExpression digitsAndDots(QRegularExpression::anchoredPattern(QStringLiteral("[0-9.]+")));
+    // Labels of digits, or of 0x and hex digits: the tool reads such a name as
+    // an address in another form (0x7f.1 is 127.0.0.1), so it must be one above.
+    static const QRegularExpression numericForm(QRegularExpression::anchoredPattern(
+        QStringLiteral("(0[xX][0-9A-Fa-f]*|[0-9]*)(\\.(0[xX][0-9A-Fa-f]*|[0-9]*))*")));
     if (address.isEmpty() || address.size() > 253 || address.startsWith(QLatin1Char('-')))
-        return false;
-    if (digitsAndDots.match(address).hasMatch()) // looks like an address, so it must be one
-        return ipv4.match(address).hasMatch();
-    return hostName.match(address).hasMatch();
+        return QString();
+    if (numericForm.match(address).hasMatch())
+        return QString();
+    return hostName.match(address).hasMatch() ? address : QString();
 }
 
 bool kyvCommon::isPingOk(const QString& address)
 {
-    if (!netTools::isPingAddressAcceptable(address)) {
+    const QString target = netTools::pingTarget(address);
+    if (target.isEmpty()) {
         KLOG_WARN("ping address {} not valid, not pinged", address);
         return false;
     }
     const platform::ProcessResult result = platform::processRunner::run(
-        QStringLiteral("ping"), {QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-W"), QStringLiteral("1"), address},
-        kPingTimeoutMs);
+        QStringLiteral("ping"), {QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-W"), QStringLiteral("1"), target},
+        kPingTimeoutMs, QProcessEnvironment::systemEnvironment(), quitFlag());
+    if (result.cancelled)
+        KLOG_INFO("ping {} ended: the program quits", address);
     QByteArray output = result.output;
     const int nul = output.indexOf('\0');
     if (nul >= 0)
@@ -174,6 +184,20 @@ bool kyvCommon::isPingOk(const QString& address)
         KLOG_INFO("contain ttl");
     KLOG_INFO("ping {} exit code {} timed out {}", address, result.exitCode, result.timedOut);
     return result.ok();
+}
+
+namespace {
+std::atomic<bool> g_quitFlag{false};
+} // namespace
+
+void kyvCommon::raiseQuitFlag()
+{
+    g_quitFlag = true;
+}
+
+const std::atomic<bool>* kyvCommon::quitFlag()
+{
+    return &g_quitFlag;
 }
 
 bool netTools::buildMagicPacket(const QString& mac, QByteArray* packet)

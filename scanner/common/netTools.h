@@ -8,8 +8,10 @@
 
 namespace netTools {
 
-// A dotted IPv4 address or a host name, nothing the ping tool could read as an option.
-bool isPingAddressAcceptable(const QString& address);
+// What the ping tool is given for address: an IPv4 address in its plain
+// dotted form, or a host name as it is; empty for anything else (nothing the
+// tool could read as an option).
+QString pingTarget(const QString& address);
 // The 102-byte magic packet for "AA:BB:CC:DD:EE:FF"; false for any other form.
 bool buildMagicPacket(const QString& mac, QByteArray* packet);
 // The magic packet to each address on port; returns the datagrams sent.

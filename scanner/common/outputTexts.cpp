@@ -175,4 +175,19 @@ QString pushFailedText(const QString& language, const QString& fileName, const Q
         .arg(fileName, folder, why);
 }
 
+QString prefixRefusedText(const QString& language, const QStringList& refused)
+{
+    return pick(language, "These characters cannot be used in the file-name prefix and were removed: %1",
+                "Эти символы нельзя использовать в префиксе имени файла, они удалены: %1",
+                "文件名前缀不能包含以下字符，已删除：%1")
+        .arg(refused.join(QStringLiteral("  ")));
+}
+
+QString cropOutsideText(const QString& language)
+{
+    return pick(language, "The scan area lies outside the scanned page; the page was kept uncut.",
+                "Область сканирования лежит вне отсканированной страницы; страница сохранена без обрезки.",
+                "扫描区域不在扫描页面内，已保留未裁剪的页面。");
+}
+
 } // namespace outputTexts

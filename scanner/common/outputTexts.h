@@ -4,6 +4,7 @@
 // language: "english", "russian", anything else Chinese.
 
 #include <QString>
+#include <QStringList>
 
 namespace outputTexts {
 
@@ -77,5 +78,12 @@ QString idJoinFailedText(const QString& language, const QString& folder);
 
 // A pushed file that could not be saved: its name, the folder and the cause.
 QString pushFailedText(const QString& language, const QString& fileName, const QString& folder, Cause cause);
+
+// Characters taken out of a file-name prefix (a name, never a path): the
+// refused ones, as JivScanNaming::cleanPrefix lists them.
+QString prefixRefusedText(const QString& language, const QStringList& refused);
+
+// A scan area that leaves nothing of the scanned page: the page was kept uncut.
+QString cropOutsideText(const QString& language);
 
 } // namespace outputTexts

@@ -1,6 +1,7 @@
 #include "common/rememberedCheck.h"
 
 #include "common/discovery.h"
+#include "common/ipv4Address.h"
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
@@ -28,7 +29,9 @@ QString recordToAdd(const QString& value, const QVector<QString>& found)
     if (parts.size() < 2)
         return QString();
     const QString model = parts.at(0);
-    const QString address = parts.at(1);
+    // the remembered address in its plain form, as discovery writes addresses
+    const QString written = parts.at(1);
+    const QString address = ipv4Address::dotted(written);
 
     for (const QString& record : found) {
         const QStringList fields = record.split(QLatin1Char(';'), Qt::KeepEmptyParts);
@@ -41,8 +44,8 @@ QString recordToAdd(const QString& value, const QVector<QString>& found)
             continue;
         }
         KLOG_WARN("auto find name:{} ip:{} local name:{} ip:{}", discovery::modelName(fields.at(1)), fields.at(2),
-                  model, address);
-        if (fields.at(2) == address) {
+                  model, written);
+        if (!address.isNull() && ipv4Address::dotted(fields.at(2)) == address) {
             KLOG_WARN("find same name and ip");
             KLOG_INFO("is already find by udp bcast quit");
             return QString();
@@ -50,8 +53,8 @@ QString recordToAdd(const QString& value, const QVector<QString>& found)
     }
 
     // only an address the ping tool reads as nothing but an address
-    if (!discovery::isDottedIpv4(address) || discovery::isUnspecifiedOrBroadcast(address)) {
-        KLOG_WARN("remembered address {} is no device's IPv4 address, not pinged", address);
+    if (!ipv4Address::isDeviceAddress(address)) {
+        KLOG_WARN("remembered address {} is no device's IPv4 address, not pinged", written);
         return QString();
     }
     KLOG_INFO("find it then do ping test");

@@ -1,5 +1,6 @@
 #include "customControl/IPAddress.h"
 
+#include "common/ipv4Address.h"
 #include "common/modalPrompt.h"
 
 #include <QCoreApplication>
@@ -71,8 +72,8 @@ IPAddress::IPAddress(QWidget* parent)
         dot->setText(QStringLiteral("."));
     }
 
-    validator = new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("(2[0-5]{2}|2[0-4][0-9]|1?[0-9]{1,2})")), this);
+    validator =
+        new QRegularExpressionValidator(QRegularExpression(QLatin1String(ipv4Address::partPattern)), this);
     txtIP1 = new QLineEdit(this);
     txtIP2 = new QLineEdit(this);
     txtIP3 = new QLineEdit(this);
@@ -112,13 +113,6 @@ IPAddress::IPAddress(QWidget* parent)
 
 IPAddress::~IPAddress() = default;
 
-bool IPAddress::isDottedIPv4(const QString& text)
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("((2[0-4]\\d|25[0-5]|[01]?\\d\\d?)\\.){3}(2[0-4]\\d|25[0-5]|[01]?\\d\\d?)")));
-    return pattern.match(text).hasMatch();
-}
-
 QString IPAddress::getIP() const
 {
     return ip;
@@ -155,7 +149,7 @@ void IPAddress::textChanged(const QString& text)
 
 void IPAddress::setIP(const QString& text)
 {
-    if (!isDottedIPv4(text))
+    if (ipv4Address::dotted(text).isNull())
         return;
     if (text == ip)
         return;

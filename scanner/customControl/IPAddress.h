@@ -1,6 +1,7 @@
 #pragma once
 // Entry of an IPv4 address in four number fields separated by dots. The focus
-// moves on as the user types; the dotted text is kept in the property ip.
+// moves on as the user types; the dotted text is kept in the property ip. Each
+// field takes what one part of an address takes (common/ipv4Address.h).
 
 #include <QString>
 #include <QWidget>
@@ -22,9 +23,6 @@ public:
     // The program's one entry widget, made without a parent on the first call
     // and destroyed when the application object goes.
     static IPAddress* Instance();
-
-    // The whole text is a dotted address of four numbers 0 to 255.
-    static bool isDottedIPv4(const QString& text);
 
     QString getIP() const;
     // The look of the device list window; the field text takes the border colour.

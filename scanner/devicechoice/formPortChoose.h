@@ -6,6 +6,8 @@
 //   formPortChoose_choice.cpp  OK, the address test and saving the choice
 //   formPortChoose_find.cpp    USB lookup, discovery and remembered devices
 
+#include "common/discoveryReplies.h"
+
 #include <QFuture>
 #include <QMap>
 #include <QPointer>
@@ -147,6 +149,8 @@ private:
     QStringList usbRegKeys;
     QStringList listQueryRequest;
     QUdpSocket* udpSocket = nullptr;
+    discoveryReplies::RepeatFilter replyRepeats; // of the current lookup
+    bool readingReplies = false;                 // the wait after the first reply runs
     QTimer* findTimer = nullptr;
     QString strQueryReponsePre;
 

@@ -3,7 +3,7 @@
 
 #include "devicechoice/formPortChoose.h"
 
-#include "common/discovery.h"
+#include "common/ipv4Address.h"
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
@@ -13,17 +13,9 @@
 #include <QDebug>
 #include <QFutureWatcher>
 #include <QHostAddress>
-#include <QRegularExpression>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <utility>
-
-namespace {
-
-const QString dottedIpv4Pattern =
-    QStringLiteral("((2[0-4]\\d|25[0-5]|[01]?\\d\\d?)\\.){3}(2[0-4]\\d|25[0-5]|[01]?\\d\\d?)");
-
-} // namespace
 
 void formPortChoose::on_btnOk_clicked()
 {
@@ -117,27 +109,24 @@ bool formPortChoose::bManualIpTest(bool bShowOkMsg)
     manualDevices.clear();
     enterBusyState();
 
-    const QString text = ui->leIp->text();
-    QHostAddress address;
-    if (address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol) {
-        qDebug() << "IPv4 Address: " << address.toString();
-    } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
-        qDebug() << "IPv6 Address: " << address.toString();
+    const QString typed = ui->leIp->text();
+    // the address as the ping and the record take it: "010" is 10, not 8
+    const QString text = ipv4Address::dotted(typed);
+    if (!text.isNull()) {
+        qDebug() << "IPv4 Address: " << text;
     } else {
-        KLOG_WARN("Invalid IP address");
+        QHostAddress address;
+        if (address.setAddress(typed) && address.protocol() == QAbstractSocket::IPv6Protocol) {
+            qDebug() << "IPv6 Address: " << address.toString();
+            KLOG_WARN("invalid IP address number");
+        } else {
+            KLOG_WARN("Invalid IP address");
+        }
         showWarn(strIpInvalid);
         leaveBusyState();
         return false;
     }
-
-    static const QRegularExpression dottedIpv4(QRegularExpression::anchoredPattern(dottedIpv4Pattern));
-    if (!dottedIpv4.match(text).hasMatch()) {
-        KLOG_WARN("invalid IP address number");
-        showWarn(strIpInvalid);
-        leaveBusyState();
-        return false;
-    }
-    if (discovery::isUnspecifiedOrBroadcast(text)) {
+    if (!ipv4Address::isDeviceAddress(text)) {
         KLOG_WARN("{} is no device's address", text);
         showWarn(strIpInvalid);
         leaveBusyState();

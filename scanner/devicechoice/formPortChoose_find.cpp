@@ -153,6 +153,8 @@ void formPortChoose::on_btnAutoFindUpdate_clicked()
 
     delete udpSocket;
     udpSocket = new QUdpSocket(this);
+    readingReplies = false;
+    replyRepeats.clear();
 
     const QStringList targets = discovery::destinations([](const QNetworkAddressEntry& entry) {
         KLOG_INFO("ip is {}", entry.ip().toString());
@@ -178,16 +180,22 @@ void formPortChoose::on_btnAutoFindUpdate_clicked()
     connect(udpSocket, &QUdpSocket::readyRead, this, &formPortChoose::getScannerData);
 }
 
-// The first reply starts a short wait, so that the replies of every device
-// are read in one pass; the GUI thread keeps handling events meanwhile. The
-// reading makes the decision: the window's end no longer does.
+// Replies are read as they arrive, repeats dropped at once, so that no flood
+// of copies fills the socket's buffer. The first reply starts a short wait,
+// so that the replies of every device are read in one pass; the GUI thread
+// keeps handling events meanwhile. The reading makes the decision: the
+// window's end no longer does.
 void formPortChoose::getScannerData()
 {
+    const QString showAll = kyvCommon::getShowAllDevice() ? QStringLiteral("YES") : QString();
+    foundDevices += discoveryReplies::readAccepted(udpSocket, strQueryReponsePre, showAll, replyRepeats);
+    if (readingReplies)
+        return;
+    readingReplies = true;
     KLOG_INFO("port ui sleep get data:");
     if (findTimer)
         findTimer->stop();
     const QPointer<QUdpSocket> socket = udpSocket;
-    disconnect(socket, &QUdpSocket::readyRead, this, &formPortChoose::getScannerData);
     QTimer::singleShot(replyReadDelayMs, this, [this, socket] { readReplies(socket); });
 }
 
@@ -196,8 +204,9 @@ void formPortChoose::readReplies(const QPointer<QUdpSocket>& socket)
     // a refresh started during the wait replaced the socket
     if (!socket || socket != udpSocket)
         return;
+    readingReplies = false;
     const QString showAll = kyvCommon::getShowAllDevice() ? QStringLiteral("YES") : QString();
-    foundDevices += discoveryReplies::readAccepted(socket, strQueryReponsePre, showAll);
+    foundDevices += discoveryReplies::readAccepted(socket, strQueryReponsePre, showAll, replyRepeats);
     TimerTimeOut();
 }
 

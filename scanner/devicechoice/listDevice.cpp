@@ -3,7 +3,7 @@
 
 #include "devicechoice/listDevice.h"
 
-#include "common/discovery.h"
+#include "common/ipv4Address.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
@@ -315,15 +315,16 @@ void listDevice::on_btnChoose_clicked()
 
 void listDevice::on_btnNewIp_clicked()
 {
-    const QString ip = ipEdit ? ipEdit->getIP() : QString();
-    if (!IPAddress::isDottedIPv4(ip) || discovery::isUnspecifiedOrBroadcast(ip)) {
+    // the address as the ping and the record take it: "010" is 10
+    const QString ip = ipv4Address::dotted(ipEdit ? ipEdit->getIP() : QString());
+    if (!ipv4Address::isDeviceAddress(ip)) {
         modalPrompt::information(this, QStringLiteral("warn"), strIpInvalid, QMessageBox::Ok);
         return;
     }
     const QString record = QStringLiteral("%1;%2").arg(manualDevicePlaceholder, ip);
-    // The address field of each record, compared whole.
+    // The address field of each record, compared as an address.
     for (const QString& device : shownDevices) {
-        if (deviceInfoFields::parse(device).field(2) == ip) {
+        if (ipv4Address::dotted(deviceInfoFields::parse(device).field(2)) == ip) {
             modalPrompt::information(this, QStringLiteral("warn"), ip + QLatin1Char(' ') + strDeviceExists,
                                      QMessageBox::Ok);
             return;

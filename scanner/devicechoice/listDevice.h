@@ -7,6 +7,8 @@
 //   listDevice_table.cpp    filling the table from device information strings
 //   listDevice_refresh.cpp  the Find button's refresh
 
+#include "common/discoveryReplies.h"
+
 #include <QFuture>
 #include <QMap>
 #include <QModelIndex>
@@ -125,6 +127,7 @@ private:
     QMap<QString, QString> mapLinuxUsbPid;
     // One end-of-search step at a time: the reply handler is waiting for or
     // reading replies, or the step (remembered-device task, table) runs.
+    discoveryReplies::RepeatFilter replyRepeats; // of the current refresh
     bool readingReplies = false;
     bool searchStepRunning = false;
 

@@ -56,6 +56,7 @@ void listDevice::on_btnFindDevice_clicked()
     delete udpSocket;
     udpSocket = new QUdpSocket(this);
     readingReplies = false;
+    replyRepeats.clear();
 
     ui->btnFindDevice->setEnabled(false);
 
@@ -169,12 +170,16 @@ void listDevice::getScannerData()
         return;
     }
 
+    // Replies are read as they arrive, repeats dropped at once, so that no
+    // flood of copies fills the socket's buffer during the wait.
+    foundDevices += discoveryReplies::readAccepted(socket, strQueryReponsePre, strShowAllDevice, replyRepeats);
+    if (readingReplies)
+        return;
     // The first reply starts a short wait, so that the replies of every
     // device are read in one pass; the GUI thread keeps handling events.
     KLOG_INFO("sleep get data:");
     readingReplies = true;
     const QPointer<QUdpSocket> reading(socket);
-    disconnect(reading, &QUdpSocket::readyRead, this, &listDevice::getScannerData);
     QTimer::singleShot(replyReadDelayMs, this, [this, reading] { readReplies(reading); });
 }
 
@@ -189,7 +194,9 @@ void listDevice::readReplies(const QPointer<QUdpSocket>& reading)
         return;
     }
 
-    foundDevices += discoveryReplies::readAccepted(reading, strQueryReponsePre, strShowAllDevice);
+    foundDevices += discoveryReplies::readAccepted(reading, strQueryReponsePre, strShowAllDevice, replyRepeats);
+    // what comes after this pass is not read
+    disconnect(reading, &QUdpSocket::readyRead, this, &listDevice::getScannerData);
 
     if (findTimer)
         findTimer->stop();

@@ -31,6 +31,17 @@ QImage view(const cv::Mat& mat, Order order)
     return QImage(mat.data, mat.cols, mat.rows, int(mat.step), format);
 }
 
+QImage shared(const cv::Mat& mat, Order order)
+{
+    const QImage over = view(mat, order);
+    if (over.isNull())
+        return over;
+    // the matrix's reference goes with the image's last copy
+    return QImage(
+        mat.data, mat.cols, mat.rows, int(mat.step), over.format(),
+        [](void* held) { delete static_cast<cv::Mat*>(held); }, new cv::Mat(mat));
+}
+
 QImage copy(const cv::Mat& mat, Order order)
 {
     if (!convertible(mat, order))

@@ -17,6 +17,10 @@ enum class Order { Bgr, Rgb };
 // Null for any other layout.
 QImage view(const cv::Mat& mat, Order order);
 
+// As view, but the image holds a reference of the matrix, let go with the
+// image's last copy: the pixels live as long as either does. No copy.
+QImage shared(const cv::Mat& mat, Order order);
+
 // A QImage of its own: Grayscale8, or RGB888 for three or four channels (the
 // alpha channel dropped). Null for any other layout or when it cannot be
 // allocated.

@@ -9,6 +9,9 @@
 #include "customControl/statusLine.h"
 #include "devicechoice/formPortChoose.h"
 #include "pushScan/formShowPushScanRet.h"
+#include "scanrun/formCacelScan.h"
+#include "scanrun/formScanContiue.h"
+#include "scanrun/formScanTips.h"
 #include "mainwindow/mainwindowRules.h"
 #include "protocol/protocolclient.h"
 #include "ui_mainwindow.h"
@@ -16,13 +19,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QScreen>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent>
 
 namespace {
 
@@ -135,7 +142,6 @@ bool MainWindow::init(QString deviceInfo)
     m_tcpHeart = nullptr;
     m_pushRecvFile = nullptr;
     m_idScanState = 0;
-    m_idScanTipsExit = false;
     m_ocrWaitingBox = nullptr;
     m_scanTipsUi = nullptr;
     m_scanContinueEnd = false;
@@ -273,7 +279,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     ++m_closeClickCount;
     KLOG_INFO("close event click count is {}", m_closeClickCount);
-    if (m_ui->btnScan->text() == m_strScanning && !m_quitRequested) {
+    // An identity-card prompt waits with nothing under way on the device: the close ends it.
+    const bool onlyPromptWaits = m_scanWait == ScanWait::IdFront || m_scanWait == ScanWait::IdBack;
+    if (m_ui->btnScan->text() == m_strScanning && !m_quitRequested && !onlyPromptWaits) {
         KLOG_INFO("click close");
         if (m_closeClickCount <= 9) {
             modalPrompt::warning(nullptr, m_strWarn, m_strScanning, QMessageBox::Ok);
@@ -284,6 +292,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
     m_windowClosed = true;
     hide();
+    endScanWaits();
     if (m_pushScanOn) {
         KLOG_INFO("del tcp heart");
         slotTcpHeartRet(false, false);
@@ -301,11 +310,77 @@ void MainWindow::closeEvent(QCloseEvent* event)
     m_picThread.quit();
     m_picThread.wait();
 
+    finishOpenSeries();
     KLOG_INFO("do stop thread query status");
     if (m_protocolClient)
         m_protocolClient->exitWithStopThQuery();
     KLOG_INFO("stop thread query status");
     event->accept();
+}
+
+void MainWindow::endScanWaits()
+{
+    if (m_scanWait == ScanWait::IdFront || m_scanWait == ScanWait::IdBack) {
+        KLOG_INFO("window closes, the identity-card prompt stops waiting");
+        if (m_scanWait == ScanWait::IdFront)
+            m_scanParamEn->FileName = m_savedFileName;
+        m_scanWait = ScanWait::None;
+        if (m_scanTipsUi)
+            m_scanTipsUi->hide();
+    }
+    if (m_joinCancel) {
+        KLOG_INFO("window closes, the identity-card enlargement ends");
+        *m_joinCancel = true;
+    }
+    // The cancel prompt goes with the window; the job is ended by the close.
+    if (cancelRetryTimer)
+        cancelRetryTimer->stop();
+    if (m_cancelScanUi && m_cancelScanUi->isVisible())
+        m_cancelScanUi->close();
+}
+
+void MainWindow::finishOpenSeries()
+{
+    if (!m_protocolClient)
+        return;
+    if (!(m_seriesEndRuns && m_scanFuture.isRunning())) {
+        // Only a series waiting between passes: a running pass is cancelled with the other jobs.
+        if (m_scanFuture.isRunning() || !m_protocolClient->isScanContinueRun())
+            return;
+        KLOG_WARN("window closes with a series open, its closing pass fetches the pages");
+        if (m_scanContinueUi) {
+            disconnect(m_scanContinueUi, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult);
+            m_scanContinueUi->hide();
+        }
+        m_scanWait = ScanWait::None;
+        m_scanContinueEnd = true;
+        emit sendScanCotinueUiResult(true);
+        m_seriesEndRuns = true;
+        m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient,
+                                         &protocolClient::startScanTh, m_scanParamEn, true, m_outPutPath,
+                                         m_deviceInfo);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    {
+        QEventLoop loop;
+        QFutureWatcher<QVector<QString>> watcher;
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        watcher.setFuture(m_scanFuture);
+        bound.start(m_seriesEndWaitMs);
+        if (m_scanFuture.isRunning())
+            loop.exec();
+    }
+    // Once the application quits its loops end at once: the rest of the time without events.
+    while (m_scanFuture.isRunning() && waited.elapsed() < m_seriesEndWaitMs)
+        QThread::msleep(20);
+    if (m_scanFuture.isRunning())
+        KLOG_WARN("closing pass of the series did not end within {} ms, it is cancelled", m_seriesEndWaitMs);
+    else
+        KLOG_INFO("series closed, {} pages kept", m_scanFuture.result().size());
 }
 
 void MainWindow::closeOnQuitRequest()

@@ -18,6 +18,7 @@
 #include "mainwindow/deviceStateTexts.h"
 #include "draw/matImage.h"
 #include "draw/picThread.h"
+#include "preview/pictureFile.h"
 #include "preview/previewStore.h"
 #include "settings/setting.h"
 
@@ -38,7 +39,9 @@
 #include <QTransform>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <opencv2/core.hpp>
 
 class JivMfpGetDeviceStateResult;
@@ -207,6 +210,8 @@ private:
     // Configuration and scan parameters (mainwindow_config.cpp).
     bool initIniCfg(QString cfgFilePath);
     bool initIniScanSetCfg(QString scanSetFilePath);
+    // The characters a file-name prefix from a file lost, told to the user.
+    void tellPrefixRefused(const QStringList& refused);
 
     // Language texts (mainwindow_texts.cpp).
     void initLanguageShow();
@@ -243,10 +248,9 @@ private:
     // Starts reading a picture from disk; the preview takes it when a worker
     // has read it (takeLocalPicture). True: the read was started.
     bool startImageProcLocal(QString filePath);
-    // The continuation of startImageProcLocal: the matrix OpenCV read, and
-    // the picture QImage read when it was tried.
-    void takeLocalPicture(const QString& filePath, const cv::Mat& mat, bool imageTried, const QImage& image,
-                          bool partial);
+    // The continuation of startImageProcLocal: the picture read upright, one
+    // buffer for the entry's matrix and the view's image.
+    void takeLocalPicture(const QString& filePath, const pictureFile::Upright& picture, bool partial);
     // A bare file name is taken as a file of the output folder.
     void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode);
     void getMatImages(const cv::Mat& mat, QString codeName, QString fileName, int index, int mode,
@@ -256,14 +260,25 @@ private:
     // picture, else when a worker has read its file.
     void showItemImage(cv::Mat mat, QString imageName, QString codeName);
     void applySliderParams(int index);
+    // The picture of the view becomes image, read from a file as stamp says
+    // (invalid: not a file's picture as it is); the one before is let go on a worker.
+    void setShownImage(const QImage& image, const pictureFile::Stamp& stamp = pictureFile::Stamp());
+    // Keeps a release's future until it has ended; the releases not yet ended.
+    void releaseLater(const QFuture<void>& release);
+    QList<QFuture<void>> pendingReleases();
     // Puts qImageSrc into a new scene of the large view and the entry
     // m_curPicIndex into the attribute table.
     void displayShownImage();
     // Fits m_pixItem (already in m_picScene) into the large view and shows the scene there.
     void fitItemInView();
-    // Shows a row large, or after the running preview job.
+    // Shows a row large, or after the running preview job and what waits for it.
     void showEntry(int row);
-    void showPendingRow();
+    void showEntryNow(int row);
+    // A turn button's click: the turn now, or after the running preview job
+    // and what waits for it.
+    void requestTurn(bool left);
+    // Runs the actions asked for during preview jobs, in order, until one starts a job.
+    void runPendingActions();
     // One preview job at a time; previewBusy logs a refusal of what.
     enum class PreviewJob { None, Load, Show, Turn, Save };
     bool previewBusy(const char* what) const;
@@ -288,8 +303,9 @@ private:
     // Turns the picture shown large by a quarter turn and writes it back; a
     // worker does the pixels and the file, the view takes its result.
     void flipCurrentPicture(bool left);
-    // Puts a turned picture and matrix into entry i and shows it large.
-    void showTurnedEntry(int i, bool left, const QImage& image, const cv::Mat& mat);
+    // Puts a turned picture, its matrix and thumbnail into entry i and shows it large.
+    void showTurnedEntry(int i, bool left, const QImage& image, const cv::Mat& preview, const QImage& icon,
+                         const pictureFile::Stamp& stamp);
     // The save's closing box: the failed paths, or the folder when all were written.
     void reportSave(const QString& outDir, const QStringList& failed);
     void queueSliderImageJob();
@@ -301,15 +317,40 @@ private:
 
     // Scan run (mainwindow_scan.cpp).
     void startScanTimer();
+    // The rest of a scan start once nothing is left to ask: the job and its wait.
+    void launchScanJob();
     void waitForScanFinish(const QFuture<QVector<QString>>& future);
+    // What a scan run waits for besides its job: the confirm of an
+    // identity-card side, or the continue prompt's answer in an open series.
+    enum class ScanWait { None, IdFront, IdBack, Continue };
+    // Runs step from the event loop once the current slot and the waits it
+    // runs in have returned; dropped when the window has closed meanwhile.
+    void postScanStep(const char* what, std::function<void()> step);
+    // No job, prompt, posted step or identity-card join is under way.
+    bool scanRunIdle() const;
+    void lockScanControls();
+    // The identity-card prompt was closed without its confirm.
+    void idScanPromptCancelled(ScanWait wait);
+    // The window closes: the scan's prompts stop waiting, the cancel prompt
+    // and its retries end, the identity-card enlargement ends.
+    void endScanWaits();
+    // The window closes with a series open on the device: its closing pass
+    // fetches the pages (bounded wait); it is cancelled after that.
+    void finishOpenSeries();
     // Finished handler of waitForScanFinish: restores FileName, records the
     // pages, ends the wait's loop and hands the list to getOutPutFilePath.
     void scanFinishedLambda(const QFuture<QVector<QString>>& future, QEventLoop* loop);
     void waitForScanCacelFinish(const QFuture<bool>& future);
     void waitForUISync(const QFuture<int>& future);
     void waitForReadPicFinish(const QFuture<bool>& future);
-    // Joins the two identity-card sides into the only output file.
+    // Joins the two identity-card sides into the only output file on a
+    // worker; idCardJoined goes on with the result handling. False (nothing
+    // started) with fewer than two pages listed.
     bool idScanjpgCovert();
+    struct IdCardJoin;
+    // The worker's part: no member of the window is touched.
+    static IdCardJoin joinIdCardSides(IdCardJoin join, const std::shared_ptr<std::atomic<bool>>& cancel);
+    void idCardJoined(const IdCardJoin& join);
 
     // Steering of a scan (mainwindow_steering.cpp).
     // Enlarges a JPEG in place by factor ("200%"); dstPicPath receives the
@@ -320,6 +361,8 @@ private:
 
     // Result of a scan job (mainwindow_result.cpp).
     void enableScanControls();
+    // The end of a result's handling: progress full, controls back, test mode.
+    void finishScanResult();
     // Crops the first page to the scan area into a new file that replaces it
     // in the output list; a failed crop keeps the scan as it came.
     void cropFirstPicture();
@@ -414,14 +457,21 @@ private:
     // when the preview was cleared meanwhile.
     quint64 m_previewClears = 0;
     // The running preview job and its number (counted up by every job and
-    // every clearPreview); a thumbnail clicked meanwhile (-1: none).
+    // every clearPreview); thumbnail and turn clicks meanwhile, in order.
     PreviewJob m_previewJob = PreviewJob::None;
     quint64 m_previewJobId = 0;
-    int m_pendingShowRow = -1;
+    struct PendingAction {
+        enum Kind { Show, TurnLeft, TurnRight } kind;
+        int row;
+    };
+    QVector<PendingAction> m_pendingActions;
+    // Pictures let go on workers, not yet gone: a turn waits for them first.
+    QList<QFuture<void>> m_releases;
     QSet<QString> m_partialWarned;
     // Pause after each thumbnail of a load, so they appear one by one (ms).
     int m_thumbnailWaitMs = 100;
     QImage qImageSrc;
+    pictureFile::Stamp m_shownStamp; // the file qImageSrc was read from, as it was
     QPixmap pixmapSrc;
     QGraphicsScene* m_picScene = nullptr;
     jivPixItem* m_pixItem = nullptr;
@@ -449,7 +499,14 @@ private:
     dialogMessagebox* m_ocrWaitingBox = nullptr;
     bool m_isCreatingOcr = false;
     int m_idScanState = 0;
-    bool m_idScanTipsExit = false;
+    ScanWait m_scanWait = ScanWait::None;
+    int m_postedScanSteps = 0;
+    // The running job is the closing pass of a series.
+    bool m_seriesEndRuns = false;
+    // Longest wait of a close for the closing pass of a series (ms).
+    int m_seriesEndWaitMs = 6000;
+    // Set while the identity-card join runs; raised to end its enlargement.
+    std::shared_ptr<std::atomic<bool>> m_joinCancel;
     formScanTips* m_scanTipsUi = nullptr;
     bool m_scanContinueEnd = false;
     int m_lastScanErrCode = 0;

@@ -4,6 +4,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/outputTexts.h"
 #include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "mainwindow/mainwindowRules.h"
@@ -60,8 +61,9 @@ const QString kNo = QStringLiteral("no");
 
 // Reads [jivScanSet] (already selected) into param. A missing text or number
 // takes the file defaults, or keeps param's value when keepMissing is set; a
-// flag is "yes" exactly, with its fixed default.
-void readScanParams(const AppConfig& cfg, JivScannerParam& param, bool keepMissing)
+// flag is "yes" exactly, with its fixed default. The file-name prefix is a
+// name, never a path: what it refuses goes to refused.
+void readScanParams(const AppConfig& cfg, JivScannerParam& param, bool keepMissing, QStringList* refused)
 {
     for (const ParamKey& k : kParamKeys) {
         const QString key = QLatin1String(k.key);
@@ -74,6 +76,10 @@ void readScanParams(const AppConfig& cfg, JivScannerParam& param, bool keepMissi
             param.*k.flag = cfg.getValue(key, QString::fromLatin1(k.defaultText)) == kYes;
         }
     }
+    const QString read = param.FileName;
+    param.FileName = JivScanNaming::cleanPrefix(read, refused);
+    if (param.FileName != read)
+        KLOG_WARN("file name prefix '{}' is a path or holds control characters, '{}' is kept", read, param.FileName);
 }
 
 // Every text field through convert, numbers and flags copied.
@@ -267,13 +273,22 @@ bool MainWindow::initIniScanSetCfg(QString scanSetFilePath)
     }
 
     cfg.beginGroup(kScanSetGroup);
-    readScanParams(cfg, *m_scanParamEn, false);
+    QStringList refused;
+    readScanParams(cfg, *m_scanParamEn, false, &refused);
     cfg.endGroup();
     mapScanParams(*m_scanParamEn, *m_scanParamCh, &kyvCommon::getScanParChText);
 
     emit sendScanParEn(m_scanParamEn);
     emit sendScanParCh(m_scanParamCh);
+    // told once the window's start has gone on
+    if (!refused.isEmpty())
+        QMetaObject::invokeMethod(this, [this, refused] { tellPrefixRefused(refused); }, Qt::QueuedConnection);
     return true;
+}
+
+void MainWindow::tellPrefixRefused(const QStringList& refused)
+{
+    modalPrompt::warning(this, m_strTip, outputTexts::prefixRefusedText(m_language, refused), QMessageBox::Ok);
 }
 
 void MainWindow::getScanerSetting(pScannerParam param, pScannerParam paramCh)
@@ -361,7 +376,8 @@ void MainWindow::on_btnOpenCfg_clicked()
     }
 
     cfg.beginGroup(kScanSetGroup);
-    readScanParams(cfg, *m_scanParamEn, true);
+    QStringList refused;
+    readScanParams(cfg, *m_scanParamEn, true, &refused);
     cfg.endGroup();
     // A password is never taken from a template.
     m_scanParamEn->PdfPassword.clear();
@@ -375,6 +391,8 @@ void MainWindow::on_btnOpenCfg_clicked()
     mapScanParams(*m_scanParamCh, *m_scanParamEn, &kyvCommon::getScanParValueFromCh);
     emit senScanSetToShow(m_scanParamEn, m_scanParamCh);
     KLOG_INFO("choose config finish ");
+    if (!refused.isEmpty())
+        tellPrefixRefused(refused);
 }
 
 void MainWindow::on_btnPicPath_clicked()

@@ -17,6 +17,7 @@
 #include "common/waitOnWorker.h"
 #include "draw/matImage.h"
 #include "preview/jivPixItem.h"
+#include "preview/pictureFile.h"
 #include "picConvert/tiffCovert.h"
 #include "ui_mainwindow.h"
 #include "scanrun/wrapDelegate.h"
@@ -30,11 +31,11 @@
 #include <QSysInfo>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-const QSize kIconSize(55, 70);
 const QSize kCellSize(70, 90);
 const char* const kPdfIcon = ":/new/prefix/images/pdfView.jpg";
 
@@ -109,39 +110,27 @@ PictureFiles readPictureFiles(const QVector<QString>& paths, int scale)
 }
 
 struct LocalPicture {
-    cv::Mat mat;
-    QImage image;
-    bool imageTried = false;
+    pictureFile::Upright picture;
     bool partial = false;
 };
 
-LocalPicture readLocalPicture(const QString& path, bool loadImage)
+// The picture read once, upright, for the view, the entry and the table alike.
+LocalPicture readLocalPicture(const QString& path)
 {
     LocalPicture result;
-    try {
-        result.mat = cv::imread(nativePath(path), cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        result.mat = cv::Mat();
-    }
-    if (result.mat.empty())
-        return result;
-    result.partial = !previewRules::pictureFileComplete(path);
-    const QString suffix = QFileInfo(path).suffix();
-    if (previewRules::isPictureSuffix(suffix) || previewRules::isTiffSuffix(suffix))
-        matimage::toRgbOrder(result.mat, result.mat);
-    if (loadImage) {
-        result.imageTried = true;
-        result.image.load(path);
-    }
+    result.picture = pictureFile::readUpright(path);
+    if (!result.picture.mat.empty())
+        result.partial = !previewRules::pictureFileComplete(path);
     return result;
 }
 
-// The picture of an entry shown large: its file (page i of a TIFF), or, when
-// that cannot be read, the entry's matrix (turned from BGR to RGB order for a
-// processed matrix).
+// The picture of an entry shown large: its file (page i of a TIFF), read
+// upright as the entry's matrix was, or, when that cannot be read, the
+// entry's matrix (turned from BGR to RGB order for a processed matrix).
 struct ShownPicture {
     QImage image;
     cv::Mat mat;
+    pictureFile::Stamp stamp; // of the file read; invalid otherwise
     bool fromFile = false;
     bool turnedToRgb = false;
     bool partial = false;
@@ -155,7 +144,9 @@ ShownPicture readShownPicture(const QString& path, int page, const cv::Mat& mat,
         tiffCovert reader(nullptr);
         result.image = reader.getTiffSinglePic(path, page, false);
     } else {
-        result.image.load(path);
+        pictureFile::Upright read = pictureFile::readUpright(path);
+        result.image = read.image;
+        result.stamp = read.stamp;
         result.partial = !result.image.isNull() && !previewRules::pictureFileComplete(path);
     }
     result.fromFile = !result.image.isNull();
@@ -322,7 +313,8 @@ void MainWindow::clearPreview()
     // A job still running finds its number gone and leaves the preview alone.
     ++m_previewJobId;
     m_previewJob = PreviewJob::None;
-    m_pendingShowRow = -1;
+    m_pendingActions.clear();
+    m_shownStamp = pictureFile::Stamp();
     m_partialWarned.clear();
     clearPicAttributes();
     m_ui->labelScaling->setText(m_strScale + QStringLiteral(": 00.00%"));
@@ -347,7 +339,8 @@ void MainWindow::clearPreview()
         m_pixItem = nullptr;
         m_vecFilePath.clear();
     }
-    releaseOnWorker(std::move(current), std::move(local), std::move(shown), std::move(mats), std::move(processed));
+    releaseLater(
+        releaseOnWorker(std::move(current), std::move(local), std::move(shown), std::move(mats), std::move(processed)));
 }
 
 void MainWindow::readPicFinishedLambda(const QFuture<bool>& future)
@@ -370,9 +363,7 @@ void MainWindow::updateListItem(cv::Mat mat, QString strName, int imageItem)
 int MainWindow::appendThumbnail(const QImage& source, const QString& text)
 {
     // only the icon is converted, never the whole picture
-    const QPixmap icon = source.isNull()
-        ? QPixmap()
-        : QPixmap::fromImage(source.scaled(kIconSize, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    const QPixmap icon = QPixmap::fromImage(previewRules::thumbnailIcon(source));
     QListWidget* list = m_ui->listWidgetImages;
     auto* item = new QListWidgetItem(QIcon(icon), text);
     list->setIconSize(kCellSize);
@@ -407,6 +398,11 @@ bool MainWindow::startImageProc(QString filePath)
     m_vecFilePath = produced;
     const quint64 clears = m_previewClears;
     const auto clearedMeanwhile = [this, clears] {
+        if (m_windowClosed) {
+            // Closed, or the program quits: no thumbnails for a hidden window.
+            KLOG_INFO("window closed while loading, load stops");
+            return true;
+        }
         if (m_previewClears == clears)
             return false;
         KLOG_INFO("preview cleared while loading, load stops");
@@ -482,6 +478,8 @@ bool MainWindow::startImageProc(QString filePath)
     for (int n = 0; n < shown; ++n) {
         if (!pdf && n >= mats.size())
             break; // an unreadable page ends a TIFF
+        if (clearedMeanwhile())
+            return false;
         const cv::Mat mat = n < mats.size() ? mats.at(n) : cv::Mat();
         QString codeName = m_strOriImage + tr("_%1").arg(n + 1);
         // the workers turned three-channel pictures to RGB order already
@@ -530,33 +528,32 @@ bool MainWindow::startImageProcLocal(QString filePath)
     m_isLocalPic = true;
     m_vecFilePath.clear();
     m_store.clear();
-    qImageSrc = QImage();
 
     takeFileSuffix(filePath);
     KLOG_INFO("start read local image");
 
     // A worker reads the picture; the window takes it when it is read.
-    const bool loadImage = !kyvCommon::isLoongarch();
     const quint64 job = beginPreviewJob(PreviewJob::Load);
-    onWorkerThen(
-        this, [filePath, loadImage] { return readLocalPicture(filePath, loadImage); },
-        [this, job, filePath](const LocalPicture& picture) {
-            if (!endPreviewJob(job))
-                return;
-            takeLocalPicture(filePath, picture.mat, picture.imageTried, picture.image, picture.partial);
-        });
+    onWorkerThen(this, [filePath] { return readLocalPicture(filePath); },
+                 [this, job, filePath](const LocalPicture& read) {
+                     if (!endPreviewJob(job))
+                         return;
+                     takeLocalPicture(filePath, read.picture, read.partial);
+                     runPendingActions();
+                 });
     return true;
 }
 
-void MainWindow::takeLocalPicture(const QString& filePath, const cv::Mat& mat, bool imageTried, const QImage& image,
-                                  bool partial)
+void MainWindow::takeLocalPicture(const QString& filePath, const pictureFile::Upright& picture, bool partial)
 {
-    m_localPicMat = mat;
-    if (m_localPicMat.empty()) {
+    if (picture.mat.empty()) {
         modalPrompt::warning(nullptr, m_strWarn, m_strOpenPicFail, QMessageBox::Ok);
         KLOG_INFO("image not find in {}", filePath);
         return;
     }
+    // One picture in memory: the matrix of the entry and the image of the view
+    // share their pixels, read upright (EXIF orientation applied) in RGB order.
+    m_localPicMat = picture.mat;
     KLOG_INFO("opencv read local pic {} ok and chanels is {}", filePath, m_localPicMat.channels());
     QString codeName = QStringLiteral("原始图");
     if (dstFileSuffix == QLatin1String("pdf")) {
@@ -566,10 +563,6 @@ void MainWindow::takeLocalPicture(const QString& filePath, const cv::Mat& mat, b
         KLOG_INFO("jpg jpeg bmp png covert");
     } else if (previewRules::isTiffSuffix(dstFileSuffix)) {
         KLOG_INFO("tif covert");
-        if (m_localPicMat.channels() == 1)
-            KLOG_INFO("tif is alredy Grayscale not need covert");
-        else if (m_localPicMat.channels() != 3)
-            KLOG_INFO("tif not need covert");
     } else {
         KLOG_INFO("others not need covert");
     }
@@ -578,19 +571,7 @@ void MainWindow::takeLocalPicture(const QString& filePath, const cv::Mat& mat, b
     KLOG_INFO("send local mat image to show");
     getMatImages(m_localPicMat, codeName, QFileInfo(filePath).fileName(), 0, 0, filePath);
     KLOG_INFO("load local pic");
-
-    if (imageTried) {
-        KLOG_INFO("load pic return {}", !image.isNull());
-        if (image.isNull()) {
-            KLOG_INFO("{} open fail or not support", filePath);
-            modalPrompt::warning(nullptr, m_strWarn, filePath + QLatin1Char(' ') + m_strOpenFailOrUnsupported,
-                                 QMessageBox::Ok);
-            return;
-        }
-        qImageSrc = image;
-    } else {
-        KLOG_INFO("loongarch skip image load");
-    }
+    setShownImage(picture.image, picture.stamp);
     m_store.listQImages[0] = qImageSrc;
     m_store.listImageParams[0] = QString::fromLatin1(previewRules::kNeutralParams);
     showLocalListItems();
@@ -633,10 +614,10 @@ void MainWindow::showItemImage(cv::Mat mat, QString imageName, QString codeName)
         KLOG_INFO("image has been change light show new image");
         if (currentName.contains(QLatin1String("light"))) {
             KLOG_INFO("show pic after light pro");
-            qImageSrc = m_store.listQImages.value(i);
+            setShownImage(m_store.listQImages.value(i));
         } else {
             KLOG_INFO("show pic after opencv pro");
-            qImageSrc = matToQImage(m_curMat);
+            setShownImage(matToQImage(m_curMat));
         }
         displayShownImage();
         return;
@@ -645,8 +626,8 @@ void MainWindow::showItemImage(cv::Mat mat, QString imageName, QString codeName)
         // The picture opened from disk was read from its own path when it was
         // opened; a file of the same name in the output folder is another picture.
         KLOG_INFO("local pic qImageSrc is already get");
-        if (kyvCommon::isLoongarch() && qImageSrc.isNull())
-            qImageSrc = matToQImage(m_curMat);
+        if (qImageSrc.isNull())
+            setShownImage(matToQImage(m_curMat));
         displayShownImage();
         return;
     }
@@ -672,11 +653,11 @@ void MainWindow::showItemImage(cv::Mat mat, QString imageName, QString codeName)
                     KLOG_WARN("is BGR need covert to rgb");
                 m_curMat = shown.mat;
             }
-            qImageSrc = shown.image;
+            setShownImage(shown.image, shown.stamp);
             displayShownImage();
             if (shown.partial)
                 warnPartialPictures({path});
-            showPendingRow();
+            runPendingActions();
         });
 }
 
@@ -687,6 +668,29 @@ void MainWindow::applySliderParams(int index)
     m_ui->hSliderSharpness->setValue(params.value(1).toInt());
 }
 
+void MainWindow::setShownImage(const QImage& image, const pictureFile::Stamp& stamp)
+{
+    // the picture shown so far is let go on a worker, whoever else held it
+    QImage before = image;
+    std::swap(before, qImageSrc);
+    m_shownStamp = stamp;
+    releaseLater(releaseOnWorker(std::move(before)));
+}
+
+void MainWindow::releaseLater(const QFuture<void>& release)
+{
+    pendingReleases();
+    m_releases.append(release);
+}
+
+QList<QFuture<void>> MainWindow::pendingReleases()
+{
+    m_releases.erase(std::remove_if(m_releases.begin(), m_releases.end(),
+                                    [](const QFuture<void>& f) { return f.isFinished(); }),
+                     m_releases.end());
+    return m_releases;
+}
+
 void MainWindow::displayShownImage()
 {
     // the picture shown so far is let go on a worker
@@ -694,7 +698,7 @@ void MainWindow::displayShownImage()
     delete m_pixItem;
     m_pixItem = nullptr;
     pixmapSrc = QPixmap();
-    releaseOnWorker(std::move(shownBefore));
+    releaseLater(releaseOnWorker(std::move(shownBefore)));
     delete m_picScene;
     m_picScene = new QGraphicsScene(this);
     // the attribute table follows the view
@@ -793,25 +797,52 @@ void MainWindow::autoShowFirstImage()
 
 void MainWindow::showEntry(int row)
 {
-    if (m_previewJob != PreviewJob::None) {
-        // shown when the running job ends, so view, table and file agree
+    if (m_previewJob != PreviewJob::None || !m_pendingActions.isEmpty()) {
+        // shown when the running job ends, so view, table and file agree; of
+        // clicks in a row only the last counts
         KLOG_INFO("preview busy, entry {} shown afterwards", row);
-        m_pendingShowRow = row;
+        if (!m_pendingActions.isEmpty() && m_pendingActions.last().kind == PendingAction::Show)
+            m_pendingActions.last().row = row;
+        else
+            m_pendingActions.append({PendingAction::Show, row});
         return;
     }
+    showEntryNow(row);
+}
+
+void MainWindow::showEntryNow(int row)
+{
     m_curPicIndex = row;
     showItemImage(m_store.listPreImagesMats.at(row), m_store.listPreImagesNames.value(row),
                   m_store.listPreImagesCodeNames.value(row));
 }
 
-void MainWindow::showPendingRow()
+void MainWindow::requestTurn(bool left)
 {
-    const int row = m_pendingShowRow;
-    if (row < 0 || m_previewJob != PreviewJob::None)
+    if (left)
+        KLOG_INFO("left flip...............");
+    else
+        KLOG_INFO("right flip...............");
+    if (m_previewJob != PreviewJob::None || !m_pendingActions.isEmpty()) {
+        // every click counts: two quick clicks turn by half a turn
+        KLOG_INFO("preview busy, turn done afterwards");
+        m_pendingActions.append({left ? PendingAction::TurnLeft : PendingAction::TurnRight, -1});
         return;
-    m_pendingShowRow = -1;
-    if (row < m_store.listPreImagesMats.size())
-        showEntry(row);
+    }
+    flipCurrentPicture(left);
+}
+
+void MainWindow::runPendingActions()
+{
+    while (m_previewJob == PreviewJob::None && !m_pendingActions.isEmpty()) {
+        const PendingAction action = m_pendingActions.takeFirst();
+        if (action.kind == PendingAction::Show) {
+            if (action.row < m_store.listPreImagesMats.size())
+                showEntryNow(action.row);
+        } else {
+            flipCurrentPicture(action.kind == PendingAction::TurnLeft);
+        }
+    }
 }
 
 bool MainWindow::previewBusy(const char* what) const

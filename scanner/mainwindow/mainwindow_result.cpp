@@ -5,6 +5,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/outputTexts.h"
 #include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
@@ -12,6 +13,8 @@
 #include "scanrun/formCacelScan.h"
 #include "settings/formScanTest.h"
 #include "imagecheck/scanTest.h"
+#include "protocol/protocolclient.h"
+#include "protocol/scanPlan.h"
 #include "scanrun/scanRunRules.h"
 #include "ui_mainwindow.h"
 
@@ -29,22 +32,42 @@ bool isJpegSuffix(const QString& suffix)
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
 }
 
-// Crops the picture at source to rect and writes it to target as JPEG of
-// quality 100; false when the picture does not load or the file is not
-// completely written (then nothing is left under target).
-bool writeCroppedPicture(const QString& source, const QRect& rect, const QString& target)
+struct CropOutcome {
+    QString path;         // the cropped page; empty when none was written
+    bool outside = false; // the rectangle leaves nothing of the page
+};
+
+// Crops the picture at source to rect and writes it as a new JPEG file of
+// quality 100 named name in folder; no path when the picture does not load,
+// the rectangle leaves nothing of it, or the file is not completely written
+// (then nothing is left of it).
+CropOutcome writeCroppedPicture(const QString& source, const QRect& rect, const QString& folder, const QString& name)
 {
+    CropOutcome out;
     const QImage picture(source);
     if (picture.isNull())
-        return false;
+        return out;
+    if (!scanRunRules::cropLeavesPage(rect, picture.size())) {
+        out.outside = true;
+        return out;
+    }
     // Areas outside the picture come out filled with zeros.
-    return savePictureFile(picture.copy(rect), target, "jpg", 100);
+    out.path = savePictureAs(picture.copy(rect), folder, name, "jpg", 100);
+    return out;
 }
 
 } // namespace
 
 void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
 {
+    if (m_windowClosed) {
+        // The files stay on disk; a hidden window loads no preview.
+        KLOG_INFO("window closed, {} files of the scan kept, not shown", vecFilePath.size());
+        m_vecFilePath = vecFilePath;
+        if (scanStepTimer)
+            scanStepTimer->stop();
+        return;
+    }
     // Status line.
     const QString status = m_ui->lineWorkStatus->text();
     KLOG_INFO("get out put after scan finish {}", status);
@@ -72,6 +95,16 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
     KLOG_INFO("getOutPutFilePath size is {}", m_vecFilePath.size());
     m_ui->btnScan->setText(m_strScanEnd);
 
+    // A pass of a series that waits for the continue answer: the series is
+    // open on the device, the controls stay locked.
+    if (m_vecFilePath.isEmpty() &&
+        (m_scanWait == ScanWait::Continue || (m_protocolClient && m_protocolClient->isScanContinueRun()))) {
+        KLOG_INFO("series open, controls stay locked until its next pass");
+        lockScanControls();
+        m_ui->btnScan->setText(m_strScanning);
+        return;
+    }
+
     // Nothing produced.
     if (m_vecFilePath.isEmpty()) {
         KLOG_INFO("scan create file fail");
@@ -87,7 +120,9 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
             m_lastScanErrCode = -1;
             if (m_platenRetryCount <= 1) {
                 KLOG_WARN("scan finish set platen do scan again");
-                startScanTimer();
+                // The retry's own result enables the controls.
+                postScanStep("platen retry", [this] { startScanTimer(); });
+                return;
             }
         }
         enableScanControls();
@@ -119,21 +154,29 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
     } else {
         KLOG_INFO("is id scan show ui");
         if (m_idScanState == 2) {
-            // The back side is prompted for and scanned (and handled) before this returns.
-            emit sigIDScanDoSencondScan();
-        } else if (m_idScanState == 3) {
+            // The back side is prompted for once this has returned; its result ends the run.
+            postScanStep("identity-card back side", [this] { emit sigIDScanDoSencondScan(); });
+            return;
+        }
+        if (m_idScanState == 3) {
             m_idScanState = 1;
-            idScanjpgCovert();
+            // The join goes on in idCardJoined once a worker has made the card.
+            if (idScanjpgCovert())
+                return;
             m_outFilePath = m_vecFilePath.value(0);
             startImageProc(m_outFilePath);
         }
     }
+    finishScanResult();
+}
 
+void MainWindow::finishScanResult()
+{
     // Progress full and the controls back.
     m_ui->progressBarScan->setValue(m_ui->progressBarScan->maximum());
     enableScanControls();
 
-    // Test mode, on what a nested scan may have left.
+    // Test mode, on the pages of the run.
     if (!m_vecFilePath.isEmpty())
         runScanTest();
 }
@@ -150,9 +193,12 @@ void MainWindow::enableScanControls()
 void MainWindow::cropFirstPicture()
 {
     m_isCutPic = false;
-    const QString target = scanRunRules::cutFilePath(m_outPutPath, m_scanParamEn->FileName, dstFileSuffix);
-    KLOG_INFO("strDstCut is {}", target);
-    const int resolution = m_scanParamEn->Resolution;
+    const QString name = scanRunRules::cutFileName(m_scanParamEn->FileName, dstFileSuffix);
+    KLOG_INFO("strDstCut is {}", m_outPutPath + QLatin1Char('/') + name);
+    // The rectangle is scaled for the file it cuts: the page in the output
+    // folder, at the resolution the scan's plan gives it.
+    const scanPlan::Plan plan = scanPlan::planFor(*m_scanParamEn);
+    const int resolution = plan.pagesResolution;
     KLOG_INFO("Resolution is {}", resolution);
     const QRect scaled = scanRunRules::cropRect(m_cutRect, resolution, false);
     QRect rect = scaled;
@@ -162,19 +208,30 @@ void MainWindow::cropFirstPicture()
     }
     KLOG_INFO("save cut ret is {} {} {} {}", scaled.x(), scaled.y(), scaled.width(), scaled.height());
 
-    const QString source = m_outFilePath;
-    const bool written = waitOnWorker([source, rect, target] { return writeCroppedPicture(source, rect, target); });
+    const QString listed = m_outFilePath;
+    const QString source = scanRunRules::cropSource(listed, m_outPutPath, plan.listsScannedCopies);
+    const QString folder = m_outPutPath;
+    const CropOutcome cut =
+        waitOnWorker([source, rect, folder, name] { return writeCroppedPicture(source, rect, folder, name); });
     m_cutRect = QRect();
-    if (!written) {
+    if (cut.outside) {
+        KLOG_WARN("scan area {} {} {} {} leaves nothing of {}, the scan is kept uncut", rect.x(), rect.y(),
+                  rect.width(), rect.height(), source);
+        modalPrompt::warning(this, m_strTip, outputTexts::cropOutsideText(m_language), QMessageBox::Ok);
+        return;
+    }
+    if (cut.path.isEmpty()) {
         // The scan stays as it came: nothing is deleted.
-        KLOG_ERROR("cut of {} to {} failed, the scan is kept uncut", source, target);
+        KLOG_ERROR("cut of {} to {} failed, the scan is kept uncut", source, name);
         return;
     }
     m_vecFilePath.clear();
     QFile::remove(source);
-    m_vecFilePath.append(target);
+    if (listed != source)
+        QFile::remove(listed); // the copy as scanned that the list named
+    m_vecFilePath.append(cut.path);
     // What later steps take from the scan lists (the identity-card join) is the cut page.
-    kyvCommon::replaceScanFilePath(source, target);
+    kyvCommon::replaceScanFilePath(listed, cut.path);
 }
 
 void MainWindow::runScanTest()

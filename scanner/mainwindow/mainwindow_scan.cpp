@@ -53,23 +53,22 @@ void MainWindow::startScanTimer()
     if (scanStepTimer)
         scanStepTimer->start(100);
     m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
-    for (QWidget* control : std::initializer_list<QWidget*>{m_ui->btnScan, m_ui->btnOfd, m_ui->btnOcr, m_ui->btnPort,
-                                                             m_ui->btnScanSet, m_ui->btnSet})
-        control->setEnabled(false);
+    lockScanControls();
     QCoreApplication::processEvents();
+    if (m_windowClosed) {
+        KLOG_INFO("window closed meanwhile, no scan started");
+        return;
+    }
 
     // Base name of the job's files; the record's FileName holds it while the job runs.
     JivScannerParam* param = m_scanParamEn;
     if (!m_picNamePrefix.isEmpty())
         param->FileName = m_picNamePrefix;
-    const QString wanted =
+    // Files of an earlier scan with the same name (same second, or no time in
+    // the name) are never replaced: each file takes a free name when it is placed.
+    const QString name =
         scanRunRules::baseName(m_picNamePrefix, param->FileName, m_picNameInfos.bDate, m_picNameInfos.bTime,
                                m_picNameInfos.bPicNum, QDateTime::currentDateTime());
-    // Files of an earlier scan with the same name (same second, or no time in
-    // the name) are never replaced by this one's.
-    const QString name = scanRunRules::freeBaseName(wanted, m_outPutPath);
-    if (name != wanted)
-        KLOG_WARN("files named {} are already in {}, this scan is named {}", wanted, m_outPutPath, name);
     KLOG_INFO("start create pic name is {}", name);
     m_savedFileName = param->FileName;
     param->FileName = name;
@@ -101,17 +100,23 @@ void MainWindow::startScanTimer()
             connect(this, &MainWindow::sigIDScanDoSencondScan, this, &MainWindow::slotIDScanDoSencondScan);
         }
         m_scanTipsUi->setTipsText(m_strIdCardFront);
+        // The answer goes on in slotIDScanUiExit.
+        m_scanWait = ScanWait::IdFront;
         m_scanTipsUi->show();
-        while (!m_idScanTipsExit)
-            kyvCommon::sleepMs(300);
-        KLOG_WARN("id scan tip ui is exit");
-        m_idScanState = 2;
-        m_idScanTipsExit = false;
-    } else if (m_idScanState != 2) {
-        KLOG_INFO("not id scan");
+        return;
     }
+    if (m_idScanState != 2)
+        KLOG_INFO("not id scan");
+    launchScanJob();
+}
 
+void MainWindow::launchScanJob()
+{
+    JivScannerParam* param = m_scanParamEn;
     KLOG_WARN("scan res is {} ori soucre is {}", param->Resolution, param->OriginalSource);
+    // After the end answer, the pass of an open series is its closing pass.
+    m_seriesEndRuns = param->NextScanDialog && m_scanContinueEnd && m_protocolClient &&
+                      m_protocolClient->isScanContinueRun();
 
     // The job on the global pool.
     m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient, &protocolClient::startScanTh,
@@ -123,6 +128,34 @@ void MainWindow::startScanTimer()
     // Wait for the job; its end is handled in scanFinishedLambda.
     waitForScanFinish(m_scanFuture);
     KLOG_INFO("wait thread scan finish");
+}
+
+void MainWindow::postScanStep(const char* what, std::function<void()> step)
+{
+    ++m_postedScanSteps;
+    QMetaObject::invokeMethod(
+        this,
+        [this, what, step = std::move(step)] {
+            --m_postedScanSteps;
+            if (m_windowClosed) {
+                KLOG_INFO("window closed, {} not started", what);
+                return;
+            }
+            step();
+        },
+        Qt::QueuedConnection);
+}
+
+bool MainWindow::scanRunIdle() const
+{
+    return m_scanWait == ScanWait::None && m_postedScanSteps == 0 && !m_scanFuture.isRunning() && !m_joinCancel;
+}
+
+void MainWindow::lockScanControls()
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{m_ui->btnScan, m_ui->btnOfd, m_ui->btnOcr, m_ui->btnPort,
+                                                             m_ui->btnScanSet, m_ui->btnSet})
+        control->setEnabled(false);
 }
 
 void MainWindow::waitForScanFinish(const QFuture<QVector<QString>>& future)
@@ -145,12 +178,13 @@ void MainWindow::scanFinishedLambda(const QFuture<QVector<QString>>& future, QEv
     KLOG_INFO("thread id {}", reinterpret_cast<quintptr>(QThread::currentThreadId()));
     KLOG_INFO("current task ret is {}", future.resultCount());
     m_scanParamEn->FileName = m_savedFileName;
+    m_seriesEndRuns = false;
     loop->exit(0);
     if (!files.isEmpty()) {
         kyvCommon::saveScanFilePath(files);
         emit sigSetScanCounts(m_scanParamEn->FileFormat, true);
     }
-    // Runs inside the wait: a scan it starts waits in a further nested loop.
+    // Runs inside the wait: a further scan step it asks for is posted.
     getOutPutFilePath(files);
 }
 

@@ -7,12 +7,14 @@
 #include "common/outputTexts.h"
 #include "common/saveFile.h"
 #include "common/scanlog.h"
+#include "common/waitOnWorker.h"
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"
 #include "scanrun/formScanTips.h"
 #include "picConvert/convertTools.h"
 #include "platform/processRunner.h"
 #include "protocol/protocolclient.h"
+#include "scanrun/scanRunRules.h"
 #include "ui_mainwindow.h"
 
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
+#include <utility>
 
 namespace {
 
@@ -34,19 +37,135 @@ const QString kConvert = QStringLiteral("convert");
 const QString kMogrify = QStringLiteral("mogrify");
 
 // Runs an ImageMagick program with the program's resource policy, its scratch
-// files in tmp; true for a clean run.
-bool runMagickIn(const QString& tmp, const QString& program, const QStringList& arguments, int pages)
+// files in tmp, ended once *cancel is raised; true for a clean run, otherwise
+// *failure (when given) says why.
+bool runMagickIn(const QString& tmp, const QString& program, const QStringList& arguments, int pages,
+                 const std::atomic<bool>* cancel = nullptr, outputTexts::Why* failure = nullptr)
 {
     QString error;
     const QProcessEnvironment env = convertTools::magickEnvironment(tmp, tmp, &error);
     if (env.isEmpty()) {
         KLOG_WARN("magick settings not written: {}", error);
+        if (failure)
+            *failure = outputTexts::Why(outputTexts::Reason::TmpFolderRefused);
         return false;
     }
-    return convertTools::runMagick(program, arguments, pages, env);
+    return convertTools::runMagick(program, arguments, pages, env, cancel, "magick.exe do", failure);
+}
+
+// Enlarges the JPEG src in place by factor ("200%"): convert writes the
+// enlarged picture into the private temporary folder (dst receives its path),
+// and only a whole picture of the enlarged size replaces src. False, src
+// untouched and *failure set, otherwise.
+bool enlargeJpeg(const QString& src, const QString& factor, const std::atomic<bool>* cancel, QString* dst,
+                 outputTexts::Why* failure)
+{
+    using outputTexts::Reason;
+    using outputTexts::Why;
+    QString error;
+    const QString tmp = convertTools::ensureTmpFolder(&error);
+    if (tmp.isEmpty()) {
+        KLOG_WARN("resize fail in create {}", error);
+        *failure = Why(Reason::TmpFolderRefused);
+        return false;
+    }
+    const QFileInfo source(src);
+    if (!kyvCommon::coverFileToPath(QVector<QString>{src}, tmp, true)) {
+        *failure = Why(Reason::PagesNotCopied);
+        return false;
+    }
+    KLOG_INFO("file no subfix is {}", source.absolutePath() + QLatin1Char('/') + source.baseName());
+    const QString suffix = source.suffix();
+    if (suffix != QLatin1String("jpeg") && suffix != QLatin1String("jpg")) {
+        KLOG_WARN("not do");
+        *failure = Why(Reason::UnknownFormat);
+        return false;
+    }
+    const QString input = tmp + QLatin1Char('/') + source.fileName();
+    const QString output = tmp + QStringLiteral("/temp-resize.jpeg");
+    *dst = output;
+    KLOG_WARN("id scan tmp file name is {}", input);
+    const QString program = convertTools::findProgram(kConvert);
+    if (program.isEmpty()) {
+        KLOG_WARN("not find exe Magick {}", platform::processRunner::programPath(kConvert));
+        *failure = Why(Reason::ProgramMissing, kConvert);
+        return false;
+    }
+    // One argument per path; in the output's name "%" would be read as a frame number.
+    const QStringList arguments{input, QStringLiteral("-resize"), factor,
+                                QStringLiteral("-quality"), QStringLiteral("50%"),
+                                convertTools::escapePercent(output)};
+    KLOG_WARN("dstPicPath str is {}", output);
+    if (!runMagickIn(tmp, program, arguments, 1, cancel, failure)) {
+        KLOG_WARN("resize fail in create {}", output);
+        return false;
+    }
+    const double scale = factor.chopped(1).toDouble() / 100.0;
+    const QSize size = convertTools::pictureSize(src);
+    const QSize expected(qRound(size.width() * scale), qRound(size.height() * scale));
+    if (!convertTools::pictureComplete(output, expected)) {
+        KLOG_WARN("resize of {} gave no whole picture of {}x{}", src, expected.width(), expected.height());
+        *failure = Why(Reason::IncompletePage, kConvert);
+        return false;
+    }
+    KLOG_INFO("do copy reize file from tmp path");
+    // A temporary file beside the source, renamed over it once complete.
+    if (!copyFileWhole(output, src)) {
+        KLOG_WARN("resize copy fail {}", src);
+        *failure = Why(Reason::PageNotPlaced);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
+
+// The identity-card join, done on a worker: the two sides' top halves on one
+// card, enlarged for 600 and 1200 dpi.
+struct MainWindow::IdCardJoin {
+    QString first;
+    QString second;
+    // The card is named in folder by the one naming rule, from name.
+    QString folder;
+    QString name;
+    QString joined;
+    int resolution = 0;
+    // The card on disk is a whole picture (the enlarged one, or else the card as joined).
+    bool saved = false;
+    bool enlargementTried = false;
+    bool enlarged = false;
+    outputTexts::Why failure{outputTexts::Reason::IncompletePage};
+};
+
+MainWindow::IdCardJoin MainWindow::joinIdCardSides(IdCardJoin join, const std::shared_ptr<std::atomic<bool>>& cancel)
+{
+    const QImage firstImage(join.first);
+    const QImage secondImage(join.second);
+    if (firstImage.isNull() || secondImage.isNull())
+        return join;
+    const QImage firstTop = firstImage.copy(0, 0, firstImage.width(), firstImage.height() / 2);
+    const QImage secondTop = secondImage.copy(0, 0, secondImage.width(), secondImage.height() / 2);
+    QImage canvas(secondImage.width(), secondImage.height(), QImage::Format_RGB32);
+    // Rows no half covers (an odd height) stay white.
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(0, 0, firstTop);
+        painter.drawImage(0, secondImage.height() / 2, secondTop);
+    }
+    join.joined = savePictureAs(canvas, join.folder, join.name, "JPEG", 50);
+    if (join.joined.isEmpty())
+        return join;
+    if (join.resolution == 600 || join.resolution == 1200) {
+        join.enlargementTried = true;
+        QString resized;
+        const QString factor = join.resolution == 600 ? QStringLiteral("200%") : QStringLiteral("300%");
+        join.enlarged = enlargeJpeg(join.joined, factor, cancel.get(), &resized, &join.failure);
+    }
+    const int times = join.enlarged ? (join.resolution == 600 ? 2 : 3) : 1;
+    join.saved = convertTools::pictureComplete(join.joined, canvas.size() * times);
+    return join;
+}
 
 void MainWindow::getUiChooseResult(QString str)
 {
@@ -54,11 +173,12 @@ void MainWindow::getUiChooseResult(QString str)
     m_scanContinueEnd = false;
     formScanContiue* prompt = formScanContiue::getInstance();
     disconnect(prompt, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult);
+    m_scanWait = ScanWait::None;
     KLOG_INFO("getUiChooseResult.....");
     if (str == QLatin1String("scanContinue")) {
         KLOG_INFO("平台扫描继续.....");
         emit sendScanCotinueUiResult(false);
-        startScanTimer();
+        postScanStep("next pass of the series", [this] { startScanTimer(); });
         return;
     }
     KLOG_INFO("平台扫描结束.....");
@@ -66,7 +186,7 @@ void MainWindow::getUiChooseResult(QString str)
     if (m_scanParamEn && m_scanParamEn->NextScanDialog)
         emit sigSetContinueEnable(false);
     emit sendScanCotinueUiResult(true);
-    startScanTimer();
+    postScanStep("closing pass of the series", [this] { startScanTimer(); });
 }
 
 void MainWindow::slotIDScanDoSencondScan()
@@ -75,19 +195,73 @@ void MainWindow::slotIDScanDoSencondScan()
     if (m_idScanState == 2) {
         m_scanTipsUi = formScanTips::getInstance();
         m_scanTipsUi->setTipsText(m_strIdCardBack);
-        m_scanTipsUi->show();
         m_idScanState = 3;
-        while (!m_idScanTipsExit)
-            kyvCommon::sleepMs(300);
-        m_idScanTipsExit = false;
+        // The answer goes on in slotIDScanUiExit.
+        m_scanWait = ScanWait::IdBack;
+        m_scanTipsUi->show();
+        return;
     }
     KLOG_INFO("id scan do second scan");
     startScanTimer();
 }
 
+void MainWindow::slotIDScanUiExit(bool bScan)
+{
+    KLOG_INFO("id scan ui ret {}", bScan);
+    const ScanWait wait = std::exchange(m_scanWait, ScanWait::None);
+    if (wait != ScanWait::IdFront && wait != ScanWait::IdBack) {
+        KLOG_WARN("id scan answer while no side is asked for, ignored");
+        m_scanWait = wait;
+        return;
+    }
+    if (!bScan) {
+        postScanStep("end of the identity-card scan", [this, wait] { idScanPromptCancelled(wait); });
+        return;
+    }
+    if (wait == ScanWait::IdFront) {
+        KLOG_WARN("id scan tip ui is exit");
+        m_idScanState = 2;
+        postScanStep("front side", [this] { launchScanJob(); });
+        return;
+    }
+    KLOG_INFO("id scan do second scan");
+    postScanStep("back side", [this] { startScanTimer(); });
+}
+
+void MainWindow::idScanPromptCancelled(ScanWait wait)
+{
+    KLOG_WARN("id scan prompt closed, the card is not scanned");
+    m_idScanState = 1;
+    if (scanStepTimer)
+        scanStepTimer->stop();
+    emit sigSetUiIDScanEnabled(true);
+    if (!scanRunRules::refusesScan(m_ui->lineWorkStatus->text(), m_strDisconnect))
+        m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strIdle);
+    if (wait == ScanWait::IdBack && !m_vecFilePath.isEmpty()) {
+        // The front side stays, shown as an ordinary scan.
+        m_outFilePath = m_vecFilePath.first();
+        startImageProc(m_outFilePath);
+        finishScanResult();
+        return;
+    }
+    // Nothing was scanned: the record and the polling as before the Scan press.
+    if (wait == ScanWait::IdFront) {
+        m_scanParamEn->FileName = m_savedFileName;
+        if (m_protocolClient)
+            m_protocolClient->startQueryTh();
+    }
+    m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
+    enableScanControls();
+}
+
 void MainWindow::on_btnCancelScan_clicked()
 {
     KLOG_INFO("do cacel scan");
+    if (m_joinCancel) {
+        KLOG_WARN("id card enlargement cancelled");
+        *m_joinCancel = true;
+        return;
+    }
     if (m_idScanState > 0) {
         KLOG_WARN("is id scan not use cacel scan ret");
         return;
@@ -175,109 +349,79 @@ bool MainWindow::idScanjpgCovert()
         KLOG_INFO("vec size less 2 return");
         return false;
     }
-    const QString second = pages.at(pages.size() - 1);
-    const QString first = pages.at(pages.size() - 2);
-    const QFileInfo secondInfo(second);
+    IdCardJoin join;
+    join.second = pages.at(pages.size() - 1);
+    join.first = pages.at(pages.size() - 2);
+    const QFileInfo secondInfo(join.second);
     // The pages' own name, dots of the prefix kept; never over another file.
-    const QString joined = convertTools::freeFilePath(
-        m_outPutPath, secondInfo.completeBaseName() + QStringLiteral("_idScan"), secondInfo.suffix());
+    join.folder = m_outPutPath;
+    join.name = secondInfo.completeBaseName() + QStringLiteral("_idScan.") + secondInfo.suffix();
+    join.resolution = m_scanParamEn ? m_scanParamEn->Resolution : 0;
     KLOG_INFO("scan file base name is {}", secondInfo.completeBaseName());
-    KLOG_INFO("id scan new file name is {}", QFileInfo(joined).fileName());
+    KLOG_INFO("id scan new file name is {}", join.name);
 
-    const QImage firstImage(first);
-    const QImage secondImage(second);
-    const bool loaded = !firstImage.isNull() && !secondImage.isNull();
-    bool saved = false;
-    if (loaded) {
-        const QImage firstTop = firstImage.copy(0, 0, firstImage.width(), firstImage.height() / 2);
-        const QImage secondTop = secondImage.copy(0, 0, secondImage.width(), secondImage.height() / 2);
-        QImage canvas(secondImage.width(), secondImage.height(), QImage::Format_RGB32);
-        // Rows no half covers (an odd height) stay white.
-        canvas.fill(Qt::white);
-        {
-            QPainter painter(&canvas);
-            painter.drawImage(0, 0, firstTop);
-            painter.drawImage(0, secondImage.height() / 2, secondTop);
-        }
-        saved = savePictureFile(canvas, joined, "JPEG", 50);
-    }
-    KLOG_INFO("id scan get new file {}", saved);
-    KLOG_INFO("id scan file full path is {}", joined);
+    // Pictures and ImageMagick on a worker; the cancel button and the
+    // window's close end the enlargement.
+    m_joinCancel = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> cancel = m_joinCancel;
+    onWorkerThen(
+        this, [join, cancel] { return joinIdCardSides(join, cancel); },
+        [this](const IdCardJoin& done) { idCardJoined(done); });
+    return true;
+}
 
-    const int resolution = m_scanParamEn ? m_scanParamEn->Resolution : 0;
-    if (saved && (resolution == 600 || resolution == 1200)) {
-        m_vecFilePath = QVector<QString>{joined};
-        QString resized;
-        const bool ok = resizePic(joined, resized, resolution == 600 ? QStringLiteral("200%") : QStringLiteral("300%"));
-        if (resolution == 600)
-            ok ? KLOG_WARN("600 dpi resize sucees") : KLOG_WARN("600 dpi resize fail use ori pic");
-        else
-            ok ? KLOG_WARN("1200 dpi resize sucees") : KLOG_WARN("1200 dpi resize fail use ori pic");
-    }
+void MainWindow::idCardJoined(const IdCardJoin& join)
+{
+    m_joinCancel.reset();
+    KLOG_INFO("id scan get new file {}", join.saved);
+    KLOG_INFO("id scan file full path is {}", join.joined);
+    const bool dpi600 = join.resolution == 600;
+    if (join.enlargementTried && join.enlarged)
+        dpi600 ? KLOG_WARN("600 dpi resize sucees") : KLOG_WARN("1200 dpi resize sucees");
+    else if (join.enlargementTried)
+        dpi600 ? KLOG_WARN("600 dpi resize fail use ori pic") : KLOG_WARN("1200 dpi resize fail use ori pic");
 
-    // Only a join written in this run replaces the sides; a stale file of the
-    // same name does not count.
-    if (saved && QFileInfo::exists(joined)) {
+    // Only a whole card written in this run replaces the sides; a stale file
+    // of the same name does not count.
+    QString told;
+    if (join.saved) {
         KLOG_INFO("id scan do clear src pic");
-        kyvCommon::clearVecFiles(QVector<QString>{second, first});
-        m_vecFilePath = QVector<QString>{joined};
-        kyvCommon::saveIDScanFilePath(joined);
+        kyvCommon::clearVecFiles(QVector<QString>{join.second, join.first});
+        m_vecFilePath = QVector<QString>{join.joined};
+        kyvCommon::saveIDScanFilePath(join.joined);
         emit sigSetScanCounts(m_scanParamEn ? m_scanParamEn->FileFormat : QString(), false);
+        if (join.enlargementTried && !join.enlarged)
+            told = outputTexts::conversionFailedText(
+                m_language, QStringLiteral("%1 dpi %2").arg(join.resolution).arg(QFileInfo(join.joined).suffix().toUpper()),
+                join.failure, 1, m_outPutPath);
     } else {
-        KLOG_WARN("id scan resize {} dpi fail", resolution);
+        KLOG_WARN("id scan resize {} dpi fail", join.resolution);
+        if (join.enlargementTried)
+            QFile::remove(join.joined); // not whole: the sides stay instead
         // The sides stay, listed as they are on disk, and the user is told.
         QVector<QString> sides;
-        for (const QString& side : {first, second})
+        for (const QString& side : {join.first, join.second})
             if (QFileInfo::exists(side))
                 sides.append(side);
         m_vecFilePath = sides;
-        modalPrompt::warning(nullptr, m_strTip, outputTexts::idJoinFailedText(m_language, m_outPutPath),
-                             QMessageBox::Ok);
+        told = outputTexts::idJoinFailedText(m_language, m_outPutPath);
     }
-    return true;
+    if (m_windowClosed) {
+        KLOG_INFO("window closed, the card is not shown");
+        return;
+    }
+    // The result handling goes on with the card (or the sides).
+    m_outFilePath = m_vecFilePath.value(0);
+    startImageProc(m_outFilePath);
+    finishScanResult();
+    if (!told.isEmpty())
+        modalPrompt::warning(nullptr, m_strTip, told, QMessageBox::Ok);
 }
 
 bool MainWindow::resizePic(const QString& srcPicPath, QString& dstPicPath, QString factor)
 {
-    QString error;
-    const QString tmp = convertTools::ensureTmpFolder(&error);
-    if (tmp.isEmpty()) {
-        KLOG_WARN("resize fail in create {}", error);
-        return false;
-    }
-    const QFileInfo src(srcPicPath);
-    kyvCommon::coverFileToPath(QVector<QString>{srcPicPath}, tmp, true);
-    KLOG_INFO("file no subfix is {}", src.absolutePath() + QLatin1Char('/') + src.baseName());
-    const QString suffix = src.suffix();
-    if (suffix != QLatin1String("jpeg") && suffix != QLatin1String("jpg")) {
-        KLOG_WARN("not do");
-        return false;
-    }
-    const QString input = tmp + QLatin1Char('/') + src.fileName();
-    const QString output = tmp + QStringLiteral("/temp-resize.jpeg");
-    dstPicPath = output;
-    KLOG_WARN("id scan tmp file name is {}", input);
-    const QString program = convertTools::findProgram(kConvert);
-    if (program.isEmpty()) {
-        KLOG_WARN("not find exe Magick {}", platform::processRunner::programPath(kConvert));
-        return false;
-    }
-    // One argument per path; in the output's name "%" would be read as a frame number.
-    const QStringList arguments{input, QStringLiteral("-resize"), factor,
-                                QStringLiteral("-quality"), QStringLiteral("50%"),
-                                convertTools::escapePercent(output)};
-    KLOG_WARN("dstPicPath str is {}", output);
-    if (!runMagickIn(tmp, program, arguments, 1) || !convertTools::filesReady({output})) {
-        KLOG_WARN("resize fail in create {}", output);
-        return false;
-    }
-    KLOG_INFO("do copy reize file from tmp path");
-    // A temporary file beside the source, renamed over it once complete.
-    if (!copyFileWhole(output, srcPicPath)) {
-        KLOG_WARN("resize copy fail {}", srcPicPath);
-        return false;
-    }
-    return true;
+    outputTexts::Why failure(outputTexts::Reason::IncompletePage);
+    return enlargeJpeg(srcPicPath, factor, nullptr, &dstPicPath, &failure);
 }
 
 void MainWindow::on_btnDelFiles_clicked()
@@ -308,10 +452,10 @@ bool MainWindow::bThreadDoCovertPic()
     }
     kyvCommon::coverFileToPath(m_vecFilePath, tmp, true);
     const QFileInfo selected(m_outPutPath + QLatin1Char('/') + m_store.listPreImagesNames.value(m_curPicIndex));
-    // The entry's whole name up to its suffix; never over another file.
-    const auto destinationFor = [&selected](const char* suffix) {
-        return convertTools::freeFilePath(selected.absolutePath(), selected.completeBaseName(),
-                                          QLatin1String(suffix));
+    // Written in the private folder, then named after the entry (its whole
+    // name up to its suffix) by the naming rule: never over another file.
+    const auto destinationFor = [&tmp](const char* suffix) {
+        return tmp + QStringLiteral("/enlarged.") + QLatin1String(suffix);
     };
     // One argument, expanded by ImageMagick itself.
     const QString pattern = tmp + QStringLiteral("/*.jpeg");
@@ -343,8 +487,15 @@ bool MainWindow::bThreadDoCovertPic()
     }
     KLOG_WARN("dstPicPath str is {}", destination);
     const bool clean = runMagickIn(tmp, program, arguments, m_vecFilePath.size());
-    // The pages go only when a non-empty PDF came out of a clean run.
-    if (format == QLatin1String("pdf") && clean && convertTools::filesReady({destination}))
+    if (destination.isEmpty() || !clean || !convertTools::filesReady({destination}))
+        return true;
+    const QString placed = JivScanNaming::placeFile(destination, selected.absolutePath(),
+                                                    selected.completeBaseName() + QLatin1Char('.') +
+                                                        QFileInfo(destination).suffix())
+                               .path;
+    KLOG_INFO("enlarged file is {}", placed);
+    // The pages go only when a non-empty PDF came out of a clean run and took its name.
+    if (format == QLatin1String("pdf") && !placed.isEmpty())
         kyvCommon::clearVecFiles(m_vecFilePath);
     return true;
 }

@@ -9,12 +9,14 @@
 #include "common/saveFile.h"
 #include "common/scanlog.h"
 #include "common/waitOnWorker.h"
+#include "draw/matImage.h"
 #include "search/dialogMessagebox.h"
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"
 #include "settings/formScanTest.h"
 #include "imagecheck/scanTest.h"
 #include "preview/jivPixItem.h"
+#include "preview/pictureFile.h"
 #include "picConvert/convertTools.h"
 #include "protocol/protocolclient.h"
 #include "ui_mainwindow.h"
@@ -30,50 +32,79 @@
 #include <QTimer>
 #include <QVector>
 #include <QtConcurrent>
+#include <QListWidgetItem>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 int MainWindow::s_flipAngle = 0;
 
 namespace {
 
-// A picture file turned by a quarter turn and written back, with the entry's
-// matrix turned the same way.
+// A picture file turned by a quarter turn and written back, with what the
+// entry shows of it: all made here, on a worker, so the window only takes it.
 struct TurnedFile {
     enum Status { Done, LoadFailed, Partial, TurnFailed, SaveFailed, CvReadFailed };
     Status status = LoadFailed;
-    QImage image;
-    cv::Mat mat;
+    QImage image;             // the turned picture, full size, over its own matrix's pixels
+    cv::Mat preview;          // the entry's matrix: the turned picture reduced by the preview's scale
+    QImage icon;              // the entry's thumbnail
+    pictureFile::Stamp stamp; // the file as written
 };
 
-TurnedFile turnPictureFile(const QString& path, bool left, const cv::Mat& mat)
+// The picture turned is the file as it is now: the one shown when the file is
+// unchanged since it was read for the view, so that only the shown picture
+// and the turned one are held at once, else the file read again. The pictures
+// let go before this turn (releases) are gone first.
+TurnedFile turnPictureFile(const QString& path, bool left, const QImage& shown, const pictureFile::Stamp& shownStamp,
+                           int scale, const QList<QFuture<void>>& releases)
 {
+    for (QFuture<void> release : releases)
+        release.waitForFinished();
     TurnedFile result;
-    {
-        const QImage image(path);
-        if (image.isNull())
-            return result;
-        // a picture read only in part would be written back with its grey rest
-        if (!previewRules::pictureFileComplete(path)) {
-            result.status = TurnedFile::Partial;
-            return result;
-        }
-        result.image = previewRules::quarterTurn(image, left);
+    // a picture read only in part would be written back with its grey rest
+    if (!previewRules::pictureFileComplete(path)) {
+        result.status = TurnedFile::Partial;
+        return result;
     }
-    if (result.image.isNull()) {
+    cv::Mat turned;
+    {
+        pictureFile::Upright read;
+        cv::Mat source;
+        if (shownStamp.isValid() && shown.format() == QImage::Format_RGB888 &&
+            pictureFile::stampOf(path) == shownStamp) {
+            source = previewRules::QImage2cvMat(shown);
+        } else {
+            read = pictureFile::readUpright(path);
+            source = read.mat;
+        }
+        if (source.empty())
+            return result;
+        turned = cvGuarded("turn of the picture", cv::Mat(), [&] { return previewRules::quarterTurn(source, left); });
+    }
+    if (turned.empty()) {
         result.status = TurnedFile::TurnFailed;
         return result;
     }
-    if (!savePictureFile(result.image, path)) {
+    result.image = matimage::shared(turned, matimage::Order::Rgb);
+    if (!pictureFile::writeTurned(result.image, path)) {
         result.status = TurnedFile::SaveFailed;
         return result;
     }
+    result.stamp = pictureFile::stampOf(path);
     // a check that the written file reads again; an eighth of it is enough
     const cv::Mat check = cvGuarded("turned file check", cv::Mat(), [&] {
         return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_REDUCED_COLOR_8);
     });
-    result.mat =
-        cvGuarded("turn of the preview matrix", cv::Mat(), [&] { return previewRules::quarterTurn(mat, left); });
-    result.status = check.empty() ? TurnedFile::CvReadFailed : TurnedFile::Done;
+    result.preview = turned;
+    if (scale > 1 && turned.cols >= scale && turned.rows >= scale) {
+        result.preview = cvGuarded("reduction of the turned picture", cv::Mat(), [&] {
+            cv::Mat reduced;
+            cv::resize(turned, reduced, cv::Size(turned.cols / scale, turned.rows / scale), 0, 0, cv::INTER_LINEAR);
+            return reduced;
+        });
+    }
+    result.icon = previewRules::thumbnailIcon(matimage::view(result.preview, matimage::Order::Rgb));
+    result.status = check.empty() || result.preview.empty() ? TurnedFile::CvReadFailed : TurnedFile::Done;
     return result;
 }
 
@@ -104,20 +135,16 @@ QStringList writePictures(const QVector<SaveJob>& jobs)
 
 void MainWindow::on_btnLeftFlip_clicked()
 {
-    flipCurrentPicture(true);
+    requestTurn(true);
 }
 
 void MainWindow::on_btnRIghtFlip_clicked()
 {
-    flipCurrentPicture(false);
+    requestTurn(false);
 }
 
 void MainWindow::flipCurrentPicture(bool left)
 {
-    if (left)
-        KLOG_INFO("left flip...............");
-    else
-        KLOG_INFO("right flip...............");
     if (pixmapSrc.isNull())
         return;
     const int i = m_curPicIndex;
@@ -125,24 +152,6 @@ void MainWindow::flipCurrentPicture(bool left)
         KLOG_WARN("flip: no entry {}", i);
         return;
     }
-    if (previewBusy("flip"))
-        return;
-
-    // The entry as it was, for a turn that changes no file.
-    struct Entry {
-        QImage image;
-        QString name;
-        QString params;
-        int angle = 0;
-    };
-    const Entry before{m_store.listQImages.value(i), m_store.listImageNames.value(i),
-                       m_store.listImageParams.value(i), s_flipAngle};
-
-    m_store.listQImages[i] = QImage();
-    m_store.listImageNames[i] = m_store.listPreImagesNames.value(i);
-    if (i < m_store.listImageParams.size())
-        m_store.listImageParams[i] = QString::fromLatin1(previewRules::kNeutralParams);
-    s_flipAngle += left ? -90 : 90;
 
     // the entry's own file, wherever the output folder points now
     const QString path = m_store.listFilePaths.value(i);
@@ -151,71 +160,88 @@ void MainWindow::flipCurrentPicture(bool left)
     else
         KLOG_INFO("right filp pic name is {}", path);
 
-    const cv::Mat mat = m_store.listPreImagesMats.at(i);
+    // The worker gets the shown picture and alone lets go of what it made;
+    // the entry changes only once the file is turned.
+    const QImage shown = qImageSrc;
+    const pictureFile::Stamp stamp = m_shownStamp;
+    const int scale = m_isLocalPic ? 1 : m_picScale;
+    const QList<QFuture<void>> releases = pendingReleases();
     const quint64 job = beginPreviewJob(PreviewJob::Turn);
-    onWorkerThen(this, [path, left, mat] { return turnPictureFile(path, left, mat); },
-                 [this, job, i, left, path, before](const TurnedFile& turned) {
-        if (!endPreviewJob(job)) {
-            KLOG_INFO("preview cleared while turning, file {} turned only", path);
-            return;
-        }
-        if (turned.status == TurnedFile::Done || turned.status == TurnedFile::CvReadFailed) {
-            if (turned.status == TurnedFile::CvReadFailed) {
-                if (left)
-                    KLOG_INFO("left filp cv read fail");
-                else
-                    KLOG_INFO("right flip cv read fail");
+    onWorkerThen(
+        this, [path, left, shown, stamp, scale, releases] {
+            return turnPictureFile(path, left, shown, stamp, scale, releases);
+        },
+        [this, job, i, left, path](const TurnedFile& turned) {
+            if (!endPreviewJob(job)) {
+                KLOG_INFO("preview cleared while turning, file {} turned only", path);
+                return;
             }
-            showTurnedEntry(i, left, turned.image, turned.mat);
-        } else {
-            // No file was written: the entry, the view and the angle stay as they were.
-            if (turned.status == TurnedFile::LoadFailed) {
-                if (left)
-                    KLOG_INFO("left filp qpix read fail");
-                else
-                    KLOG_INFO("right filp qpix read fail");
+            if (turned.status == TurnedFile::Done || turned.status == TurnedFile::CvReadFailed) {
+                if (turned.status == TurnedFile::CvReadFailed) {
+                    if (left)
+                        KLOG_INFO("left filp cv read fail");
+                    else
+                        KLOG_INFO("right flip cv read fail");
+                }
+                showTurnedEntry(i, left, turned.image, turned.preview, turned.icon, turned.stamp);
             } else {
-                KLOG_ERROR("flip: {} not turned ({}), file kept", path, int(turned.status));
+                // No file was written: the entry, the view and the angle stay as they were.
+                if (turned.status == TurnedFile::LoadFailed) {
+                    if (left)
+                        KLOG_INFO("left filp qpix read fail");
+                    else
+                        KLOG_INFO("right filp qpix read fail");
+                } else {
+                    KLOG_ERROR("flip: {} not turned ({}), file kept", path, int(turned.status));
+                }
+                const QString& text = turned.status == TurnedFile::Partial ? m_strPictureIncomplete : m_strTurnFailed;
+                modalPrompt::warning(this, m_strWarn, text + QLatin1Char(' ') + path, QMessageBox::Ok);
             }
-            m_store.listQImages[i] = before.image;
-            m_store.listImageNames[i] = before.name;
-            if (i < m_store.listImageParams.size())
-                m_store.listImageParams[i] = before.params;
-            s_flipAngle = before.angle;
-            const QString& text = turned.status == TurnedFile::Partial ? m_strPictureIncomplete : m_strTurnFailed;
-            modalPrompt::warning(this, m_strWarn, text + QLatin1Char(' ') + path, QMessageBox::Ok);
-        }
-        showPendingRow();
-    });
+            runPendingActions();
+        });
 }
 
-void MainWindow::showTurnedEntry(int i, bool left, const QImage& image, const cv::Mat& mat)
+void MainWindow::showTurnedEntry(int i, bool left, const QImage& image, const cv::Mat& preview, const QImage& icon,
+                                 const pictureFile::Stamp& stamp)
 {
     // The store keeps RGB order: the turned matrix needs no channel swap.
     if (previewRules::isJpegSuffix(dstFileSuffix)) {
-        if (mat.channels() == 1)
+        if (preview.channels() == 1)
             KLOG_INFO("is alredy Grayscale not need covert");
-        else if (mat.channels() == 3)
+        else if (preview.channels() == 3)
             KLOG_INFO("turned matrix keeps its rgb order");
         else
             KLOG_INFO("tif not need covert");
     }
-    if (!mat.empty()) {
-        // the replaced matrices are let go on a worker
-        cv::Mat entry = mat, current = mat, local = m_isLocalPic ? mat : m_localPicMat;
+    // The file is turned: the entry's adjustment goes, and its matrix is the
+    // turned picture, so the table follows the file.
+    QImage processed;
+    std::swap(processed, m_store.listQImages[i]);
+    m_store.listImageNames[i] = m_store.listPreImagesNames.value(i);
+    if (i < m_store.listImageParams.size())
+        m_store.listImageParams[i] = QString::fromLatin1(previewRules::kNeutralParams);
+    s_flipAngle += left ? -90 : 90;
+    cv::Mat entry, current, local;
+    if (!preview.empty()) {
+        entry = preview;
+        current = preview;
+        local = m_isLocalPic ? preview : m_localPicMat;
         std::swap(m_store.listPreImagesMats[i], entry);
         std::swap(m_curMat, current);
         std::swap(m_localPicMat, local);
-        releaseOnWorker(std::move(entry), std::move(current), std::move(local));
     }
+    if (QListWidgetItem* item = m_ui->listWidgetImages->item(i))
+        item->setIcon(QIcon(QPixmap::fromImage(icon)));
     if (left)
         KLOG_INFO("left flip is {}", s_flipAngle);
     else
         KLOG_INFO("right flip {}", s_flipAngle);
     // the turned picture as the worker wrote it: nothing is read again here
     applySliderParams(i);
-    qImageSrc = image;
+    setShownImage(image, stamp);
     displayShownImage();
+    // what held the picture before goes on a worker, once nothing here holds it
+    releaseLater(releaseOnWorker(std::move(processed), std::move(entry), std::move(current), std::move(local)));
     if (s_flipAngle <= -360 || s_flipAngle >= 360)
         s_flipAngle = 0;
     if (left)
@@ -370,7 +396,7 @@ void MainWindow::on_btnSaveFile_clicked()
         const bool current = endPreviewJob(job);
         reportSave(outDir, failed);
         if (current)
-            showPendingRow();
+            runPendingActions();
     });
 }
 
@@ -458,15 +484,28 @@ bool MainWindow::copyDirFiles(QString fromDir, QString toDir, bool overwrite)
 
 void MainWindow::showScanContinueUi()
 {
+    if (m_windowClosed) {
+        // The close ends the series (finishOpenSeries, or the cancel of the running pass).
+        KLOG_INFO("window closed, continue prompt not shown");
+        return;
+    }
     m_scanContinueUi = formScanContiue::getInstance();
     // getUiChooseResult takes the connection off again: one per prompt.
     connect(m_scanContinueUi, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult,
             Qt::UniqueConnection);
+    // The series stays open on the device until the answer: nothing else starts a job.
+    m_scanWait = ScanWait::Continue;
+    lockScanControls();
+    m_ui->btnScan->setText(m_strScanning);
     m_scanContinueUi->show();
 }
 
 void MainWindow::getScanBtnIsUse(bool bUse)
 {
+    if (bUse && !scanRunIdle()) {
+        KLOG_INFO("a scan is under way, Scan stays disabled");
+        return;
+    }
     m_ui->btnScan->setEnabled(bUse);
 }
 
@@ -612,12 +651,6 @@ void MainWindow::slotIDScan(bool bIDScan)
     KLOG_INFO("id scan is {}", bIDScan);
     m_idScanState = bIDScan ? 1 : 0;
     kyvCommon::setIsIDScan(bIDScan ? QStringLiteral("yes") : QStringLiteral("no"));
-}
-
-void MainWindow::slotIDScanUiExit(bool bScan)
-{
-    KLOG_INFO("id scan ui ret {}", bScan);
-    m_idScanTipsExit = bScan;
 }
 
 void MainWindow::uiSyncFinishedLambda(const QFuture<int>& future, QEventLoop* loop)

@@ -206,18 +206,6 @@ bool filesReady(const QVector<QString>& files)
     return true;
 }
 
-QString freeFilePath(const QString& folder, const QString& stem, const QString& suffix)
-{
-    const QString base = folder + QLatin1Char('/') + stem;
-    QString path = base + QLatin1Char('.') + suffix;
-    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
-        path = base + QStringLiteral("_%1.").arg(n) + suffix;
-    const QString wanted = base + QLatin1Char('.') + suffix;
-    if (path != wanted)
-        KLOG_WARN("{} is taken, the file is named {}", wanted, path);
-    return path;
-}
-
 QSize pictureSize(const QString& path)
 {
     return QImageReader(path).size();

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the conversions through external programs: the private
-// temporary folder, time bounds, output checks and file placement.
+// temporary folder, time bounds and output checks.
 
 #include "common/outputTexts.h"
 #include "platform/processRunner.h"
@@ -64,12 +64,6 @@ QString escapePercent(const QString& text);
 // Every file exists and is not empty.
 bool filesReady(const QVector<QString>& files);
 
-// The one naming rule of a file derived from a scan's pages (a joined,
-// converted or cut file): "<folder>/<stem>.<suffix>" when no file has that
-// name, else the first free "<folder>/<stem>_<n>.<suffix>" (n from 1, logged).
-// stem is the pages' own name up to their last ".", dots of the prefix kept.
-QString freeFilePath(const QString& folder, const QString& stem, const QString& suffix);
-
 // A converted picture is whole: the size its header gives is expected (when
 // expected is valid) and its data runs to the format's end (JPEG end mark, PNG
 // end chunk, BMP length from its header). Nothing is decoded.
@@ -79,7 +73,10 @@ QSize pictureSize(const QString& path);
 // A TIFF with exactly pages pages, each of which reads.
 bool tiffComplete(const QString& path, int pages);
 
-// Moves src to dst (rename, or copy and delete across file systems).
+// Moves src to dst (rename, or copy and delete across file systems), over
+// dst: for the program's own files only (a file of its private folder, a
+// scanned page replaced by its enlargement). A new file in the output folder
+// takes its name by JivScanNaming::placeFile.
 bool moveReplacing(const QString& src, const QString& dst);
 
 // Text for the user when a requested PDF password could not be applied.

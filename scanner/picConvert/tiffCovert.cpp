@@ -13,7 +13,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -24,13 +23,6 @@ namespace {
 QString suffixOf(const QString& path)
 {
     return QFileInfo(path).suffix();
-}
-
-// Folder, "/", and the file name up to its last "." (a prefix's dots kept).
-QString outputBase(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
 }
 
 bool fileReady(const QString& path)
@@ -107,7 +99,7 @@ bool tiffCovert::covertTiffToJpg(QVector<QString> srcPaths, QVector<QString>& jp
     }
 
     const QString tiffPath = srcPaths.first();
-    const QString base = outputBase(tiffPath);
+    const QFileInfo tiff(tiffPath);
     QImageReader reader(tiffPath);
     reader.setDecideFormatFromContent(true);
     const int count = reader.imageCount();
@@ -121,8 +113,10 @@ bool tiffCovert::covertTiffToJpg(QVector<QString> srcPaths, QVector<QString>& jp
     for (int k = 1; k <= count; ++k) {
         QImage page = reader.read();
         reader.jumpToImage(k);
-        const QString jpgPath = QStringLiteral("%1_%2.jpg").arg(base).arg(k);
-        if (page.isNull() || !savePictureFile(page, jpgPath, "jpg", 100)) {
+        const QString name = QStringLiteral("%1_%2.jpg").arg(tiff.completeBaseName()).arg(k);
+        QString jpgPath = savePictureAs(page, tiff.absolutePath(), name, "jpg", 100);
+        if (jpgPath.isEmpty()) {
+            jpgPath = tiff.absolutePath() + QLatin1Char('/') + name;
             KLOG_WARN("tif page {} not converted to {}", k, jpgPath);
             allSaved = false;
         }
@@ -199,8 +193,9 @@ bool tiffCovert::picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString o
     const QString first = srcPaths.first();
     const QString subfix = suffixOf(first);
     KLOG_INFO("size is {} subfix is {}", srcPaths.size(), subfix);
-    pdfPath = convertTools::freeFilePath(QFileInfo(first).absolutePath(), QFileInfo(first).completeBaseName(),
-                                         QStringLiteral("pdf"));
+    const QString folder = QFileInfo(first).absolutePath();
+    const QString pdfName = QFileInfo(first).completeBaseName() + QStringLiteral(".pdf");
+    pdfPath = folder + QLatin1Char('/') + pdfName;
 
     bool tiffMode = false;
     if (subfix == QLatin1String("tif") || subfix == QLatin1String("tiff")) {
@@ -224,30 +219,29 @@ bool tiffCovert::picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString o
         return false;
     }
 
-    // The finished PDF replaces pdfPath only once it is complete. With a
-    // password the plain pages go to a private temporary file first.
-    QSaveFile target(pdfPath);
-    if (!target.open(QIODevice::WriteOnly)) {
+    // The finished PDF takes its name only once it is complete, and never
+    // another file's. With a password the plain pages go to a private
+    // temporary file first.
+    NewFile target(folder, pdfName);
+    if (!target.open()) {
         showWriteWarning(pdfPath);
         return false;
     }
     std::unique_ptr<QTemporaryFile> plain;
-    QIODevice* pdfDevice = &target;
+    QIODevice* pdfDevice = &target.device();
     if (!password.isEmpty()) {
         // The plain pages never go near the output folder: the private temporary folder holds them.
         QString error;
-        const QString folder = convertTools::ensureTmpFolder(&error);
-        if (folder.isEmpty()) {
+        const QString privateFolder = convertTools::ensureTmpFolder(&error);
+        if (privateFolder.isEmpty()) {
             KLOG_WARN("pdf temporary folder refused: {}", error);
             m_passwordFailed = true;
-            target.cancelWriting();
             return false;
         }
-        plain.reset(new QTemporaryFile(folder + QStringLiteral("/.plainpdf-XXXXXX")));
+        plain.reset(new QTemporaryFile(privateFolder + QStringLiteral("/.plainpdf-XXXXXX")));
         if (!plain->open()) {
-            KLOG_WARN("pdf temporary file not made in {}", folder);
+            KLOG_WARN("pdf temporary file not made in {}", privateFolder);
             m_passwordFailed = true;
-            target.cancelWriting();
             return false;
         }
         pdfDevice = plain.get();
@@ -265,7 +259,6 @@ bool tiffCovert::picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString o
         QPainter painter;
         if (!painter.begin(&writer)) {
             KLOG_WARN("pdf painter not started for {}", pdfPath);
-            target.cancelWriting();
             return false;
         }
         const int printableWidth = painter.viewport().width();
@@ -295,50 +288,53 @@ bool tiffCovert::picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString o
         if (!painter.end())
             pagesOk = false;
     }
-    if (!pagesOk) {
-        target.cancelWriting();
+    if (!pagesOk)
         return false;
-    }
 
     if (plain) {
         plain->flush();
         QString error;
-        if (!pdfTools::encryptTo(plain->fileName(), &target, password, &error)) {
+        if (!pdfTools::encryptTo(plain->fileName(), &target.device(), password, &error)) {
             KLOG_WARN("pdf encrypt fail {}", error);
             m_passwordFailed = true;
-            target.cancelWriting();
             return false;
         }
     }
-    if (!commitWhole(target)) {
+    const QString made = target.commit();
+    if (made.isEmpty()) {
         KLOG_WARN("pdf not written {}", pdfPath);
         return false;
     }
+    pdfPath = made;
     KLOG_INFO("pic to pdf success");
     return true;
 }
 
-bool tiffCovert::jpegsToPdf(const QVector<QString>& jpegs, const QString& pdfPath, int dpi, const QString& password)
+bool tiffCovert::jpegsToPdf(const QVector<QString>& jpegs, const QString& pdfPath, int dpi, const QString& password,
+                            QString* made)
 {
     m_passwordFailed = false;
     KLOG_INFO("jpeg pages {} to pdf {} at {} dpi", jpegs.size(), pdfPath, dpi);
-    QSaveFile target(pdfPath);
-    if (!target.open(QIODevice::WriteOnly)) {
+    const QFileInfo wanted(pdfPath);
+    NewFile target(wanted.absolutePath(), wanted.fileName());
+    if (!target.open()) {
         showWriteWarning(pdfPath);
         return false;
     }
     QString error;
-    if (!pdfTools::writeJpegPdf(jpegs, &target, dpi, password, &error)) {
+    if (!pdfTools::writeJpegPdf(jpegs, &target.device(), dpi, password, &error)) {
         KLOG_WARN("jpeg pages to pdf fail {}", error);
         m_passwordFailed = !password.isEmpty() && error == QLatin1String("encryption refused");
-        target.cancelWriting();
         return false;
     }
-    if (!commitWhole(target)) {
+    const QString path = target.commit();
+    if (path.isEmpty()) {
         KLOG_WARN("pdf not written {}", pdfPath);
         return false;
     }
-    return fileReady(pdfPath);
+    if (made)
+        *made = path;
+    return fileReady(path);
 }
 
 // No scaling in this system: the caller keeps the files it has.

@@ -17,19 +17,24 @@ class tiffCovert : public QObject
 public:
     explicit tiffCovert(QObject* parent = nullptr);
 
-    // scan.tif -> scan_1.jpg, scan_2.jpg, ... beside it; true only when every page was read and saved.
+    // scan.tif -> scan_1.jpg, scan_2.jpg, ... beside it (names by the naming
+    // rule); true only when every page was read and saved.
     bool covertTiffToJpg(QVector<QString> srcPaths, QVector<QString>& jpgPaths);
     QImage getTiffSinglePic(QString path, int index, bool readAll);
     QVector<QImage> getTiffVecQimage(QString path);
 
-    // One PDF named after the first source; pdfPath receives its path.
+    // One PDF named after the first source by the naming rule; pdfPath
+    // receives its path.
     bool picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString oriSize);
     // As above; a non-empty password encrypts the PDF (AES-256, user password).
     // When that fails no PDF is written, false is returned and passwordFailed() is true.
     bool picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString oriSize, const QString& password);
 
-    // JPEG files unchanged into one PDF at pdfPath, each page the picture's size at dpi.
-    bool jpegsToPdf(const QVector<QString>& jpegs, const QString& pdfPath, int dpi, const QString& password);
+    // JPEG files unchanged into one new PDF named as pdfPath by the naming
+    // rule (never over another file), each page the picture's size at dpi;
+    // made (when given) receives its path.
+    bool jpegsToPdf(const QVector<QString>& jpegs, const QString& pdfPath, int dpi, const QString& password,
+                    QString* made = nullptr);
 
     // No conversion takes place: false, files unchanged.
     bool jpegScale(QVector<QString> srcPaths, int scale);

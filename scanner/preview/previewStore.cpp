@@ -277,6 +277,13 @@ QString opencvProcOutPutName(const QString& oriName, const QString& key, const Q
     return base.left(qMax(0, at - 1)) + tail;
 }
 
+QImage thumbnailIcon(const QImage& source)
+{
+    // sampled, not filtered: a full page costs only the icon's pixels
+    return source.isNull() ? QImage()
+                           : source.scaled(kThumbnailIconSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 QString pixelInfoText(const QPointF& pos, const QColor& color)
 {
     return QStringLiteral("X:%1,Y:%2,GrayLevel:%3")

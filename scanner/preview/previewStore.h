@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <opencv2/core.hpp>
@@ -91,6 +92,10 @@ AttributeSizes attributeSizes(int rows, int cols, int picScale, bool isLocalPic,
 // Name of a picture made by an image operation: "scan_001.jpg", "light", "60"
 // gives "scan_001-light-60"; a name that already carries the key gets the new value.
 QString opencvProcOutPutName(const QString& oriName, const QString& key, const QString& num);
+
+// The 55 x 70 picture of a thumbnail (the whole picture squeezed into it).
+QImage thumbnailIcon(const QImage& source);
+inline const QSize kThumbnailIconSize(55, 70);
 
 // "X:%1,Y:%2,GrayLevel:%3" (the grey level is the red component).
 QString pixelInfoText(const QPointF& pos, const QColor& color);

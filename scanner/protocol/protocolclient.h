@@ -27,6 +27,9 @@ class QThread;
 class QTimer;
 class threadGetScanStatus;
 class threadGetScanFile;
+namespace scanPlan {
+struct Plan;
+} // namespace scanPlan
 
 // Status and error texts of the interface language.
 struct protocolStatusTexts {
@@ -272,8 +275,8 @@ private:
     void tellJobEnd(const QString& text, int code);
     // The device state at the job's end; an offline state (which opens a box) follows tellJobEnd's rule.
     void tellJobEndState(const QString& deviceCode, const QString& errorCode);
-    // The entries' scan: the plan, the job, then the job's network client released.
-    bool scanForEntry(pScannerParam pScan, bool bSet, bool older);
+    // The entries' scan: the plan (into plan), the job, then the job's network client released.
+    bool scanForEntry(pScannerParam pScan, bool bSet, bool older, scanPlan::Plan* plan);
     bool beginJob(bool entry);
     void endJob();
     QString scanMode() const;

@@ -10,7 +10,19 @@
 
 bool protocolClient::cacelScanWithThread(int attempt)
 {
-    changeState("cancel task", [](State::Values& v) { ++v.cancelTasks; });
+    // One cancel at a time: a retry while the last one still works would send
+    // a second cancel request (over the scan's own link for USB).
+    bool started = false;
+    changeState("cancel task", [&started](State::Values& v) {
+        if (v.cancelTasks > 0)
+            return;
+        ++v.cancelTasks;
+        started = true;
+    });
+    if (!started) {
+        KLOG_WARN("do cancel scan with thread counts is {}: a cancel task still runs, none started", attempt);
+        return false;
+    }
     const bool outcome = runCancel(attempt);
     changeState("cancel task end", [](State::Values& v) { --v.cancelTasks; });
     return outcome;

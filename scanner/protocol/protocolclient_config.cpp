@@ -2,11 +2,11 @@
 #include "protocol/protocolclient.h"
 
 #include "protocol/appconfig.h"
+#include "common/ipv4Address.h"
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 
-#include <QRegularExpression>
 #include <mutex>
 
 namespace {
@@ -29,13 +29,6 @@ QString printable(const QString& text)
             out += ch;
     }
     return out;
-}
-
-bool isIPv4Address(const QString& text)
-{
-    static const QRegularExpression ipv4(QRegularExpression::anchoredPattern(
-        QStringLiteral("((25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)\\.){3}(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)")));
-    return ipv4.match(text).hasMatch();
 }
 
 // A reported name, or an empty text when it cannot be used.
@@ -155,11 +148,13 @@ bool protocolClient::scanInit()
     kyvCommon::setScanModeType(reply->MfpModelType);
 
     QString firstField = connectTypeNet;
-    QString address = reply->LocalIp;
-    if (address.isEmpty()) {
+    // the reported address in its plain dotted form, as every address is kept
+    QString address = ipv4Address::dotted(reply->LocalIp);
+    if (reply->LocalIp.isEmpty()) {
         firstField = l.connectType;
-    } else if (!isIPv4Address(address)) {
-        KLOG_WARN("device reported local ip {} is no IPv4 address, keep {}", printable(address), l.usbOrNetAddrInfo);
+    } else if (address.isNull()) {
+        KLOG_WARN("device reported local ip {} is no IPv4 address, keep {}", printable(reply->LocalIp),
+                  l.usbOrNetAddrInfo);
         address = l.usbOrNetAddrInfo;
     }
 

@@ -5,10 +5,12 @@
 #include "common/scanlog.h"
 #include "common/outputTexts.h"
 #include "common/sharedConstants.h"
+#include "jivscannaming.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 #include "picConvert/tiffCovert.h"
 #include "platform/processRunner.h"
+#include "protocol/scanPlan.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,10 +60,12 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     if (vecFiles.isEmpty())
         return false;
     const QString& f = fileFormat;
-    const bool toPdf = f == QLatin1String("pdf");
-    const bool toTiff = f == QLatin1String("tif") || f == QLatin1String("tiff");
-    const bool toJpeg = f == QLatin1String("jpeg") || f == QLatin1String("jpg");
-    const bool toPicture = f == QLatin1String("bmp") || f == QLatin1String("png");
+    // what the plan of a 1200-dpi scan makes of the format (the encrypted PDF a PDF with the scan's password)
+    const QString to = scanPlan::enlargeTo(f);
+    const bool toPdf = to == QLatin1String("pdf");
+    const bool toTiff = to == QLatin1String("tif");
+    const bool toJpeg = to == QLatin1String("jpg");
+    const bool toPicture = to == QLatin1String("bmp") || to == QLatin1String("png");
     // Any failure leaves the scanned pages where they are, the list names
     // them and the user is told why; copies of the pages of a PDF with a
     // password do not stay.
@@ -154,11 +158,12 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("55"));
         if (big.isEmpty())
             return keepScans(failure);
-        const QString pdfPath = convertTools::freeFilePath(folder, first.completeBaseName(), QStringLiteral("pdf"));
-        KLOG_WARN("dstPicPath str is {}", pdfPath);
+        const QString wanted = stem + QStringLiteral(".pdf");
+        KLOG_WARN("dstPicPath str is {}", wanted);
         tiffCovert pdf(nullptr);
         const QString password = scanStartParam ? scanStartParam->PdfPassword : QString();
-        bool made = pdf.jpegsToPdf(big, pdfPath, 1200, password);
+        QString pdfPath;
+        bool made = pdf.jpegsToPdf(big, wanted, 1200, password, &pdfPath);
         // No plain copy of a protected PDF's pages stays behind, made or not.
         if (!password.isEmpty())
             kyvCommon::removeDirFiles(tmp);
@@ -203,11 +208,15 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         if (!convertTools::tiffComplete(smallTmp, pages))
             return keepScans(Why(Reason::IncompleteTiff, QStringLiteral("convert")));
 
-        const QString tifPath = convertTools::freeFilePath(folder, first.completeBaseName(), QStringLiteral("tif"));
+        // the reduced copy lies in the private folder the next run empties
         const QString reduced = tmp + QLatin1Char('/') + first.completeBaseName() + QStringLiteral(".tif");
-        KLOG_WARN("dstPicPath str is {}", tifPath);
-        if (!convertTools::moveReplacing(fullTmp, tifPath) || !convertTools::moveReplacing(smallTmp, reduced)) {
-            KLOG_WARN("1200 dpi tif not placed at {}", tifPath);
+        KLOG_WARN("dstPicPath str is {}", stem + QStringLiteral(".tif"));
+        const QString tifPath =
+            JivScanNaming::placeFile(fullTmp, folder, first.completeBaseName() + QStringLiteral(".tif")).path;
+        if (tifPath.isEmpty() || !convertTools::moveReplacing(smallTmp, reduced)) {
+            KLOG_WARN("1200 dpi tif not placed in {}", folder);
+            if (!tifPath.isEmpty())
+                QFile::remove(tifPath);
             return keepScans(Reason::TiffNotPlaced);
         }
         KLOG_INFO("clear src files");
@@ -241,15 +250,17 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     }
 
     // "bmp" or "png": the enlarged pages in the asked format beside the scans
-    const QVector<QString> big = enlarge(f, QString());
+    const QVector<QString> big = enlarge(to, QString());
     if (big.isEmpty())
         return keepScans(failure);
     QVector<QString> placed;
     for (int i = 0; i < pages; ++i) {
         const QFileInfo scan(vecFiles.at(i));
-        const QString target = convertTools::freeFilePath(QDir(dstFolder).absolutePath(), scan.completeBaseName(), f);
-        if (!convertTools::moveReplacing(big.at(i), target)) {
-            KLOG_WARN("1200 dpi page not placed at {}", target);
+        const QString target = JivScanNaming::placeFile(big.at(i), QDir(dstFolder).absolutePath(),
+                                                        scan.completeBaseName() + QLatin1Char('.') + to)
+                                   .path;
+        if (target.isEmpty()) {
+            KLOG_WARN("1200 dpi page {} not placed in {}", i + 1, dstFolder);
             for (const QString& done : placed)
                 QFile::remove(done);
             return keepScans(Reason::PageNotPlaced);
@@ -266,7 +277,6 @@ QVector<QString> protocolClient::convertPdfToJpg(QString pdfPath, QString resolu
     QVector<QString> pages;
     const QFileInfo pdf(pdfPath);
     const QString absPdf = pdf.absoluteFilePath();
-    const QString stem = pdf.absolutePath() + QLatin1Char('/') + pdf.completeBaseName();
     bool numeric = false;
     const int dpi = resolution.toInt(&numeric, 10);
     if (!numeric || dpi <= 0 || dpi > 4800) {
@@ -277,6 +287,17 @@ QVector<QString> protocolClient::convertPdfToJpg(QString pdfPath, QString resolu
         KLOG_WARN("pdf to jpg file missing {}", pdfPath);
         return pages;
     }
+    // Ghostscript writes the pages in a private folder; they take their names
+    // beside the PDF by the naming rule.
+    QString error;
+    const QString tmp = convertTools::ensureTmpFolder(&error);
+    const QString pageDir = tmp.isEmpty() ? QString() : tmp + QStringLiteral("/gs");
+    if (pageDir.isEmpty() || !convertTools::ensurePrivateDir(pageDir, &error)) {
+        KLOG_WARN("pdf to jpg temporary folder refused: {}", error);
+        return pages;
+    }
+    kyvCommon::removeDirFiles(pageDir);
+    const QString stem = pageDir + QStringLiteral("/p");
 
     const QStringList args = {QStringLiteral("-dSAFER"),
                               QStringLiteral("-dBATCH"),
@@ -295,11 +316,25 @@ QVector<QString> protocolClient::convertPdfToJpg(QString pdfPath, QString resolu
         KLOG_INFO("{}", line);
 
     const int count = getPdfPages(absPdf);
+    QVector<QString> written;
     for (int n = 1; n <= count; ++n)
-        pages.append(QStringLiteral("%1_%2.jpg").arg(stem).arg(n));
-    if (!r.ok() || count <= 0 || !convertTools::filesReady(pages)) {
+        written.append(QStringLiteral("%1_%2.jpg").arg(stem).arg(n));
+    if (!r.ok() || count <= 0 || !convertTools::filesReady(written)) {
         KLOG_WARN("pdf to jpg failed ({}, {} pages), pdf kept {}", convertTools::outcomeText(r), count, absPdf);
+        kyvCommon::removeDirFiles(pageDir);
         return QVector<QString>();
+    }
+    for (int n = 1; n <= count; ++n) {
+        const QString page = JivScanNaming::placeFile(written.at(n - 1), pdf.absolutePath(),
+                                                      QStringLiteral("%1_%2.jpg").arg(pdf.completeBaseName()).arg(n))
+                                 .path;
+        if (page.isEmpty()) {
+            KLOG_WARN("pdf page {} not placed in {}, pdf kept {}", n, pdf.absolutePath(), absPdf);
+            kyvCommon::clearVecFiles(pages);
+            kyvCommon::removeDirFiles(pageDir);
+            return QVector<QString>();
+        }
+        pages.append(page);
     }
     QFile::remove(absPdf);
     return pages;

@@ -7,6 +7,7 @@
 #include "common/sharedConstants.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/tiffCovert.h"
+#include "protocol/scanPlan.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,22 +17,7 @@
 #include <QThread>
 #include <mutex>
 
-namespace {
-
-const QString kJpeg = QStringLiteral("jpeg");
-const QString kJpg = QStringLiteral("jpg");
-const QString kPdf = QStringLiteral("pdf");
-const QString kTiff = QStringLiteral("tiff");
-const QString kBmp = QStringLiteral("bmp");
-const QString kPng = QStringLiteral("png");
-
-// A plain text search: an empty device name is found in any list.
-bool isRs4Device()
-{
-    return kyvCommon::getRs4Models().contains(kyvCommon::getDeviceName());
-}
-
-} // namespace
+using namespace scanPlan::formats;
 
 // The steps of the scan job entry that work on the protocol client.
 class protocolJobSteps
@@ -69,9 +55,11 @@ public:
         KLOG_INFO("default file is: {} {}", rec->FileName, rec->FileFormat);
     }
 
-    // The output-format plan: what the device is asked for, from what the user chose.
-    static void fillFromScan(protocolClient& client, JivScannerParam* scan, bool older)
+    // What the device is asked for, by the plan of the scan.
+    static void fillFromScan(protocolClient& client, JivScannerParam* scan, const scanPlan::Input& in,
+                             const scanPlan::Plan& plan)
     {
+        const bool older = in.older;
         JivMfpScanStartParam* rec = client.scanStartParam;
         const QString f = scan->FileFormat;
         KLOG_INFO("set scan par");
@@ -84,80 +72,48 @@ public:
         rec->ExposureMode = scan->ExposureMode;
         rec->Rotation = scan->Rotation;
         rec->FileName = scan->FileName;
-        rec->FileFormat = f;
-
-        if (f == kBmp) {
-            rec->FileFormat = kJpeg;
+        if (f == kBmp)
             KLOG_INFO("scan parm bmp set to jpeg");
-        } else if (f == kPng) {
-            rec->FileFormat = kJpeg;
+        else if (f == kPng)
             KLOG_INFO("scan parm png set to jpeg");
-        }
-        rec->Resolution = scan->Resolution;
-
-        if (isRs4Device()) {
+        rec->OriginalSize = scan->OriginalSize;
+        if (in.rs4) {
             KLOG_INFO("is rs4 model scan {}", scan->OriginalSize);
-            rec->OriginalSize = scan->OriginalSize;
             if (f == kPdf) {
-                rec->FileFormat = (older || rec->Resolution == 600) ? kJpeg : kTiff;
                 KLOG_WARN("check is q5700 device");
-                if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), kyvCommon::getDeviceName())) {
-                    rec->FileFormat = kJpeg;
+                if (in.q5700Model)
                     KLOG_INFO("q5700 scan all use jpeg");
-                }
-                if (kyvCommon::isLoongarch())
-                    rec->FileFormat = kJpeg;
             }
-        } else {
-            rec->OriginalSize = scan->OriginalSize;
-            if (older && kyvCommon::getShowAllDevice()) {
-                KLOG_INFO("show all devices scan pdf use jpeg par then covert");
-                if (f == kPdf)
-                    rec->FileFormat = kJpeg;
-            }
+        } else if (older && in.showAll) {
+            KLOG_INFO("show all devices scan pdf use jpeg par then covert");
         }
-
-        rec->OriginalSource = scan->OriginalSource;
+        rec->OriginalSource = plan.deviceSource;
         rec->PagesPerFile = scan->PagesPerFile;
         rec->PdfPassword = scan->PdfPassword;
         rec->SpecialMode = scan->SpecialMode;
         rec->Impermeability = scan->Impermeability;
         rec->OriginalMedium = scan->OriginalMedium;
-        rec->NextScanDialog = scan->NextScanDialog;
+        rec->NextScanDialog = plan.nextScanDialog;
         rec->Tail = scan->Tail;
-        const int deviceType = client.link().deviceType;
-        if (deviceType == 2 || deviceType == 4) {
-            rec->NextScanDialog = false;
-            if (older)
-                KLOG_INFO("q5700 device not need scan contiue");
-        }
-
+        if (older && (in.deviceType == 2 || in.deviceType == 4))
+            KLOG_INFO("q5700 device not need scan contiue");
         if (scan->Resolution == 1200) {
             if (older) {
                 KLOG_INFO("1200 dpi set to 600");
-                rec->Resolution = 600;
             } else {
                 KLOG_WARN("1200 dpi set use 600 dpi jpeg");
                 KLOG_WARN("FileFormat {}", f);
-                rec->Resolution = 600;
-                rec->FileFormat = kJpeg;
             }
-        } else {
-            rec->Resolution = scan->Resolution;
         }
-
-        if (!older && kyvCommon::getIsIDScan()) {
-            rec->NextScanDialog = false;
-            rec->FileFormat = kJpeg;
-            scan->FileFormat = kJpeg;
-            rec->OriginalSource = QStringLiteral("platen");
-            rec->Resolution = 300;
-        }
+        rec->FileFormat = plan.deviceFormat;
+        rec->Resolution = plan.deviceResolution;
+        // an identity card is JPEG from here on
+        scan->FileFormat = plan.format;
     }
 
-    // Each JPEG page saved in format f beside it. A page is listed in its new
-    // form, and its JPEG deleted, only when it was read and saved; otherwise the
-    // JPEG stays and is listed.
+    // Each JPEG page saved in format f beside it, under the page's name by the
+    // naming rule. A page is listed in its new form, and its JPEG deleted,
+    // only when it was read and saved; otherwise the JPEG stays and is listed.
     static QVector<QString> convertPages(protocolClient& client, const QVector<QString>& scans, const QString& f)
     {
         QVector<QString> out;
@@ -165,13 +121,13 @@ public:
         for (const QString& scan : scans) {
             const QFileInfo info(scan);
             // the name without its last suffix: a "." in the prefix keeps pages apart
-            const QString target = convertTools::freeFilePath(info.absolutePath(), info.completeBaseName(), f);
             QImage page;
-            bool saved = page.load(scan);
-            if (saved)
-                saved = savePictureFile(page, target, f.toLatin1().constData());
+            QString target;
+            if (page.load(scan))
+                target = savePictureAs(page, info.absolutePath(), info.completeBaseName() + QLatin1Char('.') + f,
+                                       f.toLatin1().constData());
             page = QImage();
-            if (!saved) {
+            if (target.isEmpty()) {
                 KLOG_WARN("page {} not converted to {}, kept", scan, f);
                 out.append(scan);
                 kept.append(scan);
@@ -199,12 +155,12 @@ public:
     }
 
     // The scanned files as the job lists them before the RS4 and PDF steps.
-    static QVector<QString> collectPages(protocolClient& client, const QString& f, bool older)
+    static QVector<QString> collectPages(protocolClient& client, const scanPlan::Plan& plan, bool older)
     {
         QVector<QString> out;
         const QVector<QString>& scans = client.vecScanFiles;
-        const QString recordFormat = client.scanStartParam->FileFormat;
-        if (recordFormat == kJpeg && client.isPdfPending) {
+        const QString& f = plan.format;
+        if (plan.deviceFormat == kJpeg && client.isPdfPending) {
             client.isPdfPending = false;
             if (!scans.isEmpty()) {
                 out = client.convertPdfToJpg(scans.first(), QString::number(client.scanStartParam->Resolution));
@@ -213,14 +169,13 @@ public:
                     client.tellConversionFailed(kJpeg.toUpper(), outputTexts::Reason::PdfNotSplit, scans);
                 }
             }
-        } else if (recordFormat == kJpeg) {
+        } else if (plan.listAll) {
             KLOG_INFO("File Formt is {}", f);
-            if (f == kJpeg || f == kJpg || f == kPdf) {
-                out = scans;
-            } else if (f == kBmp || f == kPng) {
-                out = convertPages(client, scans, f);
+            if (!plan.picturesAs.isEmpty()) {
+                out = convertPages(client, scans, plan.picturesAs);
             } else {
-                KLOG_INFO("unkown file format");
+                if (f != kJpeg && f != kJpg && f != kPdf)
+                    KLOG_INFO("unkown file format");
                 out = scans; // the pages stay listed where they are
             }
         } else if (!scans.isEmpty()) {
@@ -240,11 +195,13 @@ public:
                                     outputTexts::Reason::ScalingUnavailable, pages);
     }
 
-    static void rs4Step(protocolClient& client, QVector<QString>& out, QString& pdfOut, const QString& f, int r, bool older)
+    // The RS4 step: a delivered TIFF split into pages, the PDF made of the pages.
+    static void rs4Step(protocolClient& client, QVector<QString>& out, QString& pdfOut, const scanPlan::Plan& plan)
     {
         KLOG_INFO("is rs4 model");
+        const QString& f = plan.format;
         tiffCovert converter(nullptr);
-        if (f == kJpeg || f == kJpg) {
+        if (plan.splitTiff) {
             QVector<QString> pages;
             if (converter.covertTiffToJpg(out, pages)) {
                 client.delFiles(out);
@@ -252,32 +209,29 @@ public:
             } else if (!out.isEmpty() && QFileInfo(out.first()).suffix().toLower().startsWith(QLatin1String("tif"))) {
                 client.tellConversionFailed(kJpeg.toUpper(), outputTexts::Reason::TiffNotSplit, out);
             }
-            if (!older && r == 1200) {
+            if (plan.scaleUnavailable) {
                 KLOG_WARN("jpeg scale to 1200");
                 if (!converter.jpegScale(out, 2))
                     tellNotScaled(client, kJpeg, out);
             }
         } else if (f == kPdf) {
             bool made = false;
-            if (!older && r == 1200) {
+            if (plan.scaleUnavailable) {
                 KLOG_WARN("1200 dpi jpg to pdf");
                 made = converter.picToPdfScale(out, pdfOut, 2);
                 if (!made)
                     tellNotScaled(client, kPdf, out);
             } else {
-                if (!older)
-                    KLOG_WARN("600 dpi jpg to pdf");
+                KLOG_WARN("600 dpi jpg to pdf");
                 made = makePdf(client, converter, out, pdfOut);
             }
             if (made) {
                 client.delFiles(out);
                 out = {pdfOut};
             }
-        } else if (older) {
-            return;
         } else if (f == kTiff) {
             KLOG_WARN("do tif");
-            if (r == 1200) {
+            if (plan.scaleUnavailable) {
                 KLOG_WARN("1200 dpi tif to tif");
                 if (!converter.tiffScale(out, pdfOut, 2))
                     tellNotScaled(client, kTiff, out);
@@ -289,12 +243,14 @@ public:
         }
     }
 
-    static void showAllStep(protocolClient& client, QVector<QString>& out, QString& pdfOut, const QString& f)
+    // The show-all step: a PDF made of the pages the device delivered as
+    // pictures; a PDF the device delivered is listed as it is.
+    static void showAllStep(protocolClient& client, QVector<QString>& out, QString& pdfOut, const scanPlan::Plan& plan)
     {
         if (!kyvCommon::getShowAllDevice())
             return;
         KLOG_INFO("show all devices type covert jpeg to others");
-        if (f == kPdf && pdfOut.isEmpty()) {
+        if (plan.pdfFromPages && pdfOut.isEmpty()) {
             KLOG_INFO("covert jpeg to pdf");
             tiffCovert converter(nullptr);
             if (makePdf(client, converter, out, pdfOut)) {
@@ -304,28 +260,40 @@ public:
         }
     }
 
-    // Fills the scan-start record by the plan and runs the scan.
-    static bool planAndScan(protocolClient& client, JivScannerParam* scan, bool bSet, bool older)
+    // Fills the scan-start record by the plan (built-in defaults without
+    // parameters) and runs the scan. The plan of what was scanned.
+    static bool planAndScan(protocolClient& client, JivScannerParam* scan, bool bSet, bool older,
+                            scanPlan::Plan* plan)
     {
         const int dataSendType = kyvCommon::checkIsSafeDevice(client.getDeviceInfo()) ? 1 : 0;
         client.updateLink([dataSendType](protocolClient::DeviceLink& l) { l.dataSendType = dataSendType; });
         if (dataSendType == 1)
             KLOG_INFO("is safe device");
-        if (bSet)
-            fillFromScan(client, scan, older);
-        else
+        if (bSet) {
+            const scanPlan::Input in = scanPlan::inputFor(*scan, client.link().deviceType, older);
+            *plan = scanPlan::plan(in);
+            fillFromScan(client, scan, in, *plan);
+        } else {
             fillDefaults(client.scanStartParam, scan, older);
+            // with built-in defaults nothing was asked beyond what the device makes
+            JivScannerParam asked;
+            asked.FileFormat = client.scanStartParam->FileFormat;
+            asked.Resolution = client.scanStartParam->Resolution;
+            scanPlan::Input in = scanPlan::inputFor(asked, 0, older);
+            in.idCard = false;
+            *plan = scanPlan::plan(in);
+        }
         return client.scanRunSeam ? client.scanRunSeam() : client._start();
     }
 
     // The list after a scan, for every road but the 1200-dpi one.
-    static QVector<QString> finishedList(protocolClient& client, const QString& f, int r, bool older)
+    static QVector<QString> finishedList(protocolClient& client, const scanPlan::Plan& plan, bool older)
     {
-        QVector<QString> out = collectPages(client, f, older);
+        QVector<QString> out = collectPages(client, plan, older);
         QString pdfOut;
-        if (isRs4Device())
-            rs4Step(client, out, pdfOut, f, r, older);
-        showAllStep(client, out, pdfOut, f);
+        if (kyvCommon::getRs4Models().contains(kyvCommon::getDeviceName()))
+            rs4Step(client, out, pdfOut, plan);
+        showAllStep(client, out, pdfOut, plan);
         return out;
     }
 };
@@ -361,14 +329,14 @@ void protocolClient::releaseJobNetClient()
     }
 }
 
-bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older)
+bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older, scanPlan::Plan* plan)
 {
     conversionCancel = false;
     // Pages of this job only: one that fails before any page arrived keeps none of the last one's.
     vecScanFiles.clear();
     if (!passwordUsable(pScan, bSet))
         return false;
-    const bool scanned = protocolJobSteps::planAndScan(*this, pScan, bSet, older);
+    const bool scanned = protocolJobSteps::planAndScan(*this, pScan, bSet, older, plan);
     changeState("scan job converts", [](State::Values& v) { v.job = State::Job::Converting; });
     KLOG_INFO("scan finish ret {}", scanned);
     releaseJobNetClient();
@@ -414,21 +382,20 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         KLOG_WARN("scan job without parameters");
         return vecOut;
     }
-    if (!scanForEntry(pScan, bSet, false))
+    scanPlan::Plan plan;
+    if (!scanForEntry(pScan, bSet, false, &plan))
         return pagesBeforeFailure();
 
-    // With built-in defaults nothing was asked beyond what the device made.
-    const QString f = bSet ? pScan->FileFormat : scanStartParam->FileFormat;
-    const int r = bSet ? pScan->Resolution : scanStartParam->Resolution;
-    const bool idScan = bSet && kyvCommon::getIsIDScan();
-    if (idScan) {
+    if (bSet && kyvCommon::getIsIDScan()) {
         KLOG_WARN("id scan no need covert 1200 dpi");
-    } else if (r == 1200) {
-        bDoCovert1200DpiPic(vecScanFiles, dstPath, f, vecOut);
+    } else if (plan.enlarge) {
+        bDoCovert1200DpiPic(vecScanFiles, dstPath, plan.format, vecOut);
         return vecOut;
+    } else if (plan.resolution == 1200) {
+        KLOG_WARN("1200 dpi {} is made by the device at 600 dpi", plan.format);
     }
 
-    vecOut = protocolJobSteps::finishedList(*this, f, r, false);
+    vecOut = protocolJobSteps::finishedList(*this, plan, false);
     KLOG_INFO("th scan finish");
     return vecOut;
 }
@@ -446,15 +413,15 @@ QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QStri
     KLOG_INFO("start th scan");
     changeState("scan job entry", [](State::Values& v) { v.cancelRequested = false; });
     dstPath = dst;
-    if (!scanForEntry(pScan, bSet, true)) {
+    scanPlan::Plan plan;
+    if (!scanForEntry(pScan, bSet, true, &plan)) {
         vecOut = pagesBeforeFailure();
         if (!vecOut.isEmpty())
             emit sendOutPutFilePath(vecOut);
         return vecOut;
     }
 
-    const QString f = bSet ? pScan->FileFormat : scanStartParam->FileFormat;
-    vecOut = protocolJobSteps::finishedList(*this, f, 0, true);
+    vecOut = protocolJobSteps::finishedList(*this, plan, true);
     emit sendOutPutFilePath(vecOut);
     return vecOut;
 }

@@ -38,7 +38,12 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     const bool paperJam = result->Description.contains(QLatin1String("JAM")) ||
                           result->ErrorDetails.contains(QLatin1String("JAM"));
     QString hint;
-    QString converted = covertDescription(code, result->Description);
+    const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+    // A cause of the computer's own (a full disk, a folder that cannot be
+    // written) is said as it is, not as the device trouble the code names.
+    const outputTexts::Cause localCause = outputTexts::causeOfDetails(result->ErrorDetails);
+    QString converted = localCause != outputTexts::Cause::None ? outputTexts::causeText(language, localCause)
+                                                                : covertDescription(code, result->Description);
     if (code == -30000001) {
         KLOG_ERROR("usb device busy do");
         converted += QLatin1Char(' ') + result->Description;
@@ -50,6 +55,8 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
         result->Description = converted;
     } else if (strShow == languageEnglish) {
         KLOG_INFO("english show ErrorDetails");
+        result->Description = converted;
+    } else if (localCause != outputTexts::Cause::None) {
         result->Description = converted;
     } else if (converted != result->Description) {
         KLOG_WARN("ori not equal covert msg use all");
@@ -119,9 +126,8 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     // after the device's words.
     const int saved = pagesBeforeFailure().size();
     if (saved > 0) {
-        const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
-        message += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath,
-                                                                 outputTexts::causeOfDetails(result->ErrorDetails));
+        // the cause, when it is the computer's own, is said once, above
+        message += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
     }
 
     if (paperJam) {

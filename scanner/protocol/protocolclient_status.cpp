@@ -139,7 +139,8 @@ bool protocolClient::endRunningJob(const char* why)
         changeState(why, [&sendCancel](State::Values& v) {
             v.endRequested = true;
             v.cancelRequested = true;
-            if (v.job == State::Job::Scanning) {
+            // a cancel task that runs already is waited for below, not doubled
+            if (v.job == State::Job::Scanning && v.cancelTasks == 0) {
                 ++v.cancelTasks; // counted before it starts, so the wait below sees it
                 sendCancel = true;
             }

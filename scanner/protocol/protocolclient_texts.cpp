@@ -4,6 +4,7 @@
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
+#include "jivmfperrortext.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ const ErrorTextRow kErrorTexts[] = {
     {1281, {"Insufficient number of paper boxes", "纸盒数量少", "Меньшее количество лотков"}},
     {1282, {"scan continue", "继续扫描", "Продолжить сканирование"}},
     {1283, {"Service generation file failed", "服务生成文件失败", "При обслуживании не удалось создать файл"}},
+    {kJivErrTooManyFiles, {"too many files", "文件过多", "Слишком много файлов"}},
 };
 
 const char* const kOtherErrorText[3] = {"error code:%1", "错误码:%1", "Код ошибки:%1"};

@@ -12,7 +12,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTcpSocket>
 #include <cerrno>
 
@@ -130,11 +129,10 @@ bool pushScanRecvFile::takeHeader()
         abandon(QStringLiteral("path %1 is not directly in %2").arg(m_filePath, m_outDir));
         return false;
     }
-    m_file = new QSaveFile(m_filePath);
-    errno = 0;
-    if (!m_file->open(QIODevice::WriteOnly)) {
-        const int error = errno;
-        abandon(QStringLiteral("cannot open %1: %2").arg(m_filePath, m_file->errorString()),
+    m_file = new NewFile(m_outDir, fileName);
+    if (!m_file->open()) {
+        const int error = m_file->error();
+        abandon(QStringLiteral("cannot make a file in %1: %2").arg(m_outDir, qt_error_string(error)),
                 int(outputTexts::causeOfWrite(m_outDir, error)));
         return false;
     }
@@ -149,9 +147,9 @@ void pushScanRecvFile::writeBody(const QByteArray& bytes)
     const qint64 take = qMin<qint64>(bytes.size(), m_bodySize - m_recvSize);
     if (take > 0) {
         errno = 0;
-        if (m_file->write(bytes.constData(), take) != take) {
+        if (m_file->device().write(bytes.constData(), take) != take) {
             const int error = errno;
-            abandon(QStringLiteral("write to %1 failed: %2").arg(m_filePath, m_file->errorString()),
+            abandon(QStringLiteral("write to %1 failed: %2").arg(m_filePath, m_file->device().errorString()),
                     int(outputTexts::causeOfWrite(m_outDir, error)));
             return;
         }
@@ -164,13 +162,16 @@ void pushScanRecvFile::writeBody(const QByteArray& bytes)
 
 void pushScanRecvFile::finish()
 {
-    errno = 0;
-    if (!commitWhole(*m_file)) {
-        const int error = errno;
-        abandon(QStringLiteral("saving %1 failed: %2").arg(m_filePath, m_file->errorString()),
+    const QString saved = m_file->commit();
+    if (saved.isEmpty()) {
+        const int error = m_file->error();
+        abandon(QStringLiteral("saving %1 failed: %2").arg(m_filePath, qt_error_string(error)),
                 int(outputTexts::causeOfWrite(m_outDir, error)));
         return;
     }
+    if (saved != m_filePath)
+        KLOG_WARN("push scan file {} is taken, saved as {}", m_filePath, saved);
+    m_filePath = saved;
     KLOG_INFO("read finish size is {}", m_bodySize);
     m_ended = true;
     delete m_file;
@@ -194,7 +195,7 @@ void pushScanRecvFile::abandon(const QString& why, int cause)
     if (m_headerDone)
         emit failed(m_filePath, cause);
     if (m_file) {
-        m_file->cancelWriting();
+        m_file->cancel();
         delete m_file;
         m_file = nullptr;
     }

@@ -1,10 +1,12 @@
 #pragma once
 // Receives one pushed file on an accepted connection: one frame of type 776
 // whose JSON names the file and whose body is the file. The file is written
-// into the output folder through a QSaveFile and appears under its name only
-// when the whole body has arrived; then over() reports its path. A transfer
-// that fails (refused name, failed write, connection gone) leaves nothing and
-// the receiver releases itself and its socket.
+// into the output folder as a new file and takes its name only when the whole
+// body has arrived, by the naming rule: a name already taken (a device whose
+// counter started again) gives the first free "_<n>", never replacing the
+// earlier file; then over() reports its path. A transfer that fails (refused
+// name, failed write, connection gone) leaves nothing and the receiver
+// releases itself and its socket.
 //
 // Everything runs on the thread that owns the socket (the GUI thread); the
 // receiver's own thread only logs its start.
@@ -14,7 +16,7 @@
 #include <QString>
 #include <QThread>
 
-class QSaveFile;
+class NewFile;
 class QTcpSocket;
 
 class pushScanRecvFile : public QThread
@@ -59,10 +61,10 @@ private:
     void onSocketGone();
 
     QPointer<QTcpSocket> m_socket;
-    QSaveFile* m_file = nullptr;
+    NewFile* m_file = nullptr;
     QString m_filePrefix;
     QString m_outDir;
-    QString m_filePath;
+    QString m_filePath; // the name asked for, then the name the file took
     int m_readSize = 1024;
     qint64 m_bodySize = 0;
     qint64 m_recvSize = 0;

@@ -6,6 +6,9 @@
 #include "common/uiTranslation.h"
 #include "ui_formScanContiue.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
+
 formScanContiue* formScanContiue::s_instance = nullptr;
 
 formScanContiue* formScanContiue::getInstance()
@@ -49,13 +52,39 @@ void formScanContiue::initLanguageShow()
 void formScanContiue::on_btnScanYes_clicked()
 {
     KLOG_INFO("scanContinue...");
-    close();
-    emit sendUiChooseResult(QStringLiteral("scanContinue"));
+    answer(QStringLiteral("scanContinue"));
 }
 
 void formScanContiue::on_btnScanNo_clicked()
 {
     KLOG_INFO("scanEnd...");
+    answer(QStringLiteral("scanEnd"));
+}
+
+void formScanContiue::answer(const QString& str)
+{
+    m_answering = true;
     close();
+    m_answering = false;
+    emit sendUiChooseResult(str);
+}
+
+void formScanContiue::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (m_answering || !event->isAccepted() || !isVisible())
+        return;
+    // Closed from outside: the series ends, its pages are fetched.
+    KLOG_INFO("continue prompt closed, taken as scanEnd...");
+    hide();
     emit sendUiChooseResult(QStringLiteral("scanEnd"));
+}
+
+void formScanContiue::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -2,9 +2,13 @@
 // The question after each pass of a continuous flatbed scan: put in the next
 // sheet and go on, or finish. One frameless window for the whole program,
 // shown again for every page; the answer is sent after the window has closed.
+// A close by the window manager or Escape answers "finish".
 
 #include <QString>
 #include <QWidget>
+
+class QCloseEvent;
+class QKeyEvent;
 
 namespace Ui {
 class formScanContiue;
@@ -28,11 +32,19 @@ signals:
     // "scanContinue" or "scanEnd".
     void sendUiChooseResult(QString str);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private slots:
     void on_btnScanYes_clicked();
     void on_btnScanNo_clicked();
 
 private:
+    // Closes the prompt, then sends the answer.
+    void answer(const QString& str);
+
+    bool m_answering = false;
     static formScanContiue* s_instance;
     Ui::formScanContiue* ui;
 };

@@ -7,6 +7,7 @@
 #include "ui_formScanTips.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -123,10 +124,19 @@ void formScanTips::on_btnExit_clicked()
 
 void formScanTips::closeEvent(QCloseEvent* event)
 {
-    if (!m_confirmed && isVisible()) {
-        KLOG_WARN("scan tips can only be closed by its button");
-        event->ignore();
+    QWidget::closeEvent(event);
+    if (m_confirmed || !event->isAccepted() || !isVisible())
+        return;
+    KLOG_WARN("scan tips closed without confirm, the side is not scanned");
+    hide();
+    emit sigSendScanTips(false);
+}
+
+void formScanTips::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
         return;
     }
-    QWidget::closeEvent(event);
+    QWidget::keyPressEvent(event);
 }

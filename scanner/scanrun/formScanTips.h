@@ -1,7 +1,8 @@
 #pragma once
 // The identity-card prompt: tells the user which side of the card to lay on
 // the glass and answers when the user confirms. One window for the whole
-// program; closing it only hides it.
+// program; closing it only hides it. A close by the window manager or Escape
+// answers false: the side is not scanned.
 
 #include <QString>
 #include <QWidget>
@@ -31,15 +32,15 @@ public:
     static QString skinStyleSheet(int skin);
 
 signals:
-    // The user confirmed; always true.
+    // True: the user confirmed; false: the prompt was closed without it.
     void sigSendScanTips(bool bScan);
 
 public slots:
     void on_btnExit_clicked();
 
 protected:
-    // Only the confirm button closes the prompt: the scan waits for its answer.
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool m_confirmed = false;

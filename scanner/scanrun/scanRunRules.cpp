@@ -1,17 +1,17 @@
 #include "scanrun/scanRunRules.h"
 
-#include "picConvert/convertTools.h"
+#include "jivscannaming.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QSet>
 
 namespace scanRunRules {
 
-QString baseName(const QString& prefix, const QString& fileName, bool date, bool time, bool number,
+QString baseName(const QString& rawPrefix, const QString& rawFileName, bool date, bool time, bool number,
                  const QDateTime& now)
 {
     const QString numberText = QStringLiteral("number");
+    const QString prefix = JivScanNaming::cleanPrefix(rawPrefix);
+    const QString fileName = JivScanNaming::cleanPrefix(rawFileName);
     if (prefix.isEmpty())
         return QStringLiteral("%1_%2_%3")
             .arg(fileName, now.toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")), numberText);
@@ -23,53 +23,6 @@ QString baseName(const QString& prefix, const QString& fileName, bool date, bool
     if (number)
         name += QStringLiteral("_%1").arg(numberText);
     return name;
-}
-
-namespace {
-
-// Names in folder that start with stem and go on with "." or "_".
-QSet<QString> namesFrom(const QString& folder, const QString& stem)
-{
-    QSet<QString> out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QString entry = it.fileName();
-        if (entry.size() > stem.size() && entry.startsWith(stem))
-            out.insert(entry);
-    }
-    return out;
-}
-
-bool takes(const QSet<QString>& names, const QString& stem)
-{
-    for (const QString& entry : names) {
-        if (entry.size() > stem.size() && entry.startsWith(stem)) {
-            const QChar next = entry.at(stem.size());
-            if (next == QLatin1Char('.') || next == QLatin1Char('_'))
-                return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
-QString freeBaseName(const QString& name, const QString& folder)
-{
-    const int cut = name.contains(QLatin1String("number")) ? name.lastIndexOf(QLatin1Char('_')) : -1;
-    const QString stem = cut < 0 ? name : name.left(cut);
-    const QString rest = cut < 0 ? QString() : name.mid(cut);
-    if (stem.isEmpty() || folder.isEmpty())
-        return name;
-    const QSet<QString> names = namesFrom(folder, stem);
-    if (!takes(names, stem))
-        return name;
-    for (int n = 2;; ++n) {
-        const QString candidate = stem + QLatin1Char('-') + QString::number(n);
-        if (!takes(names, candidate))
-            return candidate + rest;
-    }
 }
 
 bool refusesScan(const QString& statusLine, const QString& disconnectedWord)
@@ -90,9 +43,21 @@ QRect cropRect(const QRect& area, int resolution, bool rs4)
     return QRect(area.x() * k, area.y() * k, area.width() * k, area.height() * k);
 }
 
-QString cutFilePath(const QString& folder, const QString& fileName, const QString& suffix)
+QString cutFileName(const QString& fileName, const QString& suffix)
 {
-    return convertTools::freeFilePath(folder, fileName + QStringLiteral("-cut"), suffix);
+    return JivScanNaming::cleanPrefix(fileName) + QStringLiteral("-cut.") + suffix;
+}
+
+QString cropSource(const QString& listedFirst, const QString& outputFolder, bool listsScannedCopies)
+{
+    if (!listsScannedCopies)
+        return listedFirst;
+    return outputFolder + QLatin1Char('/') + QFileInfo(listedFirst).fileName();
+}
+
+bool cropLeavesPage(const QRect& rect, const QSize& pageSize)
+{
+    return rect.intersects(QRect(QPoint(0, 0), pageSize));
 }
 
 bool isCancelledScan(const QString& message, int errCode)

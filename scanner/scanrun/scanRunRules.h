@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 namespace scanRunRules {
@@ -12,15 +13,10 @@ namespace scanRunRules {
 // Base name of a job's files. Without a prefix always
 // "<fileName>_<yyyy-MM-dd_hh-mm-ss>_number"; with one, the prefix followed by
 // "_<yyyy-MM-dd>", "_<hh-mm-ss>" and "_number" for the flags that are on.
+// Prefix and file name are names, never paths: "/", "\", ".." and control
+// characters are left out of them.
 QString baseName(const QString& prefix, const QString& fileName, bool date, bool time, bool number,
                  const QDateTime& now);
-
-// A base name whose files cannot replace files already in folder: name itself
-// when no entry of folder is named "<stem>.<...>" or "<stem>_<...>", else the
-// stem followed by "-<n>" (n from 2, the first free one) and the rest of name.
-// The stem is what the device library keeps of name: the part before the last
-// "_" when name holds "number", else name whole.
-QString freeBaseName(const QString& name, const QString& folder);
 
 // The status line shows the device as disconnected: it holds the current
 // language's disconnected word (case-sensitive). An empty word refuses nothing.
@@ -32,9 +28,17 @@ int cropScale(int resolution);
 // The crop rectangle: the area scaled by cropScale, or unscaled on an RS4-family device.
 QRect cropRect(const QRect& area, int resolution, bool rs4);
 
-// Where the cropped page goes: "<folder>/<fileName>-cut.<suffix>" when free,
-// else the first free "<folder>/<fileName>-cut_<n>.<suffix>" (n from 1).
-QString cutFilePath(const QString& folder, const QString& fileName, const QString& suffix);
+// The name the cropped page asks for: "<fileName>-cut.<suffix>" (the naming
+// rule gives it the first free "_<n>" when taken).
+QString cutFileName(const QString& fileName, const QString& suffix);
+
+// The file the crop cuts, for the first listed page: the page itself, or at
+// 1200 dpi JPEG (whose list names copies of the pages as scanned) the
+// enlarged page of the same name in the output folder.
+QString cropSource(const QString& listedFirst, const QString& outputFolder, bool listsScannedCopies);
+
+// Whether a crop rectangle leaves anything of a page of pageSize.
+bool cropLeavesPage(const QRect& rect, const QSize& pageSize);
 
 // A scan error that means the scan was cancelled: code 9, or the marker
 // "errcode:9" not followed by a further digit.

@@ -2,7 +2,7 @@
 
 #include "search/searchDevice.h"
 
-#include "common/discovery.h"
+#include "common/ipv4Address.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
@@ -165,12 +165,18 @@ int searchDevice::runSearch(QString& deviceInfo)
         KLOG_INFO("is use manual ip {}", strManualIpDevice);
         searchUi->close();
         if (!strManualIpDevice.isEmpty()) {
-            const deviceInfoFields manual = deviceInfoFields::parse(strManualIpDevice);
-            // 0.0.0.0 would reach this machine, and would answer the ping
-            if (manual.count() > 2 && !discovery::isUnspecifiedOrBroadcast(manual.field(2)) &&
-                pingOffGuiThread(manual.field(2))) {
-                deviceInfo = strManualIpDevice;
+            deviceInfoFields manual = deviceInfoFields::parse(strManualIpDevice);
+            // The address in its plain form ("010" is 10, as the entry meant
+            // it); 0.0.0.0 would reach this machine, and would answer the ping.
+            const QString address = ipv4Address::dotted(manual.field(2));
+            if (manual.count() > 2 && ipv4Address::isDeviceAddress(address) && pingOffGuiThread(address)) {
+                manual.fields[2] = address;
+                deviceInfo = manual.fields.join(QLatin1Char(';'));
                 return 0;
+            }
+            if (kyvCommon::quitFlag()->load()) {
+                KLOG_WARN("application quits, ping of {} ended", strManualIpDevice);
+                return -1;
             }
         }
         modalPrompt::information(nullptr, QStringLiteral("warn"), strNotConnected + strCheckPower + strCheckNetwork,

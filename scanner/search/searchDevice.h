@@ -10,6 +10,7 @@
 //   searchDevice_remembered.cpp  remembered devices and the user's choice
 //   searchDevice_usb.cpp         USB lookup and interface registration
 
+#include "common/discoveryReplies.h"
 #include "common/rememberedCheck.h"
 
 #include <QMap>
@@ -108,6 +109,7 @@ private:
     QVector<QString> foundDevices;
     QVector<QString> netDevices;
     QMutex listMutex; // foundDevices and netDevices, shared with the remembered-device task
+    discoveryReplies::RepeatFilter replyRepeats;
     std::atomic_bool lastCheckFinished{false};
     // The remembered-device task; the controller outlives it.
     QFutureWatcher<void>* lastCheck = nullptr;

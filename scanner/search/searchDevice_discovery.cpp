@@ -28,14 +28,16 @@ void searchDevice::getScannerData()
         KLOG_INFO("search already decided, reply not read");
         return;
     }
+    // Replies are read as they arrive, repeats dropped at once, so that no
+    // flood of copies fills the socket's buffer while the search waits.
+    while (readReply()) {
+    }
     if (readingReplies)
         return;
     readingReplies = true;
     // The first reply starts a short wait, so that the replies of every
     // device are read in one pass; the GUI thread keeps handling events.
     KLOG_INFO("sleep get data:");
-    if (udpSocket)
-        disconnect(udpSocket, &QUdpSocket::readyRead, this, &searchDevice::getScannerData);
     QTimer::singleShot(kReplyReadDelayMs, this, &searchDevice::readReplies);
 }
 
@@ -51,6 +53,10 @@ void searchDevice::readReplies()
     }
     while (readReply()) {
     }
+    if (replyRepeats.dropped() > 0)
+        KLOG_INFO("{} repeated replies dropped", replyRepeats.dropped());
+    if (udpSocket)
+        disconnect(udpSocket, &QUdpSocket::readyRead, this, &searchDevice::getScannerData);
     if (findTimer)
         findTimer->stop();
     TimerTimeOut();
@@ -67,27 +73,26 @@ bool searchDevice::readReply()
 
 void searchDevice::handleReply(const QByteArray& datagram, const QHostAddress& sender, quint16 port)
 {
+    const discoveryReplies::Datagram read{datagram, sender, port};
+    // one row per sender, however many copies it sends
+    if (replyRepeats.isRepeat(read))
+        return;
     const QString record = discoveryReplies::acceptedRecord(
-        {datagram, sender, port}, strQueryReponsePre, strShowAllDevice,
+        read, strQueryReponsePre, strShowAllDevice,
         [](const QString& text) { KLOG_INFO("device info split . is {}", discovery::modelName(text)); });
     if (record.isEmpty())
         return;
+    replyRepeats.accepted(read);
     qDebug() << "device address is" << discovery::senderIpv4(sender);
     KLOG_INFO("name is {}", discovery::replyText(datagram));
 
     QMutexLocker lock(&listMutex);
-    if (foundDevices.isEmpty()) {
-        KLOG_INFO("push device name is {}", record);
-        foundDevices.append(record);
-        netDevices.append(record);
+    const bool first = foundDevices.isEmpty();
+    KLOG_INFO("push device name is {}", record);
+    foundDevices.append(record);
+    netDevices.append(record);
+    if (first)
         KLOG_WARN("first net device is {}", record);
-    } else if (record == foundDevices.last()) {
-        KLOG_INFO("ip same remove {}", record);
-    } else {
-        KLOG_INFO("push device name is {}", record);
-        foundDevices.append(record);
-        netDevices.append(record);
-    }
 }
 
 QStringList searchDevice::getLocalIps(const QStringList& ips)

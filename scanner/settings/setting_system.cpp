@@ -4,12 +4,14 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/outputTexts.h"
 #include "common/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/waitOnWorker.h"
 #include "picConvert/tiffCovert.h"
 #include "protocol/appconfig.h"
 #include "settings/settingLogExport.h"
+#include "jivscannaming.h"
 #include "ui_setting.h"
 
 #include <QCoreApplication>
@@ -140,8 +142,20 @@ void setting::on_checkBoxPicNum_clicked()
     on_checkBoxDate_clicked();
 }
 
+// The prefix is a name, never a path: "/", "\\", ".." and control characters
+// are taken out as they come, and the user is told which.
 void setting::on_leSysSetFileName_textChanged(const QString& arg1)
 {
+    QStringList refused;
+    const QString name = JivScanNaming::cleanPrefix(arg1, &refused);
+    if (!refused.isEmpty()) {
+        KLOG_WARN("file name prefix '{}' refused, '{}' is kept", arg1, name);
+        // the box's own change runs this handler again, with nothing to refuse
+        ui->leSysSetFileName->setText(name);
+        modalPrompt::warning(this, m_strWarnTitle, outputTexts::prefixRefusedText(kyvCommon::getLanguage(), refused),
+                             QMessageBox::Ok);
+        return;
+    }
     KLOG_INFO("图片名字前缀 {}", arg1);
     m_strPicName = arg1;
     emit sendPicName(m_strPicName, m_picNameInfos);

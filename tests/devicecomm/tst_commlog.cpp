@@ -2,7 +2,8 @@
 // one program per case, each run from a copy in a temporary folder of its own
 // (tests/support/runintemp.sh):
 //   COMMLOG_MODE_app  - logs/jivCommon.log beside the program: appended to,
-//                       one banner per process, emptied past 10 MiB
+//                       one banner per process, past 10 MiB its lines kept
+//                       in jivCommon.1.log and a new file begun
 //   COMMLOG_MODE_tmp  - option "yes": scan/logs/scanCommon.log below TMPDIR
 //   COMMLOG_MODE_nofolder, COMMLOG_MODE_blocked - the log file cannot be
 //                       created (TMPDIR names no folder / a plain file): the
@@ -54,7 +55,7 @@ private slots:
     void initTestCase();
 #if defined(COMMLOG_MODE_app)
     void appFolderLogAppendedWithOneBanner();
-    void fileEmptiedWhenARecordPassesTheLimit();
+    void earlierLinesKeptWhenARecordPassesTheLimit();
 #elif defined(COMMLOG_MODE_tmp)
     void tempLocationLogWithFoldersCreated();
 #else
@@ -115,30 +116,40 @@ void TestCommLog::appFolderLogAppendedWithOneBanner()
     QVERIFY(!QFileInfo::exists(m_tmp.filePath(QStringLiteral("nested/tmp/scan"))));
 }
 
-void TestCommLog::fileEmptiedWhenARecordPassesTheLimit()
+void TestCommLog::earlierLinesKeptWhenARecordPassesTheLimit()
 {
     auto client = makeClient({});
+    const QString backup = QFileInfo(m_appLog).absolutePath() + QStringLiteral("/jivCommon.1.log");
+    QVERIFY(!QFileInfo::exists(backup));
     // Each call logs one info record ("set timeout N max retry 2"); the file
     // grows by exactly that record until one would pass 10 MiB.
+    QByteArray previous;
     for (int i = 1; i < 2000; ++i) {
         const qint64 before = QFileInfo(m_appLog).size();
         client->setTimeOutMs(1000000 + i, 2, 0);
         const qint64 after = QFileInfo(m_appLog).size();
-        const bool emptied = after < before;
+        const bool rotated = after < before;
         QFile f(m_appLog);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.seek(emptied ? 0 : before));
-        const QString record = QString::fromUtf8(f.readAll());
+        QVERIFY(f.seek(rotated ? 0 : before));
+        const QByteArray bytes = f.readAll();
+        const QString record = QString::fromUtf8(bytes);
         const QString message = QStringLiteral("set timeout %1 max retry 2").arg(1000000 + i);
         const QRegularExpressionMatch m = recordLine("setTimeOutMs", message).match(record);
         QVERIFY2(m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == record.size(), qPrintable(record));
-        if (!emptied) {
+        if (!rotated) {
             QVERIFY(after <= kLimit);
+            previous = bytes;
             continue;
         }
-        // The record that would have passed the limit is the whole file now.
+        // The record that would have passed the limit begins a new file; the
+        // earlier lines, the previous run's included, are kept whole beside it.
         QVERIFY(before + after > kLimit);
         QVERIFY(before <= kLimit);
+        const QByteArray kept = readAll(backup);
+        QCOMPARE(kept.size(), before);
+        QVERIFY(kept.startsWith(QByteArray(99, 'x') + '\n'));
+        QVERIFY(!previous.isEmpty() && kept.endsWith(previous));
         return;
     }
     QFAIL("the log never passed 10 MiB");

@@ -3,9 +3,11 @@
 #include "fakedevice.h"
 #include "jivframe.h"
 #include "jivmfpclientbase.h"
+#include "jivmfpclienttcp.h"
 #include "jivmfpclinet.h"
 #include "logcapture.h"
 #include "rootwatch.h"
+#include "testmounts.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -204,14 +206,21 @@ private slots:
         QFETCH(QString, logLine);
         QFETCH(bool, typeZero);
         const QString path = m_dir->filePath(folder);
+        std::unique_ptr<testmounts::Tmpfs> disk;
         if (folder == "plainfile") {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
         } else if (folder == "full") {
-            // every write to the body's file fails for want of space
+            // a small disk with room for the body's file but not its bytes
             QVERIFY(QDir().mkpath(path));
-            if (!QFile::link("/dev/full", path + "/tmp.dat"))
-                QSKIP("no /dev/full here");
+            disk.reset(new testmounts::Tmpfs(path, 64 * 1024));
+            if (!disk->mounted())
+                QSKIP("no tmpfs mount here (not root)");
+            QVERIFY(testmounts::fill(path));
+            QFile::remove(path + "/filler");
+            QFile filler(path + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            filler.write(QByteArray(64 * 1024 - 8192, 'x'));
         }
         const QByteArray body = pattern(40000);
         m_dev->setReply(0x0305, FakeDevice::reply(0x0305, getFileJson("a.jpg", body.size()), body));
@@ -316,7 +325,7 @@ private slots:
         QFETCH(int, size);
         const QByteArray body = pattern(size);
         m_dev->setReply(0x0305, FakeDevice::reply(0x0305, getFileJson("scan_001.jpg", size), body, quint16(dataSendType)));
-        // an existing file of the same name is replaced
+        // an existing file of the same name is kept; the body takes the next free name
         QFile old(m_dir->filePath("scan_001.jpg"));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
@@ -328,11 +337,13 @@ private slots:
         QVERIFY(reply);
         QCOMPARE(reply->msgType, quint16(0x0305));
         QCOMPARE(reply->json, QString::fromUtf8(getFileJson("scan_001.jpg", size)));
-        QCOMPARE(folderEntries(), QStringList{"scan_001.jpg"});
-        QVERIFY(readAll(m_dir->filePath("scan_001.jpg")) == body);
+        QCOMPARE(folderEntries(), (QStringList{"scan_001.jpg", "scan_001_1.jpg"}));
+        QVERIFY(readAll(m_dir->filePath("scan_001_1.jpg")) == body);
+        QCOMPARE(readAll(m_dir->filePath("scan_001.jpg")), QByteArray("old"));
     }
 
-    // A device-supplied file name never reaches outside the save folder.
+    // A device-supplied file name never reaches outside the save folder and
+    // never takes a file of the user's.
     void fileNameConfined_data()
     {
         QTest::addColumn<QString>("deviceName");
@@ -342,16 +353,17 @@ private slots:
         // "<outer>": the test's own folder, around the save folder
         QTest::newRow("absolute") << "<outer>/abs.jpg" << "abs.jpg";
         QTest::newRow("backslash") << "..\\\\..\\\\win.jpg" << "win.jpg";
-        QTest::newRow("dot dot") << ".." << "";
-        QTest::newRow("dot") << "." << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("trailing slash") << "dir/" << "";
-        // the body's own temporary name, a NUL (which would cut the name to
-        // the user's file "a") and another control character are refused
-        QTest::newRow("tmp.dat") << "tmp.dat" << "";
-        QTest::newRow("sub/tmp.dat") << "sub/tmp.dat" << "";
-        QTest::newRow("nul") << "a\\u0000b.jpg" << "";
-        QTest::newRow("control") << "a\\u0007b.jpg" << "";
+        // names that name no file: kept under a generated name
+        QTest::newRow("dot dot") << ".." << "received_*.dat";
+        QTest::newRow("dot") << "." << "received_*.dat";
+        QTest::newRow("empty") << "" << "received_*.dat";
+        QTest::newRow("trailing slash") << "dir/" << "received_*.dat";
+        QTest::newRow("tmp.dat") << "tmp.dat" << "tmp.dat";
+        QTest::newRow("sub/tmp.dat") << "sub/tmp.dat" << "tmp.dat";
+        // a NUL (which would cut the name to the user's file "a") and another
+        // control character are dropped
+        QTest::newRow("nul") << "a\\u0000b.jpg" << "ab.jpg";
+        QTest::newRow("control") << "a\\u0007b.jpg" << "ab.jpg";
     }
 
     void fileNameConfined()
@@ -376,15 +388,11 @@ private slots:
         QStringList inFolder = QDir(folder).entryList(QDir::Files);
         QVERIFY(inFolder.removeOne("a"));
         QCOMPARE(readAll(folder + "/a"), QByteArray("user"));
-        if (storedAs.isEmpty()) {
-            QCOMPARE(reply->msgType, quint16(0));
-            QCOMPARE(reply->json, QString("get file name invalid"));
-            QVERIFY(inFolder.isEmpty());
-        } else {
-            QCOMPARE(reply->msgType, quint16(0x0305));
-            QCOMPARE(inFolder, QStringList{storedAs});
-            QCOMPARE(readAll(folder + "/" + storedAs), body);
-        }
+        QCOMPARE(reply->msgType, quint16(0x0305));
+        QCOMPARE(inFolder.size(), 1);
+        const QRegularExpression stored(QRegularExpression::wildcardToRegularExpression(storedAs));
+        QVERIFY2(stored.match(inFolder.first()).hasMatch(), qPrintable(inFolder.first()));
+        QCOMPARE(readAll(folder + "/" + inFolder.first()), body);
         QCOMPARE(QDir(outer.path()).entryList(QDir::Files), QStringList());
     }
 
@@ -589,32 +597,53 @@ private slots:
         QVERIFY(m_dev->received().value(0).json.contains("s3cr"));
     }
 
-    // A state query answered by a flood of replies to other requests: the
-    // skip loop stops at the exchange's deadline, before the matching reply
-    // that ends the flood, and logs a bounded number of lines.
+    // A state query answered by a flood that comes back to back, without a
+    // pause in which a read could come up empty, and only then by its reply:
+    // the exchange's deadline ends it before the reply (on the generic
+    // transport a read-only exchange may also end at an empty buffer), and
+    // its lines stay within one budget, summed up in one line.
+    void stateQueryFloodEndsAtDeadline_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QByteArray>("flood");
+        QTest::addColumn<QString>("summary"); // the line that sums up what was left out
+        const QByteArray stale = FakeDevice::frame(0x8301, "{\"State\":\"STARTED\"}");
+        const QByteArray refused = hex("AA55 03000000 0680 0000 0000"); // total length below 14
+        const QByteArray withBody = FakeDevice::frame(0x8301, "{\"State\":\"STARTED\"}", pattern(300));
+        const QString passedOver = "frames that answer other requests";
+        QTest::newRow("replies to other requests") << 0 << stale << passedOver;
+        QTest::newRow("replies with bodies") << 0 << withBody << passedOver;
+        QTest::newRow("refused headers") << 0 << refused << "log lines of this exchange";
+        QTest::newRow("q5700, replies to other requests") << 2 << stale << passedOver;
+        QTest::newRow("q5700, refused headers") << 2 << refused << "refused frame headers";
+    }
+
     void stateQueryFloodEndsAtDeadline()
     {
-        m_dev->setHandler(0x0006, [](const FakeDevice::Frame&) {
-            FakeDevice::Script script;
-            // bursts, so that each read finds the next frame waiting
-            const QByteArray stale = FakeDevice::frame(0x8301, "{\"State\":\"STARTED\"}").repeated(200);
-            for (int i = 0; i < 300; ++i)
-                script << FakeDevice::send(stale) << FakeDevice::delay(5);
-            script << FakeDevice::send(FakeDevice::frame(0x8006, "{\"DeviceState\":\"IDLE\"}"));
-            return script;
-        });
-        JivMfpClinet* c = connectClient();
+        QFETCH(int, deviceType);
+        QFETCH(QByteArray, flood);
+        QFETCH(QString, summary);
+        const int floodMs = 4000;
+        m_dev->setReply(0x0006, {FakeDevice::flood(flood, floodMs),
+                                 FakeDevice::send(FakeDevice::frame(0x8006, "{\"DeviceState\":\"IDLE\"}"))});
+        JivMfpClinet* c = connectClient(0, deviceType);
         QVERIFY(c);
-        c->setTimeOutMs(400, 0, 0);
+        const int timeOutMs = 400;
+        if (auto* q = dynamic_cast<JivMfpClientTcpQ5700*>(c->transport()))
+            q->setReadLimitMs(timeOutMs);
+        else
+            c->setTimeOutMs(timeOutMs, 0, 0);
         LogCapture log;
-        QtMessageHandler old = qInstallMessageHandler(captureMessages);
-        debugLines.clear();
+        QElapsedTimer t;
+        t.start();
         std::unique_ptr<JivMfpGetDeviceStateResult> state(c->GetDeviceState("all", false));
-        qInstallMessageHandler(old);
-        QVERIFY(!state);
-        QVERIFY2(log.lines().size() < 40, qPrintable(QString::number(log.lines().size())));
-        QVERIFY2(debugLines.size() < 40, qPrintable(QString::number(debugLines.size())));
-        QVERIFY2(log.has("other requests"), qPrintable(log.lines().join(QLatin1Char(10))));
+        const qint64 elapsed = t.elapsed();
+        QVERIFY2(!state, "the reply after the flood was read: the deadline did not end the exchange");
+        QVERIFY2(elapsed < floodMs - 1000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(log.lines().size() < 60, qPrintable(QStringLiteral("%1 lines, the last: %2")
+                                                         .arg(log.lines().size())
+                                                         .arg(log.lines().mid(log.lines().size() - 5).join('\n'))));
+        QVERIFY2(log.count(summary) == 1, qPrintable(log.lines().join(QLatin1Char(10))));
     }
 
     // Control characters a device puts in a file name reach the log escaped.
@@ -632,5 +661,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDeviceLink)
+KORVO_TEST_MAIN_PRIVATE_MOUNTS(TstDeviceLink)
 #include "tst_devicelink.moc"

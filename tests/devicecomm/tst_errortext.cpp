@@ -52,6 +52,7 @@ void TestErrorText::text_data()
     QTest::newRow("1280") << 1280 << QStringLiteral("纸盒空");
     QTest::newRow("1281") << 1281 << QStringLiteral("纸盒数量少");
     QTest::newRow("1283") << 1283 << QStringLiteral("服务生成文件失败");
+    QTest::newRow("1284, too many files") << 1284 << QStringLiteral("文件过多");
 
     // Codes without an entry get the generic text with the code in decimal.
     QTest::newRow("10") << 10 << QStringLiteral("错误码:10");

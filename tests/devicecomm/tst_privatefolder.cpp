@@ -39,10 +39,13 @@ private slots:
     void usableFolders();
     void refusedFolders_data();
     void refusedFolders();
+    void folderOnTheBasePath_data();
+    void folderOnTheBasePath();
     void logSinkAppendsToOwnFile();
     void logSinkRefusesAnythingElse_data();
     void logSinkRefusesAnythingElse();
     void logSinkWritesOnlyToTheFileItChecked();
+    void logSinkKeepsEarlierLinesInBackups();
 
 private:
     QString path(const QString& rel) const { return m_dir->filePath(rel); }
@@ -129,6 +132,45 @@ void tst_privatefolder::refusedFolders()
     QVERIFY(!QFileInfo::exists(path("missing")));
 }
 
+// The base (a temporary or runtime folder) inside a folder of the given mode
+// and owner: used only when nobody else can replace what that folder holds.
+void tst_privatefolder::folderOnTheBasePath_data()
+{
+    QTest::addColumn<int>("outerMode");
+    QTest::addColumn<bool>("foreign"); // the outer folder is another user's
+    QTest::addColumn<QString>("refusal"); // empty: usable
+
+    QTest::newRow("ours, private") << 0700 << false << "";
+    QTest::newRow("ours, others may read") << 0755 << false << "";
+    QTest::newRow("sticky, everyone writes, as /tmp") << 01777 << false << "";
+    QTest::newRow("ours, everyone writes") << 0777 << false << "outer can be written by others";
+    QTest::newRow("another user's, everyone writes") << 0777 << true << "outer belongs to another user";
+    QTest::newRow("another user's, private to it") << 0755 << true << "outer belongs to another user";
+}
+
+void tst_privatefolder::folderOnTheBasePath()
+{
+    QFETCH(int, outerMode);
+    QFETCH(bool, foreign);
+    QFETCH(QString, refusal);
+
+    QVERIFY(QDir().mkpath(path("outer/run")));
+    QCOMPARE(::chmod(QFile::encodeName(path("outer/run")).constData(), 0700), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path("outer")).constData(), mode_t(outerMode)), 0);
+    if (foreign && ::chown(QFile::encodeName(path("outer")).constData(), 65534, 65534) != 0)
+        QSKIP("cannot give a folder to another user here");
+
+    const jivcomm::PrivateFolder f = jivcomm::privateFolder(path("outer/run"), QStringLiteral("scan"));
+    if (refusal.isEmpty()) {
+        QVERIFY2(f.ok(), qPrintable(f.error));
+        QCOMPARE(f.path, path("outer/run/scan"));
+        return;
+    }
+    QVERIFY(!f.ok());
+    QVERIFY2(f.error.contains(refusal), qPrintable(f.error));
+    QVERIFY(!QFileInfo::exists(path("outer/run/scan")));
+}
+
 void tst_privatefolder::logSinkAppendsToOwnFile()
 {
     const QString log = path("base/logs/a.log");
@@ -200,6 +242,29 @@ void tst_privatefolder::logSinkWritesOnlyToTheFileItChecked()
     logger.flush();
     QCOMPARE(testutil::readAll(path("victim/data")), victim);
     QCOMPARE(testutil::readAll(path("base/checked.log")), QByteArray(400, 'x') + "\n");
+}
+
+// With backups, a record past the limit moves the full file to the first
+// backup name (the older backup one number up, the oldest dropped) and begins
+// a new file: no line is lost to the limit but those of the oldest backup. A
+// link standing at a backup name is replaced, never written through.
+void tst_privatefolder::logSinkKeepsEarlierLinesInBackups()
+{
+    const QByteArray victim = QByteArray(4000, 'v');
+    QVERIFY(writeFile(path("victim/data"), victim));
+    QVERIFY(QFile::link(path("victim/data"), path("base/a.2.log")));
+    spdlog::logger logger("t", jivcomm::openLogSink(path("base/a.log"), 300, 2));
+    logger.set_pattern("%v");
+    const QByteArray a(200, 'a'), b(200, 'b'), c(200, 'c'), d(200, 'd');
+    for (const QByteArray& record : {a, b, c, d})
+        logger.info(record.toStdString());
+    logger.flush();
+    QCOMPARE(testutil::readAll(path("base/a.log")), d + "\n");
+    QCOMPARE(testutil::readAll(path("base/a.1.log")), c + "\n");
+    QCOMPARE(testutil::readAll(path("base/a.2.log")), b + "\n");
+    QVERIFY(!QFileInfo(path("base/a.2.log")).isSymLink());
+    QVERIFY(!QFileInfo::exists(path("base/a.3.log")));
+    QCOMPARE(testutil::readAll(path("victim/data")), victim);
 }
 
 QTEST_GUILESS_MAIN(tst_privatefolder)

@@ -23,6 +23,7 @@
 using testutil::pattern;
 using testutil::readAll;
 using Script = FakeDevice::Script;
+using ReceiveLimits = JivMfpClinet::ReceiveLimits;
 Q_DECLARE_METATYPE(FakeDevice::Step)
 
 namespace {
@@ -113,6 +114,52 @@ public:
 private:
     bool m_usb;
     bool m_started = false;
+};
+
+// A file that never ends: 64 KiB pieces every 10 ms for a minute, so that
+// each MiB moves the exchange's deadline on before it passes.
+Script endlessTrickle()
+{
+    const QByteArray piece = FakeDevice::frame(0x8305, fileJson("IMG_0001.jpg"), pattern(64 * 1024));
+    Script s;
+    for (int i = 0; i < 6000; ++i)
+        s << FakeDevice::send(piece) << FakeDevice::delay(10);
+    return s;
+}
+
+// The temporary files the bodies go to in folder.
+QFileInfoList tmpFiles(const QString& folder)
+{
+    return QDir(folder).entryInfoList({"tmp-*.dat"}, QDir::Files);
+}
+
+// The largest size a temporary file of folder reaches while it is watched.
+class TmpWatch
+{
+public:
+    explicit TmpWatch(const QString& folder)
+        : m_thread([this, folder] {
+              while (m_running) {
+                  for (const QFileInfo& tmp : tmpFiles(folder))
+                      m_largest = qMax<qint64>(m_largest, tmp.size());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    ~TmpWatch() { stop(); }
+    void stop()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    qint64 largest() const { return m_largest; }
+
+private:
+    std::atomic<bool> m_running{true};
+    std::atomic<qint64> m_largest{0};
+    std::thread m_thread;
 };
 
 void addTransportRows(const char* name, std::function<void(QTestData&)> fill)
@@ -314,7 +361,7 @@ private slots:
         Rig rig(usb, deviceType, onlyRead ? s : Script());
         rig.setReply(0x0305, s);
         QVERIFY(rig.connect(m_dir->path()));
-        QFile old(path("IMG_0001.jpg")); // replaced by the new file
+        QFile old(path("IMG_0001.jpg")); // kept; the new file takes the next free name
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
         old.close();
@@ -325,8 +372,9 @@ private slots:
         QVERIFY(reply);
         QCOMPARE(reply->msgType, quint16(0x0305));
         QCOMPARE(reply->json, QString::fromUtf8(js));
-        QCOMPARE(readAll(path("IMG_0001.jpg")), data);
-        QCOMPARE(entries(), QStringList{"IMG_0001.jpg"});
+        QCOMPARE(readAll(path("IMG_0001_1.jpg")), data);
+        QCOMPARE(readAll(path("IMG_0001.jpg")), QByteArray("old"));
+        QCOMPARE(entries(), (QStringList{"IMG_0001.jpg", "IMG_0001_1.jpg"}));
         QCOMPARE(rig.client->streamMarker, marker);
         QCOMPARE(rig.client->pendingPiece.size(), pending);
     }
@@ -383,8 +431,19 @@ private slots:
         // kept; files that map to one final name keep distinct names
         addTransportRows("pass limit", [&](QTestData& r) {
             r << 2 << "scan_number" << QList<Script>{file("IMG_0001.jpg", a, 2) << end} << 3
-              << QStringList{"scan_0001.jpg", "scan_0001_2.jpg", "scan_0001_3.jpg", "scan_0001_4.jpg"}
-              << QList<QByteArray>{a, a, a, a} << 6 << "scan no file" << true;
+              << QStringList{"scan_0001.jpg", "scan_0001_1.jpg", "scan_0001_2.jpg", "scan_0001_3.jpg"}
+              << QList<QByteArray>{a, a, a, a} << 1284 << "文件过多" << true;
+        });
+        // the family's own limit of 300 passes, below the 999 files of every scan
+        QStringList passes{"scan_0001.jpg"};
+        QList<QByteArray> passContents{a};
+        for (int n = 1; n <= 300; ++n) {
+            passes << QStringLiteral("scan_0001_%1.jpg").arg(n);
+            passContents << a;
+        }
+        addTransportRows("pass limit of the family", [&](QTestData& r) {
+            r << 2 << "scan_number" << QList<Script>{file("IMG_0001.jpg", a, 2) << end} << 999 << passes
+              << passContents << 1284 << "文件过多" << true;
         });
         const Script error{frame(0x8305, json({{"ErrorCode", 4}, {"Description", "paper jam"}, {"ErrorDetails", "d"}}))};
         addTransportRows("error reply", [&](QTestData& r) {
@@ -473,7 +532,7 @@ private slots:
         }
         if (code == 0)
             QCOMPARE(result->FileName, files.last());
-        QVERIFY(!QFile::exists(path("tmp.dat")));
+        QVERIFY(QDir(m_dir->path()).entryList({"tmp-*"}).isEmpty());
         QCOMPARE(rig.receivedTypes().contains(0x0304), cancelSent);
         QVERIFY(rig.client->pendingPiece.isEmpty());
     }
@@ -513,28 +572,59 @@ private slots:
         QCOMPARE(readAll(path(expected)), content(4));
     }
 
+    // A Q5700 scan (single mode) into dir, where each of mine is a file of the
+    // user's holding its own name; the device answers every get-file with reply.
+    static JivMfpGetFileResult* scanBeside(bool usb, const QString& dir, const Script& reply, const QString& base,
+                                           const QStringList& mine, QVector<QString>& files)
+    {
+        Rig rig(usb, 2);
+        rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T"}, {"FileName", "j"}})));
+        rig.setReply(0x0305, reply);
+        if (!rig.connect(dir))
+            return nullptr;
+        for (const QString& name : mine) {
+            QFile f(dir + "/" + name);
+            if (!f.open(QIODevice::WriteOnly) || f.write(name.toUtf8()) <= 0)
+                return nullptr;
+        }
+        JivMfpScanStartParam param;
+        param.FileName = base;
+        return rig.client->ScanFile(&param, dir, files);
+    }
+
+    // The device's name and the final name both taken by the user's files:
+    // neither is replaced, the page is kept under a free name.
+    void userFilesKept()
+    {
+        for (bool usb : {false, true}) {
+            QTemporaryDir dir;
+            QVector<QString> files;
+            std::unique_ptr<JivMfpGetFileResult> result(
+                scanBeside(usb, dir.path(), pieces(fileJson("IMG_0001.jpg"), content(5)) << noBody() << noBody(),
+                           "report", {"IMG_0001.jpg", "report.jpg"}, files));
+            QVERIFY(result);
+            QCOMPARE(result->ErrorCode, 0);
+            QCOMPARE(files, QVector<QString>{dir.filePath("report_1.jpg")});
+            QCOMPARE(readAll(files.first()), content(5));
+            QCOMPARE(readAll(dir.filePath("IMG_0001.jpg")), QByteArray("IMG_0001.jpg"));
+            QCOMPARE(readAll(dir.filePath("report.jpg")), QByteArray("report.jpg"));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+        }
+    }
+
     // A reply that brings no file moves nothing (a file of that name already in
     // the folder is not the scan's) and is no success.
     void replyWithoutFile()
     {
         for (bool usb : {false, true}) {
             QTemporaryDir dir;
-            Rig rig(usb, 2);
-            rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T"}, {"FileName", "j"}})));
-            rig.setReply(0x0305, {frame(0x8305, fileJson("IMG_0001.jpg"))});
-            QVERIFY(rig.connect(dir.path()));
-            QFile mine(dir.filePath("IMG_0001.jpg"));
-            QVERIFY(mine.open(QIODevice::WriteOnly));
-            mine.write("mine");
-            mine.close();
-            JivMfpScanStartParam param;
-            param.FileName = "scan_number";
             QVector<QString> files;
-            std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, dir.path(), files));
+            std::unique_ptr<JivMfpGetFileResult> result(scanBeside(
+                usb, dir.path(), {frame(0x8305, fileJson("IMG_0001.jpg"))}, "scan_number", {"IMG_0001.jpg"}, files));
             QVERIFY(result);
             QCOMPARE(result->ErrorCode, 1283);
             QVERIFY(files.isEmpty());
-            QCOMPARE(readAll(dir.filePath("IMG_0001.jpg")), QByteArray("mine"));
+            QCOMPARE(readAll(dir.filePath("IMG_0001.jpg")), QByteArray("IMG_0001.jpg"));
             QVERIFY(!QFile::exists(dir.filePath("scan_0001.jpg")));
         }
     }
@@ -570,9 +660,9 @@ private slots:
         }
     }
 
-    // A piece larger than one transport read reaches "tmp.dat" in chunks as
-    // it arrives; a large first piece of the next file is held only in part
-    // and continued from the link.
+    // A piece larger than one transport read reaches the temporary file in
+    // chunks as it arrives; a large first piece of the next file is held only
+    // in part and continued from the link.
     void largePiecesStreamed_data()
     {
         QTest::addColumn<bool>("usb");
@@ -613,16 +703,18 @@ private slots:
         else if (auto* t = dynamic_cast<JivMfpClientTcpQ5700*>(rig.client->transport()))
             t->setReadLimitMs(5000);
 
-        // watches "tmp.dat" while the scan runs
+        // watches the temporary file the body goes to while the scan runs
         std::atomic<bool> running{true};
         std::atomic<qint64> partial{0};
-        const QString tmp = path("tmp.dat");
+        const QString folder = m_dir->path();
         const qint64 before = nextFile ? 0 : kPiece;
         std::thread watcher([&] {
             while (running) {
-                const qint64 size = QFileInfo(tmp).size();
-                if (size > before && size < before + big.size())
-                    partial = size;
+                for (const QFileInfo& tmp : tmpFiles(folder)) {
+                    const qint64 size = tmp.size();
+                    if (size > before && size < before + big.size())
+                        partial = size;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
@@ -639,6 +731,144 @@ private slots:
             QVERIFY(readAll(files.at(i)) == expected.at(i));
         if (!nextFile)
             QVERIFY2(partial >= 1024 * 1024, qPrintable(QString::number(partial)));
+    }
+
+    // A state query of the poller answered by state replies with a body that
+    // never stop: their bodies are no file and never move the deadline, so the
+    // query returns within a few time-outs however long the device goes on.
+    void endlessStateReplies()
+    {
+        Rig rig(false, 2);
+        const QByteArray piece = FakeDevice::frame(0x8006, "{\"ErrorCode\":0}", pattern(5000));
+        rig.setReply(0x0006, {FakeDevice::flood(piece, 20000)});
+        QVERIFY(rig.connect(QString())); // the poller keeps no files
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetDeviceStateResult> state(rig.client->GetDeviceState("all", false));
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // A get-file answered by a stream without end stops at the first limit it
+    // passes (the bytes of one file, its pieces, the exchange's bound): the
+    // scan ends with 270 and the reason, the body's temporary file never grows past the limit
+    // and is gone, and a file before the stream stays.
+    void endlessFileStopped_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<Script>("stream");
+        QTest::addColumn<qint64>("fileBytes");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("exchangeMs");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<qint64>("tmpAtMost");
+        const QByteArray js = fileJson("IMG_0001.jpg");
+        const QByteArray mib = FakeDevice::frame(0x8305, js, pattern(1 << 20));
+        const QByteArray small = FakeDevice::frame(0x8305, js, pattern(kPiece));
+        const ReceiveLimits defaults;
+        QTest::newRow("bytes of a file") << 2 << Script{FakeDevice::flood(mib, 60000)} << qint64(8 << 20)
+                                         << defaults.pieces << defaults.exchangeMs << 0 << qint64(8 << 20);
+        QTest::newRow("pieces") << 2 << Script{FakeDevice::flood(small, 60000)} << defaults.fileBytes << 50
+                                << defaults.exchangeMs << 0 << qint64(51 * kPiece);
+        QTest::newRow("bound of the exchange")
+            << 2 << endlessTrickle() << defaults.fileBytes << defaults.pieces << 1500 << 0 << qint64(256 << 20);
+        // multi-scan: the first file ends, the next one never does
+        const QByteArray a = content(1);
+        QTest::newRow("next file of a stream")
+            << 4 << (pieces(js, a) << noBody() << FakeDevice::flood(small, 60000)) << defaults.fileBytes << 50
+            << defaults.exchangeMs << 1 << qint64(52 * kPiece);
+    }
+
+    void endlessFileStopped()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(Script, stream);
+        QFETCH(qint64, fileBytes);
+        QFETCH(int, pieces);
+        QFETCH(int, exchangeMs);
+        QFETCH(int, listed);
+        QFETCH(qint64, tmpAtMost);
+        Rig rig(false, deviceType);
+        rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T1"}, {"FileName", "j"}})));
+        rig.setReply(0x0305, stream);
+        QVERIFY(rig.connect(m_dir->path()));
+        dynamic_cast<JivMfpClientTcpQ5700*>(rig.client->transport())->setReadLimitMs(2000);
+        ReceiveLimits limits;
+        limits.fileBytes = fileBytes;
+        limits.pieces = pieces;
+        limits.exchangeMs = exchangeMs;
+        rig.client->setReceiveLimits(limits);
+
+        TmpWatch tmp(m_dir->path());
+        JivMfpScanStartParam param;
+        param.FileName = "scan_number";
+        QVector<QString> files;
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, m_dir->path(), files));
+        const qint64 elapsed = t.elapsed();
+        tmp.stop();
+        QVERIFY(result);
+        // the stream, then the cancel's own read of it, each within the bound
+        QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(result->ErrorCode, 270);
+        QVERIFY2(result->ErrorDetails.contains("stopped"), qPrintable(result->ErrorDetails));
+        QVERIFY2(tmp.largest() <= tmpAtMost, qPrintable(QString::number(tmp.largest())));
+        QCOMPARE(files.size(), listed);
+        QVERIFY(tmpFiles(m_dir->path()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.receivedTypes().contains(0x0304), 5000); // the device is told
+    }
+
+    // A cancel from the program ends a stream without end between two pieces:
+    // the client's flag or the exchange's interrupt as a cancel (9), the exit
+    // flag as a transfer that broke off (270); no file is left.
+    void endlessFileCancelled_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("code");
+        QTest::newRow("cancel flag") << "flag" << 9;
+        QTest::newRow("interrupt") << "interrupt" << 9;
+        QTest::newRow("exit flag") << "exit" << 270;
+    }
+
+    void endlessFileCancelled()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, code);
+        Rig rig(false, 2);
+        rig.setReply(0x0300, FakeDevice::reply(0x0300, json({{"ErrorCode", 0}, {"TaskId", "T1"}, {"FileName", "j"}})));
+        rig.setReply(0x0305, endlessTrickle());
+        QVERIFY(rig.connect(m_dir->path()));
+        dynamic_cast<JivMfpClientTcpQ5700*>(rig.client->transport())->setReadLimitMs(2000);
+
+        std::atomic<qint64> cancelledAt{-1};
+        QElapsedTimer t;
+        t.start();
+        std::thread canceller([&] {
+            // once the stream flows
+            while (tmpFiles(m_dir->path()).isEmpty() && t.elapsed() < 20000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancelledAt = t.elapsed();
+            if (how == "flag")
+                rig.client->setCacelScanFlag(true);
+            else if (how == "interrupt")
+                rig.client->interruptExchange();
+            else
+                rig.client->setClientExitFlag(true);
+        });
+        JivMfpScanStartParam param;
+        param.FileName = "scan_number";
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, m_dir->path(), files));
+        const qint64 end = t.elapsed();
+        canceller.join();
+        QVERIFY(result);
+        QVERIFY(cancelledAt >= 0);
+        QVERIFY2(end - cancelledAt < 3000, qPrintable(QStringLiteral("%1 ms after the cancel").arg(end - cancelledAt)));
+        QCOMPARE(result->ErrorCode, code);
+        QVERIFY(files.isEmpty());
+        QVERIFY(entries().isEmpty());
+        QVERIFY(!rig.client->getCacelScanFlag());
     }
 
     // A transfer that breaks off leaves no file under a scan name.

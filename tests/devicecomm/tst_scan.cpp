@@ -87,6 +87,17 @@ private:
 
     int count(quint16 type) const { return m_dev->receivedTypes().count(type); }
 
+    // A single scan with base name base into the test's folder; null when no
+    // client connected.
+    JivMfpGetFileResult* scanAs(const QString& base, QVector<QString>& files)
+    {
+        JivMfpClinet* c = client();
+        if (!c)
+            return nullptr;
+        auto p = param(base);
+        return c->ScanFile(&p, m_dir->path(), files);
+    }
+
     // A configuration request sent after the step under test comes back
     // answered, so the device has seen all that went before it.
     bool followingRequestAnswered(JivMfpClinet* c)
@@ -191,44 +202,16 @@ private slots:
         QFETCH(JivScanNaming::NameRule, rule);
         QFETCH(int, pass);
         QFETCH(QString, expected);
-        QCOMPARE(JivScanNaming::finalName(base, device, format, rule, pass), expected);
+        int part = -1;
+        QCOMPARE(JivScanNaming::finalName(base, device, format, rule, pass, &part), expected);
+        // what comes before the device's part is the base name's own
+        const int cut = base.contains("number") ? base.lastIndexOf('_') : -1;
+        QCOMPARE(expected.left(part), cut < 0 ? base : base.left(cut));
     }
 
-    // Names cut to the file system's limit keep whole characters and their
-    // suffix; generated names take a plain suffix only.
-    void nameFitting_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("maxBytes");
-        QTest::addColumn<QString>("fitted");
-        const QString e2(200, QChar(0x00E9)); // 2 bytes each in UTF-8
-        QTest::newRow("fits") << "scan.jpg" << 255 << "scan.jpg";
-        QTest::newRow("long stem") << QString(300, 'a') + ".jpg" << 255 << QString(251, 'a') + ".jpg";
-        QTest::newRow("two-byte characters") << e2 + ".pdf" << 255 << e2.left(125) + ".pdf";
-        QTest::newRow("surrogate pair not split") << QString(10, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + ".t"
-                                                  << 13 << QString(10, 'a') + ".t";
-        QTest::newRow("suffix too long to keep") << "a." + QString(200, 'x') << 100 << "a." + QString(98, 'x');
-    }
-
-    void nameFitting()
-    {
-        QFETCH(QString, name);
-        QFETCH(int, maxBytes);
-        QFETCH(QString, fitted);
-        QCOMPARE(JivScanNaming::fitName(name, maxBytes), fitted);
-        QVERIFY(QFile::encodeName(fitted).size() <= maxBytes);
-        // taken names make room for the mark within the limit
-        const QString second = JivScanNaming::distinctName(name, {fitted}, maxBytes);
-        QVERIFY(second != fitted);
-        QVERIFY(QFile::encodeName(second).size() <= maxBytes);
-
-        QCOMPARE(JivScanNaming::keptName("IMG_1.jpg", "S", 2), QString("received_S_2.jpg"));
-        QCOMPARE(JivScanNaming::keptName("x.not plain", "S", 1), QString("received_S_1.dat"));
-        QCOMPARE(JivScanNaming::keptName(QString(), "S", 1), QString("received_S_1.dat"));
-    }
-
-    // A base name without "number" gives every file the same final name: a
-    // later file of the same scan must not replace an earlier one.
+    // A base name without "number" gives every file the same final name, which
+    // an earlier scan's file holds too: nothing is replaced, each file takes
+    // the first free "_<n>".
     void sameFinalNameKeepsEveryFile()
     {
         QFile old(path("scan.jpg"));
@@ -243,10 +226,96 @@ private slots:
         std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 0);
-        QCOMPARE(files, (QVector<QString>{path("scan.jpg"), path("scan_2.jpg"), path("scan_3.jpg")}));
+        QCOMPARE(files, (QVector<QString>{path("scan_1.jpg"), path("scan_2.jpg"), path("scan_3.jpg")}));
+        QCOMPARE(readAll(path("scan.jpg")), QByteArray("from an earlier scan"));
         QCOMPARE(readAll(files[0]), QByteArray("one"));
         QCOMPARE(readAll(files[1]), QByteArray("two"));
         QCOMPARE(readAll(files[2]), QByteArray("three"));
+    }
+
+    // A device's file name equal to a user's file, and final names equal to
+    // the user's files and to each other: nothing is replaced, and every page
+    // is kept with the bytes received under a name of its own.
+    void userFilesNeverReplaced()
+    {
+        for (const QString& mine : {QString("keep.jpg"), QString("scan.jpg"), QString("scan_1.jpg")}) {
+            QFile f(path(mine));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("user's " + mine.toUtf8());
+        }
+        const QList<QByteArray> pages{pattern(3000), pattern(3001), pattern(3002)};
+        setFiles({fileReply({"keep.jpg", pages[0], 3}), fileReply({"scan.jpg", pages[1], 2}),
+                  fileReply({"c.jpg", pages[2], 1})});
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(scanAs("scan", files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(files.size(), 3);
+        QCOMPARE(QSet<QString>(files.begin(), files.end()).size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(readAll(files.at(i)) == pages.at(i), qPrintable(files.at(i)));
+        for (const QString& mine : {QString("keep.jpg"), QString("scan.jpg"), QString("scan_1.jpg")})
+            QCOMPARE(readAll(path(mine)), "user's " + mine.toUtf8());
+        QCOMPARE(folder().size(), 6);
+    }
+
+    // A control character in a device's file name: the page is kept under a
+    // name without it and the later pages are fetched.
+    void controlCharacterInDeviceName()
+    {
+        setFiles({fileReply({"img_1.jpg", "one", 3}), fileReply({"img\a_2\n.jpg", "two", 2}),
+                  fileReply({"img_3.jpg", "three", 1})});
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(scanAs("scan_number", files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(files, (QVector<QString>{path("scan_1.jpg"), path("scan_2.jpg"), path("scan_3.jpg")}));
+        QCOMPARE(readAll(files.at(1)), QByteArray("two"));
+        QCOMPARE(folder(), (QStringList{"scan_1.jpg", "scan_2.jpg", "scan_3.jpg"}));
+    }
+
+    // A prefix too long for the file system: the names are shortened in the
+    // prefix alone (date, time and page number stay), and a second scan of
+    // the same names keeps every page of the first.
+    void longPrefixKeepsStampAndPages_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("page"); // what follows the page number in the device's names
+        QTest::newRow("240 ASCII characters") << QString(240, QLatin1Char('a')) << "";
+        QTest::newRow("80 Chinese characters") << QString::fromUtf8("扫").repeated(80) << "";
+        QTest::newRow("page numbers with a letter") << QString(240, QLatin1Char('a')) << "b";
+    }
+
+    void longPrefixKeepsStampAndPages()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, page);
+        const QString stamp = "_2026-12-15_10-20-30";
+        QList<QByteArray> contents;
+        for (int scan = 0; scan < 2; ++scan) {
+            const QByteArray a = pattern(4000 + 2 * scan), b = pattern(4001 + 2 * scan);
+            contents << a << b;
+            setFiles({fileReply({"img_1" + page + ".jpg", a, 2}), fileReply({"img_2" + page + ".jpg", b, 1})});
+            QVector<QString> files;
+            std::unique_ptr<JivMfpGetFileResult> r(scanAs(prefix + stamp + "_number", files));
+            QVERIFY(r);
+            QCOMPARE(r->ErrorCode, 0);
+            QCOMPARE(files.size(), 2);
+            for (int n = 0; n < 2; ++n) {
+                const QString name = QFileInfo(files.at(n)).fileName();
+                QVERIFY2(QFile::encodeName(name).size() <= 255, qPrintable(name));
+                const QString end = stamp + QStringLiteral("_%1").arg(n + 1) + page;
+                QVERIFY2(name.startsWith(prefix.left(60)) &&
+                             (name.endsWith(end + ".jpg") || name.endsWith(end + "_1.jpg")),
+                         qPrintable(name));
+            }
+        }
+        const QStringList names = folder();
+        QCOMPARE(names.size(), 4);
+        QSet<QByteArray> kept;
+        for (const QString& name : names)
+            kept.insert(readAll(path(name)));
+        QCOMPARE(kept, QSet<QByteArray>(contents.begin(), contents.end()));
     }
 
     void emptyBaseNameBecomesTemp()
@@ -458,7 +527,9 @@ private slots:
         QVERIFY(!r);
     }
 
-    // Bad device file names stay inside the folder; an unusable one fails the fetch.
+    // Bad device file names stay inside the folder; control characters are
+    // dropped, and a body under a name that names no file is kept and named
+    // by the format asked.
     void deviceFileNames_data()
     {
         QTest::addColumn<QString>("deviceName");
@@ -467,11 +538,11 @@ private slots:
         QTest::newRow("parent") << "../x_1.jpg" << 0 << "scan_1.jpg";
         QTest::newRow("absolute") << "/abs/x_1.jpg" << 0 << "scan_1.jpg";
         QTest::newRow("backslash") << "a\\b_1.jpg" << 0 << "scan_1.jpg";
-        QTest::newRow("empty") << "" << 270 << "";
-        QTest::newRow("dotdot") << ".." << 270 << "";
-        QTest::newRow("body's own name") << "tmp.dat" << 270 << "";
-        QTest::newRow("nul") << QString("x_1.jpg").insert(1, QChar(0)) << 270 << "";
-        QTest::newRow("control") << "x_1\n.jpg" << 270 << "";
+        QTest::newRow("empty") << "" << 0 << "scan.jpg";
+        QTest::newRow("dotdot") << ".." << 0 << "scan.jpg";
+        QTest::newRow("tmp.dat") << "tmp.dat" << 0 << "scan.dat";
+        QTest::newRow("nul") << QString("x_1.jpg").insert(1, QChar(0)) << 0 << "scan_1.jpg";
+        QTest::newRow("control") << "x_1\n.jpg" << 0 << "scan_1.jpg";
     }
 
     void deviceFileNames()
@@ -576,7 +647,7 @@ private slots:
         QCOMPARE(r->ErrorCode, 270);
         QCOMPARE(r->ErrorDetails, QString("state: FINISHED scan finish do get file fail"));
         QCOMPARE(files, QVector<QString>{path("scan_1.jpg")});
-        QCOMPARE(folder(), QStringList{"scan_1.jpg"}); // no tmp.dat left
+        QCOMPARE(folder(), QStringList{"scan_1.jpg"}); // no temporary file left
         QCOMPARE(readAll(path("scan_1.jpg")), QByteArray("first"));
     }
 
@@ -589,8 +660,10 @@ private slots:
         QVector<QString> files;
         std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
         QVERIFY(r);
-        QCOMPARE(r->ErrorCode, 6);
-        QCOMPARE(r->Description, QString("scan no file"));
+        // a code of its own, not "no file": three files came
+        QCOMPARE(r->ErrorCode, 1284);
+        QCOMPARE(r->Description, QString("文件过多"));
+        QCOMPARE(r->ErrorDetails, QString("more than 3 files in one scan"));
         QCOMPARE(files.size(), 3);
         for (const QString& f : files)
             QVERIFY(QFile::exists(f));
@@ -598,8 +671,8 @@ private slots:
     }
 
     // Every file of a scan is kept, complete, under a name it really has: a
-    // name too long for the folder is shortened (suffix and distinct-name rule
-    // kept); a file that cannot take its name gets a generated one.
+    // name too long for the folder is shortened (suffix and page number kept);
+    // a name held by a folder passes to the first free "_<n>".
     void everyFileKeptUnderItsOwnName_data()
     {
         QTest::addColumn<QString>("base");
@@ -611,7 +684,7 @@ private slots:
                                                << QStringList{longDevice + "_1.jpg", longDevice + "_2.jpg"} << QString()
                                                << QStringList{"ssssssssss", "ssssssssss"};
         QTest::newRow("name taken by a folder") << "scan" << QStringList{"img_1.jpg", "img_2.jpg"}
-                                                << "scan.jpg/blocker" << QStringList{"received_", "scan_2.jpg"};
+                                                << "scan.jpg/blocker" << QStringList{"scan_1.jpg", "scan_2.jpg"};
     }
 
     void everyFileKeptUnderItsOwnName()
@@ -645,7 +718,7 @@ private slots:
             QVERIFY(QFile::encodeName(info.fileName()).size() <= 255);
             QCOMPARE(readAll(files.at(i)), contents.at(i));
         }
-        QVERIFY(!QFile::exists(path("tmp.dat")));
+        QVERIFY(QDir(m_dir->path()).entryList({"tmp-*"}).isEmpty());
     }
 
     void continuousScan()

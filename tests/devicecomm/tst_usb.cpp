@@ -392,7 +392,7 @@ private slots:
         JivMfpClinet c(kLp, "scan-winUsb", 0, 0, deviceType);
         c.setSaveFilePath(m_dir->path());
         QVERIFY(c.ConnectDevice());
-        // an existing file of that name is replaced
+        // an existing file of that name is kept; the body takes the next free name
         QFile old(m_dir->filePath("IMG_0001.jpg"));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old content");
@@ -410,8 +410,9 @@ private slots:
         QVERIFY(reply);
         QCOMPARE(reply->msgType, quint16(0x0305));
         QCOMPARE(reply->json, QString::fromUtf8(json));
-        QCOMPARE(readAll(m_dir->filePath("IMG_0001.jpg")), body);
-        QCOMPARE(folderEntries(), QStringList{"IMG_0001.jpg"});
+        QCOMPARE(readAll(m_dir->filePath("IMG_0001_1.jpg")), body);
+        QCOMPARE(readAll(m_dir->filePath("IMG_0001.jpg")), QByteArray("old content"));
+        QCOMPARE(folderEntries(), (QStringList{"IMG_0001.jpg", "IMG_0001_1.jpg"}));
         // every transfer was taken and none more was asked for
         QCOMPARE(link->pendingTransfers(), 0);
         QCOMPARE(link->readCalls(), script.size());
@@ -459,7 +460,7 @@ private slots:
         QVERIFY(!reply);
     }
 
-    // A body that breaks off leaves no file under the scan name and no "tmp.dat".
+    // A body that breaks off leaves no file under the scan name and no temporary file.
     void plainUsbBodyBreaksOff_data()
     {
         QTest::addColumn<bool>("unplug");
@@ -487,6 +488,34 @@ private slots:
         QCOMPARE(reply->msgType, quint16(0));
         QCOMPARE(reply->json, QString("get file from server not finish"));
         QVERIFY(folderEntries().isEmpty());
+    }
+
+    // Two cancels on one USB client from two threads, as two cancel tasks
+    // would send them: one exchange at a time, the second request goes out
+    // only once the first has its answer, and each gets one.
+    void oneExchangeAtATime()
+    {
+        auto link = m_usb->file->addDevice(kLp);
+        const int answerMs = 400;
+        link->setReply(0x0304, {FakeDevice::delay(answerMs),
+                                FakeDevice::send(FakeDevice::replyFrame(0x0304, "{\"ErrorCode\":0}"))});
+        JivMfpClinet c(kLp, "scan-winUsb", 0, 0, 0);
+        QVERIFY(c.ConnectDevice());
+        std::unique_ptr<JivMfpBaseResult> first;
+        std::thread other([&] { first.reset(c.CancelScan("T1", 3000)); });
+        QElapsedTimer t;
+        t.start();
+        while (link->received().isEmpty() && t.elapsed() < 10000)
+            QThread::msleep(1);
+        std::unique_ptr<JivMfpBaseResult> second(c.CancelScan("T1", 3000));
+        other.join();
+        QVERIFY(first && second);
+        QCOMPARE(first->ErrorCode, 0);
+        QCOMPARE(second->ErrorCode, 0);
+        const QList<FakeDevice::Frame> frames = link->received();
+        QCOMPARE(frames.size(), 2);
+        QVERIFY2(frames.at(1).atMs - frames.at(0).atMs >= answerMs - 50,
+                 qPrintable(QStringLiteral("second request %1 ms after the first").arg(frames.at(1).atMs - frames.at(0).atMs)));
     }
 
     // A whole single scan over the plain-USB transport.

@@ -8,6 +8,7 @@
 #include "mainwindow/aboutJivScanner.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/outputTexts.h"
 #include "search/dialogMessagebox.h"
 #include "search/dialogSearchDevice.h"
 #include "customControl/IPAddress.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -257,6 +259,14 @@ QWidget* deviceList(const QString& useQss)
     return w;
 }
 
+// A warning box as modalPrompt::warning shows it, with the text of the UI language.
+QWidget* warningBox(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("warn"), text, QMessageBox::Ok);
+    box->setWindowModality(Qt::NonModal);
+    return box;
+}
+
 const QVector<Shot> kWindows = {
     {QStringLiteral("main"), makeMainWindow},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
@@ -308,6 +318,13 @@ const QVector<Shot> kWindows = {
          w->setTestResult(true);
          return w;
      }},
+    {QStringLiteral("prefixRefused"),
+     [] {
+         return warningBox(outputTexts::prefixRefusedText(kyvCommon::getLanguage(),
+                                                          {QStringLiteral("/"), QStringLiteral(".."),
+                                                           QStringLiteral("\\"), QStringLiteral("U+0009")}));
+     }},
+    {QStringLiteral("cropOutside"), [] { return warningBox(outputTexts::cropOutsideText(kyvCommon::getLanguage())); }},
     {QStringLiteral("pushFiles"),
      [] {
          auto* w = new formShowPushScanRet(nullptr);

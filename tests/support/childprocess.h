@@ -16,12 +16,12 @@ public:
     static constexpr int kWaitMs = 15000;
 
     ChildProcess(const QString& program, const QProcessEnvironment& env, const QString& workDir,
-                 int waitMs = kWaitMs)
+                 int waitMs = kWaitMs, const QStringList& arguments = QStringList())
         : m_waitMs(waitMs)
     {
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(workDir);
-        m_process.start(program, QStringList());
+        m_process.start(program, arguments);
     }
     ~ChildProcess()
     {

@@ -147,9 +147,56 @@ private:
                 s->disconnectFromHost();
                 conn->pending.clear();
                 break;
+            case FakeDevice::Step::Flood:
+                startFlood(s, conn, index, step);
+                return;
             }
         }
         conn->busy = false;
+    }
+
+    struct FloodRun {
+        FakeDevice::Step step;
+        int index = 0;
+        QByteArray chunk;
+        QElapsedTimer since;
+        QMetaObject::Connection written;
+        bool done = false;
+    };
+
+    // Keeps the socket's queue filled with copies of the step's bytes until
+    // its time is up: more are queued as soon as some went out.
+    void startFlood(QPointer<QTcpSocket> s, std::shared_ptr<Conn> conn, int index, const FakeDevice::Step& step)
+    {
+        auto run = std::make_shared<FloodRun>();
+        run->step = step;
+        run->index = index;
+        if (!step.bytes.isEmpty())
+            run->chunk = step.bytes.repeated(qMax(1, int((64 * 1024) / step.bytes.size())));
+        run->since.start();
+        run->written = connect(s, &QTcpSocket::bytesWritten, this, [this, s, conn, run](qint64) { floodMore(s, conn, run); });
+        QTimer::singleShot(qMax(0, step.ms), this, [this, s, conn, run] { floodMore(s, conn, run); });
+        floodMore(s, conn, run);
+    }
+
+    void floodMore(QPointer<QTcpSocket> s, std::shared_ptr<Conn> conn, std::shared_ptr<FloodRun> run)
+    {
+        constexpr qint64 kQueued = 1 << 20;
+        if (run->done)
+            return;
+        if (!s || run->since.elapsed() >= run->step.ms) {
+            run->done = true;
+            QObject::disconnect(run->written);
+            if (s) {
+                runNext(s, conn, run->index + 1);
+            } else {
+                conn->pending.clear();
+                conn->busy = false;
+            }
+            return;
+        }
+        while (!run->chunk.isEmpty() && s->bytesToWrite() < kQueued)
+            s->write(run->chunk);
     }
 
     FakeDevice* m_owner;
@@ -370,6 +417,15 @@ FakeDevice::Step FakeDevice::close()
 {
     Step s;
     s.kind = Step::Close;
+    return s;
+}
+
+FakeDevice::Step FakeDevice::flood(const QByteArray& bytes, int ms)
+{
+    Step s;
+    s.kind = Step::Flood;
+    s.bytes = bytes;
+    s.ms = ms;
     return s;
 }
 

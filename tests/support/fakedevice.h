@@ -30,7 +30,7 @@ public:
     };
 
     struct Step {
-        enum Kind { Send, Delay, Close };
+        enum Kind { Send, Delay, Close, Flood };
         Kind kind = Send;
         QByteArray bytes;
         int ms = 0;
@@ -77,6 +77,9 @@ public:
     static Step send(const QByteArray& bytes);
     static Step delay(int ms);
     static Step close();
+    // The bytes sent again and again, back to back, for ms (as fast as the
+    // client reads them; never a pause between two copies), then the next step.
+    static Step flood(const QByteArray& bytes, int ms);
     static Script reply(quint16 requestType, const QByteArray& json, const QByteArray& body = QByteArray(),
                         quint16 dataSendType = 0);
 

@@ -1,9 +1,47 @@
 #include "fakediscovery.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutexLocker>
 #include <QTimer>
 #include <QUdpSocket>
+
+namespace {
+
+// Bytes waiting in the receive queue of the UDP socket bound to port (IPv4 or
+// IPv6, in this network namespace); -1 when there is none.
+qint64 receiveQueue(quint16 port)
+{
+    qint64 total = -1;
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // header
+        for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine()) {
+            // sl local_address rem_address st tx_queue:rx_queue ...
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 5)
+                continue;
+            const QByteArray local = fields.at(1);
+            if (local.mid(local.lastIndexOf(':') + 1).toUInt(nullptr, 16) != port)
+                continue;
+            const QByteArray queues = fields.at(4);
+            total = qMax<qint64>(total, 0) + queues.mid(queues.indexOf(':') + 1).toLongLong(nullptr, 16);
+        }
+    }
+    return total;
+}
+
+void waitDrained(quint16 port)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (receiveQueue(port) > 0 && timer.elapsed() < 10000)
+        QThread::msleep(1);
+}
+
+} // namespace
 
 class FakeDiscoveryResponder::Worker : public QObject
 {
@@ -55,6 +93,8 @@ public:
 
     void send(const Answer& a, const QHostAddress& to, quint16 toPort)
     {
+        if (a.afterDrain)
+            waitDrained(toPort);
         QUdpSocket other;
         QUdpSocket* from = socket;
         if (!a.from.isNull()) {

@@ -23,6 +23,9 @@ public:
         QHostAddress from;                 // sending address; null: the responder's own socket
         std::optional<QByteArray> onlyFor; // answers only this query; unset: every query
         bool once = false;                 // answers the first matching query only
+        // sent once the receiving socket has read what it was sent before
+        // (its receive queue is empty), at most 10 s after it is due
+        bool afterDrain = false;
     };
     struct Datagram {
         QByteArray bytes;

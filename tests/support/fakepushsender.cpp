@@ -63,6 +63,8 @@ private:
                 m_socket->flush();
                 m_socket->disconnectFromHost();
                 return;
+            case FakeDevice::Step::Flood:
+                qFatal("flood steps are played by the fake device's request port only");
             }
         }
         m_socket->flush();

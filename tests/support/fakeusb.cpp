@@ -113,6 +113,8 @@ void FakeUsbLink::enqueueLocked(const Script& script)
         case FakeDevice::Step::Close:
             m_items.push_back(Item{QByteArray(), at, true});
             break;
+        case FakeDevice::Step::Flood:
+            qFatal("flood steps are played on the TCP fake device only");
         }
     }
     m_lastReadyAt = at;
@@ -197,6 +199,7 @@ bool FakeUsbLink::write(const char* data, qint64 len)
                 m_current.body.append(m_parser.bodyPiece(), int(m_parser.bodyPieceSize()));
                 break;
             case JivFrameParser::FrameDone:
+                m_current.atMs = m_clock.elapsed();
                 m_received.append(m_current);
                 done.append(m_current);
                 m_current = FakeDevice::Frame();

@@ -352,6 +352,10 @@ p, li { white-space: pre-wrap; }
         <source>日志只输出到控制台。</source>
         <translation>日志只输出到控制台。</translation>
     </message>
+    <message>
+        <source>无法让正在运行的扫描客户端关闭，本次启动结束。</source>
+        <translation>无法让正在运行的扫描客户端关闭，本次启动结束。</translation>
+    </message>
 </context>
 <context>
     <name>dialogMessagebox</name>

@@ -352,6 +352,10 @@ p, li { white-space: pre-wrap; }
         <source>日志只输出到控制台。</source>
         <translation>The log is written to the console only.</translation>
     </message>
+    <message>
+        <source>无法让正在运行的扫描客户端关闭，本次启动结束。</source>
+        <translation>The scan client that is running could not be asked to close; this start ends.</translation>
+    </message>
 </context>
 <context>
     <name>dialogMessagebox</name>

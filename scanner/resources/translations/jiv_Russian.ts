@@ -352,6 +352,10 @@ p, li { white-space: pre-wrap; }
         <source>日志只输出到控制台。</source>
         <translation>Журнал выводится только в консоль.</translation>
     </message>
+    <message>
+        <source>无法让正在运行的扫描客户端关闭，本次启动结束。</source>
+        <translation>Не удалось попросить работающий клиент сканирования закрыться; этот запуск завершается.</translation>
+    </message>
 </context>
 <context>
     <name>dialogMessagebox</name>

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <spdlog/spdlog.h>
@@ -64,11 +65,25 @@ class Instance : public testutil::ChildProcess
 {
 public:
     Instance(const QString& program, const QString& tmpDir, const QString& workDir,
-             const QString& locale = QStringLiteral("C"), const QString& runtimeDir = QString())
-        : ChildProcess(program, childEnvironment(tmpDir, locale, runtimeDir), workDir, kStartTimeoutMs)
+             const QString& locale = QStringLiteral("C"), const QString& runtimeDir = QString(),
+             const QStringList& wrapper = QStringList())
+        : ChildProcess(wrapper.isEmpty() ? program : wrapper.first(), childEnvironment(tmpDir, locale, runtimeDir),
+                       workDir, kStartTimeoutMs, wrapper.isEmpty() ? QStringList() : wrapper.mid(1) << program)
     {
     }
 };
+
+// Runs a program so that file modes bind it even as root (without the
+// capabilities that pass over them); empty when that cannot be done here.
+QStringList withoutFileOverride()
+{
+    if (::geteuid() != 0)
+        return {};
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        return {QString()};
+    return {setpriv, QStringLiteral("--bounding-set=-dac_override,-dac_read_search")};
+}
 
 // Waits until an instance listens on the socket; true once it does.
 bool waitListening(const QString& socketPath, QProcess& process)
@@ -164,6 +179,10 @@ QByteArray folderRefusedBox(const QString& tempLocation)
     return QStringLiteral("auto-answer: [warn] The program's private folder in %1 cannot be used (").arg(tempLocation).toUtf8();
 }
 
+// The box of a start whose quit request the running instance did not get.
+const QByteArray notDeliveredBox =
+    "auto-answer: [warn] The scan client that is running could not be asked to close; this start ends. -> Ok";
+
 // What the device search needs; USB discovery with no USB device decides at once (no device, go on).
 const QByteArray searchKeys = "[BroadCast]\nQueryRequest=Q\nQueryReponsePre=M1\n[LinuxUsb]\nVid=206D\nPids=0231&M1%\n"
                               "[Devices]\ndeviceType=USB\n";
@@ -199,6 +218,11 @@ private slots:
     void unknownTempLocationCreatesNothingAtRoot();
     void staleLockIsTakenOver_data();
     void staleLockIsTakenOver();
+    void unusableLockMovesToTheUserFolder_data();
+    void unusableLockMovesToTheUserFolder();
+    void undeliveredQuitIsTold();
+    void runtimeFolderInAFolderOthersWrite_data();
+    void runtimeFolderInAFolderOthersWrite();
     void otherUsersTempFolder_data();
     void otherUsersTempFolder();
     void everyPlaceRefusedIsSaidOnce();
@@ -399,11 +423,13 @@ void tst_startup::tenSimultaneousStartsLeaveOne()
             QVERIFY2(s->out().contains("listen on " + socketPath().toUtf8() + " failed"), s->out().constData());
             continue;
         }
+        // the running one cannot be asked to quit: each later start says so and fails
         int code = -1;
         QVERIFY(s->finish(&code));
-        QCOMPARE(code, 0);
+        QCOMPARE(code, 1);
         QVERIFY2(s->err().contains("korvoScanner already running."), s->err().constData());
         QVERIFY(s->err().contains("auto-answer: [warn] scan client is already run do kill? -> Yes"));
+        QVERIFY(s->err().contains(notDeliveredBox));
         QVERIFY(!s->out().contains("ini path is"));
     }
 }
@@ -712,6 +738,109 @@ void tst_startup::staleLockIsTakenOver()
     QVERIFY(a.out().contains("main ui init finish"));
     QVERIFY2(a.out().contains("stale instance lock"), a.out().constData());
     QVERIFY(!QFileInfo::exists(socketPath() + QStringLiteral(".lock")));
+}
+
+void tst_startup::unusableLockMovesToTheUserFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("unreadable lock") << "unreadable";
+    QTest::newRow("dangling link") << "link";
+    QTest::newRow("folder") << "folder";
+}
+
+// Something at <temp>/scan/korvoScanner.lock that this start can neither read
+// nor take over is no running instance: the start says why, takes the
+// per-user folder beside it and reaches its main window, where a second start
+// finds it. What stood there is left alone.
+void tst_startup::unusableLockMovesToTheUserFolder()
+{
+    QFETCH(QString, kind);
+    const QString lock = socketPath() + QStringLiteral(".lock");
+    QVERIFY(QDir().mkpath(QFileInfo(lock).absolutePath()));
+    QCOMPARE(::chmod(QFile::encodeName(QFileInfo(lock).absolutePath()).constData(), 0700), 0);
+    QStringList wrapper;
+    if (kind == QLatin1String("unreadable")) {
+        wrapper = withoutFileOverride();
+        if (wrapper == QStringList{QString()})
+            QSKIP("no way to make a file unreadable for root here");
+        QVERIFY(writeFile(lock, "1\nkorvoScanner\nhost\n"));
+        QCOMPARE(::chmod(QFile::encodeName(lock).constData(), 0), 0);
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(m_tmp->filePath(QStringLiteral("nowhere")), lock));
+    } else {
+        QVERIFY(QDir().mkpath(lock + QStringLiteral("/inside")));
+    }
+    const QString exe = installCopy(minimalIni);
+    const QString own = m_tmp->filePath(QStringLiteral("scan-%1/").arg(::geteuid())) + exeName;
+
+    Instance first(exe, m_tmp->path(), m_work->path(), QStringLiteral("C"), QString(), wrapper);
+    QVERIFY2(first.waitFor("main ui init finish"), first.out().constData());
+    QVERIFY2(first.out().contains("instance lock " + lock.toUtf8() + " refused as stale"), first.out().constData());
+    QVERIFY(!first.err().contains("already running"));
+    QVERIFY(waitListening(own, first.process()));
+    Instance second(exe, m_tmp->path(), m_work->path(), QStringLiteral("C"), QString(), wrapper);
+    int code = -1;
+    QVERIFY(second.finish(&code));
+    QCOMPARE(code, 0);
+    QVERIFY2(second.err().contains("korvoScanner already running."), second.err().constData());
+    QVERIFY(first.finish(&code));
+    QCOMPARE(code, 0);
+    QVERIFY2(first.err().contains("quit requested by a new instance"), first.err().constData());
+    QVERIFY(QFileInfo(lock).isSymLink() || QFileInfo::exists(lock));
+}
+
+// The running instance cannot be asked to quit (a folder holds its socket's
+// name, so it does not listen): the later start says so in a box and fails.
+void tst_startup::undeliveredQuitIsTold()
+{
+    const QString exe = installCopy(minimalIni);
+    QVERIFY(QDir().mkpath(socketPath() + QStringLiteral("/blocked")));
+    Instance first(exe, m_tmp->path(), m_work->path());
+    QVERIFY2(first.waitFor("main ui init finish"), first.out().constData());
+
+    Instance second(exe, m_tmp->path(), m_work->path());
+    int code = -1;
+    QVERIFY(second.finish(&code));
+    QCOMPARE(code, 1);
+    QVERIFY2(second.err().contains("korvoScanner already running."), second.err().constData());
+    QVERIFY2(second.err().contains(notDeliveredBox), second.err().constData());
+    QVERIFY(first.process().state() != QProcess::NotRunning);
+}
+
+void tst_startup::runtimeFolderInAFolderOthersWrite_data()
+{
+    QTest::addColumn<bool>("foreign");
+    QTest::newRow("another user's folder everyone writes") << true;
+    QTest::newRow("a folder everyone writes") << false;
+}
+
+// The temporary location has no place (links stand there), and the runtime
+// folder lies in a folder that others could change what it holds in: it is
+// not used either, the program runs without its guard and says why.
+void tst_startup::runtimeFolderInAFolderOthersWrite()
+{
+    QFETCH(bool, foreign);
+    QTemporaryDir target;
+    QString why;
+    for (const QString& place : {m_tmp->filePath(QStringLiteral("scan")),
+                                 m_tmp->filePath(QStringLiteral("scan-%1").arg(::geteuid()))})
+        QVERIFY2(plantForeign(QStringLiteral("link"), place, target.path(), &why), qPrintable(place));
+    const QString open = m_run->filePath(QStringLiteral("open"));
+    const QString runtime = open + QStringLiteral("/run");
+    QVERIFY(QDir().mkpath(runtime));
+    QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    if (foreign && ::chown(QFile::encodeName(open).constData(), 65534, 65534) != 0)
+        QSKIP("cannot give a folder to another user here");
+
+    const QString exe = installCopy(minimalIni);
+    Instance a(exe, m_tmp->path(), m_work->path(), QStringLiteral("C"), runtime);
+    QVERIFY2(a.waitFor("main ui init finish"), a.out().constData());
+    QVERIFY2(a.out().contains(foreign ? "open belongs to another user" : "open can be written by others"),
+             a.out().constData());
+    QVERIFY(a.out().contains("runs without the single-instance guard"));
+    QVERIFY(isEmptyFolder(runtime));
+    QCOMPARE(a.err().count(folderRefusedBox(m_tmp->path())), 1);
 }
 
 void tst_startup::otherUsersTempFolder_data()

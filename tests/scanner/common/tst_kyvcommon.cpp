@@ -536,54 +536,65 @@ void tst_kyvcommon::kylinAndLoongarch()
     QCOMPARE(kyvCommon::isLoongarch(), loongarch);
 }
 
+// What the ping tool is given: an address in its plain dotted form (a leading
+// zero is decimal, as everywhere in the program; the tool would read it as
+// octal), a host name as it is, nothing that reads as an option or as an
+// address in another form.
 void tst_kyvcommon::pingAddressRule_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("target"); // empty: refused
 
-    QTest::newRow("IPv4") << "192.0.2.10" << true;
-    QTest::newRow("loopback") << "127.0.0.1" << true;
-    QTest::newRow("host name") << "scanner-3.example.lan" << true;
-    QTest::newRow("short host") << "printer" << true;
-    QTest::newRow("option") << "-f" << false;
-    QTest::newRow("option with value") << "-i0.001" << false;
-    QTest::newRow("hyphen label") << "a.-b" << false;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("space") << "192.0.2.1 -f" << false;
-    QTest::newRow("shell text") << "192.0.2.1;reboot" << false;
-    QTest::newRow("IPv4 octet too big") << "192.0.2.256" << false;
-    QTest::newRow("IPv6") << "::1" << false;
-    QTest::newRow("newline") << "host\n" << false;
-    QTest::newRow("too long") << QString(254, QLatin1Char('a')) << false;
+    QTest::newRow("IPv4") << "192.0.2.10" << "192.0.2.10";
+    QTest::newRow("loopback") << "127.0.0.1" << "127.0.0.1";
+    QTest::newRow("leading zeros") << "127.000.000.010" << "127.0.0.10";
+    QTest::newRow("leading zero, two digits") << "010.1.1.09" << "10.1.1.9";
+    QTest::newRow("host name") << "scanner-3.example.lan" << "scanner-3.example.lan";
+    QTest::newRow("short host") << "printer" << "printer";
+    QTest::newRow("host name starting with a digit") << "3com.lan" << "3com.lan";
+    QTest::newRow("option") << "-f" << "";
+    QTest::newRow("option with value") << "-i0.001" << "";
+    QTest::newRow("hyphen label") << "a.-b" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("space") << "192.0.2.1 -f" << "";
+    QTest::newRow("shell text") << "192.0.2.1;reboot" << "";
+    QTest::newRow("IPv4 octet too big") << "192.0.2.256" << "";
+    QTest::newRow("four digits") << "127.0.0.0010" << "";
+    QTest::newRow("short form") << "127.1" << "";
+    QTest::newRow("hex form") << "0x7f.0.0.1" << "";
+    QTest::newRow("one hex number") << "0x7f000001" << "";
+    QTest::newRow("IPv6") << "::1" << "";
+    QTest::newRow("newline") << "host\n" << "";
+    QTest::newRow("too long") << QString(254, QLatin1Char('a')) << "";
 }
 
 void tst_kyvcommon::pingAddressRule()
 {
     QFETCH(QString, address);
-    QFETCH(bool, accepted);
-    QCOMPARE(netTools::isPingAddressAcceptable(address), accepted);
+    QFETCH(QString, target);
+    QCOMPARE(netTools::pingTarget(address), target);
 }
 
 void tst_kyvcommon::pingRunsToolWithSeparateArgument_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("toolExit");
-    QTest::addColumn<bool>("ran");
+    QTest::addColumn<QString>("given"); // the tool's last argument; empty: not run
     QTest::addColumn<bool>("expected");
 
-    QTest::newRow("answers") << "192.0.2.10" << 0 << true << true;
-    QTest::newRow("no answer") << "192.0.2.10" << 1 << true << false;
-    QTest::newRow("host name") << "scanner.lan" << 0 << true << true;
-    QTest::newRow("option refused") << "-f" << 0 << false << false;
-    QTest::newRow("two words refused") << "192.0.2.1 -c 9" << 0 << false << false;
+    QTest::newRow("answers") << "192.0.2.10" << 0 << "192.0.2.10" << true;
+    QTest::newRow("no answer") << "192.0.2.10" << 1 << "192.0.2.10" << false;
+    QTest::newRow("leading zeros") << "127.000.000.010" << 0 << "127.0.0.10" << true;
+    QTest::newRow("host name") << "scanner.lan" << 0 << "scanner.lan" << true;
+    QTest::newRow("option refused") << "-f" << 0 << "" << false;
+    QTest::newRow("two words refused") << "192.0.2.1 -c 9" << 0 << "" << false;
 }
 
-// A stand-in for the ping tool records its arguments, one per line.
 void tst_kyvcommon::pingRunsToolWithSeparateArgument()
 {
     QFETCH(QString, address);
     QFETCH(int, toolExit);
-    QFETCH(bool, ran);
+    QFETCH(QString, given);
     QFETCH(bool, expected);
 
     QTemporaryDir dir;
@@ -602,11 +613,11 @@ void tst_kyvcommon::pingRunsToolWithSeparateArgument()
     platform::processRunner::setProgramPath(QStringLiteral("ping"), tool);
 
     QCOMPARE(kyvCommon::isPingOk(address), expected);
-    QCOMPARE(QFile::exists(argsFile), ran);
-    if (ran) {
+    QCOMPARE(QFile::exists(argsFile), !given.isEmpty());
+    if (!given.isEmpty()) {
         QFile f(argsFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("-c\n2\n-W\n1\n%1\n").arg(address));
+        QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("-c\n2\n-W\n1\n%1\n").arg(given));
     }
 }
 

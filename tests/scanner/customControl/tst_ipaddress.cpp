@@ -50,8 +50,6 @@ private slots:
     void setIP();
     void clearFocusesFirstField();
     void enterWithEmptyFieldWarns();
-    void dottedPattern_data();
-    void dottedPattern();
     void restyleKeepsOnlyTheRadius();
     void oneInstance();
 };
@@ -73,7 +71,9 @@ void tst_ipaddress::keys_data()
     QTest::newRow("1-9-2 moves on") << "txtIP1" << "" << "192" << 0 << "txtIP2" << "192";
     QTest::newRow("1-9 stays") << "txtIP1" << "" << "19" << 0 << "txtIP1" << "19";
     QTest::newRow("256 keeps 25") << "txtIP1" << "" << "256" << 0 << "txtIP1" << "25";
-    QTest::newRow("099 is refused at the third digit") << "txtIP2" << "" << "099" << 0 << "txtIP2" << "09";
+    // a part as every address is read: up to three digits, a leading zero decimal
+    QTest::newRow("099 stays, read as 99") << "txtIP2" << "" << "099" << 0 << "txtIP2" << "099";
+    QTest::newRow("a fourth digit is refused") << "txtIP2" << "" << "0999" << 0 << "txtIP2" << "099";
     QTest::newRow(". in txtIP2 goes on") << "txtIP2" << "1" << "." << 0 << "txtIP3" << "1";
     QTest::newRow(". in txtIP4 goes back") << "txtIP4" << "" << "." << 0 << "txtIP3" << "";
     QTest::newRow("left in txtIP3 goes back") << "txtIP3" << "16" << "" << int(Qt::Key_Left) << "txtIP2" << "16";
@@ -172,28 +172,6 @@ void tst_ipaddress::enterWithEmptyFieldWarns()
     QTest::keyClick(host.field("txtIP3"), Qt::Key_Enter);
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(host.ip->getIP(), QStringLiteral("10.1.2.3"));
-}
-
-void tst_ipaddress::dottedPattern_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::newRow("plain") << "192.168.1.1" << true;
-    QTest::newRow("edges") << "255.0.255.0" << true;
-    QTest::newRow("leading zero") << "01.2.3.4" << true;
-    QTest::newRow("256") << "256.1.1.1" << false;
-    QTest::newRow("three parts") << "1.2.3" << false;
-    QTest::newRow("empty part") << "1..3.4" << false;
-    QTest::newRow("trailing dot") << "1.2.3.4." << false;
-    QTest::newRow("blank before") << " 1.2.3.4" << false;
-    QTest::newRow("empty") << "" << false;
-}
-
-void tst_ipaddress::dottedPattern()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    QCOMPARE(IPAddress::isDottedIPv4(text), valid);
 }
 
 // The colour setters store only; updateStyle sets its own colours first, so

@@ -606,29 +606,36 @@ void tst_listdevice::addByAddress_data()
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QString>("prompt");   // the box shown, empty when added
     QTest::addColumn<bool>("pinged");
+    QTest::addColumn<QString>("address");  // pinged and recorded, when added
 
     const QString invalid = QStringLiteral("[warn] ip is illegal Please re-enter the printer IP");
-    QTest::newRow("empty field") << 1 << "" << QStringList{"127", "0", "0", ""} << invalid << false;
-    QTest::newRow("nothing typed") << 1 << "" << QStringList() << invalid << false;
+    QTest::newRow("empty field") << 1 << "" << QStringList{"127", "0", "0", ""} << invalid << false << "";
+    QTest::newRow("nothing typed") << 1 << "" << QStringList() << invalid << false << "";
     // the local machine and the general broadcast are no device's address
-    QTest::newRow("0.0.0.0") << 1 << "" << QStringList{"0", "0", "0", "0"} << invalid << false;
-    QTest::newRow("0.0.0.0 with zeros") << 1 << "" << QStringList{"00", "0", "0", "00"} << invalid << false;
-    QTest::newRow("255.255.255.255") << 1 << "" << QStringList{"255", "255", "255", "255"} << invalid << false;
-    // The pattern takes it; the ping refuses such a text without running.
-    QTest::newRow("leading zero passes the pattern") << 1 << "" << QStringList{"127", "0", "0", "09"}
-                                                     << "[warn] 127.0.0.09 Network not working, please check the network"
-                                                     << false;
+    QTest::newRow("0.0.0.0") << 1 << "" << QStringList{"0", "0", "0", "0"} << invalid << false << "";
+    QTest::newRow("0.0.0.0 with zeros") << 1 << "" << QStringList{"00", "0", "0", "00"} << invalid << false << "";
+    QTest::newRow("255.255.255.255") << 1 << "" << QStringList{"255", "255", "255", "255"} << invalid << false << "";
+    // a leading zero is decimal, as everywhere: pinged and recorded plainly
+    QTest::newRow("leading zeros") << 1 << "" << QStringList{"127", "000", "000", "009"} << "" << true
+                                   << "127.0.0.9";
+    QTest::newRow("two-digit leading zero") << 1 << "" << QStringList{"127", "0", "0", "09"} << "" << true
+                                            << "127.0.0.9";
+    QTest::newRow("leading zeros of a listed address") << 1 << "net;Holmcrest.M1.xxx;127.0.0.9"
+                                                       << QStringList{"127", "0", "00", "009"}
+                                                       << "[warn] 127.0.0.9 The device already exists and does not "
+                                                          "need to be added"
+                                                       << false << "";
     QTest::newRow("listed exactly") << 1 << "net;Holmcrest.M1.xxx;127.0.0.9" << QStringList{"127", "0", "0", "9"}
                                     << "[warn] 127.0.0.9 The device already exists and does not need to be added"
-                                    << false;
+                                    << false << "";
     QTest::newRow("a longer address listed") << 1 << "net;Holmcrest.M1.xxx;127.0.0.90"
-                                             << QStringList{"127", "0", "0", "9"} << "" << true;
+                                             << QStringList{"127", "0", "0", "9"} << "" << true << "127.0.0.9";
     QTest::newRow("no answer") << 1 << "" << QStringList{"127", "0", "0", "8"}
-                               << "[warn] 127.0.0.8 Network not working, please check the network" << true;
-    QTest::newRow("30 listed: one more") << 30 << "" << QStringList{"127", "0", "0", "9"} << "" << true;
+                               << "[warn] 127.0.0.8 Network not working, please check the network" << true << "";
+    QTest::newRow("30 listed: one more") << 30 << "" << QStringList{"127", "0", "0", "9"} << "" << true << "127.0.0.9";
     QTest::newRow("31 listed: too many") << 31 << "" << QStringList{"127", "0", "0", "9"} << "[warn] device too much"
-                                         << true;
-    QTest::newRow("empty list") << 0 << "" << QStringList{"127", "0", "0", "9"} << "" << true;
+                                         << true << "";
+    QTest::newRow("empty list") << 0 << "" << QStringList{"127", "0", "0", "9"} << "" << true << "127.0.0.9";
 }
 
 void tst_listdevice::addByAddress()
@@ -638,6 +645,7 @@ void tst_listdevice::addByAddress()
     QFETCH(QStringList, typed);
     QFETCH(QString, prompt);
     QFETCH(bool, pinged);
+    QFETCH(QString, address);
 
     PromptRecorder recorder;
     listDevice w;
@@ -662,7 +670,9 @@ void tst_listdevice::addByAddress()
         QCOMPARE(::rows(w).size(), n);
         return;
     }
-    const QString record = QStringLiteral("net;XXX.RUQ-XXX.XXX;127.0.0.9");
+    // the ping and the record take the address in its plain form
+    QCOMPARE(readFile(m_bin->filePath("calls")), "-c 2 -W 1 " + address.toLatin1() + "\n");
+    const QString record = QStringLiteral("net;XXX.RUQ-XXX.XXX;") + address;
     QVERIFY(recorder.requests().isEmpty());
     QCOMPARE(listDeviceProbe::shown(w).size(), n + 1);
     QCOMPARE(listDeviceProbe::shown(w).last(), record);

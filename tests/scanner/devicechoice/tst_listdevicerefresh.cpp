@@ -36,6 +36,7 @@ namespace {
 
 const QHostAddress kResponder(QStringLiteral("127.0.0.157"));
 const QString kSender = QStringLiteral("127.0.0.158");
+const QString kSecondSender = QStringLiteral("127.0.0.159");
 
 const QByteArray kSettings = "[BroadCast]\nQueryRequest=Q1%Q2\nQueryReponsePre=Z9%\n"
                              "[Show]\nShowAllDevice=\n"
@@ -50,6 +51,17 @@ FakeDiscoveryResponder::Answer reply(const QByteArray& text, int delayMs = 0, in
     a.repeat = repeat;
     a.from = QHostAddress(kSender);
     return a;
+}
+
+// Many copies of one device's reply, then another device's reply once the
+// window has read them.
+QVector<FakeDiscoveryResponder::Answer> floodThenOther(const QByteArray& text, const QByteArray& other,
+                                                       const QHostAddress& otherSender)
+{
+    FakeDiscoveryResponder::Answer last = reply(other);
+    last.from = otherSender;
+    last.afterDrain = true;
+    return {reply(text, 0, 3000), last};
 }
 
 QPushButton* findButton(listDevice& w)
@@ -157,15 +169,28 @@ private slots:
         const QByteArray remembered = "[Devices]\ndevice1=M1&" + kSender.toLatin1() +
                                       "\ndevice2=M3&127.0.0.151\ndevice3=M4&127.0.0.153\n";
         const QString added = QStringLiteral("net;Holmcrest.M3.xxx;127.0.0.151");
+        FakeDiscoveryResponder::Answer second = reply("Alpha.M2.02");
+        second.from = QHostAddress(kSecondSender);
         QTest::newRow("merged order")
-            << kSettings + remembered << true << Answers{reply("Holmcrest.M1.0001"), reply("Alpha.M2.02")}
+            << kSettings + remembered << true << Answers{reply("Holmcrest.M1.0001"), second}
             << QList<QByteArray>{"Q1", "Q2"}
             << QStringList{kUsbFixed, "scan-winUsb;scan-winUsbHandle-usb;", "net;Holmcrest.M1.0001;" + kSender,
-                           "net;Alpha.M2.02;" + kSender, added}
+                           "net;Alpha.M2.02;" + kSecondSender, added}
             << QStringList{"127.0.0.151", "127.0.0.153"} << false;
+        // one row per sender: what a device sends after its accepted reply is dropped
+        QTest::newRow("another reply of the same sender: one row")
+            << kSettings << false << Answers{reply("Holmcrest.M1.0001"), reply("Alpha.M2.02")}
+            << QList<QByteArray>{"Q1", "Q2"} << QStringList{"net;Holmcrest.M1.0001;" + kSender} << QStringList()
+            << false;
         QTest::newRow("same reply twice: one row")
             << kSettings << false << Answers{reply("Holmcrest.M1.0001", 0, 2)} << QList<QByteArray>{"Q1", "Q2"}
             << QStringList{"net;Holmcrest.M1.0001;" + kSender} << QStringList() << false;
+        QTest::newRow("3000 copies and another device: two rows")
+            << kSettings << false
+            << floodThenOther("Holmcrest.M1.0001", "Holmcrest.M2.0002", QHostAddress(kSecondSender))
+            << QList<QByteArray>{"Q1", "Q2"}
+            << QStringList{"net;Holmcrest.M1.0001;" + kSender, "net;Holmcrest.M2.0002;" + kSecondSender} << QStringList()
+            << false;
         QTest::newRow("accepted text of the file")
             << kSettings << false << Answers{reply("Other.Z9.1"), reply("Other.Q.1")} << QList<QByteArray>{"Q1", "Q2"}
             << QStringList{"net;Other.Z9.1;" + kSender} << QStringList() << false;

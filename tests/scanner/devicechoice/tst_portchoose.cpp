@@ -310,20 +310,26 @@ private slots:
         QTest::addColumn<int>("index"); // combo entry of the automatic way
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QStringList>("saved"); // deviceType, manualIpDevice, device1..3
+        QTest::addColumn<QString>("typed");     // the manual way's address field
+        QTest::addColumn<QStringList>("pinged");
         const QStringList kept{"M1&10.0.0.1", "M2&10.0.0.2", "M3&10.0.0.3"};
         QTest::newRow("automatic, network device")
             << "AUTOFIND" << 1 << QStringList{"AUTOFIND", "net", kNet, "RUQ-X1 192.168.1.20"}
-            << (QStringList{"AUTOFIND", ""} + kept);
+            << (QStringList{"AUTOFIND", ""} + kept) << "" << QStringList();
         QTest::newRow("automatic, USB entry")
             << "AUTOFIND" << 0 << QStringList{"AUTOFIND", "scan-winUsb", kUsbFixed, "scan-winUsb RUQ-M1"}
-            << (QStringList{"AUTOFIND", ""} + kept);
+            << (QStringList{"AUTOFIND", ""} + kept) << "" << QStringList();
         QTest::newRow("usb") << "USB" << -1
                              << QStringList{"USB", "scan-winUsb", kUsbFixed, "scan-winUsb RUQ-M1"}
-                             << QStringList{"USB", "", "", "", ""};
+                             << QStringList{"USB", "", "", "", ""} << "" << QStringList();
         const QString manual = QStringLiteral("net;XXX.RUQ-XXX.XXX;127.0.0.151");
         QTest::newRow("manual, fresh window: empty type")
             << "MANUALIP" << -1 << QStringList{"MANUALIP", "", manual, manual}
-            << QStringList{"MANUALIP", manual, "", "", ""};
+            << QStringList{"MANUALIP", manual, "", "", ""} << "127.0.0.151" << QStringList{"127.0.0.151"};
+        // a leading zero is decimal, as in the entry widget and the ping
+        QTest::newRow("manual, leading zeros")
+            << "MANUALIP" << -1 << QStringList{"MANUALIP", "", manual, manual}
+            << QStringList{"MANUALIP", manual, "", "", ""} << "127.000.000.151" << QStringList{"127.0.0.151"};
     }
 
     void okChoice()
@@ -332,6 +338,8 @@ private slots:
         QFETCH(int, index);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, saved);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, pinged);
         Setup setup(kConfig, {QStringLiteral("127.0.0.151")});
         PromptRecorder prompts;
         FakeUsbScope usb;
@@ -346,7 +354,7 @@ private slots:
         } else if (way == QLatin1String("USB")) {
             QTest::mouseClick(child<QPushButton>(w, "btnUsbUpdate"), Qt::LeftButton);
         } else {
-            child<QLineEdit>(w, "leIp")->setText(QStringLiteral("127.0.0.151"));
+            child<QLineEdit>(w, "leIp")->setText(typed);
         }
 
         Receiver receiver;
@@ -365,6 +373,7 @@ private slots:
         for (const char* key : {"deviceType", "manualIpDevice", "device1", "device2", "device3"})
             after.append(setup.value(QStringLiteral("Devices/") + QLatin1String(key)));
         QCOMPARE(after, saved);
+        QCOMPARE(setup.pinged(), pinged);
         QVERIFY(prompts.shown().isEmpty());
         QVERIFY(!w.isVisible());
         QVERIFY(child<QPushButton>(w, "btnOk")->isEnabled());
@@ -452,6 +461,25 @@ private slots:
         formPortChoose w;
         QVERIFY(!w.saveDeviceConnectType(findModeUsb, QString(), QString(), true));
         QVERIFY(!QFile::exists(cfg));
+    }
+
+    // A quit while the address test pings: the ping's process is ended, the
+    // test ends at once as an address that does not answer (a ping let run
+    // would have found it). Last: the program's quit flag stays raised.
+    void quitEndsAddressTest()
+    {
+        Setup setup(kConfig, {QStringLiteral("127.0.0.152")}, {QStringLiteral("127.0.0.152")});
+        PromptRecorder prompts;
+        formPortChoose w;
+        showManualWay(w, QStringLiteral("127.0.0.152"));
+        QVERIFY(w.bManualIpTest(true));
+        QTRY_COMPARE(setup.pinged(), QStringList{"127.0.0.152"});
+
+        kyvCommon::raiseQuitFlag();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 10000);
+        QCOMPARE(prompts.shown(), QStringList{kM1});
+        QVERIFY(setup.slowDone().isEmpty());
     }
 };
 

@@ -54,6 +54,17 @@ FakeDiscoveryResponder::Answer reply(const QByteArray& text, int repeat = 1)
     return a;
 }
 
+// Many copies of one device's reply, then another device's reply once the
+// window has read them.
+QVector<FakeDiscoveryResponder::Answer> floodThenOther(const QByteArray& text, const QByteArray& other,
+                                                       const QHostAddress& otherSender)
+{
+    FakeDiscoveryResponder::Answer last = reply(other);
+    last.from = otherSender;
+    last.afterDrain = true;
+    return {reply(text, 3000), last};
+}
+
 QStringList comboEntries(formPortChoose& w)
 {
     QStringList out;
@@ -265,6 +276,12 @@ private slots:
         QTest::newRow("same reply twice: one entry")
             << "english" << "" << false << Answers{reply("Holmcrest.RUQ-X1.A1B2C3", 2)}
             << QStringList{"net;Holmcrest.RUQ-X1.A1B2C3;" + from} << QStringList{"RUQ-X1 " + from} << "";
+        QTest::newRow("3000 copies and another device: two entries")
+            << "english" << "" << false
+            << floodThenOther("Holmcrest.RUQ-X1.A1B2C3", "Holmcrest.RUQ-X2.A1B2C4",
+                              QHostAddress(QStringLiteral("127.0.0.163")))
+            << QStringList{"net;Holmcrest.RUQ-X1.A1B2C3;" + from, "net;Holmcrest.RUQ-X2.A1B2C4;127.0.0.163"}
+            << QStringList{"RUQ-X1 " + from, "RUQ-X2 127.0.0.163"} << "";
         QTest::newRow("other maker dropped: D1") << "english" << "" << false << Answers{reply("Other.Z9.001122")}
                                                  << QStringList() << QStringList() << messageText("english", true);
         QTest::newRow("other maker, show all") << "english" << "yes" << false << Answers{reply("Other.Z9.001122")}

@@ -83,7 +83,7 @@ struct MainWindowProbe {
     // No load from disk, show, turn or save runs and no clicked thumbnail waits for one.
     static bool previewIdle(MainWindow& w)
     {
-        return w.m_previewJob == MainWindow::PreviewJob::None && w.m_pendingShowRow < 0;
+        return w.m_previewJob == MainWindow::PreviewJob::None && w.m_pendingActions.isEmpty();
     }
     // Heartbeat and push scan.
     static QString& openPushScan(MainWindow& w) { return w.m_openPushScan; }
@@ -111,6 +111,7 @@ struct MainWindowProbe {
     static int& flipAngle() { return MainWindow::s_flipAngle; }
     static picThread& picWorker(MainWindow& w) { return w.m_picThread; }
     static QPixmap& pixmapSrc(MainWindow& w) { return w.pixmapSrc; }
+    static void displayShownImage(MainWindow& w) { w.displayShownImage(); }
     static cv::Mat& curMat(MainWindow& w) { return w.m_curMat; }
     static bool& isCutPic(MainWindow& w) { return w.m_isCutPic; }
     static QRect& cutRect(MainWindow& w) { return w.m_cutRect; }

@@ -85,6 +85,8 @@ private slots:
     void loadChineseLabels();
     void loadFlagsAndPassword();
     void loadFailures();
+    void prefixFromTemplateAndIni_data();
+    void prefixFromTemplateAndIni();
 
     void folderProbeKeepsTestTxt();
     void folderNotWritable();
@@ -588,6 +590,48 @@ void tst_mainwindowconfig::loadFlagsAndPassword()
     prompts.answers << path("t.ini");
     click(*w, "btnOpenCfg");
     QVERIFY(!MainWindowProbe::paramEn(*w)->Impermeability);
+}
+
+// A file-name prefix from a template or the scan-settings file is a name,
+// never a path: "/", "\\", ".." and control characters are taken out, and
+// the user is told which.
+void tst_mainwindowconfig::prefixFromTemplateAndIni_data()
+{
+    QTest::addColumn<bool>("fromTemplate");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QStringList>("refused");
+    QTest::newRow("template, parent folder") << true << QByteArray("FileName=../up") << "up" << QStringList{"/", ".."};
+    QTest::newRow("template, sub folder") << true << QByteArray("FileName=sub/x") << "subx" << QStringList{"/"};
+    QTest::newRow("template, control") << true << QByteArray("FileName=\"a\\tb\"") << "ab" << QStringList{"U+0009"};
+    QTest::newRow("ini, parent folder") << false << QByteArray("FileName=../up") << "up" << QStringList{"/", ".."};
+    QTest::newRow("ini, backslash") << false << QByteArray("FileName=\"a\\\\b\"") << "ab" << QStringList{"\\"};
+}
+
+void tst_mainwindowconfig::prefixFromTemplateAndIni()
+{
+    QFETCH(bool, fromTemplate);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, kept);
+    QFETCH(QStringList, refused);
+    PromptRecorder prompts;
+    if (!fromTemplate)
+        QVERIFY(mwtest::writeFile(path("jivScanSetDefault.ini"), "[jivScanSet]\n" + line + "\n"));
+    std::unique_ptr<MainWindow> w = initialised();
+    QVERIFY(w);
+    if (fromTemplate) {
+        QVERIFY(prompts.boxes.isEmpty());
+        QVERIFY(mwtest::writeFile(path("t.ini"), "[jivScanSet]\n" + line + "\n"));
+        prompts.answers << path("t.ini");
+        click(*w, "btnOpenCfg");
+    }
+    QCOMPARE(MainWindowProbe::paramEn(*w)->FileName, kept);
+    QCOMPARE(MainWindowProbe::paramCh(*w)->FileName, kept);
+    QTRY_COMPARE(prompts.boxes.size(), 1);
+    const QString text = prompts.boxes.first().text;
+    QVERIFY2(text.contains(QStringLiteral("were removed")), qPrintable(text));
+    for (const QString& r : refused)
+        QVERIFY2(text.contains(r), qPrintable(text));
 }
 
 void tst_mainwindowconfig::loadFailures()

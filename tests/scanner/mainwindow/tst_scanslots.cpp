@@ -227,7 +227,8 @@ private slots:
         QTest::newRow("no cancel window") << "none";
     }
 
-    // Ten retries with the counts 1 to 10; the eleventh tick gives up and stops the timer.
+    // Ten retries with the counts 1 to 10, one after another; the eleventh tick
+    // gives up and stops the timer.
     void cancelRetries()
     {
         QFETCH(QString, window);
@@ -247,8 +248,11 @@ private slots:
         m_device->clearReceived();
         pctest::LogCapture log;
 
-        for (int tick = 1; tick <= 10; ++tick)
+        // each tick once the last cancel task has ended: a tick while one runs starts none
+        for (int tick = 1; tick <= 10; ++tick) {
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
             w->slotTimerCacelScan();
+        }
         QVERIFY(timer.isActive());
         QVERIFY(!cancelButton->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(m_device->receivedTypes().count(JIV_MSG_SCAN_CANCEL), 10, 10000);

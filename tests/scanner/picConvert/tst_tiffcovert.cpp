@@ -393,10 +393,13 @@ void tst_tiffcovert::jpegsToPdfEmbedsUnchanged()
                  i == 0 ? QStringLiteral("/DeviceRGB") : QStringLiteral("/DeviceGray"));
     }
 
-    // with a password the same pages are encrypted
-    QVERIFY(converter.jpegsToPdf({path("a.jpg")}, pdf, 1200, QStringLiteral("pw")));
-    QVERIFY(!qpdfOpens(pdf, nullptr));
-    QCOMPARE(pdfPageSizes(pdf, "pw"), QVector<QSizeF>{QSizeF(36, 18)});
+    // with a password the same pages are encrypted; the PDF of that name stays
+    QString second;
+    QVERIFY(converter.jpegsToPdf({path("a.jpg")}, pdf, 1200, QStringLiteral("pw"), &second));
+    QCOMPARE(second, path("out_1.pdf"));
+    QVERIFY(!qpdfOpens(second, nullptr));
+    QCOMPARE(pdfPageSizes(second, "pw"), QVector<QSizeF>{QSizeF(36, 18)});
+    QCOMPARE(pdfinfoPages(pdf), 2);
 }
 
 // A file written onto a disk with no room left: small enough to stay in the

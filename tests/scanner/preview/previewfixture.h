@@ -42,6 +42,38 @@ inline bool writePicture(const QString& path, const cv::Mat& mat)
     return cv::imwrite(QFile::encodeName(path).toStdString(), mat);
 }
 
+// A JPEG of mat whose EXIF data says orientation (1 to 8) and names the
+// camera's maker, as a camera writes it: the segment right after SOI.
+inline bool writeJpegWithExif(const QString& path, const cv::Mat& mat, int orientation, const QByteArray& maker)
+{
+    std::vector<uchar> encoded;
+    if (!cv::imencode(".jpg", mat, encoded))
+        return false;
+    const auto le16 = [](QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    const auto le32 = [&](QByteArray& b, int v) { le16(b, v & 0xFFFF); le16(b, (v >> 16) & 0xFFFF); };
+    QByteArray tiff("II\x2A\x00", 4);
+    le32(tiff, 8); // IFD0
+    le16(tiff, 2); // two entries, by tag: Make, Orientation
+    le16(tiff, 0x010F);
+    le16(tiff, 2); // ASCII
+    le32(tiff, maker.size() + 1);
+    le32(tiff, 8 + 2 + 2 * 12 + 4);
+    le16(tiff, 0x0112);
+    le16(tiff, 3); // SHORT
+    le32(tiff, 1);
+    le16(tiff, orientation);
+    le16(tiff, 0);
+    le32(tiff, 0); // no next IFD
+    tiff.append(maker).append('\0');
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF)).append(payload);
+    QByteArray file(reinterpret_cast<const char*>(encoded.data()), int(encoded.size()));
+    file.insert(2, segment);
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
+
 // A JPEG of noise cut off half-way through its data: decoders read its upper
 // part and fill the rest with grey.
 inline bool writeCutJpeg(const QString& path, int width, int height)

@@ -7,7 +7,11 @@
 #include "preview/jivPixItem.h"
 #include "previewfixture.h"
 
+#include <QAtomicInt>
+#include <QAtomicPointer>
 #include <QGraphicsScene>
+#include <QImageReader>
+#include <QThread>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,6 +21,7 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <opencv2/imgproc.hpp>
+#include <cstring>
 #include <unistd.h>
 
 using previewtest::PreviewWindow;
@@ -114,6 +119,29 @@ void agreeWithTheFile(PreviewWindow& pw, const QString& file)
     QCOMPARE(P::curMat(pw.w()).size(), picture.size());
 }
 
+// A copy of a picture whose pixels record the thread that lets them go.
+struct TrackedPicture {
+    QAtomicPointer<QThread> releasedOn;
+    QAtomicInt released;
+
+    QImage copyOf(const QImage& picture)
+    {
+        const QImage source = picture.convertToFormat(QImage::Format_RGB888);
+        auto* pixels = new uchar[size_t(source.sizeInBytes())];
+        std::memcpy(pixels, source.constBits(), size_t(source.sizeInBytes()));
+        return QImage(
+            pixels, source.width(), source.height(), source.bytesPerLine(), source.format(),
+            [](void* info) {
+                auto* entry = static_cast<std::pair<TrackedPicture*, uchar*>*>(info);
+                entry->first->releasedOn.storeRelease(QThread::currentThread());
+                entry->first->released.storeRelease(1);
+                delete[] entry->second;
+                delete entry;
+            },
+            new std::pair<TrackedPicture*, uchar*>(this, pixels));
+    }
+};
+
 // The entry's adjustment as a slider result leaves it.
 void adjust(PreviewWindow& pw, int i, const QImage& image)
 {
@@ -144,6 +172,10 @@ private slots:
     void turnUsesTheEntrysOwnFile();
     void clickDuringATurn();
     void turnOnAFullDisk();
+    void twoQuickClicksTurnHalfATurn();
+    void pictureWithOrientationTag();
+    void turnFollowsAReplacedFile();
+    void turnLetsGoOfThePictureOnAWorker();
     void partlyReadablePictureIsNotTurned();
     void resetReadsTheFileAgain();
     void sliderQueuesOnlyOnARunningWorker();
@@ -401,6 +433,119 @@ void tst_previewtools::turnOnAFullDisk()
     QCOMPARE(P::pixItem(pw.w()), itemBefore);
     QCOMPARE(P::flipAngle(), 0);
     agreeWithTheFile(pw, path);
+}
+
+// The second of two quick clicks comes while the first turn works: it is done
+// after it, so the picture turns by half a turn, and file, view, table and
+// store agree.
+void tst_previewtools::twoQuickClicksTurnHalfATurn()
+{
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QVector<QString> files = markedFiles(pw, 1, 600, 400);
+    QVERIFY(loadShown(pw, files));
+    auto* button = pw.child<QPushButton>("btnLeftFlip");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!P::previewIdle(pw.w())); // the first turn works
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(previewtest::settled(pw.w()));
+
+    const cv::Mat file = readFile(files.at(0));
+    QCOMPARE(file.size(), cv::Size(600, 400));
+    // half a turn: the top-left corner went to the bottom-right
+    QVERIFY(near(file.at<cv::Vec3b>(395, 595), kMarker));
+    QVERIFY(near(file.at<cv::Vec3b>(4, 4), kPaper));
+    agreeWithTheFile(pw, files.at(0));
+    QCOMPARE(P::flipAngle(), -180);
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
+// A photo whose EXIF tag turns it: the view, the table and the entry show it
+// upright, as the tag says; a turn writes pixels and a tag that agree (the
+// picture upright, orientation normal) and keeps the rest of the EXIF data.
+void tst_previewtools::pictureWithOrientationTag()
+{
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    // stored 60 x 40, marker top-left; orientation 6: shown turned clockwise,
+    // 40 x 60 with the marker top-right
+    const QString path = pw.path(QStringLiteral("photo.jpg"));
+    QVERIFY(previewtest::writeJpegWithExif(path, markedPage(60, 40), 6, "KorvoTestCam"));
+    QVERIFY(P::startImageProcLocal(pw.w(), path));
+    QVERIFY(previewtest::settled(pw.w()));
+    clickThumbnail(pw.child<QListWidget>("listWidgetImages"), 0);
+    QVERIFY(P::pixItem(pw.w()));
+    QCOMPARE(P::qImageSrc(pw.w()).size(), QSize(40, 60));
+    const QColor marker(kMarker[2], kMarker[1], kMarker[0]);
+    const QColor top = P::qImageSrc(pw.w()).pixelColor(35, 4);
+    QVERIFY2(qAbs(top.red() - marker.red()) <= 12 && qAbs(top.blue() - marker.blue()) <= 12,
+             qPrintable(top.name()));
+    agreeWithTheFile(pw, path);
+
+    turn(pw, "btnLeftFlip");
+    // counter-clockwise: the marker, top-right when upright, goes top-left
+    const cv::Mat turned = readFile(path);
+    QCOMPARE(turned.size(), cv::Size(60, 40));
+    QVERIFY(near(turned.at<cv::Vec3b>(4, 4), kMarker));
+    // the pixels as stored are the picture as shown: the tag says normal
+    const cv::Mat stored =
+        cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    QVERIFY(sameMat(stored, turned));
+    QImageReader reader(path);
+    QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
+    QVERIFY(mwtest::readFile(path).contains("KorvoTestCam"));
+    agreeWithTheFile(pw, path);
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
+// Another picture took the file's place after it was shown: the turn turns
+// the file as it is, and the table, the view, the entry and the thumbnail
+// follow it.
+void tst_previewtools::turnFollowsAReplacedFile()
+{
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QVector<QString> files = markedFiles(pw, 1, 60, 40);
+    QVERIFY(loadShown(pw, files));
+    const QString other = pw.path(QStringLiteral("other.jpg"));
+    QVERIFY(previewtest::writePicture(other, cv::Mat(30, 80, CV_8UC3, cv::Scalar(200, 40, 20))));
+    QVERIFY(QFile::remove(files.at(0)) && QFile::rename(other, files.at(0)));
+
+    turn(pw, "btnRIghtFlip");
+    QCOMPARE(readFile(files.at(0)).size(), cv::Size(30, 80));
+    agreeWithTheFile(pw, files.at(0));
+    const QImage icon = pw.child<QListWidget>("listWidgetImages")->item(0)->icon().pixmap(QSize(55, 70)).toImage();
+    const QColor colour = icon.pixelColor(icon.width() / 2, icon.height() / 2);
+    QVERIFY2(qAbs(colour.red() - 20) <= 12 && qAbs(colour.green() - 40) <= 12 && qAbs(colour.blue() - 200) <= 12,
+             qPrintable(colour.name()));
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
+// The picture shown before a turn (held by the view, the entry and the
+// turn's worker) is let go on a worker thread, never on the window's.
+void tst_previewtools::turnLetsGoOfThePictureOnAWorker()
+{
+    PreviewWindow pw;
+    const QString path = pw.path(QStringLiteral("local.jpg"));
+    QVERIFY(previewtest::writePicture(path, markedPage(600, 400)));
+    QVERIFY(P::startImageProcLocal(pw.w(), path));
+    QVERIFY(previewtest::settled(pw.w()));
+    clickThumbnail(pw.child<QListWidget>("listWidgetImages"), 0);
+    QVERIFY(P::pixItem(pw.w()));
+    TrackedPicture tracked;
+    {
+        const QImage shown = tracked.copyOf(P::qImageSrc(pw.w()));
+        P::qImageSrc(pw.w()) = shown;
+        pw.store().listQImages[0] = shown;
+        P::displayShownImage(pw.w());
+    }
+
+    turn(pw, "btnLeftFlip");
+    QCOMPARE(readFile(path).size(), cv::Size(400, 600));
+    QTRY_COMPARE(tracked.released.loadAcquire(), 1);
+    QVERIFY(tracked.releasedOn.loadAcquire() != QThread::currentThread());
 }
 
 // A JPEG that ends early is not written back turned (its missing part would

@@ -111,6 +111,11 @@ private slots:
     void pdfPasswordLength();
     void rs4PdfPasswordFailure_data();
     void rs4PdfPasswordFailure();
+    void showAllListsTheDevicePdf();
+    void dpi1200EncryptedPdf();
+    void dpi1200DeviceMadePdf_data();
+    void dpi1200DeviceMadePdf();
+    void dpi1200PdfTwiceWithLongName();
     void dpi1200CancelKeepsScans();
     void dpi1200FailureListsScans();
     void idCard1200Scaling_data();
@@ -169,7 +174,7 @@ void tst_convertjob::init()
         const QString name = rec->FileName.isEmpty() ? QStringLiteral("temp") : rec->FileName;
         if (rec->FileFormat == QLatin1String("jpeg") || rec->FileFormat == QLatin1String("jpg")) {
             Access(*m_client).vecScanFiles = makePages(dst, name, m_pages);
-        } else if (rec->FileFormat == QLatin1String("pdf")) {
+        } else if (rec->FileFormat.endsWith(QLatin1String("pdf"))) { // the device's PDF kinds
             makeDevicePdf(dst + "/" + name + ".pdf", m_pages);
             Access(*m_client).vecScanFiles = {dst + "/" + name + ".pdf"};
         } else {
@@ -521,6 +526,87 @@ void tst_convertjob::rs4PdfPasswordFailure()
     QCOMPARE(tmpFilesLeft(m_base->path()), QStringList());
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.first().at(0).toString(), convertTools::pdfPasswordFailText("russian"));
+}
+
+// Show-all with a device that delivers the PDF it was asked for: the PDF is
+// listed as it is, nothing is converted and nothing is told.
+void tst_convertjob::showAllListsTheDevicePdf()
+{
+    kyvCommon::setShowAllDevice(QStringLiteral("YES"));
+    Access(*m_client).strShow = QStringLiteral("chinese");
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    JivScannerParam param = baseParam("pdf", 300);
+    const QVector<QString> out = run(param);
+    QCOMPARE(m_asked.format, QStringLiteral("pdf"));
+    QCOMPARE(fileNames(out), QStringList{"scan.pdf"});
+    QCOMPARE(pdfinfoPages(out.first()), 3);
+    QVERIFY2(told.isEmpty(), told.isEmpty() ? "" : qPrintable(told.first().at(0).toString()));
+}
+
+// The encrypted-PDF format at 1200 dpi: the pages scanned at 600 are
+// enlarged into one PDF that opens with the scan's password alone.
+void tst_convertjob::dpi1200EncryptedPdf()
+{
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    JivScannerParam param = baseParam("encrypt_pdf", 1200);
+    param.PdfPassword = QStringLiteral("Secret12");
+    const QVector<QString> out = run(param);
+    QCOMPARE(m_asked.format, QStringLiteral("jpeg"));
+    QCOMPARE(m_asked.resolution, 600);
+    QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
+    QVERIFY(!qpdfOpens(out.first(), nullptr));
+    QVERIFY(!qpdfOpens(out.first(), "wrong"));
+    const QVector<QSizeF> sizes = pdfPageSizes(out.first(), "Secret12");
+    QCOMPARE(sizes.size(), 3);
+    // page 1 is 21 x 30 pixels scanned at 600 dpi: 42 x 60 at 1200, in points
+    QCOMPARE(qRound(sizes.first().width() * 100), qRound(42 * 72.0 / 1200 * 100));
+    QVERIFY(told.isEmpty());
+    QCOMPARE(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"scan_1.pdf"});
+    QCOMPARE(tmpFilesLeft(m_base->path()), QStringList());
+}
+
+// The PDF kinds only the device makes (searchable, compact) at 1200 dpi are
+// what they are at 600: the device's own PDF, listed as it is.
+void tst_convertjob::dpi1200DeviceMadePdf_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("searchable") << "ocr_pdf";
+    QTest::newRow("compact") << "compact_pdf";
+}
+
+void tst_convertjob::dpi1200DeviceMadePdf()
+{
+    QFETCH(QString, format);
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    JivScannerParam param = baseParam(format, 1200);
+    const QVector<QString> out = run(param);
+    QCOMPARE(m_asked.format, format);
+    QCOMPARE(m_asked.resolution, 600);
+    QCOMPARE(fileNames(out), QStringList{"scan.pdf"});
+    QCOMPARE(pdfinfoPages(out.first()), 3);
+    QVERIFY(told.isEmpty());
+}
+
+// Two 1200-dpi PDFs of pages whose names take nearly all the room a name
+// has: the second PDF's name is fitted, and both are made.
+void tst_convertjob::dpi1200PdfTwiceWithLongName()
+{
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    QVector<QString> made;
+    for (int scan = 0; scan < 2; ++scan) {
+        JivScannerParam param = baseParam("pdf", 1200);
+        param.FileName = QString(248, QLatin1Char('a'));
+        const QVector<QString> out = run(param);
+        QCOMPARE(out.size(), 1);
+        QVERIFY2(out.first().endsWith(QLatin1String(".pdf")), qPrintable(out.first()));
+        QVERIFY(QFile::encodeName(QFileInfo(out.first()).fileName()).size() <= 255);
+        QCOMPARE(pdfinfoPages(out.first()), 3);
+        made << out.first();
+    }
+    QVERIFY(made.at(0) != made.at(1));
+    QVERIFY(QFile::exists(made.at(0)) && QFile::exists(made.at(1)));
+    QVERIFY2(told.isEmpty(), told.isEmpty() ? "" : qPrintable(told.first().at(0).toString()));
 }
 
 // A cancel while the 1200-dpi conversion runs ends the program's whole

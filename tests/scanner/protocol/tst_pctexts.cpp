@@ -118,8 +118,10 @@ private slots:
         QTest::newRow("1281") << 1281 << QStringLiteral("Insufficient number of paper boxes") << QStringLiteral("纸盒数量少") << QStringLiteral("Меньшее количество лотков");
         QTest::newRow("1282") << 1282 << QStringLiteral("scan continue") << QStringLiteral("继续扫描") << QStringLiteral("Продолжить сканирование");
         QTest::newRow("1283") << 1283 << QStringLiteral("Service generation file failed") << QStringLiteral("服务生成文件失败") << QStringLiteral("При обслуживании не удалось создать файл");
+        // The library's own code for a scan that brought too many files.
+        QTest::newRow("1284") << 1284 << QStringLiteral("too many files") << QStringLiteral("文件过多") << QStringLiteral("Слишком много файлов");
         // Codes without a row of their own.
-        for (int code : {10, 15, 253, 255, 271, 1279, 1284, -1, 65535})
+        for (int code : {10, 15, 253, 255, 271, 1279, 1285, -1, 65535})
             QTest::newRow(qPrintable(QStringLiteral("other %1").arg(code)))
                 << code << QStringLiteral("error code:%1").arg(code) << QStringLiteral("错误码:%1").arg(code)
                 << QStringLiteral("Код ошибки:%1").arg(code);

@@ -121,6 +121,30 @@ private slots:
         QVERIFY(!in().client());
     }
 
+    // The user cancels while the device is slow to answer the scan start: the
+    // job ends as cancelled (code 9, the cancel text), never as a lost
+    // device, and the polling comes back.
+    void netCancelDuringSlowStart()
+    {
+        const QByteArray start = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T1\",\"FileName\":\"img\"}");
+        b.dev->setReply(0x0300, {FakeDevice::delay(3000), FakeDevice::send(start)});
+        QFuture<bool> job = startJob(*b.jobThread, pc());
+        QTRY_VERIFY_WITH_TIMEOUT(b.dev->count(0x0300) > 0, 10000);
+        QTest::qWait(300); // the user's cancel comes while the start waits for its answer
+        QFuture<bool> cancel = startCancel();
+        QVERIFY(finish(cancel));
+        QVERIFY(finish(job));
+        QVERIFY(!job.result());
+        QCOMPARE(b.rec->dialogs.size(), 1);
+        QCOMPARE(b.rec->dialogs.first().second, 9);
+        QVERIFY2(b.rec->dialogs.first().first.contains("Task canceled"), qPrintable(b.rec->dialogs.first().first));
+        for (const auto& shown : qAsConst(b.rec->errorCodes))
+            QVERIFY2(shown.first != "disconnect", qPrintable(shown.second));
+        QCOMPARE(b.rec->pollStarts, 1);
+        QVERIFY(!pc().isStopThQuery());
+        QCOMPARE(b.dev->count(0x0304), 1);
+    }
+
     // The task id is read under the client lock: while another thread holds
     // it to release the scan client, the cancel waits and then finds none.
     void netCancelReadsTaskIdUnderLock()
@@ -196,6 +220,25 @@ private slots:
         QCOMPARE(b.usb->file->openHandles(kUsbPath), 0);
         QVERIFY(!pc().isCacelScanRun());
         QVERIFY(!pc().isDoCacelScan());
+    }
+
+    // A retry while the last cancel task still waits for the device's answer
+    // starts no second cancel: one request on the scan's link.
+    void usbCancelRetryWhileOneRuns()
+    {
+        b.useUsb();
+        b.dev->setCancelDelay(800);
+        QFuture<bool> first = startCancel();
+        QTRY_VERIFY_WITH_TIMEOUT(b.dev->count(0x0304) == 1, 10000);
+        OneThread retryThread;
+        QFuture<bool> retry = retryThread.run([this] { return pc().cacelScanWithThread(1); });
+        QVERIFY(finish(retry));
+        QVERIFY(!retry.result());
+        QVERIFY(!first.isFinished()); // the retry came back while the first still waited
+        QVERIFY(finish(first));
+        QVERIFY(first.result());
+        QCOMPARE(b.dev->count(0x0304), 1);
+        QVERIFY(!pc().isCacelScanRun());
     }
 
     // No scan ever ran: a client is made and kept as the scan client, and the

@@ -90,6 +90,10 @@ private slots:
         QTest::newRow("en auto no file") << "english" << 6 << "x" << "" << "auto" << "none"
                                          << "errcode:6 info:{conv} Please check if the printer has scanning action "
                                          << F << "msg" << "run" << "net";
+        // The file limit is not "no file": no hint to look at the glass table or the feeder.
+        QTest::newRow("en too many files")
+            << "english" << 1284 << "文件过多" << "more than 999 files in one scan" << "platen" << "none"
+            << "errcode:1284 info:too many files more than 999 files in one scan" << F << "msg" << "run" << "net";
         QTest::newRow("en 262 hint") << "english" << 262 << "x" << "d" << "platen" << "none"
                                      << "errcode:262 info:{conv} d Please check the equipment first" << F << "msg"
                                      << "run" << "net";

@@ -72,6 +72,7 @@ private slots:
     void framesThatAreNoPushAreIgnored();
     void brokenTransferLeavesTheOlderFile_data();
     void brokenTransferLeavesTheOlderFile();
+    void sameNameTwiceKeepsBoth();
     void unsavedPushIsTold_data();
     void unsavedPushIsTold();
     void twoTransfersAtOnce();
@@ -271,11 +272,31 @@ void tst_pushscan::brokenTransferLeavesTheOlderFile()
 
     if (switchOff)
         return;
-    // A complete file of the same name replaces it.
+    // A complete file of the same name is kept beside it, under the first free name.
     QVERIFY(push(FakePushSender::whole(frame)));
-    QCOMPARE(filesIn(m_env->out), QStringList{QStringLiteral("scan.pdf")});
-    QVERIFY(testutil::readAll(out(QStringLiteral("scan.pdf"))) == body);
+    QCOMPARE(filesIn(m_env->out), (QStringList{QStringLiteral("scan.pdf"), QStringLiteral("scan_1.pdf")}));
+    QCOMPARE(testutil::readAll(out(QStringLiteral("scan.pdf"))), QByteArray("older"));
+    QVERIFY(testutil::readAll(out(QStringLiteral("scan_1.pdf"))) == body);
+    QCOMPARE(listed(), out(QStringLiteral("scan_1.pdf")));
     QCOMPARE(form()->fileCount(), 1);
+}
+
+// A device whose counter starts again pushes a name it pushed before: both
+// files stay, each listed under the name it has.
+void tst_pushscan::sameNameTwiceKeepsBoth()
+{
+    QVERIFY(startPushScan());
+    const QByteArray first = testutil::pattern(5000);
+    const QByteArray second = testutil::pattern(7000);
+    QVERIFY(push(FakePushSender::whole(pushFrame(QStringLiteral("scan_0001.jpg"), first))));
+    QVERIFY(push(FakePushSender::whole(pushFrame(QStringLiteral("scan_0001.jpg"), second))));
+    QCOMPARE(filesIn(m_env->out), (QStringList{QStringLiteral("scan_0001.jpg"), QStringLiteral("scan_0001_1.jpg")}));
+    QVERIFY(testutil::readAll(out(QStringLiteral("scan_0001.jpg"))) == first);
+    QVERIFY(testutil::readAll(out(QStringLiteral("scan_0001_1.jpg"))) == second);
+    QCOMPARE(form()->fileCount(), 2);
+    QCOMPARE(listed().split(QLatin1Char('\n')),
+             (QStringList{out(QStringLiteral("scan_0001.jpg")), out(QStringLiteral("scan_0001_1.jpg"))}));
+    QVERIFY(m_prompts->boxes.isEmpty());
 }
 
 // A pushed file that cannot be saved is told to the user by name and folder,

@@ -29,6 +29,8 @@ struct ScanRunProbe {
     static QString& testModelCfgName(MainWindow& w) { return w.m_testModelCfgName; }
     static QString strDisconnect(MainWindow& w) { return w.m_strDisconnect; }
     static void getOutPutFilePath(MainWindow& w, const QVector<QString>& files) { w.getOutPutFilePath(files); }
+    // No job, prompt, posted step or identity-card join is under way.
+    static bool scanRunIdle(const MainWindow& w) { return w.scanRunIdle(); }
     static void setScanTestRun(MainWindow& w,
                                std::function<int(const QString&, int, int, const QString&, const cv::Rect&,
                                                  const QByteArray&)>
@@ -111,6 +113,14 @@ inline QVector<QString> writePages(const QString& folder, const QString& name, i
         out.append(path);
     }
     return out;
+}
+
+// Clicks Scan and waits until the whole run has ended: its later steps (the
+// platen retry, the identity card's back side and join) run from the event loop.
+inline bool scanToEnd(MainWindow& w, int timeoutMs = 30000)
+{
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    return QTest::qWaitFor([&w] { return ScanRunProbe::scanRunIdle(w); }, timeoutMs);
 }
 
 // Clicks Scan, then Cancel as soon as scanning() says the job waits for the

@@ -130,6 +130,9 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::newRow("continue") << "btnScanYes" << "scanContinue";
         QTest::newRow("finish") << "btnScanNo" << "scanEnd";
+        // a close from outside finishes the series
+        QTest::newRow("window manager close") << "close" << "scanEnd";
+        QTest::newRow("Escape") << "Escape" << "scanEnd";
     }
 
     void answers()
@@ -146,7 +149,12 @@ private slots:
             hiddenAtAnswer << w->isHidden();
         });
         pctest::LogCapture log;
-        QTest::mouseClick(w->findChild<QPushButton*>(button), Qt::LeftButton);
+        if (button == QLatin1String("close"))
+            QVERIFY(w->close());
+        else if (button == QLatin1String("Escape"))
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
+            QTest::mouseClick(w->findChild<QPushButton*>(button), Qt::LeftButton);
         disconnect(c);
         QCOMPARE(got, QStringList{answer});
         QCOMPARE(hiddenAtAnswer, QList<bool>{true});

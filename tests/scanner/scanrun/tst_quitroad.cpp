@@ -2,7 +2,10 @@
 // start (on the instance socket, or from a real second start) and SIGTERM,
 // SIGINT and SIGHUP. Each ends the program as closing its main window during a
 // scan does: the job is cancelled on the device, the files received stay, the
-// exit code is 0, and no prompt waits for an answer nobody gives.
+// exit code is 0, and no prompt waits for an answer nobody gives. So also
+// while a prompt of the scan waits (an identity-card side, the continue
+// prompt of a series, which is closed on the device first), while the
+// preview loads and while the start-up ping runs.
 //
 // During a scan the program is this test's own executable started again as a
 // child under the name korvoScanner (the harness below: the real application
@@ -14,10 +17,15 @@
 #include "app/SingleApplication.h"
 #include "app/appStartup.h"
 #include "childprocess.h"
+#include "scanrun/formScanContiue.h"
+#include "scanrun/formScanTips.h"
 #include "testutil.h"
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QtTest>
 #include <atomic>
@@ -31,6 +39,11 @@ using namespace scanruntest;
 namespace {
 
 const char* const kHarnessVariable = "KORVO_QUIT_HARNESS";
+// What the harness does: empty for a feeder scan; "front" and "back" wait at
+// that identity-card prompt (the front one confirmed for "back"), "continue"
+// at the continue prompt of a platen series, "load" loads a scan's pages into
+// the preview with the usual pause after each thumbnail.
+const char* const kModeVariable = "KORVO_QUIT_HARNESS_MODE";
 // Set: the harness closes its window once the first page is on disk, and the
 // close's "scanning" box stays open (a modal loop) until the program quits.
 const char* const kCloseFirstVariable = "KORVO_QUIT_HARNESS_CLOSE";
@@ -53,6 +66,41 @@ QMessageBox::StandardButton boxOpenUntilQuit(const modalPrompt::Request& request
     return QMessageBox::Ok;
 }
 
+void say(const QString& text)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+// Says once each prompt (its text) and the first thumbnail; confirms the
+// front side when the back one is wanted.
+void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
+{
+    QObject::connect(&timer, &QTimer::timeout, &w, [&w, mode] {
+        static QString said;
+        formScanTips* tips = formScanTips::getInstance();
+        if (tips->isVisible()) {
+            const QString text = tips->findChild<QLabel*>(QStringLiteral("label"))->text();
+            if (mode == QLatin1String("back") && text.contains(QLatin1String("front"))) {
+                tips->on_btnExit_clicked();
+                return;
+            }
+            if (said != text)
+                say(QStringLiteral("tips shown: ") + text);
+            said = text;
+        }
+        if (formScanContiue::getInstance()->isVisible() && said.isEmpty()) {
+            said = QStringLiteral("continue");
+            say(QStringLiteral("continue prompt shown"));
+        }
+        if (w.findChild<QListWidget*>(QStringLiteral("listWidgetImages"))->count() > 0 && said.isEmpty()) {
+            said = QStringLiteral("thumbnail");
+            say(QStringLiteral("thumbnail shown"));
+        }
+    });
+    timer.start(20);
+}
+
 // The child: a main window on the fake scanner that starts a scan at once.
 int runHarness(int argc, char** argv)
 {
@@ -65,12 +113,16 @@ int runHarness(int argc, char** argv)
         return 7;
     qRegisterMetaType<QVector<QString>>("QVector<QString>");
     const QString dir = qEnvironmentVariable(kHarnessVariable);
+    const QString mode = qEnvironmentVariable(kModeVariable);
     const QString out = dir + QStringLiteral("/out");
     QDir().mkpath(out);
     const QByteArray config = "[Log]\nLogManage=Yes\nOutPutPath=" + out.toUtf8() + "\n[Devices]\ndeviceType=AUTOFIND\n";
+    const QByteArray source = mode.isEmpty() || mode == QLatin1String("load") ? "feeder" : "platen";
+    const QByteArray series = mode == QLatin1String("continue") ? "yes" : "no";
     if (!mwtest::useConfigFiles(dir, config,
-                                "[jivScanSet]\nColorMode=color\nOriginalSource=feeder\nResolution=300\n"
-                                "FileFormat=jpeg\nFileName=Image\nNextScanDialog=no\n"))
+                                "[jivScanSet]\nColorMode=color\nOriginalSource=" + source +
+                                    "\nResolution=300\nFileFormat=jpeg\nFileName=Image\nNextScanDialog=" + series +
+                                    "\n"))
         return 6;
     kyvCommon::setLanguage(QStringLiteral("english"));
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-A1"));
@@ -81,6 +133,14 @@ int runHarness(int argc, char** argv)
         MainWindow w;
         if (!initWindow(w, kQuitDevice))
             return code;
+        if (mode == QLatin1String("front") || mode == QLatin1String("back")) {
+            w.slotIDScan(true);
+            kyvCommon::setIsIDScan(QStringLiteral("no")); // the job scans as configured
+        }
+        if (mode == QLatin1String("load"))
+            MainWindowProbe::thumbnailWaitMs(w) = 100;
+        QTimer prompts;
+        watchPrompts(w, mode, prompts);
         QTimer::singleShot(0, &w, [&w] { button(w, "btnScan")->click(); });
         QTimer closer;
         if (closeFirst) {
@@ -93,6 +153,8 @@ int runHarness(int argc, char** argv)
             closer.start(50);
         }
         code = appStartup::runMainWindow(app, w);
+        say(QStringLiteral("thumbnails at exit: %1")
+                .arg(w.findChild<QListWidget*>(QStringLiteral("listWidgetImages"))->count()));
     }
     protocolClient::getInstance(QString())->shutdown();
     return code;
@@ -101,7 +163,7 @@ int runHarness(int argc, char** argv)
 // A program started as a child with its own temporary location, prompts
 // answered through the hook.
 QProcessEnvironment childEnvironment(const QString& tmp, const QString& harnessDir, const QString& pathFirst,
-                                     bool closeFirst)
+                                     bool closeFirst, const QString& mode)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -119,6 +181,7 @@ QProcessEnvironment childEnvironment(const QString& tmp, const QString& harnessD
         env.insert(QLatin1String(kCloseFirstVariable), QStringLiteral("1"));
     else
         env.remove(QLatin1String(kCloseFirstVariable));
+    env.insert(QLatin1String(kModeVariable), mode);
     return env;
 }
 
@@ -126,8 +189,8 @@ class Child : public testutil::ChildProcess
 {
 public:
     Child(const QString& program, const QString& tmp, const QString& harnessDir = QString(),
-          const QString& pathFirst = QString(), bool closeFirst = false)
-        : ChildProcess(program, childEnvironment(tmp, harnessDir, pathFirst, closeFirst), tmp, kRunTimeoutMs)
+          const QString& pathFirst = QString(), bool closeFirst = false, const QString& mode = QString())
+        : ChildProcess(program, childEnvironment(tmp, harnessDir, pathFirst, closeFirst, mode), tmp, kRunTimeoutMs)
     {
     }
     // The exit code of a normal exit; -1 after a crash, a signal or a time-out.
@@ -135,6 +198,13 @@ public:
     {
         int code = -1;
         return finish(&code) ? code : -1;
+    }
+    // As exitCode, -1 also when the child has not ended within ms.
+    int exitCodeWithin(int ms)
+    {
+        if (process().state() != QProcess::NotRunning && !process().waitForFinished(ms))
+            return -1;
+        return exitCode();
     }
 };
 
@@ -170,6 +240,12 @@ private slots:
     void quitWhileCloseWaits_data();
     void quitWhileCloseWaits();
     void ignoredHangUpStaysIgnored();
+    void quitDuringIdCardPrompt_data();
+    void quitDuringIdCardPrompt();
+    void quitDuringContinuePrompt_data();
+    void quitDuringContinuePrompt();
+    void quitDuringPreviewLoad();
+    void quitDuringStartupPing();
 
 private:
     // path, linked under the name korvoScanner in a folder of its own
@@ -179,6 +255,9 @@ private:
     QString installedOnFakeScanner(QTemporaryDir& app, QTemporaryDir& bin);
     // Delivers the quit as the row says; the child is its target.
     void deliver(const QString& how, Child& child);
+    // The built program, started now with the same temporary location, reaches
+    // its main window: the instance lock went with the program that ended.
+    void laterStartReachesMainWindow();
 
     std::unique_ptr<FakeScanner> m_scanner;
     std::unique_ptr<QTemporaryDir> m_tmp;
@@ -196,7 +275,10 @@ void tst_quitroad::initTestCase()
 
 void tst_quitroad::init()
 {
-    m_scanner->dev.clearReceived();
+    // a device of the scanner's own behaviour for every test
+    m_scanner.reset();
+    m_scanner.reset(new FakeScanner(QHostAddress(kQuitAddress)));
+    QVERIFY(m_scanner->start());
     m_tmp.reset(new QTemporaryDir);
     m_secondApp.reset(new QTemporaryDir);
     QVERIFY(m_tmp->isValid() && m_secondApp->isValid());
@@ -358,6 +440,137 @@ void tst_quitroad::ignoredHangUpStaysIgnored()
     const QString out = QString::fromUtf8(child.out());
     QVERIFY2(out.contains(QStringLiteral("quit requested by signal 15")), child.out().constData());
     QVERIFY2(!out.contains(QRegularExpression(QStringLiteral("by signal 1\\b"))), child.out().constData());
+}
+
+void tst_quitroad::laterStartReachesMainWindow()
+{
+    QTemporaryDir app;
+    QTemporaryDir bin;
+    const QString exe = installedOnFakeScanner(app, bin);
+    QVERIFY(!exe.isEmpty());
+    Child later(exe, m_tmp->path(), QString(), bin.path());
+    QVERIFY2(later.waitFor("main ui init finish"), later.out().constData());
+    QCOMPARE(::kill(pid_t(later.process().processId()), SIGTERM), 0);
+    QCOMPARE(later.exitCode(), 0);
+}
+
+void tst_quitroad::quitDuringIdCardPrompt_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("side");
+    QTest::newRow("front, second start") << "second start" << "front";
+    QTest::newRow("front, SIGTERM") << "SIGTERM" << "front";
+    QTest::newRow("back, second start") << "second start" << "back";
+    QTest::newRow("back, SIGTERM") << "SIGTERM" << "back";
+}
+
+// The identity-card prompt of a side waits: the quit ends the wait, the
+// program ends with 0 and the front side scanned before stays; a later start
+// is not locked out.
+void tst_quitroad::quitDuringIdCardPrompt()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, side);
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+    QTemporaryDir app;
+    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
+    QVERIFY(!harness.isEmpty());
+    QTemporaryDir dir;
+    Child child(harness, m_tmp->path(), dir.path(), QString(), false, side);
+    const QByteArray shown = "tips shown: Please insert the " + side.toUtf8() + " of the ID card";
+    QVERIFY2(child.waitFor(shown), child.out().constData());
+    deliver(how, child);
+
+    QCOMPARE(child.exitCodeWithin(10000), 0);
+    const int sidesScanned = side == QLatin1String("back") ? 1 : 0;
+    QCOMPARE(m_scanner->scanStarts().size(), sidesScanned);
+    QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), sidesScanned);
+    laterStartReachesMainWindow();
+}
+
+void tst_quitroad::quitDuringContinuePrompt_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("SIGTERM") << "SIGTERM";
+    QTest::newRow("second start") << "second start";
+}
+
+// A platen series waits at its continue prompt with a page scanned on the
+// device: the quit closes the series there (its end step, or a cancel) and
+// the page is fetched and kept before the program ends with 0.
+void tst_quitroad::quitDuringContinuePrompt()
+{
+    QFETCH(QString, how);
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+    // the page waits on the glass until the series' end step
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    m_scanner->dev.setHandler(0x0302, [ended](const FakeDevice::Frame&) {
+        *ended = true;
+        return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
+    });
+    m_scanner->dev.setHandler(0x0301, [ended](const FakeDevice::Frame&) {
+        const QByteArray state = *ended ? "FINISHED" : "SCANNED";
+        return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
+                                             "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
+    });
+    QTemporaryDir app;
+    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
+    QVERIFY(!harness.isEmpty());
+    QTemporaryDir dir;
+    Child child(harness, m_tmp->path(), dir.path(), QString(), false, QStringLiteral("continue"));
+    QVERIFY2(child.waitFor("continue prompt shown"), child.out().constData());
+    QVERIFY(filesBelow(dir.filePath(QStringLiteral("out"))).isEmpty());
+    deliver(how, child);
+
+    QCOMPARE(child.exitCodeWithin(10000), 0);
+    const QList<quint16> types = m_scanner->dev.receivedTypes();
+    QVERIFY2(types.contains(0x0302) || types.contains(kScanCancelType), child.out().constData());
+    QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), 1);
+    QCOMPARE(m_scanner->scanStarts().size(), 1);
+}
+
+// A quit while a scan's 40 pages go into the preview one by one: the load
+// stops at the next page and the program ends at once.
+void tst_quitroad::quitDuringPreviewLoad()
+{
+    QList<QByteArray> pages;
+    for (int n = 1; n <= 40; ++n)
+        pages.append(FakeScanner::jpegPage(QSize(200, 280), n));
+    m_scanner->setPages(pages);
+    QTemporaryDir app;
+    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
+    QVERIFY(!harness.isEmpty());
+    QTemporaryDir dir;
+    Child child(harness, m_tmp->path(), dir.path(), QString(), false, QStringLiteral("load"));
+    QVERIFY2(child.waitFor("thumbnail shown"), child.out().constData());
+    QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
+
+    QCOMPARE(child.exitCodeWithin(3000), 0);
+    QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), 40);
+    const QRegularExpressionMatch shown =
+        QRegularExpression(QStringLiteral("thumbnails at exit: (\\d+)")).match(QString::fromUtf8(child.out()));
+    QVERIFY2(shown.hasMatch(), child.out().constData());
+    QVERIFY2(shown.captured(1).toInt() < 40, child.out().constData());
+}
+
+// The start-up tests the hand-entered address with a ping that does not
+// answer: a quit ends the ping's process and the program within 2 s.
+void tst_quitroad::quitDuringStartupPing()
+{
+    QTemporaryDir app;
+    QTemporaryDir bin;
+    const QString exe = installedOnFakeScanner(app, bin);
+    QVERIFY(!exe.isEmpty());
+    const QString started = bin.filePath(QStringLiteral("ping started"));
+    const QString ping = bin.filePath(QStringLiteral("ping"));
+    QVERIFY(testutil::writeFile(ping, "#!/bin/sh\n: > '" + started.toUtf8() + "'\nexec sleep 30\n"));
+
+    Child child(exe, m_tmp->path(), QString(), bin.path());
+    QVERIFY2(child.waitUntil([&started] { return QFile::exists(started); }), child.out().constData());
+    QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
+
+    QCOMPARE(child.exitCodeWithin(2000), 0);
+    QVERIFY2(child.out().contains("quit requested by signal 15"), child.out().constData());
 }
 
 int main(int argc, char** argv)

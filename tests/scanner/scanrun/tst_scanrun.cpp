@@ -87,6 +87,10 @@ private slots:
     void baseNameReachesJob();
     void secondScanKeepsFirstFiles_data();
     void secondScanKeepsFirstFiles();
+    void longPrefixKeepsEveryPage_data();
+    void longPrefixKeepsEveryPage();
+    void prefixNeverLeavesTheFolder_data();
+    void prefixNeverLeavesTheFolder();
     void idCardFrontPrompt();
     void continueEnableAtStart_data();
     void continueEnableAtStart();
@@ -98,9 +102,13 @@ private slots:
     void cancelledMarker();
     void crop_data();
     void crop();
+    void cropOutsideThePageRefused();
+    void crop1200CutsTheEnlargedPage();
     void cropSurvivesFailedScan();
     void idCardStates_data();
     void idCardStates();
+    void nextStepPosted_data();
+    void nextStepPosted();
     void testMode_data();
     void testMode();
     void idCardOutputs_data();
@@ -326,14 +334,14 @@ void tst_scanrun::baseNameReachesJob()
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 2);
 }
 
-// Two scans whose names would be the same: the second is named apart and
-// every page of the first stays as it was.
+// Two scans whose names are the same: every page of the first stays as it
+// was, the second's take the first free "_<n>".
 void tst_scanrun::secondScanKeepsFirstFiles_data()
 {
     QTest::addColumn<bool>("number");
     QTest::addColumn<QString>("secondName");
-    QTest::newRow("prefix and number") << true << "Img-2_number";
-    QTest::newRow("prefix alone") << false << "Img-2";
+    QTest::newRow("prefix and number") << true << "Img_number";
+    QTest::newRow("prefix alone") << false << "Img";
 }
 
 void tst_scanrun::secondScanKeepsFirstFiles()
@@ -372,6 +380,77 @@ void tst_scanrun::secondScanKeepsFirstFiles()
     QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Img"));
 }
 
+// A prefix too long for the file system, with date, time and page number:
+// two scans of two pages keep four pages, each under a name that fits and
+// still shows the date, the time and its page.
+void tst_scanrun::longPrefixKeepsEveryPage_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("240 ASCII characters") << QString(240, QLatin1Char('p'));
+    QTest::newRow("80 Chinese characters") << QString::fromUtf8("图").repeated(80);
+}
+
+void tst_scanrun::longPrefixKeepsEveryPage()
+{
+    QFETCH(QString, prefix);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    w.getPicName(prefix, PicNameInfos{true, true, true});
+    QSet<QByteArray> sent;
+    for (int scan = 0; scan < 2; ++scan) {
+        const QList<QByteArray> pages{FakeScanner::jpegPage(QSize(200, 280), 1 + 2 * scan),
+                                      FakeScanner::jpegPage(QSize(201, 280), 2 + 2 * scan)};
+        sent += QSet<QByteArray>(pages.begin(), pages.end());
+        m_scanner->setPages(pages);
+        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+        QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 2);
+    }
+    QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), 0);
+    const QStringList names = QDir(env.out).entryList(QDir::Files);
+    QCOMPARE(names.size(), 4);
+    QSet<QByteArray> kept;
+    const QRegularExpression stamped(QStringLiteral("_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_[12](_1)?\\.jpg$"));
+    for (const QString& name : names) {
+        QVERIFY2(QFile::encodeName(name).size() <= 255, qPrintable(name));
+        QVERIFY2(name.startsWith(prefix.left(50)) && stamped.match(name).hasMatch(), qPrintable(name));
+        kept.insert(mwtest::readFile(env.out + QLatin1Char('/') + name));
+    }
+    QCOMPARE(kept, sent);
+}
+
+// A prefix that reaches the main window as a path still names files in the
+// output folder alone.
+void tst_scanrun::prefixNeverLeavesTheFolder_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("parent folder") << "../up";
+    QTest::newRow("sub folder") << "sub/x";
+    QTest::newRow("control character") << "a\nb";
+}
+
+void tst_scanrun::prefixNeverLeavesTheFolder()
+{
+    QFETCH(QString, prefix);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    const QStringList around = QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    w.getPicName(prefix, PicNameInfos{false, false, true});
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    const QVector<QString> files = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(files.size(), 2);
+    for (const QString& file : files) {
+        QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(env.out).absoluteFilePath());
+        QVERIFY2(!QFileInfo(file).fileName().contains(QLatin1Char('\n')), qPrintable(file));
+    }
+    QCOMPARE(QDir(env.out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+    QCOMPARE(QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), around);
+    QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), 0);
+}
+
 // Identity-card mode: the front-side prompt first; the scan starts only once
 // it is confirmed, with the state 2.
 void tst_scanrun::idCardFrontPrompt()
@@ -404,7 +483,7 @@ void tst_scanrun::idCardFrontPrompt()
             stateDuringScan = MainWindowProbe::idScanState(w);
     });
     sampler.start(5);
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
     sampler.stop();
     answerer.stop();
 
@@ -505,7 +584,7 @@ void tst_scanrun::failures()
     m_scanner->failNextStart(code);
     QSignalSpy counts(&w, &MainWindow::sigSetScanCounts);
 
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
 
     QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), dialogs);
     // Only a job that produced files is counted and recorded.
@@ -732,6 +811,58 @@ void tst_scanrun::crop()
     QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 1);
 }
 
+// A scan area that leaves nothing of the page is refused, told, and the page
+// stays as it came.
+void tst_scanrun::cropOutsideThePageRefused()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    MainWindowProbe::paramEn(w)->Resolution = 300;
+    const QVector<QString> files = writePages(env.out, QStringLiteral("scan"), 2);
+    const QByteArray first = mwtest::readFile(files.first());
+    // x 300..349 of the preview is 900..1049 at 300 dpi: right of the 120 pixels of the page
+    w.getCutSize(QRect(QPoint(300, 20), QPoint(349, 60)), QSize(400, 700));
+    ScanRunProbe::getOutPutFilePath(w, files);
+    QCOMPARE(MainWindowProbe::vecFilePath(w), files);
+    QCOMPARE(mwtest::readFile(files.first()), first);
+    QCOMPARE(QDir(env.out).entryList({QStringLiteral("*-cut*")}, QDir::Files), QStringList());
+    QVERIFY(!MainWindowProbe::isCutPic(w));
+    QCOMPARE(prompts.boxes.size(), 1);
+    QVERIFY2(prompts.boxes.first().text.contains(QStringLiteral("outside the scanned page")),
+             qPrintable(prompts.boxes.first().text));
+}
+
+// At 1200 dpi the list names copies of the pages as scanned (600 dpi) while
+// the output folder holds the enlarged pages under the same names: the crop,
+// scaled by 12, cuts the enlarged page, which the cut then replaces.
+void tst_scanrun::crop1200CutsTheEnlargedPage()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    MainWindowProbe::paramEn(w)->Resolution = 1200;
+    MainWindowProbe::paramEn(w)->FileFormat = QStringLiteral("jpeg");
+    const QString copies = env.dir.filePath(QStringLiteral("copies"));
+    QDir().mkpath(copies);
+    // the copy as scanned, marked where the area lies at 600 dpi; the enlarged page where it lies at 1200
+    QVERIFY(mwtest::writeFile(copies + QStringLiteral("/scan_1.jpg"),
+                              FakeScanner::jpegPage(QSize(800, 1400), 1, QPoint(400, 400))));
+    QVERIFY(mwtest::writeFile(env.out + QStringLiteral("/scan_1.jpg"),
+                              FakeScanner::jpegPage(QSize(1600, 2800), 1, QPoint(120, 240))));
+    w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(400, 700));
+    ScanRunProbe::getOutPutFilePath(w, {copies + QStringLiteral("/scan_1.jpg")});
+    const QString cut = env.out + QStringLiteral("/Image-cut.jpg");
+    QCOMPARE(MainWindowProbe::vecFilePath(w), QVector<QString>{cut});
+    const QImage result(cut);
+    QCOMPARE(result.size(), QSize(1200, 2400));
+    QVERIFY(isReddish(result.pixelColor(4, 4)));
+    QCOMPARE(QDir(env.out).entryList(QDir::Files), QStringList{QStringLiteral("Image-cut.jpg")});
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
 // A scan area chosen before a failed scan applies to the next JPEG scan.
 void tst_scanrun::cropSurvivesFailedScan()
 {
@@ -785,14 +916,56 @@ void tst_scanrun::idCardStates()
     QVERIFY(initWindow(w));
     MainWindowProbe::idScanState(w) = state;
     QSignalSpy second(&w, &MainWindow::sigIDScanDoSencondScan);
+    button(w, "btnScan")->setEnabled(false); // as the scan's start left it
 
     ScanRunProbe::getOutPutFilePath(w, writePages(env.out, QStringLiteral("card"), pages));
+    // the back side is asked for from the event loop, after the front's handling
+    QTRY_COMPARE(second.size(), secondSide);
 
     QCOMPARE(MainWindowProbe::idScanState(w), stateAfter);
-    QCOMPARE(second.size(), secondSide);
     QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), shown);
-    QVERIFY(button(w, "btnScan")->isEnabled());
+    // the run goes on with the back side: Scan stays locked
+    QCOMPARE(button(w, "btnScan")->isEnabled(), secondSide == 0);
     QCOMPARE(prompts.boxes.size(), 0);
+}
+
+void tst_scanrun::nextStepPosted_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("platen retry") << "retry";
+    QTest::newRow("identity-card back side") << "back";
+}
+
+// The next scan step after a result (the platen retry, the back side of an
+// identity card) runs from the event loop once the result's handling has
+// returned, never inside it; Scan stays locked until that step has run.
+void tst_scanrun::nextStepPosted()
+{
+    QFETCH(QString, step);
+    const bool retry = step == QLatin1String("retry");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    QSignalSpy second(&w, &MainWindow::sigIDScanDoSencondScan);
+    QVector<QString> pages;
+    if (retry) {
+        ScanRunProbe::lastScanErrCode(w) = 14;
+    } else {
+        MainWindowProbe::idScanState(w) = 2;
+        pages = writePages(env.out, QStringLiteral("card"), 1);
+    }
+    button(w, "btnScan")->setEnabled(false); // as the scan's start left it
+
+    ScanRunProbe::getOutPutFilePath(w, pages);
+
+    QCOMPARE(m_scanner->scanStarts().size(), 0);
+    QCOMPARE(second.size(), 0);
+    QVERIFY(!button(w, "btnScan")->isEnabled());
+    if (retry)
+        QTRY_COMPARE(m_scanner->scanStarts().size(), 1);
+    else
+        QTRY_COMPARE(second.size(), 1);
 }
 
 // Test mode: only for a JPEG result with "YES" (any case) and the Chinese
@@ -910,10 +1083,12 @@ void tst_scanrun::idCardOutputs()
         if (scanArea)
             w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(200, 280));
         m_scanner->setPages({FakeScanner::jpegPage(QSize(600, 900), 2 * run + 1)});
-        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+        QVERIFY(scanToEnd(w));
         const QVector<QString> files = MainWindowProbe::vecFilePath(w);
         QCOMPARE(files.size(), 1);
-        QVERIFY2(files.first().contains(QStringLiteral("_idScan.")) && QFile::exists(files.first()),
+        // a join of the same name keeps the earlier one and takes the first free "_<n>"
+        QVERIFY2(files.first().contains(QRegularExpression(QStringLiteral("_idScan(_\\d+)?\\.jpg$"))) &&
+                     QFile::exists(files.first()),
                  qPrintable(files.first()));
         for (const QString& listed : kyvCommon::getScanJpgFilePaths())
             QVERIFY2(QFile::exists(listed), qPrintable(listed));
@@ -942,17 +1117,18 @@ void tst_scanrun::pagesBeforeFailure_data()
     QTest::addColumn<QString>("tip");       // the box's title
     QTest::addColumn<QString>("keptLine");  // %1 pages, %2 the folder
     const QString english = QStringLiteral("%1 page(s) saved in %2 before the scan stopped.");
+    // A cause of the computer's own is named without the device-trouble text.
     QTest::newRow("connection cut during page 2 of 3") << "cut" << 1 << "" << "english" << "tip" << english;
     QTest::newRow("device announces files without end")
         << "endless" << 5 << "more than 5 files" << "english" << "tip" << english;
     QTest::newRow("disk full during page 2")
-        << "full" << 1 << "The scan stopped: no space left on the disk." << "english" << "tip" << english;
+        << "full" << 1 << "info:no space left on the disk" << "english" << "tip" << english;
     QTest::newRow("folder read-only before page 2")
-        << "read-only" << 1 << "The scan stopped: the folder cannot be written." << "english" << "tip" << english;
+        << "read-only" << 1 << "info:the folder cannot be written" << "english" << "tip" << english;
     QTest::newRow("connection cut, russian")
         << "cut" << 1 << "" << "russian" << QString::fromUtf8("Подсказка")
         << QString::fromUtf8("До остановки сканирования сохранено страниц: %1, в %2.");
-    QTest::newRow("disk full, chinese") << "full" << 1 << QString::fromUtf8("扫描停止原因：磁盘空间已满。") << "chinese"
+    QTest::newRow("disk full, chinese") << "full" << 1 << QString::fromUtf8("磁盘空间已满") << "chinese"
                                         << QString::fromUtf8("提示") << QString::fromUtf8("扫描停止前已保存%1页，位于%2。");
 }
 
@@ -1011,6 +1187,11 @@ void tst_scanrun::pagesBeforeFailure()
     const QString text = prompts.boxes.last().text;
     QVERIFY2(text.contains(QLatin1Char('\n') + keptLine.arg(kept).arg(env.out)), qPrintable(text));
     QVERIFY2(text.contains(says), qPrintable(text));
+    if (stop == QLatin1String("full") || stop == QLatin1String("read-only")) {
+        for (const QString& deviceWords : {QStringLiteral("please check the device"), QString::fromUtf8("请检查设备"),
+                                           QStringLiteral("errcode:270 info:errcode")})
+            QVERIFY2(!text.contains(deviceWords), qPrintable(text));
+    }
     // nothing half-written stays beside the pages
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), kept);
     QVERIFY(button(w, "btnScan")->isEnabled());

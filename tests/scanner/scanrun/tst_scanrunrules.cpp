@@ -1,11 +1,8 @@
 // The scan run's rules without any window: base names, the refusal word, the
-// crop rectangle and file name, and the cancelled-scan marker.
+// crop rectangle, source and file name, and the cancelled-scan marker.
 
 #include "scanrun/scanRunRules.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class tst_scanrunrules : public QObject
@@ -15,13 +12,14 @@ class tst_scanrunrules : public QObject
 private slots:
     void baseName_data();
     void baseName();
-    void freeBaseName_data();
-    void freeBaseName();
     void refusesScan_data();
     void refusesScan();
     void cropRect_data();
     void cropRect();
-    void cutFilePath();
+    void cutFileName();
+    void cropSource();
+    void cropLeavesPage_data();
+    void cropLeavesPage();
     void isCancelledScan_data();
     void isCancelledScan();
 };
@@ -45,6 +43,8 @@ void tst_scanrunrules::baseName_data()
     QTest::newRow("Img, number") << "Img" << false << false << true << "Img_number";
     QTest::newRow("Img, date and number") << "Img" << true << false << true << "Img_2024-03-05_number";
     QTest::newRow("Img, none") << "Img" << false << false << false << "Img";
+    QTest::newRow("a path is a name") << "../up/x" << false << false << true << "upx_number";
+    QTest::newRow("control characters") << "a\tb" << true << false << false << "ab_2024-03-05";
 }
 
 void tst_scanrunrules::baseName()
@@ -56,45 +56,6 @@ void tst_scanrunrules::baseName()
     QFETCH(QString, expected);
     const QDateTime now(QDate(2024, 3, 5), QTime(14, 7, 9));
     QCOMPARE(scanRunRules::baseName(prefix, QStringLiteral("Image"), date, time, number, now), expected);
-}
-
-// Entries already in the folder push the base name to the first free "-<n>".
-void tst_scanrunrules::freeBaseName_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QStringList>("present");
-    QTest::addColumn<QString>("expected");
-    const QString stamped = QStringLiteral("Image_2026-12-14_16-53-59_number");
-    QTest::newRow("empty folder") << stamped << QStringList() << stamped;
-    QTest::newRow("pages of the same second")
-        << stamped << QStringList{"Image_2026-12-14_16-53-59_1.jpg", "Image_2026-12-14_16-53-59_2.jpg"}
-        << "Image_2026-12-14_16-53-59-2_number";
-    QTest::newRow("pdf of the same second")
-        << stamped << QStringList{"Image_2026-12-14_16-53-59.pdf"} << "Image_2026-12-14_16-53-59-2_number";
-    QTest::newRow("-2 taken too") << "Img_number" << QStringList{"Img_1.jpg", "Img-2_1.jpg", "Img-3.txt.bak"}
-                                  << "Img-4_number";
-    QTest::newRow("no number") << "Img" << QStringList{"Img.pdf"} << "Img-2";
-    QTest::newRow("a longer name is another file") << "Img" << QStringList{"Img2.pdf", "Img-cut.jpg", "Im.pdf"}
-                                                   << "Img";
-    QTest::newRow("a folder of that name counts") << "Img" << QStringList{"Img.d/"} << "Img-2";
-}
-
-void tst_scanrunrules::freeBaseName()
-{
-    QFETCH(QString, name);
-    QFETCH(QStringList, present);
-    QFETCH(QString, expected);
-    QTemporaryDir dir;
-    for (const QString& entry : present) {
-        if (entry.endsWith(QLatin1Char('/'))) {
-            QVERIFY(QDir(dir.path()).mkdir(entry.chopped(1)));
-            continue;
-        }
-        QFile f(dir.filePath(entry));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-    QCOMPARE(scanRunRules::freeBaseName(name, dir.path()), expected);
-    QCOMPARE(scanRunRules::freeBaseName(name, dir.filePath(QStringLiteral("missing"))), name);
 }
 
 void tst_scanrunrules::refusesScan_data()
@@ -141,17 +102,38 @@ void tst_scanrunrules::cropRect()
     QCOMPARE(scanRunRules::cropRect(QRect(QPoint(10, 20), QPoint(109, 219)), resolution, rs4), expected);
 }
 
-// The cropped file never replaces an existing one.
-void tst_scanrunrules::cutFilePath()
+// The cropped page asks for "<name>-cut.<suffix>"; the naming rule places it.
+void tst_scanrunrules::cutFileName()
 {
-    QTemporaryDir dir;
-    const QString folder = dir.path();
-    QCOMPARE(scanRunRules::cutFilePath(folder, "Img", "jpg"), folder + "/Img-cut.jpg");
-    QFile(folder + "/Img-cut.jpg").open(QIODevice::WriteOnly);
-    QCOMPARE(scanRunRules::cutFilePath(folder, "Img", "jpg"), folder + "/Img-cut_1.jpg");
-    QFile(folder + "/Img-cut_1.jpg").open(QIODevice::WriteOnly);
-    QCOMPARE(scanRunRules::cutFilePath(folder, "Img", "jpg"), folder + "/Img-cut_2.jpg");
-    QCOMPARE(scanRunRules::cutFilePath(folder, "Img", "jpeg"), folder + "/Img-cut.jpeg");
+    QCOMPARE(scanRunRules::cutFileName("Img", "jpg"), QStringLiteral("Img-cut.jpg"));
+    QCOMPARE(scanRunRules::cutFileName("Img", "jpeg"), QStringLiteral("Img-cut.jpeg"));
+    QCOMPARE(scanRunRules::cutFileName("../Img", "jpg"), QStringLiteral("Img-cut.jpg"));
+}
+
+// At 1200-dpi JPEG the list names copies as scanned: the crop cuts the
+// enlarged page of the same name in the output folder.
+void tst_scanrunrules::cropSource()
+{
+    QCOMPARE(scanRunRules::cropSource("/out/a_1.jpg", "/out", false), QStringLiteral("/out/a_1.jpg"));
+    QCOMPARE(scanRunRules::cropSource("/tmp/jivScan/tmpFiles/a_1.jpg", "/out", true), QStringLiteral("/out/a_1.jpg"));
+}
+
+void tst_scanrunrules::cropLeavesPage_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("inside") << QRect(10, 10, 50, 50) << true;
+    QTest::newRow("partly outside") << QRect(90, 90, 50, 50) << true;
+    QTest::newRow("right of the page") << QRect(100, 0, 50, 50) << false;
+    QTest::newRow("below the page") << QRect(0, 200, 50, 50) << false;
+    QTest::newRow("empty") << QRect() << false;
+}
+
+void tst_scanrunrules::cropLeavesPage()
+{
+    QFETCH(QRect, rect);
+    QFETCH(bool, leaves);
+    QCOMPARE(scanRunRules::cropLeavesPage(rect, QSize(100, 200)), leaves);
 }
 
 void tst_scanrunrules::isCancelledScan_data()

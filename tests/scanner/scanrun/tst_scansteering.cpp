@@ -13,6 +13,7 @@
 #include "scanrunfixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QImage>
@@ -33,11 +34,18 @@ using namespace scanruntest;
 
 struct ScanSteeringProbe {
     static bool idScanjpgCovert(MainWindow& w) { return w.idScanjpgCovert(); }
+    // The join and what follows it, to its end.
+    static bool joinToEnd(MainWindow& w)
+    {
+        const bool started = w.idScanjpgCovert();
+        return QTest::qWaitFor([&w] { return !w.m_joinCancel; }, 30000) && started;
+    }
     static bool resizePic(MainWindow& w, const QString& src, QString& dst, const QString& factor)
     {
         return w.resizePic(src, dst, factor);
     }
     static bool bThreadDoCovertPic(MainWindow& w) { return w.bThreadDoCovertPic(); }
+    static bool joinRuns(MainWindow& w) { return w.m_joinCancel != nullptr; }
     static double& cancelIntervalScale(MainWindow& w) { return w.m_cancelIntervalScale; }
 };
 
@@ -160,6 +168,7 @@ private slots:
     void cancelDuringScan_data();
     void cancelDuringScan();
     void cancelIdleAndRefused();
+    void cancelPromptEndsWithWindow();
     void cancelFirstTickEndsUsb();
 
     void cancelUsb_data();
@@ -171,6 +180,12 @@ private slots:
     void continueAnswer_data();
     void continueAnswer();
     void continuousJobOfThreePasses();
+    void seriesPromptLocksControls();
+    void continuePromptClosed_data();
+    void continuePromptClosed();
+    void idPromptClosed_data();
+    void idPromptClosed();
+    void windowCloseEndsIdPrompt();
     void idCardThroughBothPrompts();
 
     void joinSides_data();
@@ -179,6 +194,8 @@ private slots:
     void joinKeepsSidesOnFailure();
     void joinEnlargementFails_data();
     void joinEnlargementFails();
+    void joinEnlargementEnds_data();
+    void joinEnlargementEnds();
     void resizePicture_data();
     void resizePicture();
     void batchConversion_data();
@@ -279,7 +296,7 @@ void tst_scansteering::tipsPromptWindow()
 }
 
 // Each confirm answers true and hides; a double click on the title bar
-// leaves the fixed-size prompt as it was.
+// leaves the fixed-size prompt as it was; a close answers false.
 void tst_scansteering::tipsConfirmTwice()
 {
     formScanTips* tips = formScanTips::getInstance();
@@ -292,15 +309,17 @@ void tst_scansteering::tipsConfirmTwice()
         QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
         QCOMPARE(tips->size(), QSize(666, 537));
         QVERIFY(!(tips->windowState() & Qt::WindowMaximized));
-        // a close request from outside (the window manager) leaves it waiting for the answer
-        QVERIFY(!tips->close());
-        QVERIFY(tips->isVisible());
         QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
         QVERIFY(!tips->isVisible());
         QCOMPARE(formScanTips::getInstance(), tips);
     }
-    QCOMPARE(spy.size(), 2);
+    // a close from outside (the window manager) answers once, false
+    tips->show();
+    QVERIFY(tips->close());
+    QVERIFY(!tips->isVisible());
+    QCOMPARE(spy.size(), 3);
     QVERIFY(spy.at(0).value(0).toBool() && spy.at(1).value(0).toBool());
+    QVERIFY(!spy.at(2).value(0).toBool());
 }
 
 void tst_scansteering::cancelDuringScan_data()
@@ -338,10 +357,13 @@ void tst_scansteering::cancelDuringScan()
     QCOMPARE(cancelRequests(*m_scanner), 1);
     QCOMPARE(MainWindowProbe::cancelRetryTimer(w), timer);
 
-    // The ticks, driven by hand: ten tasks, then the end.
+    // The ticks, driven by hand, each once the last cancel task has ended (a
+    // tick while one runs starts none): ten tasks, then the end.
     timer->stop();
-    for (int tick = 1; tick <= 10; ++tick)
+    for (int tick = 1; tick <= 10; ++tick) {
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
         QMetaObject::invokeMethod(timer, "timeout");
+    }
     QTRY_COMPARE(cancelRequests(*m_scanner), 11);
     QVERIFY(formCacelScan::getInstance()->isVisible());
     QMetaObject::invokeMethod(timer, "timeout");
@@ -350,6 +372,28 @@ void tst_scansteering::cancelDuringScan()
     // every cancel task has ended, so any request it sent has been received
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCOMPARE(cancelRequests(*m_scanner), 11);
+}
+
+// The cancel prompt and its retries end with the main window: a quit (or
+// the tenth close) leaves no prompt behind that would keep the program alive.
+void tst_scansteering::cancelPromptEndsWithWindow()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    w.show();
+    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
+    QVERIFY(timer && timer->isActive());
+    QVERIFY(formCacelScan::getInstance()->isVisible());
+
+    w.closeOnQuitRequest();
+
+    QVERIFY(!w.isVisible());
+    QVERIFY(!formCacelScan::getInstance()->isVisible());
+    QVERIFY(!timer->isActive());
 }
 
 // Idle: no prompt, no timer, one task awaited. An identity-card scan refuses.
@@ -600,45 +644,61 @@ void tst_scansteering::continueAnswer()
     QCOMPARE(result.size(), 1);
 }
 
+// A platen series on a device of its own: each pass ends with a page on the
+// glass until the series' end step, which brings the series' pages.
+struct SeriesRun {
+    explicit SeriesRun(int pages)
+    {
+        QList<QByteArray> scanned;
+        for (int n = 1; n <= pages; ++n)
+            scanned.append(FakeScanner::jpegPage(QSize(120, 160), n));
+        scanner.setPages(scanned);
+        scanner.dev.setHandler(0x0302, [this](const FakeDevice::Frame&) {
+            ended = true;
+            return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
+        });
+        scanner.dev.setHandler(0x0301, [this](const FakeDevice::Frame&) {
+            const QByteArray state = ended ? "FINISHED" : "SCANNED";
+            return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
+                                                 "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
+        });
+    }
+    ~SeriesRun()
+    {
+        // The client stops polling this device before it goes.
+        protocolClient::getInstance(QString())->exitWithStopThQuery();
+        pointClient(kSteerNet);
+    }
+    // False when the device's port is taken.
+    bool start()
+    {
+        if (!scanner.start())
+            return false;
+        pointClient(info);
+        // A fresh series: no step left by an earlier answer.
+        protocolClientTestAccess(*protocolClient::getInstance(QString())).strScanMode.clear();
+        return true;
+    }
+    int received(quint16 type) const { return scanner.dev.receivedTypes().count(type); }
+
+    const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
+    FakeScanner scanner{QHostAddress(QStringLiteral("127.0.0.127"))};
+    std::atomic<bool> ended{false};
+    Env env{"[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\nFileFormat=jpeg\n"
+            "FileName=Image\nNextScanDialog=yes\n"};
+};
+
 // A continuous platen job answered continue, continue... end: three passes
 // (start, continue, end), each after its answer; the settings' continuous
 // choice is locked at each start until the end answer unlocks it.
 void tst_scansteering::continuousJobOfThreePasses()
 {
-    const QString address = QStringLiteral("127.0.0.127");
-    const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
-    FakeScanner scanner{QHostAddress(address)};
-    if (!scanner.start())
+    SeriesRun series(3);
+    if (!series.start())
         QSKIP("127.0.0.127:16002 is taken");
-    scanner.setPages({FakeScanner::jpegPage(QSize(120, 160), 1), FakeScanner::jpegPage(QSize(120, 160), 2),
-                      FakeScanner::jpegPage(QSize(120, 160), 3)});
-    // Each pass ends with a page on the glass until the job's end request.
-    std::atomic<bool> ended{false};
-    scanner.dev.setHandler(0x0302, [&ended](const FakeDevice::Frame&) {
-        ended = true;
-        return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
-    });
-    scanner.dev.setHandler(0x0301, [&ended](const FakeDevice::Frame&) {
-        const QByteArray state = ended ? "FINISHED" : "SCANNED";
-        return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
-                                             "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
-    });
-    pointClient(info);
-    // A fresh job: no step left by an earlier answer.
-    protocolClientTestAccess(*protocolClient::getInstance(QString())).strScanMode.clear();
-    // The client stops polling this device before it goes.
-    struct Restore {
-        ~Restore()
-        {
-            protocolClient::getInstance(QString())->exitWithStopThQuery();
-            pointClient(kSteerNet);
-        }
-    } restore;
-    Env env("[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\nFileFormat=jpeg\n"
-            "FileName=Image\nNextScanDialog=yes\n");
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(initWindow(w, info));
+    QVERIFY(initWindow(w, series.info));
     QVERIFY(MainWindowProbe::paramEn(w)->NextScanDialog);
     QSignalSpy answers(&w, &MainWindow::sendScanCotinueUiResult);
     QSignalSpy enable(&w, &MainWindow::sigSetContinueEnable);
@@ -646,18 +706,18 @@ void tst_scansteering::continuousJobOfThreePasses()
 
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
     QTRY_VERIFY(prompt->isVisible());
-    QCOMPARE(scanner.dev.receivedTypes().count(0x0303), 0);
+    QCOMPARE(series.received(0x0303), 0);
     QTest::mouseClick(prompt->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
     QTRY_VERIFY(prompt->isVisible());
-    QCOMPARE(scanner.dev.receivedTypes().count(0x0303), 1);
-    QCOMPARE(scanner.dev.receivedTypes().count(0x0302), 0);
+    QCOMPARE(series.received(0x0303), 1);
+    QCOMPARE(series.received(0x0302), 0);
     QTest::mouseClick(prompt->findChild<QAbstractButton*>(QStringLiteral("btnScanNo")), Qt::LeftButton);
     QTRY_COMPARE(MainWindowProbe::vecFilePath(w).size(), 3);
 
     QVERIFY(!prompt->isVisible());
-    QCOMPARE(scanner.scanStarts().size(), 1);
-    QCOMPARE(scanner.dev.receivedTypes().count(0x0303), 1);
-    QVERIFY(scanner.dev.receivedTypes().count(0x0302) >= 1);
+    QCOMPARE(series.scanner.scanStarts().size(), 1);
+    QCOMPARE(series.received(0x0303), 1);
+    QVERIFY(series.received(0x0302) >= 1);
     QCOMPARE(answers.size(), 2);
     QCOMPARE(answers.at(0).value(0).toBool(), false);
     QCOMPARE(answers.at(1).value(0).toBool(), true);
@@ -666,6 +726,187 @@ void tst_scansteering::continuousJobOfThreePasses()
         enables.append(e.value(0).toBool());
     QCOMPARE(enables, (QList<bool>{true, true, false, false}));
     QVERIFY(prompts.boxes.isEmpty());
+}
+
+// While the continue prompt waits, the series is open on the device: Scan,
+// the port and the settings stay disabled (the settings window's own enable
+// too), the window refuses the user's close as during a scan, and all come
+// back once the series has ended.
+void tst_scansteering::seriesPromptLocksControls()
+{
+    SeriesRun series(1);
+    if (!series.start())
+        QSKIP("127.0.0.127:16002 is taken");
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, series.info));
+    formScanContiue* prompt = formScanContiue::getInstance();
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY(prompt->isVisible());
+
+    w.getScanBtnIsUse(true);
+    for (const char* name : {"btnScan", "btnPort", "btnSet", "btnScanSet"})
+        QVERIFY2(!button(w, name)->isEnabled(), name);
+    QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScanning(w));
+    // the user's close is refused as during any scan
+    w.show();
+    QVERIFY(!w.close());
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.first().text, MainWindowProbe::strScanning(w));
+
+    QTest::mouseClick(prompt->findChild<QAbstractButton*>(QStringLiteral("btnScanNo")), Qt::LeftButton);
+    QTRY_VERIFY(button(w, "btnScan")->isEnabled());
+    QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
+    for (const char* name : {"btnPort", "btnSet", "btnScanSet"})
+        QVERIFY2(button(w, name)->isEnabled(), name);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    QCOMPARE(series.scanner.scanStarts().size(), 1);
+}
+
+void tst_scansteering::continuePromptClosed_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("window manager") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// Closing the continue prompt answers "finish": the series gets its end
+// step, its page is fetched and kept, and Scan comes back.
+void tst_scansteering::continuePromptClosed()
+{
+    QFETCH(bool, escape);
+    SeriesRun series(1);
+    if (!series.start())
+        QSKIP("127.0.0.127:16002 is taken");
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, series.info));
+    QSignalSpy answers(&w, &MainWindow::sendScanCotinueUiResult);
+    formScanContiue* prompt = formScanContiue::getInstance();
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY(prompt->isVisible());
+
+    if (escape)
+        QTest::keyClick(prompt, Qt::Key_Escape);
+    else
+        QVERIFY(prompt->close());
+
+    QVERIFY(!prompt->isVisible());
+    QTRY_COMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
+    QVERIFY(series.received(0x0302) >= 1);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().value(0).toBool(), true);
+    QTRY_VERIFY(button(w, "btnScan")->isEnabled());
+    QCOMPARE(series.scanner.scanStarts().size(), 1);
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
+void tst_scansteering::idPromptClosed_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("front, window manager") << "front" << false;
+    QTest::newRow("front, Escape") << "front" << true;
+    QTest::newRow("back, window manager") << "back" << false;
+}
+
+// Closing an identity-card prompt is its cancel: the side is not scanned,
+// the next Scan starts with the front side again; a front side scanned
+// before stays on disk and is shown. While the prompt waits nothing else
+// starts a job.
+void tst_scansteering::idPromptClosed()
+{
+    QFETCH(QString, side);
+    QFETCH(bool, escape);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    w.slotIDScan(true);
+    kyvCommon::setIsIDScan(QStringLiteral("no")); // the job scans as configured
+    bool refused = false;
+    bool lockedWhilePrompted = false;
+    bool closed = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, &w, [&] {
+        formScanTips* tips = formScanTips::getInstance();
+        if (!tips->isVisible())
+            return;
+        QAbstractButton* confirm = tips->findChild<QAbstractButton*>(QStringLiteral("btnExit"));
+        const QString text = tips->findChild<QLabel*>(QStringLiteral("label"))->text();
+        if (closed || !text.contains(side)) {
+            QTest::mouseClick(confirm, Qt::LeftButton);
+            return;
+        }
+        closed = true;
+        w.getScanBtnIsUse(true);
+        lockedWhilePrompted = !button(w, "btnScan")->isEnabled() && !button(w, "btnPort")->isEnabled();
+        if (escape)
+            QTest::keyClick(tips, Qt::Key_Escape);
+        else
+            tips->close();
+        if (tips->isVisible()) {
+            refused = true; // the prompt would wait for ever: confirmed to end the run
+            QTest::mouseClick(confirm, Qt::LeftButton);
+        }
+    });
+    driver.start(50);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY(closed);
+    QTRY_VERIFY(button(w, "btnScan")->isEnabled());
+    driver.stop();
+
+    QVERIFY(!refused);
+    QVERIFY(lockedWhilePrompted);
+    const int scanned = side == QLatin1String("back") ? 1 : 0;
+    QCOMPARE(m_scanner->scanStarts().size(), scanned);
+    QCOMPARE(MainWindowProbe::idScanState(w), 1);
+    QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
+    QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Image"));
+    QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), scanned);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), scanned);
+    QTRY_COMPARE(child<QListWidget>(w, "listWidgetImages")->count(), scanned);
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
+// The main window's close while the front-side prompt waits (nothing runs on
+// the device yet): the window closes without its "scanning" refusal, the
+// prompt goes with it and no side is scanned afterwards.
+void tst_scansteering::windowCloseEndsIdPrompt()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    w.show();
+    w.slotIDScan(true);
+    kyvCommon::setIsIDScan(QStringLiteral("no"));
+    formScanTips* tips = formScanTips::getInstance();
+    bool closed = false;
+    bool tried = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, &w, [&] {
+        if (!tips->isVisible())
+            return;
+        if (!tried) {
+            tried = true;
+            closed = w.close();
+        }
+        if (tips->isVisible()) // refused: confirmed to end the run
+            QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+    });
+    driver.start(50);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY(tried);
+    QTRY_VERIFY(ScanRunProbe::scanRunIdle(w));
+    driver.stop();
+
+    QVERIFY(closed);
+    QVERIFY(!w.isVisible() && !tips->isVisible());
+    QVERIFY(prompts.boxes.isEmpty());
+    QCOMPARE(m_scanner->scanStarts().size(), 0);
+    QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Image"));
 }
 
 // Identity card from the Scan button: the front prompt, a cancel refused
@@ -702,7 +943,7 @@ void tst_scansteering::idCardThroughBothPrompts()
         QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
     });
     answerer.start(100);
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
     answerer.stop();
 
     QCOMPARE(texts, (QStringList{QStringLiteral("Please insert the front of the ID card"),
@@ -764,7 +1005,7 @@ void tst_scansteering::joinSides()
     MainWindowProbe::paramEn(w)->FileFormat = QStringLiteral("jpeg");
     QSignalSpy counts(&w, &MainWindow::sigSetScanCounts);
 
-    QVERIFY(ScanSteeringProbe::idScanjpgCovert(w));
+    QVERIFY(ScanSteeringProbe::joinToEnd(w));
 
     const QString joinedPath = env.out + QStringLiteral("/A_2_idScan.jpeg");
     const QImage joined(joinedPath);
@@ -846,7 +1087,7 @@ void tst_scansteering::joinKeepsSidesOnFailure()
     MainWindowProbe::paramEn(w)->Resolution = 600;
     QSignalSpy counts(&w, &MainWindow::sigSetScanCounts);
 
-    QCOMPARE(ScanSteeringProbe::idScanjpgCovert(w), returns);
+    QCOMPARE(ScanSteeringProbe::joinToEnd(w), returns);
 
     QVERIFY(QFile::exists(first) && QFile::exists(second));
     QCOMPARE(kyvCommon::getScanJpgFilePaths(), listed);
@@ -866,7 +1107,7 @@ void tst_scansteering::joinEnlargementFails_data()
     QTest::newRow("convert fails") << "fails";
 }
 
-// A failed enlargement leaves the joined file as saved; it still replaces the sides.
+// A failed enlargement leaves the joined file as saved, and says so; it still replaces the sides.
 void tst_scansteering::joinEnlargementFails()
 {
     QFETCH(QString, converter);
@@ -887,7 +1128,7 @@ void tst_scansteering::joinEnlargementFails()
     kyvCommon::saveScanFilePath(QVector<QString>{first, second});
     MainWindowProbe::paramEn(w)->Resolution = 1200;
 
-    QVERIFY(ScanSteeringProbe::idScanjpgCovert(w));
+    QVERIFY(ScanSteeringProbe::joinToEnd(w));
 
     const QString joined = env.out + QStringLiteral("/A_2_idScan.jpeg");
     QCOMPARE(QImage(joined).size(), QSize(160, 160));
@@ -895,6 +1136,73 @@ void tst_scansteering::joinEnlargementFails()
     QCOMPARE(MainWindowProbe::vecFilePath(w), QVector<QString>{joined});
     if (converter != QLatin1String("missing"))
         QCOMPARE(linesOf(args).value(2), QStringLiteral("300%"));
+    // the user is told, the 300-dpi card kept
+    QCOMPARE(prompts.boxes.size(), 1);
+    QVERIFY2(prompts.boxes.first().text.startsWith(QStringLiteral("The conversion to 1200 dpi JPEG failed")),
+             qPrintable(prompts.boxes.first().text));
+}
+
+void tst_scansteering::joinEnlargementEnds_data()
+{
+    QTest::addColumn<QString>("converter");
+    QTest::newRow("convert hangs: cancel ends it") << "hangs";
+    QTest::newRow("convert exits 0 with a broken file") << "broken";
+}
+
+// The enlargement of a 600-dpi card runs beside the window: its timers go on
+// while convert hangs, and the cancel button ends it. Whatever it leaves, the
+// card on disk is a whole picture (the joined 300-dpi card when the enlarged
+// one is not whole), and the user is told that the conversion failed.
+void tst_scansteering::joinEnlargementEnds()
+{
+    QFETCH(QString, converter);
+    const bool hangs = converter == QLatin1String("hangs");
+    QTemporaryDir tools;
+    const QString started = tools.filePath(QStringLiteral("started"));
+    const QString program = tools.filePath(QStringLiteral("convert"));
+    QByteArray body = "#!/bin/sh\n: > '" + started.toUtf8() + "'\n";
+    body += hangs ? "exec sleep 60\n" : "for a; do last=$a; done\nprintf 'not a picture' > \"$last\"\nexit 0\n";
+    QVERIFY(mwtest::writeFile(program, body));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    platform::processRunner::setProgramPath(QStringLiteral("convert"), program);
+    const convertTools::Bounds bounds = convertTools::bounds();
+    convertTools::setBounds({20000, 1000, 30000});
+    const auto restore = qScopeGuard([bounds] { convertTools::setBounds(bounds); });
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    const QString first = env.out + QStringLiteral("/A_1.jpeg");
+    const QString second = env.out + QStringLiteral("/A_2.jpeg");
+    writeSide(first, QSize(160, 160), Qt::red, Qt::green);
+    writeSide(second, QSize(160, 160), Qt::blue, Qt::yellow);
+    kyvCommon::saveScanFilePath(QVector<QString>{first, second});
+    MainWindowProbe::paramEn(w)->Resolution = 600;
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &w, [&ticks] { ++ticks; });
+    ticker.start(10);
+
+    QElapsedTimer call;
+    call.start();
+    QVERIFY(ScanSteeringProbe::idScanjpgCovert(w));
+    QVERIFY2(call.elapsed() < 5000, "the window waited for convert");
+    QTRY_VERIFY(QFile::exists(started));
+    if (hangs) {
+        const int before = ticks;
+        QTRY_VERIFY(ticks > before + 20);
+        QVERIFY(ScanSteeringProbe::joinRuns(w));
+        QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!ScanSteeringProbe::joinRuns(w), 5000);
+
+    const QString joined = env.out + QStringLiteral("/A_2_idScan.jpeg");
+    QCOMPARE(QImage(joined).size(), QSize(160, 160));
+    QCOMPARE(MainWindowProbe::vecFilePath(w), QVector<QString>{joined});
+    QCOMPARE(prompts.boxes.size(), 1);
+    QVERIFY2(prompts.boxes.first().text.startsWith(QStringLiteral("The conversion to ")),
+             qPrintable(prompts.boxes.first().text));
+    QVERIFY(button(w, "btnScan")->isEnabled());
 }
 
 void tst_scansteering::resizePicture_data()
@@ -993,8 +1301,10 @@ void tst_scansteering::batchConversion()
         QCOMPARE(tif.imageCount(), 2);
         QCOMPARE(tif.size(), QSize(240, 320));
     } else {
+        // written in the private folder, named in the output folder once the run was clean
         QCOMPARE(linesOf(args).value(0), tmp + QStringLiteral("/*.jpeg"));
-        QCOMPARE(linesOf(args).last(), out + QLatin1Char('/') + made);
+        QCOMPARE(linesOf(args).last(), tmp + QStringLiteral("/enlarged.pdf"));
+        QCOMPARE(QFile::exists(out + QLatin1Char('/') + made), !pagesKept);
     }
 }
 

@@ -178,6 +178,11 @@ void tst_searchdevice::manualIpMode_data()
                                          << "net;XXX.RUQ-XXX.XXX;127.0.0.9" << "-c 2 -W 1 127.0.0.9";
     QTest::newRow("no answer") << QByteArray("MANUALIP") << QByteArray("net;XXX.RUQ-XXX.XXX;127.0.0.8") << 2 << "kept"
                                << "-c 2 -W 1 127.0.0.8";
+    // the address read as the entry and the port chooser read it: "009" is 9
+    QTest::newRow("leading zeros") << QByteArray("MANUALIP") << QByteArray("net;XXX.RUQ-XXX.XXX;127.000.000.009") << 0
+                                   << "net;XXX.RUQ-XXX.XXX;127.0.0.9" << "-c 2 -W 1 127.0.0.9";
+    QTest::newRow("host name: no ping") << QByteArray("MANUALIP") << QByteArray("net;XXX.RUQ-XXX.XXX;localhost") << 2
+                                        << "kept" << "";
     QTest::newRow("two fields: no ping") << QByteArray("MANUALIP") << QByteArray("net;127.0.0.9") << 2 << "kept"
                                          << "";
     QTest::newRow("empty entry") << QByteArray("MANUALIP") << QByteArray("") << 2 << "kept" << "";

@@ -66,6 +66,7 @@ private slots:
     void replyRules_data();
     void replyRules();
     void repeatedReplies();
+    void floodFromOneSender();
     void endOfWindowAfterReplies();
     void lateReplyDuringRememberedCheck();
     void localIps();
@@ -109,7 +110,7 @@ void tst_searchdiscovery::cleanup()
 void tst_searchdiscovery::destinations()
 {
     const QByteArray old = qgetenv(discovery::targetsVariable);
-    qputenv(discovery::targetsVariable, "127.0.0.93, 127.0.0.94,host.example,127.0.0.300,,");
+    qputenv(discovery::targetsVariable, "127.0.0.93, 127.000.000.094,host.example,127.0.0.300,0x7f.0.0.1,,");
     QCOMPARE(discovery::destinations(), (QStringList{"127.0.0.93", "127.0.0.94"}));
     discovery::setTargetsForTest({"127.0.0.95"});
     QCOMPARE(discovery::destinations(), QStringList{"127.0.0.95"});
@@ -222,19 +223,55 @@ void tst_searchdiscovery::replyRules()
     QVERIFY2(log.contains(logLine), qPrintable(logLine));
 }
 
-// A string equal to the last one is dropped; alternating devices are kept.
+// One row per sender: whatever a sender sends after its accepted reply is
+// dropped unread, also when other devices' replies come between.
 void tst_searchdiscovery::repeatedReplies()
 {
+    pctest::LogCapture log;
     searchDevice search;
-    search.strShowAllDevice = QStringLiteral("yes");
+    search.strQueryReponsePre = QStringLiteral("Z9");
     const QHostAddress a(QStringLiteral("127.0.0.5"));
     const QHostAddress b(QStringLiteral("127.0.0.6"));
+    search.handleReply("Other.Q.1", a, 15999); // refused: a sends again
     for (const QHostAddress& sender : {a, a, b, a, b, b})
         search.handleReply("Other.Z9.1", sender, 15999);
-    const QVector<QString> expected{"net;Other.Z9.1;127.0.0.5", "net;Other.Z9.1;127.0.0.6", "net;Other.Z9.1;127.0.0.5",
-                                    "net;Other.Z9.1;127.0.0.6"};
+    search.handleReply("Other.Z9.2", a, 15999);
+    const QVector<QString> expected{"net;Other.Z9.1;127.0.0.5", "net;Other.Z9.1;127.0.0.6"};
     QCOMPARE(search.foundDevices, expected);
     QCOMPARE(search.netDevices, expected);
+    QCOMPARE(log.count("name is Other.Z9"), 2);
+}
+
+// 3,000 copies of one device's reply, then another device's reply once the
+// copies are read: both devices are found. (Waiting before reading, the
+// copies filled the socket's buffer and the second reply was lost.)
+void tst_searchdiscovery::floodFromOneSender()
+{
+    QVERIFY(m_inst->ship(requiredKeys + "[Devices]\ndeviceType=AUTOFIND\n"));
+    FakeDiscoveryResponder a(responderA);
+    QVERIFY(a.isListening());
+    FakeDiscoveryResponder::Answer flood = answer(nameA);
+    flood.repeat = 3000;
+    FakeDiscoveryResponder::Answer other = answer(nameB, 0, responderB);
+    other.afterDrain = true;
+    a.setScript({flood, other});
+    discovery::setTargetsForTest({"127.0.0.91"});
+
+    searchDevice search;
+    auto* watch = new QTimer(&search);
+    connect(watch, &QTimer::timeout, &search, [&] {
+        if (listDevice* chooser = shownChooser()) {
+            watch->stop();
+            emit chooser->sendSelectDevice(search.foundDevices.value(1), QStringLiteral("RUQ-B 127.0.0.92"));
+        }
+    });
+    watch->start(10);
+    QString info;
+    QCOMPARE(search.startSeacrh(info), 0);
+    const QVector<QString> found{"net;" + nameA + ";127.0.0.91", "net;" + nameB + ";127.0.0.92"};
+    QCOMPARE(search.foundDevices, found);
+    QCOMPARE(info, found.at(1));
+    QCOMPARE(a.answered(), 3001);
 }
 
 // The search window ends about a second after the first reply, with the

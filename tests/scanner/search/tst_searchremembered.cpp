@@ -175,6 +175,12 @@ void tst_searchremembered::check_data()
     QTest::newRow("another address found") << QStringList{"RUQ-ABC&127.0.0.9", "", ""}
                                            << QStringList{"net;Holmcrest.RUQ-ABC.0A0B0C0D0E0F;127.0.0.90"}
                                            << QStringList{reached} << "-c 2 -W 1 127.0.0.9";
+    // remembered with leading zeros: the one address read, found or pinged plainly
+    QTest::newRow("leading zeros, answers the ping") << QStringList{"RUQ-ABC&127.000.000.009", "", ""} << QStringList()
+                                                     << QStringList{reached} << "-c 2 -W 1 127.0.0.9";
+    QTest::newRow("leading zeros, found by discovery")
+        << QStringList{"RUQ-ABC&127.0.0.09", "", ""} << QStringList{"net;Holmcrest.RUQ-ABC.0A0B0C0D0E0F;127.0.0.9"}
+        << QStringList() << "";
     QTest::newRow("without &: ignored") << QStringList{"RUQ-ABC 127.0.0.9", "", ""} << QStringList() << QStringList()
                                         << "";
     QTest::newRow("not an IPv4 address: not pinged")

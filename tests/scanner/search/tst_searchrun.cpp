@@ -78,8 +78,6 @@ public:
         }
     }
     QByteArray pingCalls() const { return readFile(m_bin.filePath("calls")); }
-    // Lets the stand-in ping of 127.0.0.66 end.
-    void releasePing() const { writeFile(m_bin.filePath("release"), QByteArray()); }
     // Asks the running program to quit as a second start would.
     bool askToQuit() const
     {
@@ -304,8 +302,9 @@ void tst_searchrun::quitRequestEndsSearch()
 }
 
 // SIGTERM while the search waits for the ping of a remembered device: the
-// search stops at once (no decision is made after the quit), the program
-// waits for the bounded check it started, without spinning, then ends with 0.
+// search stops at once (no decision is made after the quit), the ping's
+// process is ended with it, and the program ends with 0 at once, not after
+// the ping's time limit.
 void tst_searchrun::signalDuringRememberedCheck()
 {
     Program program(iniFor("english", requiredKeys + "[Devices]\ndeviceType=\ndevice1=Holmcrest.RUQ-A1&127.0.0.66\n"),
@@ -316,15 +315,15 @@ void tst_searchrun::signalDuringRememberedCheck()
     const QByteArray waitLine = "sleep wait ping finish";
     QVERIFY2(waitForOutput(p, waitLine, &out, &err), out.constData());
     QCOMPARE(::kill(pid_t(p->processId()), SIGTERM), 0);
-    QVERIFY2(waitForOutput(p, "waiting for the remembered-device check to end", &out, &err), out.constData());
-    program.releasePing();
-    QVERIFY(p->state() == QProcess::NotRunning || p->waitForFinished(kRunTimeoutMs));
+    // the ping is never released: only its end by the quit lets the program go
+    QVERIFY(p->state() == QProcess::NotRunning || p->waitForFinished(5000));
     out += p->readAllStandardOutput();
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
     const QByteArray afterQuit = out.mid(out.indexOf("quit requested by signal"));
     QVERIFY2(out.indexOf("quit requested by signal") > out.indexOf(waitLine), out.constData());
     QVERIFY2(afterQuit.contains("application quits, search stopped"), out.constData());
+    QVERIFY2(afterQuit.contains("ping 127.0.0.66 ended: the program quits"), out.constData());
     QCOMPARE(afterQuit.count(waitLine), 0);
     QVERIFY2(!out.contains("time out close find ui"), out.constData());
     QVERIFY(!out.contains(mainWindowUp));

@@ -120,6 +120,8 @@ private slots:
     void pushScanFromTheMainWindow();
     void skinWhileCaptionsAreFilled();
     void pictureNaming();
+    void prefixRefusesPathsAndControls_data();
+    void prefixRefusesPathsAndControls();
     void confirmButton();
     void counter_data();
     void counter();
@@ -456,6 +458,53 @@ void tst_settingsystem::pictureNaming()
     child<QLineEdit>(win.w, "leSysSetFileName")->clear();
     QCOMPARE(last(), QStringLiteral(" 000"));
     QCOMPARE(names.count(), 5);
+}
+
+// A prefix is a name, never a path: "/", "\\", ".." and control characters are
+// taken out as they are typed, and the window says which ones, in the
+// user's language.
+void tst_settingsystem::prefixRefusesPathsAndControls_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("parent folder") << "english" << "../up" << "up" << QStringList{"/", ".."} << "were removed";
+    QTest::newRow("sub folder") << "chinese" << "sub/x" << "subx" << QStringList{"/"} << QString::fromUtf8("已删除");
+    QTest::newRow("backslash and tab") << "russian" << "a\\b\tc" << "abc" << QStringList{"\\", "U+0009"}
+                                       << QString::fromUtf8("удалены");
+}
+
+void tst_settingsystem::prefixRefusesPathsAndControls()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, words);
+    kyvCommon::setLanguage(language);
+    Window win;
+    Boxes boxes;
+    QSignalSpy names(&win.w, &setting::sendPicName);
+    auto* box = child<QLineEdit>(win.w, "leSysSetFileName");
+    box->setText(typed);
+    QCOMPARE(box->text(), kept);
+    QVERIFY(!names.isEmpty());
+    for (const QList<QVariant>& sent : names)
+        QVERIFY2(!sent.at(0).toString().contains('/') && !sent.at(0).toString().contains(".."),
+                 qPrintable(sent.at(0).toString()));
+    QCOMPARE(names.last().at(0).toString(), kept);
+    QCOMPARE(boxes.shown.size(), 1);
+    const QString text = boxes.shown.first().text;
+    QVERIFY2(text.contains(words), qPrintable(text));
+    for (const QString& r : refused)
+        QVERIFY2(text.contains(r), qPrintable(text));
+    // what the confirm button hands on is the name as kept
+    QTest::mouseClick(child<QPushButton>(win.w, "btnSysSet"), Qt::LeftButton);
+    QCOMPARE(win.en.FileName, kept);
+    QCOMPARE(boxes.shown.size(), 1);
+    kyvCommon::setLanguage(QStringLiteral("chinese"));
 }
 
 void tst_settingsystem::confirmButton()

@@ -1,0 +1,215 @@
+#include "preview/pictureFile.h"
+
+#include "common/cvGuard.h"
+#include "common/saveFile.h"
+#include "draw/matImage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <opencv2/imgcodecs.hpp>
+#include <sys/stat.h>
+
+namespace pictureFile {
+
+Stamp stampOf(const QString& path)
+{
+    Stamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+Upright readUpright(const QString& path)
+{
+    Upright picture;
+    const Stamp before = stampOf(path);
+    // OpenCV turns the pixels as the file's EXIF orientation says
+    cv::Mat mat = cvGuarded("picture read", cv::Mat(), [&] {
+        return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+    });
+    if (mat.empty())
+        return picture;
+    matimage::toRgbOrder(mat, mat);
+    picture.image = matimage::shared(mat, matimage::Order::Rgb);
+    if (picture.image.isNull())
+        return Upright();
+    picture.mat = mat;
+    if (stampOf(path) == before)
+        picture.stamp = before;
+    return picture;
+}
+
+namespace {
+
+constexpr int kHeadBytes = 128 * 1024; // an APP1 segment is at most 64 KB, near the start
+constexpr quint16 kOrientationTag = 0x0112;
+
+quint16 read16(const uchar* p, bool little)
+{
+    return little ? quint16(p[0] | (p[1] << 8)) : quint16((p[0] << 8) | p[1]);
+}
+
+quint32 read32(const uchar* p, bool little)
+{
+    return little ? quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24)
+                  : (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// Sets the orientation entry of IFD0 of the TIFF data at tiff (size bytes) to 1.
+void setOrientationNormal(uchar* tiff, int size)
+{
+    if (size < 8)
+        return;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+        return;
+    const quint32 ifd = read32(tiff + 4, little);
+    if (ifd > quint32(size) - 2)
+        return;
+    const int count = read16(tiff + ifd, little);
+    for (int n = 0; n < count; ++n) {
+        const quint32 entry = ifd + 2 + quint32(n) * 12;
+        if (entry + 12 > quint32(size))
+            return;
+        if (read16(tiff + entry, little) != kOrientationTag)
+            continue;
+        // SHORT, one value, held in the entry's first two value bytes
+        if (read16(tiff + entry + 2, little) != 3 || read32(tiff + entry + 4, little) != 1)
+            return;
+        uchar* value = tiff + entry + 8;
+        value[0] = little ? 1 : 0;
+        value[1] = little ? 0 : 1;
+        return;
+    }
+}
+
+// Where a segment goes in a JPEG stream that begins with head: after SOI and
+// a JFIF APP0 segment when one follows it; -1 while head is too short to tell.
+int insertPosition(const QByteArray& head)
+{
+    const auto* p = reinterpret_cast<const uchar*>(head.constData());
+    if (head.size() < 4)
+        return -1;
+    if (p[2] != 0xFF || p[3] != 0xE0)
+        return 2;
+    if (head.size() < 6)
+        return -1;
+    const int end = 4 + ((p[4] << 8) | p[5]);
+    return head.size() >= end ? end : -1;
+}
+
+// Passes what is written on to target, with segment put in after the JPEG
+// stream's first segments.
+class SegmentSplice : public QIODevice
+{
+public:
+    SegmentSplice(QIODevice* target, const QByteArray& segment)
+        : m_target(target)
+        , m_segment(segment)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    // Writes what is still held back; false when any write failed.
+    bool finish()
+    {
+        if (!m_spliced)
+            spliceAt(m_head.size() >= 2 ? 2 : m_head.size());
+        return m_ok;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (m_spliced) {
+            m_ok = m_ok && m_target->write(data, len) == len;
+        } else {
+            m_head.append(data, int(len));
+            const int at = insertPosition(m_head);
+            if (at >= 0)
+                spliceAt(at);
+            else if (m_head.size() > kHeadBytes)
+                spliceAt(2);
+        }
+        return m_ok ? len : -1;
+    }
+
+private:
+    void spliceAt(int at)
+    {
+        m_spliced = true;
+        m_ok = m_ok && m_target->write(m_head.constData(), at) == at &&
+               m_target->write(m_segment) == m_segment.size() &&
+               m_target->write(m_head.constData() + at, m_head.size() - at) == m_head.size() - at;
+        m_head.clear();
+    }
+
+    QIODevice* m_target;
+    QByteArray m_segment;
+    QByteArray m_head;
+    bool m_spliced = false;
+    bool m_ok = true;
+};
+
+} // namespace
+
+QByteArray exifSegmentUpright(const QByteArray& head)
+{
+    const auto* p = reinterpret_cast<const uchar*>(head.constData());
+    const int size = head.size();
+    if (size < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return QByteArray();
+    int pos = 2;
+    while (pos + 4 <= size && p[pos] == 0xFF) {
+        const uchar marker = p[pos + 1];
+        // the scan or the picture's end: no metadata segment comes after
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        const int length = (p[pos + 2] << 8) | p[pos + 3];
+        if (length < 2 || pos + 2 + length > size)
+            break;
+        if (marker == 0xE1 && length >= 8 && head.mid(pos + 4, 6) == QByteArray("Exif\0\0", 6)) {
+            QByteArray segment = head.mid(pos, 2 + length);
+            setOrientationNormal(reinterpret_cast<uchar*>(segment.data()) + 10, segment.size() - 10);
+            return segment;
+        }
+        pos += 2 + length;
+    }
+    return QByteArray();
+}
+
+bool writeTurned(const QImage& image, const QString& path)
+{
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    QByteArray exif;
+    if (format == "jpg" || format == "jpeg") {
+        QFile original(path);
+        if (original.open(QIODevice::ReadOnly))
+            exif = exifSegmentUpright(original.read(kHeadBytes));
+    }
+    if (exif.isEmpty())
+        return savePictureFile(image, path);
+
+    if (image.isNull())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    SegmentSplice splice(&file, exif);
+    QImageWriter writer(&splice, "jpeg");
+    if (!writer.write(image) || !splice.finish()) {
+        file.cancelWriting();
+        return false;
+    }
+    return commitWhole(file);
+}
+
+} // namespace pictureFile

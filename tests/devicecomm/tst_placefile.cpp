@@ -1,0 +1,290 @@
+// The one naming and placement rule of the library and the program: a name
+// fitted to the file system's limit (the prefix shortened, date, time, page
+// number, "_<n>" and extension whole), claimed without replacing anything,
+// the first free "_<n>" when taken.
+
+#include "jivscannaming.h"
+#include "testmounts.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using testutil::pattern;
+using testutil::readAll;
+using JivScanNaming::placeFile;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+int bytes(const QString& name)
+{
+    return QFile::encodeName(name).size();
+}
+
+const int kAllWays = 3;
+
+} // namespace
+
+class TstPlaceFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QStringList entries() const
+    {
+        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    void claimWays_data()
+    {
+        QTest::addColumn<int>("ways");
+        QTest::newRow("hard link") << kAllWays;
+        QTest::newRow("rename that refuses a target") << 2;
+        QTest::newRow("placeholder") << 0;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir());
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup()
+    {
+        JivScanNaming::setClaimWaysForTests(kAllWays);
+        m_dir.reset();
+    }
+
+    void fitName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<int>("keepFrom");
+        QTest::addColumn<QString>("fitted");
+        const QString stamp = "_2026-12-15_10-20-30";
+        const QString han = QString::fromUtf8("扫"); // 3 bytes in UTF-8
+        const QString e2(200, QChar(0x00E9));         // 2 bytes each
+        QTest::newRow("fits") << "scan.jpg" << 255 << -1 << "scan.jpg";
+        QTest::newRow("ASCII prefix, stamp and page kept")
+            << QString(240, 'a') + stamp + "_1.jpg" << 255 << -1 << QString(229, 'a') + stamp + "_1.jpg";
+        QTest::newRow("Chinese prefix cut by whole characters")
+            << han.repeated(80) + stamp + "_12.jpg" << 255 << -1 << han.repeated(76) + stamp + "_12.jpg";
+        QTest::newRow("the n of a taken name kept")
+            << QString(250, 'a') + "_3_1.pdf" << 255 << -1 << QString(247, 'a') + "_3_1.pdf";
+        // a device's page part that is not all digits, marked by keepFrom
+        QTest::newRow("device part kept whole")
+            << QString(240, 'a') + stamp + "_0001a.jpg" << 255 << 260 << QString(225, 'a') + stamp + "_0001a.jpg";
+        QTest::newRow("no groups: the extension kept")
+            << QString(300, 'a') + ".jpg" << 255 << -1 << QString(251, 'a') + ".jpg";
+        QTest::newRow("two-byte characters") << e2 + ".pdf" << 255 << -1 << e2.left(125) + ".pdf";
+        QTest::newRow("surrogate pair not split") << QString(10, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + ".t"
+                                                  << 13 << -1 << QString(10, 'a') + ".t";
+        QTest::newRow("suffix too long to keep") << "a." + QString(200, 'x') << 100 << -1 << "a." + QString(98, 'x');
+        QTest::newRow("groups over half the room: the last ones kept")
+            << "x" + QString("_1").repeated(40) + ".jpg" << 40 << -1
+            << "x" + QString("_1").repeated(9) + "_" + QString("_1").repeated(8) + ".jpg";
+    }
+
+    void fitName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, maxBytes);
+        QFETCH(int, keepFrom);
+        QFETCH(QString, fitted);
+        QCOMPARE(JivScanNaming::fitName(name, maxBytes, keepFrom), fitted);
+        QVERIFY(bytes(fitted) <= maxBytes);
+        // the numbered names of a taken one keep the limit and their number
+        for (int n : {1, 12, 345}) {
+            const QString numbered = JivScanNaming::numberedName(name, n, maxBytes, keepFrom);
+            QVERIFY2(bytes(numbered) <= maxBytes, qPrintable(numbered));
+            QVERIFY2(numbered.contains(QStringLiteral("_%1").arg(n)), qPrintable(numbered));
+        }
+    }
+
+    void numberedName()
+    {
+        QCOMPARE(JivScanNaming::numberedName("scan.jpg", 1), QString("scan_1.jpg"));
+        QCOMPARE(JivScanNaming::numberedName("scan_2026-12-15_3.jpg", 2), QString("scan_2026-12-15_3_2.jpg"));
+        QCOMPARE(JivScanNaming::numberedName("noext", 4), QString("noext_4"));
+        QCOMPARE(JivScanNaming::numberedName("my.scan.pdf", 1), QString("my.scan_1.pdf"));
+    }
+
+    void deviceNames_data()
+    {
+        QTest::addColumn<QString>("deviceName");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("plain") << "IMG_1.jpg" << "IMG_1.jpg";
+        QTest::newRow("parent") << "../x.jpg" << "x.jpg";
+        QTest::newRow("backslash") << "a\\b.jpg" << "b.jpg";
+        QTest::newRow("control characters dropped") << "a\a_1\n.jpg" << "a_1.jpg";
+        QTest::newRow("NUL dropped") << QString("a_1.jpg").insert(1, QChar(0)) << "a_1.jpg";
+        QTest::newRow("dot dot") << ".." << "";
+        QTest::newRow("control around dot dot") << ".\a." << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("folder only") << "dir/" << "";
+    }
+
+    void deviceNames()
+    {
+        QFETCH(QString, deviceName);
+        QFETCH(QString, safe);
+        QCOMPARE(JivScanNaming::safeFileName(deviceName), safe);
+    }
+
+    void prefixes_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("clean");
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("plain") << "Image" << "Image" << QStringList();
+        QTest::newRow("dots inside kept") << "my.scan" << "my.scan" << QStringList();
+        QTest::newRow("parent folder") << "../up" << "up" << QStringList{"/", ".."};
+        QTest::newRow("sub folder") << "sub/x" << "subx" << QStringList{"/"};
+        QTest::newRow("backslash") << "a\\b\\c" << "abc" << QStringList{"\\"};
+        QTest::newRow("control characters") << "a\tb\x01" << "ab" << QStringList{"U+0009", "U+0001"};
+        QTest::newRow("dots joined by a removal") << "./." << "" << QStringList{"/", ".."};
+    }
+
+    void prefixes()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, clean);
+        QFETCH(QStringList, refused);
+        QStringList got;
+        QCOMPARE(JivScanNaming::cleanPrefix(prefix, &got), clean);
+        QCOMPARE(got, refused);
+        QCOMPARE(JivScanNaming::cleanPrefix(clean), clean);
+    }
+
+    // Whatever holds the name (a file, a folder, a link to nothing), it is
+    // never replaced: the new file takes the first free "_<n>".
+    void placeNeverReplaces_data() { claimWays_data(); }
+
+    void placeNeverReplaces()
+    {
+        QFETCH(int, ways);
+        JivScanNaming::setClaimWaysForTests(ways);
+        QVERIFY(writeFile(path("page.jpg"), "user's page"));
+        QVERIFY(QDir(m_dir->path()).mkdir("page_1.jpg"));
+        QVERIFY(QFile::link(path("nowhere"), path("page_2.jpg")));
+        const QStringList before = entries();
+
+        QVERIFY(writeFile(path("new"), "new page"));
+        const JivScanNaming::Placed placed = placeFile(path("new"), m_dir->path(), "page.jpg");
+        QCOMPARE(placed.path, path("page_3.jpg"));
+        QCOMPARE(placed.target, path("page.jpg"));
+        QVERIFY(placed.renamed);
+        QCOMPARE(readAll(placed.path), QByteArray("new page"));
+        QCOMPARE(readAll(path("page.jpg")), QByteArray("user's page"));
+        QVERIFY(QFileInfo(path("page_1.jpg")).isDir());
+        QCOMPARE(QFileInfo(path("page_2.jpg")).symLinkTarget(), path("nowhere"));
+        QCOMPARE(entries(), QStringList(before) << "page_3.jpg");
+
+        // a free name is taken as it is; a file already there keeps its place
+        QVERIFY(writeFile(path("other"), "other"));
+        QCOMPARE(placeFile(path("other"), m_dir->path(), "free.pdf").path, path("free.pdf"));
+        const JivScanNaming::Placed again = placeFile(path("free.pdf"), m_dir->path(), "free.pdf");
+        QVERIFY(again.samePath);
+        QCOMPARE(again.path, path("free.pdf"));
+        QCOMPARE(readAll(path("free.pdf")), QByteArray("other"));
+        // a name with a path separator stays in the folder
+        QVERIFY(writeFile(path("third"), "third"));
+        QCOMPARE(placeFile(path("third"), m_dir->path(), "../x/y.jpg").path, path(".._x_y.jpg"));
+    }
+
+    // Claims of one name at the same time: each file gets a name of its own.
+    void concurrentClaims_data() { claimWays_data(); }
+
+    void concurrentClaims()
+    {
+        QFETCH(int, ways);
+        JivScanNaming::setClaimWaysForTests(ways);
+        const int count = 12;
+        for (int i = 0; i < count; ++i)
+            QVERIFY(writeFile(path(QStringLiteral("src%1").arg(i)), pattern(100 + i)));
+        std::vector<std::thread> threads;
+        std::vector<QString> placed(count);
+        std::atomic<int> ready{0};
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < count)
+                    std::this_thread::yield();
+                placed[i] = placeFile(path(QStringLiteral("src%1").arg(i)), m_dir->path(), "scan.jpg").path;
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        QSet<QString> names;
+        for (int i = 0; i < count; ++i) {
+            QVERIFY2(!placed[i].isEmpty(), qPrintable(QString::number(i)));
+            names.insert(placed[i]);
+            QCOMPARE(readAll(placed[i]), pattern(100 + i));
+        }
+        QCOMPARE(names.size(), count);
+        QCOMPARE(entries().size(), count);
+    }
+
+    // A source on another file system is copied in whole, then removed; a
+    // copy that does not fit leaves the source and nothing in the folder.
+    void otherFileSystem()
+    {
+        const QString small = path("small");
+        QVERIFY(QDir().mkpath(small));
+        testmounts::Tmpfs disk(small, 64 * 1024);
+        if (!disk.mounted())
+            QSKIP("no tmpfs mount here (not root)");
+        QVERIFY(writeFile(path("page"), pattern(10000)));
+        QVERIFY(writeFile(small + "/scan.jpg", "user's"));
+        JivScanNaming::Placed placed = placeFile(path("page"), small, "scan.jpg");
+        QCOMPARE(placed.path, small + "/scan_1.jpg");
+        QCOMPARE(readAll(placed.path), pattern(10000));
+        QVERIFY(!QFile::exists(path("page")));
+        QCOMPARE(readAll(small + "/scan.jpg"), QByteArray("user's"));
+
+        QVERIFY(writeFile(path("big"), pattern(200000)));
+        placed = placeFile(path("big"), small, "big.jpg");
+        QVERIFY(placed.path.isEmpty());
+        QCOMPARE(placed.error, ENOSPC);
+        QCOMPARE(readAll(path("big")), pattern(200000));
+        QCOMPARE(QDir(small).entryList(QDir::Files), (QStringList{"scan.jpg", "scan_1.jpg"}));
+    }
+
+    // Temporary files are new files of their own, with the mode of any new file.
+    void temporaryFiles()
+    {
+        QFile a, b;
+        const QString first = JivScanNaming::createTempFile(m_dir->path(), a);
+        const QString second = JivScanNaming::createTempFile(m_dir->path(), b);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        QVERIFY(first != second);
+        QVERIFY(a.isOpen() && a.write("x") == 1);
+        a.close();
+        QCOMPARE(readAll(first), QByteArray("x"));
+        QFile plain(path("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        QCOMPARE(QFileInfo(first).permissions(), plain.permissions());
+        QVERIFY(JivScanNaming::createTempFile(path("missing"), b).isEmpty());
+    }
+};
+
+KORVO_TEST_MAIN_PRIVATE_MOUNTS(TstPlaceFile)
+#include "tst_placefile.moc"
