@@ -37,9 +37,9 @@ using PreScanWatcher = QFutureWatcher<QVector<QString>>;
 
 void setting::on_btnGetPreview_clicked()
 {
-    // The buttons are off while a preview runs; a second start would replace
-    // the record the job reads.
-    if (m_bPreScanWaiting)
+    // The buttons are off while a preview runs (a second start would replace
+    // the record the job reads) and while the main window's scan run is under way.
+    if (m_bPreScanWaiting || m_bScanRunLocked)
         return;
 
     // Whole-page view, buttons off, no scan area yet.
@@ -228,7 +228,7 @@ void setting::showPrePic()
         }
         ui->labelView->setPixmap(*viewPixmap);
     }
-    setPreviewButtonsEnabled(true);
+    setPreviewButtonsEnabled(!m_bScanRunLocked);
 }
 
 void setting::setPreviewButtonsEnabled(bool bEnable)
@@ -237,6 +237,15 @@ void setting::setPreviewButtonsEnabled(bool bEnable)
     ui->btnGetRoi->setEnabled(bEnable);
     ui->btnClearPreview->setEnabled(bEnable);
     ui->btnCancelRoi->setEnabled(bEnable);
+}
+
+void setting::slotSetUiPreviewEnabled(bool bEnabled)
+{
+    KLOG_INFO("set ui preview {}", bEnabled);
+    m_bScanRunLocked = !bEnabled;
+    // A preview under way brings its buttons back at its end.
+    if (!m_bPreScanWaiting)
+        setPreviewButtonsEnabled(bEnabled);
 }
 
 // --- The buttons ------------------------------------------------------------------
