@@ -555,6 +555,13 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
 {
     KLOG_INFO("port ui change device use type is: {} device type is: {} ori info is: {} show info is: {}", strUseType,
               strType, strOriInfos, strShowInfos);
+    // The Port button is off during a scan run, but a chooser left open still
+    // answers: the device keeps its job, its prompt or its open series.
+    if (!scanRunIdle()) {
+        KLOG_WARN("device change refused, a scan run is under way");
+        modalPrompt::warning(nullptr, m_strWarn, m_strScanning, QMessageBox::Ok);
+        return false;
+    }
 
     m_deviceIp.clear();
     m_deviceInitDone = false;

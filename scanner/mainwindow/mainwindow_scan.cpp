@@ -156,6 +156,8 @@ void MainWindow::lockScanControls()
     for (QWidget* control : std::initializer_list<QWidget*>{m_ui->btnScan, m_ui->btnOfd, m_ui->btnOcr, m_ui->btnPort,
                                                              m_ui->btnScanSet, m_ui->btnSet})
         control->setEnabled(false);
+    // A settings window left open starts no preview job meanwhile.
+    emit sigSetUiPreviewEnabled(false);
 }
 
 void MainWindow::waitForScanFinish(const QFuture<QVector<QString>>& future)

@@ -113,6 +113,8 @@ public slots:
     void slotSetScanContinue(bool bSet);
     void slotShowScanCounts(QString strSubFix, bool bAdd);
     void slotSetUiIDScanEnabled(bool bEnabled);
+    // Off while the main window's scan run is under way: no preview job meanwhile.
+    void slotSetUiPreviewEnabled(bool bEnabled);
 
 private slots:
     void on_comOriginalSize_currentIndexChanged(const QString& arg1);
@@ -409,6 +411,8 @@ private:
     QFuture<QVector<QString>> m_preScanFuture;
     // Between the start of a preview and the handling of its end.
     bool m_bPreScanWaiting = false;
+    // The main window's scan run is under way.
+    bool m_bScanRunLocked = false;
     // A set-up during the preview asked for the record to go.
     bool m_bReleasePreScanParam = false;
     // How long a preview may go without an answer; 0: the exchange time-out.

@@ -40,9 +40,9 @@ using PreScanWatcher = QFutureWatcher<QVector<QString>>;
 
 void setting::on_btnGetPreview_clicked()
 {
-    // The buttons are off while a preview runs; a second start would replace
-    // the record the job reads.
-    if (m_bPreScanWaiting)
+    // The buttons are off while a preview runs (a second start would replace
+    // the record the job reads) and while the main window's scan run is under way.
+    if (m_bPreScanWaiting || m_bScanRunLocked)
         return;
 
     // Whole-page view, buttons off, no scan area yet; a page still being
@@ -235,7 +235,7 @@ struct setting::PreviewPage {
 void setting::showPrePic()
 {
     if (m_vecPreFiles.isEmpty()) {
-        setPreviewButtonsEnabled(true);
+        setPreviewButtonsEnabled(!m_bScanRunLocked);
         return;
     }
     m_strPrePicPath = m_vecPreFiles.first();
@@ -262,7 +262,7 @@ void setting::previewPageLoaded(quint64 load, QSize label, const PreviewPage& pa
     if (load != m_previewLoad) {
         KLOG_INFO("preview page {} read after the page moved on, not shown", page.path);
         if (!m_bPreScanWaiting)
-            setPreviewButtonsEnabled(true);
+            setPreviewButtonsEnabled(!m_bScanRunLocked);
         return;
     }
     // The previous page's pixels go on a worker.
@@ -278,7 +278,7 @@ void setting::previewPageLoaded(quint64 load, QSize label, const PreviewPage& pa
         heiOutDown = page.fit.bandDown;
     }
     ui->labelView->setPixmap(*viewPixmap);
-    setPreviewButtonsEnabled(true);
+    setPreviewButtonsEnabled(!m_bScanRunLocked);
     if (page.partial) {
         KLOG_WARN("preview page read only in part: {}", page.path);
         modalPrompt::warning(this, m_strWarnTitle, m_strPictureIncomplete + QLatin1Char(' ') + page.path,
@@ -292,6 +292,15 @@ void setting::setPreviewButtonsEnabled(bool bEnable)
     ui->btnGetRoi->setEnabled(bEnable);
     ui->btnClearPreview->setEnabled(bEnable);
     ui->btnCancelRoi->setEnabled(bEnable);
+}
+
+void setting::slotSetUiPreviewEnabled(bool bEnabled)
+{
+    KLOG_INFO("set ui preview {}", bEnabled);
+    m_bScanRunLocked = !bEnabled;
+    // A preview under way brings its buttons back at its end.
+    if (!m_bPreScanWaiting)
+        setPreviewButtonsEnabled(bEnabled);
 }
 
 // --- The buttons ------------------------------------------------------------------
