@@ -213,7 +213,7 @@ bool MainWindow::init(QString deviceInfo)
     connect(this, &MainWindow::sigSetContinueEnable, m_settingUi, &setting::slotSetScanContinue);
     connect(this, &MainWindow::sigSetScanCounts, m_settingUi, &setting::slotShowScanCounts);
     connect(this, &MainWindow::sigSetUiIDScanEnabled, m_settingUi, &setting::slotSetUiIDScanEnabled);
-    connect(this, &MainWindow::sigSetUiPreviewEnabled, m_settingUi, &setting::slotSetUiPreviewEnabled);
+    connect(this, &MainWindow::sigSetUiPreviewEnabled, m_settingUi, &setting::setUiPreviewEnabled);
 
     m_paletteRed = textPalette(Qt::red);
     m_paletteBlack = textPalette(Qt::black);

@@ -93,6 +93,9 @@ public:
     QRect getTestRoiRect();
     QStringList getTestSpinValues();
     bool isRS4();
+    // The preview's buttons, off while the main window's scan run is under
+    // way: no preview job meanwhile (connected by pointer, not a slot).
+    void setUiPreviewEnabled(bool bEnabled);
 
 signals:
     void sendScanSetting(pScannerParam paramEn, pScannerParam paramCh);
@@ -113,8 +116,6 @@ public slots:
     void slotSetScanContinue(bool bSet);
     void slotShowScanCounts(QString strSubFix, bool bAdd);
     void slotSetUiIDScanEnabled(bool bEnabled);
-    // Off while the main window's scan run is under way: no preview job meanwhile.
-    void slotSetUiPreviewEnabled(bool bEnabled);
 
 private slots:
     void on_comOriginalSize_currentIndexChanged(const QString& arg1);

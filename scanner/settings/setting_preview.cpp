@@ -294,7 +294,7 @@ void setting::setPreviewButtonsEnabled(bool bEnable)
     ui->btnCancelRoi->setEnabled(bEnable);
 }
 
-void setting::slotSetUiPreviewEnabled(bool bEnabled)
+void setting::setUiPreviewEnabled(bool bEnabled)
 {
     KLOG_INFO("set ui preview {}", bEnabled);
     m_bScanRunLocked = !bEnabled;
