@@ -10,6 +10,7 @@
 #include "scanrunfixture.h"
 #include "testmounts.h"
 #include "testutil.h"
+#include "waituntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -1314,10 +1315,7 @@ void tst_scanrun::testRunsOnAWorker()
                                         const QByteArray&) {
         onGuiThread = QThread::currentThread() == qApp->thread();
         // waits, at most 5 s, until the GUI thread has ticked three times
-        QElapsedTimer waited;
-        waited.start();
-        while (ticks < 3 && waited.elapsed() < 5000)
-            QThread::msleep(5);
+        testutil::waitUntil(5000, [&ticks] { return ticks >= 3; });
         ticksSeen = ticks.load();
         return 0;
     });
