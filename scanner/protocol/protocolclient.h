@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 
+class QDateTime;
 class QThread;
 class QTimer;
 class threadGetScanStatus;
@@ -284,6 +285,27 @@ private:
     QString currentTaskId() const;
     void setTaskId(const QString& id);
     QString currentModelType() const;
+    // Steps of _start, in their order.
+    struct JobExit {
+        bool restartQuery;
+        bool result;
+    };
+    void logJobEntry();
+    // The device taken from the status polling; false (and the user told)
+    // when the polling did not end in time.
+    bool takeDeviceForJob();
+    // The link's type and address from the device info; false (and the user told) without an address.
+    bool settleJobLink(bool* isNet);
+    void logJobLink(const DeviceLink& l);
+    // USB: the device's state and page size before the scan.
+    void readJobDeviceState(JivMfpClinet& client, const DeviceLink& l);
+    void setSeriesOpen(bool open);
+    // The scan call for a single pass or a continuous series; false when a
+    // series is asked from the feeder (the user told).
+    bool runScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult>* result);
+    // The result reported; how the job leaves.
+    JobExit finishScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult> result,
+                           const QDateTime& startTime, bool isNet, const QString& connectType);
 
     // --- polling slots ------------------------------------------------------
     void stopStatusQueryLambda();

@@ -48,72 +48,21 @@ bool protocolClient::_start()
         return leave(isStopThQuery(), false);
     };
 
-    const QString modeAtEntry = scanMode();
-    if (modeAtEntry == kModeEnd || modeAtEntry == kModeContinue)
-        KLOG_INFO("is already stop net thread query");
-    else if (isStopThQuery())
-        KLOG_INFO("is already stop");
-    if (isTestMode)
-        KLOG_INFO("set test mode true");
-
-    // No polling request may reach the device while it scans: the job takes
-    // the device once the worker reported its loop's end and no status slot runs.
-    const QString typeAtEntry = link().connectType;
-    if (isWinUsbExchangeType(typeAtEntry)) {
-        KLOG_INFO("usb no th query");
-        changeState("scan job takes the device", [](State::Values& v) { v.jobHasDevice = true; });
-    } else {
-        requestPollingStop("scan job");
-        if (!isStopThQuery() && !(statusThread && statusThread->isRunning())) {
-            KLOG_INFO("thread query not running");
-            changeState("no polling thread", [](State::Values& v) { v.polling = State::Polling::Stopped; });
-        }
-        bool taken = false;
-        waitBounded(
-            "thread query end", 200, limits.pollStopMs,
-            [this, &taken] {
-                changeState("scan job takes the device", [&taken](State::Values& v) {
-                    if (v.polling == State::Polling::Stopped && v.statusCalls == 0) {
-                        v.jobHasDevice = true;
-                        taken = true;
-                    }
-                });
-                return taken || state().endRequested;
-            },
-            "wait thread query end");
-        if (!taken && !state().cancelRequested) {
-            KLOG_ERROR("status polling still runs, scan refused");
-            tellJobEnd(statusTexts.scanTimeoutText, -1);
-            return leave(false, false);
-        }
-    }
-
+    logJobEntry();
+    if (!takeDeviceForJob())
+        return leave(false, false);
     if (state().cancelRequested)
         return cancelled();
 
     KLOG_INFO("start scan");
-    const deviceInfoFields fields = deviceInfoFields::parse(link().deviceInfo);
-    const bool isNet = fields.isNet();
-    if (!fields.hasAddress()) {
-        KLOG_ERROR("device info '{}' lacks its address, scan refused", fields.text);
-        tellJobEndState(statusTexts.offlineText, statusTexts.connectFailText);
+    bool isNet = false;
+    if (!settleJobLink(&isNet))
         return leave(false, false);
-    }
-    updateLink([&fields](DeviceLink& l) {
-        l.connectType = fields.connectType();
-        l.usbOrNetAddrInfo = fields.address();
-    });
 
     checkIsPWMode();
     const DeviceLink l = link();
     const QString connectType = l.connectType;
-    KLOG_INFO("connect type is {}", connectType);
-    KLOG_INFO("usbName name is {}", l.usbName);
-    KLOG_INFO("usbOrNetAddrInfo is {}", l.usbOrNetAddrInfo);
-    KLOG_INFO("devicePort is {}", l.devicePort);
-    KLOG_INFO("0:com 1:safe 2:q5700 3:pw 4:q5700M deviceType is {}", l.deviceType);
-    for (const QString& par : l.lstPar)
-        KLOG_INFO("lstPar is {}", par);
+    logJobLink(l);
 
     bool created = false;
     client = ensureScanClient(&created);
@@ -134,27 +83,8 @@ bool protocolClient::_start()
     }
     KLOG_INFO("scan par is {}", scanStartParam->toLogJson());
 
-    if (isWinUsbExchangeType(connectType)) {
-        JivMfpGetDeviceStateResult* devState = client->GetDeviceState(QStringLiteral("all"), l.checkMachineState);
-        if (!devState) {
-            KLOG_INFO("usb GetDeviceState fail... ");
-        } else {
-            KLOG_INFO("GetDeviceState success... ");
-            KLOG_INFO("scan status is {}", devState->toJson());
-            if (knownSize(devState->PlatenSource)) {
-                KLOG_INFO("is flaten 玻璃台");
-                protocolSetScanPageSize(devState->PlatenSource);
-            }
-            if (knownSize(devState->FeederSource)) {
-                KLOG_INFO("is feeder 送稿器");
-                protocolSetScanPageSize(devState->FeederSource);
-            }
-            KLOG_INFO("usb scan get device show page size is {}", protocolScanPageSize());
-            platform::handoffSend(devState); // the receiver is on the GUI thread
-            emit sendScanStatus(devState, false);
-        }
-        kyvCommon::sleepMs(100);
-    }
+    if (isWinUsbExchangeType(connectType))
+        readJobDeviceState(*client, l);
 
     try {
         const QDateTime startTime = QDateTime::currentDateTime();
@@ -163,103 +93,215 @@ bool protocolClient::_start()
         KLOG_INFO("scan mode is {}", scanStartParam->ColorMode);
         vecScanFiles.resize(0);
 
-        auto openSeries = [this](bool open) {
-            changeState(open ? "continuous pass" : "series closed",
-                        [open](State::Values& v) { v.seriesOpen = open; });
-        };
         std::unique_ptr<JivMfpGetFileResult> result;
-        const QString source = scanStartParam->OriginalSource;
-        if (!scanStartParam->NextScanDialog) {
-            openSeries(false);
-            result.reset(client->ScanFile(scanStartParam, dstPath, vecScanFiles));
-        } else if (source == QLatin1String("auto") || source == QLatin1String("feeder")) {
-            KLOG_INFO("scan continue please use palten sacn");
-            emit sendScanErrorCode(statusTexts.noneText, statusTexts.continuePlatenText);
-            emit sigSendErrMsgShowUi(statusTexts.continuePlatenText, -1);
+        if (!runScanPass(*client, &result))
             return leave(true, false);
-        } else {
-            const QString mode = scanMode();
-            KLOG_INFO("contiue scan mode is {}", mode);
-            openSeries(true);
-            if (mode == kModeEnd) {
-                scanStartParam->FileName = continueFileName;
-                result.reset(client->ScanFileContinueEnd(scanStartParam, dstPath, vecScanFiles, currentTaskId(),
-                                                         currentModelType()));
-                KLOG_WARN("scan continue normal finish");
-                openSeries(false);
-            } else if (mode == kModeContinue) {
-                scanStartParam->FileName = continueFileName;
-                result.reset(client->ScanFileContinue(scanStartParam, dstPath, vecScanFiles, currentTaskId()));
-            } else {
-                setTaskId(QString());
-                continueFileName = scanStartParam->FileName;
-                result.reset(client->ScanFileContinueStart(scanStartParam, dstPath, vecScanFiles, QString()));
-            }
-        }
         KLOG_INFO("scan finish ");
 
-        if (!result) {
-            KLOG_INFO("scan file ret null {}", statusTexts.scanTimeoutText);
-            openSeries(false);
-            tellJobEnd(statusTexts.scanTimeoutText, -1);
-            return leave(true, false);
-        }
-
-        const QString id = client->getScanTaskID();
-        KLOG_INFO("get scanID is {}", id);
-        if (!id.isEmpty())
-            setTaskId(id);
-        KLOG_INFO("scanTaskID is {} ErrorCode is {}", currentTaskId(), result->ErrorCode);
-
-        if (result->ErrorCode == 1282) {
-            KLOG_INFO("scan continue send sigal to show ui");
-            KLOG_WARN("scan contiue scanmode is {}", scanMode());
-            emit sendShowScanCotinueUi();
-            result.reset();
-            return leave(false, false);
-        }
-
-        // A series ends with its first result that is not 1282.
-        openSeries(false);
-        setScanMode(QString());
-        const QDateTime endTime = QDateTime::currentDateTime();
-        const QString endText = endTime.toString(kTimeFormat);
-        KLOG_INFO("endTime: {}", endText);
-        const qint64 scanTime = startTime.msecsTo(endTime);
-        KLOG_INFO("scanTime is: {} ms", scanTime);
-
-        if (!isNet) {
-            KLOG_WARN("chek usb is exit?");
-            if (isUsbDetach()) {
-                KLOG_ERROR("usb detached {} {}", result->Description, result->ErrorDetails);
-                result.reset();
-                return leave(false, false);
-            }
-        }
-
-        const ScanReport report = reportScanResult(result.get());
-        if (report == ScanReport::DeviceLost) {
-            result.reset();
-            return leave(false, false);
-        }
-        emit sendScanTime(vecScanFiles.size(), startText, endText, scanTime);
-        const int code = result->ErrorCode;
-        result.reset();
-
-        KLOG_INFO("scan finish ok for {} then disconenct", code);
-        const bool outcome = report == ScanReport::Success;
-        if (isWinUsbExchangeType(connectType)) {
-            KLOG_INFO("win usb scan finish");
-            return leave(false, outcome);
-        }
-        setScanMode(QString());
-        if (!isTestMode)
-            KLOG_INFO("start th query");
-        return leave(true, outcome);
+        const JobExit ending = finishScanPass(*client, std::move(result), startTime, isNet, connectType);
+        return leave(ending.restartQuery, ending.result);
     } catch (const std::exception& e) {
         KLOG_ERROR("catch fail {} ", e.what());
         return leave(true, false);
     }
+}
+
+void protocolClient::logJobEntry()
+{
+    const QString modeAtEntry = scanMode();
+    if (modeAtEntry == kModeEnd || modeAtEntry == kModeContinue)
+        KLOG_INFO("is already stop net thread query");
+    else if (isStopThQuery())
+        KLOG_INFO("is already stop");
+    if (isTestMode)
+        KLOG_INFO("set test mode true");
+}
+
+bool protocolClient::takeDeviceForJob()
+{
+    // No polling request may reach the device while it scans: the job takes
+    // the device once the worker reported its loop's end and no status slot runs.
+    const QString typeAtEntry = link().connectType;
+    if (isWinUsbExchangeType(typeAtEntry)) {
+        KLOG_INFO("usb no th query");
+        changeState("scan job takes the device", [](State::Values& v) { v.jobHasDevice = true; });
+        return true;
+    }
+    requestPollingStop("scan job");
+    if (!isStopThQuery() && !(statusThread && statusThread->isRunning())) {
+        KLOG_INFO("thread query not running");
+        changeState("no polling thread", [](State::Values& v) { v.polling = State::Polling::Stopped; });
+    }
+    bool taken = false;
+    waitBounded(
+        "thread query end", 200, limits.pollStopMs,
+        [this, &taken] {
+            changeState("scan job takes the device", [&taken](State::Values& v) {
+                if (v.polling == State::Polling::Stopped && v.statusCalls == 0) {
+                    v.jobHasDevice = true;
+                    taken = true;
+                }
+            });
+            return taken || state().endRequested;
+        },
+        "wait thread query end");
+    if (!taken && !state().cancelRequested) {
+        KLOG_ERROR("status polling still runs, scan refused");
+        tellJobEnd(statusTexts.scanTimeoutText, -1);
+        return false;
+    }
+    return true;
+}
+
+bool protocolClient::settleJobLink(bool* isNet)
+{
+    const deviceInfoFields fields = deviceInfoFields::parse(link().deviceInfo);
+    *isNet = fields.isNet();
+    if (!fields.hasAddress()) {
+        KLOG_ERROR("device info '{}' lacks its address, scan refused", fields.text);
+        tellJobEndState(statusTexts.offlineText, statusTexts.connectFailText);
+        return false;
+    }
+    updateLink([&fields](DeviceLink& l) {
+        l.connectType = fields.connectType();
+        l.usbOrNetAddrInfo = fields.address();
+    });
+    return true;
+}
+
+void protocolClient::logJobLink(const DeviceLink& l)
+{
+    KLOG_INFO("connect type is {}", l.connectType);
+    KLOG_INFO("usbName name is {}", l.usbName);
+    KLOG_INFO("usbOrNetAddrInfo is {}", l.usbOrNetAddrInfo);
+    KLOG_INFO("devicePort is {}", l.devicePort);
+    KLOG_INFO("0:com 1:safe 2:q5700 3:pw 4:q5700M deviceType is {}", l.deviceType);
+    for (const QString& par : l.lstPar)
+        KLOG_INFO("lstPar is {}", par);
+}
+
+void protocolClient::readJobDeviceState(JivMfpClinet& client, const DeviceLink& l)
+{
+    JivMfpGetDeviceStateResult* devState = client.GetDeviceState(QStringLiteral("all"), l.checkMachineState);
+    if (!devState) {
+        KLOG_INFO("usb GetDeviceState fail... ");
+    } else {
+        KLOG_INFO("GetDeviceState success... ");
+        KLOG_INFO("scan status is {}", devState->toJson());
+        if (knownSize(devState->PlatenSource)) {
+            KLOG_INFO("is flaten 玻璃台");
+            protocolSetScanPageSize(devState->PlatenSource);
+        }
+        if (knownSize(devState->FeederSource)) {
+            KLOG_INFO("is feeder 送稿器");
+            protocolSetScanPageSize(devState->FeederSource);
+        }
+        KLOG_INFO("usb scan get device show page size is {}", protocolScanPageSize());
+        platform::handoffSend(devState); // the receiver is on the GUI thread
+        emit sendScanStatus(devState, false);
+    }
+    kyvCommon::sleepMs(100);
+}
+
+void protocolClient::setSeriesOpen(bool open)
+{
+    changeState(open ? "continuous pass" : "series closed", [open](State::Values& v) { v.seriesOpen = open; });
+}
+
+bool protocolClient::runScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult>* result)
+{
+    const QString source = scanStartParam->OriginalSource;
+    if (!scanStartParam->NextScanDialog) {
+        setSeriesOpen(false);
+        result->reset(client.ScanFile(scanStartParam, dstPath, vecScanFiles));
+        return true;
+    }
+    if (source == QLatin1String("auto") || source == QLatin1String("feeder")) {
+        KLOG_INFO("scan continue please use palten sacn");
+        emit sendScanErrorCode(statusTexts.noneText, statusTexts.continuePlatenText);
+        emit sigSendErrMsgShowUi(statusTexts.continuePlatenText, -1);
+        return false;
+    }
+    const QString mode = scanMode();
+    KLOG_INFO("contiue scan mode is {}", mode);
+    setSeriesOpen(true);
+    if (mode == kModeEnd) {
+        scanStartParam->FileName = continueFileName;
+        result->reset(
+            client.ScanFileContinueEnd(scanStartParam, dstPath, vecScanFiles, currentTaskId(), currentModelType()));
+        KLOG_WARN("scan continue normal finish");
+        setSeriesOpen(false);
+    } else if (mode == kModeContinue) {
+        scanStartParam->FileName = continueFileName;
+        result->reset(client.ScanFileContinue(scanStartParam, dstPath, vecScanFiles, currentTaskId()));
+    } else {
+        setTaskId(QString());
+        continueFileName = scanStartParam->FileName;
+        result->reset(client.ScanFileContinueStart(scanStartParam, dstPath, vecScanFiles, QString()));
+    }
+    return true;
+}
+
+protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
+                                                       std::unique_ptr<JivMfpGetFileResult> result,
+                                                       const QDateTime& startTime, bool isNet,
+                                                       const QString& connectType)
+{
+    if (!result) {
+        KLOG_INFO("scan file ret null {}", statusTexts.scanTimeoutText);
+        setSeriesOpen(false);
+        tellJobEnd(statusTexts.scanTimeoutText, -1);
+        return {true, false};
+    }
+
+    const QString id = client.getScanTaskID();
+    KLOG_INFO("get scanID is {}", id);
+    if (!id.isEmpty())
+        setTaskId(id);
+    KLOG_INFO("scanTaskID is {} ErrorCode is {}", currentTaskId(), result->ErrorCode);
+
+    if (result->ErrorCode == 1282) {
+        KLOG_INFO("scan continue send sigal to show ui");
+        KLOG_WARN("scan contiue scanmode is {}", scanMode());
+        emit sendShowScanCotinueUi();
+        return {false, false};
+    }
+
+    // A series ends with its first result that is not 1282.
+    setSeriesOpen(false);
+    setScanMode(QString());
+    const QDateTime endTime = QDateTime::currentDateTime();
+    const QString startText = startTime.toString(kTimeFormat);
+    const QString endText = endTime.toString(kTimeFormat);
+    KLOG_INFO("endTime: {}", endText);
+    const qint64 scanTime = startTime.msecsTo(endTime);
+    KLOG_INFO("scanTime is: {} ms", scanTime);
+
+    if (!isNet) {
+        KLOG_WARN("chek usb is exit?");
+        if (isUsbDetach()) {
+            KLOG_ERROR("usb detached {} {}", result->Description, result->ErrorDetails);
+            return {false, false};
+        }
+    }
+
+    const ScanReport report = reportScanResult(result.get());
+    if (report == ScanReport::DeviceLost)
+        return {false, false};
+    emit sendScanTime(vecScanFiles.size(), startText, endText, scanTime);
+    const int code = result->ErrorCode;
+    result.reset();
+
+    KLOG_INFO("scan finish ok for {} then disconenct", code);
+    const bool outcome = report == ScanReport::Success;
+    if (isWinUsbExchangeType(connectType)) {
+        KLOG_INFO("win usb scan finish");
+        return {false, outcome};
+    }
+    setScanMode(QString());
+    if (!isTestMode)
+        KLOG_INFO("start th query");
+    return {true, outcome};
 }
 
 void protocolClient::getScanContinueUiResult(bool isEnd)
