@@ -54,83 +54,27 @@ QVector<QString> mogrifyOutputs(const QStringList& copies, const QString& folder
 
 } // namespace
 
-bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QString dstFolder, QString fileFormat,
-                                         QVector<QString>& vecOut)
-{
-    if (vecFiles.isEmpty())
-        return false;
-    const QString& f = fileFormat;
-    // what the plan of a 1200-dpi scan makes of the format (the encrypted PDF a PDF with the scan's password)
-    const QString to = scanPlan::enlargeTo(f);
-    const bool toPdf = to == QLatin1String("pdf");
-    const bool toTiff = to == QLatin1String("tif");
-    const bool toJpeg = to == QLatin1String("jpg");
-    const bool toPicture = to == QLatin1String("bmp") || to == QLatin1String("png");
-    // Any failure leaves the scanned pages where they are, the list names
-    // them and the user is told why; copies of the pages of a PDF with a
-    // password do not stay.
-    QString privateCopies;
-    const QString what = QStringLiteral("1200 dpi %1").arg(f.toUpper());
-    auto keepScans = [&](const Why& why, bool tell = true) {
-        KLOG_WARN("1200 dpi conversion failed ({}), scanned pages kept",
-                  outputTexts::reasonText(languageEnglish, why));
-        if (!privateCopies.isEmpty())
-            kyvCommon::removeDirFiles(privateCopies);
-        vecOut = vecFiles;
-        if (tell)
-            tellConversionFailed(what, why, vecFiles);
-        return false;
-    };
-    if (!toPdf && !toTiff && !toJpeg && !toPicture) {
-        KLOG_WARN("1200 dpi unkown file format {}", f);
-        return keepScans(Reason::UnknownFormat);
+// One 1200-dpi conversion: the scanned pages, the target format, the private
+// folders and programs it works with, and why it failed.
+struct protocolClient::EnlargeWork {
+    EnlargeWork(const QVector<QString>& files, const QString& dst, const QString& target,
+                std::atomic<bool>* cancelFlag)
+        : vecFiles(files)
+        , dstFolder(dst)
+        , to(target)
+        , toPdf(target == QLatin1String("pdf"))
+        , toTiff(target == QLatin1String("tif"))
+        , toJpeg(target == QLatin1String("jpg"))
+        , toPicture(target == QLatin1String("bmp") || target == QLatin1String("png"))
+        , cancel(cancelFlag)
+    {
     }
 
-    const QString mogrify = convertTools::findProgram(QStringLiteral("mogrify"));
-    const QString convert = convertTools::findProgram(QStringLiteral("convert"));
-    if (mogrify.isEmpty() || (toTiff && convert.isEmpty())) {
-        const QString missing = mogrify.isEmpty() ? QStringLiteral("mogrify") : QStringLiteral("convert");
-        KLOG_WARN("not find exe Magick {}", processRunner::programPath(missing));
-        return keepScans(Why(Reason::ProgramMissing, missing));
-    }
-
-    QString error;
-    const QString tmp = convertTools::ensureTmpFolder(&error);
-    if (tmp.isEmpty()) {
-        KLOG_WARN("1200 dpi temporary folder refused: {}", error);
-        return keepScans(Reason::TmpFolderRefused);
-    }
-    kyvCommon::removeDirFiles(tmp);
-    if (toPdf && scanStartParam && !scanStartParam->PdfPassword.isEmpty())
-        privateCopies = tmp;
-    const QString inDir = tmp + QStringLiteral("/in");
-    const QString outDir = tmp + QStringLiteral("/out");
-    const QString workDir = tmp + QStringLiteral("/work");
-    if (!convertTools::ensurePrivateDir(inDir, &error) || !convertTools::ensurePrivateDir(outDir, &error) ||
-        !convertTools::ensurePrivateDir(workDir, &error)) {
-        KLOG_WARN("1200 dpi temporary folder refused: {}", error);
-        return keepScans(Reason::TmpFolderRefused);
-    }
-    const QProcessEnvironment env = convertTools::magickEnvironment(tmp, workDir, &error);
-    if (env.isEmpty()) {
-        KLOG_WARN("1200 dpi magick settings not written: {}", error);
-        return keepScans(Reason::TmpFolderRefused);
-    }
-    QStringList copies;
-    if (!copyPages(vecFiles, inDir, &copies))
-        return keepScans(Reason::PagesNotCopied);
-
-    const QFileInfo first(vecFiles.first());
-    // The pages' own name up to its last ".": a prefix's dots stay.
-    const QString folder = first.absolutePath();
-    const QString stem = folder + QLatin1Char('/') + first.completeBaseName();
-    KLOG_INFO("file no subfix is {}", stem);
-    const int pages = copies.size();
-    Why failure(Reason::IncompletePage, QStringLiteral("mogrify")); // why enlarge() gave nothing
     // Every page twice as large, at 1200 dpi, written as outDir/pNNNN.<suffix>;
     // empty unless mogrify succeeded and every page is there, whole and of twice
     // the scanned size.
-    auto enlarge = [&](const QString& suffix, const QString& quality) {
+    QVector<QString> enlarge(const QString& suffix, const QString& quality)
+    {
         QStringList args = {QStringLiteral("-path"),    convertTools::escapePercent(outDir),
                             QStringLiteral("-resize"),  QStringLiteral("200%"),
                             QStringLiteral("-density"), QStringLiteral("1200"),
@@ -140,7 +84,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
         args << QStringLiteral("-format") << suffix;
         args += copies;
         const QVector<QString> big = mogrifyOutputs(copies, outDir, suffix);
-        if (!convertTools::runMagick(mogrify, args, pages, env, &conversionCancel, "magick.exe do", &failure))
+        if (!convertTools::runMagick(mogrify, args, pages, env, cancel, "magick.exe do", &failure))
             return QVector<QString>();
         for (int i = 0; i < pages; ++i) {
             const QSize scanned = convertTools::pictureSize(copies.at(i));
@@ -152,122 +96,254 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
             }
         }
         return big;
+    }
+
+    const QVector<QString>& vecFiles;
+    const QString dstFolder;
+    const QString to;
+    const bool toPdf;
+    const bool toTiff;
+    const bool toJpeg;
+    const bool toPicture;
+    std::atomic<bool>* cancel;
+    QString mogrify;
+    QString convert;
+    QString tmp;
+    QString inDir;
+    QString outDir;
+    QString workDir;
+    QProcessEnvironment env;
+    QStringList copies;
+    QFileInfo first;
+    QString folder;
+    QString stem;
+    int pages = 0;
+    // Set when the copies must not stay (the pages of a PDF with a password).
+    QString privateCopies;
+    // Why a step failed, and whether the user is still to be told.
+    Why failure{Reason::IncompletePage, QStringLiteral("mogrify")};
+    bool tell = true;
+};
+
+bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QString dstFolder, QString fileFormat,
+                                         QVector<QString>& vecOut)
+{
+    if (vecFiles.isEmpty())
+        return false;
+    const QString& f = fileFormat;
+    // what the plan of a 1200-dpi scan makes of the format (the encrypted PDF a PDF with the scan's password)
+    EnlargeWork w(vecFiles, dstFolder, scanPlan::enlargeTo(f), &conversionCancel);
+    // Any failure leaves the scanned pages where they are, the list names
+    // them and the user is told why; copies of the pages of a PDF with a
+    // password do not stay.
+    const QString what = QStringLiteral("1200 dpi %1").arg(f.toUpper());
+    auto keepScans = [&](const Why& why, bool tell = true) {
+        KLOG_WARN("1200 dpi conversion failed ({}), scanned pages kept",
+                  outputTexts::reasonText(languageEnglish, why));
+        if (!w.privateCopies.isEmpty())
+            kyvCommon::removeDirFiles(w.privateCopies);
+        vecOut = vecFiles;
+        if (tell)
+            tellConversionFailed(what, why, vecFiles);
+        return false;
     };
+    if (!w.toPdf && !w.toTiff && !w.toJpeg && !w.toPicture) {
+        KLOG_WARN("1200 dpi unkown file format {}", f);
+        return keepScans(Reason::UnknownFormat);
+    }
+    if (!prepareEnlarge(w))
+        return keepScans(w.failure);
 
-    if (toPdf) {
-        const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("55"));
-        if (big.isEmpty())
-            return keepScans(failure);
-        const QString wanted = stem + QStringLiteral(".pdf");
-        KLOG_WARN("dstPicPath str is {}", wanted);
-        tiffCovert pdf(nullptr);
-        const QString password = scanStartParam ? scanStartParam->PdfPassword : QString();
-        QString pdfPath;
-        bool made = pdf.jpegsToPdf(big, wanted, 1200, password, &pdfPath);
-        // No plain copy of a protected PDF's pages stays behind, made or not.
-        if (!password.isEmpty())
-            kyvCommon::removeDirFiles(tmp);
-        if (!made) {
-            if (pdf.passwordFailed())
-                emit sigSendErrMsgShowUi(convertTools::pdfPasswordFailText(
-                                             strShow.isEmpty() ? kyvCommon::getLanguage() : strShow),
-                                         -1);
-            return keepScans(Reason::PdfNotWritten, !pdf.passwordFailed());
-        }
-        if (pdfTools::pageCount(pdfPath, password) != pages) {
-            QFile::remove(pdfPath);
-            return keepScans(Reason::PdfPagesMissing);
-        }
-        kyvCommon::clearVecFiles(vecFiles);
-        vecOut.clear();
-        vecOut.append(pdfPath);
-        return true;
+    bool done = false;
+    if (w.toPdf)
+        done = enlargeToPdf(w, vecOut);
+    else if (w.toTiff)
+        done = enlargeToTiff(w, vecOut);
+    else if (w.toJpeg)
+        done = enlargeToJpeg(w, vecOut);
+    else
+        done = enlargeToPicture(w, vecOut);
+    return done || keepScans(w.failure, w.tell);
+}
+
+bool protocolClient::prepareEnlarge(EnlargeWork& w)
+{
+    w.mogrify = convertTools::findProgram(QStringLiteral("mogrify"));
+    w.convert = convertTools::findProgram(QStringLiteral("convert"));
+    if (w.mogrify.isEmpty() || (w.toTiff && w.convert.isEmpty())) {
+        const QString missing = w.mogrify.isEmpty() ? QStringLiteral("mogrify") : QStringLiteral("convert");
+        KLOG_WARN("not find exe Magick {}", processRunner::programPath(missing));
+        w.failure = Why(Reason::ProgramMissing, missing);
+        return false;
     }
 
-    if (toTiff) {
-        const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("95"));
-        if (big.isEmpty())
-            return keepScans(failure);
-        // the enlarged pages into one TIFF
-        const QString fullTmp = workDir + QStringLiteral("/full.tif");
-        QStringList join = big.toList();
-        join << QStringLiteral("-quality") << QStringLiteral("20") << QStringLiteral("-compress") << QStringLiteral("jpeg")
-             << convertTools::escapePercent(fullTmp);
-        if (!convertTools::runMagick(convert, join, pages, env, &conversionCancel, "magick.exe do", &failure))
-            return keepScans(failure);
-        if (!convertTools::tiffComplete(fullTmp, pages))
-            return keepScans(Why(Reason::IncompleteTiff, QStringLiteral("convert")));
-        // the reduced copy: a fifth of the enlarged size, made from the scanned pages
-        const QString smallTmp = workDir + QStringLiteral("/small.tif");
-        QStringList reduce = copies;
-        reduce << QStringLiteral("-resize") << QStringLiteral("40%") << QStringLiteral("-quality") << QStringLiteral("20")
-               << QStringLiteral("-compress") << QStringLiteral("jpeg") << convertTools::escapePercent(smallTmp);
-        if (!convertTools::runMagick(convert, reduce, pages, env, &conversionCancel, "magick.exe do tif reszie",
-                                      &failure))
-            return keepScans(failure);
-        if (!convertTools::tiffComplete(smallTmp, pages))
-            return keepScans(Why(Reason::IncompleteTiff, QStringLiteral("convert")));
-
-        // the reduced copy lies in the private folder the next run empties
-        const QString reduced = tmp + QLatin1Char('/') + first.completeBaseName() + QStringLiteral(".tif");
-        KLOG_WARN("dstPicPath str is {}", stem + QStringLiteral(".tif"));
-        const QString tifPath =
-            JivScanNaming::placeFile(fullTmp, folder, first.completeBaseName() + QStringLiteral(".tif")).path;
-        if (tifPath.isEmpty() || !convertTools::moveReplacing(smallTmp, reduced)) {
-            KLOG_WARN("1200 dpi tif not placed in {}", folder);
-            if (!tifPath.isEmpty())
-                QFile::remove(tifPath);
-            return keepScans(Reason::TiffNotPlaced);
-        }
-        KLOG_INFO("clear src files");
-        kyvCommon::clearVecFiles(vecFiles);
-        vecOut.clear();
-        vecOut.append(reduced);
-        return true;
+    QString error;
+    w.tmp = convertTools::ensureTmpFolder(&error);
+    if (w.tmp.isEmpty()) {
+        KLOG_WARN("1200 dpi temporary folder refused: {}", error);
+        w.failure = Reason::TmpFolderRefused;
+        return false;
+    }
+    kyvCommon::removeDirFiles(w.tmp);
+    if (w.toPdf && scanStartParam && !scanStartParam->PdfPassword.isEmpty())
+        w.privateCopies = w.tmp;
+    w.inDir = w.tmp + QStringLiteral("/in");
+    w.outDir = w.tmp + QStringLiteral("/out");
+    w.workDir = w.tmp + QStringLiteral("/work");
+    if (!convertTools::ensurePrivateDir(w.inDir, &error) || !convertTools::ensurePrivateDir(w.outDir, &error) ||
+        !convertTools::ensurePrivateDir(w.workDir, &error)) {
+        KLOG_WARN("1200 dpi temporary folder refused: {}", error);
+        w.failure = Reason::TmpFolderRefused;
+        return false;
+    }
+    w.env = convertTools::magickEnvironment(w.tmp, w.workDir, &error);
+    if (w.env.isEmpty()) {
+        KLOG_WARN("1200 dpi magick settings not written: {}", error);
+        w.failure = Reason::TmpFolderRefused;
+        return false;
+    }
+    if (!copyPages(w.vecFiles, w.inDir, &w.copies)) {
+        w.failure = Reason::PagesNotCopied;
+        return false;
     }
 
-    if (toJpeg) {
-        const QVector<QString> big = enlarge(QStringLiteral("jpg"), QStringLiteral("50"));
-        if (big.isEmpty())
-            return keepScans(failure);
-        // The list names copies of the pages as scanned; the enlarged pages
-        // take the scanned files' places in the destination folder.
-        QVector<QString> previews;
-        for (int i = 0; i < pages; ++i) {
-            const QString name = QFileInfo(vecFiles.at(i)).fileName();
-            const QString preview = tmp + QLatin1Char('/') + name;
-            const QString target = QDir(dstFolder).absoluteFilePath(name);
-            if (!convertTools::moveReplacing(copies.at(i), preview) ||
-                !convertTools::moveReplacing(big.at(i), target)) {
-                KLOG_WARN("1200 dpi page not placed at {}", target);
-                return keepScans(Reason::PageNotPlaced);
-            }
-            KLOG_INFO("tmp jpeg push {}", preview);
-            previews.append(preview);
-        }
-        vecOut = previews;
-        return true;
-    }
+    w.first = QFileInfo(w.vecFiles.first());
+    // The pages' own name up to its last ".": a prefix's dots stay.
+    w.folder = w.first.absolutePath();
+    w.stem = w.folder + QLatin1Char('/') + w.first.completeBaseName();
+    KLOG_INFO("file no subfix is {}", w.stem);
+    w.pages = w.copies.size();
+    return true;
+}
 
-    // "bmp" or "png": the enlarged pages in the asked format beside the scans
-    const QVector<QString> big = enlarge(to, QString());
+bool protocolClient::enlargeToPdf(EnlargeWork& w, QVector<QString>& vecOut)
+{
+    const QVector<QString> big = w.enlarge(QStringLiteral("jpg"), QStringLiteral("55"));
     if (big.isEmpty())
-        return keepScans(failure);
+        return false;
+    const QString wanted = w.stem + QStringLiteral(".pdf");
+    KLOG_WARN("dstPicPath str is {}", wanted);
+    tiffCovert pdf(nullptr);
+    const QString password = scanStartParam ? scanStartParam->PdfPassword : QString();
+    QString pdfPath;
+    bool made = pdf.jpegsToPdf(big, wanted, 1200, password, &pdfPath);
+    // No plain copy of a protected PDF's pages stays behind, made or not.
+    if (!password.isEmpty())
+        kyvCommon::removeDirFiles(w.tmp);
+    if (!made) {
+        if (pdf.passwordFailed())
+            emit sigSendErrMsgShowUi(
+                convertTools::pdfPasswordFailText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow), -1);
+        w.failure = Reason::PdfNotWritten;
+        w.tell = !pdf.passwordFailed();
+        return false;
+    }
+    if (pdfTools::pageCount(pdfPath, password) != w.pages) {
+        QFile::remove(pdfPath);
+        w.failure = Reason::PdfPagesMissing;
+        return false;
+    }
+    kyvCommon::clearVecFiles(w.vecFiles);
+    vecOut.clear();
+    vecOut.append(pdfPath);
+    return true;
+}
+
+bool protocolClient::enlargeToTiff(EnlargeWork& w, QVector<QString>& vecOut)
+{
+    const QVector<QString> big = w.enlarge(QStringLiteral("jpg"), QStringLiteral("95"));
+    if (big.isEmpty())
+        return false;
+    // the enlarged pages into one TIFF
+    const QString fullTmp = w.workDir + QStringLiteral("/full.tif");
+    QStringList join = big.toList();
+    join << QStringLiteral("-quality") << QStringLiteral("20") << QStringLiteral("-compress") << QStringLiteral("jpeg")
+         << convertTools::escapePercent(fullTmp);
+    if (!convertTools::runMagick(w.convert, join, w.pages, w.env, w.cancel, "magick.exe do", &w.failure))
+        return false;
+    if (!convertTools::tiffComplete(fullTmp, w.pages)) {
+        w.failure = Why(Reason::IncompleteTiff, QStringLiteral("convert"));
+        return false;
+    }
+    // the reduced copy: a fifth of the enlarged size, made from the scanned pages
+    const QString smallTmp = w.workDir + QStringLiteral("/small.tif");
+    QStringList reduce = w.copies;
+    reduce << QStringLiteral("-resize") << QStringLiteral("40%") << QStringLiteral("-quality") << QStringLiteral("20")
+           << QStringLiteral("-compress") << QStringLiteral("jpeg") << convertTools::escapePercent(smallTmp);
+    if (!convertTools::runMagick(w.convert, reduce, w.pages, w.env, w.cancel, "magick.exe do tif reszie",
+                                  &w.failure))
+        return false;
+    if (!convertTools::tiffComplete(smallTmp, w.pages)) {
+        w.failure = Why(Reason::IncompleteTiff, QStringLiteral("convert"));
+        return false;
+    }
+
+    // the reduced copy lies in the private folder the next run empties
+    const QString reduced = w.tmp + QLatin1Char('/') + w.first.completeBaseName() + QStringLiteral(".tif");
+    KLOG_WARN("dstPicPath str is {}", w.stem + QStringLiteral(".tif"));
+    const QString tifPath =
+        JivScanNaming::placeFile(fullTmp, w.folder, w.first.completeBaseName() + QStringLiteral(".tif")).path;
+    if (tifPath.isEmpty() || !convertTools::moveReplacing(smallTmp, reduced)) {
+        KLOG_WARN("1200 dpi tif not placed in {}", w.folder);
+        if (!tifPath.isEmpty())
+            QFile::remove(tifPath);
+        w.failure = Reason::TiffNotPlaced;
+        return false;
+    }
+    KLOG_INFO("clear src files");
+    kyvCommon::clearVecFiles(w.vecFiles);
+    vecOut.clear();
+    vecOut.append(reduced);
+    return true;
+}
+
+bool protocolClient::enlargeToJpeg(EnlargeWork& w, QVector<QString>& vecOut)
+{
+    const QVector<QString> big = w.enlarge(QStringLiteral("jpg"), QStringLiteral("50"));
+    if (big.isEmpty())
+        return false;
+    // The list names copies of the pages as scanned; the enlarged pages
+    // take the scanned files' places in the destination folder.
+    QVector<QString> previews;
+    for (int i = 0; i < w.pages; ++i) {
+        const QString name = QFileInfo(w.vecFiles.at(i)).fileName();
+        const QString preview = w.tmp + QLatin1Char('/') + name;
+        const QString target = QDir(w.dstFolder).absoluteFilePath(name);
+        if (!convertTools::moveReplacing(w.copies.at(i), preview) ||
+            !convertTools::moveReplacing(big.at(i), target)) {
+            KLOG_WARN("1200 dpi page not placed at {}", target);
+            w.failure = Reason::PageNotPlaced;
+            return false;
+        }
+        KLOG_INFO("tmp jpeg push {}", preview);
+        previews.append(preview);
+    }
+    vecOut = previews;
+    return true;
+}
+
+bool protocolClient::enlargeToPicture(EnlargeWork& w, QVector<QString>& vecOut)
+{
+    // "bmp" or "png": the enlarged pages in the asked format beside the scans
+    const QVector<QString> big = w.enlarge(w.to, QString());
+    if (big.isEmpty())
+        return false;
     QVector<QString> placed;
-    for (int i = 0; i < pages; ++i) {
-        const QFileInfo scan(vecFiles.at(i));
-        const QString target = JivScanNaming::placeFile(big.at(i), QDir(dstFolder).absolutePath(),
-                                                        scan.completeBaseName() + QLatin1Char('.') + to)
+    for (int i = 0; i < w.pages; ++i) {
+        const QFileInfo scan(w.vecFiles.at(i));
+        const QString target = JivScanNaming::placeFile(big.at(i), QDir(w.dstFolder).absolutePath(),
+                                                        scan.completeBaseName() + QLatin1Char('.') + w.to)
                                    .path;
         if (target.isEmpty()) {
-            KLOG_WARN("1200 dpi page {} not placed in {}", i + 1, dstFolder);
+            KLOG_WARN("1200 dpi page {} not placed in {}", i + 1, w.dstFolder);
             for (const QString& done : placed)
                 QFile::remove(done);
-            return keepScans(Reason::PageNotPlaced);
+            w.failure = Reason::PageNotPlaced;
+            return false;
         }
         placed.append(target);
     }
-    kyvCommon::clearVecFiles(vecFiles);
+    kyvCommon::clearVecFiles(w.vecFiles);
     vecOut = placed;
     return true;
 }
