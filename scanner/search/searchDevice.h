@@ -27,9 +27,13 @@ template <typename T>
 class QFutureWatcher;
 class QHostAddress;
 class QUdpSocket;
+class AppConfig;
 class dialogMessagebox;
 class dialogSearchDevice;
 class listDevice;
+namespace jivcomm {
+struct PrivateFolder;
+} // namespace jivcomm
 
 class searchDevice : public QObject
 {
@@ -97,6 +101,21 @@ private:
     void checkLastDeivecsIsNeedAdd(QString entry);
     rememberedCheck::FoundList foundSnapshot();
     rememberedCheck::AddRecord addFound();
+
+    // configuration load: the steps of initDevices
+    // The working folder's place; true when the configuration's copy there is used.
+    bool locateWorkingFolder(const QString& cfgFile, const QString& scanSetFile, jivcomm::PrivateFolder* folder);
+    // The shipped files copied to the working folder where missing or older.
+    void copyWorkingConfig(const QString& cfgFile, const QString& scanSetFile);
+    // The working copy's [Log] and [Language] for the run; false (the user told) when it cannot be read.
+    bool applyWorkingConfig(const QString& runCfgFile, bool folderOk);
+    bool readQueryConfig(AppConfig& config);
+    bool readLinuxUsbConfig(AppConfig& config);
+    void readModelLists(AppConfig& config);
+    void readOriSizes(AppConfig& config);
+    void readOriFileFormats(AppConfig& config);
+    // The values read, handed to the rest of the program.
+    void publishDeviceConfig();
 
     // USB lookup
     // Linux: the configured [LinuxUsb] ids are what the program's interface GUID finds.

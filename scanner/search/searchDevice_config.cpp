@@ -52,25 +52,8 @@ bool searchDevice::initDevices()
     const QString appDir = QCoreApplication::applicationDirPath();
     const QString cfgFile = QStringLiteral("%1/%2").arg(appDir, scanConfigFileName);
     const QString scanSetFile = QStringLiteral("%1/%2").arg(appDir, scanSetDefaultFileName);
-    strCfgFileUseSysTempPath = kyvCommon::getCfgFileUseSysTempPath();
-    const bool useTemp = strCfgFileUseSysTempPath.toUpper() == yes;
-    // Without a temporary location (a TMPDIR that does not exist) the working
-    // folder would be "/scan/" at the root of the file system: there is none then.
-    const QString tempLocation = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    strSysTempPath = tempLocation.isEmpty() ? QString() : QStringLiteral("%1/scan/").arg(tempLocation);
-    // The working folder must be this user's own: a link or another user's
-    // folder planted there would decide which configuration the run reads.
-    // The program's own folder there, as its log and its guard use.
     jivcomm::PrivateFolder folder;
-    if (useTemp && !strSysTempPath.isEmpty()) {
-        folder = jivcomm::userTempFolder();
-        if (folder.ok())
-            strSysTempPath = folder.path + QLatin1Char('/');
-    }
-    KLOG_INFO("sys tem path is {}", strSysTempPath);
-    KLOG_INFO("cfg use sys tem path is {}", strCfgFileUseSysTempPath);
-    kyvCommon::setCfgFilePath(cfgFile);
-    kyvCommon::setScanSetParFilePath(scanSetFile);
+    const bool useTemp = locateWorkingFolder(cfgFile, scanSetFile, &folder);
 
     QString runCfgFile = cfgFile;
     if (useTemp) {
@@ -82,71 +65,115 @@ bool searchDevice::initDevices()
         }
         strSysTempCfgFile = strSysTempPath + scanConfigFileName;
         strSysTempScanSetFile = strSysTempPath + scanSetDefaultFileName;
-        if (!folder.ok()) {
+        if (!folder.ok())
             KLOG_WARN("working folder refused: {}", folder.error);
-        } else {
-            bool needCopy = false;
-            if (!QFileInfo::exists(strSysTempCfgFile)) {
-                KLOG_INFO("need copy cfg file {} to system temp dir {}", cfgFile, strSysTempPath);
-                needCopy = true;
-            } else {
-                KLOG_INFO("sys temp cfg file is already exit then check version");
-                needCopy = checkCfgFileNeedCover(cfgFile, strSysTempCfgFile);
-            }
-            if (QFileInfo::exists(strSysTempScanSetFile)) {
-                KLOG_INFO("sys temp scan set file is already exist not do copy");
-            } else {
-                KLOG_INFO("copy sys temp scan set file {} to system temp dir {}", scanSetFile, strSysTempPath);
-                kyvCommon::copyFileToPath(scanSetFile, strSysTempPath, false);
-            }
-            if (needCopy) {
-                KLOG_INFO("do copy cfg file to sys temp dir");
-                kyvCommon::copyFileToPath(cfgFile, strSysTempPath, false);
-                kyvCommon::copyFileToPath(scanSetFile, strSysTempPath, false);
-            }
-        }
+        else
+            copyWorkingConfig(cfgFile, scanSetFile);
         kyvCommon::setCfgFilePath(strSysTempCfgFile);
         kyvCommon::setScanSetParFilePath(strSysTempScanSetFile);
         KLOG_WARN("cfg is {}", strSysTempCfgFile);
         KLOG_WARN("cfg2 is {}", strSysTempScanSetFile);
         runCfgFile = strSysTempCfgFile;
-
-        // The working copy's [Log] and [Language] hold for the run.
-        AppConfig working(runCfgFile);
-        if (!folder.ok() || !working.iniConfInit(true, false)) {
-            modalPrompt::information(nullptr, QStringLiteral("warn"),
-                                     QStringLiteral("not find config file ") + runCfgFile, QMessageBox::Ok);
+        if (!applyWorkingConfig(runCfgFile, folder.ok()))
             return false;
-        }
-        const QString logManage = groupValue(working, QStringLiteral("Log"), QStringLiteral("LogManage"),
-                                             QStringLiteral("Yes"));
-        working.beginGroup(QStringLiteral("Language"));
-        const QString uiShow = working.getValue(QStringLiteral("UiShow"), languageChinese);
-        const QString uiShowUseQss = working.getValue(QStringLiteral("UiShowUseQss"), QStringLiteral("no"));
-        const QString logUseSysTempPath = working.getValue(QStringLiteral("LogUseSysTempPath"), QStringLiteral("no"));
-        const QString uiSkinType = working.getValue(QStringLiteral("UiSkinType"), QStringLiteral("blue"));
-        const QString uiLogo = working.getValue(QStringLiteral("UiLogo"), QStringLiteral("no"));
-        const QString uiShowOne = working.getValue(QStringLiteral("UiShowOne"), QStringLiteral("no"));
-        working.endGroup();
-
-        scanlog::logConsole(spdlog::level::info, "strLogManage is  {}", logManage);
-        kyvCommon::setLanguage(uiShow);
-        kyvCommon::setUiShowUseQss(uiShowUseQss);
-        kyvCommon::setUiShowOne(uiShowOne);
-        if (logUseSysTempPath.toUpper() == yes)
-            kyvCommon::setLogUseSysTempPath(true);
-        const int skin = appStartup::skinTypeFromConfig(uiSkinType, uiLogo);
-        static const char* const skinNotes[] = {"skin is blue", "skin is red", "skin is red no jiv"};
-        const bool namedSkin = skin != 0 || uiSkinType.toUpper() == QLatin1String("BLUE");
-        qDebug() << (namedSkin ? skinNotes[skin] : "skin use default blue");
-        kyvCommon::setUiSkinType(skin);
-        scanlog::logConsole(spdlog::level::info, "strLanguage is  {}", uiShow);
     }
 
     AppConfig config(runCfgFile);
     if (!config.iniConfInit(true, false))
         return false;
+    if (!readQueryConfig(config) || !readLinuxUsbConfig(config))
+        return false;
+    readModelLists(config);
+    readOriSizes(config);
+    readOriFileFormats(config);
+    publishDeviceConfig();
+    return true;
+}
 
+bool searchDevice::locateWorkingFolder(const QString& cfgFile, const QString& scanSetFile,
+                                       jivcomm::PrivateFolder* folder)
+{
+    strCfgFileUseSysTempPath = kyvCommon::getCfgFileUseSysTempPath();
+    const bool useTemp = strCfgFileUseSysTempPath.toUpper() == yes;
+    // Without a temporary location (a TMPDIR that does not exist) the working
+    // folder would be "/scan/" at the root of the file system: there is none then.
+    const QString tempLocation = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    strSysTempPath = tempLocation.isEmpty() ? QString() : QStringLiteral("%1/scan/").arg(tempLocation);
+    // The working folder must be this user's own: a link or another user's
+    // folder planted there would decide which configuration the run reads.
+    // The program's own folder there, as its log and its guard use.
+    if (useTemp && !strSysTempPath.isEmpty()) {
+        *folder = jivcomm::userTempFolder();
+        if (folder->ok())
+            strSysTempPath = folder->path + QLatin1Char('/');
+    }
+    KLOG_INFO("sys tem path is {}", strSysTempPath);
+    KLOG_INFO("cfg use sys tem path is {}", strCfgFileUseSysTempPath);
+    kyvCommon::setCfgFilePath(cfgFile);
+    kyvCommon::setScanSetParFilePath(scanSetFile);
+    return useTemp;
+}
+
+void searchDevice::copyWorkingConfig(const QString& cfgFile, const QString& scanSetFile)
+{
+    bool needCopy = false;
+    if (!QFileInfo::exists(strSysTempCfgFile)) {
+        KLOG_INFO("need copy cfg file {} to system temp dir {}", cfgFile, strSysTempPath);
+        needCopy = true;
+    } else {
+        KLOG_INFO("sys temp cfg file is already exit then check version");
+        needCopy = checkCfgFileNeedCover(cfgFile, strSysTempCfgFile);
+    }
+    if (QFileInfo::exists(strSysTempScanSetFile)) {
+        KLOG_INFO("sys temp scan set file is already exist not do copy");
+    } else {
+        KLOG_INFO("copy sys temp scan set file {} to system temp dir {}", scanSetFile, strSysTempPath);
+        kyvCommon::copyFileToPath(scanSetFile, strSysTempPath, false);
+    }
+    if (needCopy) {
+        KLOG_INFO("do copy cfg file to sys temp dir");
+        kyvCommon::copyFileToPath(cfgFile, strSysTempPath, false);
+        kyvCommon::copyFileToPath(scanSetFile, strSysTempPath, false);
+    }
+}
+
+bool searchDevice::applyWorkingConfig(const QString& runCfgFile, bool folderOk)
+{
+    // The working copy's [Log] and [Language] hold for the run.
+    AppConfig working(runCfgFile);
+    if (!folderOk || !working.iniConfInit(true, false)) {
+        modalPrompt::information(nullptr, QStringLiteral("warn"), QStringLiteral("not find config file ") + runCfgFile,
+                                 QMessageBox::Ok);
+        return false;
+    }
+    const QString logManage =
+        groupValue(working, QStringLiteral("Log"), QStringLiteral("LogManage"), QStringLiteral("Yes"));
+    working.beginGroup(QStringLiteral("Language"));
+    const QString uiShow = working.getValue(QStringLiteral("UiShow"), languageChinese);
+    const QString uiShowUseQss = working.getValue(QStringLiteral("UiShowUseQss"), QStringLiteral("no"));
+    const QString logUseSysTempPath = working.getValue(QStringLiteral("LogUseSysTempPath"), QStringLiteral("no"));
+    const QString uiSkinType = working.getValue(QStringLiteral("UiSkinType"), QStringLiteral("blue"));
+    const QString uiLogo = working.getValue(QStringLiteral("UiLogo"), QStringLiteral("no"));
+    const QString uiShowOne = working.getValue(QStringLiteral("UiShowOne"), QStringLiteral("no"));
+    working.endGroup();
+
+    scanlog::logConsole(spdlog::level::info, "strLogManage is  {}", logManage);
+    kyvCommon::setLanguage(uiShow);
+    kyvCommon::setUiShowUseQss(uiShowUseQss);
+    kyvCommon::setUiShowOne(uiShowOne);
+    if (logUseSysTempPath.toUpper() == yes)
+        kyvCommon::setLogUseSysTempPath(true);
+    const int skin = appStartup::skinTypeFromConfig(uiSkinType, uiLogo);
+    static const char* const skinNotes[] = {"skin is blue", "skin is red", "skin is red no jiv"};
+    const bool namedSkin = skin != 0 || uiSkinType.toUpper() == QLatin1String("BLUE");
+    qDebug() << (namedSkin ? skinNotes[skin] : "skin use default blue");
+    kyvCommon::setUiSkinType(skin);
+    scanlog::logConsole(spdlog::level::info, "strLanguage is  {}", uiShow);
+    return true;
+}
+
+bool searchDevice::readQueryConfig(AppConfig& config)
+{
     strQueryRequest = groupValue(config, QStringLiteral("BroadCast"), QStringLiteral("QueryRequest"), QString());
     strQueryReponsePre = joinedValues(config, QStringLiteral("BroadCast"), QStringLiteral("QueryRequest"));
     strShowAllDevice = groupValue(config, QStringLiteral("Show"), QStringLiteral("ShowAllDevice"), QString());
@@ -160,9 +187,11 @@ bool searchDevice::initDevices()
     KLOG_INFO("strDeviceType is {}", strDeviceType);
     listQueryRequest = strQueryRequest.split(QLatin1Char('%'), Qt::KeepEmptyParts, Qt::CaseSensitive);
     kyvCommon::setQueryRequest(strQueryRequest);
-    if (strQueryRequest.isEmpty() || strQueryReponsePre.isEmpty())
-        return false;
+    return !strQueryRequest.isEmpty() && !strQueryReponsePre.isEmpty();
+}
 
+bool searchDevice::readLinuxUsbConfig(AppConfig& config)
+{
     strLinuxUsbVid = groupValue(config, QStringLiteral("LinuxUsb"), QStringLiteral("Vid"), QString());
     strLinuxUsbPids = joinedValues(config, QStringLiteral("LinuxUsb"), QStringLiteral("Vid"));
     KLOG_INFO("Vid is {}", strLinuxUsbVid);
@@ -182,7 +211,11 @@ bool searchDevice::initDevices()
         return false;
     }
     kyvCommon::setDeviceMap(mapLinuxUsbPid);
+    return true;
+}
 
+void searchDevice::readModelLists(AppConfig& config)
+{
     KLOG_INFO("get rs4");
     strRs4 += joinedValues(config, QStringLiteral("Rs4"));
     KLOG_INFO("get vn8 mulitiscan");
@@ -195,7 +228,10 @@ bool searchDevice::initDevices()
     strQ5700Usb += joinedValues(config, QStringLiteral("Q5700Usb"));
     KLOG_INFO("get Q5700UsbMultiScan");
     strQ5700UsbMultiScan += joinedValues(config, QStringLiteral("Q5700UsbMultiScan"));
+}
 
+void searchDevice::readOriSizes(AppConfig& config)
+{
     KLOG_INFO("get OriSizeNew");
     config.beginGroup(QStringLiteral("OriSizeNew"));
     for (const QString& key : config.allKeys()) {
@@ -223,7 +259,10 @@ bool searchDevice::initDevices()
         }
     }
     config.endGroup();
+}
 
+void searchDevice::readOriFileFormats(AppConfig& config)
+{
     KLOG_INFO("get FileFormat");
     config.beginGroup(QStringLiteral("OriFileFormatNew"));
     for (const QString& key : config.allKeys()) {
@@ -242,7 +281,10 @@ bool searchDevice::initDevices()
     config.endGroup();
     KLOG_WARN("ori FileFormat is {}", strOriFileFormat);
     KLOG_WARN("ori FileFormat is color {}", strOriFileFormatColor);
+}
 
+void searchDevice::publishDeviceConfig()
+{
     kyvCommon::setOriFileFormatVk7(strOriFileFormat);
     kyvCommon::setOriFileFormatColor(strOriFileFormatColor);
     kyvCommon::setOriDeviceColor(strOriDeviceColor);
@@ -272,7 +314,6 @@ bool searchDevice::initDevices()
     KLOG_INFO("Q5700 is {}", kyvCommon::getQ5700Models());
     KLOG_INFO("Q5700Usb is {}", kyvCommon::getQ5700UsbIds());
     KLOG_INFO("Q5700UsbMultiScan is {}", kyvCommon::getQ5700UsbMultiScanIds());
-    return true;
 }
 
 bool searchDevice::checkCfgFileNeedCover(const QString& srcCfgFile, const QString& dstCfgFile)
