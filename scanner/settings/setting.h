@@ -241,6 +241,18 @@ private:
 
     // --- Set-up by device (setting_device.cpp) -----------------------------
     void initRS4SetUiShowEn();
+    // Its steps, one box each. A stored value the lists do not offer is
+    // corrected in both records (the display record gets the Chinese label in
+    // every language), saved and announced.
+    void correctRs4Value(QString JivScannerParam::*field, const char* key, const QString& value);
+    void initRs4ColorModes();
+    void initRs4OriginalSources(const QString& name, bool pw);
+    void initRs4DuplexModes(int sizeClass);
+    void initRs4Resolutions();
+    void initRs4FileFormats(const QString& name);
+    void initRs4ExposureModes();
+    void initRs4OriginalSizes(bool pw, int sizeClass);
+    void initRs4SpecialModes();
 
     // --- System page and log export (setting_system.cpp) -------------------
     bool initLogManage();

@@ -185,33 +185,48 @@ void setting::initRS4SetUiShowEn()
     ui->comPlatenScan->setEnabled(false);
     ui->labelShowText->setText(QString());
 
-    // A stored value the lists do not offer: both records (the display record
-    // gets the Chinese label in every language), the file, the announcement.
-    const auto correct = [this](QString JivScannerParam::*field, const char* key, const QString& value) {
-        paramEn->*field = value;
-        paramCh->*field = kyvCommon::getScanParChText(value);
-        saveScanSetUiParamStr(QLatin1String(key), value);
-        announceRecords();
-    };
+    initRs4ColorModes();
+    const QString name = kyvCommon::getDeviceName();
+    KLOG_WARN("set ui check device name is {}", name);
+    const bool pw = checkIsPWModeScan();
+    const int sizeClass = checkIsOriSizeNew();
+    initRs4OriginalSources(name, pw);
+    initRs4DuplexModes(sizeClass);
+    initRs4Resolutions();
+    initRs4FileFormats(name);
+    initRs4ExposureModes();
+    initRs4OriginalSizes(pw, sizeClass);
+    fillSharedMaps();
+    initRs4SpecialModes();
+}
 
+void setting::correctRs4Value(QString JivScannerParam::*field, const char* key, const QString& value)
+{
+    paramEn->*field = value;
+    paramCh->*field = kyvCommon::getScanParChText(value);
+    saveScanSetUiParamStr(QLatin1String(key), value);
+    announceRecords();
+}
+
+void setting::initRs4ColorModes()
+{
     // Colour mode: no black and white.
     rebuildCombo(ui->comColorMode, {m_strAuto, m_strFullColor, m_strGrayscale});
     mapColorMode = {{QStringLiteral("auto"), 0}, {QStringLiteral("fullcolor"), 1}, {QStringLiteral("grayscale"), 2}};
     if (paramEn->ColorMode == QLatin1String("monochrome")) {
         KLOG_INFO("rs4 type device not have monochrome then set auto");
-        correct(&JivScannerParam::ColorMode, "ColorMode", QStringLiteral("auto"));
+        correctRs4Value(&JivScannerParam::ColorMode, "ColorMode", QStringLiteral("auto"));
     }
+}
 
+void setting::initRs4OriginalSources(const QString& name, bool pw)
+{
     // Original source by sub-family.
     QComboBox* source = ui->comOriginalSource;
     source->blockSignals(true);
     source->clear();
     mapOriginalSource = {{QStringLiteral("auto"), 0}, {QStringLiteral("platen"), 1}};
     source->addItems({m_strAuto, m_strPlaten});
-    const QString name = kyvCommon::getDeviceName();
-    KLOG_WARN("set ui check device name is {}", name);
-    const bool pw = checkIsPWModeScan();
-    const int sizeClass = checkIsOriSizeNew();
     if (checkIsMultiScan(name)) {
         KLOG_INFO("set muliti scan device ori source");
         if (pw) {
@@ -221,7 +236,7 @@ void setting::initRS4SetUiShowEn()
             source->addItems({m_strPlaten, m_strFeeder});
             if (contains(QStringLiteral("auto"), paramEn->OriginalSource)) {
                 KLOG_INFO("pw ori source is auto set is  platen");
-                correct(&JivScannerParam::OriginalSource, "OriginalSource", QStringLiteral("platen"));
+                correctRs4Value(&JivScannerParam::OriginalSource, "OriginalSource", QStringLiteral("platen"));
             }
         } else {
             mapOriginalSource.insert(QStringLiteral("feeder"), 2);
@@ -231,13 +246,16 @@ void setting::initRS4SetUiShowEn()
         KLOG_INFO("set signal scan device ori source");
         if (contains(QStringLiteral("feeder"), paramEn->OriginalSource)) {
             KLOG_INFO("check from vk7 to siganl scan device set OriginalSource auto");
-            correct(&JivScannerParam::OriginalSource, "OriginalSource", QStringLiteral("auto"));
+            correctRs4Value(&JivScannerParam::OriginalSource, "OriginalSource", QStringLiteral("auto"));
         } else {
             KLOG_WARN("signal scan is {}", paramEn->OriginalSource);
         }
     }
     source->blockSignals(false);
+}
 
+void setting::initRs4DuplexModes(int sizeClass)
+{
     // Duplex only for the class with duplex sizes; the save announces the
     // corrected value once.
     ui->comDuplexMode->blockSignals(true);
@@ -254,7 +272,10 @@ void setting::initRS4SetUiShowEn()
         saveScanSetUiParamStr(QStringLiteral("DuplexMode"), paramEn->DuplexMode);
     }
     ui->comDuplexMode->blockSignals(false);
+}
 
+void setting::initRs4Resolutions()
+{
     // Resolution: 300 dpi and more.
     ui->comResolution->blockSignals(true);
     ui->comResolution->clear();
@@ -274,7 +295,10 @@ void setting::initRS4SetUiShowEn()
         announceRecords();
     }
     ui->comResolution->blockSignals(false);
+}
 
+void setting::initRs4FileFormats(const QString& name)
+{
     // File format: no encrypted PDF; a Q5700 model has no TIFF either.
     ui->comFileFormat->blockSignals(true);
     ui->comFileFormat->clear();
@@ -284,7 +308,7 @@ void setting::initRS4SetUiShowEn()
         mapFileFormat = {{QStringLiteral("pdf"), 0}, {QStringLiteral("jpeg"), 1}};
         if (!contains(QStringLiteral("pdf;jpeg"), paramEn->FileFormat)) {
             KLOG_WARN("q5700 model FileFormat is {} need chage to pdf", paramEn->FileFormat);
-            correct(&JivScannerParam::FileFormat, "FileFormat", QStringLiteral("pdf"));
+            correctRs4Value(&JivScannerParam::FileFormat, "FileFormat", QStringLiteral("pdf"));
         }
     } else {
         KLOG_INFO("others rs4 use pdf jpeg tiff");
@@ -293,7 +317,10 @@ void setting::initRS4SetUiShowEn()
         mapFileFormat = {{QStringLiteral("pdf"), 0}, {QStringLiteral("jpeg"), 1}, {QStringLiteral("tiff"), 2}};
     }
     ui->comFileFormat->blockSignals(false);
+}
 
+void setting::initRs4ExposureModes()
+{
     // Exposure mode: text only.
     ui->comExposureMode->blockSignals(true);
     ui->comExposureMode->clear();
@@ -301,10 +328,13 @@ void setting::initRS4SetUiShowEn()
     ui->comExposureMode->addItem(m_strText);
     if (paramEn->ExposureMode != QLatin1String("text")) {
         KLOG_INFO("set default ExposureMode text");
-        correct(&JivScannerParam::ExposureMode, "ExposureMode", QStringLiteral("text"));
+        correctRs4Value(&JivScannerParam::ExposureMode, "ExposureMode", QStringLiteral("text"));
     }
     ui->comExposureMode->blockSignals(false);
+}
 
+void setting::initRs4OriginalSizes(bool pw, int sizeClass)
+{
     // Original size: the PW list, the three basic sizes, or the configured list.
     QComboBox* size = ui->comOriginalSize;
     size->blockSignals(true);
@@ -343,9 +373,10 @@ void setting::initRS4SetUiShowEn()
         announceRecords();
     }
     size->blockSignals(false);
+}
 
-    fillSharedMaps();
-
+void setting::initRs4SpecialModes()
+{
     // Special mode: no blank-page skipping.
     ui->comSpecialMode->blockSignals(true);
     ui->comSpecialMode->clear();
@@ -353,7 +384,7 @@ void setting::initRS4SetUiShowEn()
     ui->comSpecialMode->addItem(m_strNone);
     if (paramEn->SpecialMode == QLatin1String("blank_page_skip")) {
         KLOG_INFO("rs4 type device no blank_page_skip set it to none");
-        correct(&JivScannerParam::SpecialMode, "SpecialMode", QStringLiteral("none"));
+        correctRs4Value(&JivScannerParam::SpecialMode, "SpecialMode", QStringLiteral("none"));
     }
     ui->comSpecialMode->blockSignals(false);
 }
