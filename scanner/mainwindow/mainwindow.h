@@ -8,7 +8,9 @@
 //   mainwindow_texts.cpp    the language texts
 //   mainwindow_look.cpp     skins, translations, frame handling, DPI scaling
 //   mainwindow_device.cpp   device state, USB hot-plug, device switching
-//   mainwindow_preview.cpp  preview store and display
+//   mainwindow_preview.cpp  preview store, picture loading, one preview job at a time
+//   mainwindow_thumbnails.cpp  preview thumbnail list and attribute table
+//   mainwindow_view.cpp     the picture shown large and its fit in the view
 //   mainwindow_tools.cpp    rotation, save and copy, scan-related slots
 //   mainwindow_scan.cpp     scan run and its steering
 //   mainwindow_result.cpp   result of a scan job: crop, identity card, preview, test
@@ -243,7 +245,7 @@ private:
     QString getDeviceStatusTextRu(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
     QString getDeviceAlertTextCh(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
 
-    // Preview (mainwindow_preview.cpp).
+    // Preview (mainwindow_preview.cpp, mainwindow_thumbnails.cpp, mainwindow_view.cpp).
     void initPicAttributes();
     void clearPreview();
     bool startImageProc(QString filePath);

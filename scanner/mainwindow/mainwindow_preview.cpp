@@ -1,4 +1,6 @@
-// Main window: preview image store and display.
+// Main window: the preview's image store, the loading of its pictures, and one
+// preview job at a time (the list is in mainwindow_thumbnails.cpp, the picture
+// shown large in mainwindow_view.cpp).
 //
 // The pictures of a scan result are decoded, reduced and converted on a pool
 // thread while the GUI thread waits in a local event loop (the scan result
@@ -9,34 +11,20 @@
 // it is read (or turned or saved) a clicked thumbnail waits for it.
 #include "mainwindow/mainwindow.h"
 
-#include "common/cvGuard.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/scanlog.h"
-#include "common/urlOpener.h"
 #include "common/waitOnWorker.h"
-#include "draw/matImage.h"
-#include "preview/jivPixItem.h"
 #include "preview/pictureFile.h"
-#include "picConvert/tiffCovert.h"
 #include "ui_mainwindow.h"
-#include "scanrun/wrapDelegate.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGraphicsScene>
-#include <QHeaderView>
-#include <QListWidgetItem>
-#include <QStandardItemModel>
-#include <QSysInfo>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-#include <algorithm>
 #include <vector>
 
 namespace {
 
-const QSize kCellSize(70, 90);
 const char* const kPdfIcon = ":/new/prefix/images/pdfView.jpg";
 
 std::string nativePath(const QString& path)
@@ -124,46 +112,6 @@ LocalPicture readLocalPicture(const QString& path)
     return result;
 }
 
-// The picture of an entry shown large: its file (page i of a TIFF), read
-// upright as the entry's matrix was, or, when that cannot be read, the
-// entry's matrix (turned from BGR to RGB order for a processed matrix).
-struct ShownPicture {
-    QImage image;
-    cv::Mat mat;
-    pictureFile::Stamp stamp; // of the file read; invalid otherwise
-    bool fromFile = false;
-    bool turnedToRgb = false;
-    bool partial = false;
-};
-
-ShownPicture readShownPicture(const QString& path, int page, const cv::Mat& mat, bool processed)
-{
-    ShownPicture result;
-    result.mat = mat;
-    if (previewRules::isTiffSuffix(QFileInfo(path).suffix())) {
-        tiffCovert reader(nullptr);
-        result.image = reader.getTiffSinglePic(path, page, false);
-    } else {
-        pictureFile::Upright read = pictureFile::readUpright(path);
-        result.image = read.image;
-        result.stamp = read.stamp;
-        result.partial = !result.image.isNull() && !previewRules::pictureFileComplete(path);
-    }
-    result.fromFile = !result.image.isNull();
-    if (result.fromFile)
-        return result;
-    if (mat.channels() == 3 && processed) {
-        result.turnedToRgb = true;
-        result.mat = cvGuarded("turn to rgb", cv::Mat(), [&] {
-            cv::Mat rgb;
-            matimage::toRgbOrder(mat, rgb);
-            return rgb;
-        });
-    }
-    result.image = matimage::copy(result.mat, matimage::Order::Rgb);
-    return result;
-}
-
 } // namespace
 
 // ---- store -----------------------------------------------------------------
@@ -197,182 +145,6 @@ QString MainWindow::getOpencvProcOutPutName(QString oriName, QString key, QStrin
     const QString name = previewRules::opencvProcOutPutName(oriName, key, num);
     KLOG_INFO("getOpencvProcOutPutName return {}", name);
     return name;
-}
-
-// ---- attribute table -------------------------------------------------------
-
-void MainWindow::initPicAttributes()
-{
-    KLOG_INFO("initPicAttributes............");
-    QTableView* table = m_ui->tableViewImages;
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setAutoScroll(true);
-    // The window owns the model and the delegates, so nothing outlives it.
-    delete m_picAttrModel;
-    m_picAttrModel = new QStandardItemModel(this);
-    table->setModel(m_picAttrModel);
-    table->horizontalHeader()->hide();
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-
-    if (m_language != QLatin1String("english") && m_language != QLatin1String("russian"))
-        KLOG_INFO("show chinese");
-    const QStringList labels = previewRules::attributeLabels(m_language);
-    for (int row = 0; row < labels.size(); ++row)
-        m_picAttrModel->setItem(row, 0, new QStandardItem(labels.at(row)));
-
-    table->setItemDelegateForColumn(0, new wrapDelegate(table));
-    table->setItemDelegateForColumn(1, new wrapDelegate(table));
-}
-
-void MainWindow::showTableView(cv::Mat mat, QString codeName, QString imageName, int rows)
-{
-    KLOG_INFO("rows is {} codeName is {} imageName is {}", rows, codeName, imageName);
-    const int resolution = m_scanParamEn ? m_scanParamEn->Resolution : 0;
-    const previewRules::AttributeSizes sizes = previewRules::attributeSizes(
-        mat.rows, mat.cols, m_picScale, m_isLocalPic, codeName, resolution, dstFileSuffix);
-    KLOG_INFO("pic scale is {}", sizes.scale);
-    if (!m_picAttrModel)
-        return;
-    const QStringList values{codeName, imageName, sizes.height, sizes.width, QString()};
-    for (int row = 0; row < values.size(); ++row)
-        m_picAttrModel->setItem(row, 1, new QStandardItem(values.at(row)));
-
-    QTableView* table = m_ui->tableViewImages;
-    if (QSysInfo::productType() == QLatin1String("uos")) {
-        table->setColumnWidth(0, 80);
-        table->setColumnWidth(1, 300);
-    } else {
-        table->setColumnWidth(0, 55);
-        table->setRowHeight(0, 90);
-        table->setRowHeight(1, 150);
-    }
-    KLOG_INFO("showTableView finish");
-}
-
-void MainWindow::clearPicAttributes()
-{
-    QAbstractItemModel* model = m_ui->tableViewImages->model();
-    const int columns = model ? model->columnCount() : 0;
-    KLOG_INFO("clear pic attri col is {}", columns);
-    if (columns >= 2 && m_picAttrModel)
-        m_picAttrModel->removeColumns(1, 1);
-}
-
-// ---- list ------------------------------------------------------------------
-
-void MainWindow::showListItem(cv::Mat mat, QString imageName, QString codeName, int index)
-{
-    KLOG_INFO("show List Item codename is {} imageName is {}", codeName, imageName);
-    QImage source;
-    if (m_isLocalPic) {
-        if (qImageSrc.isNull())
-            KLOG_INFO("local pic qImageSrc is null");
-        source = qImageSrc;
-    } else {
-        source = matimage::view(mat, matimage::Order::Rgb);
-        if (source.isNull())
-            KLOG_INFO("images is null");
-    }
-    if (source.isNull()) {
-        KLOG_INFO("pixmapCV is null");
-        if (dstFileSuffix == QLatin1String("pdf")) {
-            KLOG_INFO("pdf use qImageSrc");
-            source = qImageSrc;
-        }
-    }
-    KLOG_INFO("get pixmapCV ok");
-    const int row = appendThumbnail(source, QString::number(index + 1));
-    if (m_curPicIndex == row)
-        showTableView(mat, m_store.listPreImagesCodeNames.value(row), m_store.listPreImagesNames.value(row), row);
-}
-
-void MainWindow::showListItemAt(int index)
-{
-    if (index > previewRules::kMaxEntries - 1) {
-        modalPrompt::warning(this, m_strTip, m_strTooManyPictures, QMessageBox::Ok);
-        return;
-    }
-    if (index < 0 || index >= m_store.listPreImagesMats.size())
-        return;
-    showListItem(m_store.listPreImagesMats.at(index), m_store.listPreImagesNames.value(index),
-                 m_store.listPreImagesCodeNames.value(index), index);
-}
-
-void MainWindow::showLocalListItems()
-{
-    m_ui->listWidgetImages->clear();
-    for (int n = 0; n < m_store.listPreImagesCodeNames.size(); ++n)
-        showListItem(m_store.listPreImagesMats.value(n), m_store.listPreImagesNames.value(n),
-                     m_store.listPreImagesCodeNames.at(n), n);
-}
-
-void MainWindow::clearPreview()
-{
-    ++m_previewClears;
-    // A job still running finds its number gone and leaves the preview alone.
-    ++m_previewJobId;
-    m_previewJob = PreviewJob::None;
-    m_pendingActions.clear();
-    m_shownStamp = pictureFile::Stamp();
-    m_partialWarned.clear();
-    clearPicAttributes();
-    m_ui->labelScaling->setText(m_strScale + QStringLiteral(": 00.00%"));
-    m_ui->listWidgetImages->clear();
-    // the pictures and matrices are let go on a worker, once nothing here holds them
-    cv::Mat current, local;
-    std::swap(current, m_curMat);
-    std::swap(local, m_localPicMat);
-    pixmapSrc = QPixmap();
-    QImage shown;
-    std::swap(shown, qImageSrc);
-    QList<cv::Mat> mats;
-    mats.swap(m_store.listPreImagesMats);
-    QList<QImage> processed;
-    processed.swap(m_store.listQImages);
-    m_store.clear();
-    if (m_picScene) {
-        m_picScene->clear();
-        m_ui->graphicsView->viewport()->update();
-        delete m_picScene;
-        m_picScene = nullptr;
-        m_pixItem = nullptr;
-        m_vecFilePath.clear();
-    }
-    releaseLater(
-        releaseOnWorker(std::move(current), std::move(local), std::move(shown), std::move(mats), std::move(processed)));
-}
-
-void MainWindow::readPicFinishedLambda(const QFuture<bool>& future)
-{
-    KLOG_INFO("thread finish do show pic");
-    KLOG_INFO("current task ret is {}", future.resultCount());
-    for (int n = 0; n < m_store.listPreImagesMats.size(); ++n)
-        showListItemAt(n);
-    m_ui->btnScan->setEnabled(true);
-    m_ui->btnScan->setText(m_strScan);
-    m_ui->progressBarScan->setValue(m_ui->progressBarScan->maximum());
-}
-
-void MainWindow::updateListItem(cv::Mat mat, QString strName, int imageItem)
-{
-    KLOG_INFO("updateListItem  strName is {} imageItem is {}", strName, imageItem);
-    appendThumbnail(matimage::copy(mat, matimage::Order::Bgr), strName);
-}
-
-int MainWindow::appendThumbnail(const QImage& source, const QString& text)
-{
-    // only the icon is converted, never the whole picture
-    const QPixmap icon = QPixmap::fromImage(previewRules::thumbnailIcon(source));
-    QListWidget* list = m_ui->listWidgetImages;
-    auto* item = new QListWidgetItem(QIcon(icon), text);
-    list->setIconSize(kCellSize);
-    list->setResizeMode(QListView::Adjust);
-    list->setViewMode(QListView::IconMode);
-    list->setMovement(QListView::Static);
-    item->setData(Qt::SizeHintRole, kCellSize);
-    list->addItem(item);
-    return list->row(item);
 }
 
 // ---- loading ---------------------------------------------------------------
@@ -589,208 +361,6 @@ void MainWindow::on_btnOpenFile_clicked()
         return;
     }
     startImageProcLocal(path);
-}
-
-// ---- display ---------------------------------------------------------------
-
-void MainWindow::showItemImage(cv::Mat mat, QString imageName, QString codeName)
-{
-    KLOG_INFO("start show item image");
-    const int i = m_curPicIndex;
-    KLOG_INFO("cur image is {}", i);
-    applySliderParams(i);
-
-    const QString currentName = m_store.listImageNames.value(i);
-    const QString previewName = m_store.listPreImagesNames.value(i);
-    // Shared, not copied: no preview matrix is written in place.
-    if (m_isLocalPic)
-        KLOG_INFO("local pic not need");
-    else
-        m_curMat = mat;
-    KLOG_INFO("imageName is {} codeName is {}", imageName, codeName);
-    KLOG_INFO("cur mat name is {} qimage is {}", currentName, previewName);
-
-    if (previewName != currentName) {
-        KLOG_INFO("image has been change light show new image");
-        if (currentName.contains(QLatin1String("light"))) {
-            KLOG_INFO("show pic after light pro");
-            setShownImage(m_store.listQImages.value(i));
-        } else {
-            KLOG_INFO("show pic after opencv pro");
-            setShownImage(matToQImage(m_curMat));
-        }
-        displayShownImage();
-        return;
-    }
-    if (m_isLocalPic) {
-        // The picture opened from disk was read from its own path when it was
-        // opened; a file of the same name in the output folder is another picture.
-        KLOG_INFO("local pic qImageSrc is already get");
-        if (qImageSrc.isNull())
-            setShownImage(matToQImage(m_curMat));
-        displayShownImage();
-        return;
-    }
-
-    // The entry's own file, read by a worker; the view changes when it is read.
-    const QString path = m_store.listFilePaths.value(i);
-    KLOG_INFO("get qimage data from {}", path);
-    if (previewRules::isTiffSuffix(QFileInfo(path).suffix()))
-        KLOG_INFO("is tif show");
-    const bool processed = codeName.contains(QLatin1String("cv"));
-    const quint64 job = beginPreviewJob(PreviewJob::Show);
-    onWorkerThen(
-        this, [path, i, mat, processed] { return readShownPicture(path, i, mat, processed); },
-        [this, job, path](const ShownPicture& shown) {
-            if (!endPreviewJob(job))
-                return;
-            if (shown.fromFile) {
-                KLOG_INFO("show pic not proc");
-            } else {
-                KLOG_INFO("get qimage fail path is {}", path);
-                KLOG_INFO("show pic after check opencv pro");
-                if (shown.turnedToRgb)
-                    KLOG_WARN("is BGR need covert to rgb");
-                m_curMat = shown.mat;
-            }
-            setShownImage(shown.image, shown.stamp);
-            displayShownImage();
-            if (shown.partial)
-                warnPartialPictures({path});
-            runPendingActions();
-        });
-}
-
-void MainWindow::applySliderParams(int index)
-{
-    const QStringList params = m_store.listImageParams.value(index).split(QLatin1Char(';'));
-    m_ui->hSliderLight->setValue(params.value(0).toInt());
-    m_ui->hSliderSharpness->setValue(params.value(1).toInt());
-}
-
-void MainWindow::setShownImage(const QImage& image, const pictureFile::Stamp& stamp)
-{
-    // the picture shown so far is let go on a worker, whoever else held it
-    QImage before = image;
-    std::swap(before, qImageSrc);
-    m_shownStamp = stamp;
-    releaseLater(releaseOnWorker(std::move(before)));
-}
-
-void MainWindow::releaseLater(const QFuture<void>& release)
-{
-    pendingReleases();
-    m_releases.append(release);
-}
-
-QList<QFuture<void>> MainWindow::pendingReleases()
-{
-    m_releases.erase(std::remove_if(m_releases.begin(), m_releases.end(),
-                                    [](const QFuture<void>& f) { return f.isFinished(); }),
-                     m_releases.end());
-    return m_releases;
-}
-
-void MainWindow::displayShownImage()
-{
-    // the picture shown so far is let go on a worker
-    QImage shownBefore = pixmapSrc.toImage();
-    delete m_pixItem;
-    m_pixItem = nullptr;
-    pixmapSrc = QPixmap();
-    releaseLater(releaseOnWorker(std::move(shownBefore)));
-    delete m_picScene;
-    m_picScene = new QGraphicsScene(this);
-    // the attribute table follows the view
-    const int i = m_curPicIndex;
-    if (i >= 0 && i < m_store.listPreImagesMats.size())
-        showTableView(m_store.listPreImagesMats.at(i), m_store.listPreImagesCodeNames.value(i),
-                      m_store.listPreImagesNames.value(i), i);
-
-    if (qImageSrc.isNull()) {
-        KLOG_INFO("qImageSrc is null");
-        return;
-    }
-    // shares the image's pixels: no copy of a large page on this thread
-    pixmapSrc = QPixmap::fromImage(qImageSrc, Qt::NoFormatConversion);
-    if (pixmapSrc.isNull()) {
-        KLOG_INFO("pixmapSrc is null");
-        return;
-    }
-
-    m_pixItem = new jivPixItem(pixmapSrc);
-    QGraphicsView* view = m_ui->graphicsView;
-    view->setSceneRect(-5, -5, 10, 10);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_picScene->clear();
-    m_picScene->clearSelection();
-    m_picScene->clearFocus();
-    view->setTransform(m_viewMatrix, false);
-    m_picScene->addItem(m_pixItem);
-    fitItemInView();
-}
-
-void MainWindow::fitItemInView()
-{
-    QGraphicsView* view = m_ui->graphicsView;
-    const int w = view->width();
-    const int h = view->height();
-    m_pixItem->setFitScale(w, h);
-    view->setSceneRect(-w / 2, -h / 2, w, h);
-    view->setScene(m_picScene);
-    view->setFocus(Qt::OtherFocusReason);
-    view->setMouseTracking(true);
-    connect(m_pixItem, &jivPixItem::showPos, this, &MainWindow::showPixelInfo);
-}
-
-void MainWindow::showPixelInfo(QPointF pos, const QColor& color, double scale)
-{
-    m_ui->graphicsView->setToolTip(previewRules::pixelInfoText(pos, color));
-    m_ui->labelScaling->setText(previewRules::scalingText(m_strScale, scale));
-}
-
-void MainWindow::openPdfResult()
-{
-    // A missing file would only fail later, in the reader.
-    if (!QFileInfo::exists(m_outFilePath) || !urlOpener::openUrl(QUrl::fromLocalFile(m_outFilePath)))
-        modalPrompt::warning(this, m_strTip, m_strNoFileOrPdfReader, QMessageBox::Ok);
-}
-
-void MainWindow::on_listWidgetImages_itemClicked(QListWidgetItem* item)
-{
-    if (!item || m_store.listPreImagesMats.isEmpty() || !m_ui->btnScan->isEnabled())
-        return;
-    if (dstFileSuffix == QLatin1String("pdf")) {
-        openPdfResult();
-        return;
-    }
-    const int row = m_ui->listWidgetImages->row(item);
-    if (row < 0 || row >= m_store.listPreImagesMats.size())
-        return;
-    showEntry(row);
-}
-
-void MainWindow::autoShowFirstImage()
-{
-    KLOG_INFO("show first scan file");
-    if (m_store.listPreImagesMats.isEmpty() || m_store.listPreImagesNames.isEmpty()) {
-        KLOG_WARN("no scan file");
-        return;
-    }
-    if (m_ui->btnScan->isEnabled())
-        return;
-    if (dstFileSuffix == QLatin1String("pdf")) {
-        if (kyvCommon::getAutoShowPdf().toUpper() == QLatin1String("YES")) {
-            KLOG_WARN("auto show pdf");
-            openPdfResult();
-        }
-        return;
-    }
-    if (kyvCommon::getAutoShowJpg().toUpper() != QLatin1String("YES"))
-        return;
-    KLOG_WARN("auto show jpg");
-    showEntry(0);
 }
 
 // ---- one preview job at a time ---------------------------------------------

@@ -1,0 +1,197 @@
+// Main window: the preview's thumbnail list and the attribute table of its pictures.
+#include "mainwindow/mainwindow.h"
+
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "common/scanlog.h"
+#include "common/waitOnWorker.h"
+#include "draw/matImage.h"
+#include "ui_mainwindow.h"
+#include "scanrun/wrapDelegate.h"
+
+#include <QHeaderView>
+#include <QListWidgetItem>
+#include <QStandardItemModel>
+#include <QSysInfo>
+
+namespace {
+
+const QSize kCellSize(70, 90);
+
+} // namespace
+
+// ---- attribute table -------------------------------------------------------
+
+void MainWindow::initPicAttributes()
+{
+    KLOG_INFO("initPicAttributes............");
+    QTableView* table = m_ui->tableViewImages;
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAutoScroll(true);
+    // The window owns the model and the delegates, so nothing outlives it.
+    delete m_picAttrModel;
+    m_picAttrModel = new QStandardItemModel(this);
+    table->setModel(m_picAttrModel);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+
+    if (m_language != QLatin1String("english") && m_language != QLatin1String("russian"))
+        KLOG_INFO("show chinese");
+    const QStringList labels = previewRules::attributeLabels(m_language);
+    for (int row = 0; row < labels.size(); ++row)
+        m_picAttrModel->setItem(row, 0, new QStandardItem(labels.at(row)));
+
+    table->setItemDelegateForColumn(0, new wrapDelegate(table));
+    table->setItemDelegateForColumn(1, new wrapDelegate(table));
+}
+
+void MainWindow::showTableView(cv::Mat mat, QString codeName, QString imageName, int rows)
+{
+    KLOG_INFO("rows is {} codeName is {} imageName is {}", rows, codeName, imageName);
+    const int resolution = m_scanParamEn ? m_scanParamEn->Resolution : 0;
+    const previewRules::AttributeSizes sizes = previewRules::attributeSizes(
+        mat.rows, mat.cols, m_picScale, m_isLocalPic, codeName, resolution, dstFileSuffix);
+    KLOG_INFO("pic scale is {}", sizes.scale);
+    if (!m_picAttrModel)
+        return;
+    const QStringList values{codeName, imageName, sizes.height, sizes.width, QString()};
+    for (int row = 0; row < values.size(); ++row)
+        m_picAttrModel->setItem(row, 1, new QStandardItem(values.at(row)));
+
+    QTableView* table = m_ui->tableViewImages;
+    if (QSysInfo::productType() == QLatin1String("uos")) {
+        table->setColumnWidth(0, 80);
+        table->setColumnWidth(1, 300);
+    } else {
+        table->setColumnWidth(0, 55);
+        table->setRowHeight(0, 90);
+        table->setRowHeight(1, 150);
+    }
+    KLOG_INFO("showTableView finish");
+}
+
+void MainWindow::clearPicAttributes()
+{
+    QAbstractItemModel* model = m_ui->tableViewImages->model();
+    const int columns = model ? model->columnCount() : 0;
+    KLOG_INFO("clear pic attri col is {}", columns);
+    if (columns >= 2 && m_picAttrModel)
+        m_picAttrModel->removeColumns(1, 1);
+}
+
+// ---- list ------------------------------------------------------------------
+
+void MainWindow::showListItem(cv::Mat mat, QString imageName, QString codeName, int index)
+{
+    KLOG_INFO("show List Item codename is {} imageName is {}", codeName, imageName);
+    QImage source;
+    if (m_isLocalPic) {
+        if (qImageSrc.isNull())
+            KLOG_INFO("local pic qImageSrc is null");
+        source = qImageSrc;
+    } else {
+        source = matimage::view(mat, matimage::Order::Rgb);
+        if (source.isNull())
+            KLOG_INFO("images is null");
+    }
+    if (source.isNull()) {
+        KLOG_INFO("pixmapCV is null");
+        if (dstFileSuffix == QLatin1String("pdf")) {
+            KLOG_INFO("pdf use qImageSrc");
+            source = qImageSrc;
+        }
+    }
+    KLOG_INFO("get pixmapCV ok");
+    const int row = appendThumbnail(source, QString::number(index + 1));
+    if (m_curPicIndex == row)
+        showTableView(mat, m_store.listPreImagesCodeNames.value(row), m_store.listPreImagesNames.value(row), row);
+}
+
+void MainWindow::showListItemAt(int index)
+{
+    if (index > previewRules::kMaxEntries - 1) {
+        modalPrompt::warning(this, m_strTip, m_strTooManyPictures, QMessageBox::Ok);
+        return;
+    }
+    if (index < 0 || index >= m_store.listPreImagesMats.size())
+        return;
+    showListItem(m_store.listPreImagesMats.at(index), m_store.listPreImagesNames.value(index),
+                 m_store.listPreImagesCodeNames.value(index), index);
+}
+
+void MainWindow::showLocalListItems()
+{
+    m_ui->listWidgetImages->clear();
+    for (int n = 0; n < m_store.listPreImagesCodeNames.size(); ++n)
+        showListItem(m_store.listPreImagesMats.value(n), m_store.listPreImagesNames.value(n),
+                     m_store.listPreImagesCodeNames.at(n), n);
+}
+
+void MainWindow::clearPreview()
+{
+    ++m_previewClears;
+    // A job still running finds its number gone and leaves the preview alone.
+    ++m_previewJobId;
+    m_previewJob = PreviewJob::None;
+    m_pendingActions.clear();
+    m_shownStamp = pictureFile::Stamp();
+    m_partialWarned.clear();
+    clearPicAttributes();
+    m_ui->labelScaling->setText(m_strScale + QStringLiteral(": 00.00%"));
+    m_ui->listWidgetImages->clear();
+    // the pictures and matrices are let go on a worker, once nothing here holds them
+    cv::Mat current, local;
+    std::swap(current, m_curMat);
+    std::swap(local, m_localPicMat);
+    pixmapSrc = QPixmap();
+    QImage shown;
+    std::swap(shown, qImageSrc);
+    QList<cv::Mat> mats;
+    mats.swap(m_store.listPreImagesMats);
+    QList<QImage> processed;
+    processed.swap(m_store.listQImages);
+    m_store.clear();
+    if (m_picScene) {
+        m_picScene->clear();
+        m_ui->graphicsView->viewport()->update();
+        delete m_picScene;
+        m_picScene = nullptr;
+        m_pixItem = nullptr;
+        m_vecFilePath.clear();
+    }
+    releaseLater(
+        releaseOnWorker(std::move(current), std::move(local), std::move(shown), std::move(mats), std::move(processed)));
+}
+
+void MainWindow::readPicFinishedLambda(const QFuture<bool>& future)
+{
+    KLOG_INFO("thread finish do show pic");
+    KLOG_INFO("current task ret is {}", future.resultCount());
+    for (int n = 0; n < m_store.listPreImagesMats.size(); ++n)
+        showListItemAt(n);
+    m_ui->btnScan->setEnabled(true);
+    m_ui->btnScan->setText(m_strScan);
+    m_ui->progressBarScan->setValue(m_ui->progressBarScan->maximum());
+}
+
+void MainWindow::updateListItem(cv::Mat mat, QString strName, int imageItem)
+{
+    KLOG_INFO("updateListItem  strName is {} imageItem is {}", strName, imageItem);
+    appendThumbnail(matimage::copy(mat, matimage::Order::Bgr), strName);
+}
+
+int MainWindow::appendThumbnail(const QImage& source, const QString& text)
+{
+    // only the icon is converted, never the whole picture
+    const QPixmap icon = QPixmap::fromImage(previewRules::thumbnailIcon(source));
+    QListWidget* list = m_ui->listWidgetImages;
+    auto* item = new QListWidgetItem(QIcon(icon), text);
+    list->setIconSize(kCellSize);
+    list->setResizeMode(QListView::Adjust);
+    list->setViewMode(QListView::IconMode);
+    list->setMovement(QListView::Static);
+    item->setData(Qt::SizeHintRole, kCellSize);
+    list->addItem(item);
+    return list->row(item);
+}
