@@ -306,6 +306,13 @@ private:
     // The result reported; how the job leaves.
     JobExit finishScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult> result,
                            const QDateTime& startTime, bool isNet, const QString& connectType);
+    // Steps of reportScanResult for a failed scan: the library's USB words
+    // dropped from a network cancel, the description in the user's language,
+    // the hint or action the code asks for (262 a hint, 1283 the task
+    // cancelled, 6 and 9 words added to the description).
+    void dropUsbCancelWords(JivMfpGetFileResult* result, int code);
+    void wordScanFailure(JivMfpGetFileResult* result, int code, const QString& language);
+    QString scanFailureHint(JivMfpGetFileResult* result, int code);
 
     // --- polling slots ------------------------------------------------------
     void stopStatusQueryLambda();

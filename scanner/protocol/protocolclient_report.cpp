@@ -25,6 +25,49 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     }
 
     KLOG_INFO("scan fail error code: {} Description {}", code, result->Description);
+    dropUsbCancelWords(result, code);
+    // A paper jam is marked "JAM" in the device's own texts.
+    const bool paperJam = result->Description.contains(QLatin1String("JAM")) ||
+                          result->ErrorDetails.contains(QLatin1String("JAM"));
+    const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+    wordScanFailure(result, code, language);
+    QString hint = scanFailureHint(result, code);
+
+    KLOG_INFO("scan count is {}", vecScanFiles.size());
+    if (result->ErrorDetails.isEmpty() && code == 9) {
+        hint = QLatin1Char(' ') + t.taskCanceledText;
+        KLOG_INFO("{}", hint);
+    }
+
+    QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
+                      QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
+    // Pages saved before the stop stay listed: say how many, where, and a
+    // full disk or an unwritable folder in plain words, on a line of its own
+    // after the device's words.
+    const int saved = pagesBeforeFailure().size();
+    if (saved > 0) {
+        // the cause, when it is the computer's own, is said once, above
+        message += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
+    }
+
+    if (paperJam) {
+        KLOG_INFO("scan jam please remove paper");
+        tellJobEnd(saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1);
+        emit sendScanErrorCode(t.runText, message);
+        return ScanReport::Failure;
+    }
+    KLOG_INFO("scan fail info: {}", message);
+    if (code == 268) {
+        tellJobEndState(t.offlineText, message);
+        return ScanReport::DeviceLost;
+    }
+    tellJobEnd(message, code);
+    emit sendScanErrorCode(t.runText, message);
+    return ScanReport::Failure;
+}
+
+void protocolClient::dropUsbCancelWords(JivMfpGetFileResult* result, int code)
+{
     // The library words its own stop of a scan for USB on every link: over
     // the network the scan is only said to be cancelled.
     if (code == 9 && link().connectType == connectTypeNet) {
@@ -34,11 +77,10 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
         if (result->ErrorDetails == usbWords)
             result->ErrorDetails.clear();
     }
-    // A paper jam is marked "JAM" in the device's own texts.
-    const bool paperJam = result->Description.contains(QLatin1String("JAM")) ||
-                          result->ErrorDetails.contains(QLatin1String("JAM"));
-    QString hint;
-    const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+}
+
+void protocolClient::wordScanFailure(JivMfpGetFileResult* result, int code, const QString& language)
+{
     // A cause of the computer's own (a full disk, a folder that cannot be
     // written) is said as it is, not as the device trouble the code names.
     const outputTexts::Cause localCause = outputTexts::causeOfDetails(result->ErrorDetails);
@@ -64,7 +106,12 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     }
     KLOG_INFO("scan ret Description {} ", result->Description);
     KLOG_INFO("scan ret ErrorDetails {}", result->ErrorDetails);
+}
 
+QString protocolClient::scanFailureHint(JivMfpGetFileResult* result, int code)
+{
+    const protocolStatusTexts& t = statusTexts;
+    QString hint;
     switch (code) {
     case 262:
         hint = QLatin1Char(' ') + t.checkEquipmentText;
@@ -112,36 +159,5 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     default:
         break;
     }
-
-    KLOG_INFO("scan count is {}", vecScanFiles.size());
-    if (result->ErrorDetails.isEmpty() && code == 9) {
-        hint = QLatin1Char(' ') + t.taskCanceledText;
-        KLOG_INFO("{}", hint);
-    }
-
-    QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
-                      QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
-    // Pages saved before the stop stay listed: say how many, where, and a
-    // full disk or an unwritable folder in plain words, on a line of its own
-    // after the device's words.
-    const int saved = pagesBeforeFailure().size();
-    if (saved > 0) {
-        // the cause, when it is the computer's own, is said once, above
-        message += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
-    }
-
-    if (paperJam) {
-        KLOG_INFO("scan jam please remove paper");
-        tellJobEnd(saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1);
-        emit sendScanErrorCode(t.runText, message);
-        return ScanReport::Failure;
-    }
-    KLOG_INFO("scan fail info: {}", message);
-    if (code == 268) {
-        tellJobEndState(t.offlineText, message);
-        return ScanReport::DeviceLost;
-    }
-    tellJobEnd(message, code);
-    emit sendScanErrorCode(t.runText, message);
-    return ScanReport::Failure;
+    return hint;
 }
