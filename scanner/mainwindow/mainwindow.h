@@ -249,6 +249,15 @@ private:
     void initPicAttributes();
     void clearPreview();
     bool startImageProc(QString filePath);
+    // Its steps: the result file's pictures read by a worker (false, the user
+    // told, when they cannot be read), then stored and listed one by one.
+    // Both stop (false) when the window closed or the preview was cleared
+    // since clears was taken.
+    bool loadStopped(quint64 clears) const;
+    bool readResultPictures(const QString& filePath, quint64 clears, QList<cv::Mat>* mats, QStringList* partial,
+                            int* count);
+    bool storeResultPictures(const QList<cv::Mat>& mats, int count, bool tiff, bool pdf, quint64 clears);
+    void logPictureOrder(const cv::Mat& mat, bool tiff, bool pdf);
     // Starts reading a picture from disk; the preview takes it when a worker
     // has read it (takeLocalPicture). True: the read was started.
     bool startImageProcLocal(QString filePath);

@@ -169,17 +169,6 @@ bool MainWindow::startImageProc(QString filePath)
     clearPreview();
     m_vecFilePath = produced;
     const quint64 clears = m_previewClears;
-    const auto clearedMeanwhile = [this, clears] {
-        if (m_windowClosed) {
-            // Closed, or the program quits: no thumbnails for a hidden window.
-            KLOG_INFO("window closed while loading, load stops");
-            return true;
-        }
-        if (m_previewClears == clears)
-            return false;
-        KLOG_INFO("preview cleared while loading, load stops");
-        return true;
-    };
 
     if (m_vecFilePath.isEmpty()) {
         KLOG_INFO("please scan again");
@@ -187,37 +176,63 @@ bool MainWindow::startImageProc(QString filePath)
     }
     takeFileSuffix(filePath);
 
-    const int resolution = m_scanParamEn ? m_scanParamEn->Resolution : 0;
-    const QString colorMode = m_scanParamEn ? m_scanParamEn->ColorMode : QString();
-    const QString source = m_scanParamEn ? m_scanParamEn->OriginalSource : QString();
     const bool tiff = previewRules::isTiffSuffix(dstFileSuffix);
     const bool pdf = dstFileSuffix == QLatin1String("pdf");
-
     QList<cv::Mat> mats;
     QStringList partial;
     int count = 0;
-    if (tiff) {
+    if (!readResultPictures(filePath, clears, &mats, &partial, &count))
+        return false;
+    if (!storeResultPictures(mats, count, tiff, pdf, clears))
+        return false;
+    warnPartialPictures(partial);
+
+    KLOG_INFO("read pic finish");
+    autoShowFirstImage();
+    return true;
+}
+
+bool MainWindow::loadStopped(quint64 clears) const
+{
+    if (m_windowClosed) {
+        // Closed, or the program quits: no thumbnails for a hidden window.
+        KLOG_INFO("window closed while loading, load stops");
+        return true;
+    }
+    if (m_previewClears == clears)
+        return false;
+    KLOG_INFO("preview cleared while loading, load stops");
+    return true;
+}
+
+bool MainWindow::readResultPictures(const QString& filePath, quint64 clears, QList<cv::Mat>* mats,
+                                    QStringList* partial, int* count)
+{
+    const int resolution = m_scanParamEn ? m_scanParamEn->Resolution : 0;
+    const QString colorMode = m_scanParamEn ? m_scanParamEn->ColorMode : QString();
+    const QString source = m_scanParamEn ? m_scanParamEn->OriginalSource : QString();
+    if (previewRules::isTiffSuffix(dstFileSuffix)) {
         TiffPages pages = waitOnWorker([filePath, resolution, colorMode] {
             return readTiffPages(filePath, resolution, colorMode);
         });
-        if (clearedMeanwhile())
+        if (loadStopped(clears))
             return false;
         if (pages.mats.isEmpty()) {
             modalPrompt::warning(nullptr, m_strWarn, m_strOpenFailOrUnsupported, QMessageBox::Ok);
             KLOG_INFO("image not find or not support in {}", filePath);
             return false;
         }
-        count = pages.count;
+        *count = pages.count;
         m_picScale = pages.scale;
-        mats = std::move(pages.mats);
+        *mats = std::move(pages.mats);
     } else if (previewRules::isPictureSuffix(dstFileSuffix)) {
-        count = m_vecFilePath.size();
-        m_picScale = previewRules::jpegPicScale(resolution, source, count);
-        KLOG_INFO("dst file size is {} scale is {}", count, m_picScale);
+        *count = m_vecFilePath.size();
+        m_picScale = previewRules::jpegPicScale(resolution, source, *count);
+        KLOG_INFO("dst file size is {} scale is {}", *count, m_picScale);
         const QVector<QString> paths = m_vecFilePath;
         const int scale = m_picScale;
         PictureFiles files = waitOnWorker([paths, scale] { return readPictureFiles(paths, scale); });
-        if (clearedMeanwhile())
+        if (loadStopped(clears))
             return false;
         if (files.failedAt >= 0) {
             const QString path = paths.at(files.failedAt);
@@ -225,13 +240,13 @@ bool MainWindow::startImageProc(QString filePath)
             KLOG_INFO("mage not find in {}", path);
             return false;
         }
-        mats = std::move(files.mats);
-        partial = files.partial;
-    } else if (pdf) {
+        *mats = std::move(files.mats);
+        *partial = files.partial;
+    } else if (dstFileSuffix == QLatin1String("pdf")) {
         qImageSrc = QImage(QString::fromLatin1(kPdfIcon));
         if (qImageSrc.isNull())
             KLOG_INFO("set pdf icon get image fail");
-        count = 1;
+        *count = 1;
     } else if (dstFileSuffix == QLatin1String("xps")) {
         modalPrompt::warning(nullptr, m_strWarn,
                              QStringLiteral("xps: ") + m_strFileCreateIn + QLatin1Char(' ') + filePath,
@@ -243,53 +258,59 @@ bool MainWindow::startImageProc(QString filePath)
         KLOG_INFO("mage not find in {}", filePath);
         return false;
     }
+    return true;
+}
 
+bool MainWindow::storeResultPictures(const QList<cv::Mat>& mats, int count, bool tiff, bool pdf, quint64 clears)
+{
     m_store.clear();
     KLOG_INFO("start covert mats to show");
     const int shown = qMin(count, previewRules::kMaxEntries);
     for (int n = 0; n < shown; ++n) {
         if (!pdf && n >= mats.size())
             break; // an unreadable page ends a TIFF
-        if (clearedMeanwhile())
+        if (loadStopped(clears))
             return false;
         const cv::Mat mat = n < mats.size() ? mats.at(n) : cv::Mat();
         QString codeName = m_strOriImage + tr("_%1").arg(n + 1);
-        // the workers turned three-channel pictures to RGB order already
-        if (pdf) {
-            KLOG_INFO("pdf not need covert");
+        if (pdf)
             codeName = m_strPdfDoubleClick;
-        } else if (previewRules::isPictureSuffix(dstFileSuffix)) {
-            if (mat.channels() == 3)
-                KLOG_INFO("covert color jpg jpeg bmp png bgr to rgb");
-            else
-                KLOG_INFO("jpg not need covert");
-        } else if (tiff) {
-            KLOG_INFO("tif covert");
-            if (mat.channels() == 1)
-                KLOG_INFO("tif is alredy Grayscale not need covert");
-            else if (mat.channels() == 3)
-                KLOG_INFO("tif covert bgr to rgb");
-            else
-                KLOG_INFO("tif not need covert");
-        } else {
-            KLOG_INFO("others not need covert");
-        }
-        KLOG_INFO("file covert finish");
+        logPictureOrder(mat, tiff, pdf);
 
         const QString path = tiff ? m_vecFilePath.first() : m_vecFilePath.value(n);
         getMatImages(mat, codeName, QFileInfo(path).fileName(), 0, n == 0 ? 0 : -1, path);
         showListItemAt(n);
         kyvCommon::sleepMs(m_thumbnailWaitMs);
-        if (clearedMeanwhile())
+        if (loadStopped(clears))
             return false;
     }
     if (count > shown)
         KLOG_INFO("too many not show all");
-    warnPartialPictures(partial);
-
-    KLOG_INFO("read pic finish");
-    autoShowFirstImage();
     return true;
+}
+
+void MainWindow::logPictureOrder(const cv::Mat& mat, bool tiff, bool pdf)
+{
+    // the workers turned three-channel pictures to RGB order already
+    if (pdf) {
+        KLOG_INFO("pdf not need covert");
+    } else if (previewRules::isPictureSuffix(dstFileSuffix)) {
+        if (mat.channels() == 3)
+            KLOG_INFO("covert color jpg jpeg bmp png bgr to rgb");
+        else
+            KLOG_INFO("jpg not need covert");
+    } else if (tiff) {
+        KLOG_INFO("tif covert");
+        if (mat.channels() == 1)
+            KLOG_INFO("tif is alredy Grayscale not need covert");
+        else if (mat.channels() == 3)
+            KLOG_INFO("tif covert bgr to rgb");
+        else
+            KLOG_INFO("tif not need covert");
+    } else {
+        KLOG_INFO("others not need covert");
+    }
+    KLOG_INFO("file covert finish");
 }
 
 bool MainWindow::startImageProcLocal(QString filePath)
