@@ -3,8 +3,8 @@
 
 Each folder holding sources is a node; a quoted #include that resolves to a
 file of another folder is an edge. An include is looked up beside the file
-first, then under the include roots (scanner/, devicecomm/), as the build
-does. Prints every cycle with one include per edge.
+first, then under the build's include directories. Prints every cycle with
+one include per edge.
     folders.py [source root]
 """
 import os
@@ -12,6 +12,8 @@ import re
 import sys
 
 ROOTS = ("scanner", "devicecomm")
+# The include directories the build gives, in its order.
+INCLUDE_DIRS = ("scanner", "devicecomm", "devicecomm/base")
 SOURCE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -24,7 +26,7 @@ def sources(top):
 
 
 def resolve(top, path, include):
-    for base in [os.path.dirname(path)] + [os.path.join(top, r) for r in ROOTS]:
+    for base in [os.path.dirname(path)] + [os.path.join(top, r) for r in INCLUDE_DIRS]:
         candidate = os.path.normpath(os.path.join(base, include))
         if os.path.isfile(candidate):
             return candidate
