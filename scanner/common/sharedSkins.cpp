@@ -4,6 +4,16 @@
 
 namespace sharedSkins {
 
+int skinTypeFromConfig(const QString& skinType, const QString& logo)
+{
+    const QString skin = skinType.toUpper();
+    if (skin == QLatin1String("BLUE"))
+        return 0;
+    if (skin == QLatin1String("RED"))
+        return logo.toUpper() == QLatin1String("JIV") ? 1 : 2;
+    return 0;
+}
+
 QStringList forSkin(int skinType, const RuleList& blue, const RuleList& red, const RuleList& redNoLogo)
 {
     switch (skinType) {

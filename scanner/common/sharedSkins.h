@@ -15,6 +15,9 @@ namespace sharedSkins {
 
 // Skin codes: 0 blue, 1 red (with the logo), 2 red without the logo.
 enum SkinCode { skinBlue = 0, skinRed = 1, skinRedNoLogo = 2 };
+// The skin code of UiSkinType and UiLogo: 0 blue, 1 red with the brand logo,
+// 2 red without it.
+int skinTypeFromConfig(const QString& skinType, const QString& logo);
 
 using RuleList = std::function<QStringList()>;
 // The rules of a skin code from a window's three lists; empty for any other code.

@@ -1,7 +1,7 @@
 #include "customControl/framelessFrame.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 
 #include <QAbstractButton>
 #include <QCursor>

@@ -1,6 +1,6 @@
 #include "customControl/smallbubblesmsg.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/kyvCommon.h"
 #include "common/uiTranslation.h"
 #include "ui_smallbubblesMsg.h"

@@ -2,7 +2,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/uiTranslation.h"
 #include "pushScan/formShowPushScanRet.h"

@@ -6,13 +6,13 @@
 #include "common/ipv4Address.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/uiTranslation.h"
 #include "customControl/IPAddress.h"
 #include "customControl/framelessFrame.h"
-#include "protocol/appconfig.h"
-#include "protocol/deviceinfofields.h"
+#include "common/appconfig.h"
+#include "common/deviceinfofields.h"
 #include "ui_listDevice.h"
 
 #include <QCloseEvent>

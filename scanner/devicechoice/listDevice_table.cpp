@@ -3,9 +3,9 @@
 #include "devicechoice/listDevice.h"
 
 #include "common/discoveryReplies.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
-#include "protocol/deviceinfofields.h"
+#include "common/deviceinfofields.h"
 #include "ui_listDevice.h"
 
 #include <QPushButton>

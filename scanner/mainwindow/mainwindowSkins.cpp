@@ -1,6 +1,6 @@
 #include "mainwindow/mainwindowSkins.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedSkins.h"
 #include "customControl/framelessFrame.h"
 

@@ -6,9 +6,9 @@
 #include "common/modalPrompt.h"
 #include "common/outputTexts.h"
 #include "common/saveFile.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "mainwindow/mainwindowRules.h"
-#include "protocol/appconfig.h"
+#include "common/appconfig.h"
 #include "protocol/protocolclient.h"
 #include "ui_mainwindow.h"
 

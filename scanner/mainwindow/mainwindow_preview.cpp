@@ -12,7 +12,7 @@
 #include "common/cvGuard.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/urlOpener.h"
 #include "common/waitOnWorker.h"
 #include "draw/matImage.h"

@@ -1,7 +1,7 @@
 #include "scanrun/formCacelScan.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/styleSheetFile.h"
 #include "ui_formCacelScan.h"
 

@@ -1,7 +1,7 @@
 #include "scanrun/formScanContiue.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/styleSheetFile.h"
 #include "common/uiTranslation.h"
 #include "ui_formScanContiue.h"

@@ -1,7 +1,7 @@
 #include "search/dialogSearchDevice.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/uiTranslation.h"
 #include "ui_dialogSearchDevice.h"
 

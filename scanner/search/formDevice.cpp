@@ -1,7 +1,7 @@
 #include "search/formDevice.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/uiTranslation.h"
 #include "ui_formDevice.h"
 

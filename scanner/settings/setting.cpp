@@ -3,7 +3,7 @@
 #include "settings/setting.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/sharedSkins.h"
 #include "common/uiTranslation.h"

@@ -6,7 +6,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/saveFile.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "platform/sysinfo.h"
 #include "protocol/protocolclient.h"
 #include "ui_setting.h"

@@ -3,7 +3,7 @@
 #include "settings/setting.h"
 
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "ui_setting.h"
 
 #include <QDebug>

@@ -9,7 +9,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/outputTexts.h"
-#include "search/dialogMessagebox.h"
+#include "customControl/dialogMessagebox.h"
 #include "search/dialogSearchDevice.h"
 #include "customControl/IPAddress.h"
 #include "search/formDevice.h"

@@ -1,7 +1,7 @@
 // The search's windows offscreen: the search window's drag, skins, panel and
 // captions; the countdown box; the add-device prompt.
 
-#include "search/dialogMessagebox.h"
+#include "customControl/dialogMessagebox.h"
 #include "search/dialogSearchDevice.h"
 #include "common/uiTranslation.h"
 #include "search/formDevice.h"

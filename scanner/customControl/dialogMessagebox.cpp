@@ -1,4 +1,4 @@
-#include "search/dialogMessagebox.h"
+#include "customControl/dialogMessagebox.h"
 
 #include "common/modalPrompt.h"
 #include "ui_dialogMessagebox.h"
