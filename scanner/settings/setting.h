@@ -4,10 +4,10 @@
 //
 // The class is split by area: setting.cpp (life cycle, frame, screen fit,
 // captions), setting_scan.cpp, setting_scanlists.cpp and
-// setting_scanrules.cpp (scan-parameter page: handlers and saving, option
+// setting_capabilities.cpp (scan-parameter page: handlers and saving, option
 // lists, device rules), setting_device.cpp (set-up by device),
 // setting_system.cpp (system page, log export), setting_preview.cpp (preview
-// page), setting_test.cpp (image-test page).
+// page), setting_imagetest.cpp (image-test page).
 // The order of the signals and slots below is their meta-object order; new
 // ones go after onCloseClicked.
 
@@ -207,7 +207,7 @@ private:
     bool saveScanSetUiParamBool(const QString& key, bool value);
     bool saveScanSetUiParamInt(const QString& key, int value);
     void set1200Dpi(bool bEnable);
-    // Device capability rules (setting_scanrules.cpp).
+    // Device capability rules (setting_capabilities.cpp).
     void setIsRS4(bool bIsRS4);
     void checkIsSupport600dpi();
     void checkIsSupportBlackJpg(bool bShowMsg);
@@ -280,7 +280,7 @@ private:
     void moveCutOf(const CropView& view, QMouseEvent* event);
     void releaseCutOf(const CropView& view, QMouseEvent* event);
 
-    // --- Image-test page (setting_test.cpp) --------------------------------
+    // --- Image-test page (setting_imagetest.cpp) ---------------------------
     void paintEventViewTest();
     EmDirection regionTest(const QPoint& point);
     void paintRectTest(const QPoint& point);
