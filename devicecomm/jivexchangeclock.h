@@ -58,7 +58,7 @@ private:
 // file starts a new one; neither moves it past the exchange's bound (the
 // client's receive limits). A clock made while another one runs on the same
 // transport (a reader called by another) leaves the outer one in charge.
-class ExchangeClock
+class JIVMFPCOMM_EXPORT ExchangeClock
 {
 public:
     static constexpr qint64 kProgressStep = qint64(1) << 20;

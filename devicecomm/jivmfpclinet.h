@@ -21,6 +21,7 @@ class JivMfpClientBase;
 class JivFrameParser;
 namespace jivcomm {
 class ExchangeClock;
+class Q5700Stream;
 class TmpFile;
 enum class StreamStop : int;
 } // namespace jivcomm
@@ -199,38 +200,14 @@ private:
     // --- end of configuration, state, cancel, copy and print ---------------
 
 private:
+    // The reader of the Q5700 file stream keeps the received file's state here.
+    friend class jivcomm::Q5700Stream;
     enum class ReadMode { Request, OnlyRead };
-    // What one Q5700 stream frame brought of its body.
-    struct Q5700Piece {
-        qint64 size = 0;       // body bytes read
-        qint64 leftOnLink = 0; // body bytes not read (the caller continues or drains them)
-        bool complete = true;  // false: the body broke off
-        bool written = true;   // false: the sink refused a write
-        bool stopped = false;  // a limit, a cancel or an exit stopped the stream (the clock says which)
-    };
-    using PieceSink = std::function<bool(const char*, qint64)>;
 
     JivMfpMessage* readReply(ReadMode mode, jivcomm::ExchangeClock& clock);
     JivMfpMessage* readGeneral(ReadMode mode, jivcomm::ExchangeClock& clock);
     JivMfpMessage* readPlainUsb(ReadMode mode, jivcomm::ExchangeClock& clock);
     JivMfpMessage* storeReceivedFile(jivcomm::TmpFile& tmp, JivMfpMessage* reply, bool logRename);
-    JivMfpMessage* readQ5700Body(ReadMode mode, const JivFrameParser& parser, const QByteArray& bodyStart,
-                                 jivcomm::ExchangeClock& clock);
-    // One stream frame; its body goes to the sink in bounded chunks, at most
-    // keepAtMost bytes of it (all when negative).
-    Q5700Piece readQ5700Piece(QByteArray& header, unsigned short& type, jivcomm::ExchangeClock& clock,
-                              const PieceSink& sink, qint64 keepAtMost = -1);
-    Q5700Piece q5700ReadBody(qint64 count, quint16 frameType, jivcomm::ExchangeClock& clock, const PieceSink& sink,
-                             JivFrameParser* parser);
-    Q5700Piece q5700FinishPiece(qint64 rest, jivcomm::ExchangeClock& clock, const PieceSink& sink);
-    QByteArray q5700ReadFollowing(QByteArray& header, unsigned short& type, jivcomm::ExchangeClock& clock,
-                                  bool* complete, qint64* restOnLink);
-    void q5700StoreFile(jivcomm::TmpFile& tmp, const QString& json, bool ended, const QString& hint,
-                        JivScanNaming::Placed* placed);
-    void q5700WaitReady(const char* where, qint64 collected);
-    // A stream read stopped for a limit, a cancel or an exit: the file is
-    // dropped and the reason kept for the scan procedure.
-    JivMfpMessage* stoppedStream(jivcomm::TmpFile& tmp, const jivcomm::ExchangeClock& clock);
     bool writeRequest(const JivMfpMessage& request);
 
     std::unique_ptr<JivMfpClientBase> m_transport;

@@ -2,6 +2,7 @@
 
 #include "jivcommlog.h"
 #include "jivexchangeclock.h"
+#include "jivframeloop.h"
 #include "jivjsonio.h"
 #include "jivmfpclinet.h"
 #include "jivmfperrortext.h"
@@ -37,53 +38,49 @@ Result* queryDevice(JivMfpClinet& client, Query kind, JivMfpMsgType type, const 
             JLOG_WARN("get device config is null");
         return nullptr;
     }
-    JivMfpMessage request(quint16(type), json);
-    for (;;) {
-        if (reply->msgType == type) {
+    const auto passOver = [&](const JivMfpMessage& other, bool logged) {
+        if (!logged)
+            return true;
+        const QString stale = JivTrace::json(other.json);
+        if (state)
+            JLOG_INFO("get state type not same send type is {} recv type is {} json is {}", int(type),
+                      other.msgType, stale);
+        else
+            JLOG_INFO("get config type not same send type is {} recv type is {} json is {}", int(type),
+                      other.msgType, stale);
+        if (clock.expired())
+            return true;
+        if (client.getDeviceType() == 2) {
             if (state)
-                JLOG_INFO("get state type is same send type is {} recv type is {} ", int(type), reply->msgType);
+                JLOG_WARN("q5700 net get state only read data");
             else
-                JLOG_INFO("get config type is same send type is {} recv type is {} ", int(type), reply->msgType);
-            return new Result(reply->json);
-        }
-        const bool logged = skipped.pass();
-        if (logged) {
-            const QString stale = JivTrace::json(reply->json);
+                JLOG_WARN("q5700 net only read data");
+        } else {
             if (state)
-                JLOG_INFO("get state type not same send type is {} recv type is {} json is {}", int(type),
-                          reply->msgType, stale);
+                JLOG_WARN("get state only read data");
             else
-                JLOG_INFO("get config type not same send type is {} recv type is {} json is {}", int(type),
-                          reply->msgType, stale);
+                JLOG_WARN("only read data");
         }
-        reply.reset();
-        if (clock.expired()) {
-            JLOG_WARN("no matching reply within {} ms, {} replies to other requests passed over", clock.timeOutMs(),
-                      skipped.count());
-            return nullptr;
-        }
-        if (logged) {
-            if (client.getDeviceType() == 2) {
-                if (state)
-                    JLOG_WARN("q5700 net get state only read data");
-                else
-                    JLOG_WARN("q5700 net only read data");
-            } else {
-                if (state)
-                    JLOG_WARN("get state only read data");
-                else
-                    JLOG_WARN("only read data");
-            }
-        }
-        reply.reset(client.RequestOnlyRead(&request));
-        if (!reply) {
-            if (state)
-                JLOG_INFO("get state read ret null then quit");
-            else
-                JLOG_INFO("read ret null then quit");
-            return nullptr;
-        }
+        return true;
+    };
+    const jivcomm::AnswerEnd end = jivcomm::awaitAnswer(client, clock, skipped, quint16(type), reply, passOver);
+    if (end == jivcomm::AnswerEnd::Expired) {
+        JLOG_WARN("no matching reply within {} ms, {} replies to other requests passed over", clock.timeOutMs(),
+                  skipped.count());
+        return nullptr;
     }
+    if (end != jivcomm::AnswerEnd::Answered) {
+        if (state)
+            JLOG_INFO("get state read ret null then quit");
+        else
+            JLOG_INFO("read ret null then quit");
+        return nullptr;
+    }
+    if (state)
+        JLOG_INFO("get state type is same send type is {} recv type is {} ", int(type), reply->msgType);
+    else
+        JLOG_INFO("get config type is same send type is {} recv type is {} ", int(type), reply->msgType);
+    return new Result(reply->json);
 }
 
 // ErrorCode, Description and ErrorDetails taken as texts; a code that is not

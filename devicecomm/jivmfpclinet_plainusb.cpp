@@ -6,6 +6,7 @@
 #include "jivcommlog.h"
 #include "jivexchangeclock.h"
 #include "jivframe.h"
+#include "jivframeloop.h"
 #include "jivmfpclientbase.h"
 #include "jivmfpclinet.h"
 #include "jivscannaming.h"
@@ -35,104 +36,80 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
         JLOG_INFO("win usb read ret size {}", transfer.size());
 
     jivcomm::ClockedParser parser(clock, kMaxFrameLength);
+    jivcomm::FrameLoop loop(jivcomm::FrameLoop::Ending::FileHandle, *m_transport, clock, parser);
+    loop.setTransfer(kUsbTransfer);
     QString json;
     QString name;    // the name a file-data reply's body takes
     bool fileReply = false;
     std::unique_ptr<jivcomm::TmpFile> file; // the body of a file-data reply
     bool opened = false;
     bool writeOk = true;
+    bool trailerOk = false;
 
-    for (;;) {
-        const char* p = transfer.constData();
-        qint64 left = transfer.size();
-        bool frameEnded = false;
-        bool trailerOk = false;
-        while (left > 0 && !frameEnded) {
-            const JivFrameParser::Event ev = parser.feedFrom(p, left);
-            switch (ev) {
-            case JivFrameParser::NeedMore:
-                break;
-            case JivFrameParser::Resync:
-                clock.refused(parser);
-                break;
-            case JivFrameParser::HeaderReady: {
-                json = parser.jsonText();
-                fileReply = parser.frameType() == kJivFrameFileData;
-                if (!fileReply)
-                    break;
+    const auto handle = [&](JivFrameParser::Event ev, const char*&, qint64&) {
+        switch (ev) {
+        case JivFrameParser::HeaderReady: {
+            json = parser.jsonText();
+            fileReply = parser.frameType() == kJivFrameFileData;
+            if (!fileReply)
+                return true;
+            if (onlyRead)
+                qDebug() << "win usb create file ";
+            else
+                JLOG_INFO("win usb start create file ");
+            const QString deviceName = JivUtil::ParseJsonValue(json, QStringLiteral("FileName"));
+            if (pw3) {
+                qDebug() << "pw total file size is " << parser.totalLength();
+                JLOG_INFO("pw get file info is {}", JivTrace::json(json));
+                qDebug() << "pw file name is " << deviceName;
+            } else {
                 if (onlyRead)
-                    qDebug() << "win usb create file ";
+                    qDebug().noquote() << "get file info is " << JivTrace::json(json);
                 else
-                    JLOG_INFO("win usb start create file ");
-                const QString deviceName = JivUtil::ParseJsonValue(json, QStringLiteral("FileName"));
-                if (pw3) {
-                    qDebug() << "pw total file size is " << parser.totalLength();
-                    JLOG_INFO("pw get file info is {}", JivTrace::json(json));
-                    qDebug() << "pw file name is " << deviceName;
-                } else {
-                    if (onlyRead)
-                        qDebug().noquote() << "get file info is " << JivTrace::json(json);
-                    else
-                        JLOG_INFO("get file info is {} ", JivTrace::json(json));
-                    qDebug() << "file name is " << deviceName;
-                }
-                // a reply without body and without a name (a get-file error) makes no file
-                if (parser.bodyLength() > 0 || !JivScanNaming::safeFileName(deviceName).isEmpty()) {
-                    name = jivcomm::checkedFileName(json);
-                    file.reset(new jivcomm::TmpFile(m_savePath, &m_saveFailure));
-                    opened = file->open();
-                }
-                if (pw3)
-                    qDebug() << "pw write first data to file";
-                break;
+                    JLOG_INFO("get file info is {} ", JivTrace::json(json));
+                qDebug() << "file name is " << deviceName;
             }
-            case JivFrameParser::BodyPiece:
-                clock.bodyProgress(parser.bodyPieceSize(), parser.frameType());
-                if (file && opened && writeOk)
-                    writeOk = file->write(parser.bodyPiece(), parser.bodyPieceSize());
-                break;
-            case JivFrameParser::FrameDone:
-            case JivFrameParser::FrameBroken:
-                frameEnded = true;
-                trailerOk = ev == JivFrameParser::FrameDone;
-                break;
+            // a reply without body and without a name (a get-file error) makes no file
+            if (parser.bodyLength() > 0 || !JivScanNaming::safeFileName(deviceName).isEmpty()) {
+                name = jivcomm::checkedFileName(json);
+                file.reset(new jivcomm::TmpFile(m_savePath, &m_saveFailure));
+                opened = file->open();
             }
+            if (pw3)
+                qDebug() << "pw write first data to file";
+            return true;
         }
-        if (left > 0)
-            JLOG_WARN("usb transfer holds {} bytes past its frame, dropped", left);
-        if (frameEnded) {
-            if (fileReply) {
-                if (pw3)
-                    JLOG_INFO("pw win usb read last data");
-                if (trailerOk)
-                    qDebug() << "get last data size is " << QByteArray("55aa");
-                else
-                    qDebug() << "last data error data is " << parser.lastError();
-                if (pw3)
-                    JLOG_INFO("pw win usb read data finish");
-            }
-            break;
+        case JivFrameParser::BodyPiece:
+            if (file && opened && writeOk)
+                writeOk = file->write(parser.bodyPiece(), parser.bodyPieceSize());
+            return true;
+        case JivFrameParser::FrameDone:
+        case JivFrameParser::FrameBroken:
+            trailerOk = ev == JivFrameParser::FrameDone;
+            return false;
+        default:
+            return true;
         }
+    };
 
-        // The frame goes on in the next transfer.
-        // A frame starts a transfer; a body's last transfer may hold the trailer.
-        const JivFrameParser::Step step = parser.step();
-        qint64 want = kUsbTransfer;
-        if (step == JivFrameParser::StepJson)
-            want = qMin(kUsbTransfer, parser.bytesWanted());
-        else if (step == JivFrameParser::StepBody)
-            want = qMin(kUsbTransfer, parser.bytesWanted() + 2);
-        else if (step == JivFrameParser::StepTrailer)
-            want = parser.bytesWanted();
-        if (clock.expired()) {
-            JLOG_ERROR("usb reply not complete within {} ms", clock.timeOutMs());
-            transfer.clear();
-        } else {
-            clock.beforeRead(parser);
-            transfer = m_transport->ReadData(want);
+    const jivcomm::FrameLoop::End end = loop.run(handle, transfer);
+    if (end == jivcomm::FrameLoop::End::Reader) {
+        if (loop.leftOver() > 0)
+            JLOG_WARN("usb transfer holds {} bytes past its frame, dropped", loop.leftOver());
+        if (fileReply) {
+            if (pw3)
+                JLOG_INFO("pw win usb read last data");
+            if (trailerOk)
+                qDebug() << "get last data size is " << QByteArray("55aa");
+            else
+                qDebug() << "last data error data is " << parser.lastError();
+            if (pw3)
+                JLOG_INFO("pw win usb read data finish");
         }
-        if (!transfer.isEmpty())
-            continue;
+    } else {
+        if (end == jivcomm::FrameLoop::End::Expired)
+            JLOG_ERROR("usb reply not complete within {} ms", clock.timeOutMs());
+        const JivFrameParser::Step step = parser.step();
         if (step == JivFrameParser::StepBody) {
             qDebug() << "get file fail exit....";
             JLOG_ERROR("usb file body broke off, {} of {} bytes missing", parser.bodyRemaining(), parser.bodyLength());
@@ -141,10 +118,10 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
         if (step == JivFrameParser::StepTrailer) {
             // the body is complete; the trailer never came
             qDebug() << "last data error data is " << QByteArray();
-            break;
+        } else {
+            JLOG_ERROR("usb reply incomplete, read stopped in step {}", int(step));
+            return nullptr;
         }
-        JLOG_ERROR("usb reply incomplete, read stopped in step {}", int(step));
-        return nullptr;
     }
 
     if (!fileReply) {

@@ -7,6 +7,7 @@
 #include "jivjsonio.h"
 #include "jivmfpclinet.h"
 #include "jivmfperrortext.h"
+#include "jivq5700stream.h"
 #include "jivscannaming.h"
 #include "jivtmpfile.h"
 #include "jivtrace.h"
@@ -218,7 +219,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
             QByteArray header;
             unsigned short type = 0;
             jivcomm::ExchangeClock clock(*this);
-            readQ5700Piece(header, type, clock, PieceSink()); // the body is not kept
+            jivcomm::Q5700Stream(*this, clock).readPiece(header, type, jivcomm::BodySink()); // the body is not kept
             if (header.isEmpty()) {
                 JLOG_WARN("q5700 scan cacel read data is empty");
                 record->ErrorCode = 9;

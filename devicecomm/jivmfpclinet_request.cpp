@@ -3,6 +3,8 @@
 #include "jivcommlog.h"
 #include "jivexchangeclock.h"
 #include "jivframe.h"
+#include "jivframeloop.h"
+#include "jivq5700stream.h"
 #include "jivmfpclientbase.h"
 #include "jivmfpclinet.h"
 #include "jivscannaming.h"
@@ -150,126 +152,107 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
     const bool onlyRead = mode == ReadMode::OnlyRead;
     if (!onlyRead)
         JLOG_INFO("start read data");
+    const QString brokeOff = onlyRead ? QStringLiteral("net wait for data ready return flase")
+                                      : QStringLiteral("common scan net wait for data ready return flase");
 
     jivcomm::ClockedParser parser(clock, kMaxFrameLength);
     jivcomm::TmpFile sink(m_savePath, &m_saveFailure);
-    bool anyRead = false;
-    int emptyStreak = 0;
-
-    for (;;) {
-        const bool inBody = parser.step() == JivFrameParser::StepBody;
-        if (clock.expired()) {
-            JLOG_ERROR("reply not complete within {} ms, read stopped in step {}", clock.timeOutMs(),
-                       int(parser.step()));
-            if (inBody)
-                return failedTransfer(onlyRead ? QStringLiteral("net wait for data ready return flase")
-                                               : QStringLiteral("common scan net wait for data ready return flase"));
-            return nullptr;
-        }
-        qint64 want = parser.bytesWanted();
-        if (inBody && m_winUsbHandleFlag) {
+    jivcomm::FrameLoop loop(jivcomm::FrameLoop::Ending::Answer, *m_transport, clock, parser);
+    // the read-only exchange never waits before its first read; a USB handle never inside a body
+    loop.setWaits(!onlyRead, !m_winUsbHandleFlag);
+    if (m_winUsbHandleFlag) {
+        loop.setBodyWant([](qint64 want) {
             JLOG_INFO("rs4 usb need read {}", want);
             if (want <= kWinUsbPiece)
                 qDebug() << "win usb read last data";
-            want = qMin(want, kWinUsbPiece);
-        }
-        clock.beforeRead(parser);
-        const QByteArray chunk = m_transport->ReadData(want);
-
-        if (chunk.isEmpty()) {
-            if (inBody) {
-                if (m_winUsbHandleFlag) {
-                    qDebug() << "get file fail exit....";
-                    JLOG_ERROR("file body broke off, {} bytes missing", parser.bodyRemaining());
-                    return failedTransfer(QStringLiteral("get file from server not finish"));
-                }
-                const bool ready = ++emptyStreak <= 1 && m_transport->waitForReadyRead();
-                if (!ready) {
-                    const QString text = onlyRead ? QStringLiteral("net wait for data ready return flase")
-                                                  : QStringLiteral("common scan net wait for data ready return flase");
-                    if (onlyRead)
-                        JLOG_INFO("scan {}", text);
-                    else
-                        JLOG_INFO("{}", text);
-                    JLOG_ERROR("file body broke off, {} bytes missing", parser.bodyRemaining());
-                    return failedTransfer(text);
-                }
-                continue;
-            }
-            // Header, JSON or trailer incomplete: wait for the missing bytes
-            // once; the read-only exchange never waits before its first read.
-            const bool ready = !(onlyRead && !anyRead) && ++emptyStreak <= 1 && m_transport->waitForReadyRead();
-            if (!ready) {
-                if (!onlyRead && parser.step() == JivFrameParser::StepMagic)
-                    JLOG_WARN("net read ret null");
-                if (anyRead)
-                    JLOG_ERROR("reply frame incomplete, read stopped in step {}", int(parser.step()));
-                return nullptr;
-            }
-            continue;
-        }
-        anyRead = true;
-        emptyStreak = 0;
-
-        const char* p = chunk.constData();
-        qint64 left = chunk.size();
-        while (left > 0) {
-            const JivFrameParser::Event ev = parser.feedFrom(p, left);
-            switch (ev) {
-            case JivFrameParser::NeedMore:
-                break;
-            case JivFrameParser::Resync:
-                clock.refused(parser);
-                break;
-            case JivFrameParser::HeaderReady:
-                if (parser.bodyLength() > 0 && m_deviceType == 2)
-                    return readQ5700Body(mode, parser, QByteArray(p, int(left)), clock);
-                if (parser.bodyLength() > 0) {
-                    if (clock.mayLog())
-                        JLOG_WARN("file len is {}", parser.bodyLength());
-                    if (clock.mayLog())
-                        JLOG_INFO("start get file data");
-                    if (!sink.open())
-                        return nullptr;
-                }
-                break;
-            case JivFrameParser::BodyPiece:
-                clock.bodyProgress(parser.bodyPieceSize(), parser.frameType());
-                if (!sink.write(parser.bodyPiece(), parser.bodyPieceSize(), parser.dataSendType() == 1))
-                    return failedTransfer(QStringLiteral("save file fail"));
-                if (parser.bodyRemaining() == 0) {
-                    if (!sink.finish())
-                        return failedTransfer(QStringLiteral("save file fail"));
-                    if (clock.mayLog()) {
-                        if (onlyRead) {
-                            qDebug() << "RequestOnlyRead get file finish....";
-                        } else {
-                            qDebug() << "get file finish....";
-                            JLOG_INFO("get file finish....");
-                        }
-                        qDebug() << (onlyRead ? "data size is  " : "data size is ") << parser.bodyLength();
-                        qDebug() << "get end state";
-                    }
-                }
-                break;
-            case JivFrameParser::FrameBroken:
-                JLOG_ERROR("reply frame of type {:#06x}, length {} dropped: {}", parser.frameType(),
-                           parser.totalLength(), parser.lastError());
-                return nullptr;
-            case JivFrameParser::FrameDone: {
-                auto* reply = new JivMfpMessage(quint16(parser.frameType() + kJivReplyBit), parser.jsonText());
-                if (clock.mayLog())
-                    qDebug().noquote() << "recv: cmdType=" << reply->msgType << ",json=" << JivTrace::json(reply->json);
-                if (parser.bodyLength() > 0 && sink.active()) {
-                    if (reply->msgType != JIV_MSG_SCAN_GET_FILE) {
-                        sink.keep();
-                        return reply;
-                    }
-                    return storeReceivedFile(sink, reply, !onlyRead);
-                }
-                return reply;
-            }
-            }
-        }
+            return qMin(want, kWinUsbPiece);
+        });
     }
+
+    JivMfpMessage* reply = nullptr;
+    const auto handle = [&](JivFrameParser::Event ev, const char*& p, qint64& left) {
+        switch (ev) {
+        case JivFrameParser::HeaderReady:
+            if (parser.bodyLength() > 0 && m_deviceType == 2) {
+                reply = jivcomm::Q5700Stream(*this, clock).readFirstFile(onlyRead, parser, QByteArray(p, int(left)));
+                left = 0;
+                return false;
+            }
+            if (parser.bodyLength() > 0) {
+                if (clock.mayLog())
+                    JLOG_WARN("file len is {}", parser.bodyLength());
+                if (clock.mayLog())
+                    JLOG_INFO("start get file data");
+                if (!sink.open())
+                    return false;
+            }
+            return true;
+        case JivFrameParser::BodyPiece:
+            if (!sink.write(parser.bodyPiece(), parser.bodyPieceSize(), parser.dataSendType() == 1)) {
+                reply = failedTransfer(QStringLiteral("save file fail"));
+                return false;
+            }
+            if (parser.bodyRemaining() > 0)
+                return true;
+            if (!sink.finish()) {
+                reply = failedTransfer(QStringLiteral("save file fail"));
+                return false;
+            }
+            if (clock.mayLog()) {
+                if (onlyRead) {
+                    qDebug() << "RequestOnlyRead get file finish....";
+                } else {
+                    qDebug() << "get file finish....";
+                    JLOG_INFO("get file finish....");
+                }
+                qDebug() << (onlyRead ? "data size is  " : "data size is ") << parser.bodyLength();
+                qDebug() << "get end state";
+            }
+            return true;
+        case JivFrameParser::FrameBroken:
+            JLOG_ERROR("reply frame of type {:#06x}, length {} dropped: {}", parser.frameType(),
+                       parser.totalLength(), parser.lastError());
+            return false;
+        case JivFrameParser::FrameDone:
+            reply = new JivMfpMessage(quint16(parser.frameType() + kJivReplyBit), parser.jsonText());
+            if (clock.mayLog())
+                qDebug().noquote() << "recv: cmdType=" << reply->msgType << ",json=" << JivTrace::json(reply->json);
+            if (parser.bodyLength() > 0 && sink.active()) {
+                if (reply->msgType != JIV_MSG_SCAN_GET_FILE)
+                    sink.keep();
+                else
+                    storeReceivedFile(sink, reply, !onlyRead);
+            }
+            return false;
+        default:
+            return true;
+        }
+    };
+
+    switch (loop.run(handle)) {
+    case jivcomm::FrameLoop::End::Reader:
+        return reply;
+    case jivcomm::FrameLoop::End::Expired:
+        JLOG_ERROR("reply not complete within {} ms, read stopped in step {}", clock.timeOutMs(), int(parser.step()));
+        return parser.step() == JivFrameParser::StepBody ? failedTransfer(brokeOff) : nullptr;
+    default:
+        break;
+    }
+    // the link fell silent
+    if (parser.step() == JivFrameParser::StepBody) {
+        if (m_winUsbHandleFlag) {
+            qDebug() << "get file fail exit....";
+        } else if (onlyRead) {
+            JLOG_INFO("scan {}", brokeOff);
+        } else {
+            JLOG_INFO("{}", brokeOff);
+        }
+        JLOG_ERROR("file body broke off, {} bytes missing", parser.bodyRemaining());
+        return failedTransfer(m_winUsbHandleFlag ? QStringLiteral("get file from server not finish") : brokeOff);
+    }
+    if (!onlyRead && parser.step() == JivFrameParser::StepMagic)
+        JLOG_WARN("net read ret null");
+    if (loop.anyRead())
+        JLOG_ERROR("reply frame incomplete, read stopped in step {}", int(parser.step()));
+    return nullptr;
 }

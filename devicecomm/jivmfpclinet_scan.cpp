@@ -2,6 +2,7 @@
 
 #include "jivcommlog.h"
 #include "jivexchangeclock.h"
+#include "jivframeloop.h"
 #include "jivmfpclinet.h"
 #include "jivmfperrortext.h"
 #include "jivscannaming.h"
@@ -391,52 +392,54 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
         return nullptr;
     }
     std::unique_ptr<JivMfpScanStartResult> start(new JivMfpScanStartResult(reply->json));
-    bool first = true;
-    while (reply->msgType != JIV_MSG_SCAN_START) {
-        const bool logged = skipped.pass();
+    const bool answeredAtOnce = reply->msgType == JIV_MSG_SCAN_START;
+    const auto passOver = [&](const JivMfpMessage& other, bool logged) {
         if (logged) {
-            qDebug() << "send type" << JIV_MSG_SCAN_START << "recv type" << reply->msgType;
+            qDebug() << "send type" << JIV_MSG_SCAN_START << "recv type" << other.msgType;
             if (continuous)
                 JLOG_WARN("ScanFile ContinueStart send type not same recv type then loop recv data");
             else
                 JLOG_WARN("scanStartRequst send type not same recv type then loop recv data");
         }
-        if (start->ErrorCode == 3) {
-            if (continuous)
-                JLOG_WARN("ScanFile ContinueStart  device busy do wait");
-            else
-                JLOG_WARN("scanStartRequst device busy do wait");
-            JivUtil::SleepMs(m_busyWaitMs);
-            m_lastStartReplyJson = reply->json;
-            return start.release(); // non-zero ErrorCode: the caller fails with it
-        }
+        // the first reply's record: a busy device ends the start
+        if (start->ErrorCode == 3)
+            return false;
         if (logged && m_deviceType == 2)
             JLOG_WARN(continuous ? "q5700 net read data" : "q5700 noly read");
         else if (logged)
             JLOG_WARN(continuous ? "read data" : "usb noly read");
-        reply.reset(clock.expired() ? nullptr : RequestOnlyRead(&request));
-        if (!reply && exchangeInterrupted()) {
+        return true;
+    };
+    const jivcomm::AnswerEnd end = jivcomm::awaitAnswer(*this, clock, skipped, JIV_MSG_SCAN_START, reply, passOver);
+    if (end == jivcomm::AnswerEnd::Caller) {
+        if (continuous)
+            JLOG_WARN("ScanFile ContinueStart  device busy do wait");
+        else
+            JLOG_WARN("scanStartRequst device busy do wait");
+        JivUtil::SleepMs(m_busyWaitMs);
+        m_lastStartReplyJson = reply->json;
+        return start.release(); // non-zero ErrorCode: the caller fails with it
+    }
+    if (end != jivcomm::AnswerEnd::Answered) {
+        if (exchangeInterrupted()) {
             *failure = cancelledWithoutAnswer();
             return nullptr;
         }
-        if (!reply) {
-            qDebug() << "ScanFile scanStartResponse is " << "nullptr";
-            if (continuous) {
-                JLOG_WARN("ScanFile ContinueStart only read data ret null");
-                *failure = freshResult(268, QString(), QStringLiteral("ScanFile ContinueStart read ret null"));
-            } else {
-                JLOG_WARN("only read data ret null");
-                *failure = freshResult(268, QString(), QStringLiteral("ScanFile do ScanStart fail loop read data"));
-            }
-            return nullptr;
+        qDebug() << "ScanFile scanStartResponse is " << "nullptr";
+        if (continuous) {
+            JLOG_WARN("ScanFile ContinueStart only read data ret null");
+            *failure = freshResult(268, QString(), QStringLiteral("ScanFile ContinueStart read ret null"));
+        } else {
+            JLOG_WARN("only read data ret null");
+            *failure = freshResult(268, QString(), QStringLiteral("ScanFile do ScanStart fail loop read data"));
         }
-        first = false;
+        return nullptr;
     }
     if (continuous)
         JLOG_WARN("ScanFile ContinueStart send type and recv type is same break");
     else
         JLOG_WARN("scan do start send type and recv type is same break");
-    if (!first)
+    if (!answeredAtOnce)
         start.reset(new JivMfpScanStartResult(reply->json));
     JLOG_WARN("strat scan ret json is {}", JivTrace::json(start->toJson()));
     m_lastStartReplyJson = reply->json;

@@ -2,7 +2,9 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QVariant>
 
 AppConfig::AppConfig() = default;
@@ -88,4 +90,19 @@ bool AppConfig::sync()
         return false;
     _settings->sync();
     return _settings->status() == QSettings::NoError;
+}
+
+QString AppConfig::unwritableReason(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists()) {
+        // Opened for writing without a byte changed.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return file.errorString();
+    }
+    QTemporaryFile probe(info.absolutePath() + QStringLiteral("/.korvoScanner-probe-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    return QStringLiteral("write failed");
 }

@@ -125,16 +125,16 @@ QString replyRecord(const QString& replyText, const QHostAddress& sender)
     return QStringLiteral("net;%1;%2").arg(replyText, address);
 }
 
-void sendQueriesLogged(QUdpSocket* socket, const QStringList& texts)
+void sendQueriesLogged(QUdpSocket* socket, const QStringList& texts, const char* linePrefix)
 {
-    const QStringList targets = destinations([](const QNetworkAddressEntry& entry) {
-        KLOG_INFO("ip is {}", entry.ip().toString());
-        KLOG_INFO("mask is {}", entry.netmask().toString());
-        KLOG_INFO("broadcast is {}", entry.broadcast().toString());
+    const QStringList targets = destinations([linePrefix](const QNetworkAddressEntry& entry) {
+        KLOG_INFO("{}ip is {}", linePrefix, entry.ip().toString());
+        KLOG_INFO("{}mask is {}", linePrefix, entry.netmask().toString());
+        KLOG_INFO("{}broadcast is {}", linePrefix, entry.broadcast().toString());
     });
-    KLOG_INFO("loop send udp data");
-    sendQueries(socket, texts, targets, [](const QString& destination, const QString& text) {
-        KLOG_INFO("udp mask {} send {}", destination, text);
+    KLOG_INFO("{}loop send udp data", linePrefix);
+    sendQueries(socket, texts, targets, [linePrefix](const QString& destination, const QString& text) {
+        KLOG_INFO("{}udp mask {} send {}", linePrefix, destination, text);
     });
 }
 

@@ -43,9 +43,9 @@ QByteArray queryDatagram(const QString& text);
 // replyBufferBytes large. Send results are ignored.
 void sendQueries(QUdpSocket* socket, const QStringList& texts, const QStringList& destinations,
                  const SendLog& onSend = SendLog());
-// sendQueries to destinations(), logged as the search and the device list
-// log it: each entry's address, mask and broadcast address, then each datagram.
-void sendQueriesLogged(QUdpSocket* socket, const QStringList& texts);
+// sendQueries to destinations(), logged: each entry's address, mask and
+// broadcast address, then each datagram, every line after linePrefix.
+void sendQueriesLogged(QUdpSocket* socket, const QStringList& texts, const char* linePrefix = "");
 
 // A reply read as UTF-8 up to its first NUL byte.
 QString replyText(const QByteArray& datagram);

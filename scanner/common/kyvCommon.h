@@ -147,8 +147,10 @@ public:
     static QString getLocalMac();
     // A ping running when the program is asked to end is ended at once (false).
     static bool isPingOk(const QString& address);
-    // Raised once when the program is asked to end; never lowered.
+    // Raised once when the program is asked to end; the program never lowers it.
     static void raiseQuitFlag();
+    // For tests that raise it: the cases after them run as a program that goes on.
+    static void lowerQuitFlag();
     static const std::atomic<bool>* quitFlag();
     static void wakeOnLAN(const QString& mac);
     static int getRandom(int low, int high);

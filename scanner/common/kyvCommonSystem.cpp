@@ -195,6 +195,11 @@ void kyvCommon::raiseQuitFlag()
     g_quitFlag = true;
 }
 
+void kyvCommon::lowerQuitFlag()
+{
+    g_quitFlag = false;
+}
+
 const std::atomic<bool>* kyvCommon::quitFlag()
 {
     return &g_quitFlag;

@@ -130,6 +130,7 @@ QMessageBox::StandardButton modalPrompt::messageBox(QWidget* parent, QMessageBox
     if (const Hook hook = currentHook())
         return hook(Request{icon, title, text, buttons, defaultButton, parent});
     QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
@@ -157,6 +158,7 @@ int modalPrompt::execBox(QMessageBox& box)
         return hook(Request{box.icon(), box.windowTitle(), box.text(), box.standardButtons(), defButton,
                             box.parentWidget()});
     }
+    box.setTextFormat(Qt::PlainText);
     return box.exec();
 }
 

@@ -3,6 +3,8 @@
 // goes through here, so that one hook can answer them instead of a user (tests,
 // headless runs).
 //
+// A box shows its text as plain text, never as markup.
+//
 // The environment variable KORVO_AUTO_ANSWER installs such a hook at start-up:
 // "1" or "default" answers with the box's default button when it is shown,
 // else with its first button; a button name ("Yes", "No", "Ok", "Cancel", ...)

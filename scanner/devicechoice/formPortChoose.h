@@ -7,6 +7,7 @@
 //   formPortChoose_find.cpp    USB lookup, discovery and remembered devices
 
 #include "common/discoveryReplies.h"
+#include "common/lookupWindow.h"
 
 #include <QFuture>
 #include <QMap>
@@ -21,7 +22,6 @@ namespace Ui {
 class formPortChoose;
 }
 class QButtonGroup;
-class QTimer;
 class QUdpSocket;
 class framelessFrame;
 
@@ -108,8 +108,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The end of the wait after the first reply: reads every reply on socket.
-    void readReplies(const QPointer<QUdpSocket>& socket);
+    static lookupWindow::Settings lookupSettings();
+    // Reads the replies waiting in socket into foundDevices.
+    void readReplies(QUdpSocket* socket);
+    // The lookup's decision: the list filled, or the user told nothing was found.
+    void showFoundDevices();
     // The end of the address test: the answer handed over, then the OK
     // choice finished when OK started the test.
     void manualIpTested(const QString& address, bool bShowOkMsg, bool reachable);
@@ -150,9 +153,11 @@ private:
     QStringList listQueryRequest;
     QUdpSocket* udpSocket = nullptr;
     discoveryReplies::RepeatFilter replyRepeats; // of the current lookup
-    bool readingReplies = false;                 // the wait after the first reply runs
-    QTimer* findTimer = nullptr;
     QString strQueryReponsePre;
+    // The window's lookup: decided once, the socket unread afterwards.
+    lookupWindow lookup{lookupSettings(),
+                        [this](QUdpSocket* socket) { readReplies(socket); },
+                        [this] { showFoundDevices(); }};
 
     friend struct formPortChooseProbe;
 };

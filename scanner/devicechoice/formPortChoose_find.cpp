@@ -11,18 +11,13 @@
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/usbLookup.h"
+#include "common/shownText.h"
 #include "ui_formPortChoose.h"
 
 #include <QDebug>
-#include <QNetworkAddressEntry>
-#include <QPointer>
-#include <QTimer>
 #include <QUdpSocket>
 
 namespace {
-
-constexpr int discoveryWindowMs = 4000;
-constexpr int replyReadDelayMs = 500;
 
 // Model name of a USB product key; VK and VL models are shown without one.
 QString usbModelName(const QString& key, QMap<QString, QString>& mapLinuxUsbPid)
@@ -124,7 +119,7 @@ void formPortChoose::on_btnUsbUpdate_clicked()
     findWinUsbHandleDeviceByGuid();
 
     const QString text = usbDevices.isEmpty() ? QString() : displayText(usbDevices.at(0), mapLinuxUsbPid);
-    ui->leUsb->setText(text);
+    shownText::show(ui->leUsb, text);
     if (usbDevices.isEmpty())
         showWarn(strNotConnected + strCheckPower + strCheckUsb);
     leaveBusyState();
@@ -152,72 +147,47 @@ void formPortChoose::on_btnAutoFindUpdate_clicked()
 
     delete udpSocket;
     udpSocket = new QUdpSocket(this);
-    readingReplies = false;
     replyRepeats.clear();
-
-    const QStringList targets = discovery::destinations([](const QNetworkAddressEntry& entry) {
-        KLOG_INFO("ip is {}", entry.ip().toString());
-        KLOG_INFO("mask is {}", entry.netmask().toString());
-        KLOG_INFO("bcast is {}", entry.broadcast().toString());
-    });
-    KLOG_INFO("port ui loop send udp data");
-    discovery::sendQueries(udpSocket, listQueryRequest, targets, [](const QString& destination, const QString& text) {
-        KLOG_INFO("port ui udp mask {} send {}", destination, text);
-    });
-
-    if (findTimer) {
-        KLOG_INFO("del serach timer");
-        delete findTimer;
-    }
-    findTimer = new QTimer(this);
-    findTimer->setSingleShot(true);
-    // a coarse timer may end the window up to 5 % early
-    findTimer->setTimerType(Qt::PreciseTimer);
-    connect(findTimer, &QTimer::timeout, this, &formPortChoose::TimerTimeOut);
-    findTimer->start(discoveryWindowMs);
-
-    connect(udpSocket, &QUdpSocket::readyRead, this, &formPortChoose::getScannerData);
+    lookup.start(udpSocket, listQueryRequest);
 }
 
-// Replies are read as they arrive, repeats dropped at once, so that no flood
-// of copies fills the socket's buffer. The first reply starts a short wait,
-// so that the replies of every device are read in one pass; the GUI thread
-// keeps handling events meanwhile. The reading makes the decision: the
-// window's end no longer does.
+// The window ends after 4 s; the first reply ends it at once, and the read
+// half a second later makes the decision.
+lookupWindow::Settings formPortChoose::lookupSettings()
+{
+    lookupWindow::Settings settings;
+    settings.windowMs = 4000;
+    settings.readDelayMs = 500;
+    // a coarse timer may end the window up to 5 % early
+    settings.timerType = Qt::PreciseTimer;
+    settings.firstReplyEndsWindow = true;
+    settings.texts.prefix = "port ui ";
+    settings.texts.timeOutWhileReading = "port ui time out while the replies are read, ignored";
+    settings.texts.lateTimeOut = "port ui lookup already decided, time out ignored";
+    settings.texts.lateReply = "port ui lookup already decided, reply not read";
+    return settings;
+}
+
 void formPortChoose::getScannerData()
 {
-    const QString showAll = kyvCommon::getShowAllDevice() ? QStringLiteral("YES") : QString();
-    foundDevices += discoveryReplies::readAccepted(udpSocket, strQueryReponsePre, showAll, replyRepeats);
-    if (readingReplies)
-        return;
-    readingReplies = true;
-    KLOG_INFO("port ui sleep get data:");
-    if (findTimer)
-        findTimer->stop();
-    const QPointer<QUdpSocket> socket = udpSocket;
-    QTimer::singleShot(replyReadDelayMs, this, [this, socket] { readReplies(socket); });
+    lookup.replyArrived();
 }
 
-void formPortChoose::readReplies(const QPointer<QUdpSocket>& socket)
+void formPortChoose::TimerTimeOut()
 {
-    // a refresh started during the wait replaced the socket
-    if (!socket || socket != udpSocket)
-        return;
-    readingReplies = false;
+    lookup.timeOut();
+}
+
+void formPortChoose::readReplies(QUdpSocket* socket)
+{
     const QString showAll = kyvCommon::getShowAllDevice() ? QStringLiteral("YES") : QString();
     foundDevices += discoveryReplies::readAccepted(socket, strQueryReponsePre, showAll, replyRepeats);
-    TimerTimeOut();
 }
 
-// The decision of a lookup, taken once: a reply coming after it is not read.
-void formPortChoose::TimerTimeOut()
+void formPortChoose::showFoundDevices()
 {
     KLOG_INFO("timeout find device {} then check last device", foundDevices.size());
     KLOG_INFO("totoal find {} devices", foundDevices.size());
-    if (findTimer)
-        findTimer->stop();
-    if (udpSocket)
-        disconnect(udpSocket, &QUdpSocket::readyRead, this, &formPortChoose::getScannerData);
     if (foundDevices.isEmpty()) {
         KLOG_INFO("not find device");
         showWarn(strNotConnected + strCheckPower + strCheckNetwork + strCheckUsb);
@@ -236,7 +206,7 @@ void formPortChoose::TimerTimeOut()
         if (text.isNull())
             continue;
         KLOG_INFO("the {} device info is {}", i, text);
-        entries.append(text);
+        entries.append(shownText::escaped(text));
     }
     ui->comAutoFindDevices->addItems(entries);
     KLOG_INFO("find auto ip finish");

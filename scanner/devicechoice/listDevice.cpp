@@ -9,6 +9,7 @@
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/uiTranslation.h"
+#include "common/shownText.h"
 #include "customControl/IPAddress.h"
 #include "customControl/framelessFrame.h"
 #include "common/appconfig.h"
@@ -352,7 +353,7 @@ void listDevice::addPingedDevice(const QString& ip, const QString& record, bool 
         modalPrompt::information(this, QStringLiteral("warn"), strTooManyDevices, QMessageBox::Ok);
         return;
     }
-    tableModel->setItem(n, 0, new QStandardItem(record));
+    tableModel->setItem(n, 0, new QStandardItem(shownText::escaped(record)));
     shownDevices.append(record);
     ui->tableView->setColumnWidth(0, ui->tableView->width());
     emit sendShowDevices(shownDevices);

@@ -8,6 +8,7 @@
 //   listDevice_refresh.cpp  the Find button's refresh
 
 #include "common/discoveryReplies.h"
+#include "common/lookupWindow.h"
 
 #include <QFuture>
 #include <QMap>
@@ -24,7 +25,6 @@ class listDevice;
 }
 class IPAddress;
 class QStandardItemModel;
-class QTimer;
 class QUdpSocket;
 class framelessFrame;
 
@@ -92,8 +92,11 @@ protected:
 
 private:
     void addPingedDevice(const QString& ip, const QString& record, bool pingOk);
-    // The end of the wait after the first reply: reads every reply on reading.
-    void readReplies(const QPointer<QUdpSocket>& reading);
+    static lookupWindow::Settings lookupSettings();
+    // Reads the replies waiting in socket into foundDevices.
+    void readReplies(QUdpSocket* socket);
+    // The end-of-search step: the remembered-device task, then finishSearchStep.
+    void startSearchStep();
     // The end-of-search step, once the remembered-device task has ended.
     void finishSearchStep();
 
@@ -116,7 +119,6 @@ private:
     // the Find button's refresh
     QVector<QString> foundDevices;
     QUdpSocket* udpSocket = nullptr;
-    QTimer* findTimer = nullptr;
     std::atomic_bool lastCheckFinished{false};
     QFuture<void> lastCheckFuture;
     QString strQueryRequest;
@@ -125,11 +127,12 @@ private:
     QString strShowAllDevice;
     QString strLinuxUsbVid;
     QMap<QString, QString> mapLinuxUsbPid;
-    // One end-of-search step at a time: the reply handler is waiting for or
-    // reading replies, or the step (remembered-device task, table) runs.
     discoveryReplies::RepeatFilter replyRepeats; // of the current refresh
-    bool readingReplies = false;
-    bool searchStepRunning = false;
+    // One end-of-search step at a time: decided while the step
+    // (remembered-device task, table) runs.
+    lookupWindow lookup{lookupSettings(),
+                        [this](QUdpSocket* socket) { readReplies(socket); },
+                        [this] { startSearchStep(); }};
 
     friend struct listDeviceProbe;
 };

@@ -19,25 +19,32 @@
 #include "ui_listDevice.h"
 
 #include <QFutureWatcher>
-#include <QNetworkDatagram>
-#include <QPointer>
 #include <QPushButton>
 #include <QThreadPool>
-#include <QTimer>
 #include <QUdpSocket>
 #include <QtConcurrent>
 
-namespace {
-
-constexpr int findWindowMs = 3000;
-constexpr int replyReadDelayMs = 500;
-
-} // namespace
+// The window ends after 3 s, or half a second after the first reply. A
+// step that the window's end started leaves the socket read: a later reply
+// runs the step again.
+lookupWindow::Settings listDevice::lookupSettings()
+{
+    lookupWindow::Settings settings;
+    settings.windowMs = 3000;
+    settings.readDelayMs = 500;
+    // a coarse timer may end the window up to 5 % early
+    settings.timerType = Qt::PreciseTimer;
+    settings.timeOutKeepsReading = true;
+    settings.texts.timeOutWhileReading = "time out while the replies are read, the reading ends the search";
+    settings.texts.lateTimeOut = "time out while the search ends, ignored";
+    settings.texts.lateReply = "reply while the search ends, ignored";
+    return settings;
+}
 
 void listDevice::on_btnFindDevice_clicked()
 {
     KLOG_INFO("do find devices");
-    if (searchStepRunning) {
+    if (lookup.decided()) {
         KLOG_WARN("the last search is still ending, find ignored");
         return;
     }
@@ -48,14 +55,8 @@ void listDevice::on_btnFindDevice_clicked()
         KLOG_INFO("not find usb vid pid in ini file");
     KLOG_INFO("check ini usb finish");
 
-    if (findTimer) {
-        findTimer->stop();
-        delete findTimer;
-        findTimer = nullptr;
-    }
     delete udpSocket;
     udpSocket = new QUdpSocket(this);
-    readingReplies = false;
     replyRepeats.clear();
 
     ui->btnFindDevice->setEnabled(false);
@@ -63,16 +64,7 @@ void listDevice::on_btnFindDevice_clicked()
     findWinUsbComn();
     findWinUsbHandleDeviceByGuid();
 
-    discovery::sendQueriesLogged(udpSocket, listQueryRequest);
-
-    findTimer = new QTimer(this);
-    findTimer->setSingleShot(true);
-    // a coarse timer may end the window up to 5 % early
-    findTimer->setTimerType(Qt::PreciseTimer);
-    connect(findTimer, &QTimer::timeout, this, &listDevice::TimerTimeOut);
-    findTimer->start(findWindowMs);
-
-    connect(udpSocket, &QUdpSocket::readyRead, this, &listDevice::getScannerData);
+    lookup.start(udpSocket, listQueryRequest);
 }
 
 bool listDevice::initFindDevice()
@@ -149,72 +141,23 @@ void listDevice::findWinUsbHandleDeviceByGuid()
     KLOG_INFO("end find winusbhanlde");
 }
 
-namespace {
-
-// The step's task owns foundDevices: replies that come while it runs are dropped.
-void dropReplies(QUdpSocket* socket)
-{
-    while (socket && socket->hasPendingDatagrams()) {
-        socket->receiveDatagram(0);
-        KLOG_WARN("reply while the search ends, ignored");
-    }
-}
-
-} // namespace
-
 void listDevice::getScannerData()
 {
-    QUdpSocket* const socket = udpSocket;
-    if (searchStepRunning) {
-        dropReplies(socket);
-        return;
-    }
-
-    // Replies are read as they arrive, repeats dropped at once, so that no
-    // flood of copies fills the socket's buffer during the wait.
-    foundDevices += discoveryReplies::readAccepted(socket, strQueryReponsePre, strShowAllDevice, replyRepeats);
-    if (readingReplies)
-        return;
-    // The first reply starts a short wait, so that the replies of every
-    // device are read in one pass; the GUI thread keeps handling events.
-    KLOG_INFO("sleep get data:");
-    readingReplies = true;
-    const QPointer<QUdpSocket> reading(socket);
-    QTimer::singleShot(replyReadDelayMs, this, [this, reading] { readReplies(reading); });
-}
-
-void listDevice::readReplies(const QPointer<QUdpSocket>& reading)
-{
-    // a new refresh replaced the socket during the wait
-    if (!reading || reading != udpSocket)
-        return;
-    readingReplies = false;
-    if (searchStepRunning) {
-        dropReplies(reading);
-        return;
-    }
-
-    foundDevices += discoveryReplies::readAccepted(reading, strQueryReponsePre, strShowAllDevice, replyRepeats);
-    // what comes after this pass is not read
-    disconnect(reading, &QUdpSocket::readyRead, this, &listDevice::getScannerData);
-
-    if (findTimer)
-        findTimer->stop();
-    TimerTimeOut();
+    lookup.replyArrived();
 }
 
 void listDevice::TimerTimeOut()
 {
-    if (readingReplies) {
-        KLOG_INFO("time out while the replies are read, the reading ends the search");
-        return;
-    }
-    if (searchStepRunning) {
-        KLOG_WARN("time out while the search ends, ignored");
-        return;
-    }
-    searchStepRunning = true;
+    lookup.timeOut();
+}
 
+void listDevice::readReplies(QUdpSocket* socket)
+{
+    foundDevices += discoveryReplies::readAccepted(socket, strQueryReponsePre, strShowAllDevice, replyRepeats);
+}
+
+void listDevice::startSearchStep()
+{
     KLOG_INFO("timeout find device {} then check last device", foundDevices.size());
     lastCheckFinished = false;
     KLOG_WARN("check find device is finish {}", lastCheckFinished.load());
@@ -242,9 +185,7 @@ void listDevice::finishSearchStep()
         getDevicesToShow(foundDevices, mapLinuxUsbPid);
 
     KLOG_INFO("btn find set enable");
-    if (findTimer)
-        findTimer->stop();
-    searchStepRunning = false;
+    lookup.decisionEnded();
     ui->btnFindDevice->setEnabled(true);
 }
 

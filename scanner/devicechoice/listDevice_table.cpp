@@ -6,6 +6,7 @@
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/deviceinfofields.h"
+#include "common/shownText.h"
 #include "ui_listDevice.h"
 
 #include <QPushButton>
@@ -84,7 +85,7 @@ bool listDevice::getDevicesToShow(QVector<QString>& devices, QMap<QString, QStri
         if (text.isNull())
             continue;
         KLOG_INFO("get device info is {}", text);
-        tableModel->setItem(row, 0, new QStandardItem(text));
+        tableModel->setItem(row, 0, new QStandardItem(shownText::escaped(text)));
     }
 
     ui->tableView->setColumnWidth(0, ui->tableView->width());

@@ -3,6 +3,7 @@
 #include "common/kyvCommon.h"
 #include "platform/scanlog.h"
 #include "common/uiTranslation.h"
+#include "common/shownText.h"
 #include "customControl/framelessFrame.h"
 #include "platform/sysinfo.h"
 #include "ui_aboutJivScanner.h"
@@ -57,7 +58,7 @@ aboutJivScanner::aboutJivScanner(QWidget* parent)
     const QString version = kyvCommon::getVersion();
     const QString product = platform::systemFacts().prettyProductName;
     KLOG_INFO("prettyProductName is {}", product);
-    m_ui->labelExeVersion->setText(m_versionWord + QStringLiteral("：") + QSysInfo::currentCpuArchitecture()
+    shownText::show(m_ui->labelExeVersion, m_versionWord + QStringLiteral("：") + QSysInfo::currentCpuArchitecture()
                                    + QLatin1Char('-') + product + QLatin1Char('-') + version);
     m_ui->labelExeVersion->setWordWrap(true);
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);

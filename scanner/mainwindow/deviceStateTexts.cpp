@@ -1,6 +1,7 @@
 #include "mainwindow/deviceStateTexts.h"
 
 #include "common/sharedConstants.h"
+#include "common/shownText.h"
 
 #include <QHash>
 #include <QPair>
@@ -184,8 +185,10 @@ QString paperSizeShowName(const QString& mediaName)
         {QStringLiteral("auto-inch"), QStringLiteral("自动英寸")},
         {QStringLiteral("unkown"), QString()},
     };
+    // A name outside the table is the device's own text: it keeps to its line.
     const QString key = normalisePaperSize(mediaName);
-    return shown.value(key, key);
+    const auto known = shown.constFind(key);
+    return known != shown.cend() ? known.value() : shownText::escaped(key);
 }
 
 int tonerShowTypeFor(const QString& modelType)

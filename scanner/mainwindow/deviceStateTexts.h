@@ -30,7 +30,8 @@ QString pwAlertText(int deviceError);
 
 // A device media name in the display table's key form.
 QString normalisePaperSize(const QString& mediaName);
-// The display name of a device media name.
+// The display name of a device media name; a name outside the table is
+// shown as the device wrote it, its control characters escaped.
 QString paperSizeShowName(const QString& mediaName);
 
 // Toner display of a model type: 1 four toners, 2 black only.

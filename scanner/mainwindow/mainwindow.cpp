@@ -4,6 +4,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "platform/scanlog.h"
+#include "common/shownText.h"
 #include "common/sharedConstants.h"
 #include "customControl/statusLine.h"
 #include "devicechoice/formPortChoose.h"
@@ -197,7 +198,8 @@ bool MainWindow::init(QString deviceInfo)
 
     if (!initIniScanSetCfg(scanSetFilePath))
         return false;
-    if (!m_settingUi->init(m_outPutPath, m_deviceInfo))
+    // Settled when the device has named itself (getDeviceType).
+    if (!m_settingUi->init(m_outPutPath, m_deviceInfo, false))
         return false;
 
     connect(m_settingUi, &setting::sendScanSetting, this, &MainWindow::getScanerSetting);
@@ -211,6 +213,7 @@ bool MainWindow::init(QString deviceInfo)
     connect(this, &MainWindow::sigSetContinueEnable, m_settingUi, &setting::slotSetScanContinue);
     connect(this, &MainWindow::sigSetScanCounts, m_settingUi, &setting::slotShowScanCounts);
     connect(this, &MainWindow::sigSetUiIDScanEnabled, m_settingUi, &setting::slotSetUiIDScanEnabled);
+    connect(this, &MainWindow::sigSetUiPreviewEnabled, m_settingUi, &setting::setUiPreviewEnabled);
 
     m_paletteRed = textPalette(Qt::red);
     m_paletteBlack = textPalette(Qt::black);
@@ -236,11 +239,11 @@ bool MainWindow::init(QString deviceInfo)
     KLOG_INFO("get init result set info show in left statusBar client {} ser {}", name, serviceVersion);
     const QString status = mainwindowRules::statusLine(m_connectType, name, m_deviceIp, m_strClientVersion,
                                                        scanClientVersion, m_strServiceVersion, serviceVersion);
-    m_ui->laVer->setText(status);
+    shownText::show(m_ui->laVer, status);
     if (deviceInfo.isEmpty()) {
         KLOG_INFO("device not connect show tips");
         m_ui->laVer->setPalette(m_paletteRed);
-        m_ui->laVer->setText(m_strDeviceNotConnected);
+        shownText::show(m_ui->laVer, m_strDeviceNotConnected);
     }
 
     m_scanContinueUi = nullptr;
@@ -254,7 +257,7 @@ bool MainWindow::init(QString deviceInfo)
         KLOG_INFO("device not connect show tips");
         m_ui->btnCancelScan->hide();
         m_ui->laVer->setPalette(m_paletteRed);
-        m_ui->laVer->setText(status + QLatin1Char(' ') + m_strDeviceNotConnected);
+        shownText::show(m_ui->laVer, status + QLatin1Char(' ') + m_strDeviceNotConnected);
     }
 
     m_pushRecvFile = nullptr;

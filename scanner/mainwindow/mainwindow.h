@@ -121,6 +121,8 @@ signals:
     void sigSetContinueEnable(bool bSet);
     void sigSetScanCounts(QString strFix, bool bAdd);
     void sigSetUiIDScanEnabled(bool bEnabled);
+    // The settings window's preview scan: off while a scan run is under way.
+    void sigSetUiPreviewEnabled(bool bEnabled);
     void sigIDScanDoSencondScan();
     void sigSetPortUiShow(QString str);
     void sigUpdatePushScanFileName(QString strName);

@@ -5,6 +5,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "platform/scanlog.h"
+#include "common/shownText.h"
 #include "common/sharedConstants.h"
 #include "devicechoice/formPortChoose.h"
 #include "jivmfpresult.h"
@@ -122,20 +123,24 @@ void MainWindow::getDeviceType(QString DeviceType, int traySelect)
         const QString name = shownName();
         const QString serviceVersion = kyvCommon::getDeviceServerVersion();
         KLOG_INFO("get init result set info show again in left statusBar client {} ser {}", name, serviceVersion);
-        m_ui->laVer->setText(mainwindowRules::statusLine(m_connectType, name, m_deviceIp, m_strClientVersion,
+        shownText::show(m_ui->laVer, mainwindowRules::statusLine(m_connectType, name, m_deviceIp, m_strClientVersion,
                                                          scanClientVersion, m_strServiceVersion, serviceVersion));
     }
 
     // The settings window is another window's code: not under the state lock.
-    if (!kyvCommon::getDeviceIsManual()) {
+    // Its scan parameters are settled once the device has named itself; a
+    // device added by address is set up again with its reported name.
+    const bool manual = kyvCommon::getDeviceIsManual();
+    if (manual) {
+        KLOG_INFO("mamual device init ui show");
+        if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), kyvCommon::getDeviceName()))
+            m_ui->btnCancelScan->hide();
+    } else if (m_settingUi && m_settingUi->deviceSettled()) {
         KLOG_INFO("not need update set ui");
         return;
     }
-    KLOG_INFO("mamual device init ui show");
-    if (kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), kyvCommon::getDeviceName()))
-        m_ui->btnCancelScan->hide();
     if (!m_settingUi || !m_settingUi->init(QString(), kyvCommon::getDeviceInfo()))
-        KLOG_INFO("mamual device init ui show fail");
+        KLOG_INFO("device init ui show fail");
 }
 
 void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestart)
@@ -146,7 +151,7 @@ void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestar
     if (!jiv) {
         KLOG_INFO("not get device scan status then return");
         setStateColour(m_ui->lineWorkStatus, m_paletteRed, true);
-        m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
+        shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
         m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
         if (scanStepTimer)
             scanStepTimer->stop();
@@ -169,7 +174,7 @@ void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestar
     const bool rs4 = kyvCommon::checkIsRightDevice(kyvCommon::getRs4Models(), deviceName);
     if (rs4)
         KLOG_INFO("rs4 set a4");
-    m_ui->tePageSizePlaten->setText(
+    shownText::show(m_ui->tePageSizePlaten, 
         deviceStateTexts::paperSourceText(captions, record->PlatenSource, record->FeederSource, rs4));
 
     KLOG_INFO("device state is {}", record->DeviceState);
@@ -181,9 +186,9 @@ void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestar
     }
 
     if (m_ui->btnScan->text() == m_strScanning)
-        m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strScanning);
+        shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strScanning);
     else
-        m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + state);
+        shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + state);
 
     const deviceStateTexts::TrayPages pages{QString::number(record->Tray1CurPages),
                                             QString::number(record->Tray2CurPages),
@@ -206,7 +211,7 @@ void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestar
     KLOG_INFO("error status is {}", alert);
 
     setStateColour(m_ui->lineErrorStatus, alert.isEmpty() ? m_paletteBlack : m_paletteRed, !alert.isEmpty());
-    m_ui->lineErrorStatus->setText(m_strErrState + QLatin1Char(':') + alert);
+    shownText::show(m_ui->lineErrorStatus, m_strErrState + QLatin1Char(':') + alert);
     setStateColour(m_ui->lineWorkStatus, m_paletteBlack, false);
 
     m_ui->lineCartridgesStatus->setText(deviceStateTexts::tonerLine(captions, tonerShowType, record->BwTonerVolumn,
@@ -229,7 +234,7 @@ void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestar
     auto present = [&](int tray) { return (record->TraySelect >> (tray - 1)) & 1; };
     KLOG_INFO("tray selcet {} Tray1 is:{} Tray2 is:{} Tray3 is:{} Tray4 is:{}", record->TraySelect, present(1),
               present(2), present(3), present(4));
-    m_ui->teTrayStatus->setText(deviceStateTexts::trayText(captions, trays));
+    shownText::show(m_ui->teTrayStatus, deviceStateTexts::trayText(captions, trays));
 
     KLOG_INFO("getScanStatusAll finish....");
 }
@@ -241,7 +246,7 @@ void MainWindow::getScanErrorCode(QString deviceCode, QString errorCode)
 
     if (deviceCode.contains(m_strDisconnect, Qt::CaseSensitive)) {
         KLOG_INFO("device is discon return");
-        m_ui->tePageSizePlaten->setText(m_strPage + QLatin1Char(':'));
+        shownText::show(m_ui->tePageSizePlaten, m_strPage + QLatin1Char(':'));
         m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
         if (scanStepTimer)
             scanStepTimer->stop();
@@ -251,9 +256,9 @@ void MainWindow::getScanErrorCode(QString deviceCode, QString errorCode)
         m_ui->laVer->setPalette(m_paletteRed);
         m_statusFont.setPointSize(10);
         m_ui->laVer->setFont(m_statusFont);
-        m_ui->laVer->setText(QStringLiteral("%1 %2 %3 ").arg(m_connectType, m_strClientVersion, scanClientVersion) +
+        shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 ").arg(m_connectType, m_strClientVersion, scanClientVersion) +
                              m_strDeviceNotConnected);
-        m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
+        shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
         return;
     }
 
@@ -266,7 +271,7 @@ void MainWindow::getScanErrorCode(QString deviceCode, QString errorCode)
         return;
     setStateColour(m_ui->lineWorkStatus, deviceCode == m_strRun ? m_paletteBlack : m_paletteRed,
                    deviceCode != m_strRun);
-    m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + deviceCode);
+    shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + deviceCode);
 }
 
 // ---------------------------------------------------------------------------
@@ -365,10 +370,10 @@ void MainWindow::deviceHotplugSlot(bool attached)
         emit sigUsbExit(false, true);
         if (m_connectType != connectTypeNet) {
             KLOG_INFO("linux usb connect update show");
-            m_ui->laVer->setText(QStringLiteral("%1 %2 %3 %4 %5 %6")
+            shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 %4 %5 %6")
                                      .arg(connectTypeLinuxUsb, m_deviceName, m_strClientVersion, scanClientVersion,
                                           m_strServiceVersion, kyvCommon::getDeviceServerVersion()));
-            m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strIdle);
+            shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strIdle);
         }
         return;
     }
@@ -376,8 +381,8 @@ void MainWindow::deviceHotplugSlot(bool attached)
     KLOG_INFO("linux usb detached disconnect");
     if (m_connectType != connectTypeNet) {
         KLOG_INFO("linux usb disconnect update show");
-        m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
-        m_ui->laVer->setText(QStringLiteral("%1 %2 %3 %4")
+        shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
+        shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 %4")
                                  .arg(connectTypeLinuxUsb, m_deviceName, m_strClientVersion, m_strDeviceNotConnected));
     }
     emit sigUsbExit(m_ui->btnScan->text() != m_strScan, false);
@@ -446,10 +451,10 @@ void MainWindow::onDeviceChange(quint32 eventCode, const QByteArray& record)
         emit sigUsbExit(false, true);
         if (m_connectType != connectTypeNet) {
             KLOG_INFO("win usb connect update show");
-            m_ui->laVer->setText(QStringLiteral("%1 %2 %3 %4 %5 %6")
+            shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 %4 %5 %6")
                                      .arg(connectTypeWinUsb, m_deviceName, m_strClientVersion, scanClientVersion,
                                           m_strServiceVersion, kyvCommon::getDeviceServerVersion()));
-            m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strIdle);
+            shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strIdle);
         }
         if (vid == QLatin1String("206D") && pid == QLatin1String("0231"))
             KLOG_INFO("scan usb connect");
@@ -490,9 +495,9 @@ void MainWindow::onDeviceChange(quint32 eventCode, const QByteArray& record)
         setStateColour(m_ui->lineWorkStatus, m_paletteRed, true);
         if (m_connectType != connectTypeNet) {
             KLOG_INFO("win usb disconnect update show");
-            m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
-            m_ui->tePageSizePlaten->setText(m_strPage + QLatin1Char(':'));
-            m_ui->laVer->setText(QStringLiteral("%1 %2 %3 %4")
+            shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
+            shownText::show(m_ui->tePageSizePlaten, m_strPage + QLatin1Char(':'));
+            shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 %4")
                                      .arg(connectTypeWinUsb, m_deviceName, m_strClientVersion, m_strDeviceNotConnected));
         }
         KLOG_INFO("win scan usb disconnect");
@@ -550,17 +555,24 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
 {
     KLOG_INFO("port ui change device use type is: {} device type is: {} ori info is: {} show info is: {}", strUseType,
               strType, strOriInfos, strShowInfos);
+    // The Port button is off during a scan run, but a chooser left open still
+    // answers: the device keeps its job, its prompt or its open series.
+    if (!scanRunIdle()) {
+        KLOG_WARN("device change refused, a scan run is under way");
+        modalPrompt::warning(nullptr, m_strWarn, m_strScanning, QMessageBox::Ok);
+        return false;
+    }
 
     m_deviceIp.clear();
     m_deviceInitDone = false;
     kyvCommon::setDeviceServerVersion(QString());
 
     const QString blankAfter = QStringLiteral(": ");
-    m_ui->lineWorkStatus->setText(m_strDeviceState + blankAfter);
-    m_ui->lineErrorStatus->setText(m_strErrState + blankAfter);
+    shownText::show(m_ui->lineWorkStatus, m_strDeviceState + blankAfter);
+    shownText::show(m_ui->lineErrorStatus, m_strErrState + blankAfter);
     m_ui->lineCartridgesStatus->setText(m_strTonerVolumn + blankAfter);
-    m_ui->tePageSizePlaten->setText(m_strPage + blankAfter);
-    m_ui->teTrayStatus->setText(m_strPaperSize + blankAfter);
+    shownText::show(m_ui->tePageSizePlaten, m_strPage + blankAfter);
+    shownText::show(m_ui->teTrayStatus, m_strPaperSize + blankAfter);
 
     m_connectType = deviceInfoFields::parse(strOriInfos).connectType();
 
@@ -602,12 +614,13 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
 
     kyvCommon::sleepMs(500);
 
-    const bool ok = m_settingUi && m_settingUi->init(QString(), m_deviceInfo);
+    // Settled when the new device has named itself (getDeviceType).
+    const bool ok = m_settingUi && m_settingUi->init(QString(), m_deviceInfo, false);
     if (ok) {
         const QString name = shownName();
         const QString serviceVersion = kyvCommon::getDeviceServerVersion();
         KLOG_INFO("chage device set info show in right statusBar client {} ser {}", name, serviceVersion);
-        m_ui->laVer->setText(mainwindowRules::statusLine(m_connectType, name, m_deviceIp, m_strClientVersion,
+        shownText::show(m_ui->laVer, mainwindowRules::statusLine(m_connectType, name, m_deviceIp, m_strClientVersion,
                                                          scanClientVersion, m_strServiceVersion, serviceVersion));
     } else {
         KLOG_INFO("set ui init fail");

@@ -5,6 +5,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "platform/scanlog.h"
+#include "common/shownText.h"
 #include "common/sharedSkins.h"
 #include "common/uiTranslation.h"
 #include "customControl/framelessFrame.h"
@@ -62,7 +63,7 @@ void MainWindow::initUiShow()
     // empty it.
     const QString status = m_ui->laVer->text();
     uiTranslation::retranslateOnce(m_language, [this] { m_ui->retranslateUi(this); });
-    m_ui->laVer->setText(status);
+    shownText::show(m_ui->laVer, status);
 }
 
 void MainWindow::setCursorShape(int zone)

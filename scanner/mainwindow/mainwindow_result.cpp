@@ -71,7 +71,6 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
     // Status line.
     const QString status = m_ui->lineWorkStatus->text();
     KLOG_INFO("get out put after scan finish {}", status);
-    emit sigSetUiIDScanEnabled(true);
     if (scanRunRules::refusesScan(status, m_strDisconnect)) {
         KLOG_WARN("is dis con");
     } else {
@@ -104,6 +103,8 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
         m_ui->btnScan->setText(m_strScanning);
         return;
     }
+    // The identity-card choice comes back once no series is open.
+    emit sigSetUiIDScanEnabled(true);
 
     // Nothing produced.
     if (m_vecFilePath.isEmpty()) {
@@ -188,6 +189,7 @@ void MainWindow::enableScanControls()
     m_ui->btnPort->setEnabled(true);
     m_ui->btnScanSet->setEnabled(true);
     m_ui->btnSet->setEnabled(true);
+    emit sigSetUiPreviewEnabled(true);
 }
 
 void MainWindow::cropFirstPicture()

@@ -76,6 +76,12 @@ void MainWindow::startScanTimer()
     // Client version, on every start.
     param->ClientVersion = kyvCommon::getLocalHostName() + QStringLiteral("@kyv_") + kyvCommon::getVersion();
 
+    // A Q5700 model scans no continuous series, whatever the record holds.
+    if (param->NextScanDialog &&
+        kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), kyvCommon::getDeviceName())) {
+        KLOG_WARN("q5700 model scans no continuous series");
+        param->NextScanDialog = false;
+    }
     // A continuous scan: the settings' continuous-scan choice is locked while the series goes on.
     if (param->NextScanDialog)
         emit sigSetContinueEnable(!m_scanContinueEnd);
@@ -150,6 +156,8 @@ void MainWindow::lockScanControls()
     for (QWidget* control : std::initializer_list<QWidget*>{m_ui->btnScan, m_ui->btnOfd, m_ui->btnOcr, m_ui->btnPort,
                                                              m_ui->btnScanSet, m_ui->btnSet})
         control->setEnabled(false);
+    // A settings window left open starts no preview job meanwhile.
+    emit sigSetUiPreviewEnabled(false);
 }
 
 void MainWindow::waitForScanFinish(const QFuture<QVector<QString>>& future)

@@ -196,8 +196,10 @@ void MainWindow::slotIDScanDoSencondScan()
         m_scanTipsUi = formScanTips::getInstance();
         m_scanTipsUi->setTipsText(m_strIdCardBack);
         m_idScanState = 3;
-        // The answer goes on in slotIDScanUiExit.
+        // The answer goes on in slotIDScanUiExit; the settings' identity-card
+        // choice stays off until the card is done.
         m_scanWait = ScanWait::IdBack;
+        emit sigSetUiIDScanEnabled(false);
         m_scanTipsUi->show();
         return;
     }
@@ -260,6 +262,13 @@ void MainWindow::on_btnCancelScan_clicked()
     if (m_joinCancel) {
         KLOG_WARN("id card enlargement cancelled");
         *m_joinCancel = true;
+        return;
+    }
+    if (m_scanWait == ScanWait::Continue && m_scanContinueUi) {
+        // No pass runs and the device holds no task to cancel: the series
+        // ends as the prompt's close ends it, its pages fetched and kept.
+        KLOG_WARN("cancel while the continue prompt waits, the series is finished");
+        m_scanContinueUi->close();
         return;
     }
     if (m_idScanState > 0) {

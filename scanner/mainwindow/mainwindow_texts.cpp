@@ -3,6 +3,7 @@
 
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
+#include "preview/previewStore.h"
 
 namespace {
 
@@ -70,7 +71,6 @@ void MainWindow::initLanguageShow()
         {&MainWindow::m_strTooManyPictures, "too many pictures, please empty them", "Слишком много изображений, пожалуйста, удалите", "图片太多、请清空图片"},
         {&MainWindow::m_strNoFiles, "No files", "Нет файлов", "无文件"},
         {&MainWindow::m_strSaveFailed, "save failed", "Ошибка сохранения", "保存失败"},
-        {&MainWindow::m_strPictureIncomplete, "The picture is incomplete, only part of it could be read:", "Изображение неполное, прочитана только его часть:", "图片不完整、只能读取一部分:"},
         {&MainWindow::m_strTurnFailed, "The picture could not be turned, the file is unchanged:", "Не удалось повернуть изображение, файл не изменён:", "图片旋转失败、文件未改变:"},
         {&MainWindow::m_strPictureSavedIn, "picture saved in-->", "Изображения сохранены в-->", "图片保存在-->"},
         {&MainWindow::m_strNoFileOrPdfReader, "Could not find the scanned file or PDF reader", "Не найден отсканированный файл или PDF ридер", "没有找到扫描文件或者pdf阅读器、请检查文件是否存在、或者安装pdf阅读器再打开"},
@@ -115,4 +115,5 @@ void MainWindow::initLanguageShow()
         KLOG_INFO("show chinese");
     for (const TextRow& row : rows)
         this->*row.member = QString::fromUtf8(row.text[column]);
+    m_strPictureIncomplete = previewRules::pictureIncompleteText(m_language);
 }

@@ -226,6 +226,15 @@ bool pictureFileComplete(const QString& path)
     return jpegStreamComplete(reinterpret_cast<const uchar*>(bytes.constData()), size_t(bytes.size()));
 }
 
+QString pictureIncompleteText(const QString& language)
+{
+    if (language == QLatin1String("english"))
+        return QStringLiteral("The picture is incomplete, only part of it could be read:");
+    if (language == QLatin1String("russian"))
+        return QStringLiteral("Изображение неполное, прочитана только его часть:");
+    return QStringLiteral("图片不完整、只能读取一部分:");
+}
+
 QStringList attributeLabels(const QString& language)
 {
     if (language == QLatin1String("english"))

@@ -72,6 +72,9 @@ cv::Mat readReducedPicture(const QString& path, int scale);
 // False for a JPEG file that ends before its last scan does (a decoder shows
 // its missing part grey); true for every other file.
 bool pictureFileComplete(const QString& path);
+// What the user is told of pictures read only in part, before their paths,
+// for a language ("english", "russian"; anything else Chinese).
+QString pictureIncompleteText(const QString& language);
 
 // Labels of the attribute table's five rows for a language ("english",
 // "russian"; anything else Chinese).

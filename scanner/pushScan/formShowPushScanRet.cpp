@@ -4,6 +4,7 @@
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/uiTranslation.h"
+#include "common/shownText.h"
 #include "customControl/framelessFrame.h"
 #include "ui_formShowPushScanRet.h"
 
@@ -147,13 +148,13 @@ void formShowPushScanRet::applySkin(int skin)
 
 void formShowPushScanRet::appendPlainLine(const QString& text)
 {
-    // A path is never read as markup.
+    // A path is never read as markup, nor turned by its characters.
     QTextDocument* doc = m_ui->tePushFilePaths->document();
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     if (!doc->isEmpty())
         cursor.insertBlock();
-    cursor.insertText(text);
+    cursor.insertText(shownText::escaped(text));
 }
 
 void formShowPushScanRet::appendRecvFile(QString path)

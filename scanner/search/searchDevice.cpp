@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kFindWindowMs = 5000;
 constexpr int kDriverPollMs = 2000;
 
 // Message texts of one language, in the member order.
@@ -186,11 +185,6 @@ int searchDevice::runSearch(QString& deviceInfo)
     }
 
     sendQueries();
-    findTimer = new QTimer(this);
-    findTimer->setSingleShot(true);
-    connect(findTimer, &QTimer::timeout, this, &searchDevice::TimerTimeOut);
-    findTimer->start(kFindWindowMs);
-    connect(udpSocket, &QUdpSocket::readyRead, this, &searchDevice::getScannerData);
 
     while (searchState != 1 && searchState != 2 && searchState != 3 && searchState != 5) {
         if (appQuitting) {
@@ -322,20 +316,13 @@ QString searchDevice::chooserFailText() const
 
 void searchDevice::TimerTimeOut()
 {
-    if (decisionStarted) {
-        KLOG_INFO("search already decided, ignored");
-        return;
-    }
-    if (readingReplies) {
-        KLOG_INFO("replies are being read, they end the search window");
-        return;
-    }
-    decisionStarted = true;
-    if (findTimer)
-        findTimer->stop();
-    if (udpSocket)
-        disconnect(udpSocket, &QUdpSocket::readyRead, this, &searchDevice::getScannerData);
+    lookup.timeOut();
+}
 
+void searchDevice::checkAfterWindow()
+{
+    if (replyRepeats.dropped() > 0)
+        KLOG_INFO("{} repeated replies dropped", replyRepeats.dropped());
     KLOG_INFO("time out not find net device then check last device");
     lastCheckFinished = false;
     // The decision goes on when the task has ended; the GUI thread keeps

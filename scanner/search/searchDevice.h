@@ -11,6 +11,7 @@
 //   searchDevice_usb.cpp         USB lookup and interface registration
 
 #include "common/discoveryReplies.h"
+#include "common/lookupWindow.h"
 #include "common/rememberedCheck.h"
 
 #include <QMap>
@@ -25,7 +26,6 @@
 template <typename T>
 class QFutureWatcher;
 class QHostAddress;
-class QTimer;
 class QUdpSocket;
 class dialogMessagebox;
 class dialogSearchDevice;
@@ -77,13 +77,17 @@ private:
     void eventLoopSleep(int ms);
     // The end-of-search decision, once the remembered-device task has ended.
     void decideAfterCheck();
+    // The search ended (chosen, cancelled, failed) while the replies waited.
+    bool searchEnded() const;
 
     // discovery
+    // The queries go out and the search window opens.
     void sendQueries();
+    static lookupWindow::Settings lookupSettings();
     // Reads and handles the next pending reply; false when none was read.
     bool readReply();
-    // After the reply wait: reads every reply, then the search decides.
-    void readReplies();
+    // The window's decision: the remembered devices are checked, then decideAfterCheck.
+    void checkAfterWindow();
     // One datagram as read from the socket (port 0 included).
     void handleReply(const QByteArray& datagram, const QHostAddress& sender, quint16 port);
 
@@ -103,7 +107,6 @@ private:
     QUdpSocket* udpSocket = nullptr;
     QPointer<dialogSearchDevice> searchUi;
     QPointer<listDevice> chooseDeviceUi;
-    QTimer* findTimer = nullptr;
     int searchState = 0;
     QString strSelectDevice;
     QVector<QString> foundDevices;
@@ -119,8 +122,8 @@ private:
 
     // The end-of-search decision runs once: it ignores time-outs while the
     // replies are read, and everything that arrives after it has begun.
-    bool readingReplies = false;
-    bool decisionStarted = false;
+    lookupWindow lookup{lookupSettings(), [this](QUdpSocket*) { while (readReply()) {} },
+                        [this] { checkAfterWindow(); }, [this] { return searchEnded(); }};
     // A local wait ended before its time: the application is quitting.
     bool appQuitting = false;
 

@@ -9,57 +9,37 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QMutexLocker>
-#include <QTimer>
 #include <QUdpSocket>
 
 void searchDevice::sendQueries()
 {
-    discovery::sendQueriesLogged(udpSocket, listQueryRequest);
+    lookup.start(udpSocket, listQueryRequest);
 }
 
-namespace {
-// The wait after the first reply, so later replies are read in the same pass.
-constexpr int kReplyReadDelayMs = 1000;
-} // namespace
+// The window ends after 5 s, or a second after the first reply, so that the
+// replies of every device are read in one pass.
+lookupWindow::Settings searchDevice::lookupSettings()
+{
+    lookupWindow::Settings settings;
+    settings.windowMs = 5000;
+    settings.readDelayMs = 1000;
+    settings.texts.timeOutWhileReading = "replies are being read, they end the search window";
+    settings.texts.lateTimeOut = "search already decided, ignored";
+    settings.texts.lateReply = "search already decided, reply not read";
+    return settings;
+}
 
 void searchDevice::getScannerData()
 {
-    if (decisionStarted) {
-        KLOG_INFO("search already decided, reply not read");
-        return;
-    }
-    // Replies are read as they arrive, repeats dropped at once, so that no
-    // flood of copies fills the socket's buffer while the search waits.
-    while (readReply()) {
-    }
-    if (readingReplies)
-        return;
-    readingReplies = true;
-    // The first reply starts a short wait, so that the replies of every
-    // device are read in one pass; the GUI thread keeps handling events.
-    KLOG_INFO("sleep get data:");
-    QTimer::singleShot(kReplyReadDelayMs, this, &searchDevice::readReplies);
+    lookup.replyArrived();
 }
 
-void searchDevice::readReplies()
+bool searchDevice::searchEnded() const
 {
-    readingReplies = false;
-    if (searchState != 0) {
-        KLOG_INFO("search ended ({}) while the replies waited, not read", searchState);
-        // nor is anything decided when the window ends
-        if (findTimer)
-            findTimer->stop();
-        return;
-    }
-    while (readReply()) {
-    }
-    if (replyRepeats.dropped() > 0)
-        KLOG_INFO("{} repeated replies dropped", replyRepeats.dropped());
-    if (udpSocket)
-        disconnect(udpSocket, &QUdpSocket::readyRead, this, &searchDevice::getScannerData);
-    if (findTimer)
-        findTimer->stop();
-    TimerTimeOut();
+    if (searchState == 0)
+        return false;
+    KLOG_INFO("search ended ({}) while the replies waited, not read", searchState);
+    return true;
 }
 
 bool searchDevice::readReply()

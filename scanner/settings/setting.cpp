@@ -8,6 +8,7 @@
 #include "common/sharedSkins.h"
 #include "common/uiTranslation.h"
 #include "customControl/framelessFrame.h"
+#include "preview/previewStore.h"
 #include "settings/settingSkins.h"
 #include "ui_setting.h"
 
@@ -185,6 +186,13 @@ void setting::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event); // accepted: the window is only hidden
 }
 
+// A window session ends: an unwritable file is told again in the next one.
+void setting::hideEvent(QHideEvent* event)
+{
+    m_unwrittenTold.clear();
+    QWidget::hideEvent(event);
+}
+
 void setting::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
@@ -318,6 +326,10 @@ void setting::setCaptions(const QString& language)
          "Не удалось выгрузить журналы: папка журналов или scan-log.zip недоступны"},
         {&setting::m_strPreviewNoAnswer, "The scanner did not answer the preview scan, please check the device",
          "扫描仪未响应预览扫描，请检查设备", "Сканер не ответил на предварительное сканирование, проверьте устройство"},
+        {&setting::m_strSettingsNotSaved,
+         "The settings could not be saved in %1 (%2): the choice holds only until the program ends",
+         "设置无法保存到%1（%2）：所做选择仅在本次运行中有效",
+         "Не удалось сохранить настройки в %1 (%2): выбор действует только до закрытия программы"},
     };
     for (const Caption& c : table) {
         const char* text = language == languageEnglish ? c.english
@@ -325,6 +337,7 @@ void setting::setCaptions(const QString& language)
                                                          : c.chinese;
         this->*c.member = QString::fromUtf8(text);
     }
+    m_strPictureIncomplete = previewRules::pictureIncompleteText(language);
 }
 
 // A refill reaches neither the language nor the skin handler, and leaves

@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <optional>
 
+class AppConfig;
 class QAction;
 class QComboBox;
 class QFutureWatcherBase;
@@ -80,12 +82,20 @@ public:
     ~setting() override;
 
     // Sets the window up for the device (output folder, device information).
-    bool init(QString first, QString deviceInfo);
+    // Before the device has named itself (deviceKnown false) the lists follow
+    // what is known of it so far, and the records and the file are left as
+    // they are: the set-up for the known device settles and saves them.
+    bool init(QString first, QString deviceInfo, bool deviceKnown = true);
+    // The last set-up was made for a device that had named itself.
+    bool deviceSettled() const;
 
     // Read by the main window in test mode.
     QRect getTestRoiRect();
     QStringList getTestSpinValues();
     bool isRS4();
+    // The preview's buttons, off while the main window's scan run is under
+    // way: no preview job meanwhile (connected by pointer, not a slot).
+    void setUiPreviewEnabled(bool bEnabled);
 
 signals:
     void sendScanSetting(pScannerParam paramEn, pScannerParam paramCh);
@@ -154,6 +164,7 @@ private slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -192,6 +203,8 @@ private:
     // The 1200-dpi decision of the builders: off on Windows 7 (32 bit), where
     // the option is also switched off for good.
     bool use1200Dpi();
+    // The connected device is a Q5700 model (no continuous flatbed series).
+    bool isQ5700Model() const;
     // The form's exposure-mode items in the interface language.
     QStringList formExposureModeItems();
     // Change handlers and saving (setting_scan.cpp).
@@ -203,6 +216,11 @@ private:
     // The value into both records (paramCh gets its Chinese label), then saved.
     void storeText(QString JivScannerParam::*field, const QString& key, const QString& value);
     void setPdfPasswordOfBoth(const QString& password);
+    // sendScanSetting with the records, unless a set-up holds them.
+    void announceRecords();
+    // Writes cfg's changes to path; a file that cannot be written is logged
+    // and told to the user once per file and window session.
+    void storeOrTell(AppConfig& cfg, const QString& path);
     bool saveScanSetUiParamStr(const QString& key, const QString& value);
     bool saveScanSetUiParamBool(const QString& key, bool value);
     bool saveScanSetUiParamInt(const QString& key, int value);
@@ -228,6 +246,8 @@ private:
     bool initLogManage();
     void readPicNameInfos();
     bool hasEnoughJpgFiles(int n);
+    // A log export runs on a worker.
+    bool m_bLogExporting = false;
     // One key of the configuration file, the file created when missing.
     void writeCfgValue(const QString& group, const QString& key, const QString& value);
 
@@ -237,6 +257,13 @@ private:
     // puts the scaled picture into out. An invalid fit (empty label or
     // picture) changes nothing.
     settingPreviewRules::Fit fitPicture(const QImage& image, const QLabel* label, QPixmap* out);
+    // A valid fit of a picture into a label taken: logged, a width fit raises m_bFitWidth.
+    void takeFit(const settingPreviewRules::Fit& fit, QSize picture, QSize label);
+    // The preview's page as a worker read, checked and scaled it.
+    struct PreviewPage;
+    // The continuation of showPrePic: the page shown, unless a newer preview,
+    // a clear or a set-up came meanwhile (load is then not the latest).
+    void previewPageLoaded(quint64 load, QSize label, const PreviewPage& page);
     void waitForPreScanFinish(const QFuture<QVector<QString>>& future);
     // A preview that got no answer in time: its job is interrupted now and
     // again until it has ended (as the watcher sees it).
@@ -307,9 +334,15 @@ private:
     bool m_bLanguageShown = false;
     // setting::init runs: the rules tell the user nothing.
     bool m_bSettingUp = false;
+    // A set-up before the device is known works on copies of the records:
+    // nothing is stored or announced.
+    bool m_bRecordsHeld = false;
+    bool m_bDeviceSettled = false;
     // setUiFromScanParam runs (depth), and the rule messages it held.
     int m_showingStored = 0;
     QStringList m_heldRuleMessages;
+    // Files found unwritable and told in this window session.
+    QSet<QString> m_unwrittenTold;
     QString m_strPicName;
     PicNameInfos m_picNameInfos;
     int m_testMoveCount = 0;
@@ -369,6 +402,8 @@ private:
     QString m_strLogArchiveRefused;
     QString m_strLogExportFailed;
     QString m_strPreviewNoAnswer;
+    QString m_strSettingsNotSaved;
+    QString m_strPictureIncomplete;
 
     // --- Preview page ---------------------------------------------------------
     // The record the preview job reads: replaced or released only once the
@@ -377,10 +412,14 @@ private:
     QFuture<QVector<QString>> m_preScanFuture;
     // Between the start of a preview and the handling of its end.
     bool m_bPreScanWaiting = false;
+    // The main window's scan run is under way.
+    bool m_bScanRunLocked = false;
     // A set-up during the preview asked for the record to go.
     bool m_bReleasePreScanParam = false;
     // How long a preview may go without an answer; 0: the exchange time-out.
     int m_previewDeadlineMs = 0;
+    // Counts the page loads; a clear or a set-up moves it on too.
+    quint64 m_previewLoad = 0;
     QVector<QString> m_vecPreFiles;
     QString m_strPrePicPath;
     QImage m_imagePre;

@@ -10,6 +10,8 @@
 #include "settings/settingScanRules.h"
 #include "ui_setting.h"
 
+#include <QSignalBlocker>
+
 using settingScanRules::indexOf;
 using settingScanRules::valueAt;
 
@@ -74,7 +76,7 @@ void setting::on_comResolution_currentIndexChanged(const QString& arg1)
     const int resolution = arg1.toInt(nullptr, 10);
     paramEn->Resolution = resolution;
     paramCh->Resolution = resolution;
-    emit sendScanSetting(paramEn, paramCh);
+    announceRecords();
     saveScanSetUiParamStr(QStringLiteral("Resolution"), arg1);
     checkIsSupport600dpi();
 }
@@ -96,6 +98,11 @@ void setting::on_comFileFormat_currentIndexChanged(const QString& arg1)
             const QString password = ui->lePassWord->text();
             if (!kyvCommon::isMatchPdfPassword(password)) {
                 KLOG_WARN("pdf password valid");
+                // The box goes back to the format the records hold.
+                {
+                    const QSignalBlocker quiet(ui->comFileFormat);
+                    ui->comFileFormat->setCurrentIndex(indexOf(mapFileFormat, paramEn->FileFormat));
+                }
                 modalPrompt::warning(this, m_strWarnTitle, m_strPdfPwdRules, QMessageBox::Ok);
                 return;
             }

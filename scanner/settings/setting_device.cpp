@@ -65,12 +65,29 @@ QString usbVidPidOf(const QString& connType, const QString& deviceInfo, const QS
 // Called at start-up with the output folder and after each device change
 // with an empty one: only the start-up call sets the captions and reads the
 // system options.
-bool setting::init(QString first, QString deviceInfo)
+bool setting::init(QString first, QString deviceInfo, bool deviceKnown)
 {
-    KLOG_WARN("set ui init... {} ", deviceInfo);
+    KLOG_WARN("set ui init... {} device known {}", deviceInfo, deviceKnown);
     // The set-up tells the user nothing: what a rule corrects is only logged.
     m_bSettingUp = true;
     const auto settingUpEnds = qScopeGuard([this] { m_bSettingUp = false; });
+    // Before the device is known the boxes are set up on copies of the
+    // records: a stored value the provisional lists lack is not replaced.
+    const pScannerParam ownEn = paramEn;
+    const pScannerParam ownCh = paramCh;
+    JivScannerParam heldEn = *paramEn;
+    JivScannerParam heldCh = *paramCh;
+    if (!deviceKnown) {
+        paramEn = &heldEn;
+        paramCh = &heldCh;
+        m_bRecordsHeld = true;
+    }
+    const auto recordsBack = qScopeGuard([this, ownEn, ownCh] {
+        paramEn = ownEn;
+        paramCh = ownCh;
+        m_bRecordsHeld = false;
+    });
+    m_bDeviceSettled = false;
     ui->gbJpgToPdf->show();
     ui->btnLogOut->hide();
     m_strUsbVidPid.clear();
@@ -147,7 +164,13 @@ bool setting::init(QString first, QString deviceInfo)
     m_picNameInfos = PicNameInfos{true, true, true};
     m_bFitWidth = false;
     checkIsSupportBlackJpg(false);
+    m_bDeviceSettled = deviceKnown;
     return true;
+}
+
+bool setting::deviceSettled() const
+{
+    return m_bDeviceSettled;
 }
 
 // --- Option lists of the RS4 family ------------------------------------------------
@@ -168,7 +191,7 @@ void setting::initRS4SetUiShowEn()
         paramEn->*field = value;
         paramCh->*field = kyvCommon::getScanParChText(value);
         saveScanSetUiParamStr(QLatin1String(key), value);
-        emit sendScanSetting(paramEn, paramCh);
+        announceRecords();
     };
 
     // Colour mode: no black and white.
@@ -248,7 +271,7 @@ void setting::initRS4SetUiShowEn()
         paramEn->Resolution = 300;
         paramCh->Resolution = 300;
         saveScanSetUiParamStr(QStringLiteral("Resolution"), QStringLiteral("300"));
-        emit sendScanSetting(paramEn, paramCh);
+        announceRecords();
     }
     ui->comResolution->blockSignals(false);
 
@@ -317,7 +340,7 @@ void setting::initRS4SetUiShowEn()
         saveScanSetUiParamStr(QStringLiteral("OriginalSize"), QStringLiteral("auto"));
         paramEn->OriginalSize = QStringLiteral("auto");
         paramCh->OriginalSize = kyvCommon::getScanParChText(paramEn->OriginalSize);
-        emit sendScanSetting(paramEn, paramCh);
+        announceRecords();
     }
     size->blockSignals(false);
 

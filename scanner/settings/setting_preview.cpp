@@ -7,6 +7,8 @@
 #include "common/modalPrompt.h"
 #include "common/saveFile.h"
 #include "platform/scanlog.h"
+#include "common/waitOnWorker.h"
+#include "preview/previewStore.h"
 #include "platform/sysinfo.h"
 #include "protocol/protocolclient.h"
 #include "ui_setting.h"
@@ -26,6 +28,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
+#include <utility>
 
 namespace {
 
@@ -37,12 +40,14 @@ using PreScanWatcher = QFutureWatcher<QVector<QString>>;
 
 void setting::on_btnGetPreview_clicked()
 {
-    // The buttons are off while a preview runs; a second start would replace
-    // the record the job reads.
-    if (m_bPreScanWaiting)
+    // The buttons are off while a preview runs (a second start would replace
+    // the record the job reads) and while the main window's scan run is under way.
+    if (m_bPreScanWaiting || m_bScanRunLocked)
         return;
 
-    // Whole-page view, buttons off, no scan area yet.
+    // Whole-page view, buttons off, no scan area yet; a page still being
+    // read is not shown.
+    ++m_previewLoad;
     m_bFitWidth = false;
     setPreviewButtonsEnabled(false);
     m_roiRect = QRect();
@@ -194,41 +199,91 @@ settingPreviewRules::Fit setting::fitPicture(const QImage& image, const QLabel* 
     const settingPreviewRules::Fit fit = settingPreviewRules::fit(label->size(), image.size());
     if (!fit.valid)
         return fit;
+    *out = QPixmap::fromImage(image.scaled(fit.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    takeFit(fit, image.size(), label->size());
+    return fit;
+}
+
+void setting::takeFit(const settingPreviewRules::Fit& fit, QSize picture, QSize label)
+{
     if (fit.fitWidth)
         m_bFitWidth = true;
-    *out = QPixmap::fromImage(image.scaled(fit.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     KLOG_INFO("m_scaleDafault hei is {} ,m_scaleDafaultScale is {}", fit.scale, fit.rate);
     KLOG_INFO("scale hei is {} ,wid is {}", fit.rate, fit.rate);
-    KLOG_INFO("local pic hei is {}", image.height());
-    KLOG_INFO("local pic wi is {} ", image.width());
-    KLOG_INFO("ui hei is {}", label->height());
-    KLOG_INFO("ui wi  is {}", label->width());
+    KLOG_INFO("local pic hei is {}", picture.height());
+    KLOG_INFO("local pic wi is {} ", picture.width());
+    KLOG_INFO("ui hei is {}", label.height());
+    KLOG_INFO("ui wi  is {}", label.width());
     KLOG_INFO("scale pre is {}", fit.scale);
     KLOG_INFO("scale is {}", fit.rate);
     KLOG_INFO("scale after hei is {}", fit.scaled.height());
     KLOG_INFO("scale after wi  is {}", fit.scaled.width());
     KLOG_INFO("heiOutUp is {}", fit.bandUp);
     KLOG_INFO("heiOutDown is {}", fit.bandDown);
-    return fit;
 }
 
+struct setting::PreviewPage {
+    QString path;
+    QImage image;
+    QImage scaled;
+    settingPreviewRules::Fit fit;
+    bool partial = false; // the file ends before its last scan
+};
+
+// The first file read, checked and scaled to the label on a worker; shown by
+// the continuation. The buttons come back then.
 void setting::showPrePic()
 {
-    if (!m_vecPreFiles.isEmpty()) {
-        m_strPrePicPath = m_vecPreFiles.first();
-        m_imagePre = QImage(m_strPrePicPath);
-        viewPixmap = std::make_unique<QPixmap>();
-        // A picture that does not load, or that fits to nothing, shows as none.
-        const settingPreviewRules::Fit fit = fitPicture(m_imagePre, ui->labelView, viewPixmap.get());
-        if (fit.valid) {
-            m_scaleRateX = fit.rate;
-            m_scaleRateY = fit.rate;
-            heiOutUp = fit.bandUp;
-            heiOutDown = fit.bandDown;
-        }
-        ui->labelView->setPixmap(*viewPixmap);
+    if (m_vecPreFiles.isEmpty()) {
+        setPreviewButtonsEnabled(!m_bScanRunLocked);
+        return;
     }
-    setPreviewButtonsEnabled(true);
+    m_strPrePicPath = m_vecPreFiles.first();
+    const QString path = m_strPrePicPath;
+    const QSize label = ui->labelView->size();
+    const quint64 load = ++m_previewLoad;
+    onWorkerThen(
+        this,
+        [path, label] {
+            PreviewPage page;
+            page.path = path;
+            page.image = QImage(path);
+            page.partial = !page.image.isNull() && !previewRules::pictureFileComplete(path);
+            page.fit = settingPreviewRules::fit(label, page.image.size());
+            if (page.fit.valid)
+                page.scaled = page.image.scaled(page.fit.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return page;
+        },
+        [this, load, label](const PreviewPage& page) { previewPageLoaded(load, label, page); });
+}
+
+void setting::previewPageLoaded(quint64 load, QSize label, const PreviewPage& page)
+{
+    if (load != m_previewLoad) {
+        KLOG_INFO("preview page {} read after the page moved on, not shown", page.path);
+        if (!m_bPreScanWaiting)
+            setPreviewButtonsEnabled(!m_bScanRunLocked);
+        return;
+    }
+    // The previous page's pixels go on a worker.
+    releaseOnWorker(std::exchange(m_imagePre, page.image));
+    viewPixmap = std::make_unique<QPixmap>();
+    // A picture that does not load, or that fits to nothing, shows as none.
+    if (page.fit.valid) {
+        takeFit(page.fit, page.image.size(), label);
+        *viewPixmap = QPixmap::fromImage(page.scaled);
+        m_scaleRateX = page.fit.rate;
+        m_scaleRateY = page.fit.rate;
+        heiOutUp = page.fit.bandUp;
+        heiOutDown = page.fit.bandDown;
+    }
+    ui->labelView->setPixmap(*viewPixmap);
+    setPreviewButtonsEnabled(!m_bScanRunLocked);
+    if (page.partial) {
+        KLOG_WARN("preview page read only in part: {}", page.path);
+        modalPrompt::warning(this, m_strWarnTitle, m_strPictureIncomplete + QLatin1Char(' ') + page.path,
+                             QMessageBox::Ok);
+    }
 }
 
 void setting::setPreviewButtonsEnabled(bool bEnable)
@@ -237,6 +292,15 @@ void setting::setPreviewButtonsEnabled(bool bEnable)
     ui->btnGetRoi->setEnabled(bEnable);
     ui->btnClearPreview->setEnabled(bEnable);
     ui->btnCancelRoi->setEnabled(bEnable);
+}
+
+void setting::setUiPreviewEnabled(bool bEnabled)
+{
+    KLOG_INFO("set ui preview {}", bEnabled);
+    m_bScanRunLocked = !bEnabled;
+    // A preview under way brings its buttons back at its end.
+    if (!m_bPreScanWaiting)
+        setPreviewButtonsEnabled(bEnabled);
 }
 
 // --- The buttons ------------------------------------------------------------------
@@ -257,6 +321,7 @@ void setting::on_btnCancelRoi_clicked()
 
 void setting::on_btnClearPreview_clicked()
 {
+    ++m_previewLoad;
     m_imagePre = QImage();
     if (viewPixmap) {
         viewPixmap.reset();
@@ -299,6 +364,7 @@ void setting::paintEventPreView()
 
 void setting::initPreViewerUi()
 {
+    ++m_previewLoad;
     viewPixmap.reset();
     ui->labelView->installEventFilter(this);
     m_bPainterPressed = false;

@@ -19,13 +19,6 @@ const QString kScanSetGroup = QStringLiteral("jivScanSet");
 const QString kYes = QStringLiteral("yes");
 const QString kNo = QStringLiteral("no");
 
-// Pending changes written now; a failure is logged, never reported further.
-void syncOrLog(AppConfig& cfg, const QString& path)
-{
-    if (!cfg.sync())
-        KLOG_ERROR("write {} failed", path);
-}
-
 } // namespace
 
 // One parameter chosen from a map: its key in [jivScanSet] and record field
@@ -154,7 +147,7 @@ void setting::on_comExposureLevel_currentIndexChanged(const QString& arg1)
     const int level = arg1.toInt(nullptr, 10);
     paramEn->ExposureLevel = level;
     paramCh->ExposureLevel = level;
-    emit sendScanSetting(paramEn, paramCh);
+    announceRecords();
     saveScanSetUiParamStr(QStringLiteral("ExposureLevel"), arg1);
 }
 
@@ -168,7 +161,7 @@ void setting::on_comImpermeability_currentIndexChanged(const QString& arg1)
     const bool flag = *value == kYes;
     paramEn->Impermeability = flag;
     paramCh->Impermeability = flag;
-    emit sendScanSetting(paramEn, paramCh);
+    announceRecords();
     saveScanSetUiParamBool(QStringLiteral("Impermeability"), flag);
 }
 
@@ -199,14 +192,14 @@ void setting::on_comPlatenScan_currentIndexChanged(const QString& arg1)
     const bool flag = *value == kYes;
     paramEn->NextScanDialog = flag;
     paramCh->NextScanDialog = flag;
-    emit sendScanSetting(paramEn, paramCh);
+    announceRecords();
     saveScanSetUiParamBool(QStringLiteral("NextScanDialog"), flag);
 }
 
 // --- Confirm ------------------------------------------------------------------------
 
-// Settles the file format and the PDF password, announces the records and
-// hides the window. Writes no file.
+// Settles the file format (stored, as a change of the box is) and the PDF
+// password (never stored), announces the records and hides the window.
 void setting::on_btnScanArgsSet_clicked()
 {
     KLOG_INFO("scanner set finish send signal is rs4 {}", m_bIsRS4);
@@ -230,19 +223,46 @@ void setting::on_btnScanArgsSet_clicked()
             KLOG_WARN("others set password text empty");
             ui->lePassWord->clear();
         }
-        paramEn->FileFormat = value;
-        paramCh->FileFormat = kyvCommon::getScanParChText(value);
         setPdfPasswordOfBoth(password);
+        // The save announces the records.
+        storeText(&JivScannerParam::FileFormat, QStringLiteral("FileFormat"), value);
+    } else {
+        announceRecords();
     }
-    emit sendScanSetting(paramEn, paramCh);
     hide();
 }
 
 // --- Saving the scan parameters -----------------------------------------------------
 
+void setting::storeOrTell(AppConfig& cfg, const QString& path)
+{
+    if (cfg.sync())
+        return;
+    KLOG_ERROR("write {} failed", path);
+    // No file named yet (the program has not set its files up): nothing to tell.
+    if (path.isEmpty() || m_unwrittenTold.contains(path))
+        return;
+    m_unwrittenTold.insert(path);
+    const QString text = m_strSettingsNotSaved.arg(path, AppConfig::unwritableReason(path));
+    // Posted: the writer may be one step of a chain of handlers.
+    QMetaObject::invokeMethod(
+        this, [this, text] { modalPrompt::warning(this, m_strWarnTitle, text, QMessageBox::Ok); },
+        Qt::QueuedConnection);
+}
+
+void setting::announceRecords()
+{
+    if (!m_bRecordsHeld)
+        emit sendScanSetting(paramEn, paramCh);
+}
+
 // Announces the records first, then stores the text in [jivScanSet].
 bool setting::saveScanSetUiParamStr(const QString& key, const QString& value)
 {
+    if (m_bRecordsHeld) {
+        KLOG_INFO("device not known yet, {} {} not stored", key, value);
+        return true;
+    }
     const QString path = kyvCommon::getScanSetParFilePath();
     AppConfig cfg(path);
     cfg.iniConfInit(false, false);
@@ -251,13 +271,17 @@ bool setting::saveScanSetUiParamStr(const QString& key, const QString& value)
     cfg.beginGroup(kScanSetGroup);
     cfg.setValue(key, value);
     cfg.endGroup();
-    syncOrLog(cfg, path);
+    storeOrTell(cfg, path);
     return true;
 }
 
 bool setting::saveScanSetUiParamBool(const QString& key, bool value)
 {
     KLOG_INFO("set key for bool type");
+    if (m_bRecordsHeld) {
+        KLOG_INFO("device not known yet, {} {} not stored", key, value);
+        return true;
+    }
     const QString path = kyvCommon::getScanSetParFilePath();
     AppConfig cfg(path);
     cfg.iniConfInit(false, false);
@@ -266,19 +290,21 @@ bool setting::saveScanSetUiParamBool(const QString& key, bool value)
     cfg.beginGroup(kScanSetGroup);
     cfg.setValue(key, text);
     cfg.endGroup();
-    syncOrLog(cfg, path);
+    storeOrTell(cfg, path);
     return true;
 }
 
 bool setting::saveScanSetUiParamInt(const QString& key, int value)
 {
+    if (m_bRecordsHeld)
+        return true;
     const QString path = kyvCommon::getScanSetParFilePath();
     AppConfig cfg(path);
     cfg.iniConfInit(false, false);
     cfg.beginGroup(kScanSetGroup);
     cfg.setIntValue(key, value);
     cfg.endGroup();
-    syncOrLog(cfg, path);
+    storeOrTell(cfg, path);
     return true;
 }
 
@@ -294,5 +320,5 @@ void setting::set1200Dpi(bool bEnable)
     KLOG_INFO("strDpi1200 is {}", text);
     cfg.setValue(QStringLiteral("Dpi1200"), text);
     cfg.endGroup();
-    syncOrLog(cfg, path);
+    storeOrTell(cfg, path);
 }

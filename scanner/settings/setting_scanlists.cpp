@@ -94,6 +94,11 @@ void setting::rebuildCombo(QComboBox* box, const QStringList& entries)
     box->blockSignals(false);
 }
 
+bool setting::isQ5700Model() const
+{
+    return kyvCommon::checkIsRightDevice(kyvCommon::getQ5700Models(), kyvCommon::getDeviceName());
+}
+
 bool setting::use1200Dpi()
 {
     if (!kyvCommon::getDpi1200())
@@ -252,6 +257,11 @@ bool setting::setUiFromScanParam()
     show(ui->comOriginalMedium, mapOriginalMedium, &JivScannerParam::OriginalMedium, "OriginalMedium",
          &setting::on_comOriginalMedium_currentIndexChanged);
     ui->comPlatenScan->setCurrentIndex(indexOf(mapNextScanDialog, paramEn->NextScanDialog ? kYes : kNo));
+    // A Q5700 model scans no series: the box shows "no", locked, whatever
+    // was stored (its handler settles that also when the entry stays).
+    if (isQ5700Model() && !mapNextScanDialog.isEmpty() &&
+        (paramEn->NextScanDialog || ui->comPlatenScan->isEnabled()))
+        on_comPlatenScan_currentIndexChanged(ui->comPlatenScan->currentText());
     if (--m_showingStored == 0) {
         const QStringList held = std::exchange(m_heldRuleMessages, QStringList());
         for (const QString& text : held)
@@ -260,11 +270,12 @@ bool setting::setUiFromScanParam()
     return true;
 }
 
-// Locks the flatbed-continue box while a continuous series runs.
+// Locks the flatbed-continue box while a continuous series runs; a Q5700
+// model's box stays locked.
 void setting::slotSetScanContinue(bool bSet)
 {
     KLOG_INFO("set ui com scan contiue is {}", bSet);
-    if (!bSet)
+    if (!bSet && !isQ5700Model())
         ui->comPlatenScan->setEnabled(true);
     else if (paramEn->NextScanDialog)
         ui->comPlatenScan->setEnabled(false);

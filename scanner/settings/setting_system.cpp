@@ -7,6 +7,7 @@
 #include "common/outputTexts.h"
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
+#include "common/waitOnWorker.h"
 #include "picConvert/tiffCovert.h"
 #include "common/appconfig.h"
 #include "settings/settingLogExport.h"
@@ -113,8 +114,7 @@ void setting::writeCfgValue(const QString& group, const QString& key, const QStr
     cfg.beginGroup(group);
     cfg.setValue(key, value);
     cfg.endGroup();
-    if (!cfg.sync())
-        KLOG_ERROR("write {} failed", path);
+    storeOrTell(cfg, path);
 }
 
 // --- Picture naming ----------------------------------------------------------------
@@ -384,10 +384,13 @@ bool setting::hasEnoughJpgFiles(int n)
 // --- Log export -------------------------------------------------------------------
 
 // Both logs into "scan-log.zip" in a folder the user chooses. A cancelled
-// folder question ends it: nothing is copied and nothing is written. An
+// folder question ends it: nothing is copied and nothing is written. The
+// copy and the archive are made on a worker, the window busy meanwhile; an
 // export that made no archive is told to the user.
 void setting::on_btnLogOut_clicked()
 {
+    if (m_bLogExporting)
+        return;
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     KLOG_INFO("desktop_path is {} ", desktop);
     const QString folder =
@@ -404,8 +407,18 @@ void setting::on_btnLogOut_clicked()
     }
     const settingLogExport::Paths paths = settingLogExport::paths(
         kyvCommon::getLogUseSysTempPath(), QCoreApplication::applicationDirPath(), kyvCommon::getLogFileName());
-    if (!settingLogExport::exportTo(archive, paths)) {
-        KLOG_WARN("log export to {} failed", archive);
-        modalPrompt::warning(this, m_strWarnTitle, m_strLogExportFailed, QMessageBox::Ok);
-    }
+    m_bLogExporting = true;
+    ui->btnLogOut->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    onWorkerThen(
+        this, [archive, paths] { return settingLogExport::exportTo(archive, paths); },
+        [this, archive](bool made) {
+            m_bLogExporting = false;
+            ui->btnLogOut->setEnabled(true);
+            unsetCursor();
+            if (made)
+                return;
+            KLOG_WARN("log export to {} failed", archive);
+            modalPrompt::warning(this, m_strWarnTitle, m_strLogExportFailed, QMessageBox::Ok);
+        });
 }

@@ -6,6 +6,7 @@
 #include "jivmfpclientwinusb.h"
 #include "jivmfpclinet.h"
 #include "testutil.h"
+#include "waituntil.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -196,8 +197,7 @@ private slots:
             QCOMPARE(t->WriteData(frame.constData() + off, n), qint64(n));
         }
         const int leftMax = 1024 * 1024;
-        for (int i = 0; i < 200 && dev.rawReceived().size() < frame.size() - leftMax; ++i)
-            QThread::msleep(10);
+        testutil::waitUntil(10000, [&] { return dev.rawReceived().size() >= frame.size() - leftMax; });
         const int got = dev.rawReceived().size();
         QVERIFY2(got >= frame.size() - leftMax, qPrintable(QString::number(got)));
     }

@@ -564,14 +564,15 @@ private slots:
     void requestOnlyReadFile()
     {
         const QByteArray body = pattern(30000);
-        m_dev->setReply(0x0301, {FakeDevice::send(FakeDevice::frame(0x8300, "{}") +
-                                                  FakeDevice::replyFrame(0x0305, getFileJson("r.jpg", body.size()), body))});
+        const QByteArray replies =
+            FakeDevice::frame(0x8300, "{}") + FakeDevice::replyFrame(0x0305, getFileJson("r.jpg", body.size()), body);
+        m_dev->setReply(0x0301, {FakeDevice::send(replies)});
         JivMfpClinet* c = connectClient();
         QVERIFY(c);
         JivMfpMessage req(JIV_MSG_SCAN_QUERY_STATE, "{}");
         std::unique_ptr<JivMfpMessage> reply(c->Request(&req));
         QVERIFY(reply);
-        QTest::qWait(100);
+        QVERIFY(m_dev->waitForSent(replies.size(), 10000)); // the file's frame is buffered
         reply.reset(c->RequestOnlyRead(&req));
         QVERIFY(reply);
         QCOMPARE(reply->msgType, quint16(0x0305));

@@ -9,6 +9,7 @@
 #include "jivmfpclinet.h"
 #include "logcapture.h"
 #include "testutil.h"
+#include "waituntil.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -844,10 +845,13 @@ private slots:
         QElapsedTimer t;
         t.start();
         std::thread canceller([&] {
-            // once the stream flows
-            while (tmpFiles(m_dir->path()).isEmpty() && t.elapsed() < 20000)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // once the stream flows: a few pieces are in the file
+            testutil::waitUntil(20000, [this] {
+                for (const QFileInfo& tmp : tmpFiles(m_dir->path()))
+                    if (tmp.size() >= 4 * 64 * 1024)
+                        return true;
+                return false;
+            });
             cancelledAt = t.elapsed();
             if (how == "flag")
                 rig.client->setCacelScanFlag(true);
@@ -909,7 +913,9 @@ private slots:
         std::unique_ptr<JivMfpGetFileResult> result;
         if (how == "exit flag") {
             std::thread later([&rig] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                // once the client read all that came and waits for the rest
+                FakeUsbLink* link = rig.link();
+                testutil::waitUntil(10000, [link] { return link->answered(0x0305) > 0 && link->pendingTransfers() == 0; });
                 rig.client->setClientExitFlag(true);
             });
             result.reset(rig.client->ScanFile(&param, m_dir->path(), files));

@@ -6,6 +6,7 @@
 #include "jivmfperrortext.h"
 #include "jivscannaming.h"
 #include "testutil.h"
+#include "waituntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -460,8 +461,8 @@ private slots:
         c->setCacelScanFlag(true); // a flag set before the call is cleared at entry
         auto p = param("scan");
         QVector<QString> files;
-        std::thread canceller([c] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::thread canceller([this, c] {
+            testutil::waitUntil(10000, [this] { return count(0x0301) >= 1; }); // the scan polls
             c->setCacelScanFlag(true);
         });
         QElapsedTimer t;

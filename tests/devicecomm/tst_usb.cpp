@@ -11,6 +11,7 @@
 #include "logcapture.h"
 #include "platform/jivusb.h"
 #include "testutil.h"
+#include "waituntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,12 +51,12 @@ FakeDevice::Script transfers(const QByteArray& frame, int jsonLen, int firstExtr
     return s;
 }
 
-// Sets a flag from another thread after a pause.
+// Sets a flag from another thread once a condition holds.
 class LaterFlag
 {
 public:
-    LaterFlag(int ms, std::function<void()> fn) : m_thread([ms, fn] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    LaterFlag(std::function<bool()> when, std::function<void()> fn) : m_thread([when, fn] {
+        testutil::waitUntil(10000, when);
         fn();
     })
     {
@@ -284,7 +285,8 @@ private slots:
         timer.start();
         QByteArray got;
         {
-            LaterFlag later(150, [&t] { t->setExitFlag(true); });
+            // once the read took what came and waits for more
+            LaterFlag later([&link] { return link->pendingTransfers() == 0; }, [&t] { t->setExitFlag(true); });
             got = t->ReadData(kind == "plain" ? 0 : 100);
             if (kind == "plain") // the plain transport returns its first transfer at once
                 got = t->ReadData(100);
@@ -503,10 +505,7 @@ private slots:
         QVERIFY(c.ConnectDevice());
         std::unique_ptr<JivMfpBaseResult> first;
         std::thread other([&] { first.reset(c.CancelScan("T1", 3000)); });
-        QElapsedTimer t;
-        t.start();
-        while (link->received().isEmpty() && t.elapsed() < 10000)
-            QThread::msleep(1);
+        testutil::waitUntil(10000, [&link] { return !link->received().isEmpty(); });
         std::unique_ptr<JivMfpBaseResult> second(c.CancelScan("T1", 3000));
         other.join();
         QVERIFY(first && second);
@@ -561,7 +560,9 @@ private slots:
         QFile::remove(m_dir->filePath("IMG_0003.jpg"));
         link->setReply(0x0305, transfers(frame.left(12 + json.size() + 9000), json.size(), 0, 4096));
         {
-            LaterFlag later(200, [&c] { c.setClientExitFlag(true); });
+            // once the body that came is read and the rest is awaited
+            LaterFlag later([&link] { return link->answered(0x0305) > 1 && link->pendingTransfers() == 0; },
+                            [&c] { c.setClientExitFlag(true); });
             reply.reset(c.Request(JIV_MSG_SCAN_GET_FILE, "{}", QString()));
         }
         QVERIFY(reply);

@@ -86,7 +86,11 @@ QWidget* withPreviewAndArea(QWidget* window)
     w->init(out, info);
     w->show();
     settle(200); // laid out: the picture fits the label's real size
-    w->findChild<QPushButton*>(QStringLiteral("btnGetPreview"))->click();
+    auto* preview = w->findChild<QPushButton*>(QStringLiteral("btnGetPreview"));
+    preview->click();
+    // The page is read on a worker: it shows when the buttons come back.
+    for (int i = 0; i < 250 && !preview->isEnabled(); ++i)
+        settle(20);
     // An area drawn inside the picture's band.
     const int top = PreviewProbe::bandUp(*w);
     mouse(*w, &PreviewProbe::press, QEvent::MouseButtonPress, QPoint(25, top + 40), Qt::LeftButton);

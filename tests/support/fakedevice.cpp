@@ -55,6 +55,7 @@ private:
             m_owner->countConnection();
             QPointer<QTcpSocket> sp(s);
             connect(s, &QTcpSocket::readyRead, this, [this, sp, conn] { onReadyRead(sp, conn); });
+            connect(s, &QTcpSocket::bytesWritten, this, [this](qint64 n) { m_owner->countSent(n); });
             connect(s, &QTcpSocket::disconnected, this, [this] { m_owner->recordClose(); });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             FakeDevice::Script hello;
@@ -320,6 +321,18 @@ void FakeDevice::recordClose()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_closeTimes.append(m_clock.elapsed());
     m_cond.notify_all();
+}
+
+void FakeDevice::countSent(qint64 bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sent += bytes;
+    m_cond.notify_all();
+}
+
+bool FakeDevice::waitForSent(qint64 bytes, int timeoutMs) const
+{
+    return testutil::waitUntil(m_mutex, m_cond, timeoutMs, [&] { return m_sent >= bytes; });
 }
 
 QList<qint64> FakeDevice::connectTimes() const

@@ -68,6 +68,8 @@ public:
     qint64 elapsedMs() const;
     void clearReceived();
     bool waitForRequests(int count, int timeoutMs) const;
+    // Waits until this many bytes, over all connections, went to the system.
+    bool waitForSent(qint64 bytes, int timeoutMs) const;
 
     // Frame building helpers.
     static QByteArray frame(quint16 type, const QByteArray& json, const QByteArray& body = QByteArray(),
@@ -90,6 +92,7 @@ private:
     void recordRaw(const QByteArray& bytes);
     void countConnection();
     void recordClose();
+    void countSent(qint64 bytes);
 
     QHostAddress m_address;
     quint16 m_port;
@@ -106,6 +109,7 @@ private:
     QList<Frame> m_received;
     QByteArray m_raw;
     int m_connections = 0;
+    qint64 m_sent = 0;
     QElapsedTimer m_clock;
     QList<qint64> m_connectTimes;
     QList<qint64> m_closeTimes;

@@ -1,6 +1,6 @@
 #include "fakediscovery.h"
+#include "waituntil.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
 #include <QTimer>
@@ -35,10 +35,7 @@ qint64 receiveQueue(quint16 port)
 
 void waitDrained(quint16 port)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (receiveQueue(port) > 0 && timer.elapsed() < 10000)
-        QThread::msleep(1);
+    testutil::waitUntil(10000, [port] { return receiveQueue(port) <= 0; });
 }
 
 } // namespace
@@ -150,14 +147,7 @@ QList<QByteArray> FakeDiscoveryResponder::receivedBytes() const
 
 bool FakeDiscoveryResponder::waitForDatagrams(int n, int timeoutMs) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (received().size() < n) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
+    return testutil::waitUntil(timeoutMs, [this, n] { return received().size() >= n; });
 }
 
 int FakeDiscoveryResponder::answered() const

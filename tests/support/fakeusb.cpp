@@ -70,6 +70,12 @@ int FakeUsbLink::readCalls() const
     return m_readCalls;
 }
 
+int FakeUsbLink::answered(quint16 requestType) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_answered.count(requestType);
+}
+
 QList<FakeDevice::Frame> FakeUsbLink::received() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -217,6 +223,7 @@ bool FakeUsbLink::write(const char* data, qint64 len)
         const Script script = scriptFor(f);
         std::lock_guard<std::mutex> lock(m_mutex);
         enqueueLocked(script);
+        m_answered.append(f.type);
     }
     return true;
 }

@@ -37,6 +37,8 @@ public:
     void failReads(int count);
     int pendingTransfers() const;
     int readCalls() const;
+    // Requests of this type whose reply transfers were queued.
+    int answered(quint16 requestType) const;
 
     QList<FakeDevice::Frame> received() const;
     QList<quint16> receivedTypes() const;
@@ -64,6 +66,7 @@ private:
     bool m_unplugged = false;
     int m_failReads = 0;
     int m_readCalls = 0;
+    QList<quint16> m_answered;
 
     JivFrameParser m_parser{qint64(1) << 31};
     FakeDevice::Frame m_current;

@@ -9,6 +9,7 @@
 #include "common/modalPrompt.h"
 #include "common/sharedSkins.h"
 #include "common/appconfig.h"
+#include "waituntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,18 +90,17 @@ QStringList withoutFileOverride()
 // Waits until an instance listens on the socket; true once it does.
 bool waitListening(const QString& socketPath, QProcess& process)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < kStartTimeoutMs && process.state() != QProcess::NotRunning) {
+    bool listening = false;
+    testutil::waitUntil(kStartTimeoutMs, [&] {
+        if (process.state() == QProcess::NotRunning)
+            return true;
         QLocalSocket probe;
         probe.connectToServer(socketPath);
-        if (probe.waitForConnected(100)) {
-            probe.abort();
-            return true;
-        }
-        QTest::qWait(20);
-    }
-    return false;
+        listening = probe.waitForConnected(100);
+        probe.abort();
+        return listening;
+    });
+    return listening;
 }
 
 // Sends data as a later start would and waits until the instance closes the connection.
@@ -398,10 +398,8 @@ void tst_startup::tenSimultaneousStartsLeaveOne()
         starts.push_back(std::make_unique<Instance>(exe, m_tmp->path(), m_work->path()));
 
     // every start decides: it ends, or it comes up with its main window
-    QElapsedTimer timer;
-    timer.start();
     int running = 0;
-    for (;;) {
+    const bool allDecided = testutil::waitUntil(60000, [&] {
         int decided = 0;
         running = 0;
         for (auto& s : starts) {
@@ -413,11 +411,9 @@ void tst_startup::tenSimultaneousStartsLeaveOne()
                 ++running;
             }
         }
-        if (decided == int(starts.size()))
-            break;
-        QVERIFY2(timer.elapsed() < 60000, "starts still undecided");
-        QTest::qWait(50);
-    }
+        return decided == int(starts.size());
+    });
+    QVERIFY2(allDecided, "starts still undecided");
     QCOMPARE(running, 1);
     for (auto& s : starts) {
         if (s->process().state() != QProcess::NotRunning) {

@@ -7,6 +7,7 @@
 #include "common/sharedConstants.h"
 #include "platform/processRunner.h"
 #include "platform/sysinfo.h"
+#include "datagrams.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -656,7 +657,9 @@ void tst_kyvcommon::wakeOnLanRefusesBadAddresses()
     QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
     QVERIFY(!netTools::buildMagicPacket(mac, nullptr));
     QCOMPARE(netTools::wakeOnLANTo(mac, {QStringLiteral("127.0.0.1")}, receiver.localPort()), 0);
-    QVERIFY(!receiver.waitForReadyRead(100));
+    bool ok = false;
+    QVERIFY(testutil::datagramsBeforeMarker(receiver, 5000, &ok).isEmpty());
+    QVERIFY(ok);
 }
 
 void tst_kyvcommon::wakeOnLanSendsPacket()

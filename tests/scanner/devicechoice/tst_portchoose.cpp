@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <spdlog/spdlog.h>
@@ -217,6 +218,26 @@ private slots:
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
         QVERIFY(prompts.shown().isEmpty());
+    }
+
+    // A quit while the address test pings: the ping's process is ended, the
+    // test ends at once as an address that does not answer (a ping let run
+    // would have found it). The flag goes down again for the cases after it.
+    void quitEndsAddressTest()
+    {
+        Setup setup(kConfig, {QStringLiteral("127.0.0.152")}, {QStringLiteral("127.0.0.152")});
+        PromptRecorder prompts;
+        formPortChoose w;
+        showManualWay(w, QStringLiteral("127.0.0.152"));
+        QVERIFY(w.bManualIpTest(true));
+        QTRY_COMPARE(setup.pinged(), QStringList{"127.0.0.152"});
+
+        const auto lower = qScopeGuard([] { kyvCommon::lowerQuitFlag(); });
+        kyvCommon::raiseQuitFlag();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 10000);
+        QCOMPARE(prompts.shown(), QStringList{kM1});
+        QVERIFY(setup.slowDone().isEmpty());
     }
 
     void okWithoutWay()
@@ -461,25 +482,6 @@ private slots:
         formPortChoose w;
         QVERIFY(!w.saveDeviceConnectType(findModeUsb, QString(), QString(), true));
         QVERIFY(!QFile::exists(cfg));
-    }
-
-    // A quit while the address test pings: the ping's process is ended, the
-    // test ends at once as an address that does not answer (a ping let run
-    // would have found it). Last: the program's quit flag stays raised.
-    void quitEndsAddressTest()
-    {
-        Setup setup(kConfig, {QStringLiteral("127.0.0.152")}, {QStringLiteral("127.0.0.152")});
-        PromptRecorder prompts;
-        formPortChoose w;
-        showManualWay(w, QStringLiteral("127.0.0.152"));
-        QVERIFY(w.bManualIpTest(true));
-        QTRY_COMPARE(setup.pinged(), QStringList{"127.0.0.152"});
-
-        kyvCommon::raiseQuitFlag();
-
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 10000);
-        QCOMPARE(prompts.shown(), QStringList{kM1});
-        QVERIFY(setup.slowDone().isEmpty());
     }
 };
 

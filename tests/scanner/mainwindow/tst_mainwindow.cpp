@@ -5,6 +5,7 @@
 #include "mainwindowfixture.h"
 #include "mainwindow/mainwindowRules.h"
 #include "protocol/protocolclient.h"
+#include "waituntil.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -429,12 +430,12 @@ void tst_mainwindow::exitFreesRecordsOnceTheJobEnds()
     });
     MainWindowProbe::scanFuture(*w) = job;
     started.acquire();
+    pctest::LogCapture log;
     // the job ends while the destructor waits
-    std::thread releaser([&go] {
-        QThread::msleep(50);
+    std::thread releaser([&go, &log] {
+        testutil::waitUntil(30000, [&log] { return log.contains("scan job still runs at exit"); });
         go.release();
     });
-    pctest::LogCapture log;
     delete w;
     releaser.join();
     QVERIFY(log.contains("scan job ended at exit"));

@@ -95,6 +95,7 @@ private slots:
     void restartClosesTheWaitingBoxOfWinUsbOnly();
     void configurationReply_data();
     void configurationReply();
+    void deviceTextShownAsWritten();
     void tonerModeFromStoredModelType_data();
     void tonerModeFromStoredModelType();
     void errorCode_data();
@@ -383,6 +384,37 @@ void tst_mainwindowdevice::configurationReply()
     QCOMPARE(text(w, "laVer"), mainwindowRules::statusLine("net", shownName, "127.0.0.1", "client version", "V6.1.61",
                                                             "Service Version", "S2"));
     QCOMPARE(child<QWidget>(w, "btnCancelScan")->isHidden(), cancelHidden);
+}
+
+// Names, versions, sources and states from the device are shown as they
+// were sent: never read as markup, control and direction-control characters
+// written as escapes.
+void tst_mainwindowdevice::deviceTextShownAsWritten()
+{
+    const QString name = QStringLiteral("<font size=7 color=red>FAKE ALERT</font>");
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.") + name);
+    kyvCommon::setDeviceServerVersion(QStringLiteral("<h1>9.9</h1>"));
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(w.init(kNetInfo));
+    w.getDeviceType(QStringLiteral("RUQ-VL8"), 1);
+    auto* status = child<QLabel>(w, "laVer");
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+    QCOMPARE(status->text(), mainwindowRules::statusLine("net", name, "127.0.0.1", "client version", "V6.1.61",
+                                                         "Service Version", "<h1>9.9</h1>"));
+
+    const QString json = QStringLiteral(
+        "{\"DeviceState\":\"Off\\u202eline\",\"DeviceError\":4096,\"ServiceErr\":\"E1\\nE2\",\"TraySelect\":3,"
+        "\"PlatenSource\":\"<i>a4</i>\",\"FeederSource\":\"unknown\",\"Tray1PaperSize\":\"na-letter-white\","
+        "\"Tray2PaperSize\":\"<b>b5</b>\\n\",\"Tray1CurPages\":3}");
+    w.getScanStatusAll(new JivMfpGetDeviceStateResult(json), false);
+    QVERIFY2(text(w, "tePageSizePlaten").endsWith(QStringLiteral(":<i>a4</i>")), qPrintable(text(w, "tePageSizePlaten")));
+    // The program's own two-line size name keeps its break; the device's text is escaped.
+    QVERIFY2(text(w, "teTrayStatus").contains(QStringLiteral("Letter\n(8.5x11R)\n")) &&
+                 text(w, "teTrayStatus").endsWith(QStringLiteral("<b>b5</b>\\u000a")),
+             qPrintable(text(w, "teTrayStatus")));
+    QCOMPARE(text(w, "lineWorkStatus"), QStringLiteral("DeviceState:Off\\u202eline"));
+    QVERIFY2(text(w, "lineErrorStatus").endsWith(QStringLiteral("E1\\u000aE2")), qPrintable(text(w, "lineErrorStatus")));
 }
 
 void tst_mainwindowdevice::errorCode_data()

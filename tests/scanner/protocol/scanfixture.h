@@ -10,6 +10,7 @@
 #include "platform/threadHandoff.h"
 #include "protocol/protocolclient.h"
 #include "testutil.h"
+#include "waituntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -352,10 +353,7 @@ inline QFuture<bool> startJob(OneThread& thread, protocolClient& pc)
 template <typename T>
 bool finish(const QFuture<T>& f, int timeoutMs = 20000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!f.isFinished() && t.elapsed() < timeoutMs)
-        QTest::qWait(5);
+    testutil::waitUntil(timeoutMs, [&f] { return f.isFinished(); });
     QCoreApplication::processEvents(); // queued signals emitted before the end
     return f.isFinished();
 }

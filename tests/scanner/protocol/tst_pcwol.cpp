@@ -1,6 +1,7 @@
 // Wake-on-LAN: the magic packet reaches a loopback socket through the target seam.
 #include "pctestsupport.h"
 #include "pcaccess.h"
+#include "datagrams.h"
 #include "protocol/protocolclient.h"
 
 #include <QUdpSocket>
@@ -14,22 +15,12 @@ class tst_pcwol : public QObject
     Q_OBJECT
 
 private:
-    // Datagrams that arrive within a short wait, with their destination address.
-    static QList<QPair<QByteArray, QString>> receive(QUdpSocket& socket, int expected)
+    // Datagrams that arrived before a marker sent after the call, with their sender's address.
+    static QList<QPair<QByteArray, QString>> receive(QUdpSocket& socket, bool* ok)
     {
         QList<QPair<QByteArray, QString>> out;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 1000 && out.size() < expected + 1) {
-            if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(out.size() < expected ? 500 : 100))
-                break;
-            while (socket.hasPendingDatagrams()) {
-                QByteArray data(int(socket.pendingDatagramSize()), '\0');
-                QHostAddress sender;
-                socket.readDatagram(data.data(), data.size(), &sender);
-                out.append({data, sender.toString()});
-            }
-        }
+        for (const QNetworkDatagram& d : testutil::datagramsBeforeMarker(socket, 5000, ok))
+            out.append({d.data(), d.senderAddress().toString()});
         return out;
     }
 
@@ -62,7 +53,9 @@ private slots:
         Access(client).wolPort = receiver.localPort();
         client.wakeOnLAN(mac);
 
-        const auto got = receive(receiver, 1);
+        bool ok = false;
+        const auto got = receive(receiver, &ok);
+        QVERIFY(ok);
         QCOMPARE(got.size(), 1);
         QCOMPARE(got.first().first.size(), 102);
         QCOMPARE(got.first().first, expectedPacket(bytes));
@@ -78,7 +71,9 @@ private slots:
         pctest::LogCapture log;
         client.wakeOnLAN(QStringLiteral("00:1A:2B:3C:4D:5E"));
 
-        const auto got = receive(receiver, 2);
+        bool ok = false;
+        const auto got = receive(receiver, &ok);
+        QVERIFY(ok);
         QCOMPARE(got.size(), 2);
         QCOMPARE(got.at(0).first, expectedPacket(QByteArray::fromHex("001A2B3C4D5E")));
         QCOMPARE(got.at(1).first, got.at(0).first);
@@ -110,7 +105,9 @@ private slots:
         pctest::LogCapture log;
         client.wakeOnLAN(mac);
 
-        QVERIFY(!receiver.waitForReadyRead(200));
+        bool ok = false;
+        QVERIFY(receive(receiver, &ok).isEmpty());
+        QVERIFY(ok);
         QCOMPARE(log.contains(QStringLiteral("invalid")), loggedInvalid);
         QVERIFY(!log.contains(QStringLiteral("finish send magic pack")));
     }

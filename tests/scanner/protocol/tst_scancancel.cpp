@@ -39,10 +39,7 @@ class TstScanCancel : public QObject
         b.dev->setStates({state("STARTED")});
         QFuture<bool> job = startJob(*b.jobThread, pc());
         const int before = b.dev->count(0x0301);
-        QElapsedTimer t;
-        t.start();
-        while (b.dev->count(0x0301) <= before && t.elapsed() < 10000)
-            QTest::qWait(5);
+        testutil::waitUntil(10000, [this, before] { return b.dev->count(0x0301) > before; });
         return job;
     }
 
@@ -535,10 +532,7 @@ private slots:
             mark([](RunState::Values& v) { v.cancelRequested = false; }); // as the job's entry does
             const int startsBefore = b.dev->count(0x0300);
             QFuture<bool> job = startJob(*b.jobThread, pc());
-            QElapsedTimer wait;
-            wait.start();
-            while (b.dev->count(0x0300) == startsBefore && wait.elapsed() < 10000)
-                QTest::qWait(1);
+            testutil::waitUntil(10000, [this, startsBefore] { return b.dev->count(0x0300) != startsBefore; });
             QTest::qWait(int(QRandomGenerator::global()->bounded(100)));
             QFuture<bool> cancel = startCancel(rounds);
             QVERIFY(finish(cancel));

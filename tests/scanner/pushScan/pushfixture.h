@@ -5,6 +5,7 @@
 #include "../mainwindow/mainwindowfixture.h"
 #include "protocol/protocolclient.h"
 #include "pushScan/thTcpHeart.h"
+#include "waituntil.h"
 
 #include <QDir>
 #include <QPointer>
@@ -70,11 +71,7 @@ inline bool closeAndSettle(MainWindow& w, int timeoutMs = 8000)
 {
     QPointer<QThread> thread = MainWindowProbe::heartThread(w);
     w.close();
-    QElapsedTimer t;
-    t.start();
-    while (thread && t.elapsed() < timeoutMs)
-        QTest::qWait(20);
-    return thread.isNull();
+    return testutil::waitUntil(timeoutMs, [&thread] { return thread.isNull(); });
 }
 
 // Push scan off: no heartbeat, no server.

@@ -132,6 +132,9 @@ void tst_formshowpushscanret::pathsArePlainText()
     const QString path = QStringLiteral("/out/<b>bold</b>&amp;<img src=\"x\">.jpg");
     w.appendRecvFile(path);
     QCOMPARE(listText(w), path);
+    // A direction override would show the name turned: it shows escaped.
+    w.appendRecvFiles({QStringLiteral("/out/scan_") + QChar(0x202e) + QStringLiteral("gpj.exe")});
+    QCOMPARE(listText(w), path + QStringLiteral("\n/out/scan_\\u202egpj.exe"));
 }
 
 void tst_formshowpushscanret::form()

@@ -10,6 +10,7 @@
 #include "scanrunfixture.h"
 #include "testmounts.h"
 #include "testutil.h"
+#include "waituntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -508,21 +509,28 @@ void tst_scanrun::continueEnableAtStart_data()
 {
     QTest::addColumn<bool>("nextScanDialog");
     QTest::addColumn<bool>("jobEnded");
+    QTest::addColumn<QString>("device");
     QTest::addColumn<QList<bool>>("emitted");
-    QTest::newRow("dialog on") << true << false << QList<bool>{true, false};
-    QTest::newRow("dialog on, job ended") << true << true << QList<bool>{false, false};
-    QTest::newRow("dialog off") << false << false << QList<bool>{};
+    const QString generic = QStringLiteral("Holmcrest.RUQ-A1");
+    QTest::newRow("dialog on") << true << false << generic << QList<bool>{true, false};
+    QTest::newRow("dialog on, job ended") << true << true << generic << QList<bool>{false, false};
+    QTest::newRow("dialog off") << false << false << generic << QList<bool>{};
+    // A Q5700 model scans no series, whatever the record holds.
+    QTest::newRow("dialog on, Q5700 model") << true << false << "Holmcrest.Q5700-02" << QList<bool>{};
 }
 
 void tst_scanrun::continueEnableAtStart()
 {
     QFETCH(bool, nextScanDialog);
     QFETCH(bool, jobEnded);
+    QFETCH(QString, device);
     QFETCH(QList<bool>, emitted);
     Env env;
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, QString())); // no device: the job reports it and ends
+    kyvCommon::setQ5700Models(QStringLiteral("Holmcrest.Q5700-01%Holmcrest.Q5700-02%"));
+    kyvCommon::setDeviceName(device);
     MainWindowProbe::paramEn(w)->NextScanDialog = nextScanDialog;
     ScanRunProbe::scanContinueEnd(w) = jobEnded;
     QSignalSpy spy(&w, &MainWindow::sigSetContinueEnable);
@@ -533,6 +541,9 @@ void tst_scanrun::continueEnableAtStart()
     for (const QList<QVariant>& args : spy)
         seen.append(args.value(0).toBool());
     QCOMPARE(seen, emitted);
+    if (device != QLatin1String("Holmcrest.RUQ-A1"))
+        QVERIFY(!MainWindowProbe::paramEn(w)->NextScanDialog);
+    kyvCommon::setQ5700Models(QString());
 }
 
 // Empty results: codes 14 and 254 retry once per window initialisation; a
@@ -1304,10 +1315,7 @@ void tst_scanrun::testRunsOnAWorker()
                                         const QByteArray&) {
         onGuiThread = QThread::currentThread() == qApp->thread();
         // waits, at most 5 s, until the GUI thread has ticked three times
-        QElapsedTimer waited;
-        waited.start();
-        while (ticks < 3 && waited.elapsed() < 5000)
-            QThread::msleep(5);
+        testutil::waitUntil(5000, [&ticks] { return ticks >= 3; });
         ticksSeen = ticks.load();
         return 0;
     });

@@ -2,6 +2,7 @@
 // prompt and retry timer, the continue answers, the identity-card back side
 // and join, the delete prompt, and the two prompt windows.
 
+#include "devicechoice/formPortChoose.h"
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"
 #include "scanrun/formScanTips.h"
@@ -748,33 +749,55 @@ void tst_scansteering::seriesPromptLocksControls()
     for (const char* name : {"btnScan", "btnPort", "btnSet", "btnScanSet"})
         QVERIFY2(!button(w, name)->isEnabled(), name);
     QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScanning(w));
+    // a settings window opened before the scan starts no job either: its
+    // preview and its identity-card choice wait for the series' end
+    setting* settings = MainWindowProbe::settingUi(w);
+    QVERIFY(settings);
+    settings->show();
+    for (const char* name : {"btnGetPreview", "cbIDScan"})
+        QVERIFY2(!settings->findChild<QAbstractButton*>(QLatin1String(name))->isEnabled(), name);
+    QTest::mouseClick(settings->findChild<QAbstractButton*>(QStringLiteral("btnGetPreview")), Qt::LeftButton);
     // the user's close is refused as during any scan
     w.show();
     QVERIFY(!w.close());
     QCOMPARE(prompts.boxes.size(), 1);
     QCOMPARE(prompts.boxes.first().text, MainWindowProbe::strScanning(w));
+    // so is a device switch from a port chooser left open: the series stays on its device
+    const QString device = MainWindowProbe::deviceInfo(w);
+    emit formPortChoose::getInstance()->sigSendPortUiResult(QStringLiteral("MANUALIP"), QStringLiteral("net"),
+                                                            QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.128"),
+                                                            QStringLiteral("127.0.0.128"));
+    QCOMPARE(prompts.boxes.size(), 2);
+    QCOMPARE(prompts.boxes.last().text, MainWindowProbe::strScanning(w));
+    QCOMPARE(MainWindowProbe::deviceInfo(w), device);
 
     QTest::mouseClick(prompt->findChild<QAbstractButton*>(QStringLiteral("btnScanNo")), Qt::LeftButton);
     QTRY_VERIFY(button(w, "btnScan")->isEnabled());
     QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
     for (const char* name : {"btnPort", "btnSet", "btnScanSet"})
         QVERIFY2(button(w, name)->isEnabled(), name);
+    for (const char* name : {"btnGetPreview", "cbIDScan"})
+        QVERIFY2(settings->findChild<QAbstractButton*>(QLatin1String(name))->isEnabled(), name);
+    settings->hide();
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     QCOMPARE(series.scanner.scanStarts().size(), 1);
 }
 
 void tst_scansteering::continuePromptClosed_data()
 {
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("window manager") << false;
-    QTest::newRow("Escape") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("window manager") << "close";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("Cancel scan") << "btnCancelScan";
 }
 
 // Closing the continue prompt answers "finish": the series gets its end
-// step, its page is fetched and kept, and Scan comes back.
+// step, its page is fetched and kept, and Scan comes back. The main window's
+// Cancel while the prompt waits (no pass runs, so there is no task to cancel)
+// is the same answer.
 void tst_scansteering::continuePromptClosed()
 {
-    QFETCH(bool, escape);
+    QFETCH(QString, how);
     SeriesRun series(1);
     if (!series.start())
         QSKIP("127.0.0.127:16002 is taken");
@@ -786,15 +809,19 @@ void tst_scansteering::continuePromptClosed()
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
     QTRY_VERIFY(prompt->isVisible());
 
-    if (escape)
+    if (how == QLatin1String("Escape"))
         QTest::keyClick(prompt, Qt::Key_Escape);
-    else
+    else if (how == QLatin1String("close"))
         QVERIFY(prompt->close());
+    else
+        QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
 
     QVERIFY(!prompt->isVisible());
     QTRY_COMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
     QVERIFY(series.received(0x0302) >= 1);
+    QCOMPARE(series.received(0x0304), 0);
+    QVERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.first().value(0).toBool(), true);
     QTRY_VERIFY(button(w, "btnScan")->isEnabled());
@@ -841,7 +868,10 @@ void tst_scansteering::idPromptClosed()
         }
         closed = true;
         w.getScanBtnIsUse(true);
-        lockedWhilePrompted = !button(w, "btnScan")->isEnabled() && !button(w, "btnPort")->isEnabled();
+        setting* settings = MainWindowProbe::settingUi(w);
+        lockedWhilePrompted = !button(w, "btnScan")->isEnabled() && !button(w, "btnPort")->isEnabled() &&
+                              !settings->findChild<QAbstractButton*>(QStringLiteral("btnGetPreview"))->isEnabled() &&
+                              !settings->findChild<QAbstractButton*>(QStringLiteral("cbIDScan"))->isEnabled();
         if (escape)
             QTest::keyClick(tips, Qt::Key_Escape);
         else

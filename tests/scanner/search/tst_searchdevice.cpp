@@ -134,7 +134,7 @@ void tst_searchdevice::usbMode()
     QCOMPARE(search.startSeacrh(info), code);
     QCOMPARE(info, deviceInfo);
     QCOMPARE(recorder.shown(), prompts);
-    QVERIFY(!search.findTimer); // decided without waiting
+    QVERIFY(!search.lookup.timer()); // decided without waiting
 }
 
 void tst_searchdevice::messageLanguage_data()
@@ -234,7 +234,7 @@ void tst_searchdevice::timeOutDuringReplyReading()
     // replies arrive 4.3 s into the 5 s window; their reading waits 1 s, and
     // what it reads arrives just after the window's time-out
     QTimer::singleShot(4300, &search, [&search] {
-        QObject::connect(search.findTimer, &QTimer::timeout, &search, [&search] { search.getShowDeivecs({devA, devB}); });
+        QObject::connect(search.lookup.timer(), &QTimer::timeout, &search, [&search] { search.getShowDeivecs({devA, devB}); });
         search.getScannerData();
     });
     whenChooserShown(&search, [](listDevice* shown) { emit shown->sendSelectDevice(devB, QStringLiteral("RUQ-B")); });
@@ -315,14 +315,14 @@ void tst_searchdevice::replyWaitLeavesTheEventLoopFree()
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, &search, [&] {
         ++ticks;
-        if (search.readingReplies)
+        if (search.lookup.isReading())
             ++ticksWhileReading;
     });
     ticker.start(10);
 
     search.getScannerData();
     QCOMPARE(ticks, 0); // no event was handled inside the slot
-    QVERIFY(search.readingReplies);
+    QVERIFY(search.lookup.isReading());
     QCOMPARE(log.count("time out not find net device then check last device"), 0);
     QTRY_VERIFY_WITH_TIMEOUT(search.searchState != 0, 15000);
     QVERIFY(ticksWhileReading >= 5);

@@ -329,7 +329,7 @@ void tst_searchdiscovery::lateReplyDuringRememberedCheck()
     bool lateWhileChecking = false;
     auto* watch = new QTimer(&search);
     connect(watch, &QTimer::timeout, &search, [&] {
-        if (a.answered() == 2 && !search.lastCheckFinished && search.decisionStarted)
+        if (a.answered() == 2 && !search.lastCheckFinished && search.lookup.decided())
             lateWhileChecking = true;
         if (listDevice* chooser = shownChooser()) {
             watch->stop();

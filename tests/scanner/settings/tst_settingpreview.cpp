@@ -29,6 +29,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 
 Q_DECLARE_METATYPE(setting::EmDirection)
 
@@ -84,6 +85,28 @@ QPixmap whitePixmap(QSize size)
     return p;
 }
 
+// Calls back each time the watched widget becomes enabled.
+class EnabledWatch : public QObject
+{
+public:
+    EnabledWatch(QWidget* widget, std::function<void()> then)
+        : m_then(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(watched)->isEnabled())
+            m_then();
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
 // A settings window with the main window's records, set up for a device.
 struct Window {
     Window()
@@ -124,6 +147,8 @@ private slots:
     void windowGoneDuringPreview();
     void silentDeviceEndsWithAMessage_data();
     void silentDeviceEndsWithAMessage();
+    void pageReadOnAWorker();
+    void truncatedPageIsTold();
 
     // The page without a device.
     void showWithoutPicture_data();
@@ -349,7 +374,8 @@ void tst_settingpreview::previewScan()
     QCOMPARE(scanButton, QList<bool>({false, true}));
     QVERIFY2(ticksAtEnd >= 5, qPrintable(QString::number(ticksAtEnd)));
     QVERIFY(offWhileRunning);
-    QVERIFY(previewButtonsEnabled(w));
+    // The page is read on a worker: the buttons come back with it.
+    QTRY_VERIFY(previewButtonsEnabled(w));
 
     const QStringList starts = m_scanner->scanStarts();
     QCOMPARE(starts.size(), 1);
@@ -388,6 +414,7 @@ void tst_settingpreview::scanWithoutFileKeepsPreview()
     setting& w = win.w;
     QVERIFY(setUp(win, kGeneric));
     button(w, "btnGetPreview")->click();
+    QTRY_VERIFY(previewButtonsEnabled(w));
     const QImage before = shownPicture(w);
     QCOMPARE(before.size(), QSize(143, 200));
     const double rate = PreviewProbe::rateX(w);
@@ -416,6 +443,7 @@ void tst_settingpreview::unreadableFile()
     PreviewProbe::rateX(w) = 7.0;
     PreviewProbe::bandUp(w) = 11;
     button(w, "btnGetPreview")->click();
+    QTRY_VERIFY(previewButtonsEnabled(w));
     QCOMPARE(PreviewProbe::files(w).size(), 1);
     QVERIFY(PreviewProbe::view(w) && PreviewProbe::view(w)->isNull());
     QVERIFY(shownPicture(w).isNull());
@@ -453,7 +481,7 @@ void tst_settingpreview::setUpDuringPreviewDefersRelease()
     QVERIFY(pending);
     QVERIFY(!PreviewProbe::record(w));
     QVERIFY(!PreviewProbe::releasePending(w));
-    QCOMPARE(shownPicture(w).size(), QSize(143, 200));
+    QTRY_COMPARE(shownPicture(w).size(), QSize(143, 200));
 
     // Without a preview running the set-up releases the record at once.
     button(w, "btnGetPreview")->click();
@@ -551,6 +579,57 @@ void tst_settingpreview::silentDeviceEndsWithAMessage()
     QCOMPARE(m_boxes.size(), 1);
 }
 
+// A 600-dpi A4 page is read and scaled on a worker: from the job's end until
+// the picture is shown (the buttons come back then) the GUI's timer ticks on.
+void tst_settingpreview::pageReadOnAWorker()
+{
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(4960, 7016), 1)});
+    Window win;
+    setting& w = win.w;
+    QVERIFY(setUp(win, kGeneric));
+    int ticks = 0;
+    int ticksAtJobEnd = -1;
+    int ticksAtShown = -1;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    connect(&w, &setting::setScanBtnUse, [&](bool on) {
+        if (on)
+            ticksAtJobEnd = ticks;
+    });
+    EnabledWatch shown(button(w, "btnGetPreview"), [&] { ticksAtShown = ticks; });
+
+    button(w, "btnGetPreview")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(previewButtonsEnabled(w), 30000);
+    QVERIFY(ticksAtJobEnd >= 0);
+    QVERIFY2(ticksAtShown > ticksAtJobEnd,
+             qPrintable(QStringLiteral("%1 %2").arg(ticksAtJobEnd).arg(ticksAtShown)));
+    // 200 / 7016 decides: 141 x 200.
+    QCOMPARE(shownPicture(w).size(), QSize(141, 200));
+    QVERIFY(qFuzzyCompare(PreviewProbe::rateX(w), 7016.0 / 200.0));
+    QCOMPARE(m_boxes.size(), 0);
+}
+
+// A page cut short shows what could be read, and the user is told which file
+// is incomplete, once.
+void tst_settingpreview::truncatedPageIsTold()
+{
+    QByteArray page = FakeScanner::jpegPage(QSize(400, 560), 1);
+    page.chop(page.size() / 2);
+    m_scanner->setPages({page});
+    Window win;
+    setting& w = win.w;
+    QVERIFY(setUp(win, kGeneric));
+    button(w, "btnGetPreview")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(previewButtonsEnabled(w), 15000);
+    QCOMPARE(shownPicture(w).size(), QSize(143, 200));
+    QTRY_COMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_boxes.first().text, QStringLiteral("The picture is incomplete, only part of it could be read: ") +
+                                       PreviewProbe::files(w).first());
+}
+
 // --- The page without a device ------------------------------------------------------------
 
 void tst_settingpreview::showWithoutPicture_data()
@@ -583,6 +662,7 @@ void tst_settingpreview::showWithoutPicture()
     PreviewProbe::rateX(w) = 5.0;
     PreviewProbe::files(w) = {path};
     PreviewProbe::showPrePic(w);
+    QTRY_VERIFY(previewButtonsEnabled(w));
     QCOMPARE(!shownPicture(w).isNull(), shown);
     QCOMPARE(PreviewProbe::rateX(w) == 5.0, !shown);
     QVERIFY(previewButtonsEnabled(w));

@@ -9,8 +9,11 @@
 #include "common/sharedConstants.h"
 #include "platform/sysinfo.h"
 #include "settingfixture.h"
+#include "testmounts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -164,6 +169,7 @@ private slots:
     void legalSize();
     void q5700Continue_data();
     void q5700Continue();
+    void q5700StoredContinuousIsOff();
     void confirm_data();
     void confirm();
     void fileFormatPassword_data();
@@ -177,6 +183,7 @@ private slots:
 
     void savers();
     void failedWritesAreLogged();
+    void unwritableFilesAreToldOncePerSession();
 
 private:
     QString fileValue(const QString& key) const
@@ -818,6 +825,36 @@ void tst_settingscan::q5700Continue()
     QVERIFY(box->isEnabled());
 }
 
+// A Q5700 model scans no series, whatever was stored or loaded: the set-up
+// shows the box off and locked and settles the records and the file; the
+// main window's unlock after a series leaves it locked.
+void tst_settingscan::q5700StoredContinuousIsOff()
+{
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.Q5700-03"));
+    JivScannerParam stored = storedDefaults();
+    stored.NextScanDialog = true;
+    Page page(m_dir->path(), stored);
+    QVERIFY(page.ok);
+    QComboBox* box = page.box("comPlatenScan");
+    QCOMPARE(box->currentIndex(), 1);
+    QVERIFY(!box->isEnabled());
+    QVERIFY(!page.en.NextScanDialog);
+    QVERIFY(!page.ch.NextScanDialog);
+    QCOMPARE(fileValue("NextScanDialog"), QStringLiteral("no"));
+
+    page.w.slotSetScanContinue(false);
+    QVERIFY(!box->isEnabled());
+
+    JivScannerParam loaded = page.en;
+    loaded.NextScanDialog = true;
+    JivScannerParam loadedCh = chineseOf(loaded);
+    page.w.getScanSetThenShow(&loaded, &loadedCh);
+    QCOMPARE(box->currentIndex(), 1);
+    QVERIFY(!box->isEnabled());
+    QVERIFY(!loaded.NextScanDialog);
+    QCOMPARE(fileValue("NextScanDialog"), QStringLiteral("no"));
+}
+
 void tst_settingscan::confirm_data()
 {
     QTest::addColumn<bool>("rs4");
@@ -878,7 +915,12 @@ void tst_settingscan::confirm()
     QCOMPARE(edit->text(), field);
     QCOMPARE(sent.count(), refused ? 0 : 1);
     QCOMPARE(page.w.isVisible(), refused);
-    QCOMPARE(fileBytes(m_set), file); // confirming writes no file
+    // What the confirm settles is stored; a refusal or RS4 mode stores nothing.
+    if (refused || rs4)
+        QCOMPARE(fileBytes(m_set), file);
+    else
+        QCOMPARE(fileValue("FileFormat"), format);
+    QVERIFY(!fileHas("PdfPassword"));
     if (!password.isEmpty())
         QCOMPARE(log.count(password), 0);
     if (refused) {
@@ -931,7 +973,8 @@ void tst_settingscan::fileFormatPassword()
     QSignalSpy sent(&page.w, &setting::sendScanSetting);
 
     page.box("comFileFormat")->setCurrentIndex(formatIndex);
-    QCOMPARE(page.box("comFileFormat")->currentIndex(), formatIndex);
+    // A refused choice puts the box back to the format the records hold.
+    QCOMPARE(page.box("comFileFormat")->currentIndex(), refused ? 0 : formatIndex);
     QCOMPARE(page.en.FileFormat, format);
     QCOMPARE(page.en.PdfPassword, pdfPassword);
     QCOMPARE(page.ch.PdfPassword, pdfPassword);
@@ -1181,6 +1224,7 @@ void tst_settingscan::failedWritesAreLogged()
     kyvCommon::setScanSetParFilePath(set);
     kyvCommon::setCfgFilePath(cfg);
     ProgramLog log;
+    Boxes boxes;
     QSignalSpy sent(&page.w, &setting::sendScanSetting);
 
     page.box("comColorMode")->setCurrentIndex(2);
@@ -1193,7 +1237,77 @@ void tst_settingscan::failedWritesAreLogged()
     SettingProbe::set1200Dpi(page.w, false);
     QCOMPARE(log.count(QStringLiteral("write %1 failed").arg(cfg)), 1);
     QVERIFY(!QFile::exists(set));
+    // Each file told once, with its name and the reason.
+    QTRY_COMPARE(boxes.shown.size(), 2);
+    QVERIFY2(boxes.shown.at(0).text.contains(set) &&
+                 boxes.shown.at(0).text.contains(QString::fromLocal8Bit(strerror(ENOTDIR))),
+             qPrintable(boxes.shown.at(0).text));
+    QVERIFY2(boxes.shown.at(1).text.contains(cfg), qPrintable(boxes.shown.at(1).text));
 }
 
-QTEST_MAIN(tst_settingscan)
+// Settings files that cannot be written (made read-only): what is chosen
+// holds for the running program, shown and scanned alike; the user is told
+// once per file and window session, by the file's name and the reason.
+void tst_settingscan::unwritableFilesAreToldOncePerSession()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("locked")));
+    const QString folder = m_dir->filePath(QStringLiteral("locked"));
+    testmounts::ReadOnlyFolder locked(folder);
+    const QString set = folder + QStringLiteral("/jivScanSetDefault.ini");
+    const QString cfg = folder + QStringLiteral("/jivScanConfig.ini");
+    QVERIFY(useSettingConfig(cfg, "[Log]\nLogManage=Yes\n\n[Language]\nUiShow=chinese\n"));
+    {
+        QFile file(set);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("[jivScanSet]\nResolution=300\n") > 0);
+    }
+    kyvCommon::setScanSetParFilePath(set);
+    kyvCommon::setLanguage(languageEnglish);
+    Page page(m_dir->path());
+    QVERIFY(page.ok);
+    if (!locked.lock())
+        QSKIP("no folder can be made read-only here");
+    const QByteArray setBytes = fileBytes(set);
+    const QByteArray cfgBytes = fileBytes(cfg);
+    Boxes boxes;
+    // Queued after what the changes posted: when it has run, so have they.
+    const auto settled = [&page] {
+        bool ran = false;
+        QMetaObject::invokeMethod(&page.w, [&ran] { ran = true; }, Qt::QueuedConnection);
+        return QTest::qWaitFor([&ran] { return ran; });
+    };
+    page.w.show();
+    QComboBox* resolution = page.box("comResolution");
+
+    resolution->setCurrentIndex(resolution->findText(QStringLiteral("600")));
+    page.box("comColorMode")->setCurrentIndex(2);
+    child<QComboBox>(page.w, "cbLanguage")->setCurrentIndex(2);
+    QTest::mouseClick(child<QCheckBox>(page.w, "chLogManage"), Qt::LeftButton);
+    QVERIFY(settled());
+    QCOMPARE(boxes.shown.size(), 2);
+    const QStringList reasons{QString::fromLocal8Bit(strerror(EROFS)), QString::fromLocal8Bit(strerror(EACCES))};
+    for (const auto& told : {qMakePair(0, set), qMakePair(1, cfg)}) {
+        const modalPrompt::Request& box = boxes.shown.at(told.first);
+        QCOMPARE(box.title, QStringLiteral("warn"));
+        QCOMPARE(box.parent, &page.w);
+        QVERIFY2(box.text.contains(told.second + QStringLiteral(" (") + reasons.at(0)) ||
+                     box.text.contains(told.second + QStringLiteral(" (") + reasons.at(1)),
+                 qPrintable(box.text));
+    }
+    QCOMPARE(resolution->currentText(), QStringLiteral("600"));
+    QCOMPARE(page.en.Resolution, 600);
+    QCOMPARE(page.en.ColorMode, QStringLiteral("grayscale"));
+    QCOMPARE(fileBytes(set), setBytes);
+    QCOMPARE(fileBytes(cfg), cfgBytes);
+
+    // The next time the window is shown is a new session.
+    page.w.hide();
+    page.w.show();
+    resolution->setCurrentIndex(resolution->findText(QStringLiteral("400")));
+    QVERIFY(settled());
+    QCOMPARE(boxes.shown.size(), 3);
+    QVERIFY(boxes.shown.last().text.contains(set));
+    QCOMPARE(page.en.Resolution, 400);
+}
+
+KORVO_TEST_MAIN_PRIVATE_MOUNTS(tst_settingscan)
 #include "tst_settingscan.moc"

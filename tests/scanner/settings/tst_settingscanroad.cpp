@@ -9,6 +9,7 @@
 #include "../protocol/scanfixture.h"
 #include "settingfixture.h"
 
+#include "fakeusb.h"
 #include "protocol/protocolclient.h"
 
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSettings>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -84,6 +86,30 @@ bool scanRequestOf(JivScannerParam* en, QJsonObject& asked)
     return true;
 }
 
+// The model and size lists start-up reads from the configuration.
+void useShippedLists(const QString& cfgPath)
+{
+    const QSettings cfg(cfgPath, QSettings::IniFormat);
+    const auto value = [&cfg](const char* key) { return cfg.value(QLatin1String(key)).toString(); };
+    kyvCommon::setRs4Models(value("Rs4/rs4"));
+    kyvCommon::setQ5700Models(value("Q5700/q5700"));
+    kyvCommon::setOriSizeNewSize(value("OriSizeNew/size"));
+    kyvCommon::setOriSizeNewSizeTypeDuplex(value("OriSizeNew/sizeTypeDuplex"));
+    kyvCommon::setOriSizeNewDevice(value("OriSizeNew/device"));
+    kyvCommon::setOriSizeNewDeviceDuplex(value("OriSizeNew/deviceDuplex"));
+    kyvCommon::setOriSizeNewUsb(value("OriSizeNew/usb"));
+    kyvCommon::setOriSizeNewUsbTypeDuplex(value("OriSizeNew/usbTypeDuplex"));
+    kyvCommon::setOriFileFormatVk7(value("OriFileFormatNew/FileFormatVk7"));
+}
+
+// What the protocol client does when the device's configuration reply has
+// named it: the device information, then the report to the main window.
+void reportDevice(MainWindow& w, const QString& info, const QString& modelType)
+{
+    kyvCommon::setDeviceInfo(info);
+    emit MainWindowProbe::protocol(w)->sendDeviceType(modelType, 1);
+}
+
 } // namespace
 
 class tst_settingscanroad : public QObject
@@ -94,6 +120,9 @@ private slots:
     void initTestCase();
     void choicesSurviveARestartAndReachTheScan();
     void storedValuesOutsideTheListsReachTheScanAsShown();
+    void rs4SizesLastThroughARestart_data();
+    void rs4SizesLastThroughARestart();
+    void refusedEncryptedPdfChoice();
 };
 
 void tst_settingscanroad::initTestCase()
@@ -216,9 +245,10 @@ void tst_settingscanroad::choicesSurviveARestartAndReachTheScan()
                  QString::fromLatin1(c.value));
 }
 
-// Stored values the lists do not offer (an older or hand-edited file): at
-// start-up the main window's records and the file settle to what the page
-// shows, and the next scan request asks for exactly that.
+// Stored values the lists do not offer (an older or hand-edited file): once
+// the device has named itself the main window's records and the file settle
+// to what the page shows, and the next scan request asks for exactly that.
+// Before, nothing is written.
 void tst_settingscanroad::storedValuesOutsideTheListsReachTheScanAsShown()
 {
     QTemporaryDir home;
@@ -234,6 +264,9 @@ void tst_settingscanroad::storedValuesOutsideTheListsReachTheScanAsShown()
     SettingProbe::clearAllMaps(*page);
     MainWindow w;
     QVERIFY(w.init(QString()));
+    QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/OriginalSize")), QStringLiteral("letter"));
+    QCOMPARE(MainWindowProbe::paramEn(w)->ColorMode, QStringLiteral("sepia"));
+    reportDevice(w, QStringLiteral("net;Holmcrest.RUQ-VK7;127.0.0.1"), QStringLiteral("VK7"));
     JivScannerParam* en = MainWindowProbe::paramEn(w);
     const QMap<const char*, QString> shown = {{"comColorMode", "自动"}, {"comResolution", "100"},
                                               {"comFileFormat", "pdf"}, {"comOriginalSize", "自动"},
@@ -258,6 +291,122 @@ void tst_settingscanroad::storedValuesOutsideTheListsReachTheScanAsShown()
     QCOMPARE(asked.value("Resolution").toInt(), 100);
     QCOMPARE(asked.value("OriginalSize").toString(), QStringLiteral("auto"));
     QCOMPARE(asked.value("SpecialMode").toString(), QStringLiteral("none"));
+}
+
+void tst_settingscanroad::rs4SizesLastThroughARestart_data()
+{
+    QTest::addColumn<QString>("startInfo"); // what the start-up search knew
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QString>("reported"); // after the configuration reply
+    QTest::addColumn<QString>("size");
+    const QString byAddress = QStringLiteral("net;XXX.RUQ-XXX.XXX;127.0.0.1");
+    QTest::newRow("A25 added by address, letter")
+        << byAddress << true << "net;Holmcrest.RS4-A25;127.0.0.1" << "letter";
+    QTest::newRow("A26 with a MAC suffix, legal")
+        << byAddress << true << "net;Holmcrest.RS4-A26.a1b2c3d4e5f6;127.0.0.1" << "legal";
+    QTest::newRow("A25 with a MAC suffix, legal")
+        << byAddress << true << "net;Holmcrest.RS4-A25.a1b2c3d4e5f6;127.0.0.1" << "legal";
+    QTest::newRow("A26 on USB, letter")
+        << "linuxUsbJiv;;206d&0286" << false << "linuxUsbJiv;Holmcrest.RS4-A26;206d&0286" << "letter";
+}
+
+// A size only the RS4 lists offer: the start-up set-up, made before the
+// device has named itself, must not put the generic lists' first entry over
+// it; once the device is known the window, the file and the scan keep it.
+void tst_settingscanroad::rs4SizesLastThroughARestart()
+{
+    QFETCH(QString, startInfo);
+    QFETCH(bool, manual);
+    QFETCH(QString, reported);
+    QFETCH(QString, size);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(mwtest::useConfigFiles(home.path(), mwtest::readFile(shipped("jivScanConfig.ini")),
+                                   "[jivScanSet]\nOriginalSize=" + size.toLatin1() + "\n"));
+    const QString scanSet = home.filePath(QStringLiteral("jivScanSetDefault.ini"));
+    useShippedLists(home.filePath(QStringLiteral("jivScanConfig.ini")));
+    kyvCommon::setLanguage(QStringLiteral("english"));
+    PromptRecorder prompts;
+    FakeUsbScope usb;
+
+    for (int session = 1; session <= 2; ++session) {
+        setting* page = setting::getInstanceEx();
+        SettingProbe::clearAllMaps(*page); // a new process
+        kyvCommon::setDeviceIsManual(manual);
+        kyvCommon::setDeviceInfo(startInfo);
+        MainWindow w;
+        QVERIFY(w.init(startInfo));
+        QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/OriginalSize")), size);
+
+        reportDevice(w, reported, QStringLiteral("RS4"));
+        QVERIFY(SettingProbe::isRS4(*page));
+        JivScannerParam* en = MainWindowProbe::paramEn(w);
+        QCOMPARE(child<QComboBox>(*page, "comOriginalSize")->currentText(), size);
+        QCOMPARE(en->OriginalSize, size);
+        QCOMPARE(MainWindowProbe::paramCh(w)->OriginalSize, size);
+        QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/OriginalSize")), size);
+        if (session == 2) {
+            QJsonObject asked;
+            QVERIFY(scanRequestOf(en, asked));
+            QCOMPARE(asked.value("OriginalSize").toString(), size);
+        }
+    }
+    kyvCommon::setDeviceIsManual(false);
+}
+
+// Encrypted PDF chosen while the password breaks the rule: the box goes back
+// to what the scan uses; mended and confirmed, the choice is stored and the
+// next start shows it and scans with it.
+void tst_settingscanroad::refusedEncryptedPdfChoice()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(mwtest::useConfigFiles(home.path(), mwtest::readFile(shipped("jivScanConfig.ini")),
+                                   "[jivScanSet]\nFileFormat=tiff\n"));
+    const QString scanSet = home.filePath(QStringLiteral("jivScanSetDefault.ini"));
+    useShippedLists(home.filePath(QStringLiteral("jivScanConfig.ini")));
+    kyvCommon::setLanguage(QStringLiteral("english"));
+    kyvCommon::setDeviceIsManual(false);
+    PromptRecorder prompts;
+    const QString device = QStringLiteral("net;Holmcrest.RUQ-VK7;127.0.0.1");
+    setting* page = setting::getInstanceEx();
+    QComboBox* formats = child<QComboBox>(*page, "comFileFormat");
+    {
+        SettingProbe::clearAllMaps(*page);
+        MainWindow w;
+        QVERIFY(w.init(device));
+        reportDevice(w, device, QStringLiteral("VK7"));
+        QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("btnSet")), Qt::LeftButton);
+        QVERIFY(page->isVisible());
+        child<QLineEdit>(*page, "lePassWord")->setText(QStringLiteral("no blanks"));
+        QCOMPARE(formats->findText(QStringLiteral("encrypt Pdf")), formats->currentIndex() + 1);
+        QTest::keyClick(formats, Qt::Key_Down);
+        QCOMPARE(prompts.boxes.size(), 1);
+        QCOMPARE(formats->currentText(), QStringLiteral("tiff"));
+        QCOMPARE(MainWindowProbe::paramEn(w)->FileFormat, QStringLiteral("tiff"));
+        QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/FileFormat")), QStringLiteral("tiff"));
+
+        child<QLineEdit>(*page, "lePassWord")->setText(QStringLiteral("NoBlanks1"));
+        QTest::mouseClick(child<QPushButton>(*page, "btnScanArgsSet"), Qt::LeftButton);
+        QCOMPARE(MainWindowProbe::paramEn(w)->FileFormat, QStringLiteral("tiff"));
+        // Confirming another format empties the field: typed again.
+        QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("btnSet")), Qt::LeftButton);
+        child<QLineEdit>(*page, "lePassWord")->setText(QStringLiteral("NoBlanks1"));
+        QVERIFY(chooseWithKeys(formats, QStringLiteral("encrypt Pdf")));
+        QTest::mouseClick(child<QPushButton>(*page, "btnScanArgsSet"), Qt::LeftButton);
+        QCOMPARE(prompts.boxes.size(), 1);
+        QCOMPARE(MainWindowProbe::paramEn(w)->FileFormat, QStringLiteral("encrypt_pdf"));
+        QCOMPARE(MainWindowProbe::paramEn(w)->PdfPassword, QStringLiteral("NoBlanks1"));
+        QCOMPARE(mwtest::iniValue(scanSet, QStringLiteral("jivScanSet/FileFormat")), QStringLiteral("encrypt_pdf"));
+    }
+    SettingProbe::clearAllMaps(*page);
+    MainWindow w;
+    QVERIFY(w.init(device));
+    reportDevice(w, device, QStringLiteral("VK7"));
+    QCOMPARE(formats->currentText(), QStringLiteral("encrypt Pdf"));
+    QJsonObject asked;
+    QVERIFY(scanRequestOf(MainWindowProbe::paramEn(w), asked));
+    QCOMPARE(asked.value("FileFormat").toString(), QStringLiteral("encrypt_pdf"));
 }
 
 QTEST_MAIN(tst_settingscanroad)

@@ -173,7 +173,11 @@ private:
         SettingProbe::initLanguageShow(win.w);
         Folders folders(chosen);
         Boxes boxes;
-        child<QPushButton>(win.w, "btnLogOut")->click();
+        QPushButton* button = child<QPushButton>(win.w, "btnLogOut");
+        button->click();
+        // The export runs on a worker; the button comes back at its end.
+        if (!QTest::qWaitFor([button] { return button->isEnabled(); }, 15000))
+            QTest::qFail("the log export did not end", __FILE__, __LINE__);
         kyvCommon::setLogUseSysTempPath(false);
         return boxes.shown;
     }
@@ -885,7 +889,14 @@ void tst_settingsystem::logExportFromTheButton()
     const QString chosen = m_dir->filePath(QStringLiteral("chosen"));
     QVERIFY(QDir().mkpath(chosen));
     Folders folders(chosen);
-    child<QPushButton>(win.w, "btnLogOut")->click();
+    QPushButton* button = child<QPushButton>(win.w, "btnLogOut");
+    button->click();
+    // Copied and zipped on a worker: the window is busy until it is done.
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(win.w.cursor().shape(), Qt::BusyCursor);
+    button->click(); // refused while busy: no second question
+    QTRY_VERIFY(button->isEnabled());
+    QCOMPARE(win.w.cursor().shape(), Qt::ArrowCursor);
 
     QCOMPARE(folders.asked.size(), 1);
     QCOMPARE(folders.asked.first().kind, modalPrompt::FileRequest::ExistingDirectory);

@@ -1,0 +1,194 @@
+#include "jivframeloop.h"
+
+#include "jivexchangeclock.h"
+#include "jivmfpclientbase.h"
+#include "jivmfpclinet.h"
+
+namespace jivcomm {
+
+namespace {
+// Most stream body bytes asked of the transport at once.
+constexpr qint64 kBodyChunk = 1 << 20;
+} // namespace
+
+BodyRead readStreamBody(JivMfpClientBase& transport, ExchangeClock& clock, qint64 count, quint16 frameType,
+                        const BodySink& sink)
+{
+    BodyRead read;
+    read.asked = count;
+    while (read.size < count) {
+        if (!clock.mayGoOn()) {
+            read.stopped = true;
+            return read;
+        }
+        const qint64 want = qMin(kBodyChunk, count - read.size);
+        const QByteArray chunk = transport.ReadData(want);
+        if (!chunk.isEmpty()) {
+            if (!clock.take(chunk.size())) {
+                read.stopped = true;
+                return read;
+            }
+            clock.bodyProgress(chunk.size(), frameType);
+            read.size += chunk.size();
+            if (sink && !sink(chunk.constData(), chunk.size())) {
+                read.written = false;
+                return read;
+            }
+        }
+        if (chunk.size() < want) {
+            read.complete = false;
+            read.stopped = !clock.mayGoOn();
+            return read;
+        }
+    }
+    return read;
+}
+
+FrameLoop::FrameLoop(Ending ending, JivMfpClientBase& transport, ExchangeClock& clock, JivFrameParser& parser)
+    : m_ending(ending), m_transport(transport), m_clock(clock), m_parser(parser)
+{
+}
+
+void FrameLoop::setWaits(bool beforeFirst, bool inBody)
+{
+    m_waitBeforeFirst = beforeFirst;
+    m_waitInBody = inBody;
+}
+
+void FrameLoop::setBodySink(BodySink sink, qint64 keepAtMost)
+{
+    m_sink = std::move(sink);
+    m_keepAtMost = keepAtMost;
+}
+
+FrameLoop::End FrameLoop::run(const Handler& handler, const QByteArray& first)
+{
+    m_body = BodyRead();
+    m_leftOver = 0;
+    if (!first.isEmpty()) {
+        m_anyRead = true;
+        if (!feed(first, handler))
+            return End::Reader;
+    }
+    for (;;) {
+        const bool inBody = m_parser.step() == JivFrameParser::StepBody;
+        if (m_ending == Ending::Stream) {
+            if (inBody) {
+                const End end = readBody();
+                if (end != End::Reader)
+                    return end;
+                continue;
+            }
+            if (!m_clock.mayGoOn()) {
+                m_body.stopped = true;
+                return End::Stopped;
+            }
+        }
+        if (m_clock.expired())
+            return End::Expired;
+        const qint64 wanted = want();
+        m_clock.beforeRead(m_parser);
+        const QByteArray chunk = m_transport.ReadData(wanted);
+        if (chunk.isEmpty()) {
+            if (m_ending != Ending::Answer)
+                return End::Silent;
+            // the missing bytes are waited for once
+            const bool mayWait = inBody ? m_waitInBody : (m_waitBeforeFirst || m_anyRead);
+            if (!mayWait || ++m_emptyStreak > 1 || !m_transport.waitForReadyRead())
+                return End::Silent;
+            continue;
+        }
+        m_anyRead = true;
+        m_emptyStreak = 0;
+        if (!feed(chunk, handler))
+            return End::Reader;
+    }
+}
+
+bool FrameLoop::feed(const QByteArray& chunk, const Handler& handler)
+{
+    const char* p = chunk.constData();
+    qint64 left = chunk.size();
+    while (left > 0) {
+        const JivFrameParser::Event ev = m_parser.feedFrom(p, left);
+        if (ev == JivFrameParser::NeedMore)
+            continue;
+        if (ev == JivFrameParser::Resync) {
+            m_clock.refused(m_parser);
+            continue;
+        }
+        if (ev == JivFrameParser::BodyPiece)
+            m_clock.bodyProgress(m_parser.bodyPieceSize(), m_parser.frameType());
+        if (!handler(ev, p, left)) {
+            m_leftOver = left;
+            return false;
+        }
+    }
+    return true;
+}
+
+qint64 FrameLoop::want() const
+{
+    const qint64 wanted = m_parser.bytesWanted();
+    const JivFrameParser::Step step = m_parser.step();
+    switch (m_ending) {
+    case Ending::Answer:
+        return step == JivFrameParser::StepBody && m_bodyWant ? m_bodyWant(wanted) : wanted;
+    case Ending::FileHandle:
+        // a frame starts a transfer; a body's last transfer may hold the trailer
+        if (step == JivFrameParser::StepJson)
+            return qMin(m_transfer, wanted);
+        if (step == JivFrameParser::StepBody)
+            return qMin(m_transfer, wanted + 2);
+        if (step == JivFrameParser::StepTrailer)
+            return wanted;
+        return m_transfer;
+    case Ending::Stream:
+        break;
+    }
+    return wanted;
+}
+
+// A stream frame's body in bounded chunks, through the parser to the sink.
+FrameLoop::End FrameLoop::readBody()
+{
+    const qint64 total = m_parser.bodyRemaining();
+    const qint64 take = m_keepAtMost < 0 ? total : qMin(total, m_keepAtMost);
+    m_body = readStreamBody(m_transport, m_clock, take, m_parser.frameType(), [this](const char* d, qint64 n) {
+        qint64 used = 0;
+        m_parser.feed(d, n, &used);
+        return !m_sink || m_sink(d, n);
+    });
+    m_body.asked = total;
+    if (!m_body.written)
+        return End::Unwritten;
+    if (m_body.stopped)
+        return End::Stopped;
+    if (!m_body.complete)
+        return End::BodyBroken;
+    if (take < total) {
+        m_body.leftOnLink = total - take;
+        return End::BodyKept;
+    }
+    return End::Reader;
+}
+
+AnswerEnd awaitAnswer(JivMfpClinet& client, ExchangeClock& clock, SkipCounter& skipped, quint16 type,
+                      std::unique_ptr<JivMfpMessage>& reply,
+                      const std::function<bool(const JivMfpMessage&, bool logged)>& onPass)
+{
+    JivMfpMessage request(type, QString());
+    while (reply->msgType != type) {
+        if (!onPass(*reply, skipped.pass()))
+            return AnswerEnd::Caller;
+        reply.reset();
+        if (clock.expired())
+            return AnswerEnd::Expired;
+        reply.reset(client.RequestOnlyRead(&request));
+        if (!reply)
+            return AnswerEnd::Silent;
+    }
+    return AnswerEnd::Answered;
+}
+
+} // namespace jivcomm

@@ -1,0 +1,64 @@
+// Text from a device or the network as the windows show it: the escapes, and
+// the three kinds of widget taking it as plain text.
+
+#include "common/shownText.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QtTest>
+
+class tst_showntext : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void escaped_data();
+    void escaped();
+    void widgetsShowItAsWritten();
+};
+
+void tst_showntext::escaped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain, non-ASCII, markup") << QString::fromUtf8("Сканер <b>A4</b> 扫描 é")
+                                              << QString::fromUtf8("Сканер <b>A4</b> 扫描 é");
+    QTest::newRow("tab, newline, NUL") << QString::fromUtf8("a\tb\nc") + QChar(0) << "a\\u0009b\\u000ac\\u0000";
+    QTest::newRow("escape, DEL, C1") << QStringLiteral("\x1b[31m") + QChar(0x7f) + QChar(0x85)
+                                     << "\\u001b[31m\\u007f\\u0085";
+    QTest::newRow("right-to-left override") << QStringLiteral("gpj.") + QChar(0x202e) + QStringLiteral("exe")
+                                            << "gpj.\\u202eexe";
+    QTest::newRow("embeddings, isolates, marks")
+        << QString(QChar(0x202a)) + QChar(0x202c) + QChar(0x2066) + QChar(0x2069) + QChar(0x200f) + QChar(0x061c)
+        << "\\u202a\\u202c\\u2066\\u2069\\u200f\\u061c";
+    QTest::newRow("line and paragraph separators") << QString(QChar(0x2028)) + QChar(0x2029) << "\\u2028\\u2029";
+    QTest::newRow("zero-width joiner and the marks' neighbours stay")
+        << QString(QChar(0x200d)) + QChar(0x2065) + QChar(0x206a) << QString(QChar(0x200d)) + QChar(0x2065) + QChar(0x206a);
+}
+
+void tst_showntext::escaped()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(shownText::escaped(text), shown);
+}
+
+void tst_showntext::widgetsShowItAsWritten()
+{
+    const QString text = QStringLiteral("<h1>9.9</h1>") + QChar(0x202e);
+    const QString shown = QStringLiteral("<h1>9.9</h1>\\u202e");
+    QLabel label;
+    shownText::show(&label, text);
+    QCOMPARE(label.textFormat(), Qt::PlainText);
+    QCOMPARE(label.text(), shown);
+    QLineEdit field;
+    shownText::show(&field, text);
+    QCOMPARE(field.text(), shown);
+    QTextEdit box;
+    shownText::show(&box, text + QStringLiteral("\nA4\t"));
+    QCOMPARE(box.toPlainText(), shown + QStringLiteral("\nA4\\u0009"));
+}
+
+QTEST_MAIN(tst_showntext)
+#include "tst_showntext.moc"
