@@ -6,7 +6,6 @@
 #include "common/modalPrompt.h"
 #include "common/saveFile.h"
 #include "common/scanlog.h"
-#include "mainwindow/mainwindowRules.h"
 #include "protocol/appconfig.h"
 #include "protocol/protocolclient.h"
 #include "ui_mainwindow.h"
@@ -408,9 +407,7 @@ void MainWindow::on_btnSet_clicked()
     if (!m_settingUi)
         return;
     KLOG_INFO("not new setting ui");
-    m_settingUi->move(mainwindowRules::centredPosition(m_settingUi->geometry().size(), m_availableGeometry.size()));
-    m_settingUi->show();
-    m_settingUi->raise();
+    m_settingUi->showCentred(m_availableGeometry);
 }
 
 void MainWindow::on_btnScanSet_clicked()

@@ -3,6 +3,7 @@
 #include "common/kyvCommon.h"
 #include "common/scanlog.h"
 #include "common/uiTranslation.h"
+#include "customControl/screenPlacement.h"
 #include "ui_dialogSearchDevice.h"
 
 #include <QCloseEvent>
@@ -45,6 +46,8 @@ dialogSearchDevice::dialogSearchDevice(QWidget* parent)
     , ui(new Ui::dialogSearchDevice)
 {
     ui->setupUi(this);
+    // Kept inside the screen's available area whenever it is shown.
+    screenPlacement::watch(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
 

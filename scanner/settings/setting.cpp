@@ -8,6 +8,7 @@
 #include "common/sharedSkins.h"
 #include "common/uiTranslation.h"
 #include "customControl/framelessFrame.h"
+#include "customControl/screenPlacement.h"
 #include "settings/settingSkins.h"
 #include "ui_setting.h"
 
@@ -79,6 +80,7 @@ setting::setting(QWidget* parent)
     qRegisterMetaType<PicNameInfos>("PicNameInfos");
 
     ui->setupUi(this);
+    screenPlacement::seeThroughScrollAreas(this);
     for (QComboBox* box : findChildren<QComboBox*>()) {
         QStringList items;
         for (int i = 0; i < box->count(); ++i)
@@ -107,7 +109,7 @@ setting::setting(QWidget* parent)
     ui->comColorMode->setFocus(Qt::OtherFocusReason);
     KLOG_WARN("set ui qss set ok");
     // Every tab shows whole (no scroll arrows): the window is at least as
-    // wide as its tab bar, also with the image-test page.
+    // wide as its tab bar (showCentred gives way on a narrow screen).
     ui->tabWi->setUsesScrollButtons(false);
 
     refreshDPI();
@@ -213,6 +215,25 @@ void setting::readFileLines(const QString path)
 }
 
 // --- Screen fit -----------------------------------------------------------------
+
+void setting::showCentred(const QRect& area)
+{
+    // The tab bar of the pages shown now (the image-test page only in test
+    // mode), whole when the window may be that wide.
+    ui->tabWi->setUsesScrollButtons(false);
+    ensurePolished();
+    const QRect within = area.isEmpty() ? screenPlacement::availableArea(this) : area;
+    const int needed = minimumSizeHint().width();
+    ui->tabWi->setUsesScrollButtons(needed > within.width());
+    if (needed > within.width())
+        KLOG_INFO("set ui tabs need {} of {} width, scroll arrows shown", needed, within.width());
+    // As large as the pages' texts ask (long captions and items of a
+    // language), where the area has room; centre() keeps it inside.
+    resize(size().expandedTo(sizeHint()));
+    screenPlacement::centre(this, within);
+    show();
+    raise();
+}
 
 void setting::scaleChildGeometryXY(QWidget* widget, double scaleX, double scaleY)
 {

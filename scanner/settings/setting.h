@@ -81,6 +81,9 @@ public:
 
     // Sets the window up for the device (output folder, device information).
     bool init(QString first, QString deviceInfo);
+    // Shows and raises the window centred in the area with the size it is
+    // shown with; its tabs show whole unless the tab bar is wider than the area.
+    void showCentred(const QRect& area);
 
     // Read by the main window in test mode.
     QRect getTestRoiRect();

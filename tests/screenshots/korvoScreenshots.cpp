@@ -27,6 +27,7 @@
 #include "scanShot.h"
 #include "search/searchDevice.h"
 #include "settingShot.h"
+#include "shippedconfig.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -98,15 +99,7 @@ QWidget* portChooser(bool busy)
 void useShippedConfig()
 {
     static QTemporaryDir dir;
-    const QString bin = QCoreApplication::applicationDirPath();
-    for (const char* name : {"jivScanConfig.ini", "jivScanSetDefault.ini"}) {
-        const QString copy = dir.filePath(QLatin1String(name));
-        QFile::remove(copy);
-        QFile::copy(bin + QLatin1Char('/') + QLatin1String(name), copy);
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    kyvCommon::setCfgFilePath(dir.filePath(QStringLiteral("jivScanConfig.ini")));
-    kyvCommon::setScanSetParFilePath(dir.filePath(QStringLiteral("jivScanSetDefault.ini")));
+    ::useShippedConfig(dir.path());
 }
 
 // The main window as start-up leaves it without a device, on copies of the
