@@ -59,6 +59,9 @@ dialogSearchDevice::dialogSearchDevice(QWidget* parent)
             KLOG_WARN("skin use red no jiv");
         setStyleSheet(QString());
         setStyleSheet(skinStyleSheet(skinType));
+        // The form's red sheet on the panel would win over the skin's rules
+        // for the panel, the title bar and the pictures: the skin alone draws.
+        ui->widget->setStyleSheet(QString());
     }
     initLanguageShow();
 }

@@ -24,7 +24,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTextStream>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -117,6 +119,7 @@ setting::setting(QWidget* parent)
     ui->comImpermeability->hide();
     ui->labImper->hide();
     ui->btnGetTestPicRoiNot->hide();
+    alignCaptions();
 
     paramCh = &m_ownParamCh;
     paramEn = &m_ownParamEn;
@@ -407,7 +410,7 @@ void setting::initLanguageShow()
     QStringList rules;
     if (sharedSkins::usesPlainSheets(kyvCommon::getUiShowUseQss())) {
         KLOG_INFO("set ui set qss");
-        rules = settingSkins::plainRules();
+        rules = settingSkins::plainRules() + settingSkins::plainFitRules();
         sharedSkins::setSheetOfNamed(this, settingSkins::plainSheetWidgets(), sharedSkins::sheet(rules));
     }
     if (language == languageEnglish) {
@@ -421,5 +424,31 @@ void setting::initLanguageShow()
     setCaptions(language);
 
     uiTranslation::retranslateOnce(language, [this] { retranslateForm(); });
+    alignCaptions();
     m_bLanguageShown = true;
+}
+
+// The captions of each group of the scan-parameter page share one width, the
+// widest caption's of the language and the look, so that the controls start
+// in one column and no caption runs into its control.
+void setting::alignCaptions()
+{
+    for (QWidget* group : {static_cast<QWidget*>(ui->gbScanParSet), static_cast<QWidget*>(ui->gbScanParSetEx)}) {
+        // A line whose splitter keeps its handle gives its caption that much less.
+        const QList<QSplitter*> rows = group->findChildren<QSplitter*>();
+        int width = 0;
+        for (QSplitter* row : rows) {
+            QWidget* caption = row->widget(0);
+            caption->setMinimumWidth(0);
+            caption->setMaximumWidth(QWIDGETSIZE_MAX);
+            caption->ensurePolished();
+            if (!caption->isHidden())
+                width = std::max(width, caption->sizeHint().width() + row->handleWidth());
+        }
+        for (QSplitter* row : rows) {
+            row->widget(0)->setFixedWidth(width - row->handleWidth());
+            row->setStretchFactor(0, 0);
+            row->setStretchFactor(1, 1);
+        }
+    }
 }

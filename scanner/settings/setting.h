@@ -175,6 +175,7 @@ private:
     // and skin boxes then show the configured ones again.
     void retranslateForm();
     void showLanguageAndSkin();
+    void alignCaptions();
 
     // --- Scan-parameter page -----------------------------------------------
     // Option lists and value maps (setting_scanlists.cpp).
