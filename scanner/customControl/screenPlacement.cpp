@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -28,6 +29,20 @@ QSize frameExtra(const QWidget* window)
     if (!window->testAttribute(Qt::WA_WState_Created))
         return QSize(0, 0);
     return (window->frameGeometry().size() - window->size()).expandedTo(QSize(0, 0));
+}
+
+// The least size a scroll area lays its content out at (as QLayout's own
+// rule): the size hint in a dimension that may not shrink, the minimum hint
+// otherwise, or the minimum the content was given.
+QSize leastSize(const QWidget* content)
+{
+    const QSizePolicy policy = content->sizePolicy();
+    QSize least = content->minimumSizeHint();
+    if (!(policy.horizontalPolicy() & QSizePolicy::ShrinkFlag))
+        least.setWidth(std::max(least.width(), content->sizeHint().width()));
+    if (!(policy.verticalPolicy() & QSizePolicy::ShrinkFlag))
+        least.setHeight(std::max(least.height(), content->sizeHint().height()));
+    return least.expandedTo(content->minimumSize());
 }
 
 class ShowWatcher : public QObject
@@ -128,22 +143,43 @@ void seeThroughScrollAreas(QWidget* window)
 void scrollOnlyWhenNeeded(QWidget* window, const QRect& available)
 {
     const QList<QScrollArea*> areas = window->findChildren<QScrollArea*>();
+    // Their contents measured with their style sheets' fonts and margins,
+    // also on pages not shown yet.
     for (QScrollArea* area : areas) {
         if (QWidget* content = area->widget()) {
-            // Its layout's minimum, or the one it was given.
-            const int least = std::max(content->minimumSizeHint().height(), content->minimumHeight());
-            area->setMinimumHeight(least + 2 * area->frameWidth());
+            for (QWidget* inside : content->findChildren<QWidget*>())
+                inside->ensurePolished();
+            if (QLayout* layout = content->layout())
+                layout->activate();
         }
     }
+    // Each scroll area at least as large as its whole content in the
+    // dimensions given (a scroll bar's room added when the other one scrolls).
+    const auto keepWhole = [&areas](bool width, bool height) {
+        for (QScrollArea* area : areas) {
+            QWidget* content = area->widget();
+            if (!content)
+                continue;
+            const QSize least = leastSize(content);
+            const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+            const int frame = 2 * area->frameWidth();
+            area->setMinimumSize(width ? least.width() + frame + (height ? 0 : bar) : 0,
+                                 height ? least.height() + frame + (width ? 0 : bar) : 0);
+        }
+    };
+    keepWhole(true, true);
     settledSize(window); // polished, its layout's minimum taken
-    if (!available.isEmpty() && window->minimumSize().height() > available.height()) {
-        for (QScrollArea* area : areas)
-            area->setMinimumHeight(0);
-        settledSize(window);
-        // The height the first minimum gave it goes back within the area.
-        if (window->height() > available.height())
-            window->resize(window->width(), std::max(window->minimumHeight(), available.height()));
-    }
+    if (available.isEmpty())
+        return;
+    const bool wide = window->minimumWidth() <= available.width();
+    const bool high = window->minimumHeight() <= available.height();
+    if (wide && high)
+        return;
+    keepWhole(wide, high);
+    settledSize(window);
+    // The size the first minimum gave it goes back within the area.
+    window->resize(std::max(window->minimumWidth(), std::min(window->width(), available.width())),
+                   std::max(window->minimumHeight(), std::min(window->height(), available.height())));
 }
 
 } // namespace screenPlacement

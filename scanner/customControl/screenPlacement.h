@@ -49,9 +49,9 @@ void watch(QWidget* window);
 // screen, shows what lies behind it (the skin's pictures): no background of
 // its own, nor of its content.
 void seeThroughScrollAreas(QWidget* window);
-// Each scroll area of the window keeps its whole content's height as its
-// minimum, unless the window would then be higher than the area: the content
-// scrolls only on a screen too small to show it whole.
+// Each scroll area of the window keeps its whole content's width and height
+// as its minimum, each unless the window would then be wider or higher than
+// the area: the content scrolls only on a screen too small to show it whole.
 void scrollOnlyWhenNeeded(QWidget* window, const QRect& available);
 
 } // namespace screenPlacement

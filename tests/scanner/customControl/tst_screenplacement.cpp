@@ -131,31 +131,38 @@ void tst_screenplacement::watchedWindowShownOffScreenComesBack()
 
 void tst_screenplacement::scrollAreaScrollsOnlyWhenTheScreenIsSmall_data()
 {
-    QTest::addColumn<int>("areaHeight");
-    QTest::addColumn<bool>("whole");
-    QTest::newRow("room: the content shows whole") << 500 << true;
-    QTest::newRow("no room: it scrolls") << 200 << false;
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<bool>("wholeWidth");
+    QTest::addColumn<bool>("wholeHeight");
+    QTest::newRow("room: the content shows whole") << QSize(800, 500) << true << true;
+    QTest::newRow("too low: it scrolls up and down") << QSize(800, 200) << true << false;
+    QTest::newRow("too narrow: it scrolls sideways") << QSize(400, 500) << false << true;
+    QTest::newRow("too small both ways") << QSize(400, 200) << false << false;
 }
 
-// A window with a scroll area whose content needs 300 pixels.
+// A window of form size 300 x 250 with a scroll area whose content needs
+// 500 x 300 pixels (wider than a scroll area's own size hint allows).
 void tst_screenplacement::scrollAreaScrollsOnlyWhenTheScreenIsSmall()
 {
-    QFETCH(int, areaHeight);
-    QFETCH(bool, whole);
+    QFETCH(QSize, area);
+    QFETCH(bool, wholeWidth);
+    QFETCH(bool, wholeHeight);
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     auto* content = new QWidget;
-    content->setMinimumSize(100, 300);
+    content->setMinimumSize(500, 300);
     scroll->setWidget(content);
     layout->addWidget(scroll);
     window.resize(300, 250);
-    screenPlacement::scrollOnlyWhenNeeded(&window, QRect(0, 0, 800, areaHeight));
+    screenPlacement::scrollOnlyWhenNeeded(&window, QRect(QPoint(0, 0), area));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(scroll->viewport()->height() >= 300, whole);
-    QCOMPARE(window.minimumSize().height() <= areaHeight, true);
+    QCOMPARE(scroll->viewport()->width() >= 500, wholeWidth);
+    QCOMPARE(scroll->viewport()->height() >= 300, wholeHeight);
+    QVERIFY(window.minimumWidth() <= area.width());
+    QVERIFY(window.minimumHeight() <= area.height());
 }
 
 QTEST_MAIN(tst_screenplacement)
