@@ -226,8 +226,6 @@ void setting::showCentred(const QRect& area)
     ui->tabWi->setUsesScrollButtons(false);
     ensurePolished();
     const QRect within = area.isEmpty() ? screenPlacement::availableArea(this) : area;
-    // The pages show whole unless the screen is too small for them.
-    screenPlacement::scrollOnlyWhenNeeded(this, within);
     const int needed = minimumSizeHint().width();
     ui->tabWi->setUsesScrollButtons(needed > within.width());
     if (needed > within.width())
