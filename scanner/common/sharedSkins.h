@@ -32,6 +32,11 @@ QString plainGroupBoxRule();
 
 // The hover rule of the title bar's three buttons, alike in every skin.
 QString titleButtonsHover();
+// Room between the border and the caption of the named buttons (a skin's
+// button rule draws a border, which leaves the caption no room of its own):
+// `side` pixels left and right, 2 above and below. Part of each window's fit
+// rules, so that no caption touches its border.
+QString buttonsRoom(const QStringList& objectNames, int side = 12);
 
 // A window's size after DPI scaling, and the factors its contents follow.
 struct DpiFit {

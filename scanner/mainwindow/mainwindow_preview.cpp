@@ -28,13 +28,34 @@
 #include <QHeaderView>
 #include <QListWidgetItem>
 #include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <QSysInfo>
+#include <QTableView>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <algorithm>
 #include <vector>
 
 namespace {
+
+// The attribute table's labels' column as wide as its widest label (no label
+// broken inside a word), each row as high as its wrapped texts.
+void fitAttributeRows(QTableView* table)
+{
+    QAbstractItemModel* model = table->model();
+    if (!model)
+        return;
+    QStyleOptionViewItem option;
+    option.font = table->font();
+    int width = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        width = std::max(width, table->itemDelegate(index)->sizeHint(option, index).width());
+    }
+    // The grid line takes a pixel of the column.
+    table->setColumnWidth(0, width + (table->showGrid() ? 1 : 0));
+    table->resizeRowsToContents();
+}
 
 const QSize kCellSize(70, 90);
 const char* const kPdfIcon = ":/new/prefix/images/pdfView.jpg";
@@ -223,6 +244,13 @@ void MainWindow::initPicAttributes()
 
     table->setItemDelegateForColumn(0, new wrapDelegate(table));
     table->setItemDelegateForColumn(1, new wrapDelegate(table));
+    // Rows as high as their wrapped texts, again whenever the values' column
+    // changes width; the labels' column as wide as its widest label.
+    fitAttributeRows(table);
+    connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, [table](int column) {
+        if (column == 1)
+            fitAttributeRows(table);
+    });
 }
 
 void MainWindow::showTableView(cv::Mat mat, QString codeName, QString imageName, int rows)
@@ -242,10 +270,9 @@ void MainWindow::showTableView(cv::Mat mat, QString codeName, QString imageName,
     if (QSysInfo::productType() == QLatin1String("uos")) {
         table->setColumnWidth(0, 80);
         table->setColumnWidth(1, 300);
+        table->resizeRowsToContents();
     } else {
-        table->setColumnWidth(0, 55);
-        table->setRowHeight(0, 90);
-        table->setRowHeight(1, 150);
+        fitAttributeRows(table);
     }
     KLOG_INFO("showTableView finish");
 }
@@ -737,6 +764,8 @@ void MainWindow::fitItemInView()
     const int w = view->width();
     const int h = view->height();
     m_pixItem->setFitScale(w, h);
+    // The scale shows from the start, not only once the pointer moves over the page.
+    m_ui->labelScaling->setText(previewRules::scalingText(m_strScale, m_pixItem->currentScale()));
     view->setSceneRect(-w / 2, -h / 2, w, h);
     view->setScene(m_picScene);
     view->setFocus(Qt::OtherFocusReason);

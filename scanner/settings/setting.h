@@ -88,6 +88,9 @@ public:
     bool init(QString first, QString deviceInfo, bool deviceKnown = true);
     // The last set-up was made for a device that had named itself.
     bool deviceSettled() const;
+    // Shows and raises the window centred in the area with the size it is
+    // shown with; its tabs show whole unless the tab bar is wider than the area.
+    void showCentred(const QRect& area);
 
     // Read by the main window in test mode.
     QRect getTestRoiRect();
@@ -183,6 +186,7 @@ private:
     // and skin boxes then show the configured ones again.
     void retranslateForm();
     void showLanguageAndSkin();
+    void alignCaptions();
 
     // --- Scan-parameter page -----------------------------------------------
     // Option lists and value maps (setting_scanlists.cpp).
