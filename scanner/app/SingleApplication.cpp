@@ -1,6 +1,6 @@
 #include "app/SingleApplication.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "jivprivatefolder.h"
 #include "common/kyvCommon.h"
 #include "platform/quitSignals.h"

@@ -3,11 +3,12 @@
 #include "app/SingleApplication.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "common/sharedSkins.h"
+#include "platform/scanlog.h"
 #include "common/uiTranslation.h"
 #include "jivprivatefolder.h"
 #include "mainwindow/mainwindow.h"
-#include "protocol/appconfig.h"
+#include "common/appconfig.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -54,21 +55,11 @@ Settings readSettings(AppConfig& config)
     return s;
 }
 
-int skinTypeFromConfig(const QString& skinType, const QString& logo)
-{
-    const QString skin = skinType.toUpper();
-    if (skin == QLatin1String("BLUE"))
-        return 0;
-    if (skin == QLatin1String("RED"))
-        return logo.toUpper() == QLatin1String("JIV") ? 1 : 2;
-    return 0;
-}
-
 void applySettings(const Settings& s)
 {
     if (isYes(s.logUseSysTempPath))
         kyvCommon::setLogUseSysTempPath(true);
-    kyvCommon::setUiSkinType(skinTypeFromConfig(s.uiSkinType, s.uiLogo));
+    kyvCommon::setUiSkinType(sharedSkins::skinTypeFromConfig(s.uiSkinType, s.uiLogo));
     scanlog::logConsole(spdlog::level::info, "strLanguage is  {}", s.uiShow);
 
     kyvCommon::setCfgFileUseSysTempPath(s.cfgFileUseSysTempPath);

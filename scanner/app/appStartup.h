@@ -25,8 +25,6 @@ struct Settings {
 };
 
 Settings readSettings(AppConfig& config);
-// 0 blue, 1 red with the brand logo, 2 red without it.
-int skinTypeFromConfig(const QString& skinType, const QString& logo);
 // Hands the texts to kyvCommon in the start-up order.
 void applySettings(const Settings& settings);
 // Chooses the log file, creates "file_logger" and starts the periodic flush.

@@ -2,7 +2,7 @@
 // Runs an OpenCV step and contains its exceptions (a bad input, a picture too
 // large to allocate): the caller gets its fallback result and a log line.
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 
 #include <new>
 #include <opencv2/core.hpp>

@@ -1,7 +1,7 @@
 #include "common/discovery.h"
 
 #include "common/ipv4Address.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 
 #include <QHostAddress>
 #include <QMutex>

@@ -1,7 +1,7 @@
 #include "common/discoveryReplies.h"
 
 #include "common/discovery.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 
 #include <QUdpSocket>
 

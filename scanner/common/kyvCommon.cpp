@@ -1,8 +1,8 @@
 #include "common/kyvCommon.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
-#include "protocol/deviceinfofields.h"
+#include "common/deviceinfofields.h"
 
 #include <QDebug>
 #include <QFile>

@@ -2,9 +2,9 @@
 
 #include "common/kyvCommon.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
-#include "protocol/deviceinfofields.h"
+#include "common/deviceinfofields.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 
 #include "common/ipv4Address.h"
 #include "common/netTools.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "platform/processRunner.h"
 #include "platform/sysinfo.h"
 

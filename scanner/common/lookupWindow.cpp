@@ -1,7 +1,7 @@
 #include "common/lookupWindow.h"
 
 #include "common/discovery.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 
 #include <QNetworkDatagram>
 #include <QTimer>

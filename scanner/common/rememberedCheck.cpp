@@ -3,9 +3,9 @@
 #include "common/discovery.h"
 #include "common/ipv4Address.h"
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
-#include "protocol/appconfig.h"
+#include "common/appconfig.h"
 
 namespace rememberedCheck {
 

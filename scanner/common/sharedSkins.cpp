@@ -1,8 +1,20 @@
 #include "common/sharedSkins.h"
 
+#include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 
 namespace sharedSkins {
+
+int skinTypeFromConfig(const QString& skinType, const QString& logo)
+{
+    const QString skin = skinType.toUpper();
+    if (skin == QLatin1String("BLUE"))
+        return 0;
+    if (skin == QLatin1String("RED"))
+        return logo.toUpper() == QLatin1String("JIV") ? 1 : 2;
+    return 0;
+}
 
 QStringList forSkin(int skinType, const RuleList& blue, const RuleList& red, const RuleList& redNoLogo)
 {
@@ -50,10 +62,28 @@ void hideNamed(QWidget* window, const QStringList& names)
         window->findChild<QWidget*>(name)->hide();
 }
 
+QString buttonsRoom(const QStringList& objectNames, int side)
+{
+    QStringList selectors;
+    for (const QString& name : objectNames)
+        selectors << QLatin1Char('#') + name;
+    return selectors.join(QLatin1Char(',')) + QStringLiteral("{padding: 2px %1px;}").arg(side);
+}
+
 void setSheetOfNamed(QWidget* window, const QStringList& names, const QString& styleSheet)
 {
-    for (const QString& name : names)
-        window->findChild<QWidget*>(name)->setStyleSheet(styleSheet);
+    for (const QString& name : names) {
+        QWidget* widget = window->findChild<QWidget*>(name);
+        widget->setStyleSheet(styleSheet);
+        // Qt does not carry a new sheet into the content of a scroll area
+        // polished before (a page not shown yet): polished again, it takes it.
+        for (QScrollArea* area : widget->findChildren<QScrollArea*>()) {
+            for (QWidget* inside : area->findChildren<QWidget*>()) {
+                inside->style()->unpolish(inside);
+                inside->style()->polish(inside);
+            }
+        }
+    }
 }
 
 } // namespace sharedSkins

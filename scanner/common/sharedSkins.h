@@ -15,6 +15,9 @@ namespace sharedSkins {
 
 // Skin codes: 0 blue, 1 red (with the logo), 2 red without the logo.
 enum SkinCode { skinBlue = 0, skinRed = 1, skinRedNoLogo = 2 };
+// The skin code of UiSkinType and UiLogo: 0 blue, 1 red with the brand logo,
+// 2 red without it.
+int skinTypeFromConfig(const QString& skinType, const QString& logo);
 
 using RuleList = std::function<QStringList()>;
 // The rules of a skin code from a window's three lists; empty for any other code.
@@ -29,6 +32,11 @@ QString plainGroupBoxRule();
 
 // The hover rule of the title bar's three buttons, alike in every skin.
 QString titleButtonsHover();
+// Room between the border and the caption of the named buttons (a skin's
+// button rule draws a border, which leaves the caption no room of its own):
+// `side` pixels left and right, 2 above and below. Part of each window's fit
+// rules, so that no caption touches its border.
+QString buttonsRoom(const QStringList& objectNames, int side = 12);
 
 // A window's size after DPI scaling, and the factors its contents follow.
 struct DpiFit {

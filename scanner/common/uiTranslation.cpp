@@ -1,6 +1,6 @@
 #include "common/uiTranslation.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 
 #include <QCoreApplication>
 #include <QDebug>

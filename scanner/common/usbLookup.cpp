@@ -1,6 +1,6 @@
 #include "common/usbLookup.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "jivmfpclinet.h"
 #include "platform/registryStore.h"

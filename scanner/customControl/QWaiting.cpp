@@ -2,6 +2,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/uiTranslation.h"
+#include "customControl/screenPlacement.h"
 #include "ui_QWaiting.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ QWaiting::QWaiting(QWidget* parent)
     , m_ui(new Ui::QWaiting)
 {
     m_ui->setupUi(this);
+    // Kept inside the screen's available area whenever it is shown.
+    screenPlacement::watch(this);
     // Captions in the configured language.
     uiTranslation::retranslateOnce(kyvCommon::getLanguage(), [this] { m_ui->retranslateUi(this); });
     m_movie = new QMovie(QStringLiteral(":/new/prefix/images/restartConect.gif"), QByteArray(), this);

@@ -1,7 +1,8 @@
 #include "customControl/framelessFrame.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
+#include "customControl/screenPlacement.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -57,6 +58,8 @@ framelessFrame::framelessFrame(QWidget* window, const Options& options)
         }
     }
     window->installEventFilter(this);
+    // Shown inside the screen's available area, title bar and close button included.
+    screenPlacement::watch(window);
 }
 
 int framelessFrame::edgeZone(const QPoint& pos, const QSize& size)

@@ -4,7 +4,8 @@
 // double click on the title bar, and painting the style sheet's background.
 // A window owns one framelessFrame, configured by Options; the frame watches
 // the window's events itself (it never consumes them), so the window's own
-// handlers still run.
+// handlers still run. Each show keeps the window on the screen
+// (screenPlacement::watch).
 
 #include <QObject>
 #include <QPoint>

@@ -1,8 +1,9 @@
 #include "customControl/smallbubblesmsg.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/kyvCommon.h"
 #include "common/uiTranslation.h"
+#include "customControl/screenPlacement.h"
 #include "ui_smallbubblesMsg.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,8 @@ smallbubblesMsg::smallbubblesMsg(QWidget* parent)
     , m_ui(new Ui::smallbubblesMsg)
 {
     m_ui->setupUi(this);
+    // Kept inside the screen's available area whenever it is shown.
+    screenPlacement::watch(this);
     // Captions in the configured language.
     uiTranslation::retranslateOnce(kyvCommon::getLanguage(), [this] { m_ui->retranslateUi(this); });
 }

@@ -2,8 +2,9 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
+#include "common/sharedSkins.h"
 #include "common/uiTranslation.h"
 #include "pushScan/formShowPushScanRet.h"
 #include "customControl/framelessFrame.h"
@@ -104,9 +105,13 @@ formPortChoose::~formPortChoose()
     delete ui;
 }
 
+// The window's rules, then room around the buttons' captions.
 QString formPortChoose::styleSheetRules()
 {
-    return styleRules.join(QString());
+    return styleRules.join(QString())
+           + sharedSkins::buttonsRoom({QStringLiteral("btnUsbUpdate"), QStringLiteral("btnAutoFindUpdate"),
+                                       QStringLiteral("btnManualIp"), QStringLiteral("btnOk"),
+                                       QStringLiteral("btnCacel")});
 }
 
 formPortChoose::Texts formPortChoose::textsFor(const QString& language)

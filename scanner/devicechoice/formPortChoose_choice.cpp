@@ -5,9 +5,9 @@
 
 #include "common/ipv4Address.h"
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
-#include "protocol/appconfig.h"
+#include "common/appconfig.h"
 #include "ui_formPortChoose.h"
 
 #include <QDebug>

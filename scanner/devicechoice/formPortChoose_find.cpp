@@ -8,7 +8,7 @@
 #include "common/discoveryReplies.h"
 #include "common/kyvCommon.h"
 #include "common/rememberedCheck.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/usbLookup.h"
 #include "common/shownText.h"

@@ -6,14 +6,15 @@
 #include "common/ipv4Address.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
+#include "common/sharedSkins.h"
 #include "common/uiTranslation.h"
 #include "common/shownText.h"
 #include "customControl/IPAddress.h"
 #include "customControl/framelessFrame.h"
-#include "protocol/appconfig.h"
-#include "protocol/deviceinfofields.h"
+#include "common/appconfig.h"
+#include "common/deviceinfofields.h"
 #include "ui_listDevice.h"
 
 #include <QCloseEvent>
@@ -187,7 +188,9 @@ listDevice::listDevice(QWidget* parent)
     KLOG_WARN("list ui qss set ok");
 
     ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The one column fills the view (as wide as the view, whatever its
+    // contents), so every row reads whole and is chosen across the view.
+    ui->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tableView->setAutoScroll(true);
     tableModel = new QStandardItemModel(this);
     ui->tableView->setModel(tableModel);
@@ -217,18 +220,27 @@ double listDevice::dpiObjectRate(double dpi)
     return framelessFrame::dpiObjectRate(dpi, bands, 210);
 }
 
+// The skin's rules, then room around the buttons' captions (every skin).
 QString listDevice::skinStyleSheet(int skin)
 {
+    QStringList rules;
     switch (skin) {
     case 0:
-        return blueRules.join(QString());
+        rules = blueRules;
+        break;
     case 1:
-        return redRules(true).join(QString());
+        rules = redRules(true);
+        break;
     case 2:
-        return redRules(false).join(QString());
+        rules = redRules(false);
+        break;
     default:
         return QString();
     }
+    rules << sharedSkins::buttonsRoom({QStringLiteral("btnClearDevice"), QStringLiteral("btnFindDevice"),
+                                       QStringLiteral("btnClearLastDevice"), QStringLiteral("btnChoose"),
+                                       QStringLiteral("btnNewIp")});
+    return rules.join(QString());
 }
 
 QString listDevice::whiteTableStyleSheet()

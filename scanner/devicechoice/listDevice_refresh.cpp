@@ -12,10 +12,10 @@
 #include "common/discoveryReplies.h"
 #include "common/kyvCommon.h"
 #include "common/rememberedCheck.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/usbLookup.h"
-#include "protocol/appconfig.h"
+#include "common/appconfig.h"
 #include "ui_listDevice.h"
 
 #include <QFutureWatcher>

@@ -3,10 +3,10 @@
 #include "devicechoice/listDevice.h"
 
 #include "common/discoveryReplies.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
+#include "common/deviceinfofields.h"
 #include "common/shownText.h"
-#include "protocol/deviceinfofields.h"
 #include "ui_listDevice.h"
 
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "draw/picThread.h"
 #include "draw/cvParallel.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "platform/largePages.h"
 
 #include <QColor>

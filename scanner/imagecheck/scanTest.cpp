@@ -2,7 +2,7 @@
 #include "imagecheck/colorScanCheck.h"
 
 #include "common/cvGuard.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>

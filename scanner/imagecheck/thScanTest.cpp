@@ -1,5 +1,5 @@
 #include "imagecheck/thScanTest.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 
 #include <QDebug>
 #include <QEventLoop>

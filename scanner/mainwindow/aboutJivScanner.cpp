@@ -1,7 +1,7 @@
 #include "mainwindow/aboutJivScanner.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/uiTranslation.h"
 #include "common/shownText.h"
 #include "customControl/framelessFrame.h"

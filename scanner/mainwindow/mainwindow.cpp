@@ -3,9 +3,10 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/shownText.h"
 #include "common/sharedConstants.h"
+#include "customControl/screenPlacement.h"
 #include "customControl/statusLine.h"
 #include "devicechoice/formPortChoose.h"
 #include "pushScan/formShowPushScanRet.h"
@@ -51,6 +52,7 @@ MainWindow::MainWindow(QWidget* parent)
     , m_ui(new Ui_MainWindow)
 {
     m_ui->setupUi(this);
+    screenPlacement::seeThroughScrollAreas(this);
 
     connect(m_ui->btnMin, &QPushButton::clicked, this, &MainWindow::onMinimizeClicked);
     connect(m_ui->btnMax, &QPushButton::clicked, this, &MainWindow::onMaximizeClicked);
@@ -106,7 +108,12 @@ bool MainWindow::init(QString deviceInfo)
         KLOG_INFO("main ui resize ui width is {} height is {}", fit.size.width(), fit.size.height());
         resize(fit.size);
     }
-    move(mainwindowRules::fitPosition(size(), available));
+    // The scan state shows whole unless the screen is too small for it.
+    screenPlacement::scrollOnlyWhenNeeded(this, m_availableGeometry);
+    move(m_availableGeometry.topLeft() + mainwindowRules::fitPosition(size(), available));
+    // A form larger than the screen takes the available area (never less
+    // than its minimum), with its title bar and close button on the screen.
+    screenPlacement::keepOnScreen(this, m_availableGeometry);
 
     m_cancelRetryCount = 0;
     m_cancelRetryLimit = 10;

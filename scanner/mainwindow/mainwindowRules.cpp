@@ -25,11 +25,6 @@ QPoint fitPosition(const QSize& window, const QSize& available)
     return QPoint((available.width() - window.width()) / 2, int((available.height() - window.height()) / 1.8));
 }
 
-QPoint centredPosition(const QSize& window, const QSize& available)
-{
-    return QPoint((available.width() - window.width()) / 2, (available.height() - window.height()) / 2);
-}
-
 QString shownDeviceName(const QString& name)
 {
     if (!name.contains(QLatin1Char('.')))

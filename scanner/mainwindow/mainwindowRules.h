@@ -23,9 +23,6 @@ ScreenFit fitToScreen(const QSize& window, const QSize& available);
 // height above; in the available area's own coordinates (its origin not added).
 QPoint fitPosition(const QSize& window, const QSize& available);
 
-// Centre of the available area for a window of the given size (origin not added).
-QPoint centredPosition(const QSize& window, const QSize& available);
-
 // A device name made of a brand prefix, one point and a model shows as the model.
 QString shownDeviceName(const QString& name);
 

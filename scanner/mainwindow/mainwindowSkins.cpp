@@ -1,6 +1,6 @@
 #include "mainwindow/mainwindowSkins.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedSkins.h"
 #include "customControl/framelessFrame.h"
 
@@ -255,7 +255,17 @@ QStringList skinRules(int skinType, const QString& language)
 
 QString skinSheet(int skinType, const QString& language)
 {
-    return sharedSkins::sheet(skinRules(skinType, language));
+    const QStringList rules = skinRules(skinType, language);
+    return rules.isEmpty() ? QString() : sharedSkins::sheet(rules + fitRules());
+}
+
+QStringList fitRules()
+{
+    return {sharedSkins::buttonsRoom({QStringLiteral("btnScanSet"), QStringLiteral("btnPort"),
+                                      QStringLiteral("btnAbout"), QStringLiteral("btnClose"),
+                                      QStringLiteral("btnCancelScan")},
+                                     // the bottom row's Russian captions keep the window within 800 pixels
+                                     5)};
 }
 
 QString skinLogText(int skinType)

@@ -14,8 +14,12 @@ namespace mainwindowSkins {
 // The rules of a skin in their order; empty for any other code. The
 // background position of the main #btnScan rule depends on the language.
 QStringList skinRules(int skinType, const QString& language);
-// The rules joined without separator: the window's style sheet.
+// The window's style sheet: the skin's rules followed by fitRules, joined
+// without separator; empty for an unknown skin.
 QString skinSheet(int skinType, const QString& language);
+// Rules of the program's own, in every skin: room between the bottom row's
+// and the cancel button's borders and their captions.
+QStringList fitRules();
 // "left" or "center": red with the logo always "left", blue and red without
 // the logo "left" only for "russian".
 QString scanButtonPosition(int skinType, const QString& language);

@@ -6,9 +6,9 @@
 #include "common/modalPrompt.h"
 #include "common/outputTexts.h"
 #include "common/saveFile.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "mainwindow/mainwindowRules.h"
-#include "protocol/appconfig.h"
+#include "common/appconfig.h"
 #include "protocol/protocolclient.h"
 #include "ui_mainwindow.h"
 
@@ -426,9 +426,7 @@ void MainWindow::on_btnSet_clicked()
     if (!m_settingUi)
         return;
     KLOG_INFO("not new setting ui");
-    m_settingUi->move(mainwindowRules::centredPosition(m_settingUi->geometry().size(), m_availableGeometry.size()));
-    m_settingUi->show();
-    m_settingUi->raise();
+    m_settingUi->showCentred(m_availableGeometry);
 }
 
 void MainWindow::on_btnScanSet_clicked()

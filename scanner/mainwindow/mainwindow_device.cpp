@@ -4,7 +4,7 @@
 #include "customControl/QWaiting.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/shownText.h"
 #include "common/sharedConstants.h"
 #include "devicechoice/formPortChoose.h"
@@ -12,7 +12,7 @@
 #include "mainwindow/mainwindowRules.h"
 #include "platform/deviceBroadcast.h"
 #include "platform/usbHotplug.h"
-#include "protocol/deviceinfofields.h"
+#include "common/deviceinfofields.h"
 #include "protocol/protocolclient.h"
 #include "ui_mainwindow.h"
 

@@ -4,7 +4,7 @@
 #include "mainwindow/aboutJivScanner.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/shownText.h"
 #include "common/sharedSkins.h"
 #include "common/uiTranslation.h"

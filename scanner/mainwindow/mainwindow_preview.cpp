@@ -13,7 +13,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/waitOnWorker.h"
 #include "preview/pictureFile.h"
 #include "ui_mainwindow.h"

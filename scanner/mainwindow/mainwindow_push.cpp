@@ -5,7 +5,7 @@
 #include "common/modalPrompt.h"
 #include "common/outputTexts.h"
 #include "common/netTools.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "mainwindow/deviceStateTexts.h"
 #include "pushScan/formShowPushScanRet.h"

@@ -7,7 +7,7 @@
 #include "common/modalPrompt.h"
 #include "common/outputTexts.h"
 #include "common/saveFile.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/waitOnWorker.h"
 #include "scanrun/formCacelScan.h"

@@ -5,7 +5,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanTips.h"
 #include "protocol/protocolclient.h"

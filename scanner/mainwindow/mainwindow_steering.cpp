@@ -6,7 +6,7 @@
 #include "common/modalPrompt.h"
 #include "common/outputTexts.h"
 #include "common/saveFile.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/waitOnWorker.h"
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"

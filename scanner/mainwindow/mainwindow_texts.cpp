@@ -1,7 +1,7 @@
 // Main window: the language texts of every message, caption and status text.
 #include "mainwindow/mainwindow.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "preview/previewStore.h"
 

@@ -3,7 +3,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/waitOnWorker.h"
 #include "draw/matImage.h"
 #include "ui_mainwindow.h"
@@ -12,9 +12,31 @@
 #include <QHeaderView>
 #include <QListWidgetItem>
 #include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <QSysInfo>
+#include <QTableView>
+#include <algorithm>
 
 namespace {
+
+// The attribute table's labels' column as wide as its widest label (no label
+// broken inside a word), each row as high as its wrapped texts.
+void fitAttributeRows(QTableView* table)
+{
+    QAbstractItemModel* model = table->model();
+    if (!model)
+        return;
+    QStyleOptionViewItem option;
+    option.font = table->font();
+    int width = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        width = std::max(width, table->itemDelegate(index)->sizeHint(option, index).width());
+    }
+    // The grid line takes a pixel of the column.
+    table->setColumnWidth(0, width + (table->showGrid() ? 1 : 0));
+    table->resizeRowsToContents();
+}
 
 const QSize kCellSize(70, 90);
 
@@ -44,6 +66,13 @@ void MainWindow::initPicAttributes()
 
     table->setItemDelegateForColumn(0, new wrapDelegate(table));
     table->setItemDelegateForColumn(1, new wrapDelegate(table));
+    // Rows as high as their wrapped texts, again whenever the values' column
+    // changes width; the labels' column as wide as its widest label.
+    fitAttributeRows(table);
+    connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, [table](int column) {
+        if (column == 1)
+            fitAttributeRows(table);
+    });
 }
 
 void MainWindow::showTableView(cv::Mat mat, QString codeName, QString imageName, int rows)
@@ -63,10 +92,9 @@ void MainWindow::showTableView(cv::Mat mat, QString codeName, QString imageName,
     if (QSysInfo::productType() == QLatin1String("uos")) {
         table->setColumnWidth(0, 80);
         table->setColumnWidth(1, 300);
+        table->resizeRowsToContents();
     } else {
-        table->setColumnWidth(0, 55);
-        table->setRowHeight(0, 90);
-        table->setRowHeight(1, 150);
+        fitAttributeRows(table);
     }
     KLOG_INFO("showTableView finish");
 }

@@ -6,7 +6,7 @@
 #include "common/cvGuard.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/urlOpener.h"
 #include "common/waitOnWorker.h"
 #include "draw/matImage.h"
@@ -209,6 +209,8 @@ void MainWindow::fitItemInView()
     const int w = view->width();
     const int h = view->height();
     m_pixItem->setFitScale(w, h);
+    // The scale shows from the start, not only once the pointer moves over the page.
+    m_ui->labelScaling->setText(previewRules::scalingText(m_strScale, m_pixItem->currentScale()));
     view->setSceneRect(-w / 2, -h / 2, w, h);
     view->setScene(m_picScene);
     view->setFocus(Qt::OtherFocusReason);

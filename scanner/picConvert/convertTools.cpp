@@ -1,7 +1,7 @@
 #include "picConvert/convertTools.h"
 
 #include "common/saveFile.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "jivprivatefolder.h"
 #include "platform/processRunner.h"
 

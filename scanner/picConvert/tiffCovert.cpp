@@ -3,7 +3,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/saveFile.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 

@@ -1,6 +1,6 @@
 #include "platform/usbHotplug.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "platform/deviceBroadcast.h"
 
 #include <QApplication>

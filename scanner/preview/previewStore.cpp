@@ -1,6 +1,6 @@
 #include "preview/previewStore.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "draw/cvParallel.h"
 #include "draw/matImage.h"
 #include "platform/largePages.h"

@@ -2,9 +2,9 @@
 #include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
-#include "protocol/deviceinfofields.h"
+#include "common/deviceinfofields.h"
 #include "protocol/threadGetScanFile.h"
 #include "protocol/threadGetScanStatus.h"
 

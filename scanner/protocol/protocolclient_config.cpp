@@ -1,10 +1,10 @@
 // Network configuration exchange and the remembered device.
 #include "protocol/protocolclient.h"
 
-#include "protocol/appconfig.h"
+#include "common/appconfig.h"
 #include "common/ipv4Address.h"
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 
 #include <mutex>

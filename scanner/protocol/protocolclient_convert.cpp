@@ -2,7 +2,7 @@
 #include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/outputTexts.h"
 #include "common/sharedConstants.h"
 #include "jivscannaming.h"

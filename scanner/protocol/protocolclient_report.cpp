@@ -3,7 +3,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/outputTexts.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "jivutil.h"
 

@@ -2,10 +2,10 @@
 #include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "platform/threadHandoff.h"
-#include "protocol/deviceinfofields.h"
+#include "common/deviceinfofields.h"
 
 #include <QDateTime>
 #include <QThread>

@@ -2,7 +2,7 @@
 #include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "jivmfperrortext.h"
 

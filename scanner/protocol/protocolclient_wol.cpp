@@ -1,7 +1,7 @@
 // Wake-on-LAN sender.
 #include "protocol/protocolclient.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 
 #include <QByteArray>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "protocol/protocolrunstate.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include <mutex>
 
 

@@ -1,8 +1,8 @@
 #include "protocol/threadGetScanFile.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
-#include "protocol/deviceinfofields.h"
+#include "platform/scanlog.h"
+#include "common/deviceinfofields.h"
 
 #include <QDateTime>
 #include <QException>

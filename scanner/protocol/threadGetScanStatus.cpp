@@ -1,9 +1,9 @@
 #include "protocol/threadGetScanStatus.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "platform/threadHandoff.h"
-#include "protocol/deviceinfofields.h"
+#include "common/deviceinfofields.h"
 
 #include <QEventLoop>
 #include <QFile>

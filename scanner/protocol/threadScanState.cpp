@@ -1,7 +1,7 @@
 #include "protocol/threadScanState.h"
 
 #include "common/kyvCommon.h"
-#include "protocol/deviceinfofields.h"
+#include "common/deviceinfofields.h"
 
 #include <QDebug>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "pushScan/formShowPushScanRet.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/uiTranslation.h"
 #include "common/shownText.h"

@@ -2,7 +2,7 @@
 
 #include "common/outputTexts.h"
 #include "common/saveFile.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "pushScan/jivJsonComn.h"
 #include "jivframe.h"
 #include "jivutil.h"

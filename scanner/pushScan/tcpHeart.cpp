@@ -1,6 +1,6 @@
 #include "pushScan/tcpHeart.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 
 #include <QDebug>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "pushScan/PushScanRegInfo.h"
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "pushScan/tcpHeart.h"
 
 #include <QDebug>

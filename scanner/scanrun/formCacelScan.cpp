@@ -1,8 +1,9 @@
 #include "scanrun/formCacelScan.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/styleSheetFile.h"
+#include "customControl/screenPlacement.h"
 #include "ui_formCacelScan.h"
 
 #include <QGuiApplication>
@@ -26,6 +27,8 @@ formCacelScan::formCacelScan(QWidget* parent)
     , ui(new Ui::formCacelScan)
 {
     ui->setupUi(this);
+    // Kept inside the screen's available area whenever it is shown.
+    screenPlacement::watch(this);
     // A missing sheet leaves palette and style as they are.
     styleSheetFile::apply(this);
     setFixedSize(size());

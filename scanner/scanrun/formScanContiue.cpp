@@ -1,9 +1,10 @@
 #include "scanrun/formScanContiue.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/styleSheetFile.h"
 #include "common/uiTranslation.h"
+#include "customControl/screenPlacement.h"
 #include "ui_formScanContiue.h"
 
 #include <QCloseEvent>
@@ -27,6 +28,8 @@ formScanContiue::formScanContiue(QWidget* parent)
     , ui(new Ui::formScanContiue)
 {
     ui->setupUi(this);
+    // Kept inside the screen's available area whenever it is shown.
+    screenPlacement::watch(this);
     // A missing sheet leaves the default look.
     styleSheetFile::apply(this);
     setFixedSize(size());

@@ -1,7 +1,7 @@
 #include "scanrun/formScanTips.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/uiTranslation.h"
 #include "customControl/framelessFrame.h"
 #include "ui_formScanTips.h"

@@ -1,7 +1,9 @@
 #pragma once
-// Item delegate that wraps long texts onto several lines, also inside a word
-// (the columns of the picture attribute table). It draws the text only: no
-// selection or focus highlight, no background, no icon.
+// Item delegate that wraps long texts onto several lines, at word boundaries
+// and inside a word only when the word alone is wider than the cell (the
+// columns of the picture attribute table). It draws the text only: no
+// selection or focus highlight, no background, no icon. Its size hint is the
+// height of the wrapped text at the cell's width.
 
 #include <QStyledItemDelegate>
 
@@ -13,4 +15,5 @@ public:
     explicit wrapDelegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

@@ -1,8 +1,9 @@
 #include "search/dialogSearchDevice.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/uiTranslation.h"
+#include "customControl/screenPlacement.h"
 #include "ui_dialogSearchDevice.h"
 
 #include <QCloseEvent>
@@ -45,6 +46,8 @@ dialogSearchDevice::dialogSearchDevice(QWidget* parent)
     , ui(new Ui::dialogSearchDevice)
 {
     ui->setupUi(this);
+    // Kept inside the screen's available area whenever it is shown.
+    screenPlacement::watch(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
 
@@ -56,6 +59,9 @@ dialogSearchDevice::dialogSearchDevice(QWidget* parent)
             KLOG_WARN("skin use red no jiv");
         setStyleSheet(QString());
         setStyleSheet(skinStyleSheet(skinType));
+        // The form's red sheet on the panel would win over the skin's rules
+        // for the panel, the title bar and the pictures: the skin alone draws.
+        ui->widget->setStyleSheet(QString());
     }
     initLanguageShow();
 }

@@ -1,8 +1,9 @@
 #include "search/formDevice.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/uiTranslation.h"
+#include "customControl/screenPlacement.h"
 #include "ui_formDevice.h"
 
 formDevice::formDevice(QWidget* parent)
@@ -10,6 +11,8 @@ formDevice::formDevice(QWidget* parent)
     , ui(new Ui::formDevice)
 {
     ui->setupUi(this);
+    // Kept inside the screen's available area whenever it is shown.
+    screenPlacement::watch(this);
     initLanguageShow();
 }
 

@@ -5,12 +5,12 @@
 #include "common/ipv4Address.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
-#include "search/dialogMessagebox.h"
+#include "customControl/dialogMessagebox.h"
 #include "search/dialogSearchDevice.h"
 #include "devicechoice/listDevice.h"
-#include "protocol/deviceinfofields.h"
+#include "common/deviceinfofields.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>

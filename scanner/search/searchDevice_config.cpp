@@ -3,13 +3,13 @@
 
 #include "search/searchDevice.h"
 
-#include "app/appStartup.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "common/sharedSkins.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "jivprivatefolder.h"
-#include "protocol/appconfig.h"
+#include "common/appconfig.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -163,7 +163,7 @@ bool searchDevice::applyWorkingConfig(const QString& runCfgFile, bool folderOk)
     kyvCommon::setUiShowOne(uiShowOne);
     if (logUseSysTempPath.toUpper() == yes)
         kyvCommon::setLogUseSysTempPath(true);
-    const int skin = appStartup::skinTypeFromConfig(uiSkinType, uiLogo);
+    const int skin = sharedSkins::skinTypeFromConfig(uiSkinType, uiLogo);
     static const char* const skinNotes[] = {"skin is blue", "skin is red", "skin is red no jiv"};
     const bool namedSkin = skin != 0 || uiSkinType.toUpper() == QLatin1String("BLUE");
     qDebug() << (namedSkin ? skinNotes[skin] : "skin use default blue");

@@ -4,7 +4,7 @@
 
 #include "common/discovery.h"
 #include "common/discoveryReplies.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 
 #include <QDebug>
 #include <QHostAddress>

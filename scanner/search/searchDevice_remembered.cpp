@@ -5,10 +5,10 @@
 
 #include "common/kyvCommon.h"
 #include "common/rememberedCheck.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
-#include "protocol/appconfig.h"
-#include "protocol/deviceinfofields.h"
+#include "common/appconfig.h"
+#include "common/deviceinfofields.h"
 
 #include <QMutexLocker>
 

@@ -3,7 +3,7 @@
 
 #include "search/searchDevice.h"
 
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/usbLookup.h"
 #include "platform/jivusb.h"

@@ -1,5 +1,6 @@
 #include "settings/formScanTest.h"
 
+#include "customControl/screenPlacement.h"
 #include "ui_formScanTest.h"
 
 #include <QFont>
@@ -10,6 +11,8 @@ formScanTest::formScanTest(QWidget* parent)
     , ui(std::make_unique<Ui::formScanTest>())
 {
     ui->setupUi(this);
+    // Kept inside the screen's available area whenever it is shown.
+    screenPlacement::watch(this);
     // The button is the whole window: a click anywhere closes it.
     ui->btnTest->setFixedSize(size());
     // Each run opens a new top-level window; it goes away with its closing.

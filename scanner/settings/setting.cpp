@@ -3,12 +3,13 @@
 #include "settings/setting.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/sharedSkins.h"
 #include "common/uiTranslation.h"
 #include "customControl/framelessFrame.h"
 #include "preview/previewStore.h"
+#include "customControl/screenPlacement.h"
 #include "settings/settingSkins.h"
 #include "ui_setting.h"
 
@@ -24,7 +25,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTextStream>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -80,6 +83,7 @@ setting::setting(QWidget* parent)
     qRegisterMetaType<PicNameInfos>("PicNameInfos");
 
     ui->setupUi(this);
+    screenPlacement::seeThroughScrollAreas(this);
     for (QComboBox* box : findChildren<QComboBox*>()) {
         QStringList items;
         for (int i = 0; i < box->count(); ++i)
@@ -108,7 +112,7 @@ setting::setting(QWidget* parent)
     ui->comColorMode->setFocus(Qt::OtherFocusReason);
     KLOG_WARN("set ui qss set ok");
     // Every tab shows whole (no scroll arrows): the window is at least as
-    // wide as its tab bar, also with the image-test page.
+    // wide as its tab bar (showCentred gives way on a narrow screen).
     ui->tabWi->setUsesScrollButtons(false);
 
     refreshDPI();
@@ -116,6 +120,7 @@ setting::setting(QWidget* parent)
     ui->comImpermeability->hide();
     ui->labImper->hide();
     ui->btnGetTestPicRoiNot->hide();
+    alignCaptions();
 
     paramCh = &m_ownParamCh;
     paramEn = &m_ownParamEn;
@@ -221,6 +226,25 @@ void setting::readFileLines(const QString path)
 }
 
 // --- Screen fit -----------------------------------------------------------------
+
+void setting::showCentred(const QRect& area)
+{
+    // The tab bar of the pages shown now (the image-test page only in test
+    // mode), whole when the window may be that wide.
+    ui->tabWi->setUsesScrollButtons(false);
+    ensurePolished();
+    const QRect within = area.isEmpty() ? screenPlacement::availableArea(this) : area;
+    const int needed = minimumSizeHint().width();
+    ui->tabWi->setUsesScrollButtons(needed > within.width());
+    if (needed > within.width())
+        KLOG_INFO("set ui tabs need {} of {} width, scroll arrows shown", needed, within.width());
+    // As large as the pages' texts ask (long captions and items of a
+    // language), where the area has room; centre() keeps it inside.
+    resize(size().expandedTo(sizeHint()));
+    screenPlacement::centre(this, within);
+    show();
+    raise();
+}
 
 void setting::scaleChildGeometryXY(QWidget* widget, double scaleX, double scaleY)
 {
@@ -399,7 +423,7 @@ void setting::initLanguageShow()
     QStringList rules;
     if (sharedSkins::usesPlainSheets(kyvCommon::getUiShowUseQss())) {
         KLOG_INFO("set ui set qss");
-        rules = settingSkins::plainRules();
+        rules = settingSkins::plainRules() + settingSkins::plainFitRules();
         sharedSkins::setSheetOfNamed(this, settingSkins::plainSheetWidgets(), sharedSkins::sheet(rules));
     }
     if (language == languageEnglish) {
@@ -413,5 +437,31 @@ void setting::initLanguageShow()
     setCaptions(language);
 
     uiTranslation::retranslateOnce(language, [this] { retranslateForm(); });
+    alignCaptions();
     m_bLanguageShown = true;
+}
+
+// The captions of each group of the scan-parameter page share one width, the
+// widest caption's of the language and the look, so that the controls start
+// in one column and no caption runs into its control.
+void setting::alignCaptions()
+{
+    for (QWidget* group : {static_cast<QWidget*>(ui->gbScanParSet), static_cast<QWidget*>(ui->gbScanParSetEx)}) {
+        // A line whose splitter keeps its handle gives its caption that much less.
+        const QList<QSplitter*> rows = group->findChildren<QSplitter*>();
+        int width = 0;
+        for (QSplitter* row : rows) {
+            QWidget* caption = row->widget(0);
+            caption->setMinimumWidth(0);
+            caption->setMaximumWidth(QWIDGETSIZE_MAX);
+            caption->ensurePolished();
+            if (!caption->isHidden())
+                width = std::max(width, caption->sizeHint().width() + row->handleWidth());
+        }
+        for (QSplitter* row : rows) {
+            row->widget(0)->setFixedWidth(width - row->handleWidth());
+            row->setStretchFactor(0, 0);
+            row->setStretchFactor(1, 1);
+        }
+    }
 }

@@ -4,10 +4,10 @@
 //
 // The class is split by area: setting.cpp (life cycle, frame, screen fit,
 // captions), setting_scan.cpp, setting_scanlists.cpp and
-// setting_scanrules.cpp (scan-parameter page: handlers and saving, option
+// setting_capabilities.cpp (scan-parameter page: handlers and saving, option
 // lists, device rules), setting_device.cpp (set-up by device),
 // setting_system.cpp (system page, log export), setting_preview.cpp (preview
-// page), setting_test.cpp (image-test page).
+// page), setting_imagetest.cpp (image-test page).
 // The order of the signals and slots below is their meta-object order; new
 // ones go after onCloseClicked.
 
@@ -88,6 +88,9 @@ public:
     bool init(QString first, QString deviceInfo, bool deviceKnown = true);
     // The last set-up was made for a device that had named itself.
     bool deviceSettled() const;
+    // Shows and raises the window centred in the area with the size it is
+    // shown with; its tabs show whole unless the tab bar is wider than the area.
+    void showCentred(const QRect& area);
 
     // Read by the main window in test mode.
     QRect getTestRoiRect();
@@ -183,6 +186,7 @@ private:
     // and skin boxes then show the configured ones again.
     void retranslateForm();
     void showLanguageAndSkin();
+    void alignCaptions();
 
     // --- Scan-parameter page -----------------------------------------------
     // Option lists and value maps (setting_scanlists.cpp).
@@ -225,7 +229,7 @@ private:
     bool saveScanSetUiParamBool(const QString& key, bool value);
     bool saveScanSetUiParamInt(const QString& key, int value);
     void set1200Dpi(bool bEnable);
-    // Device capability rules (setting_scanrules.cpp).
+    // Device capability rules (setting_capabilities.cpp).
     void setIsRS4(bool bIsRS4);
     void checkIsSupport600dpi();
     void checkIsSupportBlackJpg(bool bShowMsg);
@@ -319,7 +323,7 @@ private:
     void moveCutOf(const CropView& view, QMouseEvent* event);
     void releaseCutOf(const CropView& view, QMouseEvent* event);
 
-    // --- Image-test page (setting_test.cpp) --------------------------------
+    // --- Image-test page (setting_imagetest.cpp) ---------------------------
     void paintEventViewTest();
     EmDirection regionTest(const QPoint& point);
     void paintRectTest(const QPoint& point);

@@ -1,7 +1,7 @@
 #include "settings/settingLogExport.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "jivprivatefolder.h"
 #include "zip/ZipTool.h"
 

@@ -1,9 +1,12 @@
 #include "settings/settingPreviewRules.h"
 
+#include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
 
 namespace settingPreviewRules {
 
@@ -57,15 +60,42 @@ QVector<QRect> handles(const QRect& area)
     };
 }
 
-void drawAreaLabels(QPainter& painter, const QRect& area)
+LabelBaselines areaLabelBaselines(const QRect& area, const QSize& picture, int textWidth, int ascent, int descent,
+                                  int lineSpacing)
 {
+    // Room between the text and the frame, whose pen is up to 3 pixels wide.
+    constexpr int clearance = 4;
+    const int block = lineSpacing + ascent + descent; // two lines
+    int first;                                        // baseline of the upper line
+    if (area.top() - clearance - block >= 0)
+        first = area.top() - clearance - descent - lineSpacing;
+    else if (area.bottom() + clearance + block < picture.height())
+        first = area.bottom() + clearance + ascent;
+    else
+        first = area.top() + clearance + ascent;
+    const int x = std::max(0, std::min(area.left(), picture.width() - textWidth));
+    return {QPoint(x, first), QPoint(x, first + lineSpacing)};
+}
+
+void drawAreaLabels(QPainter& painter, const QRect& area, const QSize& picture)
+{
+    if (area.isNull()) // no area marked: nothing to tell
+        return;
     QFont font = painter.font();
     font.setPixelSize(16);
     painter.setFont(font);
     const QString pos = QStringLiteral("X:%0, Y:%1").arg(area.left()).arg(area.top());
     const QString size = QStringLiteral("W:%0, H:%1").arg(area.width()).arg(area.height());
-    painter.drawText(QPoint(area.left(), area.top() - 5), size);
-    painter.drawText(QPoint(area.left(), area.top() - 18), pos);
+    const QFontMetrics metrics(font);
+    const int width = std::max(metrics.horizontalAdvance(pos), metrics.horizontalAdvance(size));
+    const LabelBaselines at =
+        areaLabelBaselines(area, picture, width, metrics.ascent(), metrics.descent(), metrics.lineSpacing());
+    // A light ground keeps the text readable over the page.
+    painter.fillRect(QRect(at.position.x(), at.position.y() - metrics.ascent(), width,
+                           metrics.lineSpacing() + metrics.ascent() + metrics.descent()),
+                     QColor(255, 255, 255, 190));
+    painter.drawText(at.position, pos);
+    painter.drawText(at.size, size);
 }
 
 int answerDeadlineMs(bool rs4)

@@ -32,10 +32,22 @@ QRect toPicture(const QRect& area, double rateX, double rateY);
 // The nine 6 x 6 handles of a non-empty area: corners, edge middles and centre.
 QVector<QRect> handles(const QRect& area);
 
-// The area's two labels above it in a 16-pixel font, with the painter's pen:
-// "W:<width>, H:<height>" on the baseline top - 5, "X:<left>, Y:<top>" on
-// top - 18.
-void drawAreaLabels(QPainter& painter, const QRect& area);
+// Baselines of the area's two label lines, "X:<left>, Y:<top>" above
+// "W:<width>, H:<height>", one line spacing apart: above the area, clear of
+// its frame; below it when the picture has no room above; inside its top when
+// there is room on neither side. They start at the area's left edge, moved
+// left as far as the wider line (textWidth) needs to stay on the picture.
+struct LabelBaselines {
+    QPoint position;
+    QPoint size;
+};
+LabelBaselines areaLabelBaselines(const QRect& area, const QSize& picture, int textWidth, int ascent, int descent,
+                                  int lineSpacing);
+
+// The area's two labels in a 16-pixel font, with the painter's pen, on a
+// light ground, where areaLabelBaselines puts them on a picture of the given
+// size; none for the null area (nothing marked).
+void drawAreaLabels(QPainter& painter, const QRect& area, const QSize& picture);
 
 // How long the window waits for a preview before it tells the user that the
 // device did not answer: the device library's exchange time-out (45 s; 55 s

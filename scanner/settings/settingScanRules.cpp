@@ -1,7 +1,7 @@
 #include "settings/settingScanRules.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 
 namespace settingScanRules {
 

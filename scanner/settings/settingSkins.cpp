@@ -169,7 +169,22 @@ QStringList skinRules(int skinType)
 
 QString skinSheet(int skinType)
 {
-    return sharedSkins::sheet(skinRules(skinType));
+    const QStringList rules = skinRules(skinType);
+    return rules.isEmpty() ? QString() : sharedSkins::sheet(rules + fitRules());
+}
+
+QStringList fitRules()
+{
+    return {
+        sharedSkins::buttonsRoom({QStringLiteral("btnScanArgsSet"), QStringLiteral("btnSysSet"),
+                                  QStringLiteral("btnGetPreview"), QStringLiteral("btnClearPreview"),
+                                  QStringLiteral("btnGetRoi"), QStringLiteral("btnCancelRoi"),
+                                  QStringLiteral("btnCovertToPdf"), QStringLiteral("btnClearAllPics"),
+                                  QStringLiteral("btnLogOut")}),
+        QStringLiteral("#gbScanParSet QSplitter>QLabel,#gbScanParSetEx QSplitter>QLabel{margin-right: 8px;}"),
+        // The two lines whose splitter keeps its handle: nothing drawn in the gap.
+        QStringLiteral("#splitter::handle,#splitter_4::handle{background: transparent;}"),
+    };
 }
 
 QStringList plainRules()
@@ -189,6 +204,15 @@ QStringList plainRules()
                        "background-color: #f2f3f5;}"),
         QStringLiteral("QPushButton:hover,QPushButton:checked,QPushButton:pressed{background-color: rgb(255,255,255);"
                        "border-radius: 8px;}"),
+    };
+}
+
+QStringList plainFitRules()
+{
+    return {
+        QStringLiteral("#gbScanParSet QLabel,#gbScanParSetEx QLabel,#gbScanFileName QLabel,#gBLanSet QLabel,"
+                       "#gbSkin QLabel,#gbJpgToPdf QLabel{padding: 0px 4px;}"),
+        QStringLiteral("#labelShowText{border: none;}"),
     };
 }
 

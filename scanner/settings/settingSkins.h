@@ -15,11 +15,20 @@ namespace settingSkins {
 // Skin codes: 0 blue, 1 red, 2 red without the logo. The rules of a skin in
 // their order; empty for any other code.
 QStringList skinRules(int skinType);
-// The rules joined without separator: the window's style sheet.
+// The window's style sheet: the skin's rules followed by fitRules, joined
+// without separator; empty for an unknown skin.
 QString skinSheet(int skinType);
+// Rules of the program's own, in every skin: room between a button's border
+// and its caption, and between a caption of the scan-parameter page and its
+// control, so that no text touches a border in any language.
+QStringList fitRules();
 
 // The nine plain rules (UiShowUseQss "NO", sharedSkins::usesPlainSheets), and the widgets that get them joined.
 QStringList plainRules();
+// Rules of the program's own that follow the nine: room inside the boxed
+// captions; the tip line beside the confirm button, a sentence and often
+// empty, unboxed.
+QStringList plainFitRules();
 QStringList plainSheetWidgets();
 // Appended to the plain rules for the two preview buttons in Russian.
 QString russianButtonRule();

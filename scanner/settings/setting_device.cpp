@@ -4,7 +4,7 @@
 #include "settings/setting.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "settings/settingScanRules.h"
 #include "ui_setting.h"

@@ -6,7 +6,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/saveFile.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/waitOnWorker.h"
 #include "preview/previewStore.h"
 #include "platform/sysinfo.h"
@@ -340,8 +340,8 @@ void setting::paintEventPreView()
     QPixmap shown = *viewPixmap;
     {
         QPainter painter(&shown);
-        painter.setPen(QPen(QColor(255, 0, 0, 255), 1));
-        settingPreviewRules::drawAreaLabels(painter, a);
+        const QPen red(QColor(255, 0, 0, 255), 1);
+        painter.setPen(red);
         painter.drawRect(a);
         painter.fillRect(a, QColor(0, 0, 0, 100));
         if (a.right() != a.left() - 1 && a.bottom() != a.top() - 1) {
@@ -355,6 +355,9 @@ void setting::paintEventPreView()
             for (const QRect& handle : settingPreviewRules::handles(a))
                 painter.drawRect(handle);
         }
+        // Last, so that labels put inside the area are not veiled.
+        painter.setPen(red);
+        settingPreviewRules::drawAreaLabels(painter, a, shown.size());
     }
     ui->labelView->setPixmap(shown);
     KLOG_INFO("m_roiRect x:{} y:{} height:{} width:{}", a.left(), a.top(), a.height(), a.width());

@@ -5,8 +5,8 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
-#include "protocol/appconfig.h"
+#include "platform/scanlog.h"
+#include "common/appconfig.h"
 #include "settings/settingScanRules.h"
 #include "ui_setting.h"
 

@@ -5,7 +5,7 @@
 #include "settings/setting.h"
 
 #include "common/kyvCommon.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "common/uiTranslation.h"
 #include "settings/settingScanRules.h"
 #include "ui_setting.h"

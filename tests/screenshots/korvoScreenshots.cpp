@@ -1,15 +1,17 @@
-// Grabs the program's windows in every skin and language:
+// Grabs the program's windows in every skin and language, with [Language]
+// UiShowUseQss as shipped ("no") and "yes":
 //   korvoScreenshots <output folder> [window...]
-// writes <output folder>/<window>-<skin>-<language>.png. scripts/screenshots
-// runs it under Xvfb. A window is one line of kWindows: its name and how to
-// build it once the skin and the language are set.
+// writes <output folder>/<window>-<skin>-<language>-qss<no|yes>.png.
+// scripts/screenshots runs it under Xvfb. A window is one line of kWindows:
+// its name and how to build it once the skin, the language and UiShowUseQss
+// are set.
 
 #include "customControl/QWaiting.h"
 #include "mainwindow/aboutJivScanner.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/outputTexts.h"
-#include "search/dialogMessagebox.h"
+#include "customControl/dialogMessagebox.h"
 #include "search/dialogSearchDevice.h"
 #include "customControl/IPAddress.h"
 #include "search/formDevice.h"
@@ -28,6 +30,7 @@
 #include "scanShot.h"
 #include "search/searchDevice.h"
 #include "settingShot.h"
+#include "shippedconfig.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -60,16 +63,6 @@ QMessageBox::StandardButton answerDefault(const modalPrompt::Request& r)
     return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
 }
 
-// The search window with [Language] UiShowUseQss as given.
-QWidget* searchWindow(const QString& useQss)
-{
-    const QString before = kyvCommon::getUiShowUseQss();
-    kyvCommon::setUiShowUseQss(useQss);
-    QWidget* w = new dialogSearchDevice(nullptr);
-    kyvCommon::setUiShowUseQss(before);
-    return w;
-}
-
 // The start-up search's countdown box in the UI language, shown as the search
 // shows it; the prompt hook would answer it at once, so it is off meanwhile.
 QWidget* countdownBox(int seconds)
@@ -100,15 +93,7 @@ QWidget* portChooser(bool busy)
 void useShippedConfig()
 {
     static QTemporaryDir dir;
-    const QString bin = QCoreApplication::applicationDirPath();
-    for (const char* name : {"jivScanConfig.ini", "jivScanSetDefault.ini"}) {
-        const QString copy = dir.filePath(QLatin1String(name));
-        QFile::remove(copy);
-        QFile::copy(bin + QLatin1Char('/') + QLatin1String(name), copy);
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    kyvCommon::setCfgFilePath(dir.filePath(QStringLiteral("jivScanConfig.ini")));
-    kyvCommon::setScanSetParFilePath(dir.filePath(QStringLiteral("jivScanSetDefault.ini")));
+    ::useShippedConfig(dir.path());
 }
 
 // The main window as start-up leaves it without a device, on copies of the
@@ -242,13 +227,10 @@ QWidget* mainWindowWithState()
 }
 
 // The device list window as the start-up search fills it, with an address
-// typed, and [Language] UiShowUseQss as given ("no": the white table).
-QWidget* deviceList(const QString& useQss)
+// typed.
+QWidget* deviceList()
 {
-    const QString before = kyvCommon::getUiShowUseQss();
-    kyvCommon::setUiShowUseQss(useQss);
     auto* w = new listDevice(nullptr);
-    kyvCommon::setUiShowUseQss(before);
     QVector<QString> devices = {
         QStringLiteral("net;Holmcrest.RUQ-VL7.0A0B0C0D0E0F;192.168.1.20"),
         QStringLiteral("net;Holmcrest.RUQ-PH90.0A0B0C0D0E10;192.168.1.21"),
@@ -271,13 +253,11 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("main"), makeMainWindow},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
-    {QStringLiteral("search"), [] { return searchWindow(QStringLiteral("no")); }},
-    {QStringLiteral("search-qss"), [] { return searchWindow(QStringLiteral("yes")); }},
+    {QStringLiteral("search"), [] { return new dialogSearchDevice(nullptr); }},
     {QStringLiteral("countdown"), [] { return countdownBox(0); }},
     {QStringLiteral("countdown-timer"), [] { return countdownBox(9); }},
     {QStringLiteral("adddevice"), [] { return new formDevice(nullptr); }},
-    {QStringLiteral("listDevice"), [] { return deviceList(QStringLiteral("yes")); }},
-    {QStringLiteral("listDevice-white"), [] { return deviceList(QStringLiteral("no")); }},
+    {QStringLiteral("listDevice"), deviceList},
     {QStringLiteral("setting-scan"), [] { return settingPage("tabScanSet"); }},
     {QStringLiteral("setting-system"), [] { return settingPage("tabSysSet"); }},
     {QStringLiteral("setting-system-onelanguage"), systemPageOneLanguage, {QStringLiteral("english")}},
@@ -337,6 +317,8 @@ const QVector<Shot> kWindows = {
 const QVector<QPair<QString, int>> kSkins = {
     {QStringLiteral("blue"), 0}, {QStringLiteral("red"), 1}, {QStringLiteral("rednologo"), 2}};
 const QStringList kLanguages = {QStringLiteral("chinese"), QStringLiteral("english"), QStringLiteral("russian")};
+// [Language] UiShowUseQss: as the shipped configuration says, and the other look.
+const QStringList kUseQss = {QStringLiteral("no"), QStringLiteral("yes")};
 
 void settle(int ms)
 {
@@ -369,23 +351,31 @@ int main(int argc, char** argv)
             for (const QString& language : kLanguages) {
                 if (!shot.languages.isEmpty() && !shot.languages.contains(language))
                     continue;
-                kyvCommon::setUiSkinType(skin.second);
-                kyvCommon::setLanguage(language);
-                QPointer<QWidget> window = shot.make();
-                if (!window) {
-                    std::fprintf(stderr, "cannot build %s\n", qPrintable(shot.name));
-                    return 1;
+                for (const QString& useQss : kUseQss) {
+                    kyvCommon::setUiSkinType(skin.second);
+                    kyvCommon::setLanguage(language);
+                    kyvCommon::setUiShowUseQss(useQss);
+                    QPointer<QWidget> window = shot.make();
+                    if (!window) {
+                        std::fprintf(stderr, "cannot build %s\n", qPrintable(shot.name));
+                        return 1;
+                    }
+                    // The settings window as its buttons show it: centred, as large as its texts ask.
+                    if (auto* settings = qobject_cast<setting*>(window.data()))
+                        settings->showCentred(QRect());
+                    else
+                        window->show();
+                    settle(400); // laid out, painted, animations under way
+                    const QString file = out.filePath(
+                        QStringLiteral("%1-%2-%3-qss%4.png").arg(shot.name, skin.first, language, useQss));
+                    if (!window->grab().save(file)) {
+                        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                        return 1;
+                    }
+                    std::printf("%s\n", qPrintable(file));
+                    ++written;
+                    delete window.data();
                 }
-                window->show();
-                settle(400); // laid out, painted, animations under way
-                const QString file = out.filePath(QStringLiteral("%1-%2-%3.png").arg(shot.name, skin.first, language));
-                if (!window->grab().save(file)) {
-                    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-                    return 1;
-                }
-                std::printf("%s\n", qPrintable(file));
-                ++written;
-                delete window.data();
             }
         }
     }

@@ -84,7 +84,7 @@ QWidget* withPreviewAndArea(QWidget* window)
     const QString out = folder().filePath(QStringLiteral("preview"));
     QDir().mkpath(out);
     w->init(out, info);
-    w->show();
+    w->showCentred(QRect());
     settle(200); // laid out: the picture fits the label's real size
     auto* preview = w->findChild<QPushButton*>(QStringLiteral("btnGetPreview"));
     preview->click();
@@ -104,7 +104,7 @@ QWidget* withTestTemplateAndArea(QWidget* window)
     auto* w = qobject_cast<setting*>(window);
     if (!w)
         return window;
-    w->show();
+    w->showCentred(QRect());
     settle(200);
     SettingProbe::setTestPicPath(*w, testTemplate());
     w->findChild<QPushButton*>(QStringLiteral("btnGetTestPic"))->click();

@@ -7,7 +7,8 @@
 #include "childprocess.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "protocol/appconfig.h"
+#include "common/sharedSkins.h"
+#include "common/appconfig.h"
 #include "waituntil.h"
 
 #include <QDir>
@@ -942,7 +943,7 @@ void tst_startup::skinType()
     QFETCH(QString, skin);
     QFETCH(QString, logo);
     QFETCH(int, expected);
-    QCOMPARE(appStartup::skinTypeFromConfig(skin, logo), expected);
+    QCOMPARE(sharedSkins::skinTypeFromConfig(skin, logo), expected);
 }
 
 void tst_startup::readSettingsDefaults()

@@ -4,7 +4,7 @@
 
 #include "../protocol/pctestsupport.h"
 #include "mainwindowfixture.h"
-#include "mainwindow/mainwindowRules.h"
+#include "customControl/screenPlacement.h"
 #include "protocol/protocolclient.h"
 #include "settings/setting.h"
 
@@ -734,24 +734,26 @@ void tst_mainwindowconfig::folderChooserCancelled()
     QCOMPARE(MainWindowProbe::outPutPath(*w), before);
 }
 
+// Centred with the size it is shown with: the layout widens the form to its
+// tab bar when it is first shown.
 void tst_mainwindowconfig::settingsWindowCentredAndShown()
 {
     PromptRecorder prompts;
+    delete setting::getInstanceEx(); // a window never shown yet
     std::unique_ptr<MainWindow> w = initialised();
     QVERIFY(w);
     setting* s = setting::getInstanceEx();
-    // Shown once, so its size is what its form's layout keeps.
-    s->show();
-    QCoreApplication::processEvents();
+    QVERIFY(!s->isVisible());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     for (const char* button : {"btnSet", "btnScanSet"}) {
-        s->hide();
         s->move(1, 1);
         click(*w, button);
         QVERIFY(s->isVisible());
-        const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
-        QCOMPARE(s->pos(), mainwindowRules::centredPosition(s->geometry().size(), available));
+        QCoreApplication::processEvents();
+        QCOMPARE(s->pos(), screenPlacement::centred(s->size(), area));
+        QVERIFY(area.contains(s->geometry()));
+        s->hide();
     }
-    s->hide();
 }
 
 void tst_mainwindowconfig::settingsErrorShown()

@@ -335,11 +335,12 @@ void tst_mainwindowlook::titleDragMovesWindow()
     QWidget* title = child(w, "wiTitle");
     const QPoint grip = title->mapTo(&w, title->rect().center());
     const QPoint start = w.pos();
+    const QSize size = w.size();
     sendMouse(w, title, QEvent::MouseButtonPress, grip);
     QVERIFY(MainWindowProbe::frame(w)->isDragging());
     sendMouse(w, title, QEvent::MouseMove, grip + QPoint(40, 25));
     QCOMPARE(w.pos(), start + QPoint(40, 25));
-    QCOMPARE(w.size(), QSize(1227, 909));
+    QCOMPARE(w.size(), size);
     sendMouse(w, title, QEvent::MouseButtonRelease, grip + QPoint(40, 25));
     QVERIFY(!MainWindowProbe::frame(w)->isDragging());
 }

@@ -11,8 +11,6 @@ class tst_mainwindowrules : public QObject
 private slots:
     void screenFit_data();
     void screenFit();
-    void centredPosition_data();
-    void centredPosition();
     void shownDeviceName_data();
     void shownDeviceName();
     void statusLineTakesValuesAsTheyAre();
@@ -45,26 +43,6 @@ void tst_mainwindowrules::screenFit()
     QCOMPARE(fit.size, size);
     QCOMPARE(fit.position, position);
     QCOMPARE(fit.resized, size != window);
-}
-
-void tst_mainwindowrules::centredPosition_data()
-{
-    QTest::addColumn<QSize>("window");
-    QTest::addColumn<QSize>("available");
-    QTest::addColumn<QPoint>("position");
-
-    QTest::newRow("fits") << QSize(900, 700) << QSize(1920, 1040) << QPoint(510, 170);
-    QTest::newRow("odd spare") << QSize(901, 701) << QSize(1920, 1040) << QPoint(509, 169);
-    QTest::newRow("larger") << QSize(1001, 801) << QSize(1000, 800) << QPoint(0, 0);
-    QTest::newRow("larger by two") << QSize(1003, 803) << QSize(1000, 800) << QPoint(-1, -1);
-}
-
-void tst_mainwindowrules::centredPosition()
-{
-    QFETCH(QSize, window);
-    QFETCH(QSize, available);
-    QFETCH(QPoint, position);
-    QCOMPARE(mainwindowRules::centredPosition(window, available), position);
 }
 
 void tst_mainwindowrules::shownDeviceName_data()

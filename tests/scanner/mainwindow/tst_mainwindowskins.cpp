@@ -66,7 +66,7 @@ void tst_mainwindowskins::scanButtonPosition()
     QVERIFY(main.startsWith(QLatin1String("#btnScan{")));
     QVERIFY2(main.contains(QStringLiteral("background-position:%1;").arg(position)), qPrintable(main));
     QVERIFY(main.contains(skin == 0 ? QLatin1String("rgb(29, 137, 239)") : QLatin1String("rgb(241, 84, 53)")));
-    QCOMPARE(skinSheet(skin, language), rules.join(QString()));
+    QCOMPARE(skinSheet(skin, language), (rules + fitRules()).join(QString()));
 }
 
 void tst_mainwindowskins::skinDifferences_data()

@@ -5,7 +5,7 @@
 #include "../protocol/pcaccess.h"
 #include "../protocol/pctestsupport.h"
 #include "customControl/QWaiting.h"
-#include "search/dialogMessagebox.h"
+#include "customControl/dialogMessagebox.h"
 #include "fakedevice.h"
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"

@@ -13,7 +13,9 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTimer>
 
 using previewtest::PreviewWindow;
@@ -52,6 +54,8 @@ private slots:
     void jpegFiles_data();
     void jpegFiles();
     void thumbnailsAndTable();
+    void attributeTableShowsEveryRowWhole_data();
+    void attributeTableShowsEveryRowWhole();
     void tooManyFiles();
     void missingFileStopsTheLoad();
     void unsupportedSuffixes_data();
@@ -234,6 +238,40 @@ void tst_previewdisplay::thumbnailsAndTable()
     QCOMPARE(tableColumn(model, 1), QStringList({"ori_image_1", "p001.jpg", "90", "120", ""}));
 }
 
+void tst_previewdisplay::attributeTableShowsEveryRowWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("chinese") << "chinese";
+    QTest::newRow("english") << "english";
+    QTest::newRow("russian") << "russian";
+}
+
+// The five rows fit the table, and no label is broken inside a word.
+void tst_previewdisplay::attributeTableShowsEveryRowWhole()
+{
+    QFETCH(QString, language);
+    kyvCommon::setLanguage(language);
+    const auto english = qScopeGuard([] { kyvCommon::setLanguage(QStringLiteral("english")); });
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    QVERIFY(pw.loadScan(pw.jpegFiles(1, 120, 90)));
+    auto* table = pw.child<QTableView>("tableViewImages");
+    QStandardItemModel* model = P::picAttrModel(pw.w());
+    QCOMPARE(model->rowCount(), 5);
+    QVERIFY2(table->rowViewportPosition(4) + table->rowHeight(4) <= table->viewport()->height(),
+             qPrintable(QStringLiteral("last row ends at %1 of %2")
+                            .arg(table->rowViewportPosition(4) + table->rowHeight(4))
+                            .arg(table->viewport()->height())));
+    const QFontMetrics metrics(table->font());
+    for (int row = 0; row < 5; ++row) {
+        const QString label = model->item(row, 0)->text();
+        QVERIFY2(metrics.horizontalAdvance(label) < table->columnWidth(0), qPrintable(label));
+        // One line each: the label and the short values of this page.
+        QVERIFY2(table->rowHeight(row) >= metrics.height() && table->rowHeight(row) < 2 * metrics.height(),
+                 qPrintable(QStringLiteral("%1: %2 px").arg(label).arg(table->rowHeight(row))));
+    }
+}
+
 void tst_previewdisplay::tooManyFiles()
 {
     PromptRecorder prompts;
@@ -400,6 +438,8 @@ void tst_previewdisplay::largeViewReadOut()
     jivPixItem* item = P::pixItem(pw.w());
     auto* view = pw.child<QGraphicsView>("graphicsView");
     auto* scaling = pw.child<QLabel>("labelScaling");
+    // shown large, before any move over it: the fitted scale
+    QCOMPARE(scaling->text(), QStringLiteral("Scale: %1%").arg(item->fitScale() * 100, 0, 'f', 2));
 
     QGraphicsSceneHoverEvent move(QEvent::GraphicsSceneHoverMove);
     move.setPos(QPointF(12.5 - 20, 7 - 10));

@@ -1,6 +1,7 @@
 // The attribute table's delegate rendered into images: text only, wrapped
-// anywhere, the same for selected and unselected cells; and its place on the
-// main window's attribute table.
+// (inside a word only when the word alone is too wide), the same for selected
+// and unselected cells; its size hint; and its place on the main window's
+// attribute table.
 
 #include "../mainwindow/mainwindowfixture.h"
 #include "scanrun/wrapDelegate.h"
@@ -11,6 +12,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -60,6 +62,8 @@ private slots:
     void selectedLooksUnselected();
     void longWordWraps();
     void emptyDrawsNothing();
+    void sizeHintFollowsWrappedLines_data();
+    void sizeHintFollowsWrappedLines();
     void installedOnAttributeColumns();
 };
 
@@ -95,6 +99,43 @@ void tst_wrapdelegate::emptyDrawsNothing()
 {
     const QImage image = paintCell(QString(), QSize(80, 40), QStyle::State_Enabled | QStyle::State_Selected);
     QVERIFY(inkRows(image).isEmpty());
+}
+
+void tst_wrapdelegate::sizeHintFollowsWrappedLines_data()
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString label = QStringLiteral("Подсказка");
+    const int one = int(std::ceil(QFontMetricsF(QApplication::font()).horizontalAdvance(label)));
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cellWidth");
+    QTest::addColumn<int>("lines");
+    // The width the labels' column takes: the hint's.
+    QTest::newRow("a word in its hint's width") << label << one + 8 << 1;
+    QTest::newRow("two words, room for one") << label + QLatin1Char(' ') + label << one + 16 << 2;
+    const int perLine = (80 - 8) / metrics.horizontalAdvance(QLatin1Char('W')); // inside the room
+    QTest::newRow("a word wider than the cell") << QString(60, QLatin1Char('W')) << 80 << (60 + perLine - 1) / perLine;
+    QTest::newRow("empty: one line") << QString() << 80 << 1;
+}
+
+// The hint's height is the wrapped lines' (within a line of rounding), plus a
+// little room; its width the text on one line.
+void tst_wrapdelegate::sizeHintFollowsWrappedLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, cellWidth);
+    QFETCH(int, lines);
+    QStandardItemModel model(1, 1);
+    model.setItem(0, 0, new QStandardItem(text));
+    QStyleOptionViewItem option;
+    option.font = QApplication::font();
+    option.rect = QRect(0, 0, cellWidth, 10);
+    wrapDelegate delegate;
+    const QSize hint = delegate.sizeHint(option, model.index(0, 0));
+    const QFontMetrics metrics(option.font);
+    const int textHeight = hint.height() - 8;
+    QVERIFY2(textHeight >= lines * metrics.height() - 1 && textHeight < (lines + 1) * metrics.height() - 1,
+             qPrintable(QStringLiteral("%1 px for %2 lines of %3").arg(textHeight).arg(lines).arg(metrics.height())));
+    QVERIFY(qAbs(hint.width() - 8 - QFontMetricsF(option.font).horizontalAdvance(text)) <= 1);
 }
 
 void tst_wrapdelegate::installedOnAttributeColumns()

@@ -2,7 +2,7 @@
 // causes, the working copies under the temporary location, the lists and the
 // values handed to the shared state.
 
-#include "search/dialogMessagebox.h"
+#include "customControl/dialogMessagebox.h"
 #include "search/dialogSearchDevice.h"
 #include "search/searchDevice.h"
 #include "searchfixture.h"

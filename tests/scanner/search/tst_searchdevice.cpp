@@ -2,7 +2,7 @@
 // search and its one end-of-search decision, the chooser, and the result codes.
 
 #include "chooserfixture.h"
-#include "search/dialogMessagebox.h"
+#include "customControl/dialogMessagebox.h"
 #include "search/dialogSearchDevice.h"
 #include "devicechoice/listDevice.h"
 #include "platform/processRunner.h"

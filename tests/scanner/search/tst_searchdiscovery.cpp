@@ -6,7 +6,7 @@
 // Responders bind 127.0.0.91 and 127.0.0.92 on port 15999.
 
 #include "common/discovery.h"
-#include "search/dialogMessagebox.h"
+#include "customControl/dialogMessagebox.h"
 #include "fakediscovery.h"
 #include "devicechoice/listDevice.h"
 #include "../protocol/pctestsupport.h"

@@ -1,7 +1,7 @@
 // The search's windows offscreen: the search window's drag, skins, panel and
 // captions; the countdown box; the add-device prompt.
 
-#include "search/dialogMessagebox.h"
+#include "customControl/dialogMessagebox.h"
 #include "search/dialogSearchDevice.h"
 #include "common/uiTranslation.h"
 #include "search/formDevice.h"
@@ -149,7 +149,7 @@ void tst_searchwindows::skinAndPanel_data()
     QTest::addColumn<int>("skin");
     QTest::addColumn<QString>("useQss");
     QTest::addColumn<QStringList>("windowSheet"); // fragments; empty: no sheet at all
-    QTest::addColumn<QString>("panelSheet");      // a fragment of the inner panel's sheet
+    QTest::addColumn<QString>("panelSheet");      // a fragment of the inner panel's sheet; empty: none
 
     const QStringList blue{"#widget{background: #F0F2F4;border-radius: 10px;}", "url(:/ui/blue/scanner.png)",
                            "url(:/ui/blue/findDevices.png)", "#btnQuit:hover,#btnMax:hover,#btnMin:hover{"};
@@ -158,13 +158,14 @@ void tst_searchwindows::skinAndPanel_data()
     const QString white = kWhitePanel;
     const QString formRed = QStringLiteral("#widget{border-image: url(:/ui/red/findUi.png);");
     QTest::newRow("blue, white panel") << 0 << "no" << blue << white;
-    QTest::newRow("blue, form panel") << 0 << "yes" << blue << formRed;
+    // The form's red panel sheet would hide the skin: only the skin draws.
+    QTest::newRow("blue, skin alone") << 0 << "yes" << blue << QString();
     // The form's sheet leaves the panel for the window: title bar and pictures keep it.
     QTest::newRow("red with logo, white panel") << 1 << "No" << QStringList{formRed, "url(:/ui/red/findDevices.png)"}
                                                 << white;
     QTest::newRow("red with logo, form sheet") << 1 << "yes" << QStringList() << formRed;
     QTest::newRow("red without logo, NO") << 2 << "NO" << redNoLogo << white;
-    QTest::newRow("red without logo, form panel") << 2 << "" << redNoLogo << formRed;
+    QTest::newRow("red without logo, skin alone") << 2 << "" << redNoLogo << QString();
 }
 
 void tst_searchwindows::skinAndPanel()
@@ -183,8 +184,8 @@ void tst_searchwindows::skinAndPanel()
         QVERIFY2(w.styleSheet().contains(part), qPrintable(part));
     QWidget* panel = w.findChild<QWidget*>(QStringLiteral("widget"));
     // The white rule stands alone on the panel.
-    if (panelSheet == kWhitePanel)
-        QCOMPARE(panel->styleSheet(), kWhitePanel);
+    if (panelSheet == kWhitePanel || panelSheet.isEmpty())
+        QCOMPARE(panel->styleSheet(), panelSheet);
     else
         QVERIFY2(panel->styleSheet().contains(panelSheet), qPrintable(panel->styleSheet()));
     QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
@@ -203,7 +204,8 @@ void tst_searchwindows::skinAsDrawn_data()
     QTest::newRow("blue, white panel") << 0 << "no" << white << white;
     QTest::newRow("red with logo, white panel") << 1 << "no" << red << white;
     QTest::newRow("red without logo, white panel") << 2 << "no" << red << white;
-    QTest::newRow("blue, the form's sheet wins") << 0 << "yes" << red << QColor();
+    // The blue skin's white title bar over its grey panel, not the form's red.
+    QTest::newRow("blue, the skin's colours") << 0 << "yes" << white << QColor(0xF0, 0xF2, 0xF4);
     QTest::newRow("red with logo, form panel") << 1 << "yes" << red << QColor();
 }
 

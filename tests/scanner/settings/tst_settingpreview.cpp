@@ -137,6 +137,8 @@ private slots:
     void fit();
     void toPicture_data();
     void toPicture();
+    void areaLabelBaselines_data();
+    void areaLabelBaselines();
 
     // Preview scans against the fake scanner.
     void previewScan_data();
@@ -319,6 +321,32 @@ void tst_settingpreview::toPicture()
     const QRect r = settingPreviewRules::toPicture(area, rate, rate);
     QCOMPARE(QList<int>({r.left(), r.top(), r.width(), r.height()}), expected);
     QCOMPARE(r.right(), r.left() + r.width() - 1);
+}
+
+// Two lines of a font with ascent 15, descent 4 and line spacing 19 (block of
+// 38), 100 pixels wide, on a 300 x 400 picture: never over each other, never
+// over the frame (4 pixels clear), never off the picture.
+void tst_settingpreview::areaLabelBaselines_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QPoint>("size");
+    QTest::newRow("room above") << QRect(25, 100, 150, 200) << QPoint(25, 73) << QPoint(25, 92);
+    QTest::newRow("just room above") << QRect(25, 42, 150, 200) << QPoint(25, 15) << QPoint(25, 34);
+    QTest::newRow("no room above: below") << QRect(25, 41, 150, 200) << QPoint(25, 259) << QPoint(25, 278);
+    QTest::newRow("room on neither side: inside the top") << QRect(0, 10, 300, 370) << QPoint(0, 29)
+                                                          << QPoint(0, 48);
+    QTest::newRow("near the right edge: moved left") << QRect(250, 100, 40, 40) << QPoint(200, 73) << QPoint(200, 92);
+}
+
+void tst_settingpreview::areaLabelBaselines()
+{
+    QFETCH(QRect, area);
+    QFETCH(QPoint, position);
+    QFETCH(QPoint, size);
+    const auto at = settingPreviewRules::areaLabelBaselines(area, QSize(300, 400), 100, 15, 4, 19);
+    QCOMPARE(at.position, position);
+    QCOMPARE(at.size, size);
 }
 
 // --- Preview scans ----------------------------------------------------------------------
@@ -698,7 +726,7 @@ void tst_settingpreview::getRoi()
 }
 
 // Veil, red outline, white dash-dot centre lines, green handles, red labels
-// above; the picture untouched elsewhere.
+// (below: no room above); the picture untouched elsewhere.
 void tst_settingpreview::painting()
 {
     Window win;
@@ -725,11 +753,16 @@ void tst_settingpreview::painting()
         whiteRows += white;
     }
     QVERIFY2(whiteRows > 0 && whiteRows < 14, qPrintable(QString::number(whiteRows)));
-    bool redText = false;
-    for (int y = 0; y < 16 && !redText; ++y)
-        for (int x = 10; x < 100 && !redText; ++x)
-            redText = QColor(shown.pixel(x, y)).red() > 150 && QColor(shown.pixel(x, y)).green() < 100;
-    QVERIFY(redText);
+    // No room above the area (top 20): the labels go below it, clear of the outline.
+    const auto redIn = [&shown](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = 10; x < 120; ++x)
+                if (QColor(shown.pixel(x, y)).red() > 150 && QColor(shown.pixel(x, y)).green() < 100)
+                    return true;
+        return false;
+    };
+    QVERIFY(!redIn(0, 19));
+    QVERIFY(redIn(72, 120));
     QCOMPARE(QColor(shown.pixel(150, 100)), QColor(Qt::white));
     // The marks never pile up: each painting starts from the clean view.
     QCOMPARE(PreviewProbe::view(w)->toImage().pixel(30, 35), QColor(Qt::white).rgb());

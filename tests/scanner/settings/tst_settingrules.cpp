@@ -101,7 +101,7 @@ void tst_settingrules::skinRuleCounts()
     QCOMPARE(settingSkins::skinRules(2).size(), 32);
     QVERIFY(settingSkins::skinRules(3).isEmpty());
     QVERIFY(settingSkins::skinRules(-1).isEmpty());
-    QCOMPARE(settingSkins::skinSheet(0), settingSkins::skinRules(0).join(QString()));
+    QCOMPARE(settingSkins::skinSheet(0), (settingSkins::skinRules(0) + settingSkins::fitRules()).join(QString()));
     QVERIFY(settingSkins::skinSheet(7).isEmpty());
     // Blue takes rules 23 to 26 of red as its 21 to 24.
     QCOMPARE(settingSkins::skinRules(0).mid(20, 4), settingSkins::skinRules(1).mid(22, 4));

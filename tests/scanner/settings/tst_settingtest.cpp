@@ -215,7 +215,7 @@ private slots:
     {
         setting w;
         load(w, QSize(200, 150), QSize(200, 150));
-        margins(w, 40, 40, 40, 40);
+        margins(w, 60, 20, 40, 40); // room above the area for its labels
         child<QComboBox>(w, "comColorTest")->setCurrentText(QStringLiteral("黑"));
         child<QPushButton>(w, "btnGetTestPicRoi")->click();
         const QImage shown = child<QLabel>(w, "labelViewTest")->pixmap(Qt::ReturnByValue).toImage();
@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(QColor(shown.pixel(5, 140)), QColor(Qt::white));
         bool text = false;
         for (int x = 40; x < 120 && !text; ++x)
-            for (int y = 10; y < 36 && !text; ++y)
+            for (int y = 15; y < 56 && !text; ++y)
                 text = QColor(shown.pixel(x, y)) != QColor(Qt::white);
         QVERIFY2(text, "no label text above the area");
     }

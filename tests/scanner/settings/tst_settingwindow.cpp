@@ -778,7 +778,8 @@ void tst_settingwindow::plainSheets()
     kyvCommon::setUiShowUseQss(useQss);
     setting w;
     SettingProbe::init(w, m_out.path(), QString());
-    const QString nine = plain ? settingSkins::plainRules().join(QString()) : QString();
+    const QString nine =
+        plain ? (settingSkins::plainRules() + settingSkins::plainFitRules()).join(QString()) : QString();
     const QString withHeight = nine + (heightRule ? settingSkins::russianButtonRule() : QString());
     for (const QString& name : settingSkins::plainSheetWidgets()) {
         const bool previewButton = name == QLatin1String("btnGetPreview") || name == QLatin1String("btnClearPreview");

@@ -3,7 +3,7 @@
 #include "settings/setting.h"
 
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "ui_setting.h"
 
 #include <QDebug>
@@ -86,8 +86,9 @@ void setting::paintEventViewTest()
         QPainter painter(&shown);
         painter.setBrush(QColor(0, 0, 200, 120));
         painter.setPen(QPen(m_testFrameColor, 3));
-        settingPreviewRules::drawAreaLabels(painter, m_roiRectTest);
         painter.drawRect(m_roiRectTest);
+        // Last, so that labels put inside the area are not covered by its fill.
+        settingPreviewRules::drawAreaLabels(painter, m_roiRectTest, shown.size());
     }
     ui->labelViewTest->setPixmap(shown);
     KLOG_INFO("m_roiRectTest x:{} y:{} height:{} width:{}", m_roiRectTest.left(), m_roiRectTest.top(),

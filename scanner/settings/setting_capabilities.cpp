@@ -6,7 +6,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
-#include "common/scanlog.h"
+#include "platform/scanlog.h"
 #include "settings/settingScanRules.h"
 #include "ui_setting.h"
 

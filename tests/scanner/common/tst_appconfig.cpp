@@ -2,7 +2,7 @@
 // configuration files.
 
 #include "common/sharedConstants.h"
-#include "protocol/appconfig.h"
+#include "common/appconfig.h"
 
 #include <QFile>
 #include <QTemporaryDir>

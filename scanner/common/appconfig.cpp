@@ -1,4 +1,4 @@
-#include "protocol/appconfig.h"
+#include "common/appconfig.h"
 
 #include <QDebug>
 #include <QFile>

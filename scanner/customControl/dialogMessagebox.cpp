@@ -1,6 +1,7 @@
-#include "search/dialogMessagebox.h"
+#include "customControl/dialogMessagebox.h"
 
 #include "common/modalPrompt.h"
+#include "customControl/screenPlacement.h"
 #include "ui_dialogMessagebox.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,8 @@ dialogMessagebox::dialogMessagebox(QWidget* parent)
     , ui(new Ui::dialogMessagebox)
 {
     ui->setupUi(this);
+    // Kept inside the screen's available area whenever it is shown.
+    screenPlacement::watch(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(width(), height());
     contentFont.setPointSize(15);

@@ -1,4 +1,4 @@
-#include "protocol/deviceinfofields.h"
+#include "common/deviceinfofields.h"
 
 #include "common/sharedConstants.h"
 

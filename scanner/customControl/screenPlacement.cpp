@@ -1,0 +1,185 @@
+#include "customControl/screenPlacement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QWidget>
+#include <algorithm>
+
+namespace screenPlacement {
+
+namespace {
+
+// One dimension: the start that keeps [start, start + length) inside
+// [low, low + room); too long: at the far end (alignEnd) or at low.
+int fitted(int start, int length, int low, int room, bool alignEnd)
+{
+    if (length > room)
+        return alignEnd ? low + room - length : low;
+    return std::clamp(start, low, low + room - length);
+}
+
+// What the platform's frame adds around the window (nothing before the window
+// is created or when it has no frame).
+QSize frameExtra(const QWidget* window)
+{
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        return QSize(0, 0);
+    return (window->frameGeometry().size() - window->size()).expandedTo(QSize(0, 0));
+}
+
+// The least size a scroll area lays its content out at (as QLayout's own
+// rule): the size hint in a dimension that may not shrink, the minimum hint
+// otherwise, or the minimum the content was given.
+QSize leastSize(const QWidget* content)
+{
+    const QSizePolicy policy = content->sizePolicy();
+    QSize least = content->minimumSizeHint();
+    if (!(policy.horizontalPolicy() & QSizePolicy::ShrinkFlag))
+        least.setWidth(std::max(least.width(), content->sizeHint().width()));
+    if (!(policy.verticalPolicy() & QSizePolicy::ShrinkFlag))
+        least.setHeight(std::max(least.height(), content->sizeHint().height()));
+    return least.expandedTo(content->minimumSize());
+}
+
+class ShowWatcher : public QObject
+{
+public:
+    explicit ShowWatcher(QWidget* window)
+        : QObject(window)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Show comes after the layout has sized the window and before the
+        // window is mapped.
+        if (event->type() == QEvent::Show && watched == parent())
+            keepOnScreen(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+QRect placed(const QRect& asked, const QSize& minimum, const QRect& available)
+{
+    if (available.isEmpty())
+        return asked;
+    const int width = std::max(std::min(asked.width(), available.width()), minimum.width());
+    const int height = std::max(std::min(asked.height(), available.height()), minimum.height());
+    const int x = fitted(asked.x(), width, available.x(), available.width(), true);
+    const int y = fitted(asked.y(), height, available.y(), available.height(), false);
+    return QRect(x, y, width, height);
+}
+
+QPoint centred(const QSize& window, const QRect& available)
+{
+    return available.topLeft()
+           + QPoint((available.width() - window.width()) / 2, (available.height() - window.height()) / 2);
+}
+
+QRect availableArea(const QWidget* window)
+{
+    QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QSize settledSize(QWidget* window)
+{
+    window->ensurePolished();
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    // The layout has set the window's minimum (unless the window has one of its own).
+    return window->size().expandedTo(window->minimumSize());
+}
+
+void keepOnScreen(QWidget* window, const QRect& available)
+{
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QRect area = available.isEmpty() ? availableArea(window) : available;
+    const QSize frame = frameExtra(window);
+    const QSize size = settledSize(window);
+    const QRect geometry = placed(QRect(window->pos(), size + frame), window->minimumSize() + frame, area);
+    if (geometry.size() - frame != window->size())
+        window->resize(geometry.size() - frame);
+    if (geometry.topLeft() != window->pos())
+        window->move(geometry.topLeft());
+}
+
+void centre(QWidget* window, const QRect& available)
+{
+    const QRect area = available.isEmpty() ? availableArea(window) : available;
+    const QSize frame = frameExtra(window);
+    const QSize minimum = window->minimumSize() + frame;
+    // The size the area allows first, then the centre for that size.
+    const QSize size = placed(QRect(area.topLeft(), settledSize(window) + frame), minimum, area).size();
+    const QRect geometry = placed(QRect(centred(size, area), size), minimum, area);
+    window->resize(geometry.size() - frame);
+    window->move(geometry.topLeft());
+}
+
+void watch(QWidget* window)
+{
+    window->installEventFilter(new ShowWatcher(window));
+}
+
+void seeThroughScrollAreas(QWidget* window)
+{
+    for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+        area->viewport()->setAutoFillBackground(false);
+        if (QWidget* content = area->widget())
+            content->setAutoFillBackground(false);
+    }
+}
+
+void scrollOnlyWhenNeeded(QWidget* window, const QRect& available)
+{
+    const QList<QScrollArea*> areas = window->findChildren<QScrollArea*>();
+    // Their contents measured with their style sheets' fonts and margins,
+    // also on pages not shown yet.
+    for (QScrollArea* area : areas) {
+        if (QWidget* content = area->widget()) {
+            for (QWidget* inside : content->findChildren<QWidget*>())
+                inside->ensurePolished();
+            if (QLayout* layout = content->layout())
+                layout->activate();
+        }
+    }
+    // Each scroll area at least as large as its whole content in the
+    // dimensions given (a scroll bar's room added when the other one scrolls).
+    const auto keepWhole = [&areas](bool width, bool height) {
+        for (QScrollArea* area : areas) {
+            QWidget* content = area->widget();
+            if (!content)
+                continue;
+            const QSize least = leastSize(content);
+            const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+            const int frame = 2 * area->frameWidth();
+            area->setMinimumSize(width ? least.width() + frame + (height ? 0 : bar) : 0,
+                                 height ? least.height() + frame + (width ? 0 : bar) : 0);
+        }
+    };
+    keepWhole(true, true);
+    settledSize(window); // polished, its layout's minimum taken
+    if (available.isEmpty())
+        return;
+    const bool wide = window->minimumWidth() <= available.width();
+    const bool high = window->minimumHeight() <= available.height();
+    if (wide && high)
+        return;
+    keepWhole(wide, high);
+    settledSize(window);
+    // The size the first minimum gave it goes back within the area.
+    window->resize(std::max(window->minimumWidth(), std::min(window->width(), available.width())),
+                   std::max(window->minimumHeight(), std::min(window->height(), available.height())));
+}
+
+} // namespace screenPlacement

@@ -1,0 +1,222 @@
+// Every window of the program, shown on a small screen: it lies inside the
+// screen's available area, with its title bar, its close button and its
+// confirming buttons on the screen and never squeezed below their size.
+// Run on the offscreen platform's 800 x 600 screen, and again under a virtual
+// X server of 1920 x 1080 at QT_SCALE_FACTOR=2 (a 960 x 540 area).
+
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "devicechoice/formPortChoose.h"
+#include "devicechoice/listDevice.h"
+#include "mainwindow/aboutJivScanner.h"
+#include "mainwindow/mainwindow.h"
+#include "protocol/protocolclient.h"
+#include "pushScan/formShowPushScanRet.h"
+#include "scanrun/formCacelScan.h"
+#include "scanrun/formScanContiue.h"
+#include "scanrun/formScanTips.h"
+#include "customControl/dialogMessagebox.h"
+#include "search/dialogSearchDevice.h"
+#include "search/formDevice.h"
+#include "settings/formScanTest.h"
+#include "settings/setting.h"
+#include "shippedconfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <spdlog/spdlog.h>
+
+namespace {
+
+struct Window {
+    std::function<QWidget*()> make;
+    // Widgets that must show whole: title bar, close and confirming buttons.
+    QStringList shown;
+};
+
+QMessageBox::StandardButton answerDefault(const modalPrompt::Request& r)
+{
+    return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
+}
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The settings window set up with an output folder, showing one page (the
+// image-test page needs the test mode of the configuration).
+QWidget* settingPage(const char* page)
+{
+    useShippedConfig(folder().path());
+    if (qstrcmp(page, "tabScanTest") == 0) {
+        QSettings cfg(kyvCommon::getCfgFilePath(), QSettings::IniFormat);
+        cfg.setValue(QStringLiteral("Test/IsTestModel"), QStringLiteral("Yes"));
+    }
+    auto* w = new setting(nullptr);
+    w->init(QDir::tempPath(), QStringLiteral("net;Holmcrest.RUQ-VK7;127.0.0.1"));
+    w->findChild<QTabWidget*>(QStringLiteral("tabWi"))->setCurrentWidget(w->findChild<QWidget*>(QLatin1String(page)));
+    // Shown by the main window's settings buttons: centred.
+    return w;
+}
+
+// The main window without a device, or with a network device (its cancel
+// button shows then).
+QWidget* mainWindow(const QString& deviceInfo)
+{
+    useShippedConfig(folder().path());
+    auto* w = new MainWindow;
+    if (w->init(deviceInfo))
+        return w;
+    delete w;
+    return nullptr;
+}
+
+const QMap<QString, Window>& windows()
+{
+    const QStringList frame = {QStringLiteral("wiTitle"), QStringLiteral("btnQuit")};
+    const QStringList mainButtons = {QStringLiteral("btnScan"), QStringLiteral("btnScanSet"), QStringLiteral("btnPort"),
+                                     QStringLiteral("btnAbout"), QStringLiteral("btnClose")};
+    static const QMap<QString, Window> table = {
+        {QStringLiteral("main"),
+         {[] { return mainWindow(QString()); }, frame + mainButtons}},
+        {QStringLiteral("main-device"),
+         {[] { return mainWindow(QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1")); },
+          frame + mainButtons + QStringList{QStringLiteral("btnCancelScan")}}},
+        {QStringLiteral("setting-scan"),
+         {[] { return settingPage("tabScanSet"); }, frame + QStringList{QStringLiteral("btnScanArgsSet")}}},
+        {QStringLiteral("setting-system"),
+         {[] { return settingPage("tabSysSet"); }, frame + QStringList{QStringLiteral("btnSysSet")}}},
+        {QStringLiteral("setting-preview"),
+         {[] { return settingPage("tabPreSet"); },
+          frame + QStringList{QStringLiteral("btnGetPreview"), QStringLiteral("btnClearPreview")}}},
+        {QStringLiteral("setting-test"),
+         {[] { return settingPage("tabScanTest"); }, frame + QStringList{QStringLiteral("btnGetTestPic")}}},
+        {QStringLiteral("listDevice"),
+         {[] { return new listDevice(nullptr); },
+          frame + QStringList{QStringLiteral("btnChoose"), QStringLiteral("btnNewIp")}}},
+        {QStringLiteral("portChoose"),
+         {[] { return new formPortChoose(nullptr); },
+          frame + QStringList{QStringLiteral("btnOk"), QStringLiteral("btnCacel")}}},
+        {QStringLiteral("search"), {[] { return new dialogSearchDevice(nullptr); }, {QStringLiteral("wiTitle")}}},
+        {QStringLiteral("about"), {[] { return new aboutJivScanner(nullptr); }, frame}},
+        {QStringLiteral("scanTips"),
+         {[] { return new formScanTips(nullptr); }, {QStringLiteral("wiTitle"), QStringLiteral("btnExit")}}},
+        {QStringLiteral("pushFiles"),
+         {[] { return new formShowPushScanRet(nullptr); }, frame + QStringList{QStringLiteral("btnExit")}}},
+        {QStringLiteral("addDevice"),
+         {[] { return new formDevice(nullptr); }, {QStringLiteral("btnYes"), QStringLiteral("btnNo")}}},
+        {QStringLiteral("scanContinue"),
+         {[] { return new formScanContiue(nullptr); }, {QStringLiteral("btnScanYes"), QStringLiteral("btnScanNo")}}},
+        {QStringLiteral("cancelScan"), {[] { return new formCacelScan(nullptr); }, {}}},
+        {QStringLiteral("scanTest"), {[] { return new formScanTest(nullptr); }, {QStringLiteral("btnTest")}}},
+        {QStringLiteral("countdown"),
+         {[] {
+              auto* box = new dialogMessagebox(nullptr);
+              modalPrompt::setHook(nullptr); // shown as the search shows it
+              box->showMessage(9, QStringLiteral("warn"), QStringLiteral("no device found"));
+              modalPrompt::setHook(answerDefault);
+              return box;
+          },
+          {QStringLiteral("btnOK")}}},
+    };
+    return table;
+}
+
+} // namespace
+
+class tst_windowsonscreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
+};
+
+void tst_windowsonscreen::initTestCase()
+{
+    spdlog::set_level(spdlog::level::err);
+    QVERIFY(folder().isValid());
+    protocolClient::getInstance(QString()); // no device to poll
+    modalPrompt::setHook(answerDefault);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2"))
+        QCOMPARE(screen->devicePixelRatio(), 2.0);
+    qInfo("available area %dx%d", screen->availableGeometry().width(), screen->availableGeometry().height());
+    // The work area the main window stores for the others is this screen's.
+    kyvCommon::setUiWidth(screen->availableGeometry().width());
+    kyvCommon::setUiHeight(screen->availableGeometry().height());
+}
+
+void tst_windowsonscreen::fitsTheScreen_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("skin");
+    QTest::addColumn<QString>("language");
+    for (auto it = windows().cbegin(); it != windows().cend(); ++it) {
+        for (const QString language : {"chinese", "english", "russian"}) {
+            // The image-test page exists with the Chinese interface only.
+            if (it.key() == QLatin1String("setting-test") && language != QLatin1String("chinese"))
+                continue;
+            for (const int skin : {0, 1, 2})
+                QTest::addRow("%s %d %s", qPrintable(it.key()), skin, qPrintable(language))
+                    << it.key() << skin << language;
+        }
+    }
+}
+
+void tst_windowsonscreen::fitsTheScreen()
+{
+    QFETCH(QString, window);
+    QFETCH(int, skin);
+    QFETCH(QString, language);
+    kyvCommon::setUiSkinType(skin);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setUiShowUseQss(QStringLiteral("no")); // as shipped
+
+    const Window& entry = windows()[window];
+    QPointer<QWidget> w = entry.make();
+    QVERIFY(w);
+    const auto cleanup = qScopeGuard([&w] { delete w.data(); });
+    if (auto* s = qobject_cast<setting*>(w.data()))
+        s->showCentred(QGuiApplication::primaryScreen()->availableGeometry()); // as the settings buttons do
+    else
+        w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(area.contains(w->frameGeometry()),
+             qPrintable(QStringLiteral("window at %1,%2 %3x%4")
+                            .arg(w->x())
+                            .arg(w->y())
+                            .arg(w->frameGeometry().width())
+                            .arg(w->frameGeometry().height())));
+    for (const QString& name : entry.shown) {
+        auto* child = w->findChild<QWidget*>(name);
+        QVERIFY2(child && child->isVisible(), qPrintable(name));
+        const QRect global(child->mapToGlobal(QPoint()), child->size());
+        QVERIFY2(area.contains(global), qPrintable(name));
+        // Not cut by a scroll area or its parents.
+        QVERIFY2(child->visibleRegion().boundingRect() == child->rect(), qPrintable(name));
+        const QSize least =
+            child->minimumSizeHint().expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
+        QVERIFY2(child->width() >= least.width() && child->height() >= least.height(),
+                 qPrintable(QStringLiteral("%1 squeezed to %2x%3").arg(name).arg(child->width()).arg(child->height())));
+    }
+}
+
+QTEST_MAIN(tst_windowsonscreen)
+#include "tst_windowsonscreen.moc"
