@@ -140,7 +140,7 @@ void seeThroughScrollAreas(QWidget* window)
     }
 }
 
-void scrollOnlyWhenNeeded(QWidget* window, const QRect& available)
+void scrollOnlyWhenNeeded(QWidget* window, const QRect& available, Qt::Orientations whole)
 {
     const QList<QScrollArea*> areas = window->findChildren<QScrollArea*>();
     // Their contents measured with their style sheets' fonts and margins,
@@ -167,13 +167,15 @@ void scrollOnlyWhenNeeded(QWidget* window, const QRect& available)
                                  height ? least.height() + frame + (width ? 0 : bar) : 0);
         }
     };
-    keepWhole(true, true);
+    const bool wholeWidth = whole & Qt::Horizontal;
+    const bool wholeHeight = whole & Qt::Vertical;
+    keepWhole(wholeWidth, wholeHeight);
     settledSize(window); // polished, its layout's minimum taken
     if (available.isEmpty())
         return;
-    const bool wide = window->minimumWidth() <= available.width();
-    const bool high = window->minimumHeight() <= available.height();
-    if (wide && high)
+    const bool wide = wholeWidth && window->minimumWidth() <= available.width();
+    const bool high = wholeHeight && window->minimumHeight() <= available.height();
+    if (wide == wholeWidth && high == wholeHeight)
         return;
     keepWhole(wide, high);
     settledSize(window);

@@ -50,8 +50,10 @@ void watch(QWidget* window);
 // its own, nor of its content.
 void seeThroughScrollAreas(QWidget* window);
 // Each scroll area of the window keeps its whole content's width and height
-// as its minimum, each unless the window would then be wider or higher than
-// the area: the content scrolls only on a screen too small to show it whole.
-void scrollOnlyWhenNeeded(QWidget* window, const QRect& available);
+// (those of `whole`) as its minimum, each unless the window would then be
+// wider or higher than the area: the content scrolls only on a screen too
+// small to show it whole.
+void scrollOnlyWhenNeeded(QWidget* window, const QRect& available,
+                          Qt::Orientations whole = Qt::Horizontal | Qt::Vertical);
 
 } // namespace screenPlacement

@@ -234,6 +234,10 @@ void setting::showCentred(const QRect& area)
     ui->tabWi->setUsesScrollButtons(false);
     ensurePolished();
     const QRect within = area.isEmpty() ? screenPlacement::availableArea(this) : area;
+    // The pages' whole width where the area has room; their height scrolls as
+    // the window's height allows (a page narrowed on a small screen grows
+    // higher, so its height is never kept).
+    screenPlacement::scrollOnlyWhenNeeded(this, within, Qt::Horizontal);
     const int needed = minimumSizeHint().width();
     ui->tabWi->setUsesScrollButtons(needed > within.width());
     if (needed > within.width())

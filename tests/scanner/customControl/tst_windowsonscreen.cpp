@@ -1,8 +1,9 @@
 // Every window of the program, shown on a small screen: it lies inside the
 // screen's available area, with its title bar, its close button and its
 // confirming buttons on the screen and never squeezed below their size.
-// Run on the offscreen platform's 800 x 600 screen, and again under a virtual
-// X server of 1920 x 1080 at QT_SCALE_FACTOR=2 (a 960 x 540 area).
+// A scroll area scrolls only in a direction where the window fills the area.
+// Run on the offscreen platform's 800 x 600 screen, and under a virtual X
+// server of 1920 x 1080, at QT_SCALE_FACTOR=2 (a 960 x 540 area) and as it is.
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
@@ -28,6 +29,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -166,14 +169,21 @@ void tst_windowsonscreen::fitsTheScreen_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("skin");
     QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("useQss");
     for (auto it = windows().cbegin(); it != windows().cend(); ++it) {
         for (const QString language : {"chinese", "english", "russian"}) {
             // The image-test page exists with the Chinese interface only.
             if (it.key() == QLatin1String("setting-test") && language != QLatin1String("chinese"))
                 continue;
+            // As shipped; the settings pages also with the other look.
+            QStringList looks = {QStringLiteral("no")};
+            if (it.key().startsWith(QLatin1String("setting")))
+                looks << QStringLiteral("yes");
             for (const int skin : {0, 1, 2})
-                QTest::addRow("%s %d %s", qPrintable(it.key()), skin, qPrintable(language))
-                    << it.key() << skin << language;
+                for (const QString& useQss : looks)
+                    QTest::addRow("%s %d %s qss%s", qPrintable(it.key()), skin, qPrintable(language),
+                                  qPrintable(useQss))
+                        << it.key() << skin << language << useQss;
         }
     }
 }
@@ -183,9 +193,10 @@ void tst_windowsonscreen::fitsTheScreen()
     QFETCH(QString, window);
     QFETCH(int, skin);
     QFETCH(QString, language);
+    QFETCH(QString, useQss);
     kyvCommon::setUiSkinType(skin);
     kyvCommon::setLanguage(language);
-    kyvCommon::setUiShowUseQss(QStringLiteral("no")); // as shipped
+    kyvCommon::setUiShowUseQss(useQss);
 
     const Window& entry = windows()[window];
     QPointer<QWidget> w = entry.make();
@@ -215,6 +226,20 @@ void tst_windowsonscreen::fitsTheScreen()
             child->minimumSizeHint().expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
         QVERIFY2(child->width() >= least.width() && child->height() >= least.height(),
                  qPrintable(QStringLiteral("%1 squeezed to %2x%3").arg(name).arg(child->width()).arg(child->height())));
+    }
+    for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
+        if (!scroll->isVisible())
+            continue; // on a page not shown
+        if (scroll->verticalScrollBar()->isVisible())
+            QVERIFY2(w->frameGeometry().height() >= area.height(),
+                     qPrintable(scroll->objectName() + QStringLiteral(" scrolls, window %1 high of %2")
+                                                           .arg(w->frameGeometry().height())
+                                                           .arg(area.height())));
+        if (scroll->horizontalScrollBar()->isVisible())
+            QVERIFY2(w->frameGeometry().width() >= area.width(),
+                     qPrintable(scroll->objectName() + QStringLiteral(" scrolls sideways, window %1 wide of %2")
+                                                           .arg(w->frameGeometry().width())
+                                                           .arg(area.width())));
     }
 }
 
