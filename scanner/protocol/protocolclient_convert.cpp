@@ -254,29 +254,27 @@ bool protocolClient::enlargeToTiff(EnlargeWork& w, QVector<QString>& vecOut)
     const QVector<QString> big = w.enlarge(QStringLiteral("jpg"), QStringLiteral("95"));
     if (big.isEmpty())
         return false;
+    // One TIFF of the given pages, whole or the step fails.
+    const auto tiff = [&w](QStringList args, const QString& path, const char* logText) {
+        args << QStringLiteral("-compress") << QStringLiteral("jpeg") << convertTools::escapePercent(path);
+        if (!convertTools::runMagick(w.convert, args, w.pages, w.env, w.cancel, logText, &w.failure))
+            return false;
+        if (!convertTools::tiffComplete(path, w.pages)) {
+            w.failure = Why(Reason::IncompleteTiff, QStringLiteral("convert"));
+            return false;
+        }
+        return true;
+    };
     // the enlarged pages into one TIFF
     const QString fullTmp = w.workDir + QStringLiteral("/full.tif");
-    QStringList join = big.toList();
-    join << QStringLiteral("-quality") << QStringLiteral("20") << QStringLiteral("-compress") << QStringLiteral("jpeg")
-         << convertTools::escapePercent(fullTmp);
-    if (!convertTools::runMagick(w.convert, join, w.pages, w.env, w.cancel, "magick.exe do", &w.failure))
+    if (!tiff(big.toList() << QStringLiteral("-quality") << QStringLiteral("20"), fullTmp, "magick.exe do"))
         return false;
-    if (!convertTools::tiffComplete(fullTmp, w.pages)) {
-        w.failure = Why(Reason::IncompleteTiff, QStringLiteral("convert"));
-        return false;
-    }
     // the reduced copy: a fifth of the enlarged size, made from the scanned pages
     const QString smallTmp = w.workDir + QStringLiteral("/small.tif");
-    QStringList reduce = w.copies;
-    reduce << QStringLiteral("-resize") << QStringLiteral("40%") << QStringLiteral("-quality") << QStringLiteral("20")
-           << QStringLiteral("-compress") << QStringLiteral("jpeg") << convertTools::escapePercent(smallTmp);
-    if (!convertTools::runMagick(w.convert, reduce, w.pages, w.env, w.cancel, "magick.exe do tif reszie",
-                                  &w.failure))
+    if (!tiff(QStringList(w.copies) << QStringLiteral("-resize") << QStringLiteral("40%") << QStringLiteral("-quality")
+                                    << QStringLiteral("20"),
+              smallTmp, "magick.exe do tif reszie"))
         return false;
-    if (!convertTools::tiffComplete(smallTmp, w.pages)) {
-        w.failure = Why(Reason::IncompleteTiff, QStringLiteral("convert"));
-        return false;
-    }
 
     // the reduced copy lies in the private folder the next run empties
     const QString reduced = w.tmp + QLatin1Char('/') + w.first.completeBaseName() + QStringLiteral(".tif");
