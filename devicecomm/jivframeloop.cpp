@@ -72,17 +72,16 @@ FrameLoop::End FrameLoop::run(const Handler& handler, const QByteArray& first)
     }
     for (;;) {
         const bool inBody = m_parser.step() == JivFrameParser::StepBody;
-        if (m_ending == Ending::Stream) {
-            if (inBody) {
-                const End end = readBody();
-                if (end != End::Reader)
-                    return end;
-                continue;
-            }
-            if (!m_clock.mayGoOn()) {
-                m_body.stopped = true;
-                return End::Stopped;
-            }
+        if (m_ending == Ending::Stream && inBody) {
+            const End end = readBody();
+            if (end != End::Reader)
+                return end;
+            continue;
+        }
+        // a stream between its frames, any other reader inside a body
+        if ((m_ending == Ending::Stream || inBody) && !m_clock.mayGoOn()) {
+            m_body.stopped = true;
+            return End::Stopped;
         }
         if (m_clock.expired())
             return End::Expired;
@@ -101,7 +100,7 @@ FrameLoop::End FrameLoop::run(const Handler& handler, const QByteArray& first)
         m_anyRead = true;
         m_emptyStreak = 0;
         if (!feed(chunk, handler))
-            return End::Reader;
+            return m_body.stopped ? End::Stopped : End::Reader;
     }
 }
 
@@ -117,8 +116,14 @@ bool FrameLoop::feed(const QByteArray& chunk, const Handler& handler)
             m_clock.refused(m_parser);
             continue;
         }
-        if (ev == JivFrameParser::BodyPiece)
+        if (ev == JivFrameParser::BodyPiece) {
+            // a body is taken by the clock's limits piece by piece, as a stream's is
+            if (m_ending != Ending::Stream && !m_clock.take(m_parser.bodyPieceSize())) {
+                m_body.stopped = true;
+                return false;
+            }
             m_clock.bodyProgress(m_parser.bodyPieceSize(), m_parser.frameType());
+        }
         if (!handler(ev, p, left)) {
             m_leftOver = left;
             return false;

@@ -45,16 +45,17 @@ public:
     // What ends a read besides the reader:
     //  Answer     - a reply frame: a silent link is waited for once (see setWaits);
     //  FileHandle - a plain USB file handle, one transfer per read: a silent transfer ends it;
-    //  Stream     - a frame of a file stream: a silent read ends it, a cancel, an exit or
-    //               a receive limit stops it, and its body is read in bounded chunks
-    //               into the body sink rather than handed over as events.
+    //  Stream     - a frame of a file stream: a silent read ends it, and its body is read
+    //               in bounded chunks into the body sink rather than handed over as events.
+    // Inside a body (and a stream between its frames) a cancel, an exit or a
+    // receive limit stops every kind of read between two chunks.
     enum class Ending { Answer, FileHandle, Stream };
     // Why run() returned.
     enum class End {
         Reader,     // the reader's handler said so
         Expired,    // the exchange's deadline passed before a read
         Silent,     // a read brought nothing (after the waits the ending allows)
-        Stopped,    // Stream: a limit, a cancel or an exit
+        Stopped,    // a limit, a cancel or an exit (the clock says which)
         BodyBroken, // Stream: the body broke off
         BodyKept,   // Stream: the part of the body asked for was read, the rest is on the link
         Unwritten,  // Stream: the body sink refused a write

@@ -77,7 +77,7 @@ JivMfpClinet::~JivMfpClinet()
 
 bool JivMfpClinet::ConnectDevice()
 {
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     if (m_transport->isConnectedFlag()) {
         qDebug() << "device is already connet return";
         return true;
@@ -94,7 +94,7 @@ bool JivMfpClinet::IsConnected()
 
 void JivMfpClinet::Disconect()
 {
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     qDebug() << "client dis con";
     JLOG_ERROR("client disconnect");
     if (m_transport->Disconect())
@@ -147,13 +147,13 @@ void JivMfpClinet::setClientExitFlag(bool flag)
 void JivMfpClinet::setTimeOutMs(int first, int second, int third)
 {
     JLOG_INFO("set timeout {} max retry {}", first, second);
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     m_transport->setTimeOut(first, second, third);
 }
 
 void JivMfpClinet::setReceiveLimits(const ReceiveLimits& limits)
 {
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     m_receiveLimits.fileBytes = qMax<qint64>(0, limits.fileBytes);
     m_receiveLimits.pieces = qMax(0, limits.pieces);
     m_receiveLimits.exchangeMs = qMax(0, limits.exchangeMs);

@@ -147,6 +147,13 @@ private:
     bool continuationTask(const QString& taskId, const char* step, QString* id, JivMfpGetFileResult** failure);
     // A scan ended by a cancel while the device did not answer.
     JivMfpGetFileResult* cancelledWithoutAnswer() const;
+    // The exit flag or the cancel-scan flag raised: the scan's record (the
+    // cancel flag cleared); null when neither is.
+    JivMfpGetFileResult* stopRequested();
+    JivMfpGetFileResult* stoppedForExit() const;
+    // The record of a file transfer the last exchange stopped (why: its
+    // reason); null when it was not stopped.
+    JivMfpGetFileResult* streamStopped(const QString& why);
     // details, followed by why a received file could not be saved, if it could not.
     QString withSaveFailure(const QString& details) const;
 
@@ -180,8 +187,12 @@ public:
     // Null when no matching reply came (replies to other requests are skipped).
     JivMfpGetConfigResult* GetDeviceConfig(QString keywords, QString clientVersion);
     JivMfpGetDeviceStateResult* GetDeviceState(QString keywords, bool checkMachineState);
-    // Clears the cancel-scan flag; null when no reply came (within replyWithinMs
-    // when that is not negative, else within the transport's time-out).
+    // From any thread: raises the cancel-scan flag first, so that a scan
+    // running on this client ends at its next check, then (the link free)
+    // clears it and sends the cancel. Null when no reply came (within
+    // replyWithinMs when that is not negative, else within the transport's
+    // time-out) or when the link stayed busy past a bound; the flag then stays
+    // raised for the scan that holds it.
     JivMfpBaseResult* CancelScan(const QString& taskId, int replyWithinMs = -1);
     // Copy job control; null when no reply came.
     JivMfpCopyStartResult* StartCopy(JivMfpCopyStartParam* param);
@@ -204,10 +215,20 @@ private:
     friend class jivcomm::Q5700Stream;
     enum class ReadMode { Request, OnlyRead };
 
-    JivMfpMessage* readReply(ReadMode mode, jivcomm::ExchangeClock& clock);
-    JivMfpMessage* readGeneral(ReadMode mode, jivcomm::ExchangeClock& clock);
-    JivMfpMessage* readPlainUsb(ReadMode mode, jivcomm::ExchangeClock& clock);
+    // requestType: the request the reply answers (0 when unknown); only the
+    // file-data reply to a get-file keeps its body, every other body is read
+    // and dropped.
+    JivMfpMessage* readReply(ReadMode mode, jivcomm::ExchangeClock& clock, quint16 requestType);
+    JivMfpMessage* readGeneral(ReadMode mode, jivcomm::ExchangeClock& clock, quint16 requestType);
+    JivMfpMessage* readPlainUsb(ReadMode mode, jivcomm::ExchangeClock& clock, quint16 requestType);
+    bool bodyAsked(quint16 requestType, quint16 frameType) const;
+    // Whether a body goes to the save folder; the reason it does not is logged in the budget.
+    bool bodyKept(jivcomm::ExchangeClock& clock, bool asked, quint16 frameType, qint64 bodyLength) const;
+    JivMfpMessage* bodyStopped(jivcomm::ExchangeClock& clock, qint64 received, const QString& brokenText);
     JivMfpMessage* storeReceivedFile(jivcomm::TmpFile& tmp, JivMfpMessage* reply, bool logRename);
+    // The cancel request itself, without the flag; drain: its reply follows a
+    // stopped stream, so every body is dropped and the Q5700 stream is not read.
+    JivMfpBaseResult* sendCancel(const QString& taskId, int replyWithinMs, bool drain);
     bool writeRequest(const JivMfpMessage& request);
 
     std::unique_ptr<JivMfpClientBase> m_transport;
@@ -220,7 +241,8 @@ private:
     ReceiveLimits m_receiveLimits;
     // One exchange per client at a time: held by every operation that talks to
     // the device for its whole length (a scan procedure's included).
-    mutable std::recursive_mutex m_exchangeMutex;
+    mutable std::recursive_timed_mutex m_exchangeMutex;
+    bool m_drainReplies = false; // the exchange reads a reply after a stopped stream
     std::atomic<bool> m_exitFlag{false};
     // The task id is read by a cancel on another thread while a scan stores it.
     mutable std::mutex m_scanTaskIdMutex;

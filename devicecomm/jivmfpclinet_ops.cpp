@@ -11,7 +11,9 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -131,7 +133,7 @@ JivMfpGetConfigResult* JivMfpClinet::GetDeviceConfig(QString keywords, QString c
     JivMfpGetConfigParam param(QStringLiteral("{}"));
     param.Keywords = keywords;
     param.ClientVersion = clientVersion;
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     return queryDevice<JivMfpGetConfigResult>(*this, Query::Config, JIV_MSG_GET_CONFIG, param.toJson());
 }
 
@@ -140,20 +142,45 @@ JivMfpGetDeviceStateResult* JivMfpClinet::GetDeviceState(QString keywords, bool 
     JivMfpGetStateParam param(QStringLiteral("{}"));
     param.Keywords = keywords;
     param.CheckMachineState = checkMachineState;
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     return queryDevice<JivMfpGetDeviceStateResult>(*this, Query::State, JIV_MSG_GET_DEVICE_STATE, param.toJson());
 }
 
 JivMfpBaseResult* JivMfpClinet::CancelScan(const QString& taskId, int replyWithinMs)
 {
     JLOG_INFO("cacel scan taskid {}", taskId);
+    // Raised first: a scan that runs on this client sees it at its next check
+    // (between polls, passes and body chunks) and gives the link back.
+    m_cancelScan = true;
+    {
+        std::lock_guard<std::mutex> lock(m_scanProcMutex);
+        if (m_scanProcDepth > 0 && m_transport)
+            m_transport->interruptWaits();
+    }
+    // What the scan may still be in before it looks: a poll or busy wait, or
+    // a wait for a silent device cut to the interrupt's grace.
+    const int busyMs = replyWithinMs >= 0 ? replyWithinMs
+                                          : qMax(m_transport ? m_transport->exchangeTimeOutMs() : 0,
+                                                 qMax(m_pollWaitMs, m_busyWaitMs));
+    std::unique_lock<std::recursive_timed_mutex> exchange(m_exchangeMutex, std::defer_lock);
+    if (!exchange.try_lock_for(std::chrono::milliseconds(busyMs + 4 * JivMfpClientBase::kInterruptGraceMs))) {
+        JLOG_WARN("cancel scan: the link stayed busy, the cancel flag stays raised");
+        return nullptr;
+    }
     m_cancelScan = false;
+    return sendCancel(taskId, replyWithinMs, false);
+}
+
+JivMfpBaseResult* JivMfpClinet::sendCancel(const QString& taskId, int replyWithinMs, bool drain)
+{
     MessagePtr reply;
     {
-        const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+        const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
         // with replyWithinMs, this deadline rather than the transport's time-out ends the exchange
         jivcomm::ExchangeClock clock(*this, replyWithinMs);
+        m_drainReplies = drain;
         reply.reset(Request(JIV_MSG_SCAN_CANCEL, taskJson(taskId), QString()));
+        m_drainReplies = false;
     }
     if (!reply) {
         JLOG_INFO("cancel scan ret null");
@@ -222,7 +249,7 @@ JivMfpPrintStartResult* JivMfpClinet::PrintFile(JivMfpPrintStartParam* param, co
         }
     }
 
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     JivMfpMessage start(JIV_MSG_PRINT_START, param->toJson(), filePath);
     MessagePtr reply(Request(&start));
     if (!reply) {

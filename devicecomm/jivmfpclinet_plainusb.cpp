@@ -21,7 +21,7 @@ namespace {
 constexpr qint64 kUsbTransfer = 4096;
 } // namespace
 
-JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock& clock)
+JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock& clock, quint16 requestType)
 {
     const bool onlyRead = mode == ReadMode::OnlyRead;
     const bool pw3 = m_pw3Flag && !onlyRead;
@@ -69,8 +69,11 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
                     JLOG_INFO("get file info is {} ", JivTrace::json(json));
                 qDebug() << "file name is " << deviceName;
             }
-            // a reply without body and without a name (a get-file error) makes no file
-            if (parser.bodyLength() > 0 || !JivScanNaming::safeFileName(deviceName).isEmpty()) {
+            // a reply without body and without a name (a get-file error) makes no file,
+            // and a body nobody asked for is read and dropped
+            if ((parser.bodyLength() > 0 || !JivScanNaming::safeFileName(deviceName).isEmpty())
+                && bodyKept(clock, bodyAsked(requestType, parser.frameType()), parser.frameType(),
+                            parser.bodyLength())) {
                 name = jivcomm::checkedFileName(json);
                 file.reset(new jivcomm::TmpFile(m_savePath, &m_saveFailure));
                 opened = file->open();
@@ -106,6 +109,9 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
             if (pw3)
                 JLOG_INFO("pw win usb read data finish");
         }
+    } else if (end == jivcomm::FrameLoop::End::Stopped) {
+        return bodyStopped(clock, parser.bodyLength() - parser.bodyRemaining(),
+                           QStringLiteral("get file from server not finish"));
     } else {
         if (end == jivcomm::FrameLoop::End::Expired)
             JLOG_ERROR("usb reply not complete within {} ms", clock.timeOutMs());

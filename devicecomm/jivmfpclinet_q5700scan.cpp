@@ -17,6 +17,9 @@
 
 namespace {
 
+// How long the answer to a cancel sent after a stopped stream is read.
+constexpr int kCancelAfterStopMs = 1000;
+
 JivMfpGetFileResult* q5700Result(int code, const QString& description, const QString& details)
 {
     auto* r = new JivMfpGetFileResult(QString());
@@ -31,7 +34,7 @@ JivMfpGetFileResult* q5700Result(int code, const QString& description, const QSt
 JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* startResult, JivMfpScanStartParam* param,
                                                       QVector<QString>& files)
 {
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     JLOG_INFO("q5700 scan file");
     if (!startResult || !param)
@@ -73,6 +76,8 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
     for (int pass = 1;; ++pass) {
         if (m_cancelScan)
             return cancelled();
+        if (m_exitFlag)
+            return done(stoppedForExit());
         std::unique_ptr<JivMfpMessage> reply;
         m_saveFailure.clear();
         if (streamMarker == 0) {
@@ -142,7 +147,11 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
                 }
             } else {
                 JLOG_INFO("cacel scan");
-                std::unique_ptr<JivMfpBaseResult> cancel(CancelScan(getScanTaskID()));
+                // after a stopped stream the device may still be sending it:
+                // its answer is given a short time and read into nowhere
+                const bool afterStop = m_streamStop != jivcomm::StreamStop::None;
+                std::unique_ptr<JivMfpBaseResult> cancel(
+                    sendCancel(getScanTaskID(), afterStop ? kCancelAfterStopMs : -1, afterStop));
                 if (cancel)
                     JLOG_INFO("q5700 cacel scan fail {} {} {}", cancel->ErrorCode, cancel->Description,
                               cancel->ErrorDetails);
@@ -189,7 +198,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* sta
             record->Description = over->Description;
             record->ErrorDetails = over->ErrorDetails;
             JLOG_INFO("scan count over cacel scan");
-            std::unique_ptr<JivMfpBaseResult> cancel(CancelScan(getScanTaskID()));
+            std::unique_ptr<JivMfpBaseResult> cancel(sendCancel(getScanTaskID(), -1, false));
             if (cancel)
                 JLOG_INFO("q5700 scan count over then do cacel scan ret msg {}", JivTrace::json(cancel->toJson()));
             else

@@ -37,7 +37,7 @@ JivMfpMessage* JivMfpClinet::Request(JivMfpMessage* request)
 {
     if (!request)
         return nullptr;
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     qDebug() << "Request....................";
     qDebug().noquote() << "send: cmdType=" << request->msgType << ",json=" << JivTrace::json(request->json);
     if (!m_transport)
@@ -52,18 +52,19 @@ JivMfpMessage* JivMfpClinet::Request(JivMfpMessage* request)
         JLOG_INFO("wait not get data");
         return nullptr;
     }
-    return readReply(ReadMode::Request, clock);
+    return readReply(ReadMode::Request, clock, request->msgType);
 }
 
-JivMfpMessage* JivMfpClinet::RequestOnlyRead(JivMfpMessage*)
+JivMfpMessage* JivMfpClinet::RequestOnlyRead(JivMfpMessage* request)
 {
     if (!m_transport)
         return nullptr;
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     jivcomm::ExchangeClock clock(*this);
     if (clock.mayLog())
         qDebug() << "RequestOnlyRead....................";
-    return readReply(ReadMode::OnlyRead, clock);
+    // the request sent before tells which body was asked for
+    return readReply(ReadMode::OnlyRead, clock, request ? request->msgType : 0);
 }
 
 bool JivMfpClinet::writeRequest(const JivMfpMessage& request)
@@ -124,15 +125,36 @@ bool JivMfpClinet::writeRequest(const JivMfpMessage& request)
     return m_transport->WriteData(tail.constData(), tail.size()) > 0;
 }
 
-JivMfpMessage* JivMfpClinet::readReply(ReadMode mode, jivcomm::ExchangeClock& clock)
+JivMfpMessage* JivMfpClinet::readReply(ReadMode mode, jivcomm::ExchangeClock& clock, quint16 requestType)
 {
     m_receivedFile.clear();
     m_receivedApart = false;
     m_saveFailure.clear();
     m_streamStop = jivcomm::StreamStop::None;
     if (m_usbFlag)
-        return readPlainUsb(mode, clock);
-    return readGeneral(mode, clock);
+        return readPlainUsb(mode, clock, requestType);
+    return readGeneral(mode, clock, requestType);
+}
+
+bool JivMfpClinet::bodyAsked(quint16 requestType, quint16 frameType) const
+{
+    return !m_drainReplies && requestType == JIV_MSG_SCAN_GET_FILE && frameType == kJivFrameFileData;
+}
+
+bool JivMfpClinet::bodyKept(jivcomm::ExchangeClock& clock, bool asked, quint16 frameType, qint64 bodyLength) const
+{
+    if (!asked) {
+        if (clock.mayLog())
+            JLOG_WARN("body of {} bytes on a frame of type {:#06x} that no request asked for, read and dropped",
+                      bodyLength, frameType);
+        return false;
+    }
+    if (m_savePath.isEmpty()) {
+        if (clock.mayLog())
+            JLOG_WARN("no save folder set, file body is read and discarded");
+        return false;
+    }
+    return true;
 }
 
 // A received body takes the reply's file name by the placement rule (a name
@@ -147,7 +169,21 @@ JivMfpMessage* JivMfpClinet::storeReceivedFile(jivcomm::TmpFile& tmp, JivMfpMess
     return reply;
 }
 
-JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& clock)
+// A body stopped by a limit, a cancel or the exit: what came of it is dropped
+// and the reason kept for the scan procedure. The exit reads as a body that
+// broke off (brokenText), as when it ends a wait.
+JivMfpMessage* JivMfpClinet::bodyStopped(jivcomm::ExchangeClock& clock, qint64 received, const QString& brokenText)
+{
+    const QString why = clock.stopText();
+    if (m_drainReplies)
+        JLOG_WARN("reply after a stopped stream read no further ({}), {} body bytes dropped", why, received);
+    else
+        JLOG_ERROR("{}, {} bytes of the file dropped", why, received);
+    m_streamStop = clock.stop();
+    return failedTransfer(m_streamStop == jivcomm::StreamStop::Exit ? brokenText : why);
+}
+
+JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& clock, quint16 requestType)
 {
     const bool onlyRead = mode == ReadMode::OnlyRead;
     if (!onlyRead)
@@ -170,24 +206,33 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
     }
 
     JivMfpMessage* reply = nullptr;
+    bool keepBody = false; // the body of the frame goes to the save folder
     const auto handle = [&](JivFrameParser::Event ev, const char*& p, qint64& left) {
         switch (ev) {
-        case JivFrameParser::HeaderReady:
-            if (parser.bodyLength() > 0 && m_deviceType == 2) {
-                reply = jivcomm::Q5700Stream(*this, clock).readFirstFile(onlyRead, parser, QByteArray(p, int(left)));
+        case JivFrameParser::HeaderReady: {
+            if (parser.bodyLength() == 0)
+                return true;
+            const bool asked = bodyAsked(requestType, parser.frameType());
+            // a stream that nobody asked for is read as one frame, into nowhere
+            if (m_deviceType == 2 && !m_drainReplies) {
+                const bool keep = bodyKept(clock, asked, parser.frameType(), parser.bodyLength());
+                reply = jivcomm::Q5700Stream(*this, clock, keep)
+                            .readFirstFile(onlyRead, parser, QByteArray(p, int(left)));
                 left = 0;
                 return false;
             }
-            if (parser.bodyLength() > 0) {
-                if (clock.mayLog())
-                    JLOG_WARN("file len is {}", parser.bodyLength());
-                if (clock.mayLog())
-                    JLOG_INFO("start get file data");
-                if (!sink.open())
-                    return false;
-            }
-            return true;
+            keepBody = bodyKept(clock, asked, parser.frameType(), parser.bodyLength());
+            if (!keepBody)
+                return true;
+            if (clock.mayLog())
+                JLOG_WARN("file len is {}", parser.bodyLength());
+            if (clock.mayLog())
+                JLOG_INFO("start get file data");
+            return sink.open();
+        }
         case JivFrameParser::BodyPiece:
+            if (!keepBody)
+                return true;
             if (!sink.write(parser.bodyPiece(), parser.bodyPieceSize(), parser.dataSendType() == 1)) {
                 reply = failedTransfer(QStringLiteral("save file fail"));
                 return false;
@@ -217,12 +262,8 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
             reply = new JivMfpMessage(quint16(parser.frameType() + kJivReplyBit), parser.jsonText());
             if (clock.mayLog())
                 qDebug().noquote() << "recv: cmdType=" << reply->msgType << ",json=" << JivTrace::json(reply->json);
-            if (parser.bodyLength() > 0 && sink.active()) {
-                if (reply->msgType != JIV_MSG_SCAN_GET_FILE)
-                    sink.keep();
-                else
-                    storeReceivedFile(sink, reply, !onlyRead);
-            }
+            if (keepBody)
+                storeReceivedFile(sink, reply, !onlyRead);
             return false;
         default:
             return true;
@@ -235,6 +276,9 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
     case jivcomm::FrameLoop::End::Expired:
         JLOG_ERROR("reply not complete within {} ms, read stopped in step {}", clock.timeOutMs(), int(parser.step()));
         return parser.step() == JivFrameParser::StepBody ? failedTransfer(brokeOff) : nullptr;
+    case jivcomm::FrameLoop::End::Stopped:
+        return bodyStopped(clock, parser.bodyLength() - parser.bodyRemaining(),
+                           m_winUsbHandleFlag ? QStringLiteral("get file from server not finish") : brokeOff);
     default:
         break;
     }

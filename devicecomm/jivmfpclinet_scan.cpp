@@ -114,6 +114,37 @@ JivMfpGetFileResult* JivMfpClinet::tooManyFiles(int limit) const
                        QStringLiteral("more than %1 files in one scan").arg(limit));
 }
 
+JivMfpGetFileResult* JivMfpClinet::stoppedForExit() const
+{
+    JLOG_WARN("scan stopped for the exit");
+    return freshResult(270, QString(), QStringLiteral("scan stopped for the exit"));
+}
+
+JivMfpGetFileResult* JivMfpClinet::stopRequested()
+{
+    if (m_exitFlag)
+        return stoppedForExit();
+    if (!m_cancelScan)
+        return nullptr;
+    JLOG_WARN("scan stopped for a cancel");
+    m_cancelScan = false;
+    return cancelledWithoutAnswer();
+}
+
+JivMfpGetFileResult* JivMfpClinet::streamStopped(const QString& why)
+{
+    switch (m_streamStop) {
+    case jivcomm::StreamStop::None:
+        return nullptr;
+    case jivcomm::StreamStop::Cancel:
+        m_cancelScan = false;
+        return cancelledWithoutAnswer();
+    default:
+        // a limit or the exit: the same code and reason as a stopped Q5700 stream
+        return freshResult(270, QString(), why);
+    }
+}
+
 QString JivMfpClinet::withSaveFailure(const QString& details) const
 {
     return m_saveFailure.isEmpty() ? details : details + QStringLiteral(": ") + m_saveFailure;
@@ -146,6 +177,10 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
             JLOG_ERROR("{}", t.cancelFlag);
             m_cancelScan = false;
             out.result = freshResult(9, QStringLiteral("usb do cacel scan"));
+            return out;
+        }
+        if (m_exitFlag) {
+            out.result = stoppedForExit();
             return out;
         }
         std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_QUERY_STATE, task, QString()));
@@ -273,10 +308,15 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             JLOG_ERROR("scan file count over {}, stop getting files", m_maxFilesPerScan);
             return tooManyFiles(m_maxFilesPerScan);
         }
+        if (JivMfpGetFileResult* stopped = stopRequested())
+            return stopped;
+        m_streamStop = jivcomm::StreamStop::None;
         std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_GET_FILE, getFileRequest, QString()));
         if (reply && reply->msgType == 0) {
-            // the file transfer broke off: nothing usable arrived
+            // the file transfer broke off or was stopped: nothing usable arrived
             JLOG_ERROR("get file transfer failed: {}", JivTrace::json(reply->json));
+            if (JivMfpGetFileResult* stopped = streamStopped(reply->json))
+                return stopped;
             reply.reset();
         }
         if (!reply) {
@@ -448,7 +488,7 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
 
 JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString folder, QVector<QString>& files)
 {
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     qDebug() << "scan file.....";
     m_cancelScan = false;
@@ -491,7 +531,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinueStart(JivMfpScanStartParam* param, QString folder,
                                                          QVector<QString>& files, QString taskId)
 {
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     qDebug() << "ScanFileContinueStart...........";
     if (!param)
@@ -545,7 +585,7 @@ bool JivMfpClinet::continuationTask(const QString& taskId, const char* step, QSt
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param, QString folder,
                                                     QVector<QString>& files, QString taskId)
 {
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     qDebug() << "ScanFileContinue...........";
     if (!param)
@@ -578,7 +618,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* param, QString folder,
                                                        QVector<QString>& files, QString taskId, QString modeType)
 {
-    const std::lock_guard<std::recursive_mutex> exchange(m_exchangeMutex);
+    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
     const ScanProcScope running(*this);
     qDebug() << "ScanFileContinueEnd...........";
     JLOG_INFO("ScanFileContinueEnd modetype is {}", modeType);

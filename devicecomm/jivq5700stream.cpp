@@ -55,8 +55,8 @@ QString now()
 
 } // namespace
 
-Q5700Stream::Q5700Stream(JivMfpClinet& client, ExchangeClock& clock)
-    : m_client(client), m_clock(clock), m_tmp(client.m_savePath, &client.m_saveFailure),
+Q5700Stream::Q5700Stream(JivMfpClinet& client, ExchangeClock& clock, bool keepFile)
+    : m_client(client), m_clock(clock), m_tmp(keepFile ? client.m_savePath : QString(), &client.m_saveFailure),
       m_winusb(client.m_winUsbHandleFlag)
 {
     m_toTmp = [this](const char* d, qint64 n) { return m_tmp.write(d, n); };
@@ -118,7 +118,7 @@ QByteArray Q5700Stream::readFollowing(QByteArray& header, unsigned short& type, 
 
 void Q5700Stream::waitReady(const char* where)
 {
-    if (m_client.m_transport->waitForReadyRead())
+    if (m_client.m_transport->waitForReadyRead() || !m_clock.mayLog())
         return;
     JLOG_INFO("{} {}", where, "net wait for data ready return flase");
     qDebug().noquote() << now() << " total data len is " << m_tmp.size();
@@ -161,6 +161,21 @@ JivMfpMessage* Q5700Stream::saveFailed()
     return new JivMfpMessage(0, QStringLiteral("save file fail"));
 }
 
+void Q5700Stream::logLastPiece(const QByteArray& header, bool nextFile, unsigned short type) const
+{
+    if (nextFile && m_winusb)
+        JLOG_INFO("q5700 multi scan winusb read last data len {} data {}", jsonLengthOf(header),
+                  JivTrace::frameHex(header));
+    else if (nextFile)
+        JLOG_INFO("q5700 net read last data {}", JivTrace::frameHex(header));
+    else if (m_onlyRead)
+        qDebug() << "read last data";
+    else if (m_winusb)
+        JLOG_INFO("q5700 winusb read last data len {} data {}", jsonLengthOf(header), JivTrace::frameHex(header));
+    else
+        JLOG_INFO("q5700 net read last file type is {} data is {}", type, JivTrace::frameHex(header));
+}
+
 JivMfpMessage* Q5700Stream::readPieces(qint64 reference, bool nextFile, Pieces* pieces, unsigned short& type)
 {
     for (;;) {
@@ -182,18 +197,8 @@ JivMfpMessage* Q5700Stream::readPieces(qint64 reference, bool nextFile, Pieces* 
         if (piece.size < reference) {
             pieces->lastHeader = header;
             pieces->sawLast = true;
-            if (nextFile && m_winusb)
-                JLOG_INFO("q5700 multi scan winusb read last data len {} data {}", jsonLengthOf(header),
-                          JivTrace::frameHex(header));
-            else if (nextFile)
-                JLOG_INFO("q5700 net read last data {}", JivTrace::frameHex(header));
-            else if (m_onlyRead)
-                qDebug() << "read last data";
-            else if (m_winusb)
-                JLOG_INFO("q5700 winusb read last data len {} data {}", jsonLengthOf(header),
-                          JivTrace::frameHex(header));
-            else
-                JLOG_INFO("q5700 net read last file type is {} data is {}", type, JivTrace::frameHex(header));
+            if (m_clock.mayLog())
+                logLastPiece(header, nextFile, type);
             if (nextFile)
                 reference = piece.size;
         }
@@ -346,10 +351,8 @@ JivMfpMessage* Q5700Stream::firstFileReply(quint16 firstType, const QByteArray& 
     qDebug().noquote() << (m_onlyRead ? "recv: cmdType=" : "q5700 recv: cmdType=") << reply->msgType << ",json="
                        << JivTrace::json(reply->json);
 
-    if (reply->msgType != JIV_MSG_SCAN_GET_FILE || !m_tmp.active()) {
-        m_tmp.keep();
-        return reply;
-    }
+    if (reply->msgType != JIV_MSG_SCAN_GET_FILE || !m_tmp.active())
+        return reply; // read into nowhere: nothing of it is kept
     // A file of the first piece alone is complete; whole pieces without a
     // shorter one may not be.
     const bool ended = pieces.sawLast || !pieces.following;

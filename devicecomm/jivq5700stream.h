@@ -28,7 +28,8 @@ class ExchangeClock;
 class Q5700Stream
 {
 public:
-    Q5700Stream(JivMfpClinet& client, ExchangeClock& clock);
+    // keepFile: the file goes to the client's save folder; else it is read and dropped.
+    Q5700Stream(JivMfpClinet& client, ExchangeClock& clock, bool keepFile = true);
 
     // One stream frame: its header and JSON bytes are appended to header, its
     // type is set as received, and its body goes to the sink, at most
@@ -73,6 +74,7 @@ private:
     // USB link takes each piece's size as the next reference, in a next file
     // the shorter piece's only.
     JivMfpMessage* readPieces(qint64 reference, bool nextFile, Pieces* pieces, unsigned short& type);
+    void logLastPiece(const QByteArray& header, bool nextFile, unsigned short type) const;
 
     // The rest of a piece whose start was read: its body bytes, then the trailer.
     BodyRead finishPiece(qint64 rest, const BodySink& sink);

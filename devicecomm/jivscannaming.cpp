@@ -5,12 +5,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace JivScanNaming {
@@ -150,6 +152,26 @@ QString copyInto(const QString& source, const QString& folder)
         return QString();
     }
     return path;
+}
+
+// The last number each name took in its folder, so that the next file of the
+// same name starts looking after it rather than at "_1" again.
+std::mutex g_numbersMutex;
+QHash<QString, int> g_lastNumbers;
+constexpr int kRememberedNames = 4096;
+
+int lastNumber(const QString& key)
+{
+    std::lock_guard<std::mutex> lock(g_numbersMutex);
+    return g_lastNumbers.value(key, 0);
+}
+
+void rememberNumber(const QString& key, int n)
+{
+    std::lock_guard<std::mutex> lock(g_numbersMutex);
+    if (g_lastNumbers.size() >= kRememberedNames)
+        g_lastNumbers.clear();
+    g_lastNumbers.insert(key, n);
 }
 
 bool samePlace(const QString& candidate, const QString& file)
@@ -304,17 +326,25 @@ Placed placeFile(const QString& source, const QString& folder, const QString& na
 
     QString moving = source; // the file being named: the source, or its copy in folder
     bool copied = false;
+    const auto numbered = [&](int n) {
+        return folder + QLatin1Char('/') + (n == 0 ? wanted : numberedName(clean, n, limit, keepFrom));
+    };
+    const QString numbersKey = QStringLiteral("%1/%2|%3|%4").arg(folder, clean).arg(keepFrom).arg(limit);
     for (int n = 0; n <= 100000; ++n) {
-        const QString candidate =
-            folder + QLatin1Char('/') + (n == 0 ? wanted : numberedName(clean, n, limit, keepFrom));
+        const QString candidate = numbered(n);
         if (samePlace(candidate, moving)) {
             out.path = candidate;
             out.renamed = out.samePath = true;
             return out;
         }
         const int e = claim(moving, candidate);
-        if (e == EEXIST)
+        if (e == EEXIST) {
+            // the numbers up to the last one this name took are taken as long as that one is
+            const int last = n == 0 ? lastNumber(numbersKey) : 0;
+            if (last > 0 && QFileInfo::exists(numbered(last)))
+                n = last;
             continue;
+        }
         if (e == EXDEV && !copied) {
             moving = copyInto(source, folder);
             if (moving.isEmpty()) {
@@ -333,8 +363,10 @@ Placed placeFile(const QString& source, const QString& folder, const QString& na
         }
         if (copied && !QFile::remove(source))
             JLOG_WARN("{} copied to {} but not removed", source, candidate);
-        if (n > 0)
+        if (n > 0) {
+            rememberNumber(numbersKey, n);
             JLOG_WARN("{} is taken, the file is named {}", out.target, candidate);
+        }
         out.path = candidate;
         out.renamed = true;
         return out;

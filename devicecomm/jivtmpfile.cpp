@@ -68,10 +68,8 @@ bool TmpFile::open()
 {
     m_bytes = 0;
     m_failed = false;
-    if (m_folder.isEmpty()) {
-        JLOG_WARN("no save folder set, file body is read and discarded");
-        return true;
-    }
+    if (m_folder.isEmpty())
+        return true; // the bytes are counted and dropped; the reader tells in its budget
     const QFileInfo folder(m_folder);
     if (!folder.exists())
         JLOG_ERROR("save folder {} does not exist", m_folder);

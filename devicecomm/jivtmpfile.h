@@ -23,8 +23,9 @@ QString checkedFileName(const QString& replyJson);
 QString unnamedDeviceFile(const QString& fileFormat);
 
 // A temporary file of its own in the save folder ("tmp-<random>.dat"). Without
-// a folder the bytes are counted and dropped. Removed on destruction unless
-// it was moved or kept.
+// a folder (none set, or a body nobody asked for) the bytes are counted and
+// dropped, silently: the reader logs that within its exchange's budget.
+// Removed on destruction unless it was moved or kept.
 class TmpFile
 {
 public:
@@ -49,8 +50,6 @@ public:
     JivScanNaming::Placed storeAs(const QString& name);
     // Moves the finished file to a generated unique name; empty on failure.
     QString storeApart(const QString& hint);
-    // Leaves the file where it is.
-    void keep() { m_kept = true; }
     void discard();
 
     qint64 size() const { return m_bytes; }

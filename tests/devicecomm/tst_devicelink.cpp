@@ -566,10 +566,11 @@ private slots:
         const QByteArray body = pattern(30000);
         const QByteArray replies =
             FakeDevice::frame(0x8300, "{}") + FakeDevice::replyFrame(0x0305, getFileJson("r.jpg", body.size()), body);
-        m_dev->setReply(0x0301, {FakeDevice::send(replies)});
+        // the get-file answered first by a late start reply: the file read after it is the one asked for
+        m_dev->setReply(0x0305, {FakeDevice::send(replies)});
         JivMfpClinet* c = connectClient();
         QVERIFY(c);
-        JivMfpMessage req(JIV_MSG_SCAN_QUERY_STATE, "{}");
+        JivMfpMessage req(JIV_MSG_SCAN_GET_FILE, "{}");
         std::unique_ptr<JivMfpMessage> reply(c->Request(&req));
         QVERIFY(reply);
         QVERIFY(m_dev->waitForSent(replies.size(), 10000)); // the file's frame is buffered

@@ -210,6 +210,25 @@ private slots:
         QCOMPARE(placeFile(path("third"), m_dir->path(), "../x/y.jpg").path, path(".._x_y.jpg"));
     }
 
+    // Files of one name go on from the last number taken; once that file is
+    // gone, the numbers are looked for from "_1" again.
+    void numbersOfOneName()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(writeFile(path("src"), pattern(10 + i)));
+            QCOMPARE(placeFile(path("src"), m_dir->path(), "scan.jpg").path,
+                     path(i == 0 ? QString("scan.jpg") : QStringLiteral("scan_%1.jpg").arg(i)));
+        }
+        QVERIFY(QFile::remove(path("scan_1.jpg")));
+        QVERIFY(writeFile(path("src"), "fifth"));
+        QCOMPARE(placeFile(path("src"), m_dir->path(), "scan.jpg").path, path("scan_4.jpg"));
+        for (const char* gone : {"scan_2.jpg", "scan_3.jpg", "scan_4.jpg"})
+            QVERIFY(QFile::remove(path(gone)));
+        QVERIFY(writeFile(path("src"), "sixth"));
+        QCOMPARE(placeFile(path("src"), m_dir->path(), "scan.jpg").path, path("scan_1.jpg"));
+        QCOMPARE(entries(), (QStringList{"scan.jpg", "scan_1.jpg"}));
+    }
+
     // Claims of one name at the same time: each file gets a name of its own.
     void concurrentClaims_data() { claimWays_data(); }
 

@@ -800,6 +800,7 @@ private slots:
         rig.client->setReceiveLimits(limits);
 
         TmpWatch tmp(m_dir->path());
+        LogCapture log;
         JivMfpScanStartParam param;
         param.FileName = "scan_number";
         QVector<QString> files;
@@ -809,8 +810,10 @@ private slots:
         const qint64 elapsed = t.elapsed();
         tmp.stop();
         QVERIFY(result);
-        // the stream, then the cancel's own read of it, each within the bound
+        // the stream within the bound, then the cancel's short read of what still comes
         QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
+        // stopped once: the answer to the cancel is not read as the file again
+        QCOMPARE(log.count("bytes of the file dropped"), 1);
         QCOMPARE(result->ErrorCode, 270);
         QVERIFY2(result->ErrorDetails.contains("stopped"), qPrintable(result->ErrorDetails));
         QVERIFY2(tmp.largest() <= tmpAtMost, qPrintable(QString::number(tmp.largest())));
