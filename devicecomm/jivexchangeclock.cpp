@@ -16,7 +16,10 @@ bool JivMfpClientBase::mayLogRead() const
 
 namespace jivcomm {
 
-ExchangeClock::ExchangeClock(JivMfpClinet& client, int timeOutMs) : m_client(client), m_transport(client.transport())
+ExchangeClock::ExchangeClock(JivMfpClinet& client, int timeOutMs)
+    : m_client(client)
+    , m_transport(client.transport())
+    , m_limits(client.receiveLimits().fileBytes, client.receiveLimits().pieces)
 {
     if (!m_transport)
         return;
@@ -80,8 +83,7 @@ void ExchangeClock::done(const JivFrameParser& parser)
 void ExchangeClock::awaitNext()
 {
     m_progress = 0;
-    m_fileBytes = 0;
-    m_pieces = 0;
+    m_limits.nextFile();
     if (m_transport)
         restart();
 }
@@ -121,18 +123,15 @@ bool ExchangeClock::take(qint64 bytes)
 {
     if (!mayGoOn())
         return false;
-    if (m_fileBytes + bytes > m_client.receiveLimits().fileBytes) {
-        m_stop = StreamStop::Bytes;
-        return false;
-    }
-    m_fileBytes += bytes;
-    return true;
+    m_stop = m_limits.take(bytes);
+    return m_stop == StreamStop::None;
 }
 
 bool ExchangeClock::countPiece()
 {
-    if (++m_pieces > m_client.receiveLimits().pieces) {
-        m_stop = StreamStop::Pieces;
+    const StreamStop over = m_limits.countPiece();
+    if (over != StreamStop::None) {
+        m_stop = over;
         return false;
     }
     return mayGoOn();
@@ -140,16 +139,14 @@ bool ExchangeClock::countPiece()
 
 QString ExchangeClock::stopText() const
 {
-    const JivMfpClinet::ReceiveLimits limits = m_client.receiveLimits();
     switch (m_stop) {
     case StreamStop::None:
         break;
     case StreamStop::Bytes:
-        return QStringLiteral("file stream over %1 bytes, stopped").arg(limits.fileBytes);
     case StreamStop::Pieces:
-        return QStringLiteral("file stream over %1 pieces, stopped").arg(limits.pieces);
+        return m_limits.stopText(m_stop);
     case StreamStop::Time:
-        return QStringLiteral("file stream not ended within %1 ms, stopped").arg(limits.exchangeMs);
+        return QStringLiteral("file stream not ended within %1 ms, stopped").arg(m_client.receiveLimits().exchangeMs);
     case StreamStop::Cancel:
         return QStringLiteral("file stream stopped for a cancel");
     case StreamStop::Exit:

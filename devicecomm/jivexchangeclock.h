@@ -6,6 +6,7 @@
 #include "jivcommlog.h"
 #include "jivframe.h"
 #include "jivmfpclientbase.h"
+#include "jivstreamlimits.h"
 
 #include <QDeadlineTimer>
 #include <QString>
@@ -13,9 +14,6 @@
 class JivMfpClinet;
 
 namespace jivcomm {
-
-// Why a read of a file stream stopped before the file ended.
-enum class StreamStop : int { None, Bytes, Pieces, Time, Cancel, Exit };
 
 class ExchangeState
 {
@@ -58,6 +56,8 @@ private:
 // file starts a new one; neither moves it past the exchange's bound (the
 // client's receive limits). A clock made while another one runs on the same
 // transport (a reader called by another) leaves the outer one in charge.
+// Beside the deadline it keeps the limits of the file being read
+// (StreamLimits) and tells whether a stream may go on (cancel, exit, bound).
 class JIVMFPCOMM_EXPORT ExchangeClock
 {
 public:
@@ -114,8 +114,7 @@ private:
     bool m_owner = false;
     int m_lastStep = -1;
     qint64 m_progress = 0;
-    qint64 m_fileBytes = 0;
-    int m_pieces = 0;
+    StreamLimits m_limits;
     QDeadlineTimer m_grace{QDeadlineTimer::Forever};
     StreamStop m_stop = StreamStop::None;
 };

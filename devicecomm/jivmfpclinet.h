@@ -21,6 +21,7 @@ class JivMfpClientBase;
 class JivFrameParser;
 namespace jivcomm {
 class ExchangeClock;
+class Q5700Retrieval;
 class Q5700Stream;
 class TmpFile;
 enum class StreamStop : int;
@@ -211,8 +212,10 @@ private:
     // --- end of configuration, state, cancel, copy and print ---------------
 
 private:
-    // The reader of the Q5700 file stream keeps the received file's state here.
+    // The reader of the Q5700 file stream keeps the received file's state
+    // here; the Q5700 file retrieval runs its passes on it.
     friend class jivcomm::Q5700Stream;
+    friend class jivcomm::Q5700Retrieval;
     enum class ReadMode { Request, OnlyRead };
 
     // requestType: the request the reply answers (0 when unknown); only the
