@@ -19,6 +19,25 @@
 
 namespace {
 constexpr qint64 kUsbTransfer = 4096;
+
+void logFileReply(bool onlyRead, bool pw3, qint64 totalLength, const QString& json, const QString& deviceName)
+{
+    if (onlyRead)
+        qDebug() << "win usb create file ";
+    else
+        JLOG_INFO("win usb start create file ");
+    if (pw3) {
+        qDebug() << "pw total file size is " << totalLength;
+        JLOG_INFO("pw get file info is {}", JivTrace::json(json));
+        qDebug() << "pw file name is " << deviceName;
+    } else {
+        if (onlyRead)
+            qDebug().noquote() << "get file info is " << JivTrace::json(json);
+        else
+            JLOG_INFO("get file info is {} ", JivTrace::json(json));
+        qDebug() << "file name is " << deviceName;
+    }
+}
 } // namespace
 
 JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock& clock, quint16 requestType)
@@ -53,22 +72,9 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
             fileReply = parser.frameType() == kJivFrameFileData;
             if (!fileReply)
                 return true;
-            if (onlyRead)
-                qDebug() << "win usb create file ";
-            else
-                JLOG_INFO("win usb start create file ");
             const QString deviceName = JivUtil::ParseJsonValue(json, QStringLiteral("FileName"));
-            if (pw3) {
-                qDebug() << "pw total file size is " << parser.totalLength();
-                JLOG_INFO("pw get file info is {}", JivTrace::json(json));
-                qDebug() << "pw file name is " << deviceName;
-            } else {
-                if (onlyRead)
-                    qDebug().noquote() << "get file info is " << JivTrace::json(json);
-                else
-                    JLOG_INFO("get file info is {} ", JivTrace::json(json));
-                qDebug() << "file name is " << deviceName;
-            }
+            if (clock.mayLog())
+                logFileReply(onlyRead, pw3, parser.totalLength(), json, deviceName);
             // a reply without body and without a name (a get-file error) makes no file,
             // and a body nobody asked for is read and dropped
             if ((parser.bodyLength() > 0 || !JivScanNaming::safeFileName(deviceName).isEmpty())

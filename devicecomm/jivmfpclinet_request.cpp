@@ -197,10 +197,12 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
     // the read-only exchange never waits before its first read; a USB handle never inside a body
     loop.setWaits(!onlyRead, !m_winUsbHandleFlag);
     if (m_winUsbHandleFlag) {
-        loop.setBodyWant([](qint64 want) {
-            JLOG_INFO("rs4 usb need read {}", want);
-            if (want <= kWinUsbPiece)
-                qDebug() << "win usb read last data";
+        loop.setBodyWant([&clock](qint64 want) {
+            if (clock.mayLog()) {
+                JLOG_INFO("rs4 usb need read {}", want);
+                if (want <= kWinUsbPiece)
+                    qDebug() << "win usb read last data";
+            }
             return qMin(want, kWinUsbPiece);
         });
     }
@@ -213,7 +215,8 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
             if (parser.bodyLength() == 0)
                 return true;
             const bool asked = bodyAsked(requestType, parser.frameType());
-            // a stream that nobody asked for is read as one frame, into nowhere
+            // the Q5700 reception (its file dropped when nobody asked for it);
+            // after a stopped stream, one frame read into nowhere
             if (m_deviceType == 2 && !m_drainReplies) {
                 const bool keep = bodyKept(clock, asked, parser.frameType(), parser.bodyLength());
                 reply = jivcomm::Q5700Stream(*this, clock, keep)
