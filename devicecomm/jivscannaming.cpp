@@ -1,6 +1,7 @@
 #include "jivscannaming.h"
 
 #include "jivcommlog.h"
+#include "jivtmpfile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -29,9 +31,31 @@ int encodedSize(const QString& s)
     return QFile::encodeName(s).size();
 }
 
-bool isControl(QChar c)
+bool isControl(uint c)
 {
-    return c.category() == QChar::Other_Control;
+    return QChar::category(c) == QChar::Other_Control;
+}
+
+// Invisible characters that change how a name shows (bidi controls, zero
+// widths, tags: Unicode Cf).
+bool isFormat(uint c)
+{
+    return QChar::category(c) == QChar::Other_Format;
+}
+
+// The name without control and format characters; each one removed goes to
+// dropped (when given).
+QString withoutHidden(const QString& name, const std::function<void(uint)>& dropped = {})
+{
+    QVector<uint> kept;
+    kept.reserve(name.size());
+    for (const uint c : name.toUcs4()) {
+        if (!isControl(c) && !isFormat(c))
+            kept.append(c);
+        else if (dropped)
+            dropped(c);
+    }
+    return QString::fromUcs4(kept.constData(), kept.size());
 }
 
 // Suffix from the last "." (not a leading one), empty when none.
@@ -52,11 +76,12 @@ int extensionStart(const QString& name, int maxBytes)
 }
 
 // Where the kept part of a name begins: the extension, what follows keepFrom,
-// and the "_"-led groups of digits and "-" right before them, as long as all
-// that takes at most half the room.
+// and the parts the program adds right before them (the "_"-led groups of
+// digits and "-", "_idScan", "-cut"), as long as all that takes at most half
+// the room.
 int keptStart(const QString& name, int maxBytes, int keepFrom)
 {
-    static const QRegularExpression groups(QStringLiteral("(?:_[0-9][0-9-]*)+$"));
+    static const QRegularExpression groups(QStringLiteral("(?:_[0-9][0-9-]*|_idScan|-cut)+$"));
     const int ext = extensionStart(name, maxBytes);
     const int end = keepFrom >= 0 && keepFrom < ext ? keepFrom : ext;
     const QRegularExpressionMatch m = groups.match(name.left(end));
@@ -68,18 +93,10 @@ int keptStart(const QString& name, int maxBytes, int keepFrom)
     return keep;
 }
 
-// The name with "/" as "_" and without control characters.
-QString plainName(const QString& name)
+// The name with "/" as "_" and without control and format characters.
+QString plainName(QString name)
 {
-    QString out;
-    out.reserve(name.size());
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/'))
-            out += QLatin1Char('_');
-        else if (!isControl(c))
-            out += c;
-    }
-    return out;
+    return withoutHidden(name.replace(QLatin1Char('/'), QLatin1Char('_')));
 }
 
 bool usable(const QString& name)
@@ -189,11 +206,7 @@ void setClaimWaysForTests(int ways)
 QString safeFileName(const QString& deviceName)
 {
     static const QRegularExpression sep(QStringLiteral("[/\\\\]"));
-    QString base;
-    for (const QChar c : deviceName.section(sep, -1)) {
-        if (!isControl(c))
-            base += c;
-    }
+    const QString base = withoutHidden(deviceName.section(sep, -1));
     return usable(base) ? base : QString();
 }
 
@@ -208,14 +221,21 @@ QString cleanPrefix(const QString& prefix, QStringList* refused)
     for (const QChar c : prefix) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
             note(QString(c));
-        else if (isControl(c))
-            note(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
         else
             out += c;
     }
+    out = withoutHidden(out, [&note](uint c) {
+        note(QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper());
+    });
     while (out.contains(QLatin1String(".."))) {
         note(QStringLiteral(".."));
         out.remove(QStringLiteral(".."));
+    }
+    // a leading "." hides the file
+    if (out.startsWith(QLatin1Char('.'))) {
+        note(QStringLiteral("."));
+        while (out.startsWith(QLatin1Char('.')))
+            out.remove(0, 1);
     }
     return out;
 }
@@ -223,7 +243,12 @@ QString cleanPrefix(const QString& prefix, QStringList* refused)
 QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat, NameRule rule,
                   int pass, int* partStart)
 {
-    const QString f = safeFileName(deviceFile);
+    QString f = safeFileName(deviceFile);
+    // a name without an extension takes the format's
+    while (f.endsWith(QLatin1Char('.')))
+        f.chop(1);
+    if (!f.contains(QLatin1Char('.')))
+        f += jivcomm::unnamedDeviceFile(fileFormat);
     if (!baseName.contains(QLatin1String("number"))) {
         if (partStart)
             *partStart = baseName.size();

@@ -16,13 +16,15 @@ namespace JivScanNaming {
 constexpr int kNameMax = 255;
 
 // A device-supplied name as a file name: its last path component ("/" and "\"
-// both split) without control characters; empty when nothing usable remains
-// ("", ".", "..").
+// both split) without control and invisible format characters (bidi
+// controls); empty when nothing usable remains ("", ".", "..").
 JIVMFPCOMM_EXPORT QString safeFileName(const QString& deviceName);
 
 // A file-name prefix from the user, a template or the configuration: "/",
-// "\", ".." and control characters removed. refused (when given) receives
-// the refused characters, each once, in the order met ("..", as one entry).
+// "\", "..", control and invisible format characters (bidi controls)
+// removed, and leading dots, so the name is never hidden. refused (when
+// given) receives the refused characters, each once ("..", as one entry; "."
+// for leading dots).
 JIVMFPCOMM_EXPORT QString cleanPrefix(const QString& prefix, QStringList* refused = nullptr);
 
 // Which procedure names the file; they differ only for a base name that
@@ -35,7 +37,7 @@ enum class NameRule {
 };
 
 // Final name of a scanned file from the caller's base name and the device's
-// file name; partStart (when given) receives where the part taken from the
+// file name (one without an extension takes the format's); partStart (when given) receives where the part taken from the
 // device's name begins.
 JIVMFPCOMM_EXPORT QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat,
                                     NameRule rule, int pass = 0, int* partStart = nullptr);
@@ -43,9 +45,10 @@ JIVMFPCOMM_EXPORT QString finalName(const QString& baseName, const QString& devi
 // The name cut to maxBytes (in the file system's encoding). Kept whole: the
 // extension (from the last "."), what follows keepFrom (when not negative:
 // the part a scanned file's name takes from the device's), and before them
-// the "_"-led groups of digits and "-" that name the date, the time, the page
-// and the "_<n>" of a taken name ("_2026-12-15", "_10-20-30", "_001", "_2"),
-// as long as all that takes at most half the room. What comes before (the
+// the parts the program adds: the "_"-led groups of digits and "-" that name
+// the date, the time, the page and the "_<n>" of a taken name ("_2026-12-15",
+// "_10-20-30", "_001", "_2"), the identity card's "_idScan" and the scan
+// area's "-cut", as long as all that takes at most half the room. What comes before (the
 // prefix) is shortened by whole characters.
 JIVMFPCOMM_EXPORT QString fitName(const QString& name, int maxBytes = kNameMax, int keepFrom = -1);
 

@@ -9,10 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
-#include <QTemporaryFile>
-#include <cstdio>
 
 namespace {
 
@@ -34,27 +31,6 @@ bool sameFile(const QString& a, const QString& b)
         return true;
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
-// Copies src over target through a temporary file in the target's folder and
-// a rename, so a failed copy leaves the old target (file or link) untouched.
-bool replaceCopy(const QString& src, const QString& target)
-{
-    if (!QFileInfo(target).isSymLink())
-        return copyFileWhole(src, target);
-    // A save file writes through a link; the link itself is replaced instead.
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.copy-XXXXXX"));
-    // all bytes on the disk before the rename, as commitWhole does
-    if (!out.open() || !copyBytes(in, out) || !out.flush() || ::fsync(out.handle()) != 0)
-        return false;
-    out.setPermissions(in.permissions());
-    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        return false;
-    out.setAutoRemove(false);
-    return true;
 }
 
 bool removeEntries(const QString& folder, const QSet<QString>& keep)
@@ -129,7 +105,7 @@ bool kyvCommon::copyFileToPath(const QString& src, const QString& dst, bool cove
     }
 
     KLOG_INFO("copr from {} to {}", src, target);
-    const bool ok = replace ? replaceCopy(src, target) : QFile::copy(src, target);
+    const bool ok = replace ? copyFileWhole(src, target) : QFile::copy(src, target);
     if (ok)
         KLOG_INFO("copy dst file ok");
     return ok;

@@ -113,6 +113,21 @@ QString causeText(const QString& language, Cause cause)
     return QString();
 }
 
+QString causeInFolderText(const QString& language, Cause cause, const QString& folder)
+{
+    switch (cause) {
+    case Cause::NoSpace:
+        return pick(language, "no space left on the disk of %1", "на диске папки %1 нет свободного места",
+                    "%1所在的磁盘空间已满")
+            .arg(folder);
+    case Cause::NotWritable:
+        return pick(language, "the folder %1 cannot be written", "в папку %1 невозможно записать", "文件夹%1无法写入")
+            .arg(folder);
+    default:
+        return causeText(language, cause);
+    }
+}
+
 Cause causeOfDetails(const QString& details)
 {
     if (details.contains(QLatin1String(kJivSaveNoSpace)))

@@ -58,6 +58,10 @@ QString reasonText(const QString& language, const Why& why);
 // The cause in plain words; empty for None.
 QString causeText(const QString& language, Cause cause);
 
+// A cause of the computer's own in plain words, naming the folder it concerns
+// (a full disk, a folder that cannot be written); empty for None.
+QString causeInFolderText(const QString& language, Cause cause, const QString& folder);
+
 // The cause a library result's ErrorDetails names, if any.
 Cause causeOfDetails(const QString& details);
 

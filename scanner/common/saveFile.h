@@ -1,10 +1,10 @@
 #pragma once
-// Writing files whole. A file that replaces one of the program's own goes
-// through a QSaveFile committed only when every byte it was given is on the
-// disk (QSaveFile::commit flushes its last buffered bytes without looking at
-// the result: on a full disk it would rename a short, even empty, file over
-// the target and report success). A new file is written as a NewFile and
-// named by the library's one rule, never over another file.
+// Writing files whole. Every file is written under a short temporary name of
+// its own in its folder (the library's createTempFile, never a name derived
+// from the target, which a long target name would carry past the file
+// system's limit), synced, then renamed over the file it replaces
+// (ReplacedFile) or named by the library's one rule, never over another file
+// (NewFile).
 
 #include "jivscannaming.h"
 
@@ -16,6 +16,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <unistd.h>
 
 inline bool commitWhole(QSaveFile& file)
@@ -38,53 +39,14 @@ inline bool copyBytes(QFile& in, QFileDevice& out)
     return in.error() == QFileDevice::NoError;
 }
 
-// Copies src to dst through a QSaveFile committed whole: dst is replaced only
-// once every byte of the copy is on the disk, and stays as it was otherwise.
-inline bool copyFileWhole(const QString& src, const QString& dst)
-{
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(dst);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (!copyBytes(in, out)) {
-        out.cancelWriting();
-        return false;
-    }
-    return commitWhole(out);
-}
-
-// Writes image to path as format (the path's suffix when null) at quality
-// (-1: the format's default) through a QSaveFile committed whole; false, and
-// the target untouched, for a null image or any failed step.
-inline bool savePictureFile(const QImage& image, const QString& path, const char* format = nullptr, int quality = -1)
-{
-    if (image.isNull())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format ? QByteArray(format) : QFileInfo(path).suffix().toLower().toLatin1());
-    writer.setQuality(quality);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return commitWhole(file);
-}
-
-// A new file in folder, named by the library's one rule once every byte is on
-// the disk: the bytes go to a temporary file of the folder, which takes the
-// name (fitted to the file system, never over another file, the first free
-// "_<n>" when taken) at commit. Removed unless committed.
-class NewFile
+// A temporary file of its own in a folder, removed unless taken by a commit.
+class FolderTempFile
 {
 public:
-    NewFile(const QString& folder, const QString& name) : m_folder(folder), m_name(name) {}
-    ~NewFile() { cancel(); }
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
+    explicit FolderTempFile(const QString& folder) : m_folder(folder) {}
+    ~FolderTempFile() { cancel(); }
+    FolderTempFile(const FolderTempFile&) = delete;
+    FolderTempFile& operator=(const FolderTempFile&) = delete;
 
     // Makes the temporary file; false (error() set) when the folder cannot take one.
     bool open()
@@ -95,28 +57,6 @@ public:
         return !m_temp.isEmpty();
     }
     QFileDevice& device() { return m_file; }
-    // Flushes, syncs and names the file: its path, or empty (error() set,
-    // nothing left) when a step failed.
-    QString commit()
-    {
-        if (!m_file.isOpen())
-            return QString();
-        errno = 0;
-        if (!m_file.flush() || ::fsync(m_file.handle()) != 0) {
-            m_error = errno ? errno : EIO;
-            cancel();
-            return QString();
-        }
-        m_file.close();
-        const JivScanNaming::Placed placed = JivScanNaming::placeFile(m_temp, m_folder, m_name);
-        if (placed.path.isEmpty()) {
-            m_error = placed.error;
-            cancel();
-            return QString();
-        }
-        m_temp.clear();
-        return placed.path;
-    }
     void cancel()
     {
         if (m_file.isOpen())
@@ -128,12 +68,111 @@ public:
     // errno of the step that failed.
     int error() const { return m_error; }
 
-private:
+protected:
+    // Flushes, syncs and closes the file; false (error() set, nothing left) when a step failed.
+    bool finishWriting()
+    {
+        if (!m_file.isOpen())
+            return false;
+        errno = 0;
+        if (!m_file.flush() || ::fsync(m_file.handle()) != 0) {
+            m_error = errno ? errno : EIO;
+            cancel();
+            return false;
+        }
+        m_file.close();
+        return true;
+    }
+
     QString m_folder;
-    QString m_name;
     QString m_temp;
     QFile m_file;
     int m_error = 0;
+};
+
+// Replaces the file at path (the path itself, a link included, never what a
+// link names) once every byte is on the disk; path keeps its old content when
+// any step fails. A replaced file's permissions carry over.
+class ReplacedFile : public FolderTempFile
+{
+public:
+    explicit ReplacedFile(const QString& path) : FolderTempFile(QFileInfo(path).absolutePath()), m_path(path) {}
+
+    bool commit()
+    {
+        if (!finishWriting())
+            return false;
+        const QFileInfo old(m_path);
+        if (old.exists() && !old.isSymLink())
+            QFile::setPermissions(m_temp, old.permissions());
+        if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
+            m_error = errno;
+            cancel();
+            return false;
+        }
+        m_temp.clear();
+        return true;
+    }
+
+private:
+    QString m_path;
+};
+
+// Copies src to dst whole: dst is replaced only once every byte of the copy
+// is on the disk, and stays as it was otherwise.
+inline bool copyFileWhole(const QString& src, const QString& dst)
+{
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    ReplacedFile out(dst);
+    return out.open() && copyBytes(in, out.device()) && out.commit();
+}
+
+// Writes image to path as format (the path's suffix when null) at quality
+// (-1: the format's default), replacing path whole; false, and the target
+// untouched, for a null image or any failed step.
+inline bool savePictureFile(const QImage& image, const QString& path, const char* format = nullptr, int quality = -1)
+{
+    if (image.isNull())
+        return false;
+    ReplacedFile file(path);
+    if (!file.open())
+        return false;
+    QImageWriter writer(&file.device(), format ? QByteArray(format) : QFileInfo(path).suffix().toLower().toLatin1());
+    writer.setQuality(quality);
+    return writer.write(image) && file.commit();
+}
+
+// A new file in folder, named by the library's one rule once every byte is on
+// the disk: the bytes go to a temporary file of the folder, which takes the
+// name (fitted to the file system, never over another file, the first free
+// "_<n>" when taken) at commit. Removed unless committed.
+class NewFile : public FolderTempFile
+{
+public:
+    NewFile(const QString& folder, const QString& name) : FolderTempFile(folder), m_name(name) {}
+
+    // The name asked for at commit.
+    void setName(const QString& name) { m_name = name; }
+    // Flushes, syncs and names the file: its path, or empty (error() set,
+    // nothing left) when a step failed.
+    QString commit()
+    {
+        if (!finishWriting())
+            return QString();
+        const JivScanNaming::Placed placed = JivScanNaming::placeFile(m_temp, m_folder, m_name);
+        if (placed.path.isEmpty()) {
+            m_error = placed.error;
+            cancel();
+            return QString();
+        }
+        m_temp.clear();
+        return placed.path;
+    }
+
+private:
+    QString m_name;
 };
 
 // Writes image as a new file name in folder (format: name's suffix when null;

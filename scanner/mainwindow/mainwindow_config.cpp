@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -164,8 +163,8 @@ bool saveTemplate(const QString& path, const JivScannerParam& param)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = in.readAll();
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && commitWhole(out);
+    ReplacedFile out(path);
+    return out.open() && out.device().write(bytes) == bytes.size() && out.commit();
 }
 
 // A folder counts as writable when a new file can be made in it; the probe has

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <opencv2/imgcodecs.hpp>
 #include <sys/stat.h>
 
@@ -200,16 +199,12 @@ bool writeTurned(const QImage& image, const QString& path)
 
     if (image.isNull())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    ReplacedFile file(path);
+    if (!file.open())
         return false;
-    SegmentSplice splice(&file, exif);
+    SegmentSplice splice(&file.device(), exif);
     QImageWriter writer(&splice, "jpeg");
-    if (!writer.write(image) || !splice.finish()) {
-        file.cancelWriting();
-        return false;
-    }
-    return commitWhole(file);
+    return writer.write(image) && splice.finish() && file.commit();
 }
 
 } // namespace pictureFile

@@ -47,7 +47,8 @@ Upright readUpright(const QString& path);
 // its orientation set to normal; empty when the file has none.
 QByteArray exifSegmentUpright(const QByteArray& head);
 
-// Writes a turned picture over path through a QSaveFile committed whole, at
+// Writes a turned picture over path, replacing it whole (a temporary file of
+// its own in the folder, renamed over path), at
 // the writer's default quality; a JPEG keeps the EXIF data of the file it
 // replaces, with the orientation set to normal. False, and the file as it
 // was, on any failure.

@@ -287,8 +287,17 @@ public:
     }
 
     // The list after a scan, for every road but the 1200-dpi one.
-    static QVector<QString> finishedList(protocolClient& client, const scanPlan::Plan& plan, bool older)
+    static QVector<QString> finishedList(protocolClient& client, const scanPlan::Plan& asked, bool older)
     {
+        // what is made of the files is decided by what arrived
+        scanPlan::Plan plan = asked;
+        if (!client.vecScanFiles.isEmpty() && !client.isPdfPending) {
+            const QString delivered = scanPlan::deliveredFormat(client.vecScanFiles.first());
+            plan = scanPlan::forDelivered(asked, delivered, kyvCommon::getShowAllDevice());
+            if (plan.deviceFormat != asked.deviceFormat)
+                KLOG_WARN("device asked for {} delivered {} ({} files): every file is listed or converted",
+                          asked.deviceFormat, delivered, client.vecScanFiles.size());
+        }
         QVector<QString> out = collectPages(client, plan, older);
         QString pdfOut;
         if (kyvCommon::getRs4Models().contains(kyvCommon::getDeviceName()))

@@ -84,8 +84,14 @@ void protocolClient::wordScanFailure(JivMfpGetFileResult* result, int code, cons
     // A cause of the computer's own (a full disk, a folder that cannot be
     // written) is said as it is, not as the device trouble the code names.
     const outputTexts::Cause localCause = outputTexts::causeOfDetails(result->ErrorDetails);
-    QString converted = localCause != outputTexts::Cause::None ? outputTexts::causeText(language, localCause)
-                                                                : covertDescription(code, result->Description);
+    QString converted = localCause != outputTexts::Cause::None
+                            ? outputTexts::causeInFolderText(language, localCause, dstPath)
+                            : covertDescription(code, result->Description);
+    if (localCause != outputTexts::Cause::None) {
+        // the library's own words stay in the log
+        KLOG_WARN("scan stopped by a local cause: {} {}", result->Description, result->ErrorDetails);
+        result->ErrorDetails.clear();
+    }
     if (code == -30000001) {
         KLOG_ERROR("usb device busy do");
         converted += QLatin1Char(' ') + result->Description;

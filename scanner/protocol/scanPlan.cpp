@@ -3,6 +3,8 @@
 #include "common/jivScannerParam.h"
 #include "common/kyvCommon.h"
 
+#include <QFileInfo>
+
 namespace scanPlan {
 
 using namespace formats;
@@ -100,6 +102,36 @@ Plan plan(const Input& in)
     // show-all: a PDF is made only of pictures, never of the PDF the device delivered
     if (in.showAll && asked == kPdf && p.deviceFormat != kPdf)
         p.pdfFromPages = true;
+    return p;
+}
+
+namespace {
+// One name per kind of file: the device's PDF kinds all arrive as ".pdf".
+QString kindOf(const QString& format)
+{
+    if (format == kJpg || format == kJpeg)
+        return kJpeg;
+    if (format == kTif || format == kTiff)
+        return kTiff;
+    return format.contains(kPdf) ? kPdf : format;
+}
+} // namespace
+
+QString deliveredFormat(const QString& file)
+{
+    return kindOf(QFileInfo(file).suffix().toLower());
+}
+
+Plan forDelivered(const Plan& asked, const QString& delivered, bool showAll)
+{
+    if (delivered.isEmpty() || delivered == kindOf(asked.deviceFormat))
+        return asked;
+    Plan p = asked;
+    p.deviceFormat = delivered;
+    p.listAll = true;
+    const bool jpegPages = delivered == kJpeg;
+    p.picturesAs = jpegPages && isPicture(asked.format) ? asked.format : QString();
+    p.pdfFromPages = jpegPages && (asked.pdfFromPages || (showAll && asked.format == kPdf));
     return p;
 }
 

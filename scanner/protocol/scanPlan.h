@@ -63,6 +63,15 @@ struct Plan {
 // The plan for in.
 Plan plan(const Input& in);
 
+// The format of a delivered file by its suffix ("jpeg", "tiff", "pdf", or the
+// suffix in lower case).
+QString deliveredFormat(const QString& file);
+
+// The plan for the files that arrived in delivered format, when it is not the
+// one the device was asked for: every file is listed, JPEG pages are saved as
+// the pictures the user chose, or made into the PDF show-all makes.
+Plan forDelivered(const Plan& asked, const QString& delivered, bool showAll);
+
 // What the 1200-dpi enlargement makes of a format the user chose; empty
 // when it makes nothing of it. PDF kinds only the device makes give empty too.
 QString enlargeTo(const QString& format);

@@ -129,6 +129,8 @@ bool pushScanRecvFile::takeHeader()
         abandon(QStringLiteral("path %1 is not directly in %2").arg(m_filePath, m_outDir));
         return false;
     }
+    m_localName = fileName;
+    m_head.clear();
     m_file = new NewFile(m_outDir, fileName);
     if (!m_file->open()) {
         const int error = m_file->error();
@@ -153,6 +155,8 @@ void pushScanRecvFile::writeBody(const QByteArray& bytes)
                     int(outputTexts::causeOfWrite(m_outDir, error)));
             return;
         }
+        if (m_head.size() < kHeadBytes)
+            m_head += bytes.left(int(qMin<qint64>(take, kHeadBytes - m_head.size())));
         m_recvSize += take;
     }
     qDebug() << "read size is " << m_recvSize;
@@ -162,6 +166,13 @@ void pushScanRecvFile::writeBody(const QByteArray& bytes)
 
 void pushScanRecvFile::finish()
 {
+    // a name sent without an extension takes the one of its content
+    const QString name = pushScanRules::withContentSuffix(m_localName, m_head);
+    if (name != m_localName) {
+        KLOG_WARN("push scan file {} has no extension, saved as {}", m_localName, name);
+        m_filePath = m_filePrefix + name;
+        m_file->setName(name);
+    }
     const QString saved = m_file->commit();
     if (saved.isEmpty()) {
         const int error = m_file->error();

@@ -65,6 +65,9 @@ private:
     QString m_filePrefix;
     QString m_outDir;
     QString m_filePath; // the name asked for, then the name the file took
+    QString m_localName; // the file's name from the sent one
+    static constexpr int kHeadBytes = 8;
+    QByteArray m_head;   // the body's first bytes, which show its format
     int m_readSize = 1024;
     qint64 m_bodySize = 0;
     qint64 m_recvSize = 0;

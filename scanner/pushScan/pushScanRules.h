@@ -20,10 +20,19 @@ quint16 nextPushPort(quint16 port);
 // an IPv4-mapped IPv6 peer counts as its IPv4 address.
 bool isDevicePeer(const QHostAddress& peer, const QString& deviceIp);
 
-// The local file name of a sent name: the part before the first "." and the
-// part after it (up to the next "."), each cut to its last "/" or "\"
-// component without control characters, joined by "."; an empty base takes
-// the time now as "yyyy-MM-dd_hh-mm-ss-zzz". *timeNamed tells which.
+// The local file name of a sent name: its last "/" or "\" component without
+// control and invisible format characters, its extension (after the last
+// ".") kept. A name with nothing before its extension (empty, only dots,
+// ".jpg") takes the time now as "yyyy-MM-dd_hh-mm-ss-zzz"; *timeNamed tells
+// which. A name without an extension ends without a ".": withContentSuffix
+// gives it one.
 QString localFileName(const QString& sentName, const QDateTime& now, bool* timeNamed = nullptr);
+
+// The extension a file's first bytes show ("jpg", "pdf", "tif", "png", "bmp";
+// "dat" for any other content).
+QString contentSuffix(const QByteArray& head);
+
+// name as it is when it has an extension, else with the one of its content.
+QString withContentSuffix(const QString& name, const QByteArray& head);
 
 } // namespace pushScanRules

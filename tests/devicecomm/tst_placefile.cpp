@@ -92,6 +92,12 @@ private slots:
         // a device's page part that is not all digits, marked by keepFrom
         QTest::newRow("device part kept whole")
             << QString(240, 'a') + stamp + "_0001a.jpg" << 255 << 260 << QString(225, 'a') + stamp + "_0001a.jpg";
+        // the identity card's marker and the scan area's are the program's too
+        QTest::newRow("identity card, ASCII prefix")
+            << QString(240, 'c') + stamp + "_2_idScan.jpg" << 255 << -1 << QString(222, 'c') + stamp + "_2_idScan.jpg";
+        QTest::newRow("identity card, Chinese prefix")
+            << han.repeated(100) + stamp + "_2_idScan.jpg" << 255 << -1 << han.repeated(74) + stamp + "_2_idScan.jpg";
+        QTest::newRow("scan area") << QString(300, 'a') + "-cut.jpg" << 255 << -1 << QString(247, 'a') + "-cut.jpg";
         QTest::newRow("no groups: the extension kept")
             << QString(300, 'a') + ".jpg" << 255 << -1 << QString(251, 'a') + ".jpg";
         QTest::newRow("two-byte characters") << e2 + ".pdf" << 255 << -1 << e2.left(125) + ".pdf";
@@ -140,6 +146,12 @@ private slots:
         QTest::newRow("control around dot dot") << ".\a." << "";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("folder only") << "dir/" << "";
+        // invisible format characters would make the name show as another
+        QTest::newRow("right-to-left override") << QString::fromUtf8("a\u202Egpj.exe_1.jpg") << "agpj.exe_1.jpg";
+        QTest::newRow("bidi marks and isolates")
+            << QString::fromUtf8("\u200Ea\u200F\u2066b\u2069\u202A_1.jpg") << "ab_1.jpg";
+        QTest::newRow("zero width and tag") << QString::fromUtf8("a\u200B\u200Db\U000E0041.jpg") << "ab.jpg";
+        QTest::newRow("override around dot dot") << QString::fromUtf8(".\u202E.") << "";
     }
 
     void deviceNames()
@@ -161,6 +173,16 @@ private slots:
         QTest::newRow("backslash") << "a\\b\\c" << "abc" << QStringList{"\\"};
         QTest::newRow("control characters") << "a\tb\x01" << "ab" << QStringList{"U+0009", "U+0001"};
         QTest::newRow("dots joined by a removal") << "./." << "" << QStringList{"/", ".."};
+        // a name that starts with "." is hidden
+        QTest::newRow("three dots") << "..." << "" << QStringList{"..", "."};
+        QTest::newRow("leading dot") << ".x" << "x" << QStringList{"."};
+        QTest::newRow("leading dots, dot inside") << "...a.b" << "a.b" << QStringList{"..", "."};
+        QTest::newRow("right-to-left override")
+            << QString::fromUtf8("a\u202Egpj.exe") << "agpj.exe" << QStringList{"U+202E"};
+        QTest::newRow("bidi isolate and mark")
+            << QString::fromUtf8("\u2067x\u200E") << "x" << QStringList{"U+2067", "U+200E"};
+        QTest::newRow("override hiding a leading dot")
+            << QString::fromUtf8("\u202E.x") << "x" << QStringList{"U+202E", "."};
     }
 
     void prefixes()

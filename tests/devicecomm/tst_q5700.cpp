@@ -549,7 +549,8 @@ private slots:
         QTest::newRow("number, no pattern _") << "number" << "IMG_7.pdf" << "number_7.pdf";
         QTest::newRow("number, last pattern _") << "a_b_number" << "X_1_2.tif" << "a_b_1_2.tif";
         QTest::newRow("plain pattern") << "report" << "IMG_0001.jpg" << "report.jpg";
-        QTest::newRow("device name without dot") << "report" << "IMG0001" << "reportIMG0001";
+        // a device name without an extension takes the format's (none asked here: ".dat")
+        QTest::newRow("device name without dot") << "report" << "IMG0001" << "report.dat";
         QTest::newRow("device path reduced") << "report" << "../../x/IMG_5.jpg" << "report.jpg";
     }
 

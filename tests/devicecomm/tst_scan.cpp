@@ -178,7 +178,15 @@ private slots:
         QTest::newRow("temp") << "temp" << "pdf" << "img_1.pdf" << R::Single << 0 << "temp.pdf";
         QTest::newRow("number no underscore") << "number" << "jpg" << "p_2.jpg" << R::Single << 0 << "number_2.jpg";
         QTest::newRow("underscore first") << "a_number" << "jpeg" << "_1.jpg" << R::Single << 0 << "a.jpg";
-        QTest::newRow("no dot") << "report" << "jpeg" << "rawfile" << R::Single << 0 << "reportrawfile";
+        // a name without an extension takes the format's
+        QTest::newRow("no dot") << "report" << "jpeg" << "rawfile" << R::Single << 0 << "report.jpg";
+        QTest::newRow("no dot, stamped") << "Image_2026-12-15_10-34-35" << "pdf" << "passwd" << R::Single << 0
+                                         << "Image_2026-12-15_10-34-35.pdf";
+        QTest::newRow("no dot, numbered") << "scan_number" << "jpeg" << "passwd" << R::Single << 0 << "scan.jpg";
+        QTest::newRow("trailing dot") << "report" << "tiff" << "raw." << R::Single << 0 << "report.tif";
+        QTest::newRow("dots only") << "report" << "jpeg" << ".." << R::Single << 0 << "report.jpg";
+        QTest::newRow("extension after the last dot kept")
+            << "scan_number" << "jpeg" << "scan.v2.jpg" << R::Single << 0 << "scan.v2.jpg";
         QTest::newRow("two underscores") << "scan_number" << "jpeg" << "20240501_120000_1.jpg" << R::Single << 0
                                          << "scan_1.jpg";
         QTest::newRow("cont two underscores") << "scan_number" << "jpeg" << "20240501_120000_2.jpg" << R::Continuous
@@ -589,7 +597,7 @@ private slots:
                                  << QByteArray() << "a.jpg" << QStringList() << QStringList{"a.jpg"} << 1283;
         QTest::newRow("name taken by a folder")
             << QByteArray("{\"ErrorCode\":0,\"FileName\":\"photos\",\"FileCount\":1}") << QByteArray("data")
-            << "photos/" << QStringList{"scanphotos"} << QStringList{"photos", "scanphotos"} << 0;
+            << "photos/" << QStringList{"scan.jpg"} << QStringList{"photos", "scan.jpg"} << 0;
     }
 
     void onlyTheReceivedFileIsPlaced()

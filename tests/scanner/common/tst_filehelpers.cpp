@@ -2,9 +2,12 @@
 // folder, deleting lists and folder trees.
 
 #include "common/kyvCommon.h"
+#include "common/saveFile.h"
+#include "preview/pictureFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -46,6 +49,8 @@ private slots:
     void copyFileOntoItselfKeepsIt();
     void copyRefusesUnusableSourceOrDestination();
     void failedReplaceKeepsOldFile();
+    void replaceUnderLongName_data();
+    void replaceUnderLongName();
     void replaceDoesNotWriteThroughLink_data();
     void replaceDoesNotWriteThroughLink();
     void failedReplaceKeepsLink();
@@ -170,6 +175,49 @@ void tst_filehelpers::failedReplaceKeepsOldFile()
     QCOMPARE(readFile(path("out/src")), QByteArray("OLD"));
     QVERIFY(!kyvCommon::copyFileToPath(path("src"), path("out"), false));
     QCOMPARE(readFile(path("out/src")), QByteArray("OLD"));
+}
+
+// A file replaced under a name near the file system's limit (250 bytes: a
+// temporary name made from it would pass 255) is replaced whole, its old
+// permissions kept, and nothing else is left beside it.
+void tst_filehelpers::replaceUnderLongName_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("name");
+    const QString ascii = QString(246, QLatin1Char('c')) + QStringLiteral(".jpg");
+    const QString han = QString::fromUtf8("扫").repeated(82) + QStringLiteral(".jpg"); // 250 bytes
+    for (const char* writer : {"copy", "picture", "turn"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, ASCII").arg(QLatin1String(writer)))) << writer << ascii;
+        QTest::newRow(qPrintable(QStringLiteral("%1, Chinese").arg(QLatin1String(writer)))) << writer << han;
+    }
+}
+
+void tst_filehelpers::replaceUnderLongName()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, name);
+    QCOMPARE(QFile::encodeName(name).size(), 250);
+    QImage older(40, 20, QImage::Format_RGB32);
+    older.fill(Qt::red);
+    const QString target = path("out/" + name);
+    QVERIFY(older.save(target, "JPEG"));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QImage newer(30, 60, QImage::Format_RGB32);
+    newer.fill(Qt::blue);
+    QVERIFY(newer.save(path("src/new.jpg"), "JPEG"));
+
+    if (writer == QLatin1String("copy"))
+        QVERIFY(copyFileWhole(path("src/new.jpg"), target));
+    else if (writer == QLatin1String("picture"))
+        QVERIFY(savePictureFile(newer, target, nullptr, 90));
+    else
+        QVERIFY(pictureFile::writeTurned(newer, target));
+    QCOMPARE(QImage(target).size(), QSize(30, 60));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0640);
+    QCOMPARE(QDir(path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{name});
 }
 
 void tst_filehelpers::replaceDoesNotWriteThroughLink_data()

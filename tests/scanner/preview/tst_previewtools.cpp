@@ -311,19 +311,25 @@ void tst_previewtools::turnWithNothingShownDoesNothing()
     QCOMPARE(P::flipAngle(), 0);
 }
 
-// The turned picture goes to a temporary file beside the original first; its
-// name here is too long for the folder, so nothing can be written.
+// The turned picture goes to a temporary file of its own beside the original
+// first; here the disk is full, so nothing can be written. (A name near the
+// file system's limit is no cause: the temporary name is short.)
 void tst_previewtools::failedSaveChangesNothing()
 {
+    const QString folder = testmounts::fullDisk();
+    if (folder.isEmpty())
+        QSKIP("no tmpfs could be mounted");
+    const auto restore = qScopeGuard([folder] { testmounts::empty(folder); });
     PromptRecorder prompts;
     PreviewWindow pw;
     pw.param().Resolution = 300;
     const QString name = QString(250, QLatin1Char('n')) + QStringLiteral(".jpg");
-    const QString path = pw.out(name);
+    const QString path = folder + QLatin1Char('/') + name;
     QVERIFY(previewtest::writePicture(path, markedPage(60, 40)));
     QVERIFY(loadShown(pw, {path}));
     const QImage adjusted(60, 40, QImage::Format_RGB32);
     adjust(pw, 0, adjusted);
+    QVERIFY(testmounts::fill(folder));
     const QByteArray before = mwtest::readFile(path);
     const cv::Mat matBefore = pw.store().listPreImagesMats.at(0).clone();
     jivPixItem* itemBefore = P::pixItem(pw.w());
@@ -339,7 +345,7 @@ void tst_previewtools::failedSaveChangesNothing()
     QCOMPARE(P::pixItem(pw.w()), itemBefore);
     QCOMPARE(P::qImageSrc(pw.w()).size(), QSize(60, 40));
     QCOMPARE(P::flipAngle(), 0);
-    QCOMPARE(entries(pw.outDir()), QStringList{name});
+    QCOMPARE(entries(folder), (QStringList{QStringLiteral("filler"), name}));
     // the user is told
     QCOMPARE(prompts.boxes.size(), 1);
     QCOMPARE(prompts.boxes.at(0).title, QStringLiteral("warn"));

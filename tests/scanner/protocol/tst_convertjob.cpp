@@ -112,6 +112,8 @@ private slots:
     void rs4PdfPasswordFailure_data();
     void rs4PdfPasswordFailure();
     void showAllListsTheDevicePdf();
+    void deliveredFormatDecides_data();
+    void deliveredFormatDecides();
     void dpi1200EncryptedPdf();
     void dpi1200DeviceMadePdf_data();
     void dpi1200DeviceMadePdf();
@@ -133,6 +135,7 @@ private:
     int m_pages = 3;
     bool m_scanOk = true;
     QString m_brokenPage; // a delivered page to spoil
+    QString m_delivers;   // the format delivered whatever was asked, when set
 };
 
 void tst_convertjob::init()
@@ -145,6 +148,7 @@ void tst_convertjob::init()
     m_pages = 3;
     m_scanOk = true;
     m_brokenPage.clear();
+    m_delivers.clear();
     kyvCommon::setRs4Models(QStringLiteral("Holmcrest.RS4-A%Holmcrest.RS4-Q%"));
     kyvCommon::setQ5700Models(QStringLiteral("Holmcrest.RS4-Q%Holmcrest.Q5700-01%"));
     kyvCommon::setIsIDScan(QStringLiteral("NO"));
@@ -172,9 +176,10 @@ void tst_convertjob::init()
             return false;
         const QString dst = Access(*m_client).dstPath;
         const QString name = rec->FileName.isEmpty() ? QStringLiteral("temp") : rec->FileName;
-        if (rec->FileFormat == QLatin1String("jpeg") || rec->FileFormat == QLatin1String("jpg")) {
+        const QString format = m_delivers.isEmpty() ? rec->FileFormat : m_delivers;
+        if (format == QLatin1String("jpeg") || format == QLatin1String("jpg")) {
             Access(*m_client).vecScanFiles = makePages(dst, name, m_pages);
-        } else if (rec->FileFormat.endsWith(QLatin1String("pdf"))) { // the device's PDF kinds
+        } else if (format.endsWith(QLatin1String("pdf"))) { // the device's PDF kinds
             makeDevicePdf(dst + "/" + name + ".pdf", m_pages);
             Access(*m_client).vecScanFiles = {dst + "/" + name + ".pdf"};
         } else {
@@ -541,6 +546,42 @@ void tst_convertjob::showAllListsTheDevicePdf()
     QCOMPARE(fileNames(out), QStringList{"scan.pdf"});
     QCOMPARE(pdfinfoPages(out.first()), 3);
     QVERIFY2(told.isEmpty(), told.isEmpty() ? "" : qPrintable(told.first().at(0).toString()));
+}
+
+// A device that delivers another format than it was asked for: every page
+// that arrived is listed, or made into what the plan makes of such pages.
+void tst_convertjob::deliveredFormatDecides_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("showAll");
+    QTest::addColumn<QString>("delivers");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("pdfPages");
+    const QStringList jpgs{"scan_1.jpg", "scan_2.jpg", "scan_3.jpg"};
+    QTest::newRow("show all, pdf asked, jpeg pages") << "pdf" << true << "jpeg" << QStringList{"scan_1.pdf"} << 3;
+    QTest::newRow("pdf asked, jpeg pages") << "pdf" << false << "jpeg" << jpgs << 0;
+    QTest::newRow("tiff asked, jpeg pages") << "tiff" << false << "jpeg" << jpgs << 0;
+    QTest::newRow("png asked, a pdf") << "png" << false << "pdf" << QStringList{"scan.pdf"} << 3;
+}
+
+void tst_convertjob::deliveredFormatDecides()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, showAll);
+    QFETCH(QString, delivers);
+    QFETCH(QStringList, names);
+    QFETCH(int, pdfPages);
+    kyvCommon::setShowAllDevice(showAll ? QStringLiteral("YES") : QStringLiteral("NO"));
+    m_delivers = delivers;
+    JivScannerParam param = baseParam(format, 300);
+    const QVector<QString> out = run(param);
+    QCOMPARE(fileNames(out), names);
+    for (const QString& file : out)
+        QVERIFY2(QFileInfo(file).size() > 0, qPrintable(file));
+    if (pdfPages > 0)
+        QCOMPARE(pdfinfoPages(out.first()), pdfPages);
+    // nothing else left beside what is listed
+    QCOMPARE(QDir(m_dst->path()).entryList(QDir::Files), names);
 }
 
 // The encrypted-PDF format at 1200 dpi: the pages scanned at 600 are

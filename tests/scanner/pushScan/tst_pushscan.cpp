@@ -155,8 +155,14 @@ void tst_pushscan::pushedFileIsSavedAndListed_data()
     QTest::newRow("empty body") << "empty.jpg" << "empty\\.jpg" << 0 << "whole" << 0;
     QTest::newRow("JSON longer than a first read") << "long.jpg" << "long\\.jpg" << 3000 << "split" << 3000;
     QTest::newRow("folders in the name") << "a/b/scan.pdf" << "scan\\.pdf" << 10 << "whole" << 0;
-    QTest::newRow("no name: the time") << QString() << "\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d{3}\\." << 10
-                                       << "whole" << 0;
+    // a name that names no file takes the time, and the extension its content shows
+    const QString time = QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d{3}");
+    QTest::newRow("no name: the time") << QString() << time + "\\.dat" << 10 << "whole" << 0;
+    QTest::newRow("no name, a JPEG") << QString() << time + "\\.jpg" << 10 << "jpeg" << 0;
+    QTest::newRow("dots only, a JPEG") << ".." << time + "\\.jpg" << 10 << "jpeg" << 0;
+    QTest::newRow("no extension, a JPEG") << "passwd" << "passwd\\.jpg" << 10 << "jpeg" << 0;
+    QTest::newRow("up and out") << "../../../up.jpg" << "up\\.jpg" << 10 << "whole" << 0;
+    QTest::newRow("extension after the last dot") << "scan.v2.jpg" << "scan\\.v2\\.jpg" << 10 << "whole" << 0;
 }
 
 void tst_pushscan::pushedFileIsSavedAndListed()
@@ -168,10 +174,12 @@ void tst_pushscan::pushedFileIsSavedAndListed()
     QFETCH(int, padding);
     QVERIFY(startPushScan());
 
-    const QByteArray body = testutil::pattern(size);
+    QByteArray body = testutil::pattern(size);
+    if (how == QLatin1String("jpeg"))
+        body.replace(0, 3, "\xFF\xD8\xFF");
     const QByteArray frame = pushFrame(sentName, body, padding);
     FakeDevice::Script script;
-    if (how == QLatin1String("whole"))
+    if (how == QLatin1String("whole") || how == QLatin1String("jpeg"))
         script = FakePushSender::whole(frame);
     else if (how == QLatin1String("chunked"))
         script = FakePushSender::chunked(frame, 64 * 1024, 2);

@@ -21,6 +21,8 @@ private slots:
     void byteReaders();
     void localFileName_data();
     void localFileName();
+    void contentSuffix_data();
+    void contentSuffix();
     void nextPushPort_data();
     void nextPushPort();
     void devicePeer_data();
@@ -100,16 +102,24 @@ void tst_pushscanrules::localFileName_data()
     QTest::addColumn<QString>("local"); // "<time>" stands for the time name
     QTest::newRow("ordinary") << "scan_0001.jpg" << "scan_0001.jpg";
     QTest::newRow("folders keep the last piece") << "a/b/scan.pdf" << "scan.pdf";
-    QTest::newRow("two dots: base and first extension") << "a.b.c" << "a.b";
-    QTest::newRow("no dot ends in a dot") << "scan" << "scan.";
+    // the extension is what follows the last "."
+    QTest::newRow("two dots") << "a.b.c" << "a.b.c";
+    QTest::newRow("version in the name") << "scan.v2.jpg" << "scan.v2.jpg";
+    QTest::newRow("no dot: no extension yet") << "scan" << "scan";
+    QTest::newRow("trailing dot") << "scan." << "scan";
     QTest::newRow("extension as sent") << "scan.JPEG" << "scan.JPEG";
     QTest::newRow("backslash folders") << "C:\\scans\\page.tif" << "page.tif";
-    QTest::newRow("folder in the extension") << "a.b/c.pdf" << "a.c";
+    QTest::newRow("folder in the extension") << "a.b/c.pdf" << "c.pdf";
     QTest::newRow("control characters") << QString("sc\nan\t1.p\rdf") << "scan1.pdf";
-    QTest::newRow("parent folder only") << "../.." << "<time>.";
-    QTest::newRow("up and out") << "../../evil.sh" << "<time>.";
+    // a name is never hidden nor shown as another
+    QTest::newRow("leading dot") << ".hidden.jpg" << "hidden.jpg";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("a\u202Egpj.exe") << "agpj.exe";
+    QTest::newRow("parent folder only") << "../.." << "<time>";
+    QTest::newRow("dot dot") << ".." << "<time>";
+    QTest::newRow("three dots") << "..." << "<time>";
+    QTest::newRow("up and out") << "../../../up.jpg" << "up.jpg";
     QTest::newRow("ends in a separator") << "scans/.jpg" << "<time>.jpg";
-    QTest::newRow("empty") << "" << "<time>.";
+    QTest::newRow("empty") << "" << "<time>";
 }
 
 void tst_pushscanrules::localFileName()
@@ -122,6 +132,29 @@ void tst_pushscanrules::localFileName()
     QCOMPARE(name, QString(local).replace(QLatin1String("<time>"), QLatin1String("2024-03-05_07-08-09-012")));
     QCOMPARE(timeNamed, local.startsWith(QLatin1String("<time>")));
     QVERIFY(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')));
+}
+
+void tst_pushscanrules::contentSuffix_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("JPEG") << "scan" << QByteArray("\xFF\xD8\xFF\xE0\0\x10JF") << "scan.jpg";
+    QTest::newRow("PDF") << "2024-03-05_07-08-09-012" << QByteArray("%PDF-1.7") << "2024-03-05_07-08-09-012.pdf";
+    QTest::newRow("TIFF, Intel") << "t" << QByteArray("II*\0\x08\0\0\0", 8) << "t.tif";
+    QTest::newRow("TIFF, Motorola") << "t" << QByteArray("MM\0*\0\0\0\x08", 8) << "t.tif";
+    QTest::newRow("PNG") << "p" << QByteArray("\x89PNG\r\n\x1a\n") << "p.png";
+    QTest::newRow("unknown") << "x" << QByteArray("hello") << "x.dat";
+    QTest::newRow("empty body") << "x" << QByteArray() << "x.dat";
+    QTest::newRow("extension sent: kept") << "scan.pdf" << QByteArray("\xFF\xD8\xFF") << "scan.pdf";
+}
+
+void tst_pushscanrules::contentSuffix()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, head);
+    QFETCH(QString, named);
+    QCOMPARE(pushScanRules::withContentSuffix(name, head), named);
 }
 
 void tst_pushscanrules::nextPushPort_data()

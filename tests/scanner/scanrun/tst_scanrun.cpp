@@ -429,6 +429,10 @@ void tst_scanrun::prefixNeverLeavesTheFolder_data()
     QTest::newRow("parent folder") << "../up";
     QTest::newRow("sub folder") << "sub/x";
     QTest::newRow("control character") << "a\nb";
+    // nor a hidden name, nor one that shows as another
+    QTest::newRow("three dots") << "...";
+    QTest::newRow("leading dot") << ".x";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("a\u202Egpj.exe");
 }
 
 void tst_scanrun::prefixNeverLeavesTheFolder()
@@ -445,7 +449,10 @@ void tst_scanrun::prefixNeverLeavesTheFolder()
     QCOMPARE(files.size(), 2);
     for (const QString& file : files) {
         QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(env.out).absoluteFilePath());
-        QVERIFY2(!QFileInfo(file).fileName().contains(QLatin1Char('\n')), qPrintable(file));
+        const QString name = QFileInfo(file).fileName();
+        QVERIFY2(!name.contains(QLatin1Char('\n')) && !name.startsWith(QLatin1Char('.')), qPrintable(file));
+        for (const QChar c : name)
+            QVERIFY2(c.category() != QChar::Other_Format, qPrintable(file));
     }
     QCOMPARE(QDir(env.out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
     QCOMPARE(QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), around);
@@ -1056,8 +1063,12 @@ void tst_scanrun::idCardOutputs_data()
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<bool>("scanArea");
     QTest::addColumn<int>("runs");
-    QTest::newRow("dotted prefix, twice") << "card.v1" << false << 2;
-    QTest::newRow("scan area") << "" << true << 1;
+    QTest::addColumn<int>("resolution");
+    QTest::newRow("dotted prefix, twice") << "card.v1" << false << 2 << 300;
+    QTest::newRow("scan area") << "" << true << 1 << 300;
+    // a card named near the file system's limit is still enlarged and keeps its marker
+    QTest::newRow("600 dpi, 240 ASCII characters") << QString(240, QLatin1Char('c')) << false << 1 << 600;
+    QTest::newRow("600 dpi, 100 Chinese characters") << QString::fromUtf8("扫").repeated(100) << false << 1 << 600;
 }
 
 void tst_scanrun::idCardOutputs()
@@ -1065,11 +1076,13 @@ void tst_scanrun::idCardOutputs()
     QFETCH(QString, prefix);
     QFETCH(bool, scanArea);
     QFETCH(int, runs);
+    QFETCH(int, resolution);
     Env env;
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w));
-    w.getPicName(prefix, PicNameInfos{false, false, false});
+    w.getPicName(prefix, PicNameInfos{resolution == 600, resolution == 600, resolution == 600});
+    MainWindowProbe::paramEn(w)->Resolution = resolution;
     w.slotIDScan(true);
     kyvCommon::setIsIDScan(QStringLiteral("no"));
     QTimer answerer;
@@ -1091,6 +1104,9 @@ void tst_scanrun::idCardOutputs()
         QVERIFY2(files.first().contains(QRegularExpression(QStringLiteral("_idScan(_\\d+)?\\.jpg$"))) &&
                      QFile::exists(files.first()),
                  qPrintable(files.first()));
+        const QString name = QFileInfo(files.first()).fileName();
+        QVERIFY2(QFile::encodeName(name).size() <= 255 && name.startsWith(prefix.left(50)), qPrintable(name));
+        QCOMPARE(QImage(files.first()).size(), QSize(600, 900) * (resolution == 600 ? 2 : 1));
         for (const QString& listed : kyvCommon::getScanJpgFilePaths())
             QVERIFY2(QFile::exists(listed), qPrintable(listed));
         joined.append(files.first());
@@ -1122,14 +1138,20 @@ void tst_scanrun::pagesBeforeFailure_data()
     QTest::newRow("connection cut during page 2 of 3") << "cut" << 1 << "" << "english" << "tip" << english;
     QTest::newRow("device announces files without end")
         << "endless" << 5 << "more than 5 files" << "english" << "tip" << english;
+    // ... in the user's language, naming the folder (%1), without the library's words
     QTest::newRow("disk full during page 2")
-        << "full" << 1 << "info:no space left on the disk" << "english" << "tip" << english;
+        << "full" << 1 << "info:no space left on the disk of %1" << "english" << "tip" << english;
     QTest::newRow("folder read-only before page 2")
-        << "read-only" << 1 << "info:the folder cannot be written" << "english" << "tip" << english;
+        << "read-only" << 1 << "info:the folder %1 cannot be written" << "english" << "tip" << english;
+    QTest::newRow("folder read-only, chinese") << "read-only" << 1 << QString::fromUtf8("文件夹%1无法写入") << "chinese"
+                                               << QString::fromUtf8("提示") << QString::fromUtf8("扫描停止前已保存%1页，位于%2。");
+    QTest::newRow("disk full, russian")
+        << "full" << 1 << QString::fromUtf8("на диске папки %1 нет свободного места") << "russian"
+        << QString::fromUtf8("Подсказка") << QString::fromUtf8("До остановки сканирования сохранено страниц: %1, в %2.");
     QTest::newRow("connection cut, russian")
         << "cut" << 1 << "" << "russian" << QString::fromUtf8("Подсказка")
         << QString::fromUtf8("До остановки сканирования сохранено страниц: %1, в %2.");
-    QTest::newRow("disk full, chinese") << "full" << 1 << QString::fromUtf8("磁盘空间已满") << "chinese"
+    QTest::newRow("disk full, chinese") << "full" << 1 << QString::fromUtf8("%1所在的磁盘空间已满") << "chinese"
                                         << QString::fromUtf8("提示") << QString::fromUtf8("扫描停止前已保存%1页，位于%2。");
 }
 
@@ -1187,11 +1209,17 @@ void tst_scanrun::pagesBeforeFailure()
     QCOMPARE(errorBoxes(prompts, tip), 1);
     const QString text = prompts.boxes.last().text;
     QVERIFY2(text.contains(QLatin1Char('\n') + keptLine.arg(kept).arg(env.out)), qPrintable(text));
-    QVERIFY2(text.contains(says), qPrintable(text));
+    QVERIFY2(text.contains(says.contains(QLatin1String("%1")) ? says.arg(env.out) : says), qPrintable(text));
     if (stop == QLatin1String("full") || stop == QLatin1String("read-only")) {
         for (const QString& deviceWords : {QStringLiteral("please check the device"), QString::fromUtf8("请检查设备"),
-                                           QStringLiteral("errcode:270 info:errcode")})
+                                           QStringLiteral("errcode:270 info:errcode"), QStringLiteral("FINISHED"),
+                                           QStringLiteral("scan finish")})
             QVERIFY2(!text.contains(deviceWords), qPrintable(text));
+        if (language != QLatin1String("english")) {
+            for (const QString& englishWords :
+                 {QStringLiteral("no space left"), QStringLiteral("cannot be written"), QStringLiteral("fail")})
+                QVERIFY2(!text.contains(englishWords), qPrintable(text));
+        }
     }
     // nothing half-written stays beside the pages
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), kept);
