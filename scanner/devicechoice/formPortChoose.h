@@ -118,6 +118,8 @@ private:
     void manualIpTested(const QString& address, bool bShowOkMsg, bool reachable);
     // OK's last step: the fields and lists emptied, the window closed.
     void finishChoice();
+    // Hands the choice to the main window; false when it was refused.
+    bool handOver(const QString& mode, const QString& rec, const QString& shown);
     void setWayControls(int wayId);
     // The nine controls the busy state turns off.
     QList<QWidget*> busyControls() const;
