@@ -13,7 +13,6 @@
 #include <QDebug>
 #include <QFutureWatcher>
 #include <QHostAddress>
-#include <QMetaMethod>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <utility>
@@ -86,15 +85,20 @@ void formPortChoose::on_btnOk_clicked()
 
 bool formPortChoose::handOver(const QString& mode, const QString& rec, const QString& shown)
 {
-    // Without a receiver nobody can refuse; a receiver's false is a refusal
-    // (a scan runs): nothing is saved and the window stays for another try.
-    if (!isSignalConnected(QMetaMethod::fromSignal(&formPortChoose::sigSendPortUiResult)))
-        return true;
-    if (emit sigSendPortUiResult(mode, strConnectType, rec, shown))
+    // The main window refuses a choice while a scan runs (refuseChoice from
+    // its slot): nothing is saved and the window stays for another try.
+    choiceRefused = false;
+    emit sigSendPortUiResult(mode, strConnectType, rec, shown);
+    if (!choiceRefused)
         return true;
     KLOG_WARN("device choice {} refused, not saved", rec);
     ui->btnOk->setEnabled(true);
     return false;
+}
+
+void formPortChoose::refuseChoice()
+{
+    choiceRefused = true;
 }
 
 void formPortChoose::finishChoice()

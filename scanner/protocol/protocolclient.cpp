@@ -152,8 +152,9 @@ void protocolClient::shutdown()
     const bool haveEvents = QCoreApplication::instance() != nullptr;
     if (haveEvents)
         endRunningJob("shutdown");
-    // a conversion cut short by the end leaves its private copies
-    if (convertTools::tmpFolderUsed())
+    // a conversion cut short by the end leaves its private copies (not from
+    // the exit handlers: the settings it reads may be gone by then)
+    if (haveEvents && convertTools::tmpFolderUsed())
         convertTools::sweepTmpFolder("quit");
     if (statusThread) {
         requestPollingStop("shutdown");

@@ -222,8 +222,10 @@ void threadGetScanStatus::stopQueryDeviceStatus()
         if (client && client->transport())
             client->transport()->interruptWaits();
     }
-    if (pauseLoop)
+    if (pauseLoop) {
+        pauseStopped = true;
         QMetaObject::invokeMethod(pauseLoop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
 }
 
 void threadGetScanStatus::setLoopClient(JivMfpClinet*& slot, JivMfpClinet* client)
@@ -413,15 +415,19 @@ bool threadGetScanStatus::eventLoopSleep(int ms)
         if (stopFlag)
             return false;
         pauseLoop = &loop;
+        pauseStopped = false;
     }
     const int code = loop.exec();
+    bool byStop = false;
     {
         std::lock_guard<std::mutex> lock(workerMutex);
         pauseLoop = nullptr;
+        byStop = pauseStopped;
     }
-    // -1: the thread has been told to quit. Ended before its time by a stop,
-    // unless a start since then lowered the flag again.
-    if (code == -1 || (!elapsed && stopFlag)) {
+    // Ended before its time: the thread has been told to quit (-1 at once, or
+    // its loops ended), or a stop came, which a start since then may have
+    // taken back (the loop goes on).
+    if (code == -1 || (!elapsed && !(byStop && !stopFlag))) {
         KLOG_WARN("status polling pause ended early, polling ends");
         return false;
     }

@@ -94,4 +94,5 @@ private:
     std::atomic<bool> loopRunning{false};
     int pendingStarts = 0; // under workerMutex
     QEventLoop* pauseLoop = nullptr; // the running pause, under workerMutex
+    bool pauseStopped = false;       // a stop ended that pause, under workerMutex
 };
