@@ -8,6 +8,7 @@
 #include "common/sharedConstants.h"
 #include "customControl/dialogMessagebox.h"
 #include "mainwindow/mainwindow.h"
+#include "picConvert/convertTools.h"
 #include "platform/sysinfo.h"
 #include "common/appconfig.h"
 #include "protocol/protocolclient.h"
@@ -75,6 +76,8 @@ int qMain(int argc, char** argv)
     }
 
     chooseApplicationFont();
+    // private copies of conversions an earlier run did not finish
+    convertTools::sweepTmpFolder("start");
 
     // Before the application object goes (and after the main window): the
     // protocol client stops its polling, ends a running job and joins its threads.

@@ -49,30 +49,47 @@ jivcomm::PrivateFolder& chosenFolder()
 
 // The places of the instance's lock and socket, in the order they are tried:
 // the user's own folder in the temporary location, as before, so an instance
-// is one per TMPDIR; the per-user folder beside it; the runtime folder. A
-// folder with an error is not used.
-jivcomm::PrivateFolder instanceFolderAt(int n)
+// is one per TMPDIR; the per-user folder beside it; the runtime folder. False
+// when place n has no base folder (why in error).
+bool instancePlaceAt(int n, QString* base, QString* sub, QString* error)
 {
     const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     switch (n) {
     case 0:
-        return jivcomm::privateFolder(temp, kFolderName);
+        *base = temp;
+        *sub = kFolderName;
+        return true;
     case 1:
-        return jivcomm::privateFolder(temp, QStringLiteral("%1-%2").arg(kFolderName).arg(::geteuid()));
-    case 2: {
-        const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
-        if (!runtime.isEmpty())
-            return jivcomm::privateFolder(runtime, kFolderName);
-        jivcomm::PrivateFolder none;
-        none.error = QStringLiteral("no runtime folder");
+        *base = temp;
+        *sub = QStringLiteral("%1-%2").arg(kFolderName).arg(::geteuid());
+        return true;
+    case 2:
+        *base = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+        *sub = kFolderName;
+        if (!base->isEmpty())
+            return true;
+        *error = QStringLiteral("no runtime folder");
+        return false;
+    default:
+        *error = QStringLiteral("no place left");
+        return false;
+    }
+}
+
+// Place n, made when missing (or, without make, only when it is there). A
+// folder with an error is not used.
+jivcomm::PrivateFolder instanceFolderAt(int n, bool make = true)
+{
+    QString base;
+    QString sub;
+    jivcomm::PrivateFolder none;
+    if (!instancePlaceAt(n, &base, &sub, &none.error))
+        return none;
+    if (!make && !QFileInfo(base + QLatin1Char('/') + sub).isDir()) {
+        none.error = QStringLiteral("not there");
         return none;
     }
-    default: {
-        jivcomm::PrivateFolder none;
-        none.error = QStringLiteral("no place left");
-        return none;
-    }
-    }
+    return jivcomm::privateFolder(base, sub);
 }
 constexpr int kInstanceFolders = 3;
 
@@ -111,6 +128,18 @@ QString programOf(qint64 pid)
     return QFileInfo(exe).fileName();
 }
 
+// An instance listens on the socket serverName in the folder open as folderFd.
+bool instanceAnswers(int folderFd, const QString& serverName)
+{
+    if (folderFd < 0)
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(QStringLiteral("/proc/self/fd/%1/%2").arg(folderFd).arg(serverName));
+    const bool answered = socket.waitForConnected(kProbeTimeoutMs);
+    socket.abort();
+    return answered;
+}
+
 // What stands at the lock's path, as far as a start is concerned.
 enum class LockState {
     Missing, // nothing: the lock can be made
@@ -119,10 +148,12 @@ enum class LockState {
     Refused, // not a lock file this start can read or take over: the place is not used
 };
 
-// The lock's liveness as a lock file tells it: its native lock is held, or
-// it names a process of this machine that still runs the program it names.
+// The lock's liveness: its native lock is held, or an instance answers on
+// the socket beside it (in the folder open as folderFd). A process the lock
+// names proves nothing by itself: its pid may have been reused by a process
+// of another user or one that cannot be examined.
 // reason: why the lock is stale or refused.
-LockState inspectLock(const QString& lockPath, QString* reason)
+LockState inspectLock(const QString& lockPath, QString* reason, int folderFd, const QString& serverName)
 {
     const QByteArray path = QFile::encodeName(lockPath);
     struct stat st {};
@@ -180,7 +211,10 @@ LockState inspectLock(const QString& lockPath, QString* reason)
         *reason = QStringLiteral("process %1 runs %2").arg(pid).arg(program);
         return LockState::Stale;
     }
-    return LockState::Live;
+    if (instanceAnswers(folderFd, serverName))
+        return LockState::Live;
+    *reason = QStringLiteral("process %1 holds no lock and no instance answers").arg(pid);
+    return LockState::Stale;
 }
 } // namespace
 
@@ -255,6 +289,19 @@ QString SingleApplication::_socketAddress(const QString& serverName) const
 
 void SingleApplication::_initLocalConnection()
 {
+    // An instance that runs in any place the guard uses is found before this
+    // start takes a place of its own (the first place may have become usable
+    // since that instance moved on to the next).
+    for (int n = 0; n < kInstanceFolders; ++n) {
+        const jivcomm::PrivateFolder folder = instanceFolderAt(n, false);
+        if (!folder.ok())
+            continue;
+        QString reason;
+        if (inspectLock(_lockPathIn(folder.path), &reason, folder.fd(), _serverName) == LockState::Live) {
+            _runningIn(folder);
+            return;
+        }
+    }
     // Only a live lock means that an instance runs. A place whose lock this
     // start can neither read nor take over (unreadable, a link, a folder) is
     // not used; the next place is.
@@ -265,25 +312,22 @@ void SingleApplication::_initLocalConnection()
             refused << folder.error;
             continue;
         }
-        const QString lockPath = folder.path + QLatin1Char('/') + _serverName + QStringLiteral(".lock");
+        const QString lockPath = _lockPathIn(folder.path);
         auto lock = std::make_unique<QLockFile>(lockPath);
         // only a lock whose process has ended is taken over, however old it is
         lock->setStaleLockTime(0);
         QString reason;
-        const LockOutcome outcome = _lockIn(*lock, lockPath, &reason);
+        const LockOutcome outcome = _lockIn(*lock, lockPath, folder.fd(), &reason);
         if (outcome == LockOutcome::Refused) {
             KLOG_WARN("instance lock {} refused as stale: {}", lockPath, reason);
             refused << QStringLiteral("%1: %2").arg(lockPath, reason);
             continue;
         }
-        _folder = folder.path;
-        _folderFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0); // the folder as it was checked
         if (outcome == LockOutcome::Running) {
-            std::fprintf(stderr, "%s already running.\n", _serverName.toLocal8Bit().constData());
-            std::fflush(stderr);
-            _isRunning = true;
+            _runningIn(folder);
             return;
         }
+        _useFolder(folder);
         _lock = std::move(lock);
         _newLocalServer();
         return;
@@ -292,12 +336,32 @@ void SingleApplication::_initLocalConnection()
     KLOG_WARN("{} runs without the single-instance guard", _serverName);
 }
 
-SingleApplication::LockOutcome SingleApplication::_lockIn(QLockFile& lock, const QString& lockPath, QString* reason)
+QString SingleApplication::_lockPathIn(const QString& folder) const
+{
+    return folder + QLatin1Char('/') + _serverName + QStringLiteral(".lock");
+}
+
+void SingleApplication::_useFolder(const jivcomm::PrivateFolder& folder)
+{
+    _folder = folder.path;
+    _folderFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0); // the folder as it was checked
+}
+
+void SingleApplication::_runningIn(const jivcomm::PrivateFolder& folder)
+{
+    _useFolder(folder);
+    std::fprintf(stderr, "%s already running.\n", _serverName.toLocal8Bit().constData());
+    std::fflush(stderr);
+    _isRunning = true;
+}
+
+SingleApplication::LockOutcome SingleApplication::_lockIn(QLockFile& lock, const QString& lockPath, int folderFd,
+                                                          QString* reason)
 {
     QElapsedTimer timer;
     timer.start();
     for (;;) {
-        switch (inspectLock(lockPath, reason)) {
+        switch (inspectLock(lockPath, reason, folderFd, _serverName)) {
         case LockState::Refused:
             return LockOutcome::Refused;
         case LockState::Live:
@@ -308,11 +372,11 @@ SingleApplication::LockOutcome SingleApplication::_lockIn(QLockFile& lock, const
             // look again.
             QThread::msleep(kFreshLockMs);
             QString again;
-            if (inspectLock(lockPath, &again) != LockState::Stale)
+            if (inspectLock(lockPath, &again, folderFd, _serverName) != LockState::Stale)
                 break;
             // a live holder keeps its native lock on the file, so its lock is never removed
             if (!lock.removeStaleLockFile()) {
-                if (inspectLock(lockPath, &again) != LockState::Stale)
+                if (inspectLock(lockPath, &again, folderFd, _serverName) != LockState::Stale)
                     break;
                 *reason = QStringLiteral("%1, and it cannot be removed").arg(again);
                 return LockOutcome::Refused;

@@ -3,9 +3,11 @@
 // instance of the same executable (same file name) already runs: a lock file
 // in a folder only this user can use decides it, and the instance that holds
 // the lock listens on a local socket beside it, which only carries the quit
-// request of a later start. Only a live lock (its native lock held, or naming
-// a running process of the program) means that an instance runs; a lock file
-// no instance holds is left over from a crash and taken over.
+// request of a later start. Only a live lock (its native lock held, or an
+// instance answering on the socket beside it) means that an instance runs; a
+// lock file no instance holds is left over from a crash and taken over, even
+// when the process it names lives on (a reused pid). Every place below is
+// looked at for a running instance before a start takes one.
 //
 // The folder is "<temp>/scan", or "<temp>/scan-<uid>" when "<temp>/scan" is
 // refused (another user's, or a lock there that cannot be read or taken
@@ -26,6 +28,9 @@ class QLockFile;
 
 namespace platform {
 class quitSignals;
+}
+namespace jivcomm {
+struct PrivateFolder;
 }
 
 class SingleApplication : public QApplication
@@ -70,7 +75,12 @@ private:
     // Takes the lock at lockPath, or finds the running instance that holds
     // it; Refused (with the reason) when the place cannot be used.
     enum class LockOutcome { Taken, Running, Refused };
-    LockOutcome _lockIn(QLockFile& lock, const QString& lockPath, QString* reason);
+    LockOutcome _lockIn(QLockFile& lock, const QString& lockPath, int folderFd, QString* reason);
+    QString _lockPathIn(const QString& folder) const;
+    // The place of the lock and socket, as it was checked.
+    void _useFolder(const jivcomm::PrivateFolder& folder);
+    // Another instance runs with its lock and socket in folder.
+    void _runningIn(const jivcomm::PrivateFolder& folder);
     void _quitNow();
     // The socket's address, short whatever the folder's path: the folder is
     // reached through a descriptor of this process.

@@ -49,6 +49,9 @@ public:
     bool bManualIpTest(bool bShowOkMsg);
     bool threadPingTest(QString strIp);
     bool saveDeviceConnectType(QString strUseType, QString strKey, QString strValue, bool bClearLast);
+    // Called by the receiver of sigSendPortUiResult, within the emission, when
+    // it refuses the choice: the choice is then neither saved nor kept.
+    void refuseChoice();
 
     void findWinUsbComn();
     void findWinUsbHandleDeviceByGuid();
@@ -118,6 +121,9 @@ private:
     void manualIpTested(const QString& address, bool bShowOkMsg, bool reachable);
     // OK's last step: the fields and lists emptied, the window closed.
     void finishChoice();
+    // Hands the choice to the main window; false when it was refused.
+    bool handOver(const QString& mode, const QString& rec, const QString& shown);
+    bool choiceRefused = false;
     void setWayControls(int wayId);
     // The nine controls the busy state turns off.
     QList<QWidget*> busyControls() const;

@@ -45,9 +45,12 @@ void formPortChoose::on_btnOk_clicked()
         KLOG_INFO("choose net device is {}", rec);
         const QStringList fields = rec.split(QLatin1Char(';'), Qt::KeepEmptyParts);
         ui->btnOk->setEnabled(false);
-        strConnectType = fields.at(0);
+        const QString typeBefore = std::exchange(strConnectType, fields.at(0));
         const QString show = ui->comAutoFindDevices->currentText();
-        emit sigSendPortUiResult(findModeAuto, strConnectType, rec, show);
+        if (!handOver(findModeAuto, rec, show)) {
+            strConnectType = typeBefore;
+            return;
+        }
         saveDeviceConnectType(findModeAuto, QString(), QString(), false);
     } else if (useUsb) {
         KLOG_INFO("is choose usb");
@@ -64,7 +67,8 @@ void formPortChoose::on_btnOk_clicked()
         ui->btnOk->setEnabled(false);
         const QString rec = usbDevices.at(0);
         KLOG_INFO("choose usb device is {}", rec);
-        emit sigSendPortUiResult(findModeUsb, strConnectType, rec, ui->leUsb->text());
+        if (!handOver(findModeUsb, rec, ui->leUsb->text()))
+            return;
         saveDeviceConnectType(findModeUsb, QString(), QString(), true);
     } else if (useManual) {
         // the test's end goes on with the choice (manualIpTested)
@@ -77,6 +81,24 @@ void formPortChoose::on_btnOk_clicked()
         return;
     }
     finishChoice();
+}
+
+bool formPortChoose::handOver(const QString& mode, const QString& rec, const QString& shown)
+{
+    // The main window refuses a choice while a scan runs (refuseChoice from
+    // its slot): nothing is saved and the window stays for another try.
+    choiceRefused = false;
+    emit sigSendPortUiResult(mode, strConnectType, rec, shown);
+    if (!choiceRefused)
+        return true;
+    KLOG_WARN("device choice {} refused, not saved", rec);
+    ui->btnOk->setEnabled(true);
+    return false;
+}
+
+void formPortChoose::refuseChoice()
+{
+    choiceRefused = true;
 }
 
 void formPortChoose::finishChoice()
@@ -172,7 +194,8 @@ void formPortChoose::manualIpTested(const QString& address, bool bShowOkMsg, boo
     ui->btnOk->setEnabled(false);
     const QString rec = manualDevices.at(0);
     KLOG_INFO("use maual ip is {}", rec);
-    emit sigSendPortUiResult(findModeManualIp, strConnectType, rec, rec);
+    if (!handOver(findModeManualIp, rec, rec))
+        return;
     saveDeviceConnectType(findModeManualIp, QStringLiteral("manualIpDevice"), rec, true);
     finishChoice();
 }

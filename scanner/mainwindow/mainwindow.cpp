@@ -299,6 +299,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
 
     m_windowClosed = true;
+    m_pageReadStop = true;
+    if (m_protocolClient)
+        m_protocolClient->markQuitting();
     hide();
     endScanWaits();
     if (m_pushScanOn) {
@@ -351,10 +354,22 @@ void MainWindow::finishOpenSeries()
 {
     if (!m_protocolClient)
         return;
+    QElapsedTimer waited;
+    waited.start();
     if (!(m_seriesEndRuns && m_scanFuture.isRunning())) {
-        // Only a series waiting between passes: a running pass is cancelled with the other jobs.
-        if (m_scanFuture.isRunning() || !m_protocolClient->isScanContinueRun())
+        if (m_scanFuture.isRunning() && m_protocolClient->laterSeriesPassRuns()) {
+            // The device holds the finished passes' pages until the series' end
+            // step: the running pass is cancelled, then the series closed.
+            KLOG_WARN("window closes during a later pass of a series, the pass is cancelled first");
+            if (!m_protocolClient->endRunningJob("exit: later pass", m_seriesEndWaitMs) ||
+                !scanFutureEnded(waited, m_seriesEndWaitMs)) {
+                KLOG_WARN("cancelled pass did not end within {} ms, the series' pages are given up", m_seriesEndWaitMs);
+                return;
+            }
+        } else if (m_scanFuture.isRunning() || !m_protocolClient->isScanContinueRun()) {
+            // Only a series waiting between passes: a running pass is cancelled with the other jobs.
             return;
+        }
         KLOG_WARN("window closes with a series open, its closing pass fetches the pages");
         if (m_scanContinueUi) {
             disconnect(m_scanContinueUi, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult);
@@ -368,9 +383,16 @@ void MainWindow::finishOpenSeries()
                                          &protocolClient::startScanTh, m_scanParamEn, true, m_outPutPath,
                                          m_deviceInfo);
     }
-    QElapsedTimer waited;
-    waited.start();
-    {
+    if (!scanFutureEnded(waited, m_seriesEndWaitMs))
+        KLOG_WARN("closing pass of the series did not end within {} ms, it is cancelled and its pages given up",
+                  m_seriesEndWaitMs);
+    else
+        KLOG_INFO("series closed, {} pages kept", m_scanFuture.result().size());
+}
+
+bool MainWindow::scanFutureEnded(const QElapsedTimer& waited, int limitMs)
+{
+    if (m_scanFuture.isRunning() && waited.elapsed() < limitMs) {
         QEventLoop loop;
         QFutureWatcher<QVector<QString>> watcher;
         QTimer bound;
@@ -378,17 +400,14 @@ void MainWindow::finishOpenSeries()
         connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
         connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
         watcher.setFuture(m_scanFuture);
-        bound.start(m_seriesEndWaitMs);
+        bound.start(int(limitMs - waited.elapsed()));
         if (m_scanFuture.isRunning())
             loop.exec();
     }
     // Once the application quits its loops end at once: the rest of the time without events.
-    while (m_scanFuture.isRunning() && waited.elapsed() < m_seriesEndWaitMs)
+    while (m_scanFuture.isRunning() && waited.elapsed() < limitMs)
         QThread::msleep(20);
-    if (m_scanFuture.isRunning())
-        KLOG_WARN("closing pass of the series did not end within {} ms, it is cancelled", m_seriesEndWaitMs);
-    else
-        KLOG_INFO("series closed, {} pages kept", m_scanFuture.result().size());
+    return !m_scanFuture.isRunning();
 }
 
 void MainWindow::closeOnQuitRequest()

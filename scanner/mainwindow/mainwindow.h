@@ -41,6 +41,7 @@
 #include <QTransform>
 #include <QStringList>
 #include <QVector>
+#include <QElapsedTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -347,9 +348,12 @@ private:
     // The window closes: the scan's prompts stop waiting, the cancel prompt
     // and its retries end, the identity-card enlargement ends.
     void endScanWaits();
-    // The window closes with a series open on the device: its closing pass
-    // fetches the pages (bounded wait); it is cancelled after that.
+    // The window closes with a series open on the device (at its prompt, or
+    // during a later pass, which is cancelled first): its closing pass fetches
+    // the pages (bounded wait); it is cancelled after that.
     void finishOpenSeries();
+    // Waits for the scan job until limitMs have passed since waited started.
+    bool scanFutureEnded(const QElapsedTimer& waited, int limitMs);
     // Finished handler of waitForScanFinish: restores FileName, records the
     // pages, ends the wait's loop and hands the list to getOutPutFilePath.
     void scanFinishedLambda(const QFuture<QVector<QString>>& future, QEventLoop* loop);
@@ -410,6 +414,11 @@ private:
     bool m_quitRequested = false;
     // The close was accepted: what a job still ending reports opens no box.
     bool m_windowClosed = false;
+    // Closed, or the program is asked to end (its close may not have run yet):
+    // nothing new starts on the device.
+    bool closingDown() const;
+    // Raised by the close: a preview load's page reading on a worker stops.
+    std::atomic<bool> m_pageReadStop{false};
     QFuture<QVector<QString>> m_scanFuture;
     // Longest wait of the destructor for a scan job still running (ms).
     int m_scanExitWaitMs = 5000;

@@ -559,6 +559,8 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
     // answers: the device keeps its job, its prompt or its open series.
     if (!scanRunIdle()) {
         KLOG_WARN("device change refused, a scan run is under way");
+        if (auto* chooser = qobject_cast<formPortChoose*>(sender()))
+            chooser->refuseChoice();
         modalPrompt::warning(nullptr, m_strWarn, m_strScanning, QMessageBox::Ok);
         return false;
     }

@@ -78,11 +78,16 @@ struct PictureFiles {
     QStringList partial; // files that decode only in part
 };
 
-PictureFiles readPictureFiles(const QVector<QString>& paths, int scale)
+// Stops before the next page once stop is raised (the window closes).
+PictureFiles readPictureFiles(const QVector<QString>& paths, int scale, const std::atomic<bool>* stop)
 {
     PictureFiles result;
     const int wanted = qMin(paths.size(), previewRules::kMaxEntries);
     for (int n = 0; n < wanted; ++n) {
+        if (stop->load()) {
+            KLOG_INFO("picture reading stops after {} pages", n);
+            return result;
+        }
         cv::Mat page = previewRules::readReducedPicture(paths.at(n), scale);
         if (page.empty()) {
             result.failedAt = n;
@@ -231,7 +236,8 @@ bool MainWindow::readResultPictures(const QString& filePath, quint64 clears, QLi
         KLOG_INFO("dst file size is {} scale is {}", *count, m_picScale);
         const QVector<QString> paths = m_vecFilePath;
         const int scale = m_picScale;
-        PictureFiles files = waitOnWorker([paths, scale] { return readPictureFiles(paths, scale); });
+        const std::atomic<bool>* stop = &m_pageReadStop;
+        PictureFiles files = waitOnWorker([paths, scale, stop] { return readPictureFiles(paths, scale, stop); });
         if (loadStopped(clears))
             return false;
         if (files.failedAt >= 0) {

@@ -55,7 +55,7 @@ void MainWindow::startScanTimer()
     m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
     lockScanControls();
     QCoreApplication::processEvents();
-    if (m_windowClosed) {
+    if (closingDown()) {
         KLOG_INFO("window closed meanwhile, no scan started");
         return;
     }
@@ -90,6 +90,11 @@ void MainWindow::startScanTimer()
     KLOG_INFO("stop query th and do th scan");
     if (m_protocolClient)
         m_protocolClient->exitWithStopThQuery();
+    // the wait for the polling handles events: a quit may have come meanwhile
+    if (closingDown()) {
+        KLOG_INFO("program quits, no scan started");
+        return;
+    }
     emit sigSetUiIDScanEnabled(false);
     KLOG_INFO("id scan type 0:no 1:yes 2:scan first finish 3:end ---> now is {}", m_idScanState);
     if (m_idScanState == 1) {
@@ -108,6 +113,11 @@ void MainWindow::startScanTimer()
     if (m_idScanState != 2)
         KLOG_INFO("not id scan");
     launchScanJob();
+}
+
+bool MainWindow::closingDown() const
+{
+    return m_windowClosed || kyvCommon::quitFlag()->load();
 }
 
 void MainWindow::launchScanJob()
@@ -137,7 +147,7 @@ void MainWindow::postScanStep(const char* what, std::function<void()> step)
         this,
         [this, what, step = std::move(step)] {
             --m_postedScanSteps;
-            if (m_windowClosed) {
+            if (closingDown()) {
                 KLOG_INFO("window closed, {} not started", what);
                 return;
             }

@@ -1,6 +1,7 @@
 #include "picConvert/convertTools.h"
 
 #include "common/saveFile.h"
+#include "common/kyvCommon.h"
 #include "platform/scanlog.h"
 #include "jivprivatefolder.h"
 #include "platform/processRunner.h"
@@ -76,6 +77,10 @@ bool ensurePrivateDir(const QString& path, QString* error)
     return folder.ok();
 }
 
+namespace {
+std::atomic<bool> g_tmpFolderUsed{false};
+} // namespace
+
 QString ensureTmpFolder(QString* error)
 {
     const QString base = tmpBase();
@@ -88,7 +93,30 @@ QString ensureTmpFolder(QString* error)
     const QString folder = top + QStringLiteral("/tmpFiles");
     if (!ensurePrivateDir(top, error) || !ensurePrivateDir(folder, error))
         return QString();
+    g_tmpFolderUsed = true;
     return folder;
+}
+
+bool tmpFolderUsed()
+{
+    return g_tmpFolderUsed;
+}
+
+void sweepTmpFolder(const char* why)
+{
+    const QString base = tmpBase();
+    if (base.isEmpty() || !QFileInfo(base + QStringLiteral("/jivScan/tmpFiles")).isDir())
+        return;
+    // checked as a conversion checks it: never through a link or someone else's folder
+    QString error;
+    const QString folder = ensureTmpFolder(&error);
+    if (folder.isEmpty()) {
+        KLOG_WARN("temporary conversion folder not swept ({}): {}", why, error);
+        return;
+    }
+    if (!QDir(folder).isEmpty())
+        KLOG_INFO("temporary conversion files removed ({})", why);
+    kyvCommon::removeDirFiles(folder);
 }
 
 void setBounds(const Bounds& bounds)

@@ -24,6 +24,12 @@ QString tmpBase();
 QString ensureTmpFolder(QString* error);
 // One folder: made with mode 0700 when missing, refused as above.
 bool ensurePrivateDir(const QString& path, QString* error);
+// Empties <base>/jivScan/tmpFiles when it is there (the conversions' private
+// copies): at the start for those an earlier run left, at the end for this
+// run's. why goes to the log.
+void sweepTmpFolder(const char* why);
+// ensureTmpFolder has handed out the folder in this process.
+bool tmpFolderUsed();
 
 // Time bounds of the external programs, in milliseconds.
 struct Bounds {

@@ -2,6 +2,7 @@
 #include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
+#include "picConvert/convertTools.h"
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/deviceinfofields.h"
@@ -151,15 +152,20 @@ void protocolClient::shutdown()
     const bool haveEvents = QCoreApplication::instance() != nullptr;
     if (haveEvents)
         endRunningJob("shutdown");
+    // a conversion cut short by the end leaves its private copies (not from
+    // the exit handlers: the settings it reads may be gone by then)
+    if (haveEvents && convertTools::tmpFolderUsed())
+        convertTools::sweepTmpFolder("quit");
     if (statusThread) {
         requestPollingStop("shutdown");
         if (haveEvents && statusThread->isRunning())
             waitStatusPollingStopped(100, false);
         const bool started = statusThread->isRunning() || statusThread->isFinished();
         statusThread->quit();
-        if (!statusThread->wait(limits.threadJoinMs)) {
+        const int joinMs = quitting ? limits.quitThreadJoinMs : limits.threadJoinMs;
+        if (!statusThread->wait(joinMs)) {
             // Its worker may still be inside a device call: left to the process end.
-            KLOG_ERROR("status thread did not end within {} ms, left running", limits.threadJoinMs);
+            KLOG_ERROR("status thread did not end within {} ms, left running", joinMs);
         } else if (!started) {
             // A thread that never ran never finishes, so its worker is freed here;
             // otherwise the thread's end has freed it.
@@ -174,10 +180,11 @@ void protocolClient::shutdown()
         fileThread->quit();
         // The file worker never ran in its thread, so nothing else frees them.
         disconnect(fileWorker, &QObject::destroyed, fileThread, &QObject::deleteLater);
-        if (fileThread->wait(limits.threadJoinMs))
+        const int joinMs = quitting ? limits.quitThreadJoinMs : limits.threadJoinMs;
+        if (fileThread->wait(joinMs))
             delete fileThread;
         else
-            KLOG_ERROR("file thread did not end within {} ms, left running", limits.threadJoinMs);
+            KLOG_ERROR("file thread did not end within {} ms, left running", joinMs);
         fileThread = nullptr;
     }
     delete fileWorker;
@@ -188,6 +195,7 @@ void protocolClient::shutdown()
 bool protocolClient::init(QString info)
 {
     KLOG_INFO("protocol client init");
+    quitting = false;
 
     // The previous device: its job ended, its polling stopped, its cancel
     // tasks done and its client dropped before anything takes the new one.

@@ -80,6 +80,17 @@ public:
     void startQueryTh();
     void stopQueryTh();
     void exitWithStopThQuery();
+    // The program ends (its main window closes): from now on the waits for the
+    // polling's end and the worker threads' joins take the short quit bounds,
+    // and a thread still busy then is left to the process end. Lowered by init.
+    void markQuitting();
+    // A pass after the first of a continuous series scans: the device holds
+    // the pages of the finished passes until the series' end step.
+    bool laterSeriesPassRuns() const;
+    // Exit and device change: a running job is told to end (cancel flag, the
+    // cancel of its connection type) and waited for, up to limitMs (the job
+    // bound when negative); cancel tasks too. False when it still runs then.
+    bool endRunningJob(const char* why, int limitMs = -1);
     bool pingAddress();
     // End of the program, before the application object goes: stops the
     // polling, ends a running job, joins the worker threads (each bounded).
@@ -215,6 +226,8 @@ private:
         int cancelEndMs = 60000;  // a cancel task working with the scan client
         int cancelReplyMs = 1500; // the device's answer to a cancel request
         int threadJoinMs = 15000; // a worker thread at shutdown
+        int quitPollStopMs = 2000;   // the polling loop's end report, once the program quits
+        int quitThreadJoinMs = 1000; // a worker thread at shutdown, once the program quits
     };
 
     // --- identification -----------------------------------------------------
@@ -257,9 +270,6 @@ private:
     bool waitStatusPollingStopped(int stepMs, bool logEachStep);
     // Until no USB cancel works with the scan client.
     bool waitCancelTaskEnd();
-    // Exit and device change: a running job is told to end (cancel flag, the
-    // cancel of its connection type) and waited for; cancel tasks too.
-    bool endRunningJob(const char* why);
     // Raises the cancel flag of the stored client (the scan procedures stop at their next check).
     void raiseClientCancelFlag();
     // The cancel task's work; cacelScanWithThread counts the task around it.
@@ -362,6 +372,7 @@ private:
     // The Linux USB status slot's state query is running.
     bool linuxUsbQueryRunning = false;
     bool shutDown = false;
+    std::atomic<bool> quitting{false};
 
     protocolRunState runState;
     // Raised by a cancel and by exit: a running conversion program is ended.

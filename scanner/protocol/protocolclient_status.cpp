@@ -95,7 +95,7 @@ bool protocolClient::waitStatusPollingStopped(int stepMs, bool logEachStep)
         changeState("no polling thread", [](State::Values& v) { v.polling = State::Polling::Stopped; });
     }
     return waitBounded(
-        "thread query end", stepMs, limits.pollStopMs,
+        "thread query end", stepMs, quitting ? limits.quitPollStopMs : limits.pollStopMs,
         [this] {
             const State::Values v = state();
             return v.polling == State::Polling::Stopped && v.statusCalls == 0;
@@ -128,7 +128,13 @@ void protocolClient::raiseClientExitFlag()
         scanClient->setClientExitFlag(true);
 }
 
-bool protocolClient::endRunningJob(const char* why)
+bool protocolClient::laterSeriesPassRuns() const
+{
+    const State::Values v = state();
+    return v.job == State::Job::Scanning && v.seriesOpen && scanMode() == QLatin1String("continue");
+}
+
+bool protocolClient::endRunningJob(const char* why, int limitMs)
 {
     const State::Values now = state();
     if (now.job == State::Job::Idle && now.cancelTasks == 0)
@@ -158,7 +164,7 @@ bool protocolClient::endRunningJob(const char* why)
     } else {
         KLOG_WARN("{}: cancel tasks run, wait for them", why);
     }
-    const bool ended = waitBounded("scan job end", 50, limits.jobEndMs, [this] {
+    const bool ended = waitBounded("scan job end", 50, limitMs < 0 ? limits.jobEndMs : limitMs, [this] {
         const State::Values v = state();
         if (v.job == State::Job::Scanning)
             raiseClientCancelFlag(); // a scan procedure clears it when it starts
@@ -218,6 +224,12 @@ void protocolClient::stopQueryTh()
     if (link().connectType == connectTypeNet)
         waitStatusPollingStopped(200, true);
     KLOG_INFO("stop thred query finish");
+}
+
+void protocolClient::markQuitting()
+{
+    KLOG_INFO("program quits, short waits for the workers");
+    quitting = true;
 }
 
 void protocolClient::exitWithStopThQuery()

@@ -4,12 +4,14 @@
 #include "platform/scanlog.h"
 #include "platform/threadHandoff.h"
 #include "common/deviceinfofields.h"
+#include "jivmfpclientbase.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QMetaType>
 #include <QTimer>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -22,13 +24,6 @@ constexpr int kMaxFailedQueries = 3;
 std::atomic<int> g_netPauseMs{kDefaultNetPauseMs};
 std::atomic<int> g_usbClientPauseMs{kDefaultUsbClientPauseMs};
 std::atomic<int> g_linuxNodePauseMs{kDefaultLinuxNodePauseMs};
-
-void disconnectAndDelete(JivMfpClinet*& client)
-{
-    client->Disconect();
-    delete client;
-    client = nullptr;
-}
 
 } // namespace
 
@@ -106,6 +101,11 @@ void threadGetScanStatus::prepareStart()
     std::lock_guard<std::mutex> lock(workerMutex);
     stopFlag = false;
     ++pendingStarts;
+    // a loop that runs on takes the start: its client waits as before
+    for (JivMfpClinet* client : {netClient, usbClient}) {
+        if (client && client->transport())
+            client->transport()->clearInterrupt();
+    }
 }
 
 bool threadGetScanStatus::isIdle() const
@@ -216,6 +216,36 @@ void threadGetScanStatus::stopQueryDeviceStatus()
     std::lock_guard<std::mutex> lock(workerMutex);
     KLOG_INFO("stop thread query..... ");
     stopFlag = true;
+    // A query to a device that stopped answering would hold the loop for the
+    // exchange's whole time-out.
+    for (JivMfpClinet* client : {netClient, usbClient}) {
+        if (client && client->transport())
+            client->transport()->interruptWaits();
+    }
+    if (pauseLoop) {
+        pauseStopped = true;
+        QMetaObject::invokeMethod(pauseLoop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+}
+
+void threadGetScanStatus::setLoopClient(JivMfpClinet*& slot, JivMfpClinet* client)
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    slot = client;
+    // a stop that came before the client existed
+    if (stopFlag && client->transport())
+        client->transport()->interruptWaits();
+}
+
+void threadGetScanStatus::dropLoopClient(JivMfpClinet*& slot)
+{
+    JivMfpClinet* client = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        client = std::exchange(slot, nullptr);
+    }
+    client->Disconect();
+    delete client;
 }
 
 void threadGetScanStatus::doNetThreadTask()
@@ -236,7 +266,7 @@ void threadGetScanStatus::doNetThreadTask()
         checkState = checkMachineState;
         options = clientOptions;
     }
-    netClient = new JivMfpClinet(usbName, address, kDevicePort, sendType, type, options);
+    setLoopClient(netClient, new JivMfpClinet(usbName, address, kDevicePort, sendType, type, options));
     if (!netClient->IsConnected() && !netClient->ConnectDevice())
         KLOG_INFO("scanner connect fail");
 
@@ -245,6 +275,8 @@ void threadGetScanStatus::doNetThreadTask()
     while (!stopFlag) {
         KLOG_INFO("net wait queryScanStatus..... ");
         JivMfpGetDeviceStateResult* jiv = netClient->GetDeviceState(QStringLiteral("all"), checkState);
+        if (!jiv && stopFlag)
+            break; // interrupted by the stop: no failure of the device
         if (jiv) {
             platform::handoffSend(jiv);
             emit netSendthScanStatus(jiv, true);
@@ -262,7 +294,7 @@ void threadGetScanStatus::doNetThreadTask()
     }
     if (netClient) {
         KLOG_INFO("del th query status client");
-        disconnectAndDelete(netClient);
+        dropLoopClient(netClient);
     }
     KLOG_INFO("net end queryScanStatus..... ");
 }
@@ -287,7 +319,7 @@ void threadGetScanStatus::doUsbClientTask(bool winUsb)
 
     KLOG_INFO("{}", startText);
     if (usbClient)
-        disconnectAndDelete(usbClient);
+        dropLoopClient(usbClient);
 
     QString path;
     QString name;
@@ -306,7 +338,7 @@ void threadGetScanStatus::doUsbClientTask(bool winUsb)
     }
     const QString usbType =
         name.contains(QLatin1String("scan-winUsbHandle-usb"), Qt::CaseSensitive) ? name : QString();
-    usbClient = new JivMfpClinet(path, usbType, 0, sendType, type, options);
+    setLoopClient(usbClient, new JivMfpClinet(path, usbType, 0, sendType, type, options));
     if (!usbClient->IsConnected() && !usbClient->ConnectDevice())
         KLOG_INFO("scanner connect fail");
 
@@ -315,6 +347,8 @@ void threadGetScanStatus::doUsbClientTask(bool winUsb)
     while (!stopFlag) {
         KLOG_INFO("{}", cycleText);
         JivMfpGetDeviceStateResult* jiv = usbClient->GetDeviceState(QStringLiteral("all"), checkState);
+        if (!jiv && stopFlag)
+            break; // interrupted by the stop
         if (jiv) {
             KLOG_INFO("GetDeviceState success... ");
             platform::handoffSend(jiv);
@@ -343,7 +377,7 @@ void threadGetScanStatus::doUsbClientTask(bool winUsb)
         KLOG_INFO("stop thread usb queryScanStatus..... ");
     if (usbClient) {
         KLOG_INFO("{}", deleteText);
-        disconnectAndDelete(usbClient);
+        dropLoopClient(usbClient);
     } else {
         KLOG_INFO("not need win usb del..... ");
     }
@@ -376,9 +410,25 @@ bool threadGetScanStatus::eventLoopSleep(int ms)
         elapsed = true;
         loop.quit();
     });
-    // Ended before its time (or -1 at once): the thread has been told to quit.
-    if (loop.exec() == -1 || !elapsed) {
-        KLOG_WARN("status thread quitting, polling ends");
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        if (stopFlag)
+            return false;
+        pauseLoop = &loop;
+        pauseStopped = false;
+    }
+    const int code = loop.exec();
+    bool byStop = false;
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        pauseLoop = nullptr;
+        byStop = pauseStopped;
+    }
+    // Ended before its time: the thread has been told to quit (-1 at once, or
+    // its loops ended), or a stop came, which a start since then may have
+    // taken back (the loop goes on).
+    if (code == -1 || (!elapsed && !(byStop && !stopFlag))) {
+        KLOG_WARN("status polling pause ended early, polling ends");
         return false;
     }
     return true;

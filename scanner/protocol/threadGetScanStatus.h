@@ -11,6 +11,8 @@
 #include <atomic>
 #include <mutex>
 
+class QEventLoop;
+
 class threadGetScanStatus : public QObject
 {
     Q_OBJECT
@@ -56,6 +58,9 @@ signals:
 
 public slots:
     void queryScanStatus();
+    // From any thread: the loop ends, its exchange under way is interrupted
+    // (it ends once the device has been silent for a short grace) and its
+    // pause ends at once.
     void stopQueryDeviceStatus();
 
 private:
@@ -65,8 +70,12 @@ private:
     void doLinuxUsbThreadTask();
     void doLinuxLibUsbThreadTask();
     void doUsbClientTask(bool winUsb);
-    // False when the thread has been told to quit.
+    // False when the thread has been told to quit or the polling to stop.
     bool eventLoopSleep(int ms);
+    // The loop's device client, set and dropped under workerMutex so that a
+    // stop from another thread can interrupt its exchange.
+    void setLoopClient(JivMfpClinet*& slot, JivMfpClinet* client);
+    void dropLoopClient(JivMfpClinet*& slot);
 
     std::atomic<bool> stopFlag{false};
     mutable std::mutex workerMutex;
@@ -84,4 +93,6 @@ private:
 
     std::atomic<bool> loopRunning{false};
     int pendingStarts = 0; // under workerMutex
+    QEventLoop* pauseLoop = nullptr; // the running pause, under workerMutex
+    bool pauseStopped = false;       // a stop ended that pause, under workerMutex
 };

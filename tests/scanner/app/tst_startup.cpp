@@ -221,6 +221,7 @@ private slots:
     void staleLockIsTakenOver();
     void unusableLockMovesToTheUserFolder_data();
     void unusableLockMovesToTheUserFolder();
+    void runningInstanceFoundInEveryPlace();
     void undeliveredQuitIsTold();
     void runtimeFolderInAFolderOthersWrite_data();
     void runtimeFolderInAFolderOthersWrite();
@@ -709,6 +710,10 @@ void tst_startup::staleLockIsTakenOver_data()
     QTest::newRow("garbage") << QByteArray("\x7f\x01garbage\nno pid here\n");
     QTest::newRow("ended process") << QByteArray("%pid%\nkorvoScanner\n%host%\n");
     QTest::newRow("written on another host") << QByteArray("1\nkorvoScanner\nanother-host.invalid\n");
+    // a pid reused by a process that cannot be examined, or by one that runs
+    // under the program's name but holds no lock and answers nothing
+    QTest::newRow("pid 1") << QByteArray("1\nkorvoScanner\n%host%\n");
+    QTest::newRow("live process of that name, no lock held") << QByteArray("%live%\nkorvoScanner\n%host%\n");
 }
 
 // A lock left by a crash or a power loss (empty, garbage, or naming no live
@@ -722,6 +727,17 @@ void tst_startup::staleLockIsTakenOver()
     const qint64 endedPid = ended.processId();
     QVERIFY(ended.waitForFinished());
     content.replace("%pid%", QByteArray::number(endedPid)).replace("%host%", QSysInfo::machineHostName().toUtf8());
+    // a process that runs as korvoScanner without being an instance
+    QTemporaryDir other;
+    QProcess live;
+    if (content.contains("%live%")) {
+        const QString named = other.filePath(exeName);
+        QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), named));
+        QVERIFY(QFile::setPermissions(named, QFile::ReadOwner | QFile::ExeOwner));
+        live.start(named, {QStringLiteral("60")});
+        QVERIFY(live.waitForStarted());
+        content.replace("%live%", QByteArray::number(live.processId()));
+    }
 
     QVERIFY(QDir().mkpath(m_tmp->filePath(QStringLiteral("scan"))));
     QCOMPARE(::chmod(QFile::encodeName(m_tmp->filePath(QStringLiteral("scan"))).constData(), 0700), 0);
@@ -735,6 +751,37 @@ void tst_startup::staleLockIsTakenOver()
     QVERIFY(a.out().contains("main ui init finish"));
     QVERIFY2(a.out().contains("stale instance lock"), a.out().constData());
     QVERIFY(!QFileInfo::exists(socketPath() + QStringLiteral(".lock")));
+    live.kill();
+    live.waitForFinished();
+}
+
+// A start moved to the per-user folder by a dangling link in the first place;
+// the link goes. A later start finds the running instance there (and asks it
+// to quit) instead of taking the first place again: never two instances.
+void tst_startup::runningInstanceFoundInEveryPlace()
+{
+    const QString lock = socketPath() + QStringLiteral(".lock");
+    QVERIFY(QDir().mkpath(QFileInfo(lock).absolutePath()));
+    QCOMPARE(::chmod(QFile::encodeName(QFileInfo(lock).absolutePath()).constData(), 0700), 0);
+    QVERIFY(QFile::link(m_tmp->filePath(QStringLiteral("nowhere")), lock));
+    const QString exe = installCopy(minimalIni);
+    const QString own = m_tmp->filePath(QStringLiteral("scan-%1/").arg(::geteuid())) + exeName;
+    Instance first(exe, m_tmp->path(), m_work->path());
+    QVERIFY2(first.waitFor("main ui init finish"), first.out().constData());
+    QVERIFY(waitListening(own, first.process()));
+    QVERIFY(QFile::remove(lock));
+
+    Instance second(exe, m_tmp->path(), m_work->path());
+    // it ends, having asked the first to quit, rather than reach a main window of its own
+    QVERIFY2(!second.waitFor("main ui init finish"), second.out().constData());
+    QVERIFY2(second.err().contains("korvoScanner already running."), second.err().constData());
+    int code = -1;
+    QVERIFY(second.finish(&code));
+    QCOMPARE(code, 0);
+    QVERIFY(first.finish(&code));
+    QCOMPARE(code, 0);
+    QVERIFY2(first.err().contains("quit requested by a new instance"), first.err().constData());
+    QVERIFY(!QFileInfo::exists(lock));
 }
 
 void tst_startup::unusableLockMovesToTheUserFolder_data()

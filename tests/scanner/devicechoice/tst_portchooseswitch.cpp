@@ -7,7 +7,9 @@
 #include "switchingfixture.h"
 #include "protocol/threadGetScanStatus.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QFutureInterface>
 #include <QLineEdit>
 #include <QThread>
 #include <spdlog/spdlog.h>
@@ -45,8 +47,10 @@ private slots:
         QString infoAtSignalEnd;
         QString savedTypeAtSignalEnd;
         Qt::HANDLE signalThread = nullptr;
-        // connected after the main window: runs once its slot has returned
-        connect(chooser, &formPortChoose::sigSendPortUiResult, this, [&] {
+        // connected after the main window: runs once its slot has returned;
+        // for this test only (the chooser outlives it)
+        QObject scope;
+        connect(chooser, &formPortChoose::sigSendPortUiResult, &scope, [&] {
             infoAtSignalEnd = kyvCommon::getDeviceInfo();
             savedTypeAtSignalEnd = setup.value(QStringLiteral("Devices/deviceType"));
             signalThread = QThread::currentThreadId();
@@ -65,6 +69,38 @@ private slots:
         QCOMPARE(kyvCommon::getDeviceInfo(), rec);
         QCOMPARE(setup.value(QStringLiteral("Devices/deviceType")), QStringLiteral("MANUALIP"));
         QCOMPARE(setup.value(QStringLiteral("Devices/manualIpDevice")), rec);
+    }
+
+    // An address chosen while a scan job runs (the chooser was opened before
+    // Scan) is refused with the "scanning" box: the device stays, [Devices]
+    // is left as it was, and the chooser waits for another choice.
+    void refusedChoiceIsNotSaved()
+    {
+        devicetest::Files files;
+        switchtest::Setup setup(devicetest::kConfig, {QStringLiteral("127.0.0.152")});
+        PromptRecorder prompts;
+        MainWindow w;
+        QVERIFY(w.init(QString()));
+        const QString infoBefore = kyvCommon::getDeviceInfo();
+        const QString typeBefore = setup.value(QStringLiteral("Devices/deviceType"));
+        const QString manualBefore = setup.value(QStringLiteral("Devices/manualIpDevice"));
+        QFutureInterface<QVector<QString>> job;
+        job.reportStarted();
+        MainWindowProbe::scanFuture(w) = job.future();
+
+        formPortChoose* chooser = formPortChoose::getInstance();
+        chooser->findChild<QCheckBox*>(QStringLiteral("cbUseManualIp"))->click();
+        chooser->findChild<QLineEdit*>(QStringLiteral("leIp"))->setText(QStringLiteral("127.0.0.152"));
+        chooser->on_btnOk_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->isBusy(), 10000);
+        job.reportFinished();
+
+        QCOMPARE(prompts.boxes.size(), 1);
+        QCOMPARE(prompts.boxes.first().text, MainWindowProbe::strScanning(w));
+        QCOMPARE(kyvCommon::getDeviceInfo(), infoBefore);
+        QCOMPARE(setup.value(QStringLiteral("Devices/deviceType")), typeBefore);
+        QCOMPARE(setup.value(QStringLiteral("Devices/manualIpDevice")), manualBefore);
+        QVERIFY(chooser->findChild<QAbstractButton*>(QStringLiteral("btnOk"))->isEnabled());
     }
 };
 

@@ -17,6 +17,9 @@
 #include "app/SingleApplication.h"
 #include "app/appStartup.h"
 #include "childprocess.h"
+#include "picConvert/convertTools.h"
+#include "platform/processRunner.h"
+#include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"
 #include "scanrun/formScanTips.h"
 #include "testutil.h"
@@ -32,6 +35,7 @@
 #include <csignal>
 #include <cstdio>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace scanruntest;
@@ -42,8 +46,11 @@ const char* const kHarnessVariable = "KORVO_QUIT_HARNESS";
 // What the harness does: empty for a feeder scan; "front" and "back" wait at
 // that identity-card prompt (the front one confirmed for "back"), "continue"
 // at the continue prompt of a platen series, "load" loads a scan's pages into
-// the preview with the usual pause after each thumbnail.
+// the preview with the usual pause after each thumbnail. "pass2" answers the
+// continue prompt once with Continue; "backok" confirms the back side; "cancel" presses Cancel once the feeder scan runs;
+// "convert" scans at 1200 dpi with the "mogrify" of KORVO_QUIT_HARNESS_MOGRIFY.
 const char* const kModeVariable = "KORVO_QUIT_HARNESS_MODE";
+const char* const kMogrifyVariable = "KORVO_QUIT_HARNESS_MOGRIFY";
 // Set: the harness closes its window once the first page is on disk, and the
 // close's "scanning" box stays open (a modal loop) until the program quits.
 const char* const kCloseFirstVariable = "KORVO_QUIT_HARNESS_CLOSE";
@@ -81,8 +88,14 @@ void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
         formScanTips* tips = formScanTips::getInstance();
         if (tips->isVisible()) {
             const QString text = tips->findChild<QLabel*>(QStringLiteral("label"))->text();
-            if (mode == QLatin1String("back") && text.contains(QLatin1String("front"))) {
+            const bool back = mode == QLatin1String("back") || mode == QLatin1String("backok");
+            if (back && text.contains(QLatin1String("front"))) {
                 tips->on_btnExit_clicked();
+                return;
+            }
+            if (mode == QLatin1String("backok") && text.contains(QLatin1String("back"))) {
+                tips->on_btnExit_clicked();
+                say(QStringLiteral("back confirmed"));
                 return;
             }
             if (said != text)
@@ -92,6 +105,18 @@ void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
         if (formScanContiue::getInstance()->isVisible() && said.isEmpty()) {
             said = QStringLiteral("continue");
             say(QStringLiteral("continue prompt shown"));
+            if (mode == QLatin1String("pass2"))
+                formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes"))->click();
+        }
+        if (mode == QLatin1String("cancel") && said.isEmpty() &&
+            !protocolClient::getInstance(QString())->isScanTaskFinish()) {
+            said = QStringLiteral("cancel");
+            // the prompt waits for the cancel's answer in a loop of its own
+            QTimer::singleShot(500, &w, [] {
+                if (formCacelScan::getInstance()->isVisible())
+                    say(QStringLiteral("cancel prompt shown"));
+            });
+            w.on_btnCancelScan_clicked();
         }
         if (w.findChild<QListWidget*>(QStringLiteral("listWidgetImages"))->count() > 0 && said.isEmpty()) {
             said = QStringLiteral("thumbnail");
@@ -117,13 +142,20 @@ int runHarness(int argc, char** argv)
     const QString out = dir + QStringLiteral("/out");
     QDir().mkpath(out);
     const QByteArray config = "[Log]\nLogManage=Yes\nOutPutPath=" + out.toUtf8() + "\n[Devices]\ndeviceType=AUTOFIND\n";
-    const QByteArray source = mode.isEmpty() || mode == QLatin1String("load") ? "feeder" : "platen";
-    const QByteArray series = mode == QLatin1String("continue") ? "yes" : "no";
+    const bool feeder = mode.isEmpty() || mode == QLatin1String("load") || mode == QLatin1String("cancel") ||
+                        mode == QLatin1String("convert");
+    const QByteArray source = feeder ? "feeder" : "platen";
+    const QByteArray series = mode == QLatin1String("continue") || mode == QLatin1String("pass2") ? "yes" : "no";
+    const QByteArray resolution = mode == QLatin1String("convert") ? "1200" : "300";
     if (!mwtest::useConfigFiles(dir, config,
-                                "[jivScanSet]\nColorMode=color\nOriginalSource=" + source +
-                                    "\nResolution=300\nFileFormat=jpeg\nFileName=Image\nNextScanDialog=" + series +
+                                "[jivScanSet]\nColorMode=color\nOriginalSource=" + source + "\nResolution=" +
+                                    resolution + "\nFileFormat=jpeg\nFileName=Image\nNextScanDialog=" + series +
                                     "\n"))
         return 6;
+    if (mode == QLatin1String("convert")) {
+        convertTools::setTmpBase(dir + QStringLiteral("/cache"));
+        platform::processRunner::setProgramPath(QStringLiteral("mogrify"), qEnvironmentVariable(kMogrifyVariable));
+    }
     kyvCommon::setLanguage(QStringLiteral("english"));
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-A1"));
     kyvCommon::setIsIDScan(QStringLiteral("no"));
@@ -133,7 +165,7 @@ int runHarness(int argc, char** argv)
         MainWindow w;
         if (!initWindow(w, kQuitDevice))
             return code;
-        if (mode == QLatin1String("front") || mode == QLatin1String("back")) {
+        if (mode == QLatin1String("front") || mode == QLatin1String("back") || mode == QLatin1String("backok")) {
             w.slotIDScan(true);
             kyvCommon::setIsIDScan(QStringLiteral("no")); // the job scans as configured
         }
@@ -166,6 +198,8 @@ QProcessEnvironment childEnvironment(const QString& tmp, const QString& harnessD
                                      bool closeFirst, const QString& mode)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // the conversions' private folder of this test alone
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), tmp + QStringLiteral("/cache"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TMPDIR"), tmp);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp);
@@ -217,6 +251,54 @@ QStringList filesBelow(const QString& folder)
     return out;
 }
 
+// The device stops answering: its connections stay open, nothing comes back.
+void silence(FakeDevice& dev)
+{
+    for (const quint16 type : std::initializer_list<quint16>{0x0004, 0x0006, 0x0300, 0x0301, 0x0302, 0x0303, 0x0304,
+                                                              0x0305})
+        dev.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+}
+
+// A platen series on the device: each pass's page waits on the glass until
+// the series' end step (0x0302), after which the pages are fetched. A second
+// pass (0x0303) scans until it is cancelled. Returns how it went so far.
+struct SeriesLog {
+    std::atomic<bool> secondPass{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> ended{false};
+};
+std::shared_ptr<SeriesLog> playSeries(FakeScanner& scanner)
+{
+    auto log = std::make_shared<SeriesLog>();
+    scanner.dev.setHandler(0x0303, [log](const FakeDevice::Frame&) {
+        log->secondPass = true;
+        return FakeDevice::reply(0x0303, "{\"ErrorCode\":0}");
+    });
+    scanner.dev.setHandler(0x0304, [log](const FakeDevice::Frame&) {
+        log->cancelled = true;
+        return FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
+    });
+    scanner.dev.setHandler(0x0302, [log](const FakeDevice::Frame&) {
+        log->ended = true;
+        return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
+    });
+    scanner.dev.setHandler(0x0301, [log](const FakeDevice::Frame&) {
+        const QByteArray state = log->ended ? "FINISHED" : log->cancelled ? "CANCELED"
+                                 : log->secondPass                       ? "STARTED"
+                                                                         : "SCANNED";
+        return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
+                                             "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
+    });
+    return log;
+}
+
+// Where a request of type first came after one of type after.
+bool receivedAfter(const QList<quint16>& types, quint16 after, quint16 type)
+{
+    const int from = types.indexOf(after);
+    return from >= 0 && types.indexOf(type, from + 1) > from;
+}
+
 QByteArray fileMeta(int page, int count, int size)
 {
     return QStringLiteral("{\"ErrorCode\":0,\"FileName\":\"img_%1.jpg\",\"FileCount\":%2,\"FileSize\":%3}")
@@ -244,8 +326,15 @@ private slots:
     void quitDuringIdCardPrompt();
     void quitDuringContinuePrompt_data();
     void quitDuringContinuePrompt();
+    void quitDuringPreviewLoad_data();
     void quitDuringPreviewLoad();
     void quitDuringStartupPing();
+    void quitWithSilentDevice_data();
+    void quitWithSilentDevice();
+    void quitDuringLaterSeriesPass();
+    void quitRightAfterBackPromptOk();
+    void quitDuringConversionRemovesCopies();
+    void startSweepsEarlierCopies();
 
 private:
     // path, linked under the name korvoScanner in a folder of its own
@@ -503,16 +592,7 @@ void tst_quitroad::quitDuringContinuePrompt()
     QFETCH(QString, how);
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
     // the page waits on the glass until the series' end step
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    m_scanner->dev.setHandler(0x0302, [ended](const FakeDevice::Frame&) {
-        *ended = true;
-        return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
-    });
-    m_scanner->dev.setHandler(0x0301, [ended](const FakeDevice::Frame&) {
-        const QByteArray state = *ended ? "FINISHED" : "SCANNED";
-        return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
-                                             "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
-    });
+    playSeries(*m_scanner);
     QTemporaryDir app;
     const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
     QVERIFY(!harness.isEmpty());
@@ -529,28 +609,222 @@ void tst_quitroad::quitDuringContinuePrompt()
     QCOMPARE(m_scanner->scanStarts().size(), 1);
 }
 
-// A quit while a scan's 40 pages go into the preview one by one: the load
-// stops at the next page and the program ends at once.
+void tst_quitroad::quitDuringPreviewLoad_data()
+{
+    QTest::addColumn<QSize>("pageSize");
+    QTest::addColumn<QByteArray>("quitAfter");
+    QTest::addColumn<int>("boundMs");
+    // the pages are in, their thumbnails go in one by one
+    QTest::newRow("thumbnails") << QSize(200, 280) << QByteArrayLiteral("thumbnail shown") << 3000;
+    // 600-dpi pages are still being read on a worker
+    QTest::newRow("reading 600-dpi pages") << QSize(4960, 7016) << QByteArrayLiteral("opencv read ") << 10000;
+}
+
+// A quit while a scan's 40 pages go into the preview: the load stops at the
+// next page (of reading, or of thumbnails) and the program ends at once.
 void tst_quitroad::quitDuringPreviewLoad()
 {
+    QFETCH(QSize, pageSize);
+    QFETCH(QByteArray, quitAfter);
+    QFETCH(int, boundMs);
+    const bool large = pageSize.width() > 1000;
     QList<QByteArray> pages;
+    const QByteArray one = FakeScanner::jpegPage(pageSize, 1);
     for (int n = 1; n <= 40; ++n)
-        pages.append(FakeScanner::jpegPage(QSize(200, 280), n));
+        pages.append(large ? one : FakeScanner::jpegPage(pageSize, n));
     m_scanner->setPages(pages);
     QTemporaryDir app;
     const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
     QVERIFY(!harness.isEmpty());
     QTemporaryDir dir;
     Child child(harness, m_tmp->path(), dir.path(), QString(), false, QStringLiteral("load"));
-    QVERIFY2(child.waitFor("thumbnail shown"), child.out().constData());
+    QVERIFY2(child.waitFor(quitAfter), child.out().constData());
     QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
 
-    QCOMPARE(child.exitCodeWithin(3000), 0);
+    QCOMPARE(child.exitCodeWithin(boundMs), 0);
     QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), 40);
+    const QString out = QString::fromUtf8(child.out());
     const QRegularExpressionMatch shown =
-        QRegularExpression(QStringLiteral("thumbnails at exit: (\\d+)")).match(QString::fromUtf8(child.out()));
-    QVERIFY2(shown.hasMatch(), child.out().constData());
-    QVERIFY2(shown.captured(1).toInt() < 40, child.out().constData());
+        QRegularExpression(QStringLiteral("thumbnails at exit: (\\d+)")).match(out);
+    QVERIFY2(shown.hasMatch(), qPrintable(out.right(4000)));
+    QVERIFY2(shown.captured(1).toInt() < 40, qPrintable(out.right(4000)));
+    if (large) {
+        QVERIFY2(out.count(QStringLiteral("opencv read ")) < 40, qPrintable(out.right(4000)));
+        QVERIFY2(out.contains(QStringLiteral("picture reading stops after")), qPrintable(out.right(4000)));
+    }
+}
+
+void tst_quitroad::quitWithSilentDevice_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("boundMs");
+    // within 5 s as the user sees it; generous for a loaded machine
+    QTest::newRow("idle, SIGTERM") << "idle" << "SIGTERM" << 10000;
+    QTest::newRow("idle, second start") << "idle" << "second start" << 10000;
+    QTest::newRow("idle, quit request") << "idle" << "request" << 10000;
+    // the series' closing pass has its own 6 s before the quit goes on
+    QTest::newRow("continue prompt, SIGTERM") << "continue" << "SIGTERM" << 16000;
+    QTest::newRow("cancel prompt, cancel ignored, SIGTERM") << "cancel" << "SIGTERM" << 10000;
+}
+
+// The device stops answering (switched off, cable pulled; the connection
+// stays open) while the program waits at its main window, at the continue
+// prompt of a series, or at the cancel prompt of a scan whose cancel it
+// ignores: a quit ends the program with 0 in seconds, not after the
+// exchange's time-out, and a start right after reaches its main window.
+void tst_quitroad::quitWithSilentDevice()
+{
+    QFETCH(QString, stage);
+    QFETCH(QString, how);
+    QFETCH(int, boundMs);
+    QTemporaryDir app;
+    QTemporaryDir bin;
+    QTemporaryDir dir;
+    std::unique_ptr<Child> child;
+    if (stage == QLatin1String("idle")) {
+        const QString exe = installedOnFakeScanner(app, bin);
+        QVERIFY(!exe.isEmpty());
+        child.reset(new Child(exe, m_tmp->path(), QString(), bin.path()));
+        // the first state answer and the configuration exchange it brings are done
+        QVERIFY2(child->waitFor("net doGetScanStatus finish"), child->out().constData());
+        silence(m_scanner->dev);
+        m_scanner->dev.clearReceived();
+        // a state query waits for its answer
+        QVERIFY2(child->waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0006); }),
+                 child->out().constData());
+    } else {
+        const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
+        QVERIFY(!harness.isEmpty());
+        if (stage == QLatin1String("continue")) {
+            m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+            playSeries(*m_scanner);
+            child.reset(new Child(harness, m_tmp->path(), dir.path(), QString(), false, stage));
+            QVERIFY2(child->waitFor("continue prompt shown"), child->out().constData());
+            silence(m_scanner->dev);
+        } else {
+            // the scan runs on; its cancel gets no answer
+            m_scanner->setRunningQueries(1000000);
+            m_scanner->dev.setHandler(kScanCancelType, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+            child.reset(new Child(harness, m_tmp->path(), dir.path(), QString(), false, stage));
+            QVERIFY2(child->waitFor("cancel prompt shown"), child->out().constData());
+            QVERIFY(m_scanner->dev.receivedTypes().contains(kScanCancelType));
+        }
+    }
+    QElapsedTimer quit;
+    quit.start();
+    deliver(how, *child);
+
+    const int code = child->exitCodeWithin(boundMs);
+    child->pump();
+    QVERIFY2(code == 0, child->out().right(8000).constData());
+    qInfo("ended %lld ms after the quit", quit.elapsed());
+    QVERIFY2(child->out().contains("ui exit finish"), child->out().constData());
+    // the device answers again for the next start
+    m_scanner.reset();
+    m_scanner.reset(new FakeScanner(QHostAddress(kQuitAddress)));
+    QVERIFY(m_scanner->start());
+    laterStartReachesMainWindow();
+}
+
+// A series after its first pass: Continue, and a quit while the second pass
+// scans. The device holds the first pass's page until the series' end step:
+// the running pass is cancelled, then the series is closed and its page
+// fetched and kept before the program ends with 0.
+void tst_quitroad::quitDuringLaterSeriesPass()
+{
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+    playSeries(*m_scanner);
+    QTemporaryDir app;
+    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
+    QVERIFY(!harness.isEmpty());
+    QTemporaryDir dir;
+    Child child(harness, m_tmp->path(), dir.path(), QString(), false, QStringLiteral("pass2"));
+    QVERIFY2(child.waitFor("continue prompt shown"), child.out().constData());
+    // the second pass asks for its state
+    QVERIFY2(child.waitUntil([this] { return receivedAfter(m_scanner->dev.receivedTypes(), 0x0303, 0x0301); }),
+             child.out().constData());
+    QVERIFY(filesBelow(dir.filePath(QStringLiteral("out"))).isEmpty());
+    QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
+
+    QCOMPARE(child.exitCodeWithin(16000), 0);
+    const QList<quint16> types = m_scanner->dev.receivedTypes();
+    QVERIFY2(receivedAfter(types, kScanCancelType, 0x0302), child.out().constData());
+    QVERIFY2(receivedAfter(types, 0x0302, kGetFileType), child.out().constData());
+    QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), 1);
+    QCOMPARE(m_scanner->scanStarts().size(), 1);
+}
+
+// The back side of an identity card is confirmed and a quit comes right
+// after: once the program has taken the quit, no scan job is launched (the
+// window's log names each launch); the front side stays.
+void tst_quitroad::quitRightAfterBackPromptOk()
+{
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+    QTemporaryDir app;
+    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
+    QVERIFY(!harness.isEmpty());
+    QTemporaryDir dir;
+    Child child(harness, m_tmp->path(), dir.path(), QString(), false, QStringLiteral("backok"));
+    QVERIFY2(child.waitFor("back confirmed"), child.out().constData());
+    QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
+
+    QCOMPARE(child.exitCodeWithin(10000), 0);
+    const QByteArray out = child.out();
+    const int quitTaken = out.indexOf("quit requested by signal 15");
+    QVERIFY2(quitTaken >= 0, out.constData());
+    QVERIFY2(out.indexOf("scan res is", quitTaken) < 0, out.mid(quitTaken).constData());
+    QVERIFY(!filesBelow(dir.filePath(QStringLiteral("out"))).isEmpty());
+}
+
+// A 1200-dpi conversion runs (its "mogrify" never ends) when the quit comes:
+// the conversion ends, its private copies of the pages go with the program;
+// the page as scanned stays.
+void tst_quitroad::quitDuringConversionRemovesCopies()
+{
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+    QTemporaryDir tools;
+    const QString started = tools.filePath(QStringLiteral("mogrify started"));
+    const QString mogrify = tools.filePath(QStringLiteral("mogrify"));
+    QVERIFY(testutil::writeFile(mogrify, "#!/bin/sh\n: > '" + started.toUtf8() + "'\nexec sleep 30\n"));
+    QVERIFY(QFile::setPermissions(mogrify, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv(kMogrifyVariable, QFile::encodeName(mogrify));
+    QTemporaryDir app;
+    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
+    QVERIFY(!harness.isEmpty());
+    QTemporaryDir dir;
+    Child child(harness, m_tmp->path(), dir.path(), QString(), false, QStringLiteral("convert"));
+    qunsetenv(kMogrifyVariable);
+    QVERIFY2(child.waitUntil([&started] { return QFile::exists(started); }), child.out().constData());
+    const QString copies = dir.filePath(QStringLiteral("cache/jivScan/tmpFiles"));
+    QVERIFY(!filesBelow(copies).isEmpty());
+    QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
+
+    QCOMPARE(child.exitCodeWithin(10000), 0);
+    QVERIFY2(filesBelow(copies).isEmpty(), qPrintable(filesBelow(copies).join(QLatin1Char(' '))));
+    QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), 1);
+}
+
+// Copies an earlier run left in the conversions' private folder are removed
+// when the program starts.
+void tst_quitroad::startSweepsEarlierCopies()
+{
+    const QString copies = m_tmp->filePath(QStringLiteral("cache/jivScan/tmpFiles"));
+    QVERIFY(QDir().mkpath(copies + QStringLiteral("/in")));
+    for (const QString& folder : {m_tmp->filePath(QStringLiteral("cache")), m_tmp->filePath(QStringLiteral("cache/jivScan")),
+                                  copies, copies + QStringLiteral("/in")})
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    QVERIFY(testutil::writeFile(copies + QStringLiteral("/in/p0001.jpg"), "left over"));
+    QVERIFY(testutil::writeFile(copies + QStringLiteral("/p0001.jpg"), "left over"));
+    QTemporaryDir app;
+    QTemporaryDir bin;
+    const QString exe = installedOnFakeScanner(app, bin);
+    QVERIFY(!exe.isEmpty());
+    Child child(exe, m_tmp->path(), QString(), bin.path());
+    QVERIFY2(child.waitFor("main ui init finish"), child.out().constData());
+    QVERIFY2(filesBelow(copies).isEmpty(), qPrintable(filesBelow(copies).join(QLatin1Char(' '))));
+    QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
+    QCOMPARE(child.exitCode(), 0);
 }
 
 // The start-up tests the hand-entered address with a ping that does not
