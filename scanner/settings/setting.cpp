@@ -354,6 +354,8 @@ void setting::setCaptions(const QString& language)
          "Не удалось выгрузить журналы: папка журналов или scan-log.zip недоступны"},
         {&setting::m_strPreviewNoAnswer, "The scanner did not answer the preview scan, please check the device",
          "扫描仪未响应预览扫描，请检查设备", "Сканер не ответил на предварительное сканирование, проверьте устройство"},
+        {&setting::m_strPreviewNotPicture, "The preview page is not a picture:", "预览页不是图片:",
+         "Страница предпросмотра не является изображением:"},
         {&setting::m_strSettingsNotSaved,
          "The settings could not be saved in %1 (%2): the choice holds only until the program ends",
          "设置无法保存到%1（%2）：所做选择仅在本次运行中有效",

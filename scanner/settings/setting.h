@@ -419,6 +419,7 @@ private:
     QString m_strLogExportFailed;
     QString m_strPreviewNoAnswer;
     QString m_strSettingsNotSaved;
+    QString m_strPreviewNotPicture;
     QString m_strPictureIncomplete;
 
     // --- Preview page ---------------------------------------------------------

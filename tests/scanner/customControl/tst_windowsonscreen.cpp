@@ -23,7 +23,18 @@
 #include "settings/setting.h"
 #include "shippedconfig.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QAbstractScrollArea>
+#include <QTextDocument>
+#include <QLineEdit>
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -35,6 +46,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <spdlog/spdlog.h>
 
@@ -136,6 +148,49 @@ const QMap<QString, Window>& windows()
     return table;
 }
 
+// Whether the widget's caption shows whole: a label's single line, a
+// button's or check box's text (with its icon or indicator), a combo box's
+// current entry beside its arrow.
+bool captionFits(const QWidget* widget)
+{
+    const QFontMetrics metrics(widget->font());
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
+            Qt::mightBeRichText(label->text()))
+            return true;
+        int widest = 0;
+        for (const QString& line : label->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        return widest <= label->contentsRect().width() - 2 * label->margin() - label->indent();
+    }
+    if (const auto* check = qobject_cast<const QCheckBox*>(widget)) {
+        if (check->text().isEmpty())
+            return true;
+        QStyleOptionButton option;
+        option.initFrom(check);
+        option.text = check->text();
+        const QRect text = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+        return metrics.horizontalAdvance(check->text()) <= text.width() + 1;
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+        if (button->text().isEmpty())
+            return true;
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        return metrics.horizontalAdvance(button->text()) + icon <= button->width();
+    }
+    if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
+        if (box->currentText().isEmpty() || box->isEditable())
+            return true;
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        const QRect text =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        return metrics.horizontalAdvance(box->currentText()) <= text.width() + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 class tst_windowsonscreen : public QObject
@@ -175,10 +230,8 @@ void tst_windowsonscreen::fitsTheScreen_data()
             // The image-test page exists with the Chinese interface only.
             if (it.key() == QLatin1String("setting-test") && language != QLatin1String("chinese"))
                 continue;
-            // As shipped; the settings pages also with the other look.
-            QStringList looks = {QStringLiteral("no")};
-            if (it.key().startsWith(QLatin1String("setting")))
-                looks << QStringLiteral("yes");
+            // As shipped, and the other look.
+            const QStringList looks = {QStringLiteral("no"), QStringLiteral("yes")};
             for (const int skin : {0, 1, 2})
                 for (const QString& useQss : looks)
                     QTest::addRow("%s %d %s qss%s", qPrintable(it.key()), skin, qPrintable(language),
@@ -209,6 +262,16 @@ void tst_windowsonscreen::fitsTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(w));
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (qEnvironmentVariableIsSet("KORVO_DUMP")) {
+        qInfo("window min %d,%d hfw %d h(800) %d", w->minimumWidth(), w->minimumHeight(), w->layout() && w->layout()->hasHeightForWidth(), w->heightForWidth(800));
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (c->isVisibleTo(w) && c->sizePolicy().hasHeightForWidth() && !qobject_cast<QAbstractScrollArea*>(c->parentWidget()))
+                qInfo("hfw %s %s h %d", c->metaObject()->className(), qPrintable(c->objectName()), c->height());
+    }
+    if (qEnvironmentVariableIsSet("KORVO_DUMP"))
+        for (const char* n : {"cw", "wiTitle", "wiBtn", "gbShowPic", "groupBox_7", "groupBox_6", "groupBox_4", "scrollScanState", "scrollScanStateContents", "groupBox_2", "gbPicAttr1", "groupBox", "graphicsView", "tableViewImages", "listWidgetImages", "textEditPicPath", "btnScan", "btnAbout", "laVer"})
+            if (auto* c = w->findChild<QWidget*>(QLatin1String(n)))
+                qInfo("%s min %d,%d hint %d,%d size %d,%d minSize %d,%d", n, c->minimumSizeHint().width(), c->minimumSizeHint().height(), c->sizeHint().width(), c->sizeHint().height(), c->width(), c->height(), c->minimumWidth(), c->minimumHeight());
     QVERIFY2(area.contains(w->frameGeometry()),
              qPrintable(QStringLiteral("window at %1,%2 %3x%4")
                             .arg(w->x())
@@ -227,6 +290,24 @@ void tst_windowsonscreen::fitsTheScreen()
         QVERIFY2(child->width() >= least.width() && child->height() >= least.height(),
                  qPrintable(QStringLiteral("%1 squeezed to %2x%3").arg(name).arg(child->width()).arg(child->height())));
     }
+    // No caption is wider than its widget.
+    QStringList cut;
+    for (const QWidget* child : w->findChildren<QWidget*>()) {
+        if (child->isVisibleTo(w) && child->visibleRegion().isEmpty() == false && !captionFits(child))
+            cut << child->objectName();
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut captions: ") + cut.join(QStringLiteral(", "))));
+    // No entry field, list or button squeezed below the height its text needs.
+    QStringList flat;
+    for (const QWidget* child : w->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(w) || !(qobject_cast<const QComboBox*>(child) || qobject_cast<const QLineEdit*>(child) ||
+                                        qobject_cast<const QAbstractButton*>(child)))
+            continue;
+        const int least = std::min(child->minimumSizeHint().height(), child->maximumHeight());
+        if (child->height() < least)
+            flat << QStringLiteral("%1 %2 of %3").arg(child->objectName()).arg(child->height()).arg(least);
+    }
+    QVERIFY2(flat.isEmpty(), qPrintable(QStringLiteral("squeezed: ") + flat.join(QStringLiteral(", "))));
     for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
         if (!scroll->isVisible())
             continue; // on a page not shown
