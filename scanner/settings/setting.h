@@ -187,6 +187,7 @@ private:
     void retranslateForm();
     void showLanguageAndSkin();
     void alignCaptions();
+    void fitListWidths();
 
     // --- Scan-parameter page -----------------------------------------------
     // Option lists and value maps (setting_scanlists.cpp).

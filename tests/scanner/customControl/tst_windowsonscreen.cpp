@@ -1,9 +1,11 @@
-// Every window of the program, shown on a small screen: it lies inside the
-// screen's available area, with its title bar, its close button and its
-// confirming buttons on the screen and never squeezed below their size.
-// A scroll area scrolls only in a direction where the window fills the area.
-// Run on the offscreen platform's 800 x 600 screen, and under a virtual X
-// server of 1920 x 1080, at QT_SCALE_FACTOR=2 (a 960 x 540 area) and as it is.
+// Every window of the program in every skin, language and look, shown on a
+// small screen: it lies inside the screen's available area, with its title
+// bar, its close button and its confirming buttons on the screen and never
+// squeezed below their size; no caption is wider than its widget and no field,
+// list or button is squeezed flat. A scroll area scrolls only in a direction
+// where the window fills the area. Run on the offscreen platform's 800 x 600
+// screen, and under a virtual X server of 1920 x 1080, at QT_SCALE_FACTOR=2
+// (a 960 x 540 area) and as it is.
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
@@ -27,8 +29,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QLayout>
-#include <QAbstractScrollArea>
 #include <QTextDocument>
 #include <QLineEdit>
 #include <QAbstractButton>
@@ -262,16 +262,6 @@ void tst_windowsonscreen::fitsTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(w));
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    if (qEnvironmentVariableIsSet("KORVO_DUMP")) {
-        qInfo("window min %d,%d hfw %d h(800) %d", w->minimumWidth(), w->minimumHeight(), w->layout() && w->layout()->hasHeightForWidth(), w->heightForWidth(800));
-        for (QWidget* c : w->findChildren<QWidget*>())
-            if (c->isVisibleTo(w) && c->sizePolicy().hasHeightForWidth() && !qobject_cast<QAbstractScrollArea*>(c->parentWidget()))
-                qInfo("hfw %s %s h %d", c->metaObject()->className(), qPrintable(c->objectName()), c->height());
-    }
-    if (qEnvironmentVariableIsSet("KORVO_DUMP"))
-        for (const char* n : {"cw", "wiTitle", "wiBtn", "gbShowPic", "groupBox_7", "groupBox_6", "groupBox_4", "scrollScanState", "scrollScanStateContents", "groupBox_2", "gbPicAttr1", "groupBox", "graphicsView", "tableViewImages", "listWidgetImages", "textEditPicPath", "btnScan", "btnAbout", "laVer"})
-            if (auto* c = w->findChild<QWidget*>(QLatin1String(n)))
-                qInfo("%s min %d,%d hint %d,%d size %d,%d minSize %d,%d", n, c->minimumSizeHint().width(), c->minimumSizeHint().height(), c->sizeHint().width(), c->sizeHint().height(), c->width(), c->height(), c->minimumWidth(), c->minimumHeight());
     QVERIFY2(area.contains(w->frameGeometry()),
              qPrintable(QStringLiteral("window at %1,%2 %3x%4")
                             .arg(w->x())
