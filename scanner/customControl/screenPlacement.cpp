@@ -86,7 +86,9 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) && !m_pending) {
+        // A hidden window is laid out when it is shown.
+        if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) && !m_pending &&
+            m_window->isVisible()) {
             m_pending = true;
             QMetaObject::invokeMethod(
                 this,
