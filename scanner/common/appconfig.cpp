@@ -67,16 +67,17 @@ int AppConfig::getIntValue(const QString& key, int defaultValue) const
     return ok ? number : 0;
 }
 
+// A key that already holds the text is left alone: the file is written only
+// for what changed.
 void AppConfig::setValue(const QString& key, const QString& value)
 {
-    if (_settings)
+    if (_settings && !(_settings->contains(key) && getValue(key, QString()) == value))
         _settings->setValue(key, value);
 }
 
 void AppConfig::setIntValue(const QString& key, int value)
 {
-    if (_settings)
-        _settings->setValue(key, QString::number(value, 10));
+    setValue(key, QString::number(value, 10));
 }
 
 QStringList AppConfig::allKeys() const

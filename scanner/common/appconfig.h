@@ -26,6 +26,7 @@ public:
 
     QString getValue(const QString& key, const QString& defaultValue) const;
     int getIntValue(const QString& key, int defaultValue) const; // non-numeric text reads as 0
+    // Unchanged text is not written again.
     void setValue(const QString& key, const QString& value);
     void setIntValue(const QString& key, int value);
     QStringList allKeys() const;

@@ -34,7 +34,7 @@ QSize frameExtra(const QWidget* window)
 // The least size a scroll area lays its content out at (as QLayout's own
 // rule): the size hint in a dimension that may not shrink, the minimum hint
 // otherwise, or the minimum the content was given.
-QSize leastSize(const QWidget* content)
+QSize leastSize(const QWidget* content, int width)
 {
     const QSizePolicy policy = content->sizePolicy();
     QSize least = content->minimumSizeHint();
@@ -42,6 +42,10 @@ QSize leastSize(const QWidget* content)
         least.setWidth(std::max(least.width(), content->sizeHint().width()));
     if (!(policy.verticalPolicy() & QSizePolicy::ShrinkFlag))
         least.setHeight(std::max(least.height(), content->sizeHint().height()));
+    // A content whose height follows its width (word-wrapped text) is laid
+    // out that high at the width it is given.
+    if (content->hasHeightForWidth() && width > 0)
+        least.setHeight(std::max(least.height(), content->heightForWidth(std::max(width, least.width()))));
     return least.expandedTo(content->minimumSize());
 }
 
@@ -62,6 +66,47 @@ protected:
             keepOnScreen(static_cast<QWidget*>(watched));
         return false;
     }
+};
+
+// Applies scrollOnlyWhenNeeded again whenever a scroll area's content asks
+// for another size (a text or a look changed) or its view changes width (a
+// wrapped text's height follows it), once per turn of the event loop, and
+// keeps the window on the screen.
+class ContentWatcher : public QObject
+{
+public:
+    ContentWatcher(QWidget* window, const QRect& available, Qt::Orientations whole)
+        : QObject(window)
+        , m_window(window)
+        , m_available(available)
+        , m_whole(whole)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // A hidden window is laid out when it is shown.
+        if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) && !m_pending &&
+            m_window->isVisible()) {
+            m_pending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    scrollOnlyWhenNeeded(m_window, m_available, m_whole);
+                    keepOnScreen(m_window, m_available);
+                    m_pending = false;
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QRect m_available;
+    Qt::Orientations m_whole;
+    bool m_pending = false;
 };
 
 } // namespace
@@ -94,6 +139,13 @@ QRect availableArea(const QWidget* window)
 QSize settledSize(QWidget* window)
 {
     window->ensurePolished();
+    // A child's layout tells its parent's of a change only through a posted
+    // request: the innermost ones first, or the window keeps a minimum of before.
+    const QList<QWidget*> inside = window->findChildren<QWidget*>();
+    for (auto it = inside.crbegin(); it != inside.crend(); ++it) {
+        if (QLayout* layout = (*it)->layout())
+            layout->activate();
+    }
     if (QLayout* layout = window->layout())
         layout->activate();
     // The layout has set the window's minimum (unless the window has one of its own).
@@ -131,6 +183,17 @@ void watch(QWidget* window)
     window->installEventFilter(new ShowWatcher(window));
 }
 
+void keepScrollingOnlyWhenNeeded(QWidget* window, const QRect& available, Qt::Orientations whole)
+{
+    scrollOnlyWhenNeeded(window, available, whole);
+    auto* watcher = new ContentWatcher(window, available, whole);
+    for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+        area->viewport()->installEventFilter(watcher);
+        if (QWidget* content = area->widget())
+            content->installEventFilter(watcher);
+    }
+}
+
 void seeThroughScrollAreas(QWidget* window)
 {
     for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
@@ -160,7 +223,7 @@ void scrollOnlyWhenNeeded(QWidget* window, const QRect& available, Qt::Orientati
             QWidget* content = area->widget();
             if (!content)
                 continue;
-            const QSize least = leastSize(content);
+            const QSize least = leastSize(content, area->viewport()->width());
             const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
             const int frame = 2 * area->frameWidth();
             area->setMinimumSize(width ? least.width() + frame + (height ? 0 : bar) : 0,

@@ -55,5 +55,10 @@ void seeThroughScrollAreas(QWidget* window);
 // small to show it whole.
 void scrollOnlyWhenNeeded(QWidget* window, const QRect& available,
                           Qt::Orientations whole = Qt::Horizontal | Qt::Vertical);
+// scrollOnlyWhenNeeded now, and again (the window then kept on the screen)
+// each time a scroll area's content asks for another size: its texts or its
+// look changed. Once per window.
+void keepScrollingOnlyWhenNeeded(QWidget* window, const QRect& available,
+                                 Qt::Orientations whole = Qt::Horizontal | Qt::Vertical);
 
 } // namespace screenPlacement

@@ -216,10 +216,11 @@ QString paperSourceText(const Captions& c, const QString& platenSource, const QS
     QString text = c.page + QLatin1Char(':');
     if (rs4)
         return text;
+    // The device's texts keep to their line: the box shows the program's own breaks.
     if (platenSource != QLatin1String("unknown"))
-        text += QLatin1Char(' ') + c.platen + QLatin1Char(':') + platenSource;
+        text += QLatin1Char(' ') + c.platen + QLatin1Char(':') + shownText::escaped(platenSource);
     if (feederSource != QLatin1String("unknown"))
-        text += QLatin1Char(' ') + c.feeder + QStringLiteral(" :") + feederSource;
+        text += QLatin1Char(' ') + c.feeder + QStringLiteral(" :") + shownText::escaped(feederSource);
     return text;
 }
 

@@ -61,7 +61,7 @@ struct Captions {
 // The state caption of a DeviceState; a state outside the table is kept.
 QString stateText(const QString& deviceState, const Captions& c);
 // "Page:" with the platen and feeder sources that are not "unknown"; the
-// RS4 family shows "Page:" alone.
+// RS4 family shows "Page:" alone. The sources are the device's text, escaped.
 QString paperSourceText(const Captions& c, const QString& platenSource, const QString& feederSource, bool rs4);
 // The toner line of the toner display type (1, 2, anything else unknown).
 QString tonerLine(const Captions& c, int tonerShowType, int black, int cyan, int magenta, int yellow);

@@ -108,8 +108,9 @@ bool MainWindow::init(QString deviceInfo)
         KLOG_INFO("main ui resize ui width is {} height is {}", fit.size.width(), fit.size.height());
         resize(fit.size);
     }
-    // The scan state shows whole unless the screen is too small for it.
-    screenPlacement::scrollOnlyWhenNeeded(this, m_availableGeometry);
+    // The scan state shows whole unless the screen is too small for it, also
+    // once its captions and the device's texts are in.
+    screenPlacement::keepScrollingOnlyWhenNeeded(this, m_availableGeometry);
     move(m_availableGeometry.topLeft() + mainwindowRules::fitPosition(size(), available));
     // A form larger than the screen takes the available area (never less
     // than its minimum), with its title bar and close button on the screen.

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDebug>
@@ -354,6 +355,8 @@ void setting::setCaptions(const QString& language)
          "Не удалось выгрузить журналы: папка журналов или scan-log.zip недоступны"},
         {&setting::m_strPreviewNoAnswer, "The scanner did not answer the preview scan, please check the device",
          "扫描仪未响应预览扫描，请检查设备", "Сканер не ответил на предварительное сканирование, проверьте устройство"},
+        {&setting::m_strPreviewNotPicture, "The preview page is not a picture:", "预览页不是图片:",
+         "Страница предпросмотра не является изображением:"},
         {&setting::m_strSettingsNotSaved,
          "The settings could not be saved in %1 (%2): the choice holds only until the program ends",
          "设置无法保存到%1（%2）：所做选择仅在本次运行中有效",
@@ -446,12 +449,11 @@ void setting::initLanguageShow()
 }
 
 // The captions of each group of the scan-parameter page share one width, the
-// widest caption's of the language and the look, so that the controls start
-// in one column and no caption runs into its control.
+// widest caption's of the language and the look, so that their frames line up
+// and no caption runs into its frame.
 void setting::alignCaptions()
 {
     for (QWidget* group : {static_cast<QWidget*>(ui->gbScanParSet), static_cast<QWidget*>(ui->gbScanParSetEx)}) {
-        // A line whose splitter keeps its handle gives its caption that much less.
         const QList<QSplitter*> rows = group->findChildren<QSplitter*>();
         int width = 0;
         for (QSplitter* row : rows) {
@@ -460,12 +462,31 @@ void setting::alignCaptions()
             caption->setMaximumWidth(QWIDGETSIZE_MAX);
             caption->ensurePolished();
             if (!caption->isHidden())
-                width = std::max(width, caption->sizeHint().width() + row->handleWidth());
+                width = std::max(width, caption->sizeHint().width());
         }
         for (QSplitter* row : rows) {
-            row->widget(0)->setFixedWidth(width - row->handleWidth());
+            row->widget(0)->setFixedWidth(width);
             row->setStretchFactor(0, 0);
             row->setStretchFactor(1, 1);
+        }
+    }
+}
+
+// Each list of the scan-parameter page at least as wide as its longest entry
+// needs beside its arrow, as its look draws it; after the lists are filled.
+void setting::fitListWidths()
+{
+    for (QWidget* group : {static_cast<QWidget*>(ui->gbScanParSet), static_cast<QWidget*>(ui->gbScanParSetEx)}) {
+        for (QComboBox* box : group->findChildren<QComboBox*>()) {
+            box->ensurePolished();
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            const QRect field =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            int widest = 0;
+            for (int i = 0; i < box->count(); ++i)
+                widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+            box->setMinimumWidth(widest + box->width() - field.width() + 2);
         }
     }
 }

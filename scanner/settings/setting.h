@@ -187,6 +187,7 @@ private:
     void retranslateForm();
     void showLanguageAndSkin();
     void alignCaptions();
+    void fitListWidths();
 
     // --- Scan-parameter page -----------------------------------------------
     // Option lists and value maps (setting_scanlists.cpp).
@@ -419,6 +420,7 @@ private:
     QString m_strLogExportFailed;
     QString m_strPreviewNoAnswer;
     QString m_strSettingsNotSaved;
+    QString m_strPreviewNotPicture;
     QString m_strPictureIncomplete;
 
     // --- Preview page ---------------------------------------------------------

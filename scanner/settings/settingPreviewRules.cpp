@@ -90,10 +90,11 @@ void drawAreaLabels(QPainter& painter, const QRect& area, const QSize& picture)
     const int width = std::max(metrics.horizontalAdvance(pos), metrics.horizontalAdvance(size));
     const LabelBaselines at =
         areaLabelBaselines(area, picture, width, metrics.ascent(), metrics.descent(), metrics.lineSpacing());
-    // A light ground keeps the text readable over the page.
+    // A white ground, a little wider than the text, keeps it readable over the page.
     painter.fillRect(QRect(at.position.x(), at.position.y() - metrics.ascent(), width,
-                           metrics.lineSpacing() + metrics.ascent() + metrics.descent()),
-                     QColor(255, 255, 255, 190));
+                           metrics.lineSpacing() + metrics.ascent() + metrics.descent())
+                         .adjusted(-2, -1, 2, 1),
+                     Qt::white);
     painter.drawText(at.position, pos);
     painter.drawText(at.size, size);
 }

@@ -213,6 +213,10 @@ QStringList plainFitRules()
         QStringLiteral("#gbScanParSet QLabel,#gbScanParSetEx QLabel,#gbScanFileName QLabel,#gBLanSet QLabel,"
                        "#gbSkin QLabel,#gbJpgToPdf QLabel{padding: 0px 4px;}"),
         QStringLiteral("#labelShowText{border: none;}"),
+        // The check boxes' captions are no fields: no frame around them.
+        QStringLiteral("#label_3,#label_5,#label_7{border: none;}"),
+        // Room between a field's frame and its text.
+        QStringLiteral("#gbScanFileName QLineEdit,#gbJpgToPdf QLineEdit{padding: 3px 4px;}"),
     };
 }
 

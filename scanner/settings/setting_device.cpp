@@ -148,6 +148,7 @@ bool setting::init(QString first, QString deviceInfo, bool deviceKnown)
 
     if (!setUiFromScanParam())
         return false;
+    fitListWidths();
 
     m_strPicName = QStringLiteral("image");
     // A device change keeps the folder of the start-up call for the preview.

@@ -279,9 +279,11 @@ void setting::previewPageLoaded(quint64 load, QSize label, const PreviewPage& pa
     }
     ui->labelView->setPixmap(*viewPixmap);
     setPreviewButtonsEnabled(!m_bScanRunLocked);
-    if (page.partial) {
-        KLOG_WARN("preview page read only in part: {}", page.path);
-        modalPrompt::warning(this, m_strWarnTitle, m_strPictureIncomplete + QLatin1Char(' ') + page.path,
+    if (page.partial || page.image.isNull()) {
+        KLOG_WARN("preview page {}: {}", page.partial ? "read only in part" : "not a picture", page.path);
+        modalPrompt::warning(this, m_strWarnTitle,
+                             (page.partial ? m_strPictureIncomplete : m_strPreviewNotPicture) + QLatin1Char(' ') +
+                                 page.path,
                              QMessageBox::Ok);
     }
 }

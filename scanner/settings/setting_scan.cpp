@@ -239,8 +239,10 @@ void setting::storeOrTell(AppConfig& cfg, const QString& path)
     if (cfg.sync())
         return;
     KLOG_ERROR("write {} failed", path);
-    // No file named yet (the program has not set its files up): nothing to tell.
-    if (path.isEmpty() || m_unwrittenTold.contains(path))
+    // No file named yet (the program has not set its files up): nothing to
+    // tell. Only the user's own change in the shown window is told; a set-up
+    // or a change while the window is hidden is logged alone.
+    if (path.isEmpty() || m_unwrittenTold.contains(path) || m_bSettingUp || !isVisible())
         return;
     m_unwrittenTold.insert(path);
     const QString text = m_strSettingsNotSaved.arg(path, AppConfig::unwritableReason(path));

@@ -1,9 +1,11 @@
-// Every window of the program, shown on a small screen: it lies inside the
-// screen's available area, with its title bar, its close button and its
-// confirming buttons on the screen and never squeezed below their size.
-// A scroll area scrolls only in a direction where the window fills the area.
-// Run on the offscreen platform's 800 x 600 screen, and under a virtual X
-// server of 1920 x 1080, at QT_SCALE_FACTOR=2 (a 960 x 540 area) and as it is.
+// Every window of the program in every skin, language and look, shown on a
+// small screen: it lies inside the screen's available area, with its title
+// bar, its close button and its confirming buttons on the screen and never
+// squeezed below their size; no caption is wider than its widget and no field,
+// list or button is squeezed flat. A scroll area scrolls only in a direction
+// where the window fills the area. Run on the offscreen platform's 800 x 600
+// screen, and under a virtual X server of 1920 x 1080, at QT_SCALE_FACTOR=2
+// (a 960 x 540 area) and as it is.
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
@@ -23,7 +25,16 @@
 #include "settings/setting.h"
 #include "shippedconfig.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QTextDocument>
+#include <QLineEdit>
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -35,6 +46,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <spdlog/spdlog.h>
 
@@ -136,6 +148,49 @@ const QMap<QString, Window>& windows()
     return table;
 }
 
+// Whether the widget's caption shows whole: a label's single line, a
+// button's or check box's text (with its icon or indicator), a combo box's
+// current entry beside its arrow.
+bool captionFits(const QWidget* widget)
+{
+    const QFontMetrics metrics(widget->font());
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
+            Qt::mightBeRichText(label->text()))
+            return true;
+        int widest = 0;
+        for (const QString& line : label->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        return widest <= label->contentsRect().width() - 2 * label->margin() - label->indent();
+    }
+    if (const auto* check = qobject_cast<const QCheckBox*>(widget)) {
+        if (check->text().isEmpty())
+            return true;
+        QStyleOptionButton option;
+        option.initFrom(check);
+        option.text = check->text();
+        const QRect text = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+        return metrics.horizontalAdvance(check->text()) <= text.width() + 1;
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+        if (button->text().isEmpty())
+            return true;
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        return metrics.horizontalAdvance(button->text()) + icon <= button->width();
+    }
+    if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
+        if (box->currentText().isEmpty() || box->isEditable())
+            return true;
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        const QRect text =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        return metrics.horizontalAdvance(box->currentText()) <= text.width() + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 class tst_windowsonscreen : public QObject
@@ -175,10 +230,8 @@ void tst_windowsonscreen::fitsTheScreen_data()
             // The image-test page exists with the Chinese interface only.
             if (it.key() == QLatin1String("setting-test") && language != QLatin1String("chinese"))
                 continue;
-            // As shipped; the settings pages also with the other look.
-            QStringList looks = {QStringLiteral("no")};
-            if (it.key().startsWith(QLatin1String("setting")))
-                looks << QStringLiteral("yes");
+            // As shipped, and the other look.
+            const QStringList looks = {QStringLiteral("no"), QStringLiteral("yes")};
             for (const int skin : {0, 1, 2})
                 for (const QString& useQss : looks)
                     QTest::addRow("%s %d %s qss%s", qPrintable(it.key()), skin, qPrintable(language),
@@ -227,6 +280,24 @@ void tst_windowsonscreen::fitsTheScreen()
         QVERIFY2(child->width() >= least.width() && child->height() >= least.height(),
                  qPrintable(QStringLiteral("%1 squeezed to %2x%3").arg(name).arg(child->width()).arg(child->height())));
     }
+    // No caption is wider than its widget.
+    QStringList cut;
+    for (const QWidget* child : w->findChildren<QWidget*>()) {
+        if (child->isVisibleTo(w) && child->visibleRegion().isEmpty() == false && !captionFits(child))
+            cut << child->objectName();
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut captions: ") + cut.join(QStringLiteral(", "))));
+    // No entry field, list or button squeezed below the height its text needs.
+    QStringList flat;
+    for (const QWidget* child : w->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(w) || !(qobject_cast<const QComboBox*>(child) || qobject_cast<const QLineEdit*>(child) ||
+                                        qobject_cast<const QAbstractButton*>(child)))
+            continue;
+        const int least = std::min(child->minimumSizeHint().height(), child->maximumHeight());
+        if (child->height() < least)
+            flat << QStringLiteral("%1 %2 of %3").arg(child->objectName()).arg(child->height()).arg(least);
+    }
+    QVERIFY2(flat.isEmpty(), qPrintable(QStringLiteral("squeezed: ") + flat.join(QStringLiteral(", "))));
     for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
         if (!scroll->isVisible())
             continue; // on a page not shown

@@ -105,8 +105,13 @@ private:
     std::unique_ptr<MainWindow> withParams(const JivScannerParam& params);
     // A constructed window with its texts; initIniCfg run on the configuration.
     bool readConfig(MainWindow& w, const QByteArray& config);
+    // A click on a shown window, as a user's is (a hidden one is not laid out).
     static void click(MainWindow& w, const char* button)
     {
+        if (!w.isVisible()) {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+        }
         QTest::mouseClick(w.findChild<QWidget*>(QLatin1String(button)), Qt::LeftButton);
     }
     // Saves the current parameters as a template through btnSaveCfg.

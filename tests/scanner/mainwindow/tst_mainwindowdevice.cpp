@@ -11,7 +11,10 @@
 #include "platform/usbHotplug.h"
 #include "protocol/protocolclient.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <climits>
@@ -89,6 +92,7 @@ private slots:
     void stateRecord();
     void statusLinesKeepTheirWholeText_data();
     void statusLinesKeepTheirWholeText();
+    void longDeviceStateKeepsThePanel();
     void emptyDeviceStateChangesOnlyThePaperText();
     void nullRecordsEachGetABox();
     void restartClosesTheWaitingBoxOfWinUsbOnly_data();
@@ -389,6 +393,35 @@ void tst_mainwindowdevice::configurationReply()
 // Names, versions, sources and states from the device are shown as they
 // were sent: never read as markup, control and direction-control characters
 // written as escapes.
+// A device state of 10 KB: the scan-status panel keeps its width and shows
+// no scroll bar; the line is drawn cut with "…", its whole text the tool tip.
+void tst_mainwindowdevice::longDeviceStateKeepsThePanel()
+{
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(w.init(kNetInfo));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.getDeviceType(QStringLiteral("RUQ-VL7"), 0x7);
+    w.getScanStatusAll(new JivMfpGetDeviceStateResult(stateJson("RUN", 0, 7)), false);
+    auto* panel = child<QWidget>(w, "groupBox_2");
+    auto* scroll = child<QScrollArea>(w, "scrollScanState");
+    QTRY_VERIFY(panel->isVisible());
+    const int width = panel->width();
+
+    const QString state = QString(10 * 1024, QLatin1Char('W'));
+    w.getScanStatusAll(new JivMfpGetDeviceStateResult(stateJson(state, 0, 7)), false);
+    QApplication::processEvents();
+    auto* line = child<QLineEdit>(w, "lineWorkStatus");
+    QCOMPARE(line->text(), QStringLiteral("DeviceState:") + state);
+    QCOMPARE(line->toolTip(), line->text());
+    QCOMPARE(panel->width(), width);
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    const QString shown = statusLine::shownText(line);
+    QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() < 200, qPrintable(shown.left(200)));
+    QVERIFY(QFontMetrics(line->font()).horizontalAdvance(shown) < line->width());
+}
+
 void tst_mainwindowdevice::deviceTextShownAsWritten()
 {
     const QString name = QStringLiteral("<font size=7 color=red>FAKE ALERT</font>");
@@ -405,10 +438,11 @@ void tst_mainwindowdevice::deviceTextShownAsWritten()
 
     const QString json = QStringLiteral(
         "{\"DeviceState\":\"Off\\u202eline\",\"DeviceError\":4096,\"ServiceErr\":\"E1\\nE2\",\"TraySelect\":3,"
-        "\"PlatenSource\":\"<i>a4</i>\",\"FeederSource\":\"unknown\",\"Tray1PaperSize\":\"na-letter-white\","
+        "\"PlatenSource\":\"<i>a4</i>\\nA3\",\"FeederSource\":\"unknown\",\"Tray1PaperSize\":\"na-letter-white\","
         "\"Tray2PaperSize\":\"<b>b5</b>\\n\",\"Tray1CurPages\":3}");
     w.getScanStatusAll(new JivMfpGetDeviceStateResult(json), false);
-    QVERIFY2(text(w, "tePageSizePlaten").endsWith(QStringLiteral(":<i>a4</i>")), qPrintable(text(w, "tePageSizePlaten")));
+    QVERIFY2(text(w, "tePageSizePlaten").endsWith(QStringLiteral(":<i>a4</i>\\u000aA3")),
+             qPrintable(text(w, "tePageSizePlaten")));
     // The program's own two-line size name keeps its break; the device's text is escaped.
     QVERIFY2(text(w, "teTrayStatus").contains(QStringLiteral("Letter\n(8.5x11R)\n")) &&
                  text(w, "teTrayStatus").endsWith(QStringLiteral("<b>b5</b>\\u000a")),

@@ -61,6 +61,8 @@ class tst_wrapdelegate : public QObject
 private slots:
     void selectedLooksUnselected();
     void longWordWraps();
+    void fileNamesBreakAtTheirSeparators_data();
+    void fileNamesBreakAtTheirSeparators();
     void emptyDrawsNothing();
     void sizeHintFollowsWrappedLines_data();
     void sizeHintFollowsWrappedLines();
@@ -93,6 +95,30 @@ void tst_wrapdelegate::longWordWraps()
     QVERIFY2(qAbs(above - below) <= lineHeight, qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
     // Nothing drawn past the cell's width: the word is broken, not cut.
     QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(word) > cell.width());
+}
+
+void tst_wrapdelegate::fileNamesBreakAtTheirSeparators_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("room");  // the text that just fits the cell
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("file name") << "scan_20240101_0001.jpg" << "scan_20240101_00"
+                               << QStringList{"scan_20240101_", "0001.jpg"};
+    QTest::newRow("folder") << "/home/user/Desktop/scan" << "/home/user/Deskt"
+                            << QStringList{"/home/user/", "Desktop/scan"};
+    QTest::newRow("words first") << "file name.jpg" << "file name.j" << QStringList{"file ", "name.jpg"};
+}
+
+// A file name or a folder breaks after "_" or "/", never inside a piece that
+// fits the cell (no "…_1.jp" above "g").
+void tst_wrapdelegate::fileNamesBreakAtTheirSeparators()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, room);
+    QFETCH(QStringList, lines);
+    const QFont font = QApplication::font();
+    const int width = int(std::ceil(QFontMetricsF(font).horizontalAdvance(room)));
+    QCOMPARE(wrapDelegate::wrappedLines(text, font, width), lines);
 }
 
 void tst_wrapdelegate::emptyDrawsNothing()

@@ -479,6 +479,11 @@ void tst_settingpreview::unreadableFile()
     QCOMPARE(PreviewProbe::bandUp(w), 11);
     QVERIFY(!PreviewProbe::fitWidth(w));
     QVERIFY(previewButtonsEnabled(w));
+    // Told as a page cut short is, with the file's name.
+    QTRY_COMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_boxes.first().text,
+             QStringLiteral("The preview page is not a picture: ") + PreviewProbe::files(w).first());
 }
 
 // A device change while the job runs: the record the job reads stays until

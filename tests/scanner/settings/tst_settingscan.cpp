@@ -184,6 +184,7 @@ private slots:
     void savers();
     void failedWritesAreLogged();
     void unwritableFilesAreToldOncePerSession();
+    void unwritableFilesAreNotToldAtStart();
 
 private:
     QString fileValue(const QString& key) const
@@ -1226,6 +1227,7 @@ void tst_settingscan::failedWritesAreLogged()
     ProgramLog log;
     Boxes boxes;
     QSignalSpy sent(&page.w, &setting::sendScanSetting);
+    page.w.show(); // the user's changes: told
 
     page.box("comColorMode")->setCurrentIndex(2);
     QCOMPARE(page.en.ColorMode, QStringLiteral("grayscale"));
@@ -1307,6 +1309,50 @@ void tst_settingscan::unwritableFilesAreToldOncePerSession()
     QCOMPARE(boxes.shown.size(), 3);
     QVERIFY(boxes.shown.last().text.contains(set));
     QCOMPARE(page.en.Resolution, 400);
+}
+
+// Settings files that were already unwritable at start: the window's set-up
+// settles its boxes without a word (a value the lists lack moves a box to its
+// first entry); the user's first change in the shown window is told, once.
+void tst_settingscan::unwritableFilesAreNotToldAtStart()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("locked")));
+    const QString folder = m_dir->filePath(QStringLiteral("locked"));
+    testmounts::ReadOnlyFolder locked(folder);
+    const QString set = folder + QStringLiteral("/jivScanSetDefault.ini");
+    const QString cfg = folder + QStringLiteral("/jivScanConfig.ini");
+    QVERIFY(useSettingConfig(cfg, "[Log]\nLogManage=Yes\n\n[Language]\nUiShow=english\n"));
+    {
+        QFile file(set);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("[jivScanSet]\nResolution=300\n") > 0);
+    }
+    kyvCommon::setScanSetParFilePath(set);
+    kyvCommon::setLanguage(languageEnglish);
+    if (!locked.lock())
+        QSKIP("no folder can be made read-only here");
+    Boxes boxes;
+    JivScannerParam stored = storedDefaults();
+    stored.OriginalSize = QStringLiteral("letter"); // not on the list: settles to its first entry
+    Page page(m_dir->path(), stored);
+    QVERIFY(page.ok);
+    QCOMPARE(page.en.OriginalSize, QStringLiteral("auto"));
+    const auto settled = [&page] {
+        bool ran = false;
+        QMetaObject::invokeMethod(&page.w, [&ran] { ran = true; }, Qt::QueuedConnection);
+        return QTest::qWaitFor([&ran] { return ran; });
+    };
+    QVERIFY(settled());
+    QCOMPARE(boxes.shown.size(), 0);
+
+    page.w.show();
+    QComboBox* resolution = page.box("comResolution");
+    resolution->setCurrentIndex(resolution->findText(QStringLiteral("600")));
+    QVERIFY(settled());
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY2(boxes.shown.first().text.contains(set), qPrintable(boxes.shown.first().text));
+    page.box("comColorMode")->setCurrentIndex(2);
+    QVERIFY(settled());
+    QCOMPARE(boxes.shown.size(), 1);
 }
 
 KORVO_TEST_MAIN_PRIVATE_MOUNTS(tst_settingscan)
