@@ -382,7 +382,7 @@ private:
     // Test mode: the image check of the first page and its verdict.
     void runScanTest();
     static int runImageCheck(const QString& path, int upper, int lower, const QString& outPicPath,
-                             const cv::Rect& roi, const QByteArray& spec);
+                             const cv::Rect& roi, const QByteArray& testConfig);
 
     // Push scan and wake-on-LAN (mainwindow_push.cpp).
     void wakeOnLAN(QString mac);
@@ -528,7 +528,7 @@ private:
     QString m_savedFileName;
     // The test mode's image check; tests replace it.
     std::function<int(const QString& path, int upper, int lower, const QString& outPicPath, const cv::Rect& roi,
-                      const QByteArray& spec)>
+                      const QByteArray& testConfig)>
         m_scanTestRun;
 
     // Heartbeat and push scan.
