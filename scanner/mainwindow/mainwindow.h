@@ -305,7 +305,6 @@ private:
     void showListItem(cv::Mat mat, QString imageName, QString codeName, int index);
     void showListItemAt(int index);
     void showLocalListItems();
-    void readPicFinishedLambda(const QFuture<bool>& future);
     void updateListItem(cv::Mat mat, QString strName, int imageItem);
     void showPixelInfo(QPointF pos, const QColor& color, double scale);
     void openPdfResult();
@@ -354,8 +353,6 @@ private:
     // pages, ends the wait's loop and hands the list to getOutPutFilePath.
     void scanFinishedLambda(const QFuture<QVector<QString>>& future, QEventLoop* loop);
     void waitForScanCacelFinish(const QFuture<bool>& future);
-    void waitForUISync(const QFuture<int>& future);
-    void waitForReadPicFinish(const QFuture<bool>& future);
     // Joins the two identity-card sides into the only output file on a
     // worker; idCardJoined goes on with the result handling. False (nothing
     // started) with fewer than two pages listed.
