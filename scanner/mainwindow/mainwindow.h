@@ -211,6 +211,14 @@ private:
     friend struct ScanRunProbe;
     friend struct ScanSteeringProbe;
 
+    // The steps of init (mainwindow.cpp).
+    void fitToScreen();
+    void resetForDevice(const QString& deviceInfo);
+    void connectProtocolClient();
+    bool connectSettingsWindow(const QString& scanSetFilePath);
+    QString showStatusLine(const QString& deviceInfo);
+    void startHeartbeatTimerAndPortChooser();
+
     // Configuration and scan parameters (mainwindow_config.cpp).
     bool initIniCfg(QString cfgFilePath);
     bool initIniScanSetCfg(QString scanSetFilePath);
