@@ -345,3 +345,8 @@ QByteArray JivMfpClientWinUsb::ReadData(qint64 maxLen)
             return QByteArray();
     }
 }
+
+void registerUsbInterfaceIds(const QString& guidText, const QString& vidHex, const QStringList& pidHex)
+{
+    JivUsb::registerInterfaceIds(guidText, vidHex, pidHex);
+}

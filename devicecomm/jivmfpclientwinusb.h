@@ -6,6 +6,7 @@
 #include "jivmfpclientbase.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 
@@ -13,6 +14,11 @@ class JivUsbBulkBackend;
 class JivUsbBulkDevice;
 class JivUsbFile;
 class JivUsbFileBackend;
+
+// The vendor id and product ids (hexadecimal text, the [LinuxUsb] form) that a
+// device-interface GUID stands for when a transport is opened by that GUID.
+JIVMFPCOMM_EXPORT void registerUsbInterfaceIds(const QString& guidText, const QString& vidHex,
+                                               const QStringList& pidHex);
 
 // Common part of the two bulk-pipe transports: OUT pipe 0x01, IN pipe 0x81;
 // ReadData gathers up to the asked length, within an overall read limit.

@@ -6,6 +6,7 @@
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/appconfig.h"
+#include "common/deviceinfofields.h"
 
 namespace rememberedCheck {
 
@@ -34,18 +35,18 @@ QString recordToAdd(const QString& value, const QVector<QString>& found)
     const QString address = ipv4Address::dotted(written);
 
     for (const QString& record : found) {
-        const QStringList fields = record.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-        if (fields.size() <= 2) {
+        const deviceInfoFields fields = deviceInfoFields::parse(record);
+        if (fields.count() <= 2) {
             KLOG_WARN("device info invalid {}", record);
             continue;
         }
-        if (fields.at(0).toUpper() != QLatin1String("NET")) {
+        if (fields.connectType().toUpper() != QLatin1String("NET")) {
             KLOG_WARN("not net device skip");
             continue;
         }
-        KLOG_WARN("auto find name:{} ip:{} local name:{} ip:{}", discovery::modelName(fields.at(1)), fields.at(2),
-                  model, written);
-        if (!address.isNull() && ipv4Address::dotted(fields.at(2)) == address) {
+        KLOG_WARN("auto find name:{} ip:{} local name:{} ip:{}", discovery::modelName(fields.deviceName()),
+                  fields.field(2), model, written);
+        if (!address.isNull() && ipv4Address::dotted(fields.field(2)) == address) {
             KLOG_WARN("find same name and ip");
             KLOG_INFO("is already find by udp bcast quit");
             return QString();

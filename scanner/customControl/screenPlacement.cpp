@@ -128,6 +128,12 @@ QPoint centred(const QSize& window, const QRect& available)
            + QPoint((available.width() - window.width()) / 2, (available.height() - window.height()) / 2);
 }
 
+QRect desktopArea()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? QRect(QPoint(), screen->virtualSize()) : QRect();
+}
+
 QRect availableArea(const QWidget* window)
 {
     QScreen* screen = QGuiApplication::screenAt(window->geometry().center());

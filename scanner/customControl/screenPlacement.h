@@ -29,6 +29,8 @@ QPoint centred(const QSize& window, const QRect& available);
 
 // --- On widgets ------------------------------------------------------------
 
+// The whole virtual desktop (every screen) from the origin; empty without a screen.
+QRect desktopArea();
 // The available area of the screen that holds the window's centre, or of the
 // primary screen; empty without any screen.
 QRect availableArea(const QWidget* window);

@@ -6,17 +6,15 @@
 #include "common/sharedConstants.h"
 #include "common/sharedSkins.h"
 #include "common/uiTranslation.h"
-#include "pushScan/formShowPushScanRet.h"
 #include "customControl/framelessFrame.h"
+#include "customControl/screenPlacement.h"
 #include "ui_formPortChoose.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 
 namespace {
 
@@ -49,12 +47,6 @@ const QStringList styleRules = {
     QStringLiteral("#btnQuit:hover,#btnMax:hover,#btnMin:hover{background-color:rgb(179, 200, 192);}"),
 };
 
-QSize desktopSize()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->virtualSize() : QSize();
-}
-
 } // namespace
 
 formPortChoose* formPortChoose::getInstance()
@@ -83,7 +75,7 @@ formPortChoose::formPortChoose(QWidget* parent)
     wayGroup->setExclusive(true);
 
     setFixedSize(size());
-    move(formShowPushScanRet::centredOnDesktop(size(), desktopSize()));
+    move(screenPlacement::centred(size(), screenPlacement::desktopArea()));
 
     clientOptions.append(kyvCommon::getLogUseSysTempPath() ? QStringLiteral("yes") : QStringLiteral("no"));
 

@@ -8,6 +8,7 @@
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/appconfig.h"
+#include "common/deviceinfofields.h"
 #include "ui_formPortChoose.h"
 
 #include <QDebug>
@@ -43,9 +44,8 @@ void formPortChoose::on_btnOk_clicked()
         }
         const QString rec = foundDevices.at(idx);
         KLOG_INFO("choose net device is {}", rec);
-        const QStringList fields = rec.split(QLatin1Char(';'), Qt::KeepEmptyParts);
         ui->btnOk->setEnabled(false);
-        const QString typeBefore = std::exchange(strConnectType, fields.at(0));
+        const QString typeBefore = std::exchange(strConnectType, deviceInfoFields::parse(rec).connectType());
         const QString show = ui->comAutoFindDevices->currentText();
         if (!handOver(findModeAuto, rec, show)) {
             strConnectType = typeBefore;

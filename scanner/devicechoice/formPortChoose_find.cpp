@@ -5,6 +5,7 @@
 #include "devicechoice/formPortChoose.h"
 
 #include "common/discovery.h"
+#include "common/deviceinfofields.h"
 #include "common/discoveryReplies.h"
 #include "common/kyvCommon.h"
 #include "common/rememberedCheck.h"
@@ -45,10 +46,10 @@ QString formPortChoose::usbProductKey(const QString& path)
 
 QString formPortChoose::displayText(const QString& device, QMap<QString, QString>& mapLinuxUsbPid)
 {
-    const QStringList fields = device.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-    const QString type = fields.value(0);
-    const QString name = fields.value(1);
-    const QString address = fields.value(2);
+    const deviceInfoFields fields = deviceInfoFields::parse(device);
+    const QString type = fields.connectType();
+    const QString name = fields.deviceName();
+    const QString address = fields.field(2);
     if (type == connectTypeWinUsb || type == connectTypeLinuxUsbJiv) {
         const QString key = type == connectTypeWinUsb ? usbProductKey(address)
                                                       : address.split(QLatin1Char('&'), Qt::KeepEmptyParts).value(1);

@@ -84,8 +84,61 @@ MainWindow::MainWindow(QWidget* parent)
 bool MainWindow::init(QString deviceInfo)
 {
     m_deviceNameTail.clear();
+    fitToScreen();
+    resetForDevice(deviceInfo);
 
-    // Screen fit.
+    initLanguageShow();
+
+    m_appDirPath = QCoreApplication::applicationDirPath();
+    m_scanParamEn = new JivScannerParam;
+    m_scanParamCh = new JivScannerParam;
+
+    const QString cfgFilePath = kyvCommon::getCfgFilePath();
+    const QString scanSetFilePath = kyvCommon::getScanSetParFilePath();
+    if (!initIniCfg(cfgFilePath))
+        return false;
+
+    connectProtocolClient();
+
+    m_picScene = nullptr;
+    m_pixItem = nullptr;
+    m_curPicIndex = 0;
+    if (!connectSettingsWindow(scanSetFilePath))
+        return false;
+
+    m_paletteRed = textPalette(Qt::red);
+    m_paletteBlack = textPalette(Qt::black);
+    m_waitingBox = nullptr;
+
+    initPicAttributes();
+    m_isLocalPic = false;
+
+    const QString status = showStatusLine(deviceInfo);
+
+    m_scanContinueUi = nullptr;
+    heartThread = nullptr;
+    m_tcpHeart = nullptr;
+    m_scanTipsUi = nullptr;
+    initUiShow();
+    m_paletteRed = textPalette(Qt::red);
+
+    if (deviceInfo.isEmpty()) {
+        KLOG_INFO("device not connect show tips");
+        m_ui->btnCancelScan->hide();
+        m_ui->laVer->setPalette(m_paletteRed);
+        shownText::show(m_ui->laVer, status + QLatin1Char(' ') + m_strDeviceNotConnected);
+    }
+
+    startHeartbeatTimerAndPortChooser();
+
+    m_lastScanErrCode = -1;
+    KLOG_INFO("main ui init finish");
+    return true;
+}
+
+// The window's size and place on the screen it starts on.
+void MainWindow::fitToScreen()
+{
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_availableGeometry = screen->availableGeometry();
     const QSize designed = size();
@@ -115,7 +168,11 @@ bool MainWindow::init(QString deviceInfo)
     // A form larger than the screen takes the available area (never less
     // than its minimum), with its title bar and close button on the screen.
     screenPlacement::keepOnScreen(this, m_availableGeometry);
+}
 
+// One known state to start from, and the device's connection type.
+void MainWindow::resetForDevice(const QString& deviceInfo)
+{
     m_cancelRetryCount = 0;
     m_cancelRetryLimit = 10;
     m_cancelScanUi = nullptr;
@@ -163,18 +220,11 @@ bool MainWindow::init(QString deviceInfo)
     m_ui->hSliderSharpness->hide();
     m_ui->btnOfd->hide();
     m_ui->btnOcr->hide();
+}
 
-    initLanguageShow();
-
-    m_appDirPath = QCoreApplication::applicationDirPath();
-    m_scanParamEn = new JivScannerParam;
-    m_scanParamCh = new JivScannerParam;
-
-    const QString cfgFilePath = kyvCommon::getCfgFilePath();
-    const QString scanSetFilePath = kyvCommon::getScanSetParFilePath();
-    if (!initIniCfg(cfgFilePath))
-        return false;
-
+// The protocol client of the device and the window's links with it.
+void MainWindow::connectProtocolClient()
+{
     KLOG_INFO("protocol init");
     m_protocolClient = protocolClient::getInstance(m_deviceInfo);
 
@@ -193,10 +243,12 @@ bool MainWindow::init(QString deviceInfo)
     connect(m_protocolClient, &protocolClient::sigSendErrMsgShowUi, this, &MainWindow::slotShowScanErrMsgUi);
     scanStepTimer = new QTimer(this);
     connect(scanStepTimer, &QTimer::timeout, this, &MainWindow::stepOne);
+}
 
-    m_picScene = nullptr;
-    m_pixItem = nullptr;
-    m_curPicIndex = 0;
+// The settings window: its links, the scan settings and its set-up; false
+// when the scan settings or the set-up fail.
+bool MainWindow::connectSettingsWindow(const QString& scanSetFilePath)
+{
     KLOG_INFO("set ui init");
     m_settingUi = setting::getInstanceEx();
     connect(this, &MainWindow::sendScanParEn, m_settingUi, &setting::getScanParEn);
@@ -222,14 +274,13 @@ bool MainWindow::init(QString deviceInfo)
     connect(this, &MainWindow::sigSetScanCounts, m_settingUi, &setting::slotShowScanCounts);
     connect(this, &MainWindow::sigSetUiIDScanEnabled, m_settingUi, &setting::slotSetUiIDScanEnabled);
     connect(this, &MainWindow::sigSetUiPreviewEnabled, m_settingUi, &setting::setUiPreviewEnabled);
+    return true;
+}
 
-    m_paletteRed = textPalette(Qt::red);
-    m_paletteBlack = textPalette(Qt::black);
-    m_waitingBox = nullptr;
-
-    initPicAttributes();
-    m_isLocalPic = false;
-
+// The status line: connection, device name, address and versions, as
+// shown then (the notice of a missing device in its place).
+QString MainWindow::showStatusLine(const QString& deviceInfo)
+{
     QString name = kyvCommon::getDeviceName();
     m_deviceName = name;
     KLOG_INFO("name is {}", name);
@@ -253,21 +304,12 @@ bool MainWindow::init(QString deviceInfo)
         m_ui->laVer->setPalette(m_paletteRed);
         shownText::show(m_ui->laVer, m_strDeviceNotConnected);
     }
+    return status;
+}
 
-    m_scanContinueUi = nullptr;
-    heartThread = nullptr;
-    m_tcpHeart = nullptr;
-    m_scanTipsUi = nullptr;
-    initUiShow();
-    m_paletteRed = textPalette(Qt::red);
-
-    if (deviceInfo.isEmpty()) {
-        KLOG_INFO("device not connect show tips");
-        m_ui->btnCancelScan->hide();
-        m_ui->laVer->setPalette(m_paletteRed);
-        shownText::show(m_ui->laVer, status + QLatin1Char(' ') + m_strDeviceNotConnected);
-    }
-
+// The heartbeat's start-up timer, the push-scan window and the port chooser.
+void MainWindow::startHeartbeatTimerAndPortChooser()
+{
     m_pushRecvFile = nullptr;
     tcpHeartInitTimer = new QTimer(this);
     connect(tcpHeartInitTimer, &QTimer::timeout, this, &MainWindow::slotInitTcpHeart);
@@ -278,10 +320,6 @@ bool MainWindow::init(QString deviceInfo)
     connect(m_portChooser, &formPortChoose::sigSendPortUiResult, this, &MainWindow::slotGetPortUiResult);
     connect(this, &MainWindow::sigSetPortUiShow, m_portChooser, &formPortChoose::slotSetUiShow);
     emit sigSetPortUiShow(m_deviceConnectType);
-
-    m_lastScanErrCode = -1;
-    KLOG_INFO("main ui init finish");
-    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -212,6 +212,14 @@ private:
     friend struct ScanRunProbe;
     friend struct ScanSteeringProbe;
 
+    // The steps of init (mainwindow.cpp).
+    void fitToScreen();
+    void resetForDevice(const QString& deviceInfo);
+    void connectProtocolClient();
+    bool connectSettingsWindow(const QString& scanSetFilePath);
+    QString showStatusLine(const QString& deviceInfo);
+    void startHeartbeatTimerAndPortChooser();
+
     // Configuration and scan parameters (mainwindow_config.cpp).
     bool initIniCfg(QString cfgFilePath);
     bool initIniScanSetCfg(QString scanSetFilePath);
@@ -306,7 +314,6 @@ private:
     void showListItem(cv::Mat mat, QString imageName, QString codeName, int index);
     void showListItemAt(int index);
     void showLocalListItems();
-    void readPicFinishedLambda(const QFuture<bool>& future);
     void updateListItem(cv::Mat mat, QString strName, int imageItem);
     void showPixelInfo(QPointF pos, const QColor& color, double scale);
     void openPdfResult();
@@ -358,8 +365,6 @@ private:
     // pages, ends the wait's loop and hands the list to getOutPutFilePath.
     void scanFinishedLambda(const QFuture<QVector<QString>>& future, QEventLoop* loop);
     void waitForScanCacelFinish(const QFuture<bool>& future);
-    void waitForUISync(const QFuture<int>& future);
-    void waitForReadPicFinish(const QFuture<bool>& future);
     // Joins the two identity-card sides into the only output file on a
     // worker; idCardJoined goes on with the result handling. False (nothing
     // started) with fewer than two pages listed.
@@ -386,7 +391,7 @@ private:
     // Test mode: the image check of the first page and its verdict.
     void runScanTest();
     static int runImageCheck(const QString& path, int upper, int lower, const QString& outPicPath,
-                             const cv::Rect& roi, const QByteArray& spec);
+                             const cv::Rect& roi, const QByteArray& testConfig);
 
     // Push scan and wake-on-LAN (mainwindow_push.cpp).
     void wakeOnLAN(QString mac);
@@ -537,7 +542,7 @@ private:
     QString m_savedFileName;
     // The test mode's image check; tests replace it.
     std::function<int(const QString& path, int upper, int lower, const QString& outPicPath, const cv::Rect& roi,
-                      const QByteArray& spec)>
+                      const QByteArray& testConfig)>
         m_scanTestRun;
 
     // Heartbeat and push scan.

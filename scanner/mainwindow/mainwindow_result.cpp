@@ -245,10 +245,10 @@ void MainWindow::runScanTest()
     if (m_isTestModel.toUpper() != QLatin1String("YES") || m_language != languageChinese)
         return;
     KLOG_INFO("do scan test task");
-    const QString specPath = m_appDirPath + QLatin1Char('/') + m_testModelCfgName;
+    const QString testConfigPath = m_appDirPath + QLatin1Char('/') + m_testModelCfgName;
     const QString outPicPath = m_outPutPath + QLatin1Char('/') + m_testOutPicName;
-    if (!QFile::exists(specPath)) {
-        modalPrompt::warning(nullptr, m_strWarn, m_strNoFind + QLatin1Char(' ') + specPath, QMessageBox::Ok);
+    if (!QFile::exists(testConfigPath)) {
+        modalPrompt::warning(nullptr, m_strWarn, m_strNoFind + QLatin1Char(' ') + testConfigPath, QMessageBox::Ok);
         return;
     }
     const QStringList tolerances = m_settingUi ? m_settingUi->getTestSpinValues() : QStringList();
@@ -257,20 +257,20 @@ void MainWindow::runScanTest()
     const QRect area = m_settingUi ? m_settingUi->getTestRoiRect() : QRect();
     const cv::Rect roi(area.left(), area.top(), area.right() - area.left() + 1, area.bottom() - area.top() + 1);
 
-    QFile specFile(specPath);
-    if (!specFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QFile testConfigFile(testConfigPath);
+    if (!testConfigFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug() << "Failed to open file.";
         return;
     }
-    const QByteArray spec = specFile.readAll();
-    specFile.close();
+    const QByteArray testConfig = testConfigFile.readAll();
+    testConfigFile.close();
 
     // The test reads and marks a whole page: a worker runs it, the verdict
     // window comes when it is done.
     const QString path = m_vecFilePath.first();
     auto run = m_scanTestRun ? m_scanTestRun : runImageCheck;
-    const auto job = [run, path, upper, lower, outPicPath, roi, spec] {
-        return run(path, upper, lower, outPicPath, roi, spec);
+    const auto job = [run, path, upper, lower, outPicPath, roi, testConfig] {
+        return run(path, upper, lower, outPicPath, roi, testConfig);
     };
     onWorkerThen(this, job, [](int ret) {
         KLOG_INFO("do scan test task ret is {}", ret);
@@ -281,11 +281,11 @@ void MainWindow::runScanTest()
 }
 
 int MainWindow::runImageCheck(const QString& path, int upper, int lower, const QString& outPicPath,
-                              const cv::Rect& roi, const QByteArray& spec)
+                              const cv::Rect& roi, const QByteArray& testConfig)
 {
     std::vector<std::vector<cv::Point>> excluded;
     std::vector<cv::Point> defects;
     scanTest test;
     return test.doScanTest(QFile::encodeName(path).constData(), upper, lower,
-                           QFile::encodeName(outPicPath).constData(), roi, excluded, defects, spec.constData());
+                           QFile::encodeName(outPicPath).constData(), roi, excluded, defects, testConfig.constData());
 }

@@ -200,34 +200,6 @@ void MainWindow::scanFinishedLambda(const QFuture<QVector<QString>>& future, QEv
     getOutPutFilePath(files);
 }
 
-void MainWindow::waitForUISync(const QFuture<int>& future)
-{
-    QEventLoop loop;
-    QFutureWatcher<int> watcher;
-    connect(
-        &watcher, &QFutureWatcherBase::finished, &watcher,
-        [this, &loop, &watcher] { uiSyncFinishedLambda(watcher.future(), &loop); }, Qt::DirectConnection);
-    watcher.setFuture(future);
-    loop.exec();
-    KLOG_INFO("event loop exit......");
-}
-
-void MainWindow::waitForReadPicFinish(const QFuture<bool>& future)
-{
-    KLOG_INFO("waitForReadPicFinish....");
-    QEventLoop loop;
-    QFutureWatcher<bool> watcher;
-    connect(
-        &watcher, &QFutureWatcherBase::finished, &watcher,
-        [this, &loop, &watcher] {
-            readPicFinishedLambda(watcher.future());
-            loop.exit(0);
-        },
-        Qt::DirectConnection);
-    watcher.setFuture(future);
-    loop.exec();
-    KLOG_INFO("show pic event loop exit......");
-}
 
 void MainWindow::slotShowScanErrMsgUi(QString strMsg, int iErrcode)
 {

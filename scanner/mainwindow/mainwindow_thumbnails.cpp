@@ -192,17 +192,6 @@ void MainWindow::clearPreview()
         releaseOnWorker(std::move(current), std::move(local), std::move(shown), std::move(mats), std::move(processed)));
 }
 
-void MainWindow::readPicFinishedLambda(const QFuture<bool>& future)
-{
-    KLOG_INFO("thread finish do show pic");
-    KLOG_INFO("current task ret is {}", future.resultCount());
-    for (int n = 0; n < m_store.listPreImagesMats.size(); ++n)
-        showListItemAt(n);
-    m_ui->btnScan->setEnabled(true);
-    m_ui->btnScan->setText(m_strScan);
-    m_ui->progressBarScan->setValue(m_ui->progressBarScan->maximum());
-}
-
 void MainWindow::updateListItem(cv::Mat mat, QString strName, int imageItem)
 {
     KLOG_INFO("updateListItem  strName is {} imageItem is {}", strName, imageItem);

@@ -6,10 +6,9 @@
 #include "common/uiTranslation.h"
 #include "common/shownText.h"
 #include "customControl/framelessFrame.h"
+#include "customControl/screenPlacement.h"
 #include "ui_formShowPushScanRet.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -69,13 +68,6 @@ QString redNoLogoSheet()
     return rules.join(QString());
 }
 
-// Size of the whole virtual desktop (every screen); empty without a screen.
-QSize desktopSize()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->virtualSize() : QSize();
-}
-
 } // namespace
 
 formShowPushScanRet::formShowPushScanRet(QWidget* parent)
@@ -88,7 +80,7 @@ formShowPushScanRet::formShowPushScanRet(QWidget* parent)
 
     // Translucent on every system, frameless, btnMin and btnMax, tracking.
     m_frame = new framelessFrame(this, frameOptions());
-    move(centredOnDesktop(size(), desktopSize()));
+    move(screenPlacement::centred(size(), screenPlacement::desktopArea()));
 
     m_countPrefix = countPrefix(language);
     m_countSuffix = countSuffix(language);
@@ -120,12 +112,6 @@ QString formShowPushScanRet::countSuffix(const QString& language)
     if (language == languageRussian)
         return QStringLiteral("Файл");
     return QStringLiteral("个文件");
-}
-
-QPoint formShowPushScanRet::centredOnDesktop(const QSize& window, const QSize& desktop)
-{
-    return QPoint((desktop.width() - 1) / 2 - (window.width() - 1) / 2,
-                  (desktop.height() - 1) / 2 - (window.height() - 1) / 2);
 }
 
 void formShowPushScanRet::applySkin(int skin)

@@ -34,8 +34,6 @@ public:
     // Caption parts by UI language (exact names; anything else is Chinese).
     static QString countPrefix(const QString& language);
     static QString countSuffix(const QString& language);
-    // Top-left corner that centres a window on a desktop of the given size.
-    static QPoint centredOnDesktop(const QSize& window, const QSize& desktop);
 
 public slots:
     void on_btnExit_clicked();

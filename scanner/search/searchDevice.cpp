@@ -8,17 +8,16 @@
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "customControl/dialogMessagebox.h"
+#include "customControl/screenPlacement.h"
 #include "search/dialogSearchDevice.h"
 #include "devicechoice/listDevice.h"
 #include "common/deviceinfofields.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtConcurrent>
@@ -84,14 +83,6 @@ const SearchTexts& textsFor(const QString& language)
     return chinese;
 }
 
-// Top-left corner that centres a window of the given size on the default screen.
-QPoint centredOnScreen(const QSize& size)
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize area = screen ? screen->geometry().size() : QSize();
-    return QPoint(area.width() / 2 - size.width() / 2, area.height() / 2 - size.height() / 2);
-}
-
 } // namespace
 
 searchDevice::searchDevice(QObject* parent)
@@ -136,7 +127,7 @@ int searchDevice::runSearch(QString& deviceInfo)
     udpSocket = new QUdpSocket(this);
     searchUi = new dialogSearchDevice(nullptr);
     connect(searchUi, &QObject::destroyed, [] { KLOG_INFO("search ui destroyed...."); });
-    searchUi->move(centredOnScreen(searchUi->size()));
+    searchUi->move(screenPlacement::centred(searchUi->size(), screenPlacement::availableArea(searchUi)));
     searchUi->show();
     searchUi->raise();
 
@@ -399,7 +390,8 @@ void searchDevice::showChooseDeviceUI()
         searchState = 2;
         return;
     }
-    chooseDeviceUi->move(centredOnScreen(chooseDeviceUi->size()));
+    chooseDeviceUi->move(
+        screenPlacement::centred(chooseDeviceUi->size(), screenPlacement::availableArea(chooseDeviceUi)));
     chooseDeviceUi->show();
     chooseDeviceUi->raise();
 }

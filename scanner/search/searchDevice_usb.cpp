@@ -6,13 +6,13 @@
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/usbLookup.h"
-#include "platform/jivusb.h"
+#include "jivmfpclientwinusb.h"
 
 void searchDevice::registerLinuxUsbIds()
 {
     const QStringList pids = strLinuxUsbPids.split(QLatin1Char('%'), Qt::SkipEmptyParts);
     KLOG_INFO("usb interface {} ids: vid {} pids {}", winUsbInterfaceGuid, strLinuxUsbVid, pids.join(QLatin1Char(',')));
-    JivUsb::registerInterfaceIds(winUsbInterfaceGuid, strLinuxUsbVid, pids);
+    registerUsbInterfaceIds(winUsbInterfaceGuid, strLinuxUsbVid, pids);
 }
 
 void searchDevice::findWinUsbComn()

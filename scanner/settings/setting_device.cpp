@@ -3,6 +3,7 @@
 
 #include "settings/setting.h"
 
+#include "common/deviceinfofields.h"
 #include "common/kyvCommon.h"
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
@@ -21,12 +22,12 @@ const QString kPwOriSizes = QStringLiteral("auto;a4;b5;a5;a5_r;invoice;invoice_r
 // "linuxUsbJiv" "VID_<vendor>&PID_<product>" from "<vendor>&<product>", for the
 // two Windows forms the second "#"-piece of the device path as it stands.
 // Empty for every other type and whenever it cannot be formed.
-QString usbVidPidOf(const QString& connType, const QString& deviceInfo, const QStringList& fields)
+QString usbVidPidOf(const QString& connType, const deviceInfoFields& fields)
 {
-    const QString third = fields.value(2);
+    const QString third = fields.field(2);
     QString vidPid;
     if (connType == connectTypeLinuxUsbJiv) {
-        if (fields.size() >= 3) {
+        if (fields.count() >= 3) {
             if (!third.isEmpty()) {
                 const QStringList pieces = third.split(QLatin1Char('&'));
                 if (pieces.size() >= 2)
@@ -39,8 +40,8 @@ QString usbVidPidOf(const QString& connType, const QString& deviceInfo, const QS
         }
         KLOG_INFO("linux usb vid pid is {}", vidPid);
     } else if (connType == connectTypeWinUsb || connType == connectTypeWinUsbHandle) {
-        if (!deviceInfo.contains(QLatin1Char('#'))) {
-            KLOG_WARN("win usb deviceInfo {} not have vid pid ", deviceInfo);
+        if (!fields.text.contains(QLatin1Char('#'))) {
+            KLOG_WARN("win usb deviceInfo {} not have vid pid ", fields.text);
         } else if (third.isEmpty()) {
             KLOG_WARN("win usb vid pid is null");
         } else {
@@ -100,13 +101,13 @@ bool setting::init(QString first, QString deviceInfo, bool deviceKnown)
     }
 
     m_strDeviceInfo = deviceInfo;
-    const QStringList fields = deviceInfo.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-    m_strConnType = fields.first();
+    const deviceInfoFields fields = deviceInfoFields::parse(deviceInfo);
+    m_strConnType = fields.connectType();
     if (deviceInfo.isEmpty()) {
         KLOG_WARN("not conncet ret");
         m_strConnType = connectTypeNone;
     }
-    m_strUsbVidPid = usbVidPidOf(m_strConnType, deviceInfo, fields);
+    m_strUsbVidPid = usbVidPidOf(m_strConnType, fields);
 
     const QString name = kyvCommon::getDeviceName();
     KLOG_INFO("device name is {}", name);

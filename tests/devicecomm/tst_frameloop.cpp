@@ -44,6 +44,15 @@ public:
     void setTimeOut(int, int, int) override {}
     int exchangeTimeOutMs() const override { return 5000; }
 
+    // Bytes of the script no read has taken yet.
+    qint64 unread() const
+    {
+        qint64 n = 0;
+        for (const QByteArray& b : m_script)
+            n += b.size();
+        return n;
+    }
+
     int waits = 0;
 
 private:
@@ -136,6 +145,10 @@ private slots:
                                                         << qint64(0);
         QTest::newRow("stream: cancel") << stream << QByteArrayList{whole} << QByteArray()
                                         << QStringLiteral("cancel") << stopped << 0 << qint64(0) << qint64(0);
+        // a cancel that comes once a frame is done: the next frame stays on the link, unread
+        QTest::newRow("stream: cancel between frames")
+            << stream << QByteArrayList{whole, whole} << QByteArray() << QStringLiteral("cancelAfterFrame") << stopped
+            << 0 << qint64(100) << qint64(0);
         QTest::newRow("stream: exit") << stream << QByteArrayList{whole} << QByteArray() << QStringLiteral("exit")
                                       << stopped << 0 << qint64(0) << qint64(0);
         QTest::newRow("stream: file bytes over the limit")
@@ -178,9 +191,14 @@ private slots:
             return setting != QLatin1String("sinkRefuses");
         }, setting == QLatin1String("keep10") ? 10 : -1);
 
+        const bool cancelAfterFrame = setting == QLatin1String("cancelAfterFrame");
         const FrameLoop::End got = loop.run([&](JivFrameParser::Event ev, const char*&, qint64&) {
             if (ev == JivFrameParser::BodyPiece)
                 handed += parser.bodyPieceSize();
+            if (ev == JivFrameParser::FrameDone && cancelAfterFrame) {
+                client.setCacelScanFlag(true);
+                return true;
+            }
             return ev != JivFrameParser::FrameDone && ev != JivFrameParser::FrameBroken;
         }, first);
 
@@ -191,6 +209,8 @@ private slots:
         QCOMPARE(left, leftOver);
         if (got == FrameLoop::End::Stopped)
             QVERIFY(clock.stop() != jivcomm::StreamStop::None);
+        if (cancelAfterFrame)
+            QCOMPARE(link.unread(), qint64(frame(100).size()));
     }
 };
 

@@ -846,11 +846,12 @@ private slots:
         dynamic_cast<JivMfpClientTcpQ5700*>(rig.client->transport())->setReadLimitMs(2000);
 
         std::atomic<qint64> cancelledAt{-1};
+        std::atomic<bool> flowed{false};
         QElapsedTimer t;
         t.start();
         std::thread canceller([&] {
             // once the stream flows: a few pieces are in the file
-            testutil::waitUntil(20000, [this] {
+            flowed = testutil::waitUntil(20000, [this] {
                 for (const QFileInfo& tmp : tmpFiles(m_dir->path()))
                     if (tmp.size() >= 4 * 64 * 1024)
                         return true;
@@ -870,6 +871,7 @@ private slots:
         std::unique_ptr<JivMfpGetFileResult> result(rig.client->ScanFile(&param, m_dir->path(), files));
         const qint64 end = t.elapsed();
         canceller.join();
+        QVERIFY(flowed);
         QVERIFY(result);
         QVERIFY(cancelledAt >= 0);
         QVERIFY2(end - cancelledAt < 3000, qPrintable(QStringLiteral("%1 ms after the cancel").arg(end - cancelledAt)));
@@ -916,14 +918,16 @@ private slots:
         QVector<QString> files;
         std::unique_ptr<JivMfpGetFileResult> result;
         if (how == "exit flag") {
-            std::thread later([&rig] {
+            std::atomic<bool> waiting{false};
+            std::thread later([&rig, &waiting] {
                 // once the client read all that came and waits for the rest
                 FakeUsbLink* link = rig.link();
-                testutil::waitUntil(10000, [link] { return link->answered(0x0305) > 0 && link->pendingTransfers() == 0; });
+                waiting = testutil::waitUntil(10000, [link] { return link->answered(0x0305) > 0 && link->pendingTransfers() == 0; });
                 rig.client->setClientExitFlag(true);
             });
             result.reset(rig.client->ScanFile(&param, m_dir->path(), files));
             later.join();
+            QVERIFY(waiting);
         } else {
             result.reset(rig.client->ScanFile(&param, m_dir->path(), files));
         }

@@ -51,19 +51,31 @@ FakeDevice::Script transfers(const QByteArray& frame, int jsonLen, int firstExtr
     return s;
 }
 
-// Sets a flag from another thread once a condition holds.
+// Sets a flag from another thread once a condition holds; held() tells,
+// after join(), whether it held or the wait ran out first.
 class LaterFlag
 {
 public:
-    LaterFlag(std::function<bool()> when, std::function<void()> fn) : m_thread([when, fn] {
-        testutil::waitUntil(10000, when);
+    LaterFlag(std::function<bool()> when, std::function<void()> fn) : m_thread([this, when, fn] {
+        m_held = testutil::waitUntil(10000, when);
         fn();
     })
     {
     }
-    ~LaterFlag() { m_thread.join(); }
+    ~LaterFlag() { join(); }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool held()
+    {
+        join();
+        return m_held;
+    }
 
 private:
+    std::atomic<bool> m_held{false};
     std::thread m_thread;
 };
 } // namespace
@@ -290,6 +302,7 @@ private slots:
             got = t->ReadData(kind == "plain" ? 0 : 100);
             if (kind == "plain") // the plain transport returns its first transfer at once
                 got = t->ReadData(100);
+            QVERIFY(later.held());
         }
         QVERIFY(timer.elapsed() < 10000); // the limits are 26 s and more
         QVERIFY(log.has(line));
@@ -505,9 +518,10 @@ private slots:
         QVERIFY(c.ConnectDevice());
         std::unique_ptr<JivMfpBaseResult> first;
         std::thread other([&] { first.reset(c.CancelScan("T1", 3000)); });
-        testutil::waitUntil(10000, [&link] { return !link->received().isEmpty(); });
+        const bool firstSent = testutil::waitUntil(10000, [&link] { return !link->received().isEmpty(); });
         std::unique_ptr<JivMfpBaseResult> second(c.CancelScan("T1", 3000));
         other.join();
+        QVERIFY(firstSent);
         QVERIFY(first && second);
         QCOMPARE(first->ErrorCode, 0);
         QCOMPARE(second->ErrorCode, 0);
@@ -564,6 +578,7 @@ private slots:
             LaterFlag later([&link] { return link->answered(0x0305) > 1 && link->pendingTransfers() == 0; },
                             [&c] { c.setClientExitFlag(true); });
             reply.reset(c.Request(JIV_MSG_SCAN_GET_FILE, "{}", QString()));
+            QVERIFY(later.held());
         }
         QVERIFY(reply);
         QCOMPARE(reply->msgType, quint16(0));

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Fails when the folders of scanner/ and devicecomm/ include each other in a cycle.
+"""Fails when the folders of scanner/ and devicecomm/ include each other in a
+cycle, when a folder includes one of a layer above its own, or when the
+program includes the library's own USB layer.
 
 Each folder holding sources is a node; a quoted #include that resolves to a
 file of another folder is an edge. An include is looked up beside the file
 first, then under the build's include directories. Prints every cycle with
-one include per edge.
+one include per edge, and every include that goes up a layer.
     folders.py [source root]
 """
 import os
@@ -15,6 +17,23 @@ ROOTS = ("scanner", "devicecomm")
 # The include directories the build gives, in its order.
 INCLUDE_DIRS = ("scanner", "devicecomm", "devicecomm/base")
 SOURCE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# The layers the README gives, top down: a folder includes its own layer's
+# folders and those below, never one above.
+LAYERS = (
+    ("scanner", "scanner/app"),                                   # main.cpp and start-up
+    ("scanner/mainwindow", "scanner/preview", "scanner/scanrun",   # the windows
+     "scanner/search", "scanner/devicechoice", "scanner/settings"),
+    ("scanner/protocol", "scanner/pushScan", "scanner/picConvert",  # the workers
+     "scanner/zip", "scanner/draw", "scanner/imagecheck"),
+    ("scanner/customControl",),
+    ("scanner/common",),
+    ("scanner/platform",),
+    ("devicecomm",),                                              # the library
+    ("devicecomm/platform",),
+    ("devicecomm/base",),
+)
+# Folders of the library that only the library itself includes.
+INTERNAL = ("devicecomm/platform",)
 
 
 def sources(top):
@@ -87,6 +106,19 @@ def components(nodes, succ):
     return out
 
 
+def layer_faults(edges, nodes):
+    """Includes that go up a layer, and folders no layer names."""
+    layer = {folder: n for n, folders in enumerate(LAYERS) for folder in folders}
+    faults = ["folder in no layer (add it to LAYERS as the README places it): " + folder
+              for folder in sorted(nodes) if folder not in layer]
+    for (a, b), where in sorted(edges.items()):
+        if a in layer and b in layer and layer[b] < layer[a]:
+            faults.append("%s includes %s, a layer above it   (%s)" % (a, b, where))
+        if b in INTERNAL and not a.startswith("devicecomm"):
+            faults.append("%s includes %s, inside the library   (%s)" % (a, b, where))
+    return faults
+
+
 def main():
     top = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                           os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -104,9 +136,13 @@ def main():
     if not nodes:
         print("no sources found under %s" % top)
         return 1
-    if not cycles:
-        print("%d folders, %d include edges, no cycle" % (len(nodes), len(edges)))
-    return 1 if cycles else 0
+    faults = layer_faults(edges, nodes)
+    for fault in faults:
+        print(fault)
+    if not cycles and not faults:
+        print("%d folders, %d include edges, no cycle, every include goes down the layers"
+              % (len(nodes), len(edges)))
+    return 1 if cycles or faults else 0
 
 
 if __name__ == "__main__":

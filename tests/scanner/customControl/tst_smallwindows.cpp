@@ -2,7 +2,7 @@
 // and the toast.
 
 #include "customControl/QProgressIndicator.h"
-#include "search/QProgressWidget.h"
+#include "customControl/QProgressWidget.h"
 #include "customControl/QWaiting.h"
 #include "customControl/VariateDialog.h"
 #include "common/kyvCommon.h"

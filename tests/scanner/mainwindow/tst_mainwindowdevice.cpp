@@ -426,12 +426,17 @@ void tst_mainwindowdevice::deviceTextShownAsWritten()
 {
     const QString name = QStringLiteral("<font size=7 color=red>FAKE ALERT</font>");
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.") + name);
-    kyvCommon::setDeviceServerVersion(QStringLiteral("<h1>9.9</h1>"));
+    kyvCommon::setDeviceServerVersion(QStringLiteral("<h1>9.9</h1>\u202e"));
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(w.init(kNetInfo));
-    w.getDeviceType(QStringLiteral("RUQ-VL8"), 1);
+    // as init shows it, before the device named itself
     auto* status = child<QLabel>(w, "laVer");
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+    QCOMPARE(status->text(), mainwindowRules::statusLine("net", name, "127.0.0.1", "client version", "V6.1.61",
+                                                         "Service Version", "<h1>9.9</h1>\\u202e"));
+    kyvCommon::setDeviceServerVersion(QStringLiteral("<h1>9.9</h1>"));
+    w.getDeviceType(QStringLiteral("RUQ-VL8"), 1);
     QCOMPARE(status->textFormat(), Qt::PlainText);
     QCOMPARE(status->text(), mainwindowRules::statusLine("net", name, "127.0.0.1", "client version", "V6.1.61",
                                                          "Service Version", "<h1>9.9</h1>"));

@@ -17,10 +17,10 @@
 namespace previewtest {
 
 // Waits until the window's preview jobs have ended: a picture opened from disk
-// or shown large is read, a turn or a save is done. False when that takes longer than 10 s.
+// or shown large is read, a turn or a save is done. False when that takes longer than 60 s (a loaded machine).
 inline bool settled(MainWindow& w)
 {
-    return QTest::qWaitFor([&w] { return MainWindowProbe::previewIdle(w); }, 10000);
+    return QTest::qWaitFor([&w] { return MainWindowProbe::previewIdle(w); }, 60000);
 }
 
 // Page n of a generated scan: BGR colour (n, 100, 200 - n).

@@ -13,6 +13,7 @@
 #include "waituntil.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QJsonDocument>
@@ -325,15 +326,23 @@ public:
         return QtConcurrent::run(&pool, f);
     }
 
-    // Runs f there and waits (QFuture::waitForFinished may run a task that
-    // has not started yet in the waiting thread instead).
+    // Runs f there and waits for its end, at most timeoutMs; false when it
+    // had not ended by then. Polled without handling events
+    // (QFuture::waitForFinished may run a task that has not started yet in
+    // the waiting thread instead).
     template <typename F>
-    void runHere(F f)
+    bool runHere(F f, int timeoutMs = kRunHereMs)
     {
         QFuture<void> done = run(f);
-        while (!done.isFinished())
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!done.isFinished()) {
+            if (deadline.hasExpired())
+                return false;
             QThread::msleep(1);
+        }
+        return true;
     }
+    static constexpr int kRunHereMs = 60000;
 
     QThreadPool pool;
 };
@@ -407,7 +416,9 @@ struct ScanBench {
     void tearDown()
     {
         // A client a job kept is deleted on the thread that made it.
-        jobThread->runHere([this] { Access(*pc).setClient(nullptr); });
+        // a thread that does not end cannot be torn down: stop here rather than hang
+        if (!jobThread->runHere([this] { Access(*pc).setClient(nullptr); }))
+            qFatal("the job thread did not end within %d ms", OneThread::kRunHereMs);
         jobThread.reset();
         cancelThread.reset();
         rec.reset();

@@ -28,9 +28,9 @@ class TstScanCancel : public QObject
     }
 
     // A client left behind is deleted on the thread that made it.
-    void dropClientOn(OneThread& thread)
+    bool dropClientOn(OneThread& thread)
     {
-        thread.runHere([this] { in().setClient(nullptr); });
+        return thread.runHere([this] { in().setClient(nullptr); });
     }
 
     // Starts a job and waits until the device reports the scan as running.
@@ -53,6 +53,23 @@ private slots:
     void initTestCase() { ScanBench::setUpOnce(); }
     void init() { QVERIFY(b.setUp()); }
     void cleanup() { b.tearDown(); }
+
+    // The fixture's wait for a task on its thread ends at its deadline when
+    // the task does not: a test fails there rather than hanging.
+    void runHereGivesUpAtItsDeadline()
+    {
+        OneThread thread;
+        std::atomic<bool> release{false};
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!thread.runHere([&release] {
+            while (!release)
+                QThread::msleep(5);
+        }, 300));
+        QVERIFY(waited.elapsed() >= 300);
+        release = true;
+        QVERIFY(thread.runHere([] {}));
+    }
 
     void cancelWithoutDevice()
     {
@@ -546,7 +563,7 @@ private slots:
             // before the next job opens the device.
             if (in().client()) {
                 QCOMPARE(b.usb->file->openHandles(kUsbPath), 1);
-                dropClientOn(*b.cancelThread);
+                QVERIFY(dropClientOn(*b.cancelThread));
             }
         }
         qInfo("%d rounds, %d scans ended by the cancel", rounds, cancelled);

@@ -5,6 +5,7 @@
 #include "common/uiTranslation.h"
 #include "pushScan/formShowPushScanRet.h"
 #include "customControl/framelessFrame.h"
+#include "customControl/screenPlacement.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -231,9 +232,9 @@ void tst_formshowpushscanret::frameAndPlace()
     QCOMPARE(o.translucency, framelessFrame::TranslucentAlways);
 
     // Centred on the whole virtual desktop.
-    QCOMPARE(formShowPushScanRet::centredOnDesktop(QSize(750, 518), QSize(1920, 1080)), QPoint(585, 281));
-    QCOMPARE(formShowPushScanRet::centredOnDesktop(QSize(751, 519), QSize(3840, 1080)), QPoint(1544, 280));
-    QCOMPARE(w.pos(), formShowPushScanRet::centredOnDesktop(w.size(), QGuiApplication::primaryScreen()->virtualSize()));
+    QCOMPARE(screenPlacement::centred(QSize(750, 518), QRect(0, 0, 1920, 1080)), QPoint(585, 281));
+    QCOMPARE(screenPlacement::centred(QSize(751, 519), QRect(0, 0, 3840, 1080)), QPoint(1544, 280));
+    QCOMPARE(w.pos(), screenPlacement::centred(w.size(), QRect(QPoint(), QGuiApplication::primaryScreen()->virtualSize())));
 
     // btnMax toggles maximised and normal; btnMin minimises.
     w.show();

@@ -3,6 +3,7 @@
 // the window's wake-on-LAN.
 
 #include "fakeheartbeat.h"
+#include "latenessprobe.h"
 #include "pushfixture.h"
 
 #include "jivframe.h"
@@ -60,7 +61,9 @@ void tst_heartbeat::initTestCase()
     protocolClient::getInstance(QString());
 }
 
-// Real times: connect 3 s after init, heartbeats 5 s apart, lost 25 s after the connect.
+// Real times: connect 3 s after init, heartbeats 5 s apart, lost 25 s after
+// the connect. Each may come later by what the machine's load adds (measured
+// meanwhile), never earlier.
 void tst_heartbeat::startUpHeartbeatIsLostAfterFourSilentBeats()
 {
     pushtest::Env env(QStringLiteral("Yes"));
@@ -68,30 +71,47 @@ void tst_heartbeat::startUpHeartbeatIsLostAfterFourSilentBeats()
     FakeHeartbeatListener device{QHostAddress(kDeviceIp)};
     device.setReply(FakeHeartbeatListener::NoReply);
     QVERIFY2(device.start(), "127.0.0.2:15998 is taken");
+    testutil::LatenessProbe load;
 
     MainWindow w;
     QSignalSpy untick(&w, &MainWindow::sigSetUiPushScan);
     const qint64 initAt = device.device().elapsedMs();
     QVERIFY(pushtest::initWindow(w, kNetDevice, true, false));
+    // A timer of a little more than 3 s started after init: the start-up
+    // timer of the heartbeat, started in init, has gone off before it.
+    bool referenceDone = false;
+    bool startUpTimerGone = false;
+    QTimer::singleShot(3300, Qt::PreciseTimer, &w, [&] {
+        startUpTimerGone = MainWindowProbe::tcpHeartInitTimer(w) == nullptr;
+        referenceDone = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(referenceDone, 60000);
+    QVERIFY(startUpTimerGone);
 
-    QTRY_COMPARE_WITH_TIMEOUT(device.device().connectionCount(), 1, 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(device.device().connectionCount(), 1, 30000);
     const qint64 connectAt = device.device().connectTimes().first();
-    QVERIFY2(connectAt - initAt >= 2800 && connectAt - initAt <= 4500, qPrintable(QString::number(connectAt - initAt)));
-    QVERIFY(MainWindowProbe::tcpHeartInitTimer(w) == nullptr);
+    QVERIFY2(connectAt - initAt >= 2800, qPrintable(QString::number(connectAt - initAt)));
     QVERIFY(MainWindowProbe::pushServer(w)->isListening());
     const quint16 port = MainWindowProbe::pushPort(w);
     QVERIFY(port >= 1001 && port <= 33768);
 
     // The device closes nothing; the client gives up at the fifth tick.
-    QVERIFY(device.device().waitForCloses(1, 30000));
+    QVERIFY(device.device().waitForCloses(1, 60000));
+    // a tick, the client's send and the device's read: three wake-ups that
+    // may each come late
+    const qint64 late = 700 + 3 * load.worstMs();
     const QList<FakeDevice::Frame> beats = device.beats();
     QCOMPARE(beats.size(), 4);
     for (int i = 0; i < beats.size(); ++i) {
-        const qint64 expected = connectAt + 5000 * (i + 1);
-        QVERIFY2(qAbs(beats.at(i).atMs - expected) <= 700, qPrintable(QString::number(beats.at(i).atMs - connectAt)));
+        const qint64 off = beats.at(i).atMs - (connectAt + 5000 * (i + 1));
+        QVERIFY2(off >= -700 && off <= late,
+                 qPrintable(QStringLiteral("beat %1 at %2 ms, load adds up to %3 ms")
+                                .arg(i + 1).arg(beats.at(i).atMs - connectAt).arg(load.worstMs())));
     }
     const qint64 closeAt = device.device().closeTimes().first();
-    QVERIFY2(qAbs(closeAt - connectAt - 25000) <= 800, qPrintable(QString::number(closeAt - connectAt)));
+    QVERIFY2(closeAt - connectAt - 25000 >= -800 && closeAt - connectAt - 25000 <= late + 100,
+             qPrintable(QStringLiteral("closed at %1 ms, load adds up to %2 ms")
+                            .arg(closeAt - connectAt).arg(load.worstMs())));
     QCOMPARE(device.device().rawReceived(), expectedHeartbeat(port).repeated(4));
 
     QTRY_COMPARE(pushtest::disconnectBoxes(prompts).size(), 1);

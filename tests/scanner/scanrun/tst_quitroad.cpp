@@ -60,6 +60,8 @@ const QString kQuitDevice = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.131");
 constexpr quint16 kGetFileType = 0x0305;
 constexpr quint16 kScanCancelType = 0x0304;
 constexpr int kRunTimeoutMs = 60000;
+// Longer than a test's own waits: a reply held this long never comes in the test.
+constexpr int kPageHeldMs = 10 * kRunTimeoutMs;
 
 // A box that waits for its answer as a real one does, in a modal loop, which
 // the program's quit ends.
@@ -159,7 +161,13 @@ int runHarness(int argc, char** argv)
     kyvCommon::setLanguage(QStringLiteral("english"));
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-A1"));
     kyvCommon::setIsIDScan(QStringLiteral("no"));
-    pointClient(kQuitDevice);
+    // A page the device holds is waited for longer than a quit takes to come
+    // on a loaded machine (a second start may take seconds): the quit finds
+    // the job still waiting for it.
+    pointClientAt(kQuitDevice, [](JivMfpClinet* c) {
+        c->setTimeOutMs(kRunTimeoutMs, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    });
     int code = 5;
     {
         MainWindow w;
@@ -445,7 +453,9 @@ void tst_quitroad::quitDuringScan()
         const int n = ++*fileRequests;
         FakeDevice::Script script = FakeDevice::reply(kGetFileType, fileMeta(n, n == 1 ? 2 : 1, page.size()), page);
         if (n > 1)
-            script.prepend(FakeDevice::delay(20000)); // the second page is slow to come
+            // the second page does not come while the test runs, however long
+            // the quit takes to arrive: the quit finds the job waiting for it
+            script.prepend(FakeDevice::delay(kPageHeldMs));
         return script;
     });
 

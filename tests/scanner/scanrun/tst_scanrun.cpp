@@ -983,14 +983,14 @@ void tst_scanrun::testMode_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("isTestModel");
     QTest::addColumn<QString>("suffix");
-    QTest::addColumn<bool>("specFile");
+    QTest::addColumn<bool>("configFile");
     QTest::addColumn<bool>("runs");
     QTest::addColumn<bool>("missingBox");
     QTest::newRow("chinese, yes") << "chinese" << "yes" << "jpg" << true << true << false;
     QTest::newRow("english") << "english" << "YES" << "jpg" << true << false << false;
     QTest::newRow("test mode off") << "chinese" << "No" << "jpg" << true << false << false;
     QTest::newRow("tiff") << "chinese" << "YES" << "tif" << true << false << false;
-    QTest::newRow("spec file missing") << "chinese" << "YES" << "jpeg" << false << false << true;
+    QTest::newRow("test configuration missing") << "chinese" << "YES" << "jpeg" << false << false << true;
 }
 
 void tst_scanrun::testMode()
@@ -998,7 +998,7 @@ void tst_scanrun::testMode()
     QFETCH(QString, language);
     QFETCH(QString, isTestModel);
     QFETCH(QString, suffix);
-    QFETCH(bool, specFile);
+    QFETCH(bool, configFile);
     QFETCH(bool, runs);
     QFETCH(bool, missingBox);
     kyvCommon::setLanguage(language);
@@ -1008,13 +1008,13 @@ void tst_scanrun::testMode()
     QVERIFY(initWindow(w));
     MainWindowProbe::isTestModel(w) = isTestModel;
     ScanRunProbe::appDirPath(w) = env.dir.path();
-    const QString spec = env.dir.filePath(QStringLiteral("config.json"));
-    if (specFile)
-        QVERIFY(mwtest::writeFile(spec, "{\"blockMean\":[1,2]}"));
+    const QString configPath = env.dir.filePath(QStringLiteral("config.json"));
+    if (configFile)
+        QVERIFY(mwtest::writeFile(configPath, "{\"blockMean\":[1,2]}"));
     struct Call {
         QString path, outPic;
         int upper, lower;
-        QByteArray spec;
+        QByteArray config;
     };
     QList<Call> calls;
     ScanRunProbe::setScanTestRun(w, [&](const QString& path, int upper, int lower, const QString& outPic,
@@ -1044,7 +1044,7 @@ void tst_scanrun::testMode()
         QCOMPARE(calls.first().upper, 30);
         QCOMPARE(calls.first().lower, -30);
         QCOMPARE(calls.first().outPic, env.out + QStringLiteral("/scanTestOut.jpg"));
-        QCOMPARE(calls.first().spec, QByteArray("{\"blockMean\":[1,2]}"));
+        QCOMPARE(calls.first().config, QByteArray("{\"blockMean\":[1,2]}"));
         int verdicts = 0;
         for (QWidget* top : QApplication::topLevelWidgets())
             verdicts += qobject_cast<formScanTest*>(top) != nullptr && top->isVisible();
@@ -1052,7 +1052,7 @@ void tst_scanrun::testMode()
     }
     int missing = 0;
     for (const modalPrompt::Request& r : prompts.boxes)
-        missing += r.title == QStringLiteral("警告") && r.text == QStringLiteral("没有找到 ") + spec;
+        missing += r.title == QStringLiteral("警告") && r.text == QStringLiteral("没有找到 ") + configPath;
     QCOMPARE(missing, missingBox ? 1 : 0);
 }
 

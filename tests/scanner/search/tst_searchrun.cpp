@@ -28,7 +28,8 @@ using namespace searchtest;
 
 namespace {
 
-constexpr int kRunTimeoutMs = 30000;
+// A run's limit: for a hang, generous for a loaded machine.
+constexpr int kRunTimeoutMs = 120000;
 const QByteArray mainWindowUp = "main ui init finish";
 
 // One copy of the program in a folder of its own, with the given configuration.

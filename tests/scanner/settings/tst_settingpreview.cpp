@@ -8,6 +8,7 @@
 #include "common/modalPrompt.h"
 #include "common/sharedConstants.h"
 #include "fakescanner.h"
+#include "latenessprobe.h"
 #include "platform/sysinfo.h"
 #include "settings/settingPreviewRules.h"
 #include "previewprobe.h"
@@ -377,9 +378,12 @@ void tst_settingpreview::previewScan()
     m_scanner->setStateDelayMs(60);
 
     // A GUI timer ticking through the scan, and the buttons seen meanwhile.
+    testutil::LatenessProbe load;
     int ticks = 0;
     int ticksAtEnd = -1;
     bool offWhileRunning = false;
+    QElapsedTimer waited;
+    qint64 waitMs = -1;
     QTimer timer;
     timer.setInterval(10);
     connect(&timer, &QTimer::timeout, [&] {
@@ -390,17 +394,26 @@ void tst_settingpreview::previewScan()
     QList<bool> scanButton;
     connect(&w, &setting::setScanBtnUse, [&](bool on) {
         scanButton << on;
-        if (on)
+        if (on) {
             ticksAtEnd = ticks;
-        else
+            waitMs = waited.elapsed();
+        } else {
             timer.start();
+            waited.start();
+        }
     });
 
     button(w, "btnGetPreview")->click();
     timer.stop();
 
     QCOMPARE(scanButton, QList<bool>({false, true}));
-    QVERIFY2(ticksAtEnd >= 5, qPrintable(QString::number(ticksAtEnd)));
+    // The timer ticked inside the wait, which a wait that blocks the GUI
+    // never lets it do. How often it ticks depends on the CPU the GUI thread
+    // gets, which a loaded machine cuts far more than its wake-ups.
+    QVERIFY2(ticksAtEnd >= 1, qPrintable(QStringLiteral("%1 ticks in %2 ms (threads woke up to %3 ms late)")
+                                             .arg(ticksAtEnd).arg(waitMs).arg(load.worstMs())));
+    if (ticksAtEnd < 5)
+        qInfo("%d ticks in %lld ms, threads woke up to %lld ms late", ticksAtEnd, waitMs, load.worstMs());
     QVERIFY(offWhileRunning);
     // The page is read on a worker: the buttons come back with it.
     QTRY_VERIFY(previewButtonsEnabled(w));

@@ -1,4 +1,4 @@
-#include "search/QProgressWidget.h"
+#include "customControl/QProgressWidget.h"
 
 #include "customControl/QProgressIndicator.h"
 
