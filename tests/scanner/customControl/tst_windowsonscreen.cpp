@@ -262,6 +262,19 @@ void tst_windowsonscreen::fitsTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(w));
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // A re-fit after the first show goes through the window system: wait for it
+    // to settle (a window that never fits still fails below).
+    const auto shownInside = [&] {
+        if (!area.contains(w->frameGeometry()))
+            return false;
+        for (const QString& name : entry.shown) {
+            const auto* child = w->findChild<QWidget*>(name);
+            if (!child || !area.contains(QRect(child->mapToGlobal(QPoint()), child->size())))
+                return false;
+        }
+        return true;
+    };
+    (void)QTest::qWaitFor(shownInside, 10000); // judged by the checks below
     QVERIFY2(area.contains(w->frameGeometry()),
              qPrintable(QStringLiteral("window at %1,%2 %3x%4")
                             .arg(w->x())
