@@ -13,7 +13,8 @@ namespace testutil {
 class ChildProcess
 {
 public:
-    static constexpr int kWaitMs = 15000;
+    // A bound for a hang: a loaded machine can take long to start a program.
+    static constexpr int kWaitMs = 60000;
 
     ChildProcess(const QString& program, const QProcessEnvironment& env, const QString& workDir,
                  int waitMs = kWaitMs, const QStringList& arguments = QStringList())
