@@ -77,26 +77,83 @@ LabelBaselines areaLabelBaselines(const QRect& area, const QSize& picture, int t
     return {QPoint(x, first), QPoint(x, first + lineSpacing)};
 }
 
+namespace {
+
+constexpr int labelGap = 6; // between the page's edge and its labels
+
+QFont labelFont(QFont font)
+{
+    font.setPixelSize(16);
+    return font;
+}
+
+struct LabelTexts {
+    QString position;
+    QString size;
+    int width;
+};
+
+LabelTexts labelTexts(const QRect& area, const QFontMetrics& metrics)
+{
+    const QString pos = QStringLiteral("X:%0, Y:%1").arg(area.left()).arg(area.top());
+    const QString size = QStringLiteral("W:%0, H:%1").arg(area.width()).arg(area.height());
+    return {pos, size, std::max(metrics.horizontalAdvance(pos), metrics.horizontalAdvance(size))};
+}
+
+// Two lines of red text on a white ground a little wider than the text.
+void drawLabelLines(QPainter& painter, const LabelTexts& texts, QPoint first, QPoint second,
+                    const QFontMetrics& metrics)
+{
+    painter.fillRect(QRect(first.x(), first.y() - metrics.ascent(), texts.width,
+                           second.y() - first.y() + metrics.ascent() + metrics.descent())
+                         .adjusted(-2, -1, 2, 1),
+                     Qt::white);
+    painter.drawText(first, texts.position);
+    painter.drawText(second, texts.size);
+}
+
+} // namespace
+
 void drawAreaLabels(QPainter& painter, const QRect& area, const QSize& picture)
 {
     if (area.isNull()) // no area marked: nothing to tell
         return;
-    QFont font = painter.font();
-    font.setPixelSize(16);
-    painter.setFont(font);
-    const QString pos = QStringLiteral("X:%0, Y:%1").arg(area.left()).arg(area.top());
-    const QString size = QStringLiteral("W:%0, H:%1").arg(area.width()).arg(area.height());
-    const QFontMetrics metrics(font);
-    const int width = std::max(metrics.horizontalAdvance(pos), metrics.horizontalAdvance(size));
+    painter.setFont(labelFont(painter.font()));
+    const QFontMetrics metrics(painter.font());
+    const LabelTexts texts = labelTexts(area, metrics);
     const LabelBaselines at =
-        areaLabelBaselines(area, picture, width, metrics.ascent(), metrics.descent(), metrics.lineSpacing());
-    // A white ground, a little wider than the text, keeps it readable over the page.
-    painter.fillRect(QRect(at.position.x(), at.position.y() - metrics.ascent(), width,
-                           metrics.lineSpacing() + metrics.ascent() + metrics.descent())
-                         .adjusted(-2, -1, 2, 1),
-                     Qt::white);
-    painter.drawText(at.position, pos);
-    painter.drawText(at.size, size);
+        areaLabelBaselines(area, picture, texts.width, metrics.ascent(), metrics.descent(), metrics.lineSpacing());
+    drawLabelLines(painter, texts, at.position, at.size, metrics);
+}
+
+LabelBoxes areaLabelsBeside(const QRect& area, const QSize& page, int textWidth, int ascent, int descent,
+                            int lineSpacing)
+{
+    const int x = page.width() + labelGap;
+    const int block = lineSpacing + ascent + descent;
+    const int top = std::max(0, std::min(area.top(), page.height() - block));
+    const int lineHeight = std::min(lineSpacing, ascent + descent);
+    return {QRect(x, top, textWidth, lineHeight), QRect(x, top + lineSpacing, textWidth, lineHeight)};
+}
+
+int areaLabelMargin()
+{
+    // The widest labels: five digits each.
+    const QFontMetrics metrics(labelFont(QFont()));
+    return labelGap + metrics.horizontalAdvance(QStringLiteral("W:00000, H:00000")) + labelGap;
+}
+
+void drawAreaLabelsBeside(QPainter& painter, const QRect& area, const QSize& page)
+{
+    if (area.isNull())
+        return;
+    painter.setFont(labelFont(QFont()));
+    const QFontMetrics metrics(painter.font());
+    const LabelTexts texts = labelTexts(area, metrics);
+    const LabelBoxes at =
+        areaLabelsBeside(area, page, texts.width, metrics.ascent(), metrics.descent(), metrics.lineSpacing());
+    const QPoint first(at.position.left(), at.position.top() + metrics.ascent());
+    drawLabelLines(painter, texts, first, first + QPoint(0, metrics.lineSpacing()), metrics);
 }
 
 int answerDeadlineMs(bool rs4)

@@ -44,6 +44,22 @@ struct LabelBaselines {
 LabelBaselines areaLabelBaselines(const QRect& area, const QSize& picture, int textWidth, int ascent, int descent,
                                   int lineSpacing);
 
+// The preview's labels beside the page: the two lines' boxes in the margin
+// right of the page (gap pixels off its edge), level with the area's top but
+// kept on the page's height. Neither touches the page nor the other.
+struct LabelBoxes {
+    QRect position;
+    QRect size;
+};
+LabelBoxes areaLabelsBeside(const QRect& area, const QSize& page, int textWidth, int ascent, int descent,
+                            int lineSpacing);
+
+// The width the preview keeps free right of the page for its labels.
+int areaLabelMargin();
+
+// The labels beside a page of the given size, drawn like drawAreaLabels.
+void drawAreaLabelsBeside(QPainter& painter, const QRect& area, const QSize& page);
+
 // The area's two labels in a 16-pixel font, with the painter's pen, on a
 // light ground, where areaLabelBaselines puts them on a picture of the given
 // size; none for the null area (nothing marked).

@@ -339,9 +339,14 @@ void setting::paintEventPreView()
         return;
     KLOG_INFO("draw....");
     const QRect& a = m_roiRect;
-    QPixmap shown = *viewPixmap;
+    // The labels go beside the page where the label has room for them there.
+    const int margin = settingPreviewRules::areaLabelMargin();
+    const bool beside = !a.isNull() && ui->labelView->width() - viewPixmap->width() >= margin;
+    QPixmap shown(viewPixmap->width() + (beside ? margin : 0), viewPixmap->height());
+    shown.fill(Qt::transparent);
     {
         QPainter painter(&shown);
+        painter.drawPixmap(0, 0, *viewPixmap);
         const QPen red(QColor(255, 0, 0, 255), 1);
         painter.setPen(red);
         painter.drawRect(a);
@@ -359,7 +364,10 @@ void setting::paintEventPreView()
         }
         // Last, so that labels put inside the area are not veiled.
         painter.setPen(red);
-        settingPreviewRules::drawAreaLabels(painter, a, shown.size());
+        if (beside)
+            settingPreviewRules::drawAreaLabelsBeside(painter, a, viewPixmap->size());
+        else
+            settingPreviewRules::drawAreaLabels(painter, a, viewPixmap->size());
     }
     ui->labelView->setPixmap(shown);
     KLOG_INFO("m_roiRect x:{} y:{} height:{} width:{}", a.left(), a.top(), a.height(), a.width());

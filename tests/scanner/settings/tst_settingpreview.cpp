@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -140,6 +141,9 @@ private slots:
     void toPicture();
     void areaLabelBaselines_data();
     void areaLabelBaselines();
+    void areaLabelsBeside_data();
+    void areaLabelsBeside();
+    void previewUsesTheWidth();
 
     // Preview scans against the fake scanner.
     void previewScan_data();
@@ -348,6 +352,45 @@ void tst_settingpreview::areaLabelBaselines()
     const auto at = settingPreviewRules::areaLabelBaselines(area, QSize(300, 400), 100, 15, 4, 19);
     QCOMPARE(at.position, position);
     QCOMPARE(at.size, size);
+}
+
+void tst_settingpreview::areaLabelsBeside_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<int>("top");
+    QTest::newRow("level with the area") << QRect(25, 100, 150, 200) << 100;
+    QTest::newRow("at the page's top") << QRect(0, 0, 300, 400) << 0;
+    QTest::newRow("near the bottom: kept on the page's height") << QRect(25, 390, 40, 9) << 400 - 38;
+}
+
+// Neither box touches the page nor the other, whatever the area.
+void tst_settingpreview::areaLabelsBeside()
+{
+    QFETCH(QRect, area);
+    QFETCH(int, top);
+    const QSize page(300, 400);
+    const auto at = settingPreviewRules::areaLabelsBeside(area, page, 100, 15, 4, 19);
+    QCOMPARE(at.position.top(), top);
+    QVERIFY(!at.position.intersects(QRect(QPoint(0, 0), page)));
+    QVERIFY(!at.size.intersects(QRect(QPoint(0, 0), page)));
+    QVERIFY(!at.position.intersects(at.size));
+    QVERIFY(at.position.left() > page.width() && at.position.right() < page.width() + settingPreviewRules::areaLabelMargin());
+}
+
+// The preview label takes the page's width (no wide empty columns beside it),
+// and a fitted page leaves room for its labels inside the label.
+void tst_settingpreview::previewUsesTheWidth()
+{
+    Window win;
+    setting& w = win.w;
+    child<QTabWidget>(w, "tabWi")->setCurrentWidget(child<QWidget>(w, "tabPreSet"));
+    w.resize(1000, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QWidget* page = child<QWidget>(w, "tabPreSet");
+    const QLabel* label = child<QLabel>(w, "labelView");
+    QVERIFY2(label->width() * 10 >= page->width() * 7,
+             qPrintable(QStringLiteral("label %1 of %2").arg(label->width()).arg(page->width())));
 }
 
 // --- Preview scans ----------------------------------------------------------------------
@@ -749,11 +792,11 @@ void tst_settingpreview::painting()
 {
     Window win;
     setting& w = win.w;
+    child<QLabel>(w, "labelView")->setFixedSize(QSize(400, 120));
     PreviewProbe::setView(w, whitePixmap(QSize(200, 120)));
     PreviewProbe::area(w) = QRect(QPoint(10, 20), QPoint(109, 69));
     PreviewProbe::paint(w);
     const QImage shown = shownPicture(w);
-    QCOMPARE(shown.size(), QSize(200, 120));
     // Black at alpha 100 over white: 255 x 155 / 255.
     const QColor veil = shown.pixel(30, 35);
     QVERIFY2(qAbs(veil.red() - 155) <= 1 && veil.red() == veil.green() && veil.green() == veil.blue(),
@@ -771,16 +814,22 @@ void tst_settingpreview::painting()
         whiteRows += white;
     }
     QVERIFY2(whiteRows > 0 && whiteRows < 14, qPrintable(QString::number(whiteRows)));
-    // No room above the area (top 20): the labels go below it, clear of the outline.
-    const auto redIn = [&shown](int top, int bottom) {
-        for (int y = top; y < bottom; ++y)
-            for (int x = 10; x < 120; ++x)
+    // The labels stand in a margin right of the page, level with the area:
+    // no red on the page but the outline, red text beside it.
+    QVERIFY2(shown.width() >= 200 + 100 && shown.height() == 120, qPrintable(QStringLiteral("%1 x %2")
+                                                                           .arg(shown.width())
+                                                                           .arg(shown.height())));
+    const auto redIn = [&shown](const QRect& box) {
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
                 if (QColor(shown.pixel(x, y)).red() > 150 && QColor(shown.pixel(x, y)).green() < 100)
                     return true;
         return false;
     };
-    QVERIFY(!redIn(0, 19));
-    QVERIFY(redIn(72, 120));
+    QVERIFY(!redIn(QRect(0, 0, 200, 19)));
+    QVERIFY(!redIn(QRect(0, 71, 200, 49)));
+    QVERIFY(!redIn(QRect(111, 0, 89, 120)));
+    QVERIFY(redIn(QRect(200, 20, shown.width() - 200, 40)));
     QCOMPARE(QColor(shown.pixel(150, 100)), QColor(Qt::white));
     // The marks never pile up: each painting starts from the clean view.
     QCOMPARE(PreviewProbe::view(w)->toImage().pixel(30, 35), QColor(Qt::white).rgb());
