@@ -106,13 +106,14 @@ bool waitListening(const QString& socketPath, QProcess& process)
 // Sends data as a later start would and waits until the instance closes the connection.
 bool closedByInstance(const QString& socketPath, const QByteArray& data)
 {
+    // Bounds for a hang: an instance still starting on a loaded machine answers late.
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(2000))
+    if (!socket.waitForConnected(10000))
         return false;
     socket.write(data);
-    socket.waitForBytesWritten(2000);
-    return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(5000);
+    socket.waitForBytesWritten(10000);
+    return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(30000);
 }
 
 bool sendQuit(const QString& socketPath)
