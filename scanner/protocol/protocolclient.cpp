@@ -83,6 +83,7 @@ protocolClient::protocolClient(QString info, QObject* parent) : QObject(parent)
     connect(statusWorker, &threadGetScanStatus::linuxUsbSendthScanStatus, this,
             &protocolClient::linuxUsbGetThScanStatus);
     connect(statusWorker, &threadGetScanStatus::netSendthScanStatus, this, &protocolClient::netGetThScanStatus);
+    connect(statusWorker, &threadGetScanStatus::netSendthScanConfig, this, &protocolClient::netGetThScanConfig);
     connect(statusWorker, &threadGetScanStatus::linuxLibUsbthScanStatus, this,
             &protocolClient::linuxLibUsbGetThScanStatus);
     connect(this, &protocolClient::doStopScanQueryThread, this, [this] { stopStatusQueryLambda(); },
@@ -218,7 +219,7 @@ bool protocolClient::init(QString info)
     });
     clientVersion.clear();
     setTaskId(QString());
-    configPending = true;
+    raiseConfigPending();
     isPdfPending = false;
     isTestMode = false;
     changeState("device change", [](State::Values& v) {

@@ -127,7 +127,10 @@ public:
     void tellConversionFailed(const QString& what, const outputTexts::Why& why, const QVector<QString>& pages);
 
     // Configuration exchanges and the remembered device.
+    // The network configuration exchange on this thread's client, then its reply applied.
     bool scanInit();
+    // A reply applied: shared state, INI, sendDeviceType; false without a usable one.
+    bool applyDeviceConfig(JivMfpGetConfigResult* reply);
     void writeLastDevice(QString name);
     bool scanWinUsbInit();
     bool scanLinuxUsbInit();
@@ -190,6 +193,8 @@ public slots:
     void linuxLibUsbGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool isConnet);
     void linuxUsbGetThScanStatus(bool isConnet);
     void netGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool isConnet);
+    // The polling loop's configuration reply; applied only for the current round.
+    void netGetThScanConfig(JivMfpGetConfigResult* reply, quint64 round);
     void getThreadScanResult(bool isOk, bool isContinue, QString errMsg, QVector<QString> vecDstFilesClient);
     void getThreadScanTime(int size, QString startTime, QString endTime, qlonglong scanTime);
     void slotUsbGetCfgTimeout();
@@ -264,6 +269,11 @@ private:
                      const char* stepLog = nullptr);
     // Every polling start: arms the worker, marks the polling running, emits doStartGetScanStatus.
     void startStatusPolling(const char* why);
+    // A due network configuration exchange is handed to the polling loop,
+    // which runs it after its next state answer (never on this thread).
+    void askNetConfig();
+    // A configuration exchange is due again; replies asked before are stale.
+    void raiseConfigPending();
     // Emits doStopScanQueryThread and marks a running polling as stopping.
     void requestPollingStop(const char* why);
     // Until the worker reported its loop's end and no status slot runs.
@@ -364,6 +374,7 @@ private:
     QTimer* usbCfgTimer = nullptr;
 
     bool configPending = true;
+    quint64 configRound = 0; // counts raiseConfigPending
     bool restartPending = false;
     bool isPdfPending = false;
     std::atomic<bool> cfgOk{false};

@@ -6,6 +6,8 @@
 #include "common/kyvCommon.h"
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
+#include "platform/threadHandoff.h"
+#include "protocol/threadGetScanStatus.h"
 
 #include <mutex>
 
@@ -117,16 +119,50 @@ bool protocolClient::scanInit()
     if (!reply) {
         KLOG_INFO("get config fail do get again");
         reply = client->GetDeviceConfig(keywords, clientVersion);
-        if (!reply) {
-            KLOG_INFO("get config again fail ");
-            client.reset();
-            deleteScanClient(true);
-            return false;
-        }
     }
-    protocolSetCfgFailCount(0);
     client.reset();
     deleteScanClient(true);
+    return applyDeviceConfig(reply);
+}
+
+void protocolClient::askNetConfig()
+{
+    if (!configPending || !statusWorker || link().connectType != connectTypeNet)
+        return;
+    if (!makeClientVersion()) {
+        // no exchange without it, as before
+        KLOG_WARN("no client version, no configuration exchange");
+        configPending = false;
+        return;
+    }
+    statusWorker->requestConfig(clientVersion, configRound);
+}
+
+void protocolClient::raiseConfigPending()
+{
+    configPending = true;
+    ++configRound;
+}
+
+void protocolClient::netGetThScanConfig(JivMfpGetConfigResult* reply, quint64 round)
+{
+    platform::handoffReceive(reply);
+    if (!configPending || round != configRound) {
+        KLOG_WARN("configuration reply for an earlier device set-up dropped");
+        delete reply;
+        return;
+    }
+    configPending = false;
+    applyDeviceConfig(reply);
+}
+
+bool protocolClient::applyDeviceConfig(JivMfpGetConfigResult* reply)
+{
+    if (!reply) {
+        KLOG_INFO("get config again fail ");
+        return false;
+    }
+    protocolSetCfgFailCount(0);
     KLOG_INFO("get config is {}", reply->toJson());
 
     {

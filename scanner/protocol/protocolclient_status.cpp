@@ -72,6 +72,7 @@ bool protocolClient::waitBounded(const char* what, int stepMs, int limitMs, cons
 
 void protocolClient::startStatusPolling(const char* why)
 {
+    askNetConfig();
     if (statusWorker)
         statusWorker->prepareStart();
     changeState(why, [](State::Values& v) { v.polling = State::Polling::Running; });
@@ -407,10 +408,7 @@ void protocolClient::netGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool is
         return;
     }
     emit sendScanErrorCode(statusTexts.runText, QString());
-    if (configPending) {
-        scanInit();
-        configPending = false;
-    }
+    // the configuration reply of this first answer came before it (netGetThScanConfig)
     const bool isRestart = restartPending;
     restartPending = false;
     if (jiv) {

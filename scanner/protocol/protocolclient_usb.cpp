@@ -195,7 +195,7 @@ void protocolClient::usbExit(bool isScan, bool bInsert)
 void protocolClient::getReStartUsbQueryTh()
 {
     restartPending = true;
-    configPending = true;
+    raiseConfigPending();
     bool created = false;
     DeviceClient client = ensureScanClient(&created);
     if (created) {

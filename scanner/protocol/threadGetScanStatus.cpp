@@ -30,6 +30,7 @@ std::atomic<int> g_linuxNodePauseMs{kDefaultLinuxNodePauseMs};
 threadGetScanStatus::threadGetScanStatus(QString deviceInfo, QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<JivMfpGetDeviceStateResult*>("JivMfpGetDeviceStateResult*");
+    qRegisterMetaType<JivMfpGetConfigResult*>("JivMfpGetConfigResult*");
     init(deviceInfo);
 }
 
@@ -41,7 +42,16 @@ threadGetScanStatus::~threadGetScanStatus()
 void threadGetScanStatus::init(QString deviceInfo)
 {
     std::lock_guard<std::mutex> lock(workerMutex);
+    configAsked = false;
     initLocked(deviceInfo);
+}
+
+void threadGetScanStatus::requestConfig(const QString& version, quint64 round)
+{
+    std::lock_guard<std::mutex> lock(workerMutex);
+    configAsked = true;
+    configVersion = version;
+    configRound = round;
 }
 
 void threadGetScanStatus::initLocked(const QString& info)
@@ -237,6 +247,40 @@ void threadGetScanStatus::setLoopClient(JivMfpClinet*& slot, JivMfpClinet* clien
         client->transport()->interruptWaits();
 }
 
+bool threadGetScanStatus::runAskedConfig()
+{
+    QString version;
+    quint64 round = 0;
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        if (!configAsked)
+            return true;
+        version = configVersion;
+        round = configRound;
+    }
+    KLOG_INFO("net scan init");
+    const QString keywords = QStringLiteral("GetConfig");
+    JivMfpGetConfigResult* reply = netClient->GetDeviceConfig(keywords, version);
+    if (!reply && !stopFlag) {
+        KLOG_INFO("get config fail do get again");
+        reply = netClient->GetDeviceConfig(keywords, version);
+    }
+    if (stopFlag) {
+        // asked again by the next polling start while it is still due
+        KLOG_INFO("configuration exchange ended by the stop");
+        delete reply;
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        if (configRound == round)
+            configAsked = false;
+    }
+    platform::handoffSend(reply);
+    emit netSendthScanConfig(reply, round);
+    return true;
+}
+
 void threadGetScanStatus::dropLoopClient(JivMfpClinet*& slot)
 {
     JivMfpClinet* client = nullptr;
@@ -277,6 +321,10 @@ void threadGetScanStatus::doNetThreadTask()
         JivMfpGetDeviceStateResult* jiv = netClient->GetDeviceState(QStringLiteral("all"), checkState);
         if (!jiv && stopFlag)
             break; // interrupted by the stop: no failure of the device
+        if (jiv && !runAskedConfig()) {
+            delete jiv;
+            break;
+        }
         if (jiv) {
             platform::handoffSend(jiv);
             emit netSendthScanStatus(jiv, true);

@@ -22,7 +22,14 @@ public:
     ~threadGetScanStatus() override;
 
     // Parses a device information string ("type;name;address"); run while idle.
+    // Drops a configuration exchange asked for the earlier device.
     void init(QString deviceInfo);
+
+    // From the GUI thread: the network loop runs the configuration exchange
+    // with version on its client after its next state answer, and reports
+    // the reply (null when the device did not answer) with round before that
+    // state. An exchange cut by a stop reports nothing.
+    void requestConfig(const QString& version, quint64 round);
 
     // Called by the starting side right before it emits the start signal:
     // lowers the stop flag there, so a stop that follows is never lost, and
@@ -53,6 +60,7 @@ signals:
     void winUsbSendthScanStatus(JivMfpGetDeviceStateResult* jiv);
     void linuxUsbSendthScanStatus(bool isConnet);
     void netSendthScanStatus(JivMfpGetDeviceStateResult* jiv, bool isNetConenct);
+    void netSendthScanConfig(JivMfpGetConfigResult* reply, quint64 round);
     void sendStopThScanStatusResult(bool isOk);
     void linuxLibUsbthScanStatus(JivMfpGetDeviceStateResult* jiv, bool isNetConenct);
 
@@ -75,6 +83,9 @@ private:
     // The loop's device client, set and dropped under workerMutex so that a
     // stop from another thread can interrupt its exchange.
     void setLoopClient(JivMfpClinet*& slot, JivMfpClinet* client);
+    // The asked configuration exchange on the network client; false when a
+    // stop cut it.
+    bool runAskedConfig();
     void dropLoopClient(JivMfpClinet*& slot);
 
     std::atomic<bool> stopFlag{false};
@@ -90,6 +101,10 @@ private:
     int deviceType = 0;
     JivMfpClinet* netClient = nullptr;
     QStringList clientOptions;
+    // The asked configuration exchange, under workerMutex.
+    bool configAsked = false;
+    QString configVersion;
+    quint64 configRound = 0;
 
     std::atomic<bool> loopRunning{false};
     int pendingStarts = 0; // under workerMutex

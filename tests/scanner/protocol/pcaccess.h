@@ -36,6 +36,7 @@ public:
           usbInfoTimer(client.usbInfoTimer),
           usbCfgTimer(client.usbCfgTimer),
           configPending(client.configPending),
+          configRound(client.configRound),
           restartPending(client.restartPending),
           isPdfPending(client.isPdfPending),
           cfgOk(client.cfgOk),
@@ -77,6 +78,7 @@ public:
     QTimer*& usbInfoTimer;
     QTimer*& usbCfgTimer;
     bool& configPending;
+    quint64& configRound;
     bool& restartPending;
     bool& isPdfPending;
     std::atomic<bool>& cfgOk;

@@ -128,23 +128,40 @@ private slots:
         QCOMPARE(protocolScanPageSize(), pageSize);
     }
 
-    void configExchangeOncePerPending()
+    // The state slot never asks the device for its configuration: the
+    // polling loop's reply is applied once per set-up of the device, and a
+    // reply asked for an earlier set-up is dropped.
+    void configReplyAppliedOncePerSetUp()
     {
         protocolClient client(nullptr);
         prepare(client);
         StatusReceiver rx(client);
         QSignalSpy types(&client, &protocolClient::sendDeviceType);
+        const quint64 first = Access(client).configRound;
         client.netGetThScanStatus(stateRecord("A4", "unknown"), true);
-        client.netGetThScanStatus(stateRecord("A4", "unknown"), true);
-        QVERIFY(!Access(client).configPending);
-        QCOMPARE(device->receivedTypes().count(JIV_MSG_GET_CONFIG), 1);
+        QCOMPARE(rx.got.size(), 1);
+        QCOMPARE(device->receivedTypes().count(JIV_MSG_GET_CONFIG), 0);
+        QVERIFY(Access(client).configPending);
+
+        client.netGetThScanConfig(new JivMfpGetConfigResult(QString::fromUtf8(kConfigReply)), first);
         QCOMPARE(types.size(), 1);
-        Access(client).configPending = true;
-        client.netGetThScanStatus(nullptr, true);
-        QCOMPARE(device->receivedTypes().count(JIV_MSG_GET_CONFIG), 2);
-        // A null record with a reachable device goes on as null.
-        QCOMPARE(rx.got.size(), 3);
-        QCOMPARE(rx.got.last().first, nullptr);
+        QVERIFY(!Access(client).configPending);
+        QCOMPARE(kyvCommon::getDeviceInfo(), QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.1"));
+        client.netGetThScanConfig(new JivMfpGetConfigResult(QString::fromUtf8(kConfigReply)), first);
+        QCOMPARE(types.size(), 1);
+
+        // another device: the reply asked for the first one is stale
+        const QString other = QStringLiteral("%1;Holmcrest.RUQ-B2;127.0.0.2").arg(connectTypeNet);
+        kyvCommon::setDeviceInfo(other);
+        QVERIFY(client.init(other));
+        QVERIFY(Access(client).configPending);
+        client.netGetThScanConfig(new JivMfpGetConfigResult(QString::fromUtf8(kConfigReply)), first);
+        QCOMPARE(types.size(), 1);
+        QVERIFY(Access(client).configPending);
+        QCOMPARE(kyvCommon::getDeviceInfo(), other);
+        client.netGetThScanConfig(nullptr, Access(client).configRound);
+        QVERIFY(!Access(client).configPending);
+        QCOMPARE(types.size(), 1);
     }
 
     void restartFlagGoesOutOnce()

@@ -22,6 +22,7 @@ namespace {
 
 const QHostAddress kDeviceAddress(QStringLiteral("127.0.0.71"));
 constexpr quint16 kStateRequest = 0x0006;
+constexpr quint16 kConfigRequest = 0x0004;
 
 QString netInfo(const QString& name = QStringLiteral("Holmcrest.AB-100"))
 {
@@ -61,6 +62,7 @@ public:
     QList<Report> libUsb;
     QList<bool> node;
     int ends = 0;
+    QStringList order; // "config <round>" and "state", as they came
 
     void attach(threadGetScanStatus* w)
     {
@@ -69,10 +71,20 @@ public:
         connect(w, &threadGetScanStatus::linuxLibUsbthScanStatus, this, &Receiver::onLibUsb);
         connect(w, &threadGetScanStatus::linuxUsbSendthScanStatus, this, &Receiver::onNode);
         connect(w, &threadGetScanStatus::sendStopThScanStatusResult, this, &Receiver::onEnd);
+        connect(w, &threadGetScanStatus::netSendthScanConfig, this, &Receiver::onConfig);
     }
 
 public slots:
-    void onNet(JivMfpGetDeviceStateResult* jiv, bool ok) { net.append(take(jiv, ok)); }
+    void onNet(JivMfpGetDeviceStateResult* jiv, bool ok)
+    {
+        order << QStringLiteral("state");
+        net.append(take(jiv, ok));
+    }
+    void onConfig(JivMfpGetConfigResult* reply, quint64 round)
+    {
+        order << QStringLiteral("config %1%2").arg(round).arg(reply ? "" : " none");
+        delete reply;
+    }
     void onWinUsb(JivMfpGetDeviceStateResult* jiv) { winUsb.append(take(jiv, jiv != nullptr)); }
     void onLibUsb(JivMfpGetDeviceStateResult* jiv, bool ok) { libUsb.append(take(jiv, ok)); }
     void onNode(bool present) { node.append(present); }
@@ -356,6 +368,43 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(h.rx.ends, 1);
         QVERIFY(!h.worker->isLoopRunning());
+    }
+
+    // An asked configuration exchange runs on the loop's client after the
+    // first state answer, and its reply comes before that state; it runs once.
+    void configExchangeBeforeFirstState()
+    {
+        startDevice({true});
+        m_dev->setReply(kConfigRequest, FakeDevice::reply(kConfigRequest, "{\"ErrorCode\":0,\"DeviceName\":\"AB-100\"}"));
+        Harness h(netInfo());
+        h.worker->requestConfig(QStringLiteral("host@kyv_V1"), 7);
+        h.start();
+        QTRY_VERIFY_WITH_TIMEOUT(h.rx.net.size() >= 3, 5000);
+        QCOMPARE(h.rx.order.mid(0, 2), (QStringList{QStringLiteral("config 7"), QStringLiteral("state")}));
+        QCOMPARE(h.rx.order.count(QStringLiteral("config 7")), 1);
+        QCOMPARE(m_dev->receivedTypes().count(kConfigRequest), 1);
+        QCOMPARE(m_dev->connectionCount(), 1);
+        const QList<quint16> types = m_dev->receivedTypes();
+        QVERIFY(types.indexOf(kStateRequest) < types.indexOf(kConfigRequest));
+    }
+
+    // A stop while the device is silent on the configuration request ends
+    // the exchange and the loop at once; nothing is reported for that cycle.
+    void stopDuringSilentConfigExchange()
+    {
+        startDevice({true});
+        m_dev->setHandler(kConfigRequest, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+        Harness h(netInfo());
+        h.worker->requestConfig(QStringLiteral("host@kyv_V1"), 1);
+        h.start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_dev->receivedTypes().contains(kConfigRequest), 5000);
+        QElapsedTimer stop;
+        stop.start();
+        h.worker->stopQueryDeviceStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 5000);
+        qInfo("loop ended %lld ms after the stop", stop.elapsed());
+        QVERIFY(h.rx.order.isEmpty());
+        QCOMPARE(m_dev->receivedTypes().count(kConfigRequest), 1); // no second attempt after the stop
     }
 
     // Quitting the thread ends the pause and the loop, without a further query.

@@ -673,13 +673,17 @@ void tst_quitroad::quitWithSilentDevice_data()
     QTest::newRow("idle, SIGTERM") << "idle" << "SIGTERM" << 10000;
     QTest::newRow("idle, second start") << "idle" << "second start" << 10000;
     QTest::newRow("idle, quit request") << "idle" << "request" << 10000;
+    // silent on the configuration request after answering the first state query
+    QTest::newRow("configuration exchange, SIGTERM") << "config" << "SIGTERM" << 10000;
+    QTest::newRow("configuration exchange, second start") << "config" << "second start" << 10000;
     // the series' closing pass has its own 6 s before the quit goes on
     QTest::newRow("continue prompt, SIGTERM") << "continue" << "SIGTERM" << 16000;
     QTest::newRow("cancel prompt, cancel ignored, SIGTERM") << "cancel" << "SIGTERM" << 10000;
 }
 
 // The device stops answering (switched off, cable pulled; the connection
-// stays open) while the program waits at its main window, at the continue
+// stays open) while the program waits at its main window, during the
+// configuration exchange after the first state answer, at the continue
 // prompt of a series, or at the cancel prompt of a scan whose cancel it
 // ignores: a quit ends the program with 0 in seconds, not after the
 // exchange's time-out, and a start right after reaches its main window.
@@ -702,6 +706,15 @@ void tst_quitroad::quitWithSilentDevice()
         m_scanner->dev.clearReceived();
         // a state query waits for its answer
         QVERIFY2(child->waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0006); }),
+                 child->out().constData());
+    } else if (stage == QLatin1String("config")) {
+        const QString exe = installedOnFakeScanner(app, bin);
+        QVERIFY(!exe.isEmpty());
+        m_scanner->dev.setHandler(0x0004, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+        child.reset(new Child(exe, m_tmp->path(), QString(), bin.path()));
+        QVERIFY2(child->waitFor("main ui init finish"), child->out().constData());
+        // the configuration request waits for its answer
+        QVERIFY2(child->waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0004); }),
                  child->out().constData());
     } else {
         const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
