@@ -480,6 +480,8 @@ bool MainWindow::scanJobEndedAtExit()
 MainWindow::~MainWindow()
 {
     KLOG_INFO("del MainWindow");
+    // a device switch's last step never runs on a window being taken apart
+    ++m_switchGeneration;
     if (scanJobEndedAtExit()) {
         delete m_scanParamEn;
         delete m_scanParamCh;

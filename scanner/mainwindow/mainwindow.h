@@ -130,6 +130,9 @@ signals:
     void sigSetPortUiShow(QString str);
     void sigUpdatePushScanFileName(QString strName);
     void sigWinUsbInit();
+    // The last step of a device switch has run (after its pause): ok when the
+    // settings window took the new device. A superseded switch sends none.
+    void deviceSwitchFinished(bool ok);
 
 public slots:
     // The program is asked to end (a later start, a signal): the window closes
@@ -165,6 +168,8 @@ public slots:
     void slotTimerCacelScan();
     void slotCacelScanQuit(bool bStopTimer);
     bool slotSaveDpi1200Pic();
+    // Switches to the chosen device; false when refused (a scan run is under
+    // way). The rest follows a pause: deviceSwitchFinished.
     bool slotGetPortUiResult(QString strUseType, QString strType, QString strOriInfos, QString strShowInfos);
     void on_listWidgetImages_itemClicked(QListWidgetItem* item);
     void autoShowFirstImage();
@@ -248,6 +253,12 @@ private:
     void onDeviceChange(quint32 eventCode, const QByteArray& record);
     void feedLinuxHotplug(quint32 eventCode, const QByteArray& record);
     deviceStateTexts::Captions stateCaptions() const;
+    // The device switch's last step, when its pause has passed; dropped when
+    // a later switch began meanwhile.
+    void finishDeviceSwitch(quint64 generation);
+    // Scan and settings controls off while a switch runs, then as they were.
+    void holdForDeviceSwitch();
+    void releaseAfterDeviceSwitch();
     QString getPaperSizeShowName(QString mediaName);
     QString getDeviceStatusTextCh(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
     QString getDeviceStatusTextEn(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
@@ -467,6 +478,17 @@ private:
     QFont m_statusFont;
     QTimer* winUsbInitTimer = nullptr;
     QTimer* winUsbInitCheckTimer = nullptr;
+    // Device switch: counted up by each one; set from its start to its last step.
+    quint64 m_switchGeneration = 0;
+    bool m_deviceSwitching = false;
+    // Pause between the new device's init and the settings set-up (ms).
+    int m_switchPauseMs = 500;
+    // Enabled states of Scan, scan settings and settings before the switch.
+    struct HeldControls {
+        bool scan = true;
+        bool scanSet = true;
+        bool set = true;
+    } m_heldControls;
 
     // Preview store and display.
     previewStore m_store;

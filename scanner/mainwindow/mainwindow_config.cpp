@@ -424,6 +424,10 @@ void MainWindow::on_btnSet_clicked()
 {
     if (!m_settingUi)
         return;
+    if (m_deviceSwitching) {
+        KLOG_INFO("device switch under way, settings set up after it");
+        return;
+    }
     KLOG_INFO("not new setting ui");
     m_settingUi->showCentred(m_availableGeometry);
 }

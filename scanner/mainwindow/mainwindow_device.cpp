@@ -614,7 +614,27 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
 
     m_protocolClient->init(m_deviceInfo);
 
-    kyvCommon::sleepMs(500);
+    // The new device gets a pause before the settings window asks it for its
+    // names; scans and the settings wait for the switch's last step, which a
+    // later switch supersedes.
+    const quint64 generation = ++m_switchGeneration;
+    holdForDeviceSwitch();
+    QTimer::singleShot(m_switchPauseMs, this, [this, generation] { finishDeviceSwitch(generation); });
+    return true;
+}
+
+void MainWindow::finishDeviceSwitch(quint64 generation)
+{
+    if (generation != m_switchGeneration) {
+        KLOG_INFO("device switch superseded by a later one");
+        return;
+    }
+    if (closingDown()) {
+        KLOG_INFO("window closed during the device switch, settings not set up");
+        m_deviceSwitching = false;
+        emit deviceSwitchFinished(false);
+        return;
+    }
 
     // Settled when the new device has named itself (getDeviceType).
     const bool ok = m_settingUi && m_settingUi->init(QString(), m_deviceInfo, false);
@@ -627,5 +647,27 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
     } else {
         KLOG_INFO("set ui init fail");
     }
-    return ok;
+    releaseAfterDeviceSwitch();
+    emit deviceSwitchFinished(ok);
+}
+
+void MainWindow::holdForDeviceSwitch()
+{
+    if (!m_deviceSwitching)
+        m_heldControls = {m_ui->btnScan->isEnabled(), m_ui->btnScanSet->isEnabled(), m_ui->btnSet->isEnabled()};
+    m_deviceSwitching = true;
+    for (QWidget* control : std::initializer_list<QWidget*>{m_ui->btnScan, m_ui->btnScanSet, m_ui->btnSet})
+        control->setEnabled(false);
+    // A settings window left open starts no preview job meanwhile.
+    emit sigSetUiPreviewEnabled(false);
+}
+
+void MainWindow::releaseAfterDeviceSwitch()
+{
+    m_deviceSwitching = false;
+    m_ui->btnScan->setEnabled(m_heldControls.scan);
+    m_ui->btnScanSet->setEnabled(m_heldControls.scanSet);
+    m_ui->btnSet->setEnabled(m_heldControls.set);
+    if (scanRunIdle())
+        emit sigSetUiPreviewEnabled(true);
 }

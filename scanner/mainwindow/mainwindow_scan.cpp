@@ -30,6 +30,11 @@ void MainWindow::on_btnScan_clicked()
 
 void MainWindow::startScanTimer()
 {
+    // Scan is off until a device switch's last step has run.
+    if (m_deviceSwitching) {
+        KLOG_INFO("device switch under way, no scan started");
+        return;
+    }
     // Refused while the device is shown as disconnected.
     if (scanRunRules::refusesScan(m_ui->lineWorkStatus->text(), m_strDisconnect)) {
         KLOG_INFO("device is disconncet need connect again");

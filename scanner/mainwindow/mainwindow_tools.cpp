@@ -506,6 +506,11 @@ void MainWindow::getScanBtnIsUse(bool bUse)
         KLOG_INFO("a scan is under way, Scan stays disabled");
         return;
     }
+    if (m_deviceSwitching) {
+        // taken up when the switch ends
+        m_heldControls.scan = bUse;
+        return;
+    }
     m_ui->btnScan->setEnabled(bUse);
 }
 

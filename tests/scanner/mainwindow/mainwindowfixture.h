@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QList>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,7 @@ struct MainWindowProbe {
     static QMutex& stateMutex(MainWindow& w) { return w.m_stateMutex; }
     static QWaiting*& waitingBox(MainWindow& w) { return w.m_waitingBox; }
     static QPointer<setting>& settingUi(MainWindow& w) { return w.m_settingUi; }
+    static int switchPauseMs(MainWindow& w) { return w.m_switchPauseMs; }
     static void registerUsbDevice(MainWindow& w) { w.registerUsbDevice(); }
     static void registerLinuxUsbDevice(MainWindow& w) { w.registerLinuxUsbDevice(); }
     static bool nativeEvent(MainWindow& w, const QByteArray& type, void* message)
@@ -194,6 +196,20 @@ inline bool useConfigFiles(const QString& dir, const QByteArray& config, const Q
     kyvCommon::setScanSetParFilePath(set);
     kyvCommon::setDeviceName(QString());
     return true;
+}
+
+// A device switch to its last step, which follows a pause: false when the
+// switch is refused or its last step did not run within timeoutMs, else that
+// step's verdict.
+inline bool switchDevice(MainWindow& w, const QString& useType, const QString& type, const QString& oriInfo,
+                         const QString& shownInfo, int timeoutMs = 30000)
+{
+    QSignalSpy finished(&w, &MainWindow::deviceSwitchFinished);
+    if (!w.slotGetPortUiResult(useType, type, oriInfo, shownInfo))
+        return false;
+    if (finished.isEmpty() && !finished.wait(timeoutMs))
+        return false;
+    return finished.first().first().toBool();
 }
 
 inline QString iniValue(const QString& path, const QString& key)

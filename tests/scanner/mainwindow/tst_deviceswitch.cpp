@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QSignalSpy>
+#include <QTimer>
 #include <spdlog/spdlog.h>
 
 using namespace devicetest;
@@ -105,7 +107,7 @@ private slots:
         PromptRecorder prompts;
         MainWindow w;
         QVERIFY(w.init(QString()));
-        QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kWinUsbOri, shown));
+        QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kWinUsbOri, shown));
         QCOMPARE(kyvCommon::getDeviceInfo(), stored);
         QCOMPARE(MainWindowProbe::connectType(w), QStringLiteral("scan-winUsb"));
         QCOMPARE(MainWindowProbe::deviceInfo(w), kWinUsbOri);
@@ -125,12 +127,12 @@ private slots:
         noPolling();
         QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
 
-        QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kWinUsbOri, "USB001 RUQ-VN8"));
+        QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kWinUsbOri, "USB001 RUQ-VN8"));
         QVERIFY(MainWindowProbe::usbRegistered(w));
         QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 3);
 
         const QString net = "net;Holmcrest.RUQ-VN8.A1;127.0.0.80";
-        QVERIFY(w.slotGetPortUiResult("MANUALIP", "net", net, "127.0.0.80"));
+        QVERIFY(mwtest::switchDevice(w, "MANUALIP", "net", net, "127.0.0.80"));
         QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
         QCOMPARE(kyvCommon::getDeviceInfo(), net);
         QCOMPARE(MainWindowProbe::deviceIp(w), QStringLiteral("127.0.0.80"));
@@ -142,9 +144,9 @@ private slots:
         QCOMPARE(text(w, "teTrayStatus"), QStringLiteral("PaperSize: "));
         QCOMPARE(text(w, "laVer"), status("net", "RUQ-VN8", "127.0.0.80"));
 
-        QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kWinUsbOri, "USB001 RUQ-VN8"));
+        QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kWinUsbOri, "USB001 RUQ-VN8"));
         QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 3);
-        QVERIFY(w.slotGetPortUiResult("USB", "linuxUsbJiv", "linuxUsbJiv;jiv;206d&0231", "USB002 RUQ-VN8"));
+        QVERIFY(mwtest::switchDevice(w, "USB", "linuxUsbJiv", "linuxUsbJiv;jiv;206d&0231", "USB002 RUQ-VN8"));
         QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 3);
         QCOMPARE(log.count("register win UsbDevice"), 1);
         QCOMPARE(log.count("change device  stop thread query"), 4);
@@ -162,12 +164,127 @@ private slots:
         setting* settings = MainWindowProbe::settingUi(w);
         MainWindowProbe::settingUi(w) = nullptr;
         child<QLabel>(w, "laVer")->setText("old");
-        const bool ok = w.slotGetPortUiResult("MANUALIP", "net", "net;Holmcrest.RUQ-VN8;127.0.0.80", "127.0.0.80");
+        QSignalSpy finished(&w, &MainWindow::deviceSwitchFinished);
+        QVERIFY(switchToNet(w));
+        QVERIFY(finished.wait(30000));
         MainWindowProbe::settingUi(w) = settings;
-        QVERIFY(!ok);
+        QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(text(w, "laVer"), QStringLiteral("old"));
         QCOMPARE(MainWindowProbe::connectType(w), QStringLiteral("net"));
         QCOMPARE(text(w, "lineWorkStatus"), QStringLiteral("DeviceState: "));
+    }
+
+    // The switch's pause leaves the event loop to the program: an event posted
+    // before the call is handled after it has returned, before the switch's
+    // last step sets the status line.
+    void pauseDoesNotHoldTheCall()
+    {
+        PromptRecorder prompts;
+        MainWindow w;
+        QVERIFY(w.init(QString()));
+        noPolling();
+        child<QLabel>(w, "laVer")->setText("old");
+        QStringList order;
+        QTimer::singleShot(0, &w, [&order] { order << "zero timer"; });
+        connect(&w, &MainWindow::deviceSwitchFinished, &w, [&order, &w](bool ok) {
+            order << QStringLiteral("finished %1: %2").arg(ok).arg(text(w, "laVer"));
+        });
+        QVERIFY(switchToNet(w));
+        QVERIFY(order.isEmpty());
+        QCOMPARE(text(w, "laVer"), QStringLiteral("old"));
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 30000);
+        QCOMPARE(order, (QStringList{"zero timer", "finished 1: " + status("net", "RUQ-VN8", "127.0.0.80")}));
+    }
+
+    // Scan is off during the switch's pause and after it as the settings
+    // window last asked (its preview turns Scan off and on).
+    void scanButtonAfterTheSwitch_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<QVariant>("askedDuring");
+        QTest::newRow("on") << true << QVariant();
+        QTest::newRow("off, a preview runs") << false << QVariant();
+        QTest::newRow("a preview ends in the pause") << false << QVariant(true);
+        QTest::newRow("a preview starts in the pause") << true << QVariant(false);
+    }
+
+    void scanButtonAfterTheSwitch()
+    {
+        QFETCH(bool, before);
+        QFETCH(QVariant, askedDuring);
+        PromptRecorder prompts;
+        MainWindow w;
+        QVERIFY(w.init(QString()));
+        noPolling();
+        auto* scan = child<QPushButton>(w, "btnScan");
+        w.getScanBtnIsUse(before);
+        QSignalSpy finished(&w, &MainWindow::deviceSwitchFinished);
+        QVERIFY(switchToNet(w));
+        if (askedDuring.isValid())
+            w.getScanBtnIsUse(askedDuring.toBool());
+        QVERIFY(!scan->isEnabled());
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(scan->isEnabled(), askedDuring.isValid() ? askedDuring.toBool() : before);
+    }
+
+    // A second choice during the first one's pause: the first's last step
+    // never runs (its pause ends before the second's), only the second's.
+    void laterSwitchSupersedes()
+    {
+        PromptRecorder prompts;
+        pctest::LogCapture log;
+        MainWindow w;
+        QVERIFY(w.init(QString()));
+        noPolling();
+        QSignalSpy finished(&w, &MainWindow::deviceSwitchFinished);
+        QVERIFY(w.slotGetPortUiResult("AUTOFIND", "net", "net;Holmcrest.RUQ-VN8;127.0.0.81", "RUQ-VN8"));
+        QVERIFY(w.slotGetPortUiResult("AUTOFIND", "net", "net;Holmcrest.RUQ-VN8;127.0.0.82", "RUQ-VN8"));
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(log.count("device switch superseded by a later one"), 1);
+        QCOMPARE(text(w, "laVer"), status("net", "RUQ-VN8", "127.0.0.82"));
+        QCOMPARE(MainWindowProbe::deviceIp(w), QStringLiteral("127.0.0.82"));
+    }
+
+    // The window closes, or goes, during the pause: the rest of the switch
+    // does not run on it.
+    void closeDuringThePause_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("closed") << false;
+        QTest::newRow("destroyed") << true;
+    }
+
+    void closeDuringThePause()
+    {
+        QFETCH(bool, destroy);
+        PromptRecorder prompts;
+        pctest::LogCapture log;
+        auto w = std::make_unique<MainWindow>();
+        QVERIFY(w->init(QString()));
+        noPolling();
+        child<QLabel>(*w, "laVer")->setText("old");
+        QSignalSpy finished(w.get(), &MainWindow::deviceSwitchFinished);
+        QVERIFY(switchToNet(*w));
+        // started after the switch's pause with the same length: ends after it
+        QTimer later;
+        later.setSingleShot(true);
+        later.setTimerType(Qt::PreciseTimer); // never early
+        QSignalSpy laterEnded(&later, &QTimer::timeout);
+        later.start(MainWindowProbe::switchPauseMs(*w));
+        if (destroy)
+            w.reset();
+        else
+            QVERIFY(w->close());
+        QVERIFY(laterEnded.wait(30000));
+        QCOMPARE(log.count("chage device set info"), 0);
+        QCOMPARE(log.count("set ui init fail"), 0);
+        if (!destroy) {
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.first().first().toBool(), false);
+            QCOMPARE(text(*w, "laVer"), QStringLiteral("old"));
+        }
     }
 
     // The old device's polling has stopped before the new device's starts.
@@ -185,11 +302,11 @@ private slots:
         MainWindow w;
         QVERIFY(w.init(QString()));
         kyvCommon::setCheckMachineState(QStringLiteral("NO"));
-        QVERIFY(w.slotGetPortUiResult("AUTOFIND", "net", "net;Holmcrest.RUQ-A1;127.0.0.81", "RUQ-A1"));
+        QVERIFY(mwtest::switchDevice(w, "AUTOFIND", "net", "net;Holmcrest.RUQ-A1;127.0.0.81", "RUQ-A1"));
         QTRY_VERIFY_WITH_TIMEOUT(oldRequests.count() >= 2, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(text(w, "lineWorkStatus"), QStringLiteral("DeviceState:run"), 10000);
 
-        QVERIFY(w.slotGetPortUiResult("AUTOFIND", "net", "net;Holmcrest.RUQ-B2;127.0.0.82", "RUQ-B2"));
+        QVERIFY(mwtest::switchDevice(w, "AUTOFIND", "net", "net;Holmcrest.RUQ-B2;127.0.0.82", "RUQ-B2"));
         const int oldCount = oldRequests.count();
         QTRY_VERIFY_WITH_TIMEOUT(newRequests.count() >= 3, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(text(w, "lineWorkStatus"), QStringLiteral("DeviceState:sleep"), 10000);
@@ -203,6 +320,11 @@ private:
     // Test mode: a network device is not polled (init reads the switch from
     // the configuration, so this comes after it).
     static void noPolling() { kyvCommon::setCheckMachineState(QStringLiteral("YES")); }
+    // Starts a switch to a hand-entered network device; its last step follows the pause.
+    static bool switchToNet(MainWindow& w)
+    {
+        return w.slotGetPortUiResult("MANUALIP", "net", "net;Holmcrest.RUQ-VN8;127.0.0.80", "127.0.0.80");
+    }
 
     std::unique_ptr<Files> m_files;
 };

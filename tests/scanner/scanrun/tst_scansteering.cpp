@@ -176,6 +176,7 @@ private slots:
     void cancelUsb();
     void cancelUsbThenNet();
     void cancelSilentUsb();
+    void scanWaitsForTheDeviceSwitch();
 
     void tenthCloseDuringANetworkScan();
     void continueAnswer_data();
@@ -467,7 +468,7 @@ void tst_scansteering::cancelUsb()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, kSteerNet));
-    QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
+    QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 3);
     // Ticks after 50 ms when answered; never within the test otherwise.
     ScanSteeringProbe::cancelIntervalScale(w) = replies ? 0.01 : 100.0;
@@ -506,14 +507,14 @@ void tst_scansteering::cancelUsbThenNet()
     MainWindow w;
     QVERIFY(initWindow(w, kSteerNet));
     ScanSteeringProbe::cancelIntervalScale(w) = 0.01;
-    QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
+    QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
     button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
     w.on_btnCancelScan_clicked();
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 0);
     QTRY_VERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(usb.cancels(), 1);
 
-    QVERIFY(w.slotGetPortUiResult("MANUALIP", "net", kSteerNet, "127.0.0.126"));
+    QVERIFY(mwtest::switchDevice(w, "MANUALIP", "net", kSteerNet, "127.0.0.126"));
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
     m_scanner->dev.clearReceived();
     button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
@@ -547,7 +548,7 @@ void tst_scansteering::cancelSilentUsb()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, kSteerNet));
-    QVERIFY(w.slotGetPortUiResult("USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
+    QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
     const int ticksAtEnd =
         cancelTicksWhenScanBack(w, [&usb] { return usb.link->receivedTypes().contains(0x0301); }, 90000);
     QTRY_VERIFY_WITH_TIMEOUT(button(w, "btnCancelScan")->isEnabled(), 90000);
@@ -558,6 +559,39 @@ void tst_scansteering::cancelSilentUsb()
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
     QCOMPARE(usb.cancels(), 1);
+}
+
+// A scan asked for during a device switch's pause (Scan is off, its slot
+// called all the same) starts no job, and the settings window does not open;
+// once the switch's last step ran, both are back and Scan scans.
+void tst_scansteering::scanWaitsForTheDeviceSwitch()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    QSignalSpy finished(&w, &MainWindow::deviceSwitchFinished);
+    QVERIFY(w.slotGetPortUiResult("MANUALIP", "net", kSteerNet, "127.0.0.126"));
+    QVERIFY(!button(w, "btnScan")->isEnabled());
+    QVERIFY(!button(w, "btnSet")->isEnabled());
+    QVERIFY(!button(w, "btnScanSet")->isEnabled());
+    QVERIFY(button(w, "btnPort")->isEnabled());
+    // a job started here runs to its end inside the slot
+    w.on_btnScan_clicked();
+    w.on_btnSet_clicked();
+    QCOMPARE(m_scanner->scanStarts().size(), 0);
+    QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
+    QVERIFY(!MainWindowProbe::settingUi(w)->isVisible());
+    QVERIFY(finished.isEmpty());
+
+    QVERIFY(finished.wait(30000));
+    QVERIFY(button(w, "btnScan")->isEnabled());
+    QVERIFY(button(w, "btnSet")->isEnabled());
+    QVERIFY(button(w, "btnScanSet")->isEnabled());
+    QCOMPARE(m_scanner->scanStarts().size(), 0);
+    QVERIFY(scanToEnd(w));
+    QCOMPARE(m_scanner->scanStarts().size(), 1);
+    QVERIFY(prompts.boxes.isEmpty());
 }
 
 // The tenth close during a network scan ends the job: nothing the job then
