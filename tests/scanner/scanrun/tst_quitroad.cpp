@@ -259,6 +259,25 @@ QStringList filesBelow(const QString& folder)
     return out;
 }
 
+// A program started as a child under the name korvoScanner, and the folders
+// it uses for as long as it runs: app holds the program, bin the ping of an
+// installed one, dir the configuration and output folder of the harness.
+struct Run {
+    QTemporaryDir app;
+    QTemporaryDir bin;
+    QTemporaryDir dir;
+    QString exe;
+    std::unique_ptr<Child> child;
+
+    // Starts the installed program with its ping first on PATH.
+    Child& start(const QString& tmp)
+    {
+        child.reset(new Child(exe, tmp, QString(), bin.path()));
+        return *child;
+    }
+    QStringList outFiles() const { return filesBelow(dir.filePath(QStringLiteral("out"))); }
+};
+
 // The device stops answering: its connections stay open, nothing comes back.
 void silence(FakeDevice& dev)
 {
@@ -350,6 +369,10 @@ private:
     // The built program in app, set to the fake scanner by hand entry, with a
     // ping in bin that every address answers; empty when it cannot be.
     QString installedOnFakeScanner(QTemporaryDir& app, QTemporaryDir& bin);
+    // The built program so installed, not started; null when it cannot be.
+    std::unique_ptr<Run> installed();
+    // The harness started in mode; null when it cannot be.
+    std::unique_ptr<Run> startHarness(const QString& mode = QString(), bool closeFirst = false);
     // Delivers the quit as the row says; the child is its target.
     void deliver(const QString& how, Child& child);
     // The built program, started now with the same temporary location, reaches
@@ -406,6 +429,25 @@ QString tst_quitroad::installedOnFakeScanner(QTemporaryDir& app, QTemporaryDir& 
     return exe;
 }
 
+std::unique_ptr<Run> tst_quitroad::installed()
+{
+    auto run = std::make_unique<Run>();
+    run->exe = installedOnFakeScanner(run->app, run->bin);
+    if (run->exe.isEmpty())
+        return nullptr;
+    return run;
+}
+
+std::unique_ptr<Run> tst_quitroad::startHarness(const QString& mode, bool closeFirst)
+{
+    auto run = std::make_unique<Run>();
+    run->exe = linkedAsProgram(QCoreApplication::applicationFilePath(), run->app);
+    if (run->exe.isEmpty())
+        return nullptr;
+    run->child.reset(new Child(run->exe, m_tmp->path(), run->dir.path(), QString(), closeFirst, mode));
+    return run;
+}
+
 void tst_quitroad::deliver(const QString& how, Child& child)
 {
     if (how == QLatin1String("request")) {
@@ -459,13 +501,11 @@ void tst_quitroad::quitDuringScan()
         return script;
     });
 
-    QTemporaryDir app;
-    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
-    QVERIFY(!harness.isEmpty());
-    QTemporaryDir dir;
-    Child child(harness, m_tmp->path(), dir.path(), QString(), closeFirst);
+    const auto run = startHarness(QString(), closeFirst);
+    QVERIFY(run);
+    Child& child = *run->child;
     QVERIFY2(child.waitUntil([fileRequests] { return *fileRequests >= 2; }), child.out().constData());
-    QVERIFY(!filesBelow(dir.filePath(QStringLiteral("out"))).isEmpty()); // the first page is on disk
+    QVERIFY(!run->outFiles().isEmpty()); // the first page is on disk
     if (closeFirst)
         QVERIFY2(child.waitFor(kCloseBoxOpen), child.out().constData());
     deliver(how, child);
@@ -476,7 +516,7 @@ void tst_quitroad::quitDuringScan()
     QVERIFY2(child.out().contains("exit: a scan job runs"), child.out().constData());
     QVERIFY2(!child.out().contains("shutdown: a scan job runs"), child.out().constData());
     QVERIFY2(!child.err().contains("scanning..please wait ->"), child.err().constData());
-    QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), 1);
+    QCOMPARE(run->outFiles().size(), 1);
 }
 
 void tst_quitroad::quitWhileCloseWaits_data()
@@ -495,12 +535,10 @@ void tst_quitroad::quitWhileCloseWaits()
     QFETCH(QString, how);
     m_scanner->dev.setReply(0x0006, FakeDevice::Script{FakeDevice::delay(2500)} +
                                         FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}"));
-    QTemporaryDir app;
-    QTemporaryDir bin;
-    const QString exe = installedOnFakeScanner(app, bin);
-    QVERIFY(!exe.isEmpty());
+    const auto run = installed();
+    QVERIFY(run);
 
-    Child child(exe, m_tmp->path(), QString(), bin.path());
+    Child& child = run->start(m_tmp->path());
     QVERIFY2(child.waitFor("main ui init finish"), child.out().constData());
     // a state query is under way
     QVERIFY(child.waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0006); }));
@@ -517,17 +555,15 @@ void tst_quitroad::quitWhileCloseWaits()
 // so: a hang-up changes nothing, and the SIGTERM sent after it ends the run.
 void tst_quitroad::ignoredHangUpStaysIgnored()
 {
-    QTemporaryDir app;
-    QTemporaryDir bin;
-    const QString exe = installedOnFakeScanner(app, bin);
-    QVERIFY(!exe.isEmpty());
+    const auto run = installed();
+    QVERIFY(run);
 
     struct sigaction ignore {};
     struct sigaction before {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     QCOMPARE(::sigaction(SIGHUP, &ignore, &before), 0);
-    Child child(exe, m_tmp->path(), QString(), bin.path()); // inherits the ignored hang-up
+    Child& child = run->start(m_tmp->path()); // inherits the ignored hang-up
     QCOMPARE(::sigaction(SIGHUP, &before, nullptr), 0);
     QVERIFY2(child.waitFor("main ui init finish"), child.out().constData());
 
@@ -543,11 +579,9 @@ void tst_quitroad::ignoredHangUpStaysIgnored()
 
 void tst_quitroad::laterStartReachesMainWindow()
 {
-    QTemporaryDir app;
-    QTemporaryDir bin;
-    const QString exe = installedOnFakeScanner(app, bin);
-    QVERIFY(!exe.isEmpty());
-    Child later(exe, m_tmp->path(), QString(), bin.path());
+    const auto run = installed();
+    QVERIFY(run);
+    Child& later = run->start(m_tmp->path());
     QVERIFY2(later.waitFor("main ui init finish"), later.out().constData());
     QCOMPARE(::kill(pid_t(later.process().processId()), SIGTERM), 0);
     QCOMPARE(later.exitCode(), 0);
@@ -571,11 +605,9 @@ void tst_quitroad::quitDuringIdCardPrompt()
     QFETCH(QString, how);
     QFETCH(QString, side);
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
-    QTemporaryDir app;
-    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
-    QVERIFY(!harness.isEmpty());
-    QTemporaryDir dir;
-    Child child(harness, m_tmp->path(), dir.path(), QString(), false, side);
+    const auto run = startHarness(side);
+    QVERIFY(run);
+    Child& child = *run->child;
     const QByteArray shown = "tips shown: Please insert the " + side.toUtf8() + " of the ID card";
     QVERIFY2(child.waitFor(shown), child.out().constData());
     deliver(how, child);
@@ -583,7 +615,7 @@ void tst_quitroad::quitDuringIdCardPrompt()
     QCOMPARE(child.exitCodeWithin(10000), 0);
     const int sidesScanned = side == QLatin1String("back") ? 1 : 0;
     QCOMPARE(m_scanner->scanStarts().size(), sidesScanned);
-    QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), sidesScanned);
+    QCOMPARE(run->outFiles().size(), sidesScanned);
     laterStartReachesMainWindow();
 }
 
@@ -603,19 +635,17 @@ void tst_quitroad::quitDuringContinuePrompt()
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
     // the page waits on the glass until the series' end step
     playSeries(*m_scanner);
-    QTemporaryDir app;
-    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
-    QVERIFY(!harness.isEmpty());
-    QTemporaryDir dir;
-    Child child(harness, m_tmp->path(), dir.path(), QString(), false, QStringLiteral("continue"));
+    const auto run = startHarness(QStringLiteral("continue"));
+    QVERIFY(run);
+    Child& child = *run->child;
     QVERIFY2(child.waitFor("continue prompt shown"), child.out().constData());
-    QVERIFY(filesBelow(dir.filePath(QStringLiteral("out"))).isEmpty());
+    QVERIFY(run->outFiles().isEmpty());
     deliver(how, child);
 
     QCOMPARE(child.exitCodeWithin(10000), 0);
     const QList<quint16> types = m_scanner->dev.receivedTypes();
     QVERIFY2(types.contains(0x0302) || types.contains(kScanCancelType), child.out().constData());
-    QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), 1);
+    QCOMPARE(run->outFiles().size(), 1);
     QCOMPARE(m_scanner->scanStarts().size(), 1);
 }
 
@@ -643,16 +673,14 @@ void tst_quitroad::quitDuringPreviewLoad()
     for (int n = 1; n <= 40; ++n)
         pages.append(large ? one : FakeScanner::jpegPage(pageSize, n));
     m_scanner->setPages(pages);
-    QTemporaryDir app;
-    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
-    QVERIFY(!harness.isEmpty());
-    QTemporaryDir dir;
-    Child child(harness, m_tmp->path(), dir.path(), QString(), false, QStringLiteral("load"));
+    const auto run = startHarness(QStringLiteral("load"));
+    QVERIFY(run);
+    Child& child = *run->child;
     QVERIFY2(child.waitFor(quitAfter), child.out().constData());
     QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
 
     QCOMPARE(child.exitCodeWithin(boundMs), 0);
-    QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), 40);
+    QCOMPARE(run->outFiles().size(), 40);
     const QString out = QString::fromUtf8(child.out());
     const QRegularExpressionMatch shown =
         QRegularExpression(QStringLiteral("thumbnails at exit: (\\d+)")).match(out);
@@ -692,57 +720,53 @@ void tst_quitroad::quitWithSilentDevice()
     QFETCH(QString, stage);
     QFETCH(QString, how);
     QFETCH(int, boundMs);
-    QTemporaryDir app;
-    QTemporaryDir bin;
-    QTemporaryDir dir;
-    std::unique_ptr<Child> child;
+    std::unique_ptr<Run> run;
     if (stage == QLatin1String("idle")) {
-        const QString exe = installedOnFakeScanner(app, bin);
-        QVERIFY(!exe.isEmpty());
-        child.reset(new Child(exe, m_tmp->path(), QString(), bin.path()));
+        run = installed();
+        QVERIFY(run);
+        Child& child = run->start(m_tmp->path());
         // the first state answer and the configuration exchange it brings are done
-        QVERIFY2(child->waitFor("net doGetScanStatus finish"), child->out().constData());
+        QVERIFY2(child.waitFor("net doGetScanStatus finish"), child.out().constData());
         silence(m_scanner->dev);
         m_scanner->dev.clearReceived();
         // a state query waits for its answer
-        QVERIFY2(child->waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0006); }),
-                 child->out().constData());
+        QVERIFY2(child.waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0006); }),
+                 child.out().constData());
     } else if (stage == QLatin1String("config")) {
-        const QString exe = installedOnFakeScanner(app, bin);
-        QVERIFY(!exe.isEmpty());
+        run = installed();
+        QVERIFY(run);
         m_scanner->dev.setHandler(0x0004, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
-        child.reset(new Child(exe, m_tmp->path(), QString(), bin.path()));
-        QVERIFY2(child->waitFor("main ui init finish"), child->out().constData());
+        Child& child = run->start(m_tmp->path());
+        QVERIFY2(child.waitFor("main ui init finish"), child.out().constData());
         // the configuration request waits for its answer
-        QVERIFY2(child->waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0004); }),
-                 child->out().constData());
+        QVERIFY2(child.waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0004); }),
+                 child.out().constData());
+    } else if (stage == QLatin1String("continue")) {
+        m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+        playSeries(*m_scanner);
+        run = startHarness(stage);
+        QVERIFY(run);
+        QVERIFY2(run->child->waitFor("continue prompt shown"), run->child->out().constData());
+        silence(m_scanner->dev);
     } else {
-        const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
-        QVERIFY(!harness.isEmpty());
-        if (stage == QLatin1String("continue")) {
-            m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
-            playSeries(*m_scanner);
-            child.reset(new Child(harness, m_tmp->path(), dir.path(), QString(), false, stage));
-            QVERIFY2(child->waitFor("continue prompt shown"), child->out().constData());
-            silence(m_scanner->dev);
-        } else {
-            // the scan runs on; its cancel gets no answer
-            m_scanner->setRunningQueries(1000000);
-            m_scanner->dev.setHandler(kScanCancelType, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
-            child.reset(new Child(harness, m_tmp->path(), dir.path(), QString(), false, stage));
-            QVERIFY2(child->waitFor("cancel prompt shown"), child->out().constData());
-            QVERIFY(m_scanner->dev.receivedTypes().contains(kScanCancelType));
-        }
+        // the scan runs on; its cancel gets no answer
+        m_scanner->setRunningQueries(1000000);
+        m_scanner->dev.setHandler(kScanCancelType, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+        run = startHarness(stage);
+        QVERIFY(run);
+        QVERIFY2(run->child->waitFor("cancel prompt shown"), run->child->out().constData());
+        QVERIFY(m_scanner->dev.receivedTypes().contains(kScanCancelType));
     }
+    Child& child = *run->child;
     QElapsedTimer quit;
     quit.start();
-    deliver(how, *child);
+    deliver(how, child);
 
-    const int code = child->exitCodeWithin(boundMs);
-    child->pump();
-    QVERIFY2(code == 0, child->out().right(8000).constData());
+    const int code = child.exitCodeWithin(boundMs);
+    child.pump();
+    QVERIFY2(code == 0, child.out().right(8000).constData());
     qInfo("ended %lld ms after the quit", quit.elapsed());
-    QVERIFY2(child->out().contains("ui exit finish"), child->out().constData());
+    QVERIFY2(child.out().contains("ui exit finish"), child.out().constData());
     // the device answers again for the next start
     m_scanner.reset();
     m_scanner.reset(new FakeScanner(QHostAddress(kQuitAddress)));
@@ -758,23 +782,21 @@ void tst_quitroad::quitDuringLaterSeriesPass()
 {
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
     playSeries(*m_scanner);
-    QTemporaryDir app;
-    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
-    QVERIFY(!harness.isEmpty());
-    QTemporaryDir dir;
-    Child child(harness, m_tmp->path(), dir.path(), QString(), false, QStringLiteral("pass2"));
+    const auto run = startHarness(QStringLiteral("pass2"));
+    QVERIFY(run);
+    Child& child = *run->child;
     QVERIFY2(child.waitFor("continue prompt shown"), child.out().constData());
     // the second pass asks for its state
     QVERIFY2(child.waitUntil([this] { return receivedAfter(m_scanner->dev.receivedTypes(), 0x0303, 0x0301); }),
              child.out().constData());
-    QVERIFY(filesBelow(dir.filePath(QStringLiteral("out"))).isEmpty());
+    QVERIFY(run->outFiles().isEmpty());
     QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
 
     QCOMPARE(child.exitCodeWithin(16000), 0);
     const QList<quint16> types = m_scanner->dev.receivedTypes();
     QVERIFY2(receivedAfter(types, kScanCancelType, 0x0302), child.out().constData());
     QVERIFY2(receivedAfter(types, 0x0302, kGetFileType), child.out().constData());
-    QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), 1);
+    QCOMPARE(run->outFiles().size(), 1);
     QCOMPARE(m_scanner->scanStarts().size(), 1);
 }
 
@@ -784,11 +806,9 @@ void tst_quitroad::quitDuringLaterSeriesPass()
 void tst_quitroad::quitRightAfterBackPromptOk()
 {
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
-    QTemporaryDir app;
-    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
-    QVERIFY(!harness.isEmpty());
-    QTemporaryDir dir;
-    Child child(harness, m_tmp->path(), dir.path(), QString(), false, QStringLiteral("backok"));
+    const auto run = startHarness(QStringLiteral("backok"));
+    QVERIFY(run);
+    Child& child = *run->child;
     QVERIFY2(child.waitFor("back confirmed"), child.out().constData());
     QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
 
@@ -797,7 +817,7 @@ void tst_quitroad::quitRightAfterBackPromptOk()
     const int quitTaken = out.indexOf("quit requested by signal 15");
     QVERIFY2(quitTaken >= 0, out.constData());
     QVERIFY2(out.indexOf("scan res is", quitTaken) < 0, out.mid(quitTaken).constData());
-    QVERIFY(!filesBelow(dir.filePath(QStringLiteral("out"))).isEmpty());
+    QVERIFY(!run->outFiles().isEmpty());
 }
 
 // A 1200-dpi conversion runs (its "mogrify" never ends) when the quit comes:
@@ -812,20 +832,18 @@ void tst_quitroad::quitDuringConversionRemovesCopies()
     QVERIFY(testutil::writeFile(mogrify, "#!/bin/sh\n: > '" + started.toUtf8() + "'\nexec sleep 30\n"));
     QVERIFY(QFile::setPermissions(mogrify, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv(kMogrifyVariable, QFile::encodeName(mogrify));
-    QTemporaryDir app;
-    const QString harness = linkedAsProgram(QCoreApplication::applicationFilePath(), app);
-    QVERIFY(!harness.isEmpty());
-    QTemporaryDir dir;
-    Child child(harness, m_tmp->path(), dir.path(), QString(), false, QStringLiteral("convert"));
+    const auto run = startHarness(QStringLiteral("convert"));
+    QVERIFY(run);
+    Child& child = *run->child;
     qunsetenv(kMogrifyVariable);
     QVERIFY2(child.waitUntil([&started] { return QFile::exists(started); }), child.out().constData());
-    const QString copies = dir.filePath(QStringLiteral("cache/jivScan/tmpFiles"));
+    const QString copies = run->dir.filePath(QStringLiteral("cache/jivScan/tmpFiles"));
     QVERIFY(!filesBelow(copies).isEmpty());
     QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
 
     QCOMPARE(child.exitCodeWithin(10000), 0);
     QVERIFY2(filesBelow(copies).isEmpty(), qPrintable(filesBelow(copies).join(QLatin1Char(' '))));
-    QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))).size(), 1);
+    QCOMPARE(run->outFiles().size(), 1);
 }
 
 // Copies an earlier run left in the conversions' private folder are removed
@@ -839,11 +857,9 @@ void tst_quitroad::startSweepsEarlierCopies()
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
     QVERIFY(testutil::writeFile(copies + QStringLiteral("/in/p0001.jpg"), "left over"));
     QVERIFY(testutil::writeFile(copies + QStringLiteral("/p0001.jpg"), "left over"));
-    QTemporaryDir app;
-    QTemporaryDir bin;
-    const QString exe = installedOnFakeScanner(app, bin);
-    QVERIFY(!exe.isEmpty());
-    Child child(exe, m_tmp->path(), QString(), bin.path());
+    const auto run = installed();
+    QVERIFY(run);
+    Child& child = run->start(m_tmp->path());
     QVERIFY2(child.waitFor("main ui init finish"), child.out().constData());
     QVERIFY2(filesBelow(copies).isEmpty(), qPrintable(filesBelow(copies).join(QLatin1Char(' '))));
     QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
@@ -854,15 +870,13 @@ void tst_quitroad::startSweepsEarlierCopies()
 // answer: a quit ends the ping's process and the program within 2 s.
 void tst_quitroad::quitDuringStartupPing()
 {
-    QTemporaryDir app;
-    QTemporaryDir bin;
-    const QString exe = installedOnFakeScanner(app, bin);
-    QVERIFY(!exe.isEmpty());
-    const QString started = bin.filePath(QStringLiteral("ping started"));
-    const QString ping = bin.filePath(QStringLiteral("ping"));
+    const auto run = installed();
+    QVERIFY(run);
+    const QString started = run->bin.filePath(QStringLiteral("ping started"));
+    const QString ping = run->bin.filePath(QStringLiteral("ping"));
     QVERIFY(testutil::writeFile(ping, "#!/bin/sh\n: > '" + started.toUtf8() + "'\nexec sleep 30\n"));
 
-    Child child(exe, m_tmp->path(), QString(), bin.path());
+    Child& child = run->start(m_tmp->path());
     QVERIFY2(child.waitUntil([&started] { return QFile::exists(started); }), child.out().constData());
     QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
 
