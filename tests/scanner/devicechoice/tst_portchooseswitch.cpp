@@ -14,6 +14,36 @@
 #include <QThread>
 #include <spdlog/spdlog.h>
 
+namespace {
+
+// A main window at its start-up device, with its own configuration files, a
+// ping that answers for address, and the prompts recorded.
+struct SwitchingWindow {
+    explicit SwitchingWindow(const QString& address)
+        : setup(devicetest::kConfig, {address})
+    {
+        ok = w.init(QString());
+    }
+
+    devicetest::Files files;
+    switchtest::Setup setup;
+    PromptRecorder prompts;
+    MainWindow w;
+    bool ok = false;
+};
+
+// Chooses address by hand in the port chooser; false when the address test
+// has not ended (in its continuation) within 10 s.
+bool chooseManualAddress(formPortChoose* chooser, const QString& address)
+{
+    chooser->findChild<QCheckBox*>(QStringLiteral("cbUseManualIp"))->click();
+    chooser->findChild<QLineEdit*>(QStringLiteral("leIp"))->setText(address);
+    chooser->on_btnOk_clicked();
+    return QTest::qWaitFor([chooser] { return !chooser->isBusy(); }, 10000);
+}
+
+} // namespace
+
 class tst_portchooseswitch : public QObject
 {
     Q_OBJECT
@@ -35,11 +65,8 @@ private slots:
 
     void manualChoiceSwitchesBeforeSaving()
     {
-        devicetest::Files files;
-        switchtest::Setup setup(devicetest::kConfig, {QStringLiteral("127.0.0.151")});
-        PromptRecorder prompts;
-        MainWindow w;
-        QVERIFY(w.init(QString()));
+        SwitchingWindow sw(QStringLiteral("127.0.0.151"));
+        QVERIFY(sw.ok);
         formPortChoose* chooser = formPortChoose::getInstance();
         // the main window pre-selected the saved way
         QVERIFY(chooser->findChild<QCheckBox*>(QStringLiteral("cbUseUsb"))->isChecked());
@@ -52,23 +79,19 @@ private slots:
         QObject scope;
         connect(chooser, &formPortChoose::sigSendPortUiResult, &scope, [&] {
             infoAtSignalEnd = kyvCommon::getDeviceInfo();
-            savedTypeAtSignalEnd = setup.value(QStringLiteral("Devices/deviceType"));
+            savedTypeAtSignalEnd = sw.setup.value(QStringLiteral("Devices/deviceType"));
             signalThread = QThread::currentThreadId();
             return true;
         });
-        chooser->findChild<QCheckBox*>(QStringLiteral("cbUseManualIp"))->click();
-        chooser->findChild<QLineEdit*>(QStringLiteral("leIp"))->setText(QStringLiteral("127.0.0.151"));
-        chooser->on_btnOk_clicked();
-        // the address test ends in its continuation
-        QTRY_VERIFY_WITH_TIMEOUT(!chooser->isBusy(), 10000);
+        QVERIFY(chooseManualAddress(chooser, QStringLiteral("127.0.0.151")));
 
         const QString rec = QStringLiteral("net;XXX.RUQ-XXX.XXX;127.0.0.151");
         QCOMPARE(infoAtSignalEnd, rec);
         QCOMPARE(savedTypeAtSignalEnd, QStringLiteral("USB"));
         QCOMPARE(signalThread, QThread::currentThreadId());
         QCOMPARE(kyvCommon::getDeviceInfo(), rec);
-        QCOMPARE(setup.value(QStringLiteral("Devices/deviceType")), QStringLiteral("MANUALIP"));
-        QCOMPARE(setup.value(QStringLiteral("Devices/manualIpDevice")), rec);
+        QCOMPARE(sw.setup.value(QStringLiteral("Devices/deviceType")), QStringLiteral("MANUALIP"));
+        QCOMPARE(sw.setup.value(QStringLiteral("Devices/manualIpDevice")), rec);
     }
 
     // An address chosen while a scan job runs (the chooser was opened before
@@ -76,30 +99,24 @@ private slots:
     // is left as it was, and the chooser waits for another choice.
     void refusedChoiceIsNotSaved()
     {
-        devicetest::Files files;
-        switchtest::Setup setup(devicetest::kConfig, {QStringLiteral("127.0.0.152")});
-        PromptRecorder prompts;
-        MainWindow w;
-        QVERIFY(w.init(QString()));
+        SwitchingWindow sw(QStringLiteral("127.0.0.152"));
+        QVERIFY(sw.ok);
         const QString infoBefore = kyvCommon::getDeviceInfo();
-        const QString typeBefore = setup.value(QStringLiteral("Devices/deviceType"));
-        const QString manualBefore = setup.value(QStringLiteral("Devices/manualIpDevice"));
+        const QString typeBefore = sw.setup.value(QStringLiteral("Devices/deviceType"));
+        const QString manualBefore = sw.setup.value(QStringLiteral("Devices/manualIpDevice"));
         QFutureInterface<QVector<QString>> job;
         job.reportStarted();
-        MainWindowProbe::scanFuture(w) = job.future();
+        MainWindowProbe::scanFuture(sw.w) = job.future();
 
         formPortChoose* chooser = formPortChoose::getInstance();
-        chooser->findChild<QCheckBox*>(QStringLiteral("cbUseManualIp"))->click();
-        chooser->findChild<QLineEdit*>(QStringLiteral("leIp"))->setText(QStringLiteral("127.0.0.152"));
-        chooser->on_btnOk_clicked();
-        QTRY_VERIFY_WITH_TIMEOUT(!chooser->isBusy(), 10000);
+        QVERIFY(chooseManualAddress(chooser, QStringLiteral("127.0.0.152")));
         job.reportFinished();
 
-        QCOMPARE(prompts.boxes.size(), 1);
-        QCOMPARE(prompts.boxes.first().text, MainWindowProbe::strScanning(w));
+        QCOMPARE(sw.prompts.boxes.size(), 1);
+        QCOMPARE(sw.prompts.boxes.first().text, MainWindowProbe::strScanning(sw.w));
         QCOMPARE(kyvCommon::getDeviceInfo(), infoBefore);
-        QCOMPARE(setup.value(QStringLiteral("Devices/deviceType")), typeBefore);
-        QCOMPARE(setup.value(QStringLiteral("Devices/manualIpDevice")), manualBefore);
+        QCOMPARE(sw.setup.value(QStringLiteral("Devices/deviceType")), typeBefore);
+        QCOMPARE(sw.setup.value(QStringLiteral("Devices/manualIpDevice")), manualBefore);
         QVERIFY(chooser->findChild<QAbstractButton*>(QStringLiteral("btnOk"))->isEnabled());
     }
 };

@@ -135,6 +135,41 @@ struct Boxes {
     QList<modalPrompt::Request> shown;
 };
 
+// The two settings files, as the program's, in a folder of their own that
+// lock() makes read-only; the program's language is English, the settings
+// file's as uiShow says.
+struct LockedFiles {
+    LockedFiles(const QString& parent, const QByteArray& uiShow)
+        : folder(madeFolder(parent))
+        , locked(folder)
+    {
+        QFile file(set);
+        const QByteArray config = "[Log]\nLogManage=Yes\n\n[Language]\nUiShow=" + uiShow + "\n";
+        ok = !folder.isEmpty() && useSettingConfig(cfg, config) && file.open(QIODevice::WriteOnly) &&
+             file.write("[jivScanSet]\nResolution=300\n") > 0;
+        kyvCommon::setScanSetParFilePath(set);
+        kyvCommon::setLanguage(languageEnglish);
+    }
+    static QString madeFolder(const QString& parent)
+    {
+        return QDir(parent).mkdir(QStringLiteral("locked")) ? parent + QStringLiteral("/locked") : QString();
+    }
+
+    const QString folder;
+    testmounts::ReadOnlyFolder locked;
+    const QString set = folder + QStringLiteral("/jivScanSetDefault.ini");
+    const QString cfg = folder + QStringLiteral("/jivScanConfig.ini");
+    bool ok = false;
+};
+
+// Queued after what was posted to target so far: when it has run, so has that.
+bool settled(QObject& target)
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(&target, [&ran] { ran = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&ran] { return ran; });
+}
+
 } // namespace
 
 class tst_settingscan : public QObject
@@ -1252,31 +1287,17 @@ void tst_settingscan::failedWritesAreLogged()
 // once per file and window session, by the file's name and the reason.
 void tst_settingscan::unwritableFilesAreToldOncePerSession()
 {
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("locked")));
-    const QString folder = m_dir->filePath(QStringLiteral("locked"));
-    testmounts::ReadOnlyFolder locked(folder);
-    const QString set = folder + QStringLiteral("/jivScanSetDefault.ini");
-    const QString cfg = folder + QStringLiteral("/jivScanConfig.ini");
-    QVERIFY(useSettingConfig(cfg, "[Log]\nLogManage=Yes\n\n[Language]\nUiShow=chinese\n"));
-    {
-        QFile file(set);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("[jivScanSet]\nResolution=300\n") > 0);
-    }
-    kyvCommon::setScanSetParFilePath(set);
-    kyvCommon::setLanguage(languageEnglish);
+    LockedFiles files(m_dir->path(), "chinese");
+    QVERIFY(files.ok);
+    const QString& set = files.set;
+    const QString& cfg = files.cfg;
     Page page(m_dir->path());
     QVERIFY(page.ok);
-    if (!locked.lock())
+    if (!files.locked.lock())
         QSKIP("no folder can be made read-only here");
     const QByteArray setBytes = fileBytes(set);
     const QByteArray cfgBytes = fileBytes(cfg);
     Boxes boxes;
-    // Queued after what the changes posted: when it has run, so have they.
-    const auto settled = [&page] {
-        bool ran = false;
-        QMetaObject::invokeMethod(&page.w, [&ran] { ran = true; }, Qt::QueuedConnection);
-        return QTest::qWaitFor([&ran] { return ran; });
-    };
     page.w.show();
     QComboBox* resolution = page.box("comResolution");
 
@@ -1284,7 +1305,7 @@ void tst_settingscan::unwritableFilesAreToldOncePerSession()
     page.box("comColorMode")->setCurrentIndex(2);
     child<QComboBox>(page.w, "cbLanguage")->setCurrentIndex(2);
     QTest::mouseClick(child<QCheckBox>(page.w, "chLogManage"), Qt::LeftButton);
-    QVERIFY(settled());
+    QVERIFY(settled(page.w));
     QCOMPARE(boxes.shown.size(), 2);
     const QStringList reasons{QString::fromLocal8Bit(strerror(EROFS)), QString::fromLocal8Bit(strerror(EACCES))};
     for (const auto& told : {qMakePair(0, set), qMakePair(1, cfg)}) {
@@ -1305,7 +1326,7 @@ void tst_settingscan::unwritableFilesAreToldOncePerSession()
     page.w.hide();
     page.w.show();
     resolution->setCurrentIndex(resolution->findText(QStringLiteral("400")));
-    QVERIFY(settled());
+    QVERIFY(settled(page.w));
     QCOMPARE(boxes.shown.size(), 3);
     QVERIFY(boxes.shown.last().text.contains(set));
     QCOMPARE(page.en.Resolution, 400);
@@ -1316,19 +1337,10 @@ void tst_settingscan::unwritableFilesAreToldOncePerSession()
 // first entry); the user's first change in the shown window is told, once.
 void tst_settingscan::unwritableFilesAreNotToldAtStart()
 {
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("locked")));
-    const QString folder = m_dir->filePath(QStringLiteral("locked"));
-    testmounts::ReadOnlyFolder locked(folder);
-    const QString set = folder + QStringLiteral("/jivScanSetDefault.ini");
-    const QString cfg = folder + QStringLiteral("/jivScanConfig.ini");
-    QVERIFY(useSettingConfig(cfg, "[Log]\nLogManage=Yes\n\n[Language]\nUiShow=english\n"));
-    {
-        QFile file(set);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("[jivScanSet]\nResolution=300\n") > 0);
-    }
-    kyvCommon::setScanSetParFilePath(set);
-    kyvCommon::setLanguage(languageEnglish);
-    if (!locked.lock())
+    LockedFiles files(m_dir->path(), "english");
+    QVERIFY(files.ok);
+    const QString& set = files.set;
+    if (!files.locked.lock())
         QSKIP("no folder can be made read-only here");
     Boxes boxes;
     JivScannerParam stored = storedDefaults();
@@ -1336,22 +1348,17 @@ void tst_settingscan::unwritableFilesAreNotToldAtStart()
     Page page(m_dir->path(), stored);
     QVERIFY(page.ok);
     QCOMPARE(page.en.OriginalSize, QStringLiteral("auto"));
-    const auto settled = [&page] {
-        bool ran = false;
-        QMetaObject::invokeMethod(&page.w, [&ran] { ran = true; }, Qt::QueuedConnection);
-        return QTest::qWaitFor([&ran] { return ran; });
-    };
-    QVERIFY(settled());
+    QVERIFY(settled(page.w));
     QCOMPARE(boxes.shown.size(), 0);
 
     page.w.show();
     QComboBox* resolution = page.box("comResolution");
     resolution->setCurrentIndex(resolution->findText(QStringLiteral("600")));
-    QVERIFY(settled());
+    QVERIFY(settled(page.w));
     QCOMPARE(boxes.shown.size(), 1);
     QVERIFY2(boxes.shown.first().text.contains(set), qPrintable(boxes.shown.first().text));
     page.box("comColorMode")->setCurrentIndex(2);
-    QVERIFY(settled());
+    QVERIFY(settled(page.w));
     QCOMPARE(boxes.shown.size(), 1);
 }
 
