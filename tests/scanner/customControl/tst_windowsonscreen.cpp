@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QTextDocument>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -150,7 +152,8 @@ const QMap<QString, Window>& windows()
 
 // Whether the widget's caption shows whole: a label's single line, a
 // button's or check box's text (with its icon or indicator), a combo box's
-// current entry beside its arrow.
+// current entry beside its arrow, a group box's title within the box and the
+// views around it.
 bool captionFits(const QWidget* widget)
 {
     const QFontMetrics metrics(widget->font());
@@ -187,6 +190,25 @@ bool captionFits(const QWidget* widget)
         const QRect text =
             box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
         return metrics.horizontalAdvance(box->currentText()) <= text.width() + 1;
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+        if (group->title().isEmpty())
+            return true;
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.lineWidth = 1;
+        option.textAlignment = group->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (group->isFlat())
+            option.features |= QStyleOptionFrame::Flat;
+        if (group->isCheckable())
+            option.subControls |= QStyle::SC_GroupBoxCheckBox;
+        const QRect title =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        const QRect shown = group->visibleRegion().boundingRect() & group->rect();
+        return title.width() >= metrics.horizontalAdvance(group->title()) && title.left() >= shown.left() &&
+               title.right() <= shown.right();
     }
     return true;
 }
