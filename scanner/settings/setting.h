@@ -188,6 +188,7 @@ private:
     void showLanguageAndSkin();
     void alignCaptions();
     void fitListWidths();
+    void hideEmptyRows();
 
     // --- Scan-parameter page -----------------------------------------------
     // Option lists and value maps (setting_scanlists.cpp).
