@@ -1,11 +1,13 @@
 #include "customControl/screenPlacement.h"
 
 #include <QEvent>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QWidget>
 #include <algorithm>
 
@@ -47,6 +49,63 @@ QSize leastSize(const QWidget* content, int width)
     if (content->hasHeightForWidth() && width > 0)
         least.setHeight(std::max(least.height(), content->heightForWidth(std::max(width, least.width()))));
     return least.expandedTo(content->minimumSize());
+}
+
+// The width a group box needs for its title as its look places it: the
+// title's inset from the near edge kept on the far side too (a centred
+// title: the margin of a plain frame on each side, and the room for an
+// offset that moves it aside). Probed at two widths,
+// so the answer holds whatever width the box has now.
+int titleWidth(const QGroupBox* box)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.lineWidth = 1;
+    option.textAlignment = box->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (box->isCheckable())
+        option.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (box->isFlat())
+        option.features |= QStyleOptionFrame::Flat;
+    const int text = option.fontMetrics.horizontalAdvance(box->title());
+    const auto labelAt = [&](int width) {
+        option.rect = QRect(0, 0, width, box->height());
+        return box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    };
+    const int probe = text + 200;
+    const QRect narrow = labelAt(probe);
+    const QRect wide = labelAt(probe + 100);
+    const int title = std::max(text, narrow.width());
+    if (narrow.left() == wide.left()) // held at the left edge
+        return title + 2 * std::max(0, narrow.left());
+    if (wide.left() - narrow.left() >= 100) // held at the right edge
+        return title + 2 * std::max(0, probe - 1 - narrow.right());
+    // Centred, perhaps moved aside by an offset of the look.
+    constexpr int centredMargin = 8;
+    const int aside = std::abs(narrow.left() - (probe - narrow.width()) / 2);
+    return title + 2 * (centredMargin + aside);
+}
+
+// Every titled group box of the window at least as wide as its title needs
+// (a title placed with an offset by a look is not counted by the box's own
+// minimum hint), and never less than the minimum its form gave it.
+void keepGroupTitlesWhole(QWidget* window)
+{
+    static const char* const formMinimum = "formMinimumWidth";
+    for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
+        QVariant own = box->property(formMinimum);
+        if (!own.isValid()) {
+            own = box->minimumWidth();
+            box->setProperty(formMinimum, own);
+        }
+        // A minimum given replaces the box's own hint (its contents' needs):
+        // only a title wider than that hint gives one.
+        const int title = box->title().isEmpty() ? 0 : titleWidth(box);
+        const int least = title > box->minimumSizeHint().width() ? std::max(own.toInt(), title) : own.toInt();
+        if (box->minimumWidth() != least)
+            box->setMinimumWidth(least);
+    }
 }
 
 class ShowWatcher : public QObject
@@ -145,6 +204,7 @@ QRect availableArea(const QWidget* window)
 QSize settledSize(QWidget* window)
 {
     window->ensurePolished();
+    keepGroupTitlesWhole(window);
     // A child's layout tells its parent's of a change only through a posted
     // request: the innermost ones first, or the window keeps a minimum of before.
     const QList<QWidget*> inside = window->findChildren<QWidget*>();

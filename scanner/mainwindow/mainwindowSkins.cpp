@@ -286,7 +286,9 @@ QString plainGroupBoxSheet()
 {
     return sharedSkins::plainGroupBoxRule()
         + QStringLiteral("QGroupBox:title{font-size: 10px;color: rgb(142, 169, 219);subcontrol-position: top center;"
-                         "top: -10px;}");
+                         "top: -10px;}")
+        // centred on the frame, whatever offset the skin's own title rule gives
+        + QStringLiteral("QGroupBox:title{left: 0px;}");
 }
 
 QString plainScanButtonSheet()

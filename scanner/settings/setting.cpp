@@ -121,6 +121,7 @@ setting::setting(QWidget* parent)
     ui->comImpermeability->hide();
     ui->labImper->hide();
     ui->btnGetTestPicRoiNot->hide();
+    hideEmptyRows();
     alignCaptions();
 
     paramCh = &m_ownParamCh;
@@ -468,6 +469,20 @@ void setting::alignCaptions()
             row->widget(0)->setFixedWidth(width);
             row->setStretchFactor(0, 0);
             row->setStretchFactor(1, 1);
+        }
+    }
+}
+
+// A line of the scan-parameter page whose caption and field are both hidden
+// goes too, so that the group's lines share its height; it comes back with them.
+void setting::hideEmptyRows()
+{
+    for (QWidget* group : {static_cast<QWidget*>(ui->gbScanParSet), static_cast<QWidget*>(ui->gbScanParSetEx)}) {
+        for (QSplitter* row : group->findChildren<QSplitter*>()) {
+            bool shows = false;
+            for (int i = 0; i < row->count(); ++i)
+                shows = shows || !row->widget(i)->isHidden();
+            row->setVisible(shows);
         }
     }
 }

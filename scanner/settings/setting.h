@@ -188,6 +188,7 @@ private:
     void showLanguageAndSkin();
     void alignCaptions();
     void fitListWidths();
+    void hideEmptyRows();
 
     // --- Scan-parameter page -----------------------------------------------
     // Option lists and value maps (setting_scanlists.cpp).
@@ -317,6 +318,10 @@ private:
     };
     CropView previewView();
     CropView testView();
+    // Where the page starts in its label (which may centre it, with its
+    // labels' margins), and an event's point on the page.
+    static int pageLeftOf(const CropView& view);
+    static QPoint pagePointOf(const CropView& view, const QMouseEvent* event);
     EmDirection regionOf(const CropView& view, const QPoint& point);
     void paintRectOf(const CropView& view, const QPoint& point);
     void moveRectOf(const CropView& view, const QPoint& point);

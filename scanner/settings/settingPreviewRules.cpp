@@ -136,18 +136,26 @@ LabelBoxes areaLabelsBeside(const QRect& area, const QSize& page, int textWidth,
     return {QRect(x, top, textWidth, lineHeight), QRect(x, top + lineSpacing, textWidth, lineHeight)};
 }
 
-int areaLabelMargin()
+QFont areaLabelFont()
 {
-    // The widest labels: five digits each.
-    const QFontMetrics metrics(labelFont(QFont()));
-    return labelGap + metrics.horizontalAdvance(QStringLiteral("W:00000, H:00000")) + labelGap;
+    return labelFont(QFont());
+}
+
+int areaLabelWidth(const QRect& area)
+{
+    return labelTexts(area, QFontMetrics(areaLabelFont())).width;
+}
+
+int areaLabelMargin(int textWidth)
+{
+    return labelGap + textWidth + labelGap;
 }
 
 void drawAreaLabelsBeside(QPainter& painter, const QRect& area, const QSize& page)
 {
     if (area.isNull())
         return;
-    painter.setFont(labelFont(QFont()));
+    painter.setFont(areaLabelFont());
     const QFontMetrics metrics(painter.font());
     const LabelTexts texts = labelTexts(area, metrics);
     const LabelBoxes at =

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QVector>
 
+class QFont;
 class QPainter;
 
 namespace settingPreviewRules {
@@ -54,8 +55,13 @@ struct LabelBoxes {
 LabelBoxes areaLabelsBeside(const QRect& area, const QSize& page, int textWidth, int ascent, int descent,
                             int lineSpacing);
 
-// The width the preview keeps free right of the page for its labels.
-int areaLabelMargin();
+// The labels' font, and the width of the area's wider label line in it.
+QFont areaLabelFont();
+int areaLabelWidth(const QRect& area);
+
+// The width the preview keeps free on each side of the page for labels of
+// the given width beside it.
+int areaLabelMargin(int textWidth);
 
 // The labels beside a page of the given size, drawn like drawAreaLabels.
 void drawAreaLabelsBeside(QPainter& painter, const QRect& area, const QSize& page);

@@ -149,6 +149,7 @@ bool setting::init(QString first, QString deviceInfo, bool deviceKnown)
 
     if (!setUiFromScanParam())
         return false;
+    hideEmptyRows();
     fitListWidths();
 
     m_strPicName = QStringLiteral("image");

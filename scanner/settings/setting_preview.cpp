@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -339,13 +340,17 @@ void setting::paintEventPreView()
         return;
     KLOG_INFO("draw....");
     const QRect& a = m_roiRect;
-    // The labels go beside the page where the label has room for them there.
-    const int margin = settingPreviewRules::areaLabelMargin();
-    const bool beside = !a.isNull() && ui->labelView->width() - viewPixmap->width() >= margin;
-    QPixmap shown(viewPixmap->width() + (beside ? margin : 0), viewPixmap->height());
+    // The labels go beside the page where the label, which centres the page,
+    // has room for them on its right; the same margin on the left keeps the
+    // page where it was.
+    const int margin = a.isNull() ? 0 : settingPreviewRules::areaLabelMargin(settingPreviewRules::areaLabelWidth(a));
+    const bool beside = !a.isNull() && (ui->labelView->width() - viewPixmap->width()) / 2 >= margin;
+    const int left = beside ? margin : 0;
+    QPixmap shown(viewPixmap->width() + 2 * left, viewPixmap->height());
     shown.fill(Qt::transparent);
     {
         QPainter painter(&shown);
+        painter.translate(left, 0);
         painter.drawPixmap(0, 0, *viewPixmap);
         const QPen red(QColor(255, 0, 0, 255), 1);
         painter.setPen(red);
@@ -435,6 +440,22 @@ setting::CropView setting::previewView()
     return {&m_roiRect,     &m_paintStartPoint,           &m_moveStartPoint,   heiOutUp,
             heiOutDown,     viewPixmap.get(),             ui->labelView,       &setting::paintEventPreView,
             &setting::paintRect, &setting::moveRect};
+}
+
+int setting::pageLeftOf(const CropView& view)
+{
+    if (!view.pixmap || !view.label)
+        return 0;
+    const QPixmap shown = view.label->pixmap(Qt::ReturnByValue);
+    const QSize size = shown.isNull() ? view.pixmap->size() : shown.size() / shown.devicePixelRatio();
+    const QRect at = QStyle::alignedRect(view.label->layoutDirection(), view.label->alignment(), size,
+                                         view.label->contentsRect());
+    return at.left() + (size.width() - view.pixmap->width()) / 2;
+}
+
+QPoint setting::pagePointOf(const CropView& view, const QMouseEvent* event)
+{
+    return event->localPos().toPoint() - QPoint(pageLeftOf(view), 0);
 }
 
 setting::EmDirection setting::regionOf(const CropView& view, const QPoint& point)
@@ -611,7 +632,7 @@ void setting::moveRect(const QPoint& point)
 void setting::pressCutOf(const CropView& view, QMouseEvent* event)
 {
     if ((event->buttons() & m_mouseButtons) == m_mouseButtons) {
-        const QPoint pos = event->localPos().toPoint();
+        const QPoint pos = pagePointOf(view, event);
         const EmDirection dir = regionOf(view, pos);
         switch (dir) {
         case DIR_MIDDLE:
@@ -655,7 +676,7 @@ void setting::moveCutOf(const CropView& view, QMouseEvent* event)
     KLOG_INFO("mouseMoveEventCut-------------------");
     if ((event->buttons() & m_mouseButtons) != m_mouseButtons)
         return;
-    const QPoint pos = event->localPos().toPoint();
+    const QPoint pos = pagePointOf(view, event);
     if (m_bPainterPressed)
         (this->*view.drawArea)(pos);
     else if (m_bMovedPressed)
@@ -673,7 +694,7 @@ void setting::mouseMoveEventCut(QMouseEvent* event)
 
 void setting::releaseCutOf(const CropView& view, QMouseEvent* event)
 {
-    if (view.area->contains(event->localPos().toPoint()))
+    if (view.area->contains(pagePointOf(view, event)))
         setCursor(m_bMovedPressed ? Qt::OpenHandCursor : Qt::ArrowCursor);
     *view.paintStart = QPoint(0, 0);
     m_bPainterPressed = false;

@@ -91,11 +91,12 @@ QWidget* withPreviewAndArea(QWidget* window)
     // The page is read on a worker: it shows when the buttons come back.
     for (int i = 0; i < 250 && !preview->isEnabled(); ++i)
         settle(20);
-    // An area drawn inside the picture's band.
+    // An area drawn inside the picture's band, on the page the label centres.
     const int top = PreviewProbe::bandUp(*w);
-    mouse(*w, &PreviewProbe::press, QEvent::MouseButtonPress, QPoint(25, top + 40), Qt::LeftButton);
-    mouse(*w, &PreviewProbe::move, QEvent::MouseMove, QPoint(180, top + 240), Qt::LeftButton);
-    mouse(*w, &PreviewProbe::release, QEvent::MouseButtonRelease, QPoint(180, top + 240), Qt::NoButton);
+    const int left = PreviewProbe::pageLeft(*w);
+    mouse(*w, &PreviewProbe::press, QEvent::MouseButtonPress, QPoint(left + 25, top + 40), Qt::LeftButton);
+    mouse(*w, &PreviewProbe::move, QEvent::MouseMove, QPoint(left + 180, top + 240), Qt::LeftButton);
+    mouse(*w, &PreviewProbe::release, QEvent::MouseButtonRelease, QPoint(left + 180, top + 240), Qt::NoButton);
     return w;
 }
 

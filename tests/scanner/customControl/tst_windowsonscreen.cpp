@@ -28,6 +28,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QTextDocument>
 #include <QLineEdit>
@@ -35,6 +37,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -150,7 +153,8 @@ const QMap<QString, Window>& windows()
 
 // Whether the widget's caption shows whole: a label's single line, a
 // button's or check box's text (with its icon or indicator), a combo box's
-// current entry beside its arrow.
+// current entry beside its arrow, a group box's title within the box and the
+// views around it.
 bool captionFits(const QWidget* widget)
 {
     const QFontMetrics metrics(widget->font());
@@ -187,6 +191,25 @@ bool captionFits(const QWidget* widget)
         const QRect text =
             box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
         return metrics.horizontalAdvance(box->currentText()) <= text.width() + 1;
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+        if (group->title().isEmpty())
+            return true;
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.lineWidth = 1;
+        option.textAlignment = group->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (group->isFlat())
+            option.features |= QStyleOptionFrame::Flat;
+        if (group->isCheckable())
+            option.subControls |= QStyle::SC_GroupBoxCheckBox;
+        const QRect title =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        const QRect shown = group->visibleRegion().boundingRect() & group->rect();
+        return title.width() >= metrics.horizontalAdvance(group->title()) && title.left() >= shown.left() &&
+               title.right() <= shown.right();
     }
     return true;
 }
@@ -311,6 +334,43 @@ void tst_windowsonscreen::fitsTheScreen()
             flat << QStringLiteral("%1 %2 of %3").arg(child->objectName()).arg(child->height()).arg(least);
     }
     QVERIFY2(flat.isEmpty(), qPrintable(QStringLiteral("squeezed: ") + flat.join(QStringLiteral(", "))));
+    // A group of rows uses its height: no empty band below its last row wider
+    // than the widest gap between two rows.
+    QStringList banded;
+    for (const QGroupBox* group : w->findChildren<QGroupBox*>()) {
+        if (!group->isVisible() || !qobject_cast<const QGridLayout*>(group->layout()))
+            continue;
+        const auto* grid = static_cast<const QGridLayout*>(group->layout());
+        QVector<QRect> rows; // each row's shown extent, top to bottom
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            QRect extent;
+            for (int column = 0; column < grid->columnCount(); ++column) {
+                QLayoutItem* item = grid->itemAtPosition(row, column);
+                QWidget* cell = item ? item->widget() : nullptr;
+                if (!cell || !cell->isVisible())
+                    continue;
+                // What the cell shows: its widgets (a row of a caption and a
+                // field), or itself; a cell whose widgets are all hidden shows nothing.
+                const QList<QWidget*> inside = cell->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+                if (inside.isEmpty())
+                    extent |= cell->geometry();
+                for (const QWidget* part : inside)
+                    if (part->isVisible())
+                        extent |= QRect(part->mapTo(group, QPoint()), part->size());
+            }
+            if (!extent.isNull())
+                rows << extent;
+        }
+        if (rows.size() < 3)
+            continue;
+        int widestGap = 0;
+        for (int i = 1; i < rows.size(); ++i)
+            widestGap = std::max(widestGap, rows[i].top() - rows[i - 1].bottom());
+        const int band = group->contentsRect().bottom() - grid->contentsMargins().bottom() - rows.last().bottom();
+        if (band > widestGap)
+            banded << QStringLiteral("%1 %2 below, rows %3 apart").arg(group->objectName()).arg(band).arg(widestGap);
+    }
+    QVERIFY2(banded.isEmpty(), qPrintable(QStringLiteral("empty bands: ") + banded.join(QStringLiteral(", "))));
     for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
         if (!scroll->isVisible())
             continue; // on a page not shown

@@ -178,6 +178,7 @@ private slots:
     void moveRect_data();
     void moveRect();
     void mouseDrawsArea();
+    void dragOnTheCentredPage();
     void testTwinsEditTheTestArea();
 
 private:
@@ -360,7 +361,11 @@ void tst_settingpreview::areaLabelsBeside_data()
     QTest::addColumn<int>("top");
     QTest::newRow("level with the area") << QRect(25, 100, 150, 200) << 100;
     QTest::newRow("at the page's top") << QRect(0, 0, 300, 400) << 0;
-    QTest::newRow("near the bottom: kept on the page's height") << QRect(25, 390, 40, 9) << 400 - 38;
+    QTest::newRow("near the bottom: kept on the page's height")
+        << QRect(25, 390, 40, 9) << [] {
+               const QFontMetrics metrics(settingPreviewRules::areaLabelFont());
+               return 400 - metrics.lineSpacing() - metrics.ascent() - metrics.descent();
+           }();
 }
 
 // Neither box touches the page nor the other, whatever the area.
@@ -369,12 +374,20 @@ void tst_settingpreview::areaLabelsBeside()
     QFETCH(QRect, area);
     QFETCH(int, top);
     const QSize page(300, 400);
-    const auto at = settingPreviewRules::areaLabelsBeside(area, page, 100, 15, 4, 19);
+    // The labels' own width and lines, as drawn.
+    const QFontMetrics metrics(settingPreviewRules::areaLabelFont());
+    const int text = settingPreviewRules::areaLabelWidth(area);
+    QVERIFY(text >= metrics.horizontalAdvance(QStringLiteral("X:%1, Y:%2").arg(area.left()).arg(area.top())));
+    QVERIFY(text >= metrics.horizontalAdvance(QStringLiteral("W:%1, H:%2").arg(area.width()).arg(area.height())));
+    const auto at = settingPreviewRules::areaLabelsBeside(area, page, text, metrics.ascent(), metrics.descent(),
+                                                          metrics.lineSpacing());
     QCOMPARE(at.position.top(), top);
     QVERIFY(!at.position.intersects(QRect(QPoint(0, 0), page)));
     QVERIFY(!at.size.intersects(QRect(QPoint(0, 0), page)));
     QVERIFY(!at.position.intersects(at.size));
-    QVERIFY(at.position.left() > page.width() && at.position.right() < page.width() + settingPreviewRules::areaLabelMargin());
+    QCOMPARE(at.position.width(), text);
+    QVERIFY(at.position.left() > page.width() &&
+            at.position.right() < page.width() + settingPreviewRules::areaLabelMargin(text));
 }
 
 // The preview label takes the page's width (no wide empty columns beside it),
@@ -792,11 +805,16 @@ void tst_settingpreview::painting()
 {
     Window win;
     setting& w = win.w;
-    child<QLabel>(w, "labelView")->setFixedSize(QSize(400, 120));
+    // Room for the labels on each side of the centred page.
+    child<QLabel>(w, "labelView")->setFixedSize(QSize(600, 120));
     PreviewProbe::setView(w, whitePixmap(QSize(200, 120)));
     PreviewProbe::area(w) = QRect(QPoint(10, 20), QPoint(109, 69));
     PreviewProbe::paint(w);
-    const QImage shown = shownPicture(w);
+    // The page in the middle of what is shown, its margins alike.
+    const QImage full = shownPicture(w);
+    const int left = (full.width() - 200) / 2;
+    QCOMPARE(left, settingPreviewRules::areaLabelMargin(settingPreviewRules::areaLabelWidth(PreviewProbe::area(w))));
+    const QImage shown = full.copy(left, 0, full.width() - left, 120);
     // Black at alpha 100 over white: 255 x 155 / 255.
     const QColor veil = shown.pixel(30, 35);
     QVERIFY2(qAbs(veil.red() - 155) <= 1 && veil.red() == veil.green() && veil.green() == veil.blue(),
@@ -819,13 +837,15 @@ void tst_settingpreview::painting()
     QVERIFY2(shown.width() >= 200 + 100 && shown.height() == 120, qPrintable(QStringLiteral("%1 x %2")
                                                                            .arg(shown.width())
                                                                            .arg(shown.height())));
-    const auto redIn = [&shown](const QRect& box) {
+    const auto redIn = [&shown](const QRect& box, const QImage* in = nullptr) {
+        const QImage& image = in ? *in : shown;
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x)
-                if (QColor(shown.pixel(x, y)).red() > 150 && QColor(shown.pixel(x, y)).green() < 100)
+                if (QColor(image.pixel(x, y)).red() > 150 && QColor(image.pixel(x, y)).green() < 100)
                     return true;
         return false;
     };
+    QVERIFY(!redIn(QRect(0, 0, left, 120), &full)); // nothing in the left margin
     QVERIFY(!redIn(QRect(0, 0, 200, 19)));
     QVERIFY(!redIn(QRect(0, 71, 200, 49)));
     QVERIFY(!redIn(QRect(111, 0, 89, 120)));
@@ -1077,6 +1097,7 @@ void tst_settingpreview::mouseDrawsArea()
 {
     Window win;
     setting& w = win.w;
+    child<QLabel>(w, "labelView")->setFixedSize(QSize(300, 200)); // the page fills it
     PreviewProbe::setView(w, whitePixmap(QSize(300, 200)));
     const auto send = [&w](void (*handler)(setting&, QMouseEvent*), QEvent::Type type, QPoint p,
                            Qt::MouseButtons buttons) {
@@ -1103,6 +1124,46 @@ void tst_settingpreview::mouseDrawsArea()
     QCOMPARE(corners(PreviewProbe::area(w)), QList<int>({30, 35, 89, 94}));
     send(&PreviewProbe::release, QEvent::MouseButtonRelease, QPoint(50, 45), Qt::NoButton);
     QVERIFY(!PreviewProbe::anyMode(w));
+}
+
+// The label centres a narrower page: a drag on the page gives the area in the
+// page's own coordinates, drawn where the drag was, and the labels beside
+// the page keep it in its place.
+void tst_settingpreview::dragOnTheCentredPage()
+{
+    Window win;
+    setting& w = win.w;
+    auto* label = child<QLabel>(w, "labelView");
+    label->setFixedSize(QSize(600, 300));
+    const QColor grey(200, 200, 200);
+    QPixmap page(QSize(200, 300));
+    page.fill(grey);
+    PreviewProbe::setView(w, page);
+    PreviewProbe::paint(w);
+    const int left = 200; // (600 - 200) / 2
+    QCOMPARE(PreviewProbe::pageLeft(w), left);
+    const auto send = [&w](void (*handler)(setting&, QMouseEvent*), QEvent::Type type, QPoint p,
+                           Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(p), Qt::LeftButton, buttons, Qt::NoModifier);
+        handler(w, &e);
+    };
+    send(&PreviewProbe::press, QEvent::MouseButtonPress, QPoint(left + 20, 30), Qt::LeftButton);
+    send(&PreviewProbe::move, QEvent::MouseMove, QPoint(left + 80, 90), Qt::LeftButton);
+    send(&PreviewProbe::release, QEvent::MouseButtonRelease, QPoint(left + 80, 90), Qt::NoButton);
+    QCOMPARE(corners(PreviewProbe::area(w)), QList<int>({20, 30, 79, 89}));
+    // The labels now stand beside the page; the page has not moved.
+    QCOMPARE(PreviewProbe::pageLeft(w), left);
+    const QImage grabbed = label->grab().toImage();
+    const QColor veil = grabbed.pixel(left + 40, 50);
+    QVERIFY2(veil.red() < 150 && veil.red() == veil.blue(), qPrintable(veil.name()));
+    QCOMPARE(QColor(grabbed.pixel(left + 150, 200)), grey);     // the page
+    QVERIFY(QColor(grabbed.pixel(left - 100, 200)) != grey);     // left of it: the label's ground
+    QVERIFY(QColor(grabbed.pixel(left + 200 + 100, 200)) != grey); // right of it
+    // A move drag on the centred page moves the area by as much.
+    send(&PreviewProbe::press, QEvent::MouseButtonPress, QPoint(left + 40, 40), Qt::LeftButton);
+    send(&PreviewProbe::move, QEvent::MouseMove, QPoint(left + 50, 45), Qt::LeftButton);
+    send(&PreviewProbe::release, QEvent::MouseButtonRelease, QPoint(left + 50, 45), Qt::NoButton);
+    QCOMPARE(corners(PreviewProbe::area(w)), QList<int>({30, 35, 89, 94}));
 }
 
 // The test twins draw into the rectangle getTestRoiRect hands out, with the
