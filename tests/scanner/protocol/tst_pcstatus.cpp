@@ -348,7 +348,7 @@ private slots:
     {
         FakeDevice net(QHostAddress(QStringLiteral("127.0.0.48")), 16002);
         if (!net.start())
-            QSKIP("127.0.0.48:16002 is taken");
+            QFAIL("127.0.0.48:16002 is taken");
         answerConfigAndState(net);
         kyvCommon::setCheckMachineState(QStringLiteral("NO"));
         protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.48"), nullptr);
@@ -386,7 +386,7 @@ private slots:
     {
         FakeDevice net(QHostAddress(QStringLiteral("127.0.0.49")), 16002);
         if (!net.start())
-            QSKIP("127.0.0.49:16002 is taken");
+            QFAIL("127.0.0.49:16002 is taken");
         net.setReply(JIV_MSG_GET_DEVICE_STATE, FakeDevice::Script{FakeDevice::close()});
         kyvCommon::setCheckMachineState(QStringLiteral("NO"));
         protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.49"), nullptr);
@@ -471,7 +471,7 @@ private slots:
     {
         FakeDevice net(QHostAddress(QStringLiteral("127.0.0.50")), 16002);
         if (!net.start())
-            QSKIP("127.0.0.50:16002 is taken");
+            QFAIL("127.0.0.50:16002 is taken");
         answerConfigAndState(net);
         FakeUsbScope usb;
         QTemporaryDir dir;

@@ -219,7 +219,7 @@ void tst_scansteering::initTestCase()
     convertTools::setTmpBase(m_magickBase.path());
     m_scanner.reset(new FakeScanner(QHostAddress(kSteerAddress)));
     if (!m_scanner->start())
-        QSKIP("127.0.0.126:16002 is taken");
+        QFAIL("127.0.0.126:16002 is taken");
 }
 
 void tst_scansteering::init()
@@ -696,7 +696,7 @@ void tst_scansteering::continuousJobOfThreePasses()
 {
     SeriesRun series(3);
     if (!series.start())
-        QSKIP("127.0.0.127:16002 is taken");
+        QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, series.info));
@@ -737,7 +737,7 @@ void tst_scansteering::seriesPromptLocksControls()
 {
     SeriesRun series(1);
     if (!series.start())
-        QSKIP("127.0.0.127:16002 is taken");
+        QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, series.info));
@@ -800,7 +800,7 @@ void tst_scansteering::continuePromptClosed()
     QFETCH(QString, how);
     SeriesRun series(1);
     if (!series.start())
-        QSKIP("127.0.0.127:16002 is taken");
+        QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, series.info));
