@@ -167,6 +167,11 @@ def table(root, build, ctest):
     root = os.path.realpath(root)
     tests = os.path.join(root, "tests") + os.sep
     built = targets(build)
+    # a build without the Makefiles' lists: a program is its own <name>.cpp
+    for folder, _, names in os.walk(tests):
+        for n in names:
+            if n.endswith(".cpp"):
+                built.setdefault(n[:-4], [os.path.join(folder, n)])
     shared = [read(os.path.join(tests, "support", name))
               for name in ("fakeheartbeat.h", "fakediscovery.h", "fakescanner.h")]
     owners = defaultdict(lambda: defaultdict(set))
