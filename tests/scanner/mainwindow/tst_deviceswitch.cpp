@@ -293,7 +293,7 @@ private slots:
         FakeDevice oldDevice(QHostAddress(QStringLiteral("127.0.0.81")), 16002);
         FakeDevice newDevice(QHostAddress(QStringLiteral("127.0.0.82")), 16002);
         if (!oldDevice.start() || !newDevice.start())
-            QSKIP("127.0.0.81/82:16002 taken");
+            QFAIL("127.0.0.81/82:16002 taken");
         QElapsedTimer clock;
         clock.start();
         StateRequests oldRequests(oldDevice, clock, "RUN");

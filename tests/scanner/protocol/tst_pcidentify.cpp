@@ -273,7 +273,7 @@ private slots:
         QVERIFY(oldDevice.start());
         FakeDevice newDevice(QHostAddress(QStringLiteral("127.0.0.47")), 16002);
         if (!newDevice.start())
-            QSKIP("127.0.0.47:16002 is taken");
+            QFAIL("127.0.0.47:16002 is taken");
         const QByteArray config = "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\",\"MfpModelType\":\"RUQ\","
                                   "\"LocalIp\":\"127.0.0.47\",\"TraySelect\":1}";
         oldDevice.setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, config));
@@ -308,7 +308,7 @@ private slots:
     {
         FakeDevice device(QHostAddress(QStringLiteral("127.0.0.63")), 16002);
         if (!device.start())
-            QSKIP("127.0.0.63:16002 is taken");
+            QFAIL("127.0.0.63:16002 is taken");
         device.setReply(JIV_MSG_GET_CONFIG,
                         FakeDevice::reply(JIV_MSG_GET_CONFIG, "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\","
                                                               "\"MfpModelType\":\"RUQ\",\"TraySelect\":1}"));

@@ -365,7 +365,7 @@ private slots:
     {
         FakeDevice net(QHostAddress(QStringLiteral("127.0.0.48")), 16002);
         if (!net.start())
-            QSKIP("127.0.0.48:16002 is taken");
+            QFAIL("127.0.0.48:16002 is taken");
         answerConfigAndState(net);
         kyvCommon::setCheckMachineState(QStringLiteral("NO"));
         protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.48"), nullptr);
@@ -403,7 +403,7 @@ private slots:
     {
         FakeDevice net(QHostAddress(QStringLiteral("127.0.0.49")), 16002);
         if (!net.start())
-            QSKIP("127.0.0.49:16002 is taken");
+            QFAIL("127.0.0.49:16002 is taken");
         net.setReply(JIV_MSG_GET_DEVICE_STATE, FakeDevice::Script{FakeDevice::close()});
         kyvCommon::setCheckMachineState(QStringLiteral("NO"));
         protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.49"), nullptr);
@@ -488,7 +488,7 @@ private slots:
     {
         FakeDevice net(QHostAddress(QStringLiteral("127.0.0.50")), 16002);
         if (!net.start())
-            QSKIP("127.0.0.50:16002 is taken");
+            QFAIL("127.0.0.50:16002 is taken");
         answerConfigAndState(net);
         FakeUsbScope usb;
         QTemporaryDir dir;

@@ -177,7 +177,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             devices[i].reset(new PolledDevice(i));
             if (!devices[i]->start())
-                QSKIP("port 16002 of the test addresses is taken");
+                QFAIL("port 16002 of the test addresses is taken");
         }
         dir.reset(new QTemporaryDir());
         pc.reset(new protocolClient(infoFor(0), nullptr));

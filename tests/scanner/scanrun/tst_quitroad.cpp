@@ -55,8 +55,8 @@ const char* const kMogrifyVariable = "KORVO_QUIT_HARNESS_MOGRIFY";
 // close's "scanning" box stays open (a modal loop) until the program quits.
 const char* const kCloseFirstVariable = "KORVO_QUIT_HARNESS_CLOSE";
 const QByteArray kCloseBoxOpen = QByteArrayLiteral("close box open");
-const QString kQuitAddress = QStringLiteral("127.0.0.131");
-const QString kQuitDevice = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.131");
+const QString kQuitAddress = QStringLiteral("127.0.0.133");
+const QString kQuitDevice = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.133");
 constexpr quint16 kGetFileType = 0x0305;
 constexpr quint16 kScanCancelType = 0x0304;
 constexpr int kRunTimeoutMs = 60000;
@@ -390,7 +390,7 @@ void tst_quitroad::initTestCase()
     spdlog::set_level(spdlog::level::err);
     m_scanner.reset(new FakeScanner(QHostAddress(kQuitAddress)));
     if (!m_scanner->start())
-        QSKIP("127.0.0.131:16002 is taken");
+        QFAIL("127.0.0.133:16002 is taken");
 }
 
 void tst_quitroad::init()

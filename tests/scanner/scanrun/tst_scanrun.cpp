@@ -132,7 +132,7 @@ void tst_scanrun::initTestCase()
     protocolClient::getInstance(QString()); // no device to poll
     m_scanner.reset(new FakeScanner(QHostAddress(kAddress)));
     if (!m_scanner->start())
-        QSKIP("127.0.0.123:16002 is taken");
+        QFAIL("127.0.0.123:16002 is taken");
 }
 
 void tst_scanrun::init()

@@ -220,7 +220,7 @@ void tst_scansteering::initTestCase()
     convertTools::setTmpBase(m_magickBase.path());
     m_scanner.reset(new FakeScanner(QHostAddress(kSteerAddress)));
     if (!m_scanner->start())
-        QSKIP("127.0.0.126:16002 is taken");
+        QFAIL("127.0.0.126:16002 is taken");
 }
 
 void tst_scansteering::init()
@@ -730,7 +730,7 @@ void tst_scansteering::continuousJobOfThreePasses()
 {
     SeriesRun series(3);
     if (!series.start())
-        QSKIP("127.0.0.127:16002 is taken");
+        QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, series.info));
@@ -771,7 +771,7 @@ void tst_scansteering::seriesPromptLocksControls()
 {
     SeriesRun series(1);
     if (!series.start())
-        QSKIP("127.0.0.127:16002 is taken");
+        QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, series.info));
@@ -834,7 +834,7 @@ void tst_scansteering::continuePromptClosed()
     QFETCH(QString, how);
     SeriesRun series(1);
     if (!series.start())
-        QSKIP("127.0.0.127:16002 is taken");
+        QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, series.info));

@@ -335,15 +335,15 @@ void tst_searchrun::signalDuringRememberedCheck()
 // its sender, which named no device).
 void tst_searchrun::replyNamingAnAddressIsDropped()
 {
-    FakeDevice named(QHostAddress(QStringLiteral("127.0.0.9")), 16002);
-    FakeDevice sender(QHostAddress(QStringLiteral("127.0.0.2")), 16002);
+    FakeDevice named(QHostAddress(QStringLiteral("127.0.0.171")), 16002);
+    FakeDevice sender(QHostAddress(QStringLiteral("127.0.0.172")), 16002);
     if (!named.start() || !sender.start())
-        QSKIP("127.0.0.9:16002 or 127.0.0.2:16002 is taken");
+        QFAIL("127.0.0.171:16002 or 127.0.0.172:16002 is taken");
     FakeDiscoveryResponder responder(QHostAddress(QStringLiteral("127.0.0.77")));
     QVERIFY(responder.isListening());
     FakeDiscoveryResponder::Answer reply;
-    reply.text = "Name;127.0.0.9;x.0A0B0C0D0E0F";
-    reply.from = QHostAddress(QStringLiteral("127.0.0.2"));
+    reply.text = "Name;127.0.0.171;x.0A0B0C0D0E0F";
+    reply.from = QHostAddress(QStringLiteral("127.0.0.172"));
     responder.setScript({reply});
 
     Program program(iniFor("english", requiredKeys + "[Show]\nShowAllDevice=yes\n[Devices]\ndeviceType=AUTOFIND\n"),
