@@ -82,6 +82,12 @@ protocolClient::protocolClient(QString info, QObject* parent) : QObject(parent)
     connect(statusWorker, &threadGetScanStatus::winUsbSendthScanStatus, this, &protocolClient::winUsbGetThScanStatus);
     connect(statusWorker, &threadGetScanStatus::linuxUsbSendthScanStatus, this,
             &protocolClient::linuxUsbGetThScanStatus);
+    connect(statusWorker, &threadGetScanStatus::linuxUsbSendthScanState, this, &protocolClient::linuxUsbGetThScanState);
+    threadGetScanStatus::DeviceAccess access;
+    access.newClient = [this] { return newDeviceClient(link()); };
+    access.takeDevice = [this] { return takeDeviceForStatusQuery(); };
+    access.releaseDevice = [this] { releaseDeviceForStatusQuery(); };
+    statusWorker->setDeviceAccess(std::move(access));
     connect(statusWorker, &threadGetScanStatus::netSendthScanStatus, this, &protocolClient::netGetThScanStatus);
     connect(statusWorker, &threadGetScanStatus::netSendthScanConfig, this, &protocolClient::netGetThScanConfig);
     connect(statusWorker, &threadGetScanStatus::linuxLibUsbthScanStatus, this,
@@ -161,6 +167,9 @@ void protocolClient::shutdown()
         requestPollingStop("shutdown");
         if (haveEvents && statusThread->isRunning())
             waitStatusPollingStopped(100, false);
+        // a loop left running must not reach this object any more
+        if (statusWorker)
+            statusWorker->setDeviceAccess({});
         const bool started = statusThread->isRunning() || statusThread->isFinished();
         statusThread->quit();
         const int joinMs = quitting ? limits.quitThreadJoinMs : limits.threadJoinMs;

@@ -192,6 +192,7 @@ public slots:
     void winUsbGetThScanStatus(JivMfpGetDeviceStateResult* jiv);
     void linuxLibUsbGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool isConnet);
     void linuxUsbGetThScanStatus(bool isConnet);
+    void linuxUsbGetThScanState(JivMfpGetDeviceStateResult* jiv, bool isConnet);
     void netGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool isConnet);
     // The polling loop's configuration reply; applied only for the current round.
     void netGetThScanConfig(JivMfpGetConfigResult* reply, quint64 round);
@@ -257,6 +258,8 @@ private:
     void deleteScanClient(bool disconnect) { retireClient(takeScanClient(), disconnect); }
     // The status slots' client, created when missing and connected; null when it cannot connect.
     DeviceClient connectedStatusClient();
+    bool takeDeviceForStatusQuery();
+    void releaseDeviceForStatusQuery();
     // Deletes the network client, without Disconect once a scan has been started.
     void dropNetClient();
 
@@ -381,7 +384,6 @@ private:
     // Status slots running (the USB waits run local event loops, so they nest).
     std::atomic<int> statusCalls{0};
     // The Linux USB status slot's state query is running.
-    bool linuxUsbQueryRunning = false;
     bool shutDown = false;
     std::atomic<bool> quitting{false};
 

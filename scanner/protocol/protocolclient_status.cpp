@@ -20,28 +20,42 @@ bool isContinueAnswer(const QString& mode)
 {
     return mode == QLatin1String("end") || mode == QLatin1String("continue");
 }
+
+// A status report or query is counted, so a job takes the device only between
+// two; refused while a job has the device (or a cancel task, when asked).
+bool enterStatusCall(protocolRunState& state, bool refuseWhileCancel)
+{
+    bool entered = false;
+    state.change("status report", [&entered, refuseWhileCancel](protocolRunState::Values& v) {
+        if (v.jobHasDevice || (refuseWhileCancel && v.cancelHoldsClient))
+            return;
+        ++v.statusCalls;
+        entered = true;
+    });
+    return entered;
+}
+
+void leaveStatusCall(protocolRunState& state)
+{
+    state.change("status report end", [](protocolRunState::Values& v) { --v.statusCalls; });
+}
+
 } // namespace
 
-// A status slot's run: counted, so a job takes the device only between two;
-// refused while a job has the device.
+// A status slot's run, counted (enterStatusCall).
 class statusCallScope
 {
 public:
     explicit statusCallScope(protocolRunState& state) : m_state(state)
     {
-        m_state.change("status report", [this](protocolRunState::Values& v) {
-            if (v.jobHasDevice)
-                return;
-            ++v.statusCalls;
-            m_entered = true;
-        });
+        m_entered = enterStatusCall(m_state, false);
         if (!m_entered)
             KLOG_WARN("scan job has the device, status report dropped");
     }
     ~statusCallScope()
     {
         if (m_entered)
-            m_state.change("status report end", [](protocolRunState::Values& v) { --v.statusCalls; });
+            leaveStatusCall(m_state);
     }
     bool entered() const { return m_entered; }
 
@@ -317,40 +331,62 @@ void protocolClient::linuxLibUsbGetThScanStatus(JivMfpGetDeviceStateResult* jiv,
     delete jiv;
 }
 
+bool protocolClient::takeDeviceForStatusQuery()
+{
+    // On the polling thread, counted as a status slot is: a job takes the
+    // device only between two queries; none while a cancel task uses it.
+    if (!enterStatusCall(runState, true))
+        return false;
+    // The status query opens the device node itself: a client left open
+    // would keep the node busy.
+    retireClient(takeScanClient(), true);
+    return true;
+}
+
+void protocolClient::releaseDeviceForStatusQuery()
+{
+    leaveStatusCall(runState);
+}
+
 void protocolClient::linuxUsbGetThScanStatus(bool isConnet)
 {
     KLOG_INFO("linuxUsbGetThScanStatus.....");
-    if (linuxUsbQueryRunning) {
-        // Delivered from inside the running query's wait: that query still
-        // uses the client, the next report comes with the next cycle.
-        KLOG_WARN("linux usb state query still running, report skipped");
+    if (isConnet) {
+        // the polling thread makes the state query: linuxUsbGetThScanState
+        KLOG_INFO("device connect.........");
         return;
     }
     if (isCacelScanRun()) {
-        // The cancel task sends its request through this client: neither
-        // query it nor delete it now.
+        // The cancel task sends its request through this client: not deleted now.
         KLOG_WARN("cancel task uses the usb client, report skipped");
         return;
     }
     statusCallScope call(runState);
     if (!call.entered())
         return;
-    linuxUsbQueryRunning = true;
-    struct QueryDone {
-        bool& flag;
-        ~QueryDone() { flag = false; }
-    } done{linuxUsbQueryRunning};
-    if (!isConnet) {
-        KLOG_INFO("device not connect");
-        deleteScanClient(true);
-        emit sendScanErrorCode(statusTexts.offlineText, QString());
-        requestPollingStop("usb device gone");
+    KLOG_INFO("device not connect");
+    deleteScanClient(true);
+    emit sendScanErrorCode(statusTexts.offlineText, QString());
+    requestPollingStop("usb device gone");
+}
+
+void protocolClient::linuxUsbGetThScanState(JivMfpGetDeviceStateResult* jiv, bool isConnet)
+{
+    platform::handoffReceive(jiv);
+    KLOG_INFO("linuxUsbGetThScanStatus.....");
+    if (isCacelScanRun()) {
+        KLOG_WARN("cancel task uses the usb client, report skipped");
+        delete jiv;
         return;
     }
-    KLOG_INFO("device connect.........");
+    statusCallScope call(runState);
+    if (!call.entered()) {
+        delete jiv;
+        return;
+    }
     KLOG_INFO("doGetTheadSearhScanStatus...");
-    DeviceClient client = connectedStatusClient();
-    if (!client) {
+    if (!isConnet) {
+        delete jiv; // null: the device could not be opened
         emit sendScanErrorCode(statusTexts.offlineText, QString());
         requestPollingStop("usb device not reachable");
         return;
@@ -362,11 +398,6 @@ void protocolClient::linuxUsbGetThScanStatus(bool isConnet)
     }
     const bool isRestart = restartPending;
     restartPending = false;
-
-    // The configuration exchange may have replaced the client.
-    client = ensureScanClient();
-    JivMfpGetDeviceStateResult* jiv = client->GetDeviceState(QStringLiteral("all"), link().checkMachineState);
-    client.reset();
     if (jiv) {
         KLOG_INFO("GetDeviceState success... ");
         KLOG_INFO("scan status is {}", jiv->toJson());
@@ -378,6 +409,7 @@ void protocolClient::linuxUsbGetThScanStatus(bool isConnet)
     }
     const QString type = link().connectType;
     if (type == connectTypeLinuxUsb || type == connectTypeLinuxUsbJiv) {
+        // the query's own client is closed already; one made since goes too
         KLOG_INFO("linux usb disconnect then reopen");
         deleteScanClient(true);
     }

@@ -437,17 +437,82 @@ void threadGetScanStatus::doLinuxUsbThreadTask()
     KLOG_INFO("doLinuxUsbThreadTask..... ");
     while (!stopFlag) {
         QString node;
+        bool checkState = true;
         {
             std::lock_guard<std::mutex> lock(workerMutex);
             node = usbDeviceName;
+            checkState = checkMachineState;
         }
-        emit linuxUsbSendthScanStatus(!node.isEmpty() && QFile::exists(node));
+        if (node.isEmpty() || !QFile::exists(node))
+            emit linuxUsbSendthScanStatus(false);
+        else if (!runLinuxUsbQuery(checkState))
+            break;
         KLOG_INFO("linux usb wait queryScanStatus..... ");
         if (!eventLoopSleep(g_linuxNodePauseMs))
             break;
     }
     KLOG_INFO("stop query");
     KLOG_INFO("linux usb end queryScanStatus..... ");
+}
+
+void threadGetScanStatus::setDeviceAccess(DeviceAccess hooks)
+{
+    std::lock_guard<std::mutex> lock(accessMutex);
+    access = std::move(hooks);
+}
+
+bool threadGetScanStatus::takeDevice()
+{
+    std::lock_guard<std::mutex> lock(accessMutex);
+    return !access.takeDevice || access.takeDevice();
+}
+
+void threadGetScanStatus::releaseDevice()
+{
+    std::lock_guard<std::mutex> lock(accessMutex);
+    if (access.releaseDevice)
+        access.releaseDevice();
+}
+
+bool threadGetScanStatus::runLinuxUsbQuery(bool checkState)
+{
+    if (!takeDevice()) {
+        KLOG_INFO("usb device in use, no state query this cycle");
+        return true;
+    }
+    struct Release {
+        threadGetScanStatus* self;
+        ~Release() { self->releaseDevice(); }
+    } release{this};
+    KLOG_INFO("device connect.........");
+    JivMfpClinet* client = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(accessMutex);
+        if (access.newClient)
+            client = access.newClient();
+    }
+    if (!client) {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        client = new JivMfpClinet(usbDeviceName, deviceName, 0, dataSendType, deviceType, clientOptions);
+    }
+    // Opened for this query and closed after it: the device node is the
+    // program's only way to the device, the scan and the cancel open it too.
+    setLoopClient(usbClient, client);
+    JivMfpGetDeviceStateResult* jiv = nullptr;
+    const bool opened = client->IsConnected() || client->ConnectDevice();
+    if (opened)
+        jiv = client->GetDeviceState(QStringLiteral("all"), checkState);
+    else
+        KLOG_INFO("scanner connect fail");
+    KLOG_INFO("linux usb disconnect then reopen");
+    dropLoopClient(usbClient);
+    if (!jiv && stopFlag) {
+        KLOG_INFO("usb state query ended by the stop");
+        return false; // cut by the stop: no failure of the device
+    }
+    platform::handoffSend(jiv);
+    emit linuxUsbSendthScanState(jiv, opened);
+    return true;
 }
 
 bool threadGetScanStatus::eventLoopSleep(int ms)

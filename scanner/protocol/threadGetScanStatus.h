@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 class QEventLoop;
@@ -30,6 +31,17 @@ public:
     // the reply (null when the device did not answer) with round before that
     // state. An exchange cut by a stop reports nothing.
     void requestConfig(const QString& version, quint64 round);
+
+    // How the device-node loop reaches the device: newClient makes the client
+    // of one state query; takeDevice (false: a scan job or a cancel task has
+    // the device, no query this cycle) and releaseDevice bracket it. Called on
+    // the polling thread; cleared (empty) by the owner before it goes away.
+    struct DeviceAccess {
+        std::function<JivMfpClinet*()> newClient;
+        std::function<bool()> takeDevice;
+        std::function<void()> releaseDevice;
+    };
+    void setDeviceAccess(DeviceAccess access);
 
     // Called by the starting side right before it emits the start signal:
     // lowers the stop flag there, so a stop that follows is never lost, and
@@ -59,6 +71,9 @@ signals:
     void startGetScanStatus(bool isConnet);
     void winUsbSendthScanStatus(JivMfpGetDeviceStateResult* jiv);
     void linuxUsbSendthScanStatus(bool isConnet);
+    // The device node is there: the state query's record (null when it got
+    // none), isConnet false when the device could not be opened.
+    void linuxUsbSendthScanState(JivMfpGetDeviceStateResult* jiv, bool isConnet);
     void netSendthScanStatus(JivMfpGetDeviceStateResult* jiv, bool isNetConenct);
     void netSendthScanConfig(JivMfpGetConfigResult* reply, quint64 round);
     void sendStopThScanStatusResult(bool isOk);
@@ -87,6 +102,10 @@ private:
     // stop cut it.
     bool runAskedConfig();
     void dropLoopClient(JivMfpClinet*& slot);
+    // One state query of the device-node loop; false when a stop cut it.
+    bool runLinuxUsbQuery(bool checkState);
+    bool takeDevice();
+    void releaseDevice();
 
     std::atomic<bool> stopFlag{false};
     mutable std::mutex workerMutex;
@@ -110,4 +129,7 @@ private:
     int pendingStarts = 0; // under workerMutex
     QEventLoop* pauseLoop = nullptr; // the running pause, under workerMutex
     bool pauseStopped = false;       // a stop ended that pause, under workerMutex
+    // Held while a hook runs, so the owner's clearing waits for it.
+    std::mutex accessMutex;
+    DeviceAccess access;
 };

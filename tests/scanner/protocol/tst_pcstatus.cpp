@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 
 using Access = protocolClientTestAccess;
 using RunState = protocolRunState;
@@ -38,15 +39,21 @@ void answerConfigAndState(FakeDevice& net)
 }
 
 // A Linux USB node that exists on disk and is served by the fake USB file backend.
-std::shared_ptr<FakeUsbLink> usbNode(FakeUsbScope& usb, const QString& node)
-{
-    usb.file->setReadWaitCapMs(20);
-    QFile nodeFile(node);
-    if (!nodeFile.open(QIODevice::WriteOnly))
-        return nullptr;
-    nodeFile.close();
-    return usb.file->addDevice(node);
-}
+struct UsbNode {
+    FakeUsbScope usb;
+    QTemporaryDir dir;
+    QString node = dir.path() + QStringLiteral("/lp0");
+    std::shared_ptr<FakeUsbLink> link;
+    UsbNode()
+    {
+        usb.file->setReadWaitCapMs(20);
+        QFile nodeFile(node);
+        if (!nodeFile.open(QIODevice::WriteOnly))
+            return;
+        nodeFile.close();
+        link = usb.file->addDevice(node);
+    }
+};
 
 // Takes what sendScanStatus hands over, as the main window does.
 struct StatusReceiver {
@@ -420,11 +427,10 @@ private slots:
     // query on the same client (nor delete it under the waiting one).
     void linuxUsbSlowQueryIsNotReentered()
     {
-        FakeUsbScope usb;
-        QTemporaryDir dir;
-        const QString node = dir.path() + QStringLiteral("/lp0");
-        auto link = usbNode(usb, node);
-        QVERIFY(link);
+        UsbNode usb;
+        QVERIFY(usb.link);
+        const QString& node = usb.node;
+        auto& link = usb.link;
         const QByteArray state = "{\"ErrorCode\":0,\"PlatenSource\":\"A3\",\"FeederSource\":\"unknown\"}";
         FakeDevice::Script slow{FakeDevice::delay(900)};
         slow += FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, state);
@@ -452,33 +458,92 @@ private slots:
         threadGetScanStatus::setPauseMs(200, 200, 200);
     }
 
-    // While a cancel task sends its request through the USB client, a queued
-    // node report neither queries that client nor deletes it.
-    void linuxUsbReportLeavesCancelClientAlone()
+    // While a cancel task sends its request through the USB client, the
+    // polling neither queries the device nor deletes that client; once the
+    // cancel let go, the next cycle queries.
+    void linuxUsbPollingLeavesCancelClientAlone()
     {
-        FakeUsbScope usb;
-        QTemporaryDir dir;
-        const QString node = dir.path() + QStringLiteral("/lp0");
-        auto link = usbNode(usb, node);
-        QVERIFY(link);
+        UsbNode usb;
+        QVERIFY(usb.link);
+        const QString& node = usb.node;
+        auto& link = usb.link;
         link->setReply(JIV_MSG_GET_DEVICE_STATE,
                        FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, "{\"ErrorCode\":0,\"PlatenSource\":\"A3\"}"));
-        kyvCommon::setCheckMachineState(QStringLiteral("YES")); // test mode: no polling of its own
-        protocolClient built(QStringLiteral("linuxUsb;linuxUsb;%1").arg(node), nullptr);
-        built.initLanguageShow();
-        JivMfpClinet* cancelClient = new JivMfpClinet(node, QStringLiteral("linuxUsb"), 0, 0, 0);
-        QVERIFY(cancelClient->ConnectDevice());
-        Access(built).setClient(cancelClient);
-        Access(built).change([](RunState::Values& v) { v.cancelHoldsClient = true; });
-        built.linuxUsbGetThScanStatus(true);
-        built.linuxUsbGetThScanStatus(false);
-        QCOMPARE(Access(built).client(), cancelClient);
-        QCOMPARE(link->receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), 0);
+        threadGetScanStatus::setPauseMs(200, 200, 100);
+        kyvCommon::setCheckMachineState(QStringLiteral("YES")); // test mode: the polling is started below
+        pctest::LogCapture log;
+        {
+            protocolClient built(QStringLiteral("linuxUsb;linuxUsb;%1").arg(node), nullptr);
+            built.initLanguageShow();
+            StatusReceiver rx(built);
+            JivMfpClinet* cancelClient = new JivMfpClinet(node, QStringLiteral("linuxUsb"), 0, 0, 0);
+            QVERIFY(cancelClient->ConnectDevice());
+            Access(built).setClient(cancelClient);
+            Access(built).change([](RunState::Values& v) { v.cancelHoldsClient = true; });
+            Access(built).statusThread->start();
+            QMetaObject::invokeMethod(Access(built).statusWorker, "queryScanStatus", Qt::QueuedConnection);
+            QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("usb device in use, no state query this cycle")) >= 2,
+                                     5000);
+            QCOMPARE(Access(built).client(), cancelClient);
+            QCOMPARE(link->receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), 0);
 
-        Access(built).change([](RunState::Values& v) { v.cancelHoldsClient = false; });
-        built.linuxUsbGetThScanStatus(true);
-        QCOMPARE(link->receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), 1);
+            Access(built).change([](RunState::Values& v) { v.cancelHoldsClient = false; });
+            QTRY_VERIFY_WITH_TIMEOUT(!rx.got.isEmpty(), 5000);
+            QVERIFY(rx.got.first().first != nullptr);
+            QVERIFY(!Access(built).client()); // the cancel's client was closed for the query
+            QVERIFY(link->receivedTypes().count(JIV_MSG_GET_DEVICE_STATE) >= 1);
+            built.exitWithStopThQuery();
+            QTRY_VERIFY_WITH_TIMEOUT(Access(built).statusWorker->isIdle(), 5000);
+        }
+        threadGetScanStatus::setPauseMs(200, 200, 200);
         kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+    }
+
+    // A Linux USB device that stops answering the state query: the query is
+    // no business of the GUI thread (this test's thread gets back control
+    // while the query still waits), and a stop cuts it well before the
+    // query's own limit would have ended it.
+    void linuxUsbSilentStateQueryLeavesGuiThreadFree()
+    {
+        UsbNode usb;
+        QVERIFY(usb.link);
+        const QString& node = usb.node;
+        auto& link = usb.link;
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> askedAt{-1};
+        link->setHandler(JIV_MSG_GET_DEVICE_STATE, [&](const FakeDevice::Frame&) {
+            askedAt = clock.elapsed();
+            return FakeDevice::Script{}; // silent
+        });
+
+        threadGetScanStatus::setPauseMs(200, 200, 100);
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        pctest::LogCapture log;
+        {
+            protocolClient built(QStringLiteral("linuxUsb;linuxUsb;%1").arg(node), nullptr);
+            built.initLanguageShow();
+            StatusReceiver rx(built);
+            QTRY_VERIFY_WITH_TIMEOUT(askedAt >= 0, 10000);
+            const qint64 backAfter = clock.elapsed() - askedAt;
+            // the query has not ended yet: nothing was reported for it
+            QVERIFY2(rx.got.isEmpty(), qPrintable(QStringLiteral("the state query held this thread for %1 ms and "
+                                                                 "ended before it got back")
+                                                      .arg(backAfter)));
+
+            QElapsedTimer stopping;
+            stopping.start();
+            built.exitWithStopThQuery();
+            QTRY_VERIFY_WITH_TIMEOUT(Access(built).statusWorker->isIdle(), 10000);
+            const qint64 stoppedIn = stopping.elapsed();
+            // cut by the stop, not ended by its own limit: still nothing reported
+            QVERIFY2(rx.got.isEmpty(), qPrintable(QStringLiteral("stop took %1 ms").arg(stoppedIn)));
+            QVERIFY(!log.contains(QStringLiteral("GetDeviceState fail")));
+            QCOMPARE(link->receivedTypes().count(JIV_MSG_GET_DEVICE_STATE), 1);
+            QVERIFY(built.isStopThQuery());
+            qInfo("back to the test %lld ms after the query, stopped in %lld ms", backAfter, stoppedIn);
+        }
+        threadGetScanStatus::setPauseMs(200, 200, 200);
     }
 
     // A device change away from a Linux USB device: the exit does not wait for
@@ -490,11 +555,10 @@ private slots:
         if (!net.start())
             QFAIL("127.0.0.50:16002 is taken");
         answerConfigAndState(net);
-        FakeUsbScope usb;
-        QTemporaryDir dir;
-        const QString node = dir.path() + QStringLiteral("/lp0");
-        auto link = usbNode(usb, node);
-        QVERIFY(link);
+        UsbNode usb;
+        QVERIFY(usb.link);
+        const QString& node = usb.node;
+        auto& link = usb.link;
         link->setReply(JIV_MSG_GET_DEVICE_STATE,
                        FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, "{\"ErrorCode\":0,\"PlatenSource\":\"A3\"}"));
 

@@ -5,6 +5,7 @@
 #include "common/kyvCommon.h"
 #include "common/sharedConstants.h"
 #include "fakedevice.h"
+#include "fakeusb.h"
 #include "protocol/threadGetScanStatus.h"
 
 #include <QElapsedTimer>
@@ -60,7 +61,8 @@ public:
     QList<Report> net;
     QList<Report> winUsb;
     QList<Report> libUsb;
-    QList<bool> node;
+    QList<bool> node;      // device node reports: absent, or present with the state query made
+    QList<Report> nodeState;
     int ends = 0;
     QStringList order; // "config <round>" and "state", as they came
 
@@ -70,6 +72,7 @@ public:
         connect(w, &threadGetScanStatus::winUsbSendthScanStatus, this, &Receiver::onWinUsb);
         connect(w, &threadGetScanStatus::linuxLibUsbthScanStatus, this, &Receiver::onLibUsb);
         connect(w, &threadGetScanStatus::linuxUsbSendthScanStatus, this, &Receiver::onNode);
+        connect(w, &threadGetScanStatus::linuxUsbSendthScanState, this, &Receiver::onNodeState);
         connect(w, &threadGetScanStatus::sendStopThScanStatusResult, this, &Receiver::onEnd);
         connect(w, &threadGetScanStatus::netSendthScanConfig, this, &Receiver::onConfig);
     }
@@ -88,6 +91,11 @@ public slots:
     void onWinUsb(JivMfpGetDeviceStateResult* jiv) { winUsb.append(take(jiv, jiv != nullptr)); }
     void onLibUsb(JivMfpGetDeviceStateResult* jiv, bool ok) { libUsb.append(take(jiv, ok)); }
     void onNode(bool present) { node.append(present); }
+    void onNodeState(JivMfpGetDeviceStateResult* jiv, bool ok)
+    {
+        node.append(true);
+        nodeState.append(take(jiv, ok));
+    }
     void onEnd(bool ok)
     {
         QVERIFY(ok);
@@ -428,6 +436,12 @@ private slots:
         QVERIFY(dir.isValid());
         const QString node = dir.filePath("lp0");
         const QString other = dir.filePath("lp1");
+        FakeUsbScope usb;
+        usb.file->setReadWaitCapMs(20);
+        for (const QString& path : {node, other}) {
+            usb.file->addDevice(path)->setReply(kStateRequest,
+                                                FakeDevice::Script{FakeDevice::send(stateReply(QStringLiteral("A5")))});
+        }
         Harness h(QStringLiteral("linuxUsb;Holmcrest.AB-100;") + node);
         h.start();
         QTRY_VERIFY_WITH_TIMEOUT(h.rx.node.size() >= 2, 3000);
@@ -437,6 +451,10 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         QTRY_VERIFY_WITH_TIMEOUT(h.rx.node.last(), 3000);
+        // present: the loop made the state query and reports its record
+        QVERIFY(h.rx.nodeState.last().hasRecord);
+        QVERIFY(h.rx.nodeState.last().ok);
+        QCOMPARE(h.rx.nodeState.last().platen, QStringLiteral("A5"));
         QVERIFY(QFile::remove(node));
         QTRY_VERIFY_WITH_TIMEOUT(!h.rx.node.last(), 3000);
 
