@@ -114,8 +114,9 @@ QStringList redRules(bool logo)
                     QStringLiteral("#DF202A")),
         blueRules.at(5),
         QStringLiteral("#tableView{border:3px solid white;border-radius:4px;background:transparent;color:black;"
-                       "selection-color:rgb(255, 0, 0);selection-background-color:white;gridline-color:white;}"),
-        QStringLiteral("#tableView::item:hover{background-color:white;}"),
+                       "selection-color:rgb(240, 242, 244);selection-background-color:rgb(226, 41, 17);"
+                       "gridline-color:white;}"),
+        QStringLiteral("#tableView::item:hover:!selected{background-color:white;}"),
         QStringLiteral("#laTitleName{border-image:url(:/ui/red/scanner.png);}"),
         QStringLiteral("#btnQuit{border-image:url(:/ui/red/quit.png);}"),
         QStringLiteral("#btnMax{border-image:url(:/ui/red/max.png);}"),

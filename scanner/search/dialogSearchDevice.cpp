@@ -28,8 +28,10 @@ const QStringList blueRules = {
 const QStringList redNoLogoRules = {
     QStringLiteral("#widget{border-image: url(:/ui/blue/findUi.png);border-radius: 10px;border-style:solid;"
                    "border-width:2px;border-color:rgb(213, 213, 213);}"),
-    QStringLiteral("#wiTitle{background-color:rgb(255, 0, 0);border-top-left-radius:10px;border-top-right-radius:10px;}"),
+    QStringLiteral("#wiTitle{background-color:rgb(241, 84, 53);border-top-left-radius:10px;"
+                   "border-top-right-radius:10px;}"),
     QStringLiteral("#laTitleTxt{color:rgb(0, 0, 0);}"),
+    QStringLiteral("#label_2{color:rgb(255, 255, 255);}"),
     QStringLiteral("#laTitleName{border-image: url(:/ui/red/scanner.png);}"),
     QStringLiteral("#laFindUi{border-image: url(:/ui/red/findDevices.png);}"),
     QStringLiteral("#btnQuit{border-image: url(:/ui/red/quit.png);}"),

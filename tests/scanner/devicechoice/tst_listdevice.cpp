@@ -24,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
+#include <cmath>
 #include <spdlog/spdlog.h>
 
 using namespace searchtest;
@@ -117,6 +118,8 @@ private slots:
     void skins();
     void whiteTable_data();
     void whiteTable();
+    void selectionBar_data();
+    void selectionBar();
     void texts_data();
     void texts();
 
@@ -379,7 +382,7 @@ void tst_listdevice::skins_data()
     QTest::newRow("red") << 1
                          << QStringList{"#wi{border-image:url(:/ui/red/new/listDeviceUi.png);border-radius:10px;}",
                                         "#wiTitle{background-color:rgb(241, 84, 53);", ":/ui/red/quit.png", hover,
-                                        "#tableView::item:hover{background-color:white;}",
+                                        "#tableView::item:hover:!selected{background-color:white;}",
                                         "#laVersion{color:rgb(226, 41, 17);}"}
                          << QStringList{":/ui/blue/", "#F0F2F4"};
     QTest::newRow("red without logo") << 2
@@ -426,6 +429,65 @@ void tst_listdevice::whiteTable()
     listDevice w;
     QCOMPARE(table(w)->styleSheet(), white ? listDevice::whiteTableStyleSheet() : QString());
     QCOMPARE(w.styleSheet(), listDevice::skinStyleSheet(0)); // the skin's rules as well
+}
+
+void tst_listdevice::selectionBar_data()
+{
+    QTest::addColumn<int>("skin");
+    QTest::addColumn<QString>("useQss");
+    QTest::addColumn<QColor>("bar");
+    const QColor plain(142, 169, 219); // the plain table's, every skin
+    QTest::newRow("blue") << 0 << "yes" << QColor(29, 137, 239);
+    QTest::newRow("red") << 1 << "yes" << QColor(226, 41, 17);
+    QTest::newRow("red without logo") << 2 << "yes" << QColor(226, 41, 17);
+    QTest::newRow("blue, plain") << 0 << "no" << plain;
+    QTest::newRow("red, plain") << 1 << "no" << plain;
+    QTest::newRow("red without logo, plain") << 2 << "no" << plain;
+}
+
+// The chosen row is drawn on a bar of the skin's colour, unlike the other
+// rows, with its text readable on it.
+void tst_listdevice::selectionBar()
+{
+    QFETCH(int, skin);
+    QFETCH(QString, useQss);
+    QFETCH(QColor, bar);
+    kyvCommon::setUiSkinType(skin);
+    kyvCommon::setUiShowUseQss(useQss);
+    listDevice w;
+    QVector<QString> list{netA, netB};
+    Map map;
+    QVERIFY(w.getDevicesToShow(list, map));
+    QTableView* view = table(w);
+    view->selectRow(0);
+    if (w.layout())
+        w.layout()->activate();
+    const QImage shot = w.grab().toImage();
+    // The colour most of a row's cell is drawn in.
+    const auto ground = [&](int row) {
+        const QRect cell = view->visualRect(view->model()->index(row, 0));
+        const QRect onShot(view->viewport()->mapTo(&w, cell.topLeft()), cell.size());
+        QHash<QRgb, int> counts;
+        for (int y = onShot.top() + 2; y < onShot.bottom() - 1; ++y)
+            for (int x = onShot.left() + 2; x < onShot.right() - 1; ++x)
+                ++counts[shot.pixel(x, y)];
+        QRgb most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(most))
+                most = it.key();
+        return QColor(most);
+    };
+    const QColor chosen = ground(0);
+    QCOMPARE(chosen.name(), bar.name());
+    QVERIFY2(ground(1) != chosen, qPrintable(ground(1).name()));
+    // Contrast of the chosen row's text on the bar (relative luminance).
+    const auto luminance = [](const QColor& c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const QColor text = view->palette().color(QPalette::Inactive, QPalette::HighlightedText);
+    const double a = luminance(text) + 0.05, b = luminance(chosen) + 0.05;
+    QVERIFY2(std::max(a, b) / std::min(a, b) >= 2.0, qPrintable(text.name() + QStringLiteral(" on ") + chosen.name()));
 }
 
 void tst_listdevice::texts_data()

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QLayout>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -48,6 +49,8 @@ private slots:
     void form();
     void skins_data();
     void skins();
+    void countFieldFramed_data();
+    void countFieldFramed();
     void frameAndPlace();
 };
 
@@ -218,6 +221,36 @@ void tst_formshowpushscanret::skins()
     QPushButton* exit = child<QPushButton>(w, "btnExit");
     QCOMPARE(exit->minimumHeight(), 40);
     QVERIFY2(exit->height() >= 40, qPrintable(QString::number(exit->height())));
+}
+
+void tst_formshowpushscanret::countFieldFramed_data()
+{
+    QTest::addColumn<int>("skin");
+    QTest::newRow("red") << 1;
+    QTest::newRow("red without the logo") << 2;
+}
+
+// The count field is drawn with the frame it has in the blue skin: its edge
+// stands out from its white inside.
+void tst_formshowpushscanret::countFieldFramed()
+{
+    QFETCH(int, skin);
+    const auto edgeAndInside = [](int skinType) {
+        kyvCommon::setUiSkinType(skinType);
+        formShowPushScanRet w;
+        w.ensurePolished();
+        w.layout()->activate();
+        const QImage shot = w.grab().toImage();
+        QTextEdit* field = child<QTextEdit>(w, "teFileCounts");
+        const QRect r(field->mapTo(&w, QPoint(0, 0)), field->size());
+        const int y = r.bottom() - 4; // below the caption's line
+        return qMakePair(shot.pixelColor(r.left(), y).name(), shot.pixelColor(r.left() + 6, y).name());
+    };
+    const auto blue = edgeAndInside(0);
+    QVERIFY2(blue.first != blue.second, qPrintable(blue.first));
+    const auto drawn = edgeAndInside(skin);
+    QVERIFY2(drawn.first != drawn.second, qPrintable(drawn.first + QStringLiteral(" ") + drawn.second));
+    QCOMPARE(drawn.first, blue.first);
 }
 
 void tst_formshowpushscanret::frameAndPlace()

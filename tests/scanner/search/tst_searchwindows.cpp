@@ -2,6 +2,7 @@
 // captions; the countdown box; the add-device prompt.
 
 #include "customControl/dialogMessagebox.h"
+#include "devicechoice/listDevice.h"
 #include "search/dialogSearchDevice.h"
 #include "common/uiTranslation.h"
 #include "search/formDevice.h"
@@ -57,6 +58,8 @@ private slots:
     void skinAndPanel();
     void skinAsDrawn_data();
     void skinAsDrawn();
+    void titleBarAsOtherWindows_data();
+    void titleBarAsOtherWindows();
     void translationFile_data();
     void translationFile();
     void captionsPerLanguage_data();
@@ -154,7 +157,7 @@ void tst_searchwindows::skinAndPanel_data()
     const QStringList blue{"#widget{background: #F0F2F4;border-radius: 10px;}", "url(:/ui/blue/scanner.png)",
                            "url(:/ui/blue/findDevices.png)", "#btnQuit:hover,#btnMax:hover,#btnMin:hover{"};
     const QStringList redNoLogo{"#widget{border-image: url(:/ui/blue/findUi.png);", "url(:/ui/red/scanner.png)",
-                                "url(:/ui/red/findDevices.png)", "#wiTitle{background-color:rgb(255, 0, 0);"};
+                                "url(:/ui/red/findDevices.png)", "#wiTitle{background-color:rgb(241, 84, 53);"};
     const QString white = kWhitePanel;
     const QString formRed = QStringLiteral("#widget{border-image: url(:/ui/red/findUi.png);");
     QTest::newRow("blue, white panel") << 0 << "no" << blue << white;
@@ -200,7 +203,7 @@ void tst_searchwindows::skinAsDrawn_data()
     QTest::addColumn<QColor>("panel"); // invalid: a picture, not one colour
 
     const QColor white(255, 255, 255);
-    const QColor red(255, 0, 0);
+    const QColor red(241, 84, 53);
     QTest::newRow("blue, white panel") << 0 << "no" << white << white;
     QTest::newRow("red with logo, white panel") << 1 << "no" << red << white;
     QTest::newRow("red without logo, white panel") << 2 << "no" << red << white;
@@ -241,6 +244,47 @@ void tst_searchwindows::skinAsDrawn()
         for (int x = 0; x < drawn.width(); ++x)
             coloured += drawn.pixelColor(x, y).hsvSaturation() > 150;
     QVERIFY2(coloured > 200, qPrintable(QString::number(coloured)));
+}
+
+void tst_searchwindows::titleBarAsOtherWindows_data()
+{
+    QTest::addColumn<int>("skin");
+    QTest::addColumn<QString>("useQss");
+    for (int skin : {0, 1, 2})
+        for (const char* look : {"no", "yes"})
+            QTest::newRow(qPrintable(QStringLiteral("skin %1 %2").arg(skin).arg(QLatin1String(look)))) << skin << look;
+}
+
+// The title bar and its caption as the device list draws them in the same
+// skin and look.
+void tst_searchwindows::titleBarAsOtherWindows()
+{
+    QFETCH(int, skin);
+    QFETCH(QString, useQss);
+    kyvCommon::setUiSkinType(skin);
+    kyvCommon::setUiShowUseQss(useQss);
+    struct Drawn {
+        QRgb bar;
+        QRgb caption;
+    };
+    const auto drawn = [](QWidget& w, const QString& captionName) {
+        w.ensurePolished();
+        if (w.layout())
+            w.layout()->activate();
+        const QImage shot = w.grab().toImage();
+        QWidget* bar = w.findChild<QWidget*>(QStringLiteral("wiTitle"));
+        QLabel* caption = w.findChild<QLabel*>(captionName);
+        caption->ensurePolished();
+        const QRect barRect(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+        return Drawn{shot.pixelColor(barRect.center().x(), barRect.bottom() - 2).rgb(),
+                     caption->palette().color(caption->foregroundRole()).rgb()};
+    };
+    dialogSearchDevice search;
+    listDevice list;
+    const Drawn mine = drawn(search, QStringLiteral("label_2"));
+    const Drawn theirs = drawn(list, QStringLiteral("laTitleTxt"));
+    QCOMPARE(QColor(mine.bar).name(), QColor(theirs.bar).name());
+    QCOMPARE(QColor(mine.caption).name(), QColor(theirs.caption).name());
 }
 
 void tst_searchwindows::translationFile_data()
