@@ -295,6 +295,7 @@ private:
     void setPreviewButtonsEnabled(bool bEnable);
     void initPreViewerUi();
     void paintEventPreView();
+    void showPreview(bool marks);
     EmDirection region(const QPoint& point);
     void paintRect(const QPoint& point);
     void scaleRect(const QPoint& point);
@@ -315,12 +316,17 @@ private:
         void (setting::*repaint)();
         void (setting::*drawArea)(const QPoint&);
         void (setting::*moveArea)(const QPoint&);
+        // Where the page stands in the shown picture and its shown scale;
+        // none: the shown picture is the page, 1:1.
+        const int* pageLeft = nullptr;
+        const double* pageScale = nullptr;
     };
     CropView previewView();
     CropView testView();
     // Where the page starts in its label (which may centre it, with its
     // labels' margins), and an event's point on the page.
     static int pageLeftOf(const CropView& view);
+    static QRect shownRectOf(const CropView& view);
     static QPoint pagePointOf(const CropView& view, const QMouseEvent* event);
     EmDirection regionOf(const CropView& view, const QPoint& point);
     void paintRectOf(const CropView& view, const QPoint& point);
@@ -447,6 +453,9 @@ private:
     QString m_strPrePicPath;
     QImage m_imagePre;
     std::unique_ptr<QPixmap> viewPixmap;
+    // The page's place in the shown preview (see showPreview).
+    int m_pageLeft = 0;
+    double m_pageScale = 1.0;
     QRect m_roiRect;
     double m_scaleRateX = 1.0;
     double m_scaleRateY = 1.0;

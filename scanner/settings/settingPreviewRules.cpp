@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
+#include <cmath>
 
 namespace settingPreviewRules {
 
@@ -151,15 +152,39 @@ int areaLabelMargin(int textWidth)
     return labelGap + textWidth + labelGap;
 }
 
-void drawAreaLabelsBeside(QPainter& painter, const QRect& area, const QSize& page)
+int pageLabelMargin(const QSize& page)
+{
+    return areaLabelMargin(areaLabelWidth(QRect(QPoint(page.width(), page.height()), page)));
+}
+
+PagePlace placePage(int labelWidth, const QSize& page, int margin)
+{
+    const int pw = page.width();
+    const int free = labelWidth - pw;
+    if (pw <= 0)
+        return {false, true, 0, 1.0, pw};
+    if (free >= 2 * margin)
+        return {true, true, margin, 1.0, pw + 2 * margin};
+    if (free >= margin)
+        return {true, false, 0, 1.0, labelWidth};
+    const double scale = double(labelWidth - margin) / pw;
+    if (scale >= 2.0 / 3.0)
+        return {true, false, 0, scale, labelWidth};
+    return {false, true, 0, 1.0, pw};
+}
+
+void drawAreaLabelsBeside(QPainter& painter, const QRect& area, const QSize& page, double scale)
 {
     if (area.isNull())
         return;
     painter.setFont(areaLabelFont());
     const QFontMetrics metrics(painter.font());
     const LabelTexts texts = labelTexts(area, metrics);
-    const LabelBoxes at =
-        areaLabelsBeside(area, page, texts.width, metrics.ascent(), metrics.descent(), metrics.lineSpacing());
+    // Level with the area as shown; the page's shown size, rounded up.
+    const QRect shownArea(qRound(area.left() * scale), qRound(area.top() * scale), 1, 1);
+    const QSize shownPage(int(std::ceil(page.width() * scale)), int(page.height() * scale));
+    const LabelBoxes at = areaLabelsBeside(shownArea, shownPage, texts.width, metrics.ascent(), metrics.descent(),
+                                           metrics.lineSpacing());
     const QPoint first(at.position.left(), at.position.top() + metrics.ascent());
     drawLabelLines(painter, texts, first, first + QPoint(0, metrics.lineSpacing()), metrics);
 }

@@ -63,8 +63,27 @@ int areaLabelWidth(const QRect& area);
 // the given width beside it.
 int areaLabelMargin(int textWidth);
 
-// The labels beside a page of the given size, drawn like drawAreaLabels.
-void drawAreaLabelsBeside(QPainter& painter, const QRect& area, const QSize& page);
+// The margin the labels of any area on a page of the given size need: the
+// page's own size as the widest numbers.
+int pageLabelMargin(const QSize& page);
+
+// Where a page goes in what a label of the given width shows, with room for
+// its labels (margin) on its right: centred with the margin on both sides
+// where the label holds both; else at the left with the whole free width on
+// the right; else fitted smaller by what the labels need, down to 2/3 of its
+// size; else centred alone (the labels go on the page).
+struct PagePlace {
+    bool beside = false; // the labels stand beside the page
+    bool centred = true; // the same margin on both sides
+    int left = 0;        // the page's left in the shown picture
+    double scale = 1.0;  // shown page pixels per page pixel
+    int width = 0;       // the shown picture's width
+};
+PagePlace placePage(int labelWidth, const QSize& page, int margin);
+
+// The labels beside a page of the given size shown at the given scale, drawn
+// like drawAreaLabels.
+void drawAreaLabelsBeside(QPainter& painter, const QRect& area, const QSize& page, double scale = 1.0);
 
 // The area's two labels in a 16-pixel font, with the painter's pen, on a
 // light ground, where areaLabelBaselines puts them on a picture of the given

@@ -278,7 +278,7 @@ void setting::previewPageLoaded(quint64 load, QSize label, const PreviewPage& pa
         heiOutUp = page.fit.bandUp;
         heiOutDown = page.fit.bandDown;
     }
-    ui->labelView->setPixmap(*viewPixmap);
+    showPreview(false);
     setPreviewButtonsEnabled(!m_bScanRunLocked);
     if (page.partial || page.image.isNull()) {
         KLOG_WARN("preview page {}: {}", page.partial ? "read only in part" : "not a picture", page.path);
@@ -336,43 +336,60 @@ void setting::on_btnClearPreview_clicked()
 
 void setting::paintEventPreView()
 {
+    showPreview(true);
+}
+
+// The page where placePage puts it (the same with or without an area, so it
+// never moves under a drag), with the area and its labels when marks is set.
+void setting::showPreview(bool marks)
+{
     if (!viewPixmap)
         return;
     KLOG_INFO("draw....");
     const QRect& a = m_roiRect;
-    // The labels go beside the page where the label, which centres the page,
-    // has room for them on its right; the same margin on the left keeps the
-    // page where it was.
-    const int margin = a.isNull() ? 0 : settingPreviewRules::areaLabelMargin(settingPreviewRules::areaLabelWidth(a));
-    const bool beside = !a.isNull() && (ui->labelView->width() - viewPixmap->width()) / 2 >= margin;
-    const int left = beside ? margin : 0;
-    QPixmap shown(viewPixmap->width() + 2 * left, viewPixmap->height());
+    const bool area = marks && !a.isNull();
+    settingPreviewRules::PagePlace place =
+        settingPreviewRules::placePage(ui->labelView->contentsRect().width(), viewPixmap->size(),
+                                       settingPreviewRules::pageLabelMargin(viewPixmap->size()));
+    if (place.centred && !area)
+        place = {place.beside, true, 0, 1.0, viewPixmap->width()};
+    m_pageLeft = place.left;
+    m_pageScale = place.scale;
+    QPixmap shown(place.width, viewPixmap->height());
     shown.fill(Qt::transparent);
     {
         QPainter painter(&shown);
-        painter.translate(left, 0);
+        painter.translate(place.left, 0);
+        painter.save();
+        painter.scale(place.scale, place.scale);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, place.scale != 1.0);
         painter.drawPixmap(0, 0, *viewPixmap);
-        const QPen red(QColor(255, 0, 0, 255), 1);
-        painter.setPen(red);
-        painter.drawRect(a);
-        painter.fillRect(a, QColor(0, 0, 0, 100));
-        if (a.right() != a.left() - 1 && a.bottom() != a.top() - 1) {
-            const int hw = a.width() / 2;
-            const int hh = a.height() / 2;
-            painter.setPen(QPen(Qt::white, 2, Qt::DashDotLine));
-            painter.drawLine(a.left() + hw, a.top() + 3, a.right() - hw, a.bottom());
-            painter.drawLine(a.left() + 3, a.top() + hh, a.right(), a.bottom() - hh);
-            painter.setBrush(QBrush(Qt::green, Qt::SolidPattern));
-            painter.setPen(QPen(Qt::yellow, 0));
-            for (const QRect& handle : settingPreviewRules::handles(a))
-                painter.drawRect(handle);
+        if (area) {
+            const QPen red(QColor(255, 0, 0, 255), 1);
+            painter.setPen(red);
+            painter.drawRect(a);
+            painter.fillRect(a, QColor(0, 0, 0, 100));
+            if (a.right() != a.left() - 1 && a.bottom() != a.top() - 1) {
+                const int hw = a.width() / 2;
+                const int hh = a.height() / 2;
+                painter.setPen(QPen(Qt::white, 2, Qt::DashDotLine));
+                painter.drawLine(a.left() + hw, a.top() + 3, a.right() - hw, a.bottom());
+                painter.drawLine(a.left() + 3, a.top() + hh, a.right(), a.bottom() - hh);
+                painter.setBrush(QBrush(Qt::green, Qt::SolidPattern));
+                painter.setPen(QPen(Qt::yellow, 0));
+                for (const QRect& handle : settingPreviewRules::handles(a))
+                    painter.drawRect(handle);
+            }
         }
+        painter.restore();
         // Last, so that labels put inside the area are not veiled.
-        painter.setPen(red);
-        if (beside)
-            settingPreviewRules::drawAreaLabelsBeside(painter, a, viewPixmap->size());
-        else
-            settingPreviewRules::drawAreaLabels(painter, a, viewPixmap->size());
+        if (area) {
+            painter.setPen(QPen(QColor(255, 0, 0, 255), 1));
+            if (place.beside)
+                settingPreviewRules::drawAreaLabelsBeside(painter, a, viewPixmap->size(), place.scale);
+            else
+                settingPreviewRules::drawAreaLabels(painter, a, viewPixmap->size());
+        }
     }
     ui->labelView->setPixmap(shown);
     KLOG_INFO("m_roiRect x:{} y:{} height:{} width:{}", a.left(), a.top(), a.height(), a.width());
@@ -439,23 +456,35 @@ setting::CropView setting::previewView()
 {
     return {&m_roiRect,     &m_paintStartPoint,           &m_moveStartPoint,   heiOutUp,
             heiOutDown,     viewPixmap.get(),             ui->labelView,       &setting::paintEventPreView,
-            &setting::paintRect, &setting::moveRect};
+            &setting::paintRect, &setting::moveRect, &m_pageLeft,       &m_pageScale};
+}
+
+QRect setting::shownRectOf(const CropView& view)
+{
+    const QPixmap shown = view.label->pixmap(Qt::ReturnByValue);
+    const QSize size = shown.isNull() ? view.pixmap->size() : shown.size() / shown.devicePixelRatio();
+    return QStyle::alignedRect(view.label->layoutDirection(), view.label->alignment(), size,
+                               view.label->contentsRect());
 }
 
 int setting::pageLeftOf(const CropView& view)
 {
     if (!view.pixmap || !view.label)
         return 0;
-    const QPixmap shown = view.label->pixmap(Qt::ReturnByValue);
-    const QSize size = shown.isNull() ? view.pixmap->size() : shown.size() / shown.devicePixelRatio();
-    const QRect at = QStyle::alignedRect(view.label->layoutDirection(), view.label->alignment(), size,
-                                         view.label->contentsRect());
-    return at.left() + (size.width() - view.pixmap->width()) / 2;
+    const QRect at = shownRectOf(view);
+    return at.left() + (view.pageLeft ? *view.pageLeft : (at.width() - view.pixmap->width()) / 2);
 }
 
+// A page shown smaller stands at the shown picture's top: its points are
+// scaled back from there.
 QPoint setting::pagePointOf(const CropView& view, const QMouseEvent* event)
 {
-    return event->localPos().toPoint() - QPoint(pageLeftOf(view), 0);
+    const QPoint point = event->localPos().toPoint() - QPoint(pageLeftOf(view), 0);
+    const double scale = view.pageScale ? *view.pageScale : 1.0;
+    if (scale == 1.0 || !view.pixmap || !view.label)
+        return point;
+    const int top = shownRectOf(view).top();
+    return QPoint(qRound(point.x() / scale), top + qRound((point.y() - top) / scale));
 }
 
 setting::EmDirection setting::regionOf(const CropView& view, const QPoint& point)

@@ -15,6 +15,7 @@
 #include "settingfixture.h"
 
 #include <QAction>
+#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <QHostInfo>
@@ -143,6 +144,8 @@ private slots:
     void areaLabelBaselines();
     void areaLabelsBeside_data();
     void areaLabelsBeside();
+    void placePage_data();
+    void placePage();
     void previewUsesTheWidth();
 
     // Preview scans against the fake scanner.
@@ -178,6 +181,7 @@ private slots:
     void moveRect_data();
     void moveRect();
     void mouseDrawsArea();
+    void dragOnTheCentredPage_data();
     void dragOnTheCentredPage();
     void testTwinsEditTheTestArea();
 
@@ -390,6 +394,55 @@ void tst_settingpreview::areaLabelsBeside()
             at.position.right() < page.width() + settingPreviewRules::areaLabelMargin(text));
 }
 
+void tst_settingpreview::placePage_data()
+{
+    QTest::addColumn<int>("label");
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("centred");
+    const int m = settingPreviewRules::pageLabelMargin(QSize(200, 300));
+    QTest::newRow("room on both sides: centred") << 200 + 2 * m + 10 << true << true;
+    QTest::newRow("room on one side: the page at the left") << 200 + m + 5 << true << false;
+    // The English window: about half the margin on each side.
+    QTest::newRow("short of the margin: a little smaller") << 200 + m - 8 << true << false;
+    QTest::newRow("far too narrow: on the page") << 200 + m - 80 << false << true;
+}
+
+// Beside the page, the labels of the widest area lie in the label, off the
+// page and apart; the page shrinks only by what they need.
+void tst_settingpreview::placePage()
+{
+    QFETCH(int, label);
+    QFETCH(bool, beside);
+    QFETCH(bool, centred);
+    const QSize page(200, 300);
+    const int margin = settingPreviewRules::pageLabelMargin(page);
+    const auto place = settingPreviewRules::placePage(label, page, margin);
+    QCOMPARE(place.beside, beside);
+    QCOMPARE(place.centred, centred);
+    QVERIFY(place.width <= label);
+    QVERIFY(place.scale >= 2.0 / 3.0 && place.scale <= 1.0);
+    if (!beside)
+        return;
+    const int shownWidth = int(std::ceil(page.width() * place.scale));
+    QCOMPARE(place.scale == 1.0, label - page.width() >= margin);
+    QVERIFY2(shownWidth + margin >= label - 1 || place.scale == 1.0, qPrintable(QString::number(place.scale)));
+    const QRect shownPage(place.left, 0, shownWidth, int(page.height() * place.scale));
+    const QRect widest(QPoint(page.width(), page.height()), page);
+    const QFontMetrics metrics(settingPreviewRules::areaLabelFont());
+    const int text = settingPreviewRules::areaLabelWidth(widest);
+    QVERIFY(settingPreviewRules::areaLabelMargin(text) <= margin);
+    for (const QRect& area : {QRect(20, 30, 60, 60), widest}) {
+        auto at = settingPreviewRules::areaLabelsBeside(area, shownPage.size(), text, metrics.ascent(),
+                                                        metrics.descent(), metrics.lineSpacing());
+        at.position.translate(place.left, 0);
+        at.size.translate(place.left, 0);
+        QVERIFY(!at.position.intersects(shownPage) && !at.size.intersects(shownPage));
+        QVERIFY(!at.position.intersects(at.size));
+        QVERIFY2(at.position.right() < place.width && at.size.right() < place.width,
+                 qPrintable(QStringLiteral("%1 of %2").arg(at.position.right()).arg(place.width)));
+    }
+}
+
 // The preview label takes the page's width (no wide empty columns beside it),
 // and a fitted page leaves room for its labels inside the label.
 void tst_settingpreview::previewUsesTheWidth()
@@ -494,7 +547,7 @@ void tst_settingpreview::previewScan()
     QCOMPARE(PreviewProbe::files(w).size(), 1);
     QVERIFY(PreviewProbe::files(w).first().startsWith(m_out));
     QVERIFY(QFile::exists(PreviewProbe::files(w).first()));
-    QCOMPARE(shownPicture(w).size(), QSize(143, 200));
+    QCOMPARE(PreviewProbe::view(w)->size(), QSize(143, 200));
     QVERIFY(qFuzzyCompare(PreviewProbe::rateX(w), 2.8));
     QVERIFY(qFuzzyCompare(PreviewProbe::rateY(w), 2.8));
     QVERIFY(!PreviewProbe::fitWidth(w));
@@ -513,7 +566,7 @@ void tst_settingpreview::scanWithoutFileKeepsPreview()
     button(w, "btnGetPreview")->click();
     QTRY_VERIFY(previewButtonsEnabled(w));
     const QImage before = shownPicture(w);
-    QCOMPARE(before.size(), QSize(143, 200));
+    QCOMPARE(PreviewProbe::view(w)->size(), QSize(143, 200));
     const double rate = PreviewProbe::rateX(w);
 
     m_scanner->failNextStart(3);
@@ -583,7 +636,7 @@ void tst_settingpreview::setUpDuringPreviewDefersRelease()
     QVERIFY(pending);
     QVERIFY(!PreviewProbe::record(w));
     QVERIFY(!PreviewProbe::releasePending(w));
-    QTRY_COMPARE(shownPicture(w).size(), QSize(143, 200));
+    QTRY_VERIFY(PreviewProbe::view(w) && PreviewProbe::view(w)->size() == QSize(143, 200));
 
     // Without a preview running the set-up releases the record at once.
     button(w, "btnGetPreview")->click();
@@ -708,7 +761,7 @@ void tst_settingpreview::pageReadOnAWorker()
     QVERIFY2(ticksAtShown > ticksAtJobEnd,
              qPrintable(QStringLiteral("%1 %2").arg(ticksAtJobEnd).arg(ticksAtShown)));
     // 200 / 7016 decides: 141 x 200.
-    QCOMPARE(shownPicture(w).size(), QSize(141, 200));
+    QCOMPARE(PreviewProbe::view(w)->size(), QSize(141, 200));
     QVERIFY(qFuzzyCompare(PreviewProbe::rateX(w), 7016.0 / 200.0));
     QCOMPARE(m_boxes.size(), 0);
 }
@@ -725,7 +778,7 @@ void tst_settingpreview::truncatedPageIsTold()
     QVERIFY(setUp(win, kGeneric));
     button(w, "btnGetPreview")->click();
     QTRY_VERIFY_WITH_TIMEOUT(previewButtonsEnabled(w), 15000);
-    QCOMPARE(shownPicture(w).size(), QSize(143, 200));
+    QCOMPARE(PreviewProbe::view(w)->size(), QSize(143, 200));
     QTRY_COMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
     QCOMPARE(m_boxes.first().text, QStringLiteral("The picture is incomplete, only part of it could be read: ") +
@@ -813,7 +866,7 @@ void tst_settingpreview::painting()
     // The page in the middle of what is shown, its margins alike.
     const QImage full = shownPicture(w);
     const int left = (full.width() - 200) / 2;
-    QCOMPARE(left, settingPreviewRules::areaLabelMargin(settingPreviewRules::areaLabelWidth(PreviewProbe::area(w))));
+    QCOMPARE(left, settingPreviewRules::pageLabelMargin(QSize(200, 120)));
     const QImage shown = full.copy(left, 0, full.width() - left, 120);
     // Black at alpha 100 over white: 255 x 155 / 255.
     const QColor veil = shown.pixel(30, 35);
@@ -1129,41 +1182,88 @@ void tst_settingpreview::mouseDrawsArea()
 // The label centres a narrower page: a drag on the page gives the area in the
 // page's own coordinates, drawn where the drag was, and the labels beside
 // the page keep it in its place.
+void tst_settingpreview::dragOnTheCentredPage_data()
+{
+    QTest::addColumn<int>("labelWidth");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<double>("scale");
+    const int m = settingPreviewRules::pageLabelMargin(QSize(200, 300));
+    QTest::newRow("room on both sides: centred") << 600 << 200 << 1.0;
+    QTest::newRow("room on one side: at the left") << 200 + m + 5 << 0 << 1.0;
+    // The English window's width: the page a little smaller, at the left.
+    QTest::newRow("short of the margin") << 200 + m - 8 << 0 << 192.0 / 200;
+}
+
+// A drag on the page, where the label places it, gives the page's own
+// coordinates; the labels stand beside the page, never on it.
 void tst_settingpreview::dragOnTheCentredPage()
 {
+    QFETCH(int, labelWidth);
+    QFETCH(int, left);
+    QFETCH(double, scale);
     Window win;
     setting& w = win.w;
     auto* label = child<QLabel>(w, "labelView");
-    label->setFixedSize(QSize(600, 300));
+    label->setFixedSize(QSize(labelWidth, 300));
     const QColor grey(200, 200, 200);
     QPixmap page(QSize(200, 300));
     page.fill(grey);
     PreviewProbe::setView(w, page);
     PreviewProbe::paint(w);
-    const int left = 200; // (600 - 200) / 2
     QCOMPARE(PreviewProbe::pageLeft(w), left);
+    const auto at = [left, scale](int x, int y) { return QPoint(left + qRound(x * scale), qRound(y * scale)); };
     const auto send = [&w](void (*handler)(setting&, QMouseEvent*), QEvent::Type type, QPoint p,
                            Qt::MouseButtons buttons) {
         QMouseEvent e(type, QPointF(p), Qt::LeftButton, buttons, Qt::NoModifier);
         handler(w, &e);
     };
-    send(&PreviewProbe::press, QEvent::MouseButtonPress, QPoint(left + 20, 30), Qt::LeftButton);
-    send(&PreviewProbe::move, QEvent::MouseMove, QPoint(left + 80, 90), Qt::LeftButton);
-    send(&PreviewProbe::release, QEvent::MouseButtonRelease, QPoint(left + 80, 90), Qt::NoButton);
-    QCOMPARE(corners(PreviewProbe::area(w)), QList<int>({20, 30, 79, 89}));
+    const auto near = [](const QList<int>& got, const QList<int>& want) {
+        for (int i = 0; i < want.size(); ++i)
+            if (qAbs(got.at(i) - want.at(i)) > 1)
+                return false;
+        return true;
+    };
+    const auto text = [](const QList<int>& c) {
+        return QStringLiteral("%1,%2,%3,%4").arg(c.at(0)).arg(c.at(1)).arg(c.at(2)).arg(c.at(3));
+    };
+    send(&PreviewProbe::press, QEvent::MouseButtonPress, at(20, 30), Qt::LeftButton);
+    send(&PreviewProbe::move, QEvent::MouseMove, at(80, 90), Qt::LeftButton);
+    send(&PreviewProbe::release, QEvent::MouseButtonRelease, at(80, 90), Qt::NoButton);
+    const QList<int> drawn = corners(PreviewProbe::area(w));
+    QVERIFY2(near(drawn, {20, 30, 79, 89}), qPrintable(text(drawn)));
+    if (scale == 1.0)
+        QCOMPARE(drawn, QList<int>({20, 30, 79, 89}));
     // The labels now stand beside the page; the page has not moved.
     QCOMPARE(PreviewProbe::pageLeft(w), left);
     const QImage grabbed = label->grab().toImage();
-    const QColor veil = grabbed.pixel(left + 40, 50);
+    const QColor veil = grabbed.pixel(at(40, 50));
     QVERIFY2(veil.red() < 150 && veil.red() == veil.blue(), qPrintable(veil.name()));
-    QCOMPARE(QColor(grabbed.pixel(left + 150, 200)), grey);     // the page
-    QVERIFY(QColor(grabbed.pixel(left - 100, 200)) != grey);     // left of it: the label's ground
-    QVERIFY(QColor(grabbed.pixel(left + 200 + 100, 200)) != grey); // right of it
-    // A move drag on the centred page moves the area by as much.
-    send(&PreviewProbe::press, QEvent::MouseButtonPress, QPoint(left + 40, 40), Qt::LeftButton);
-    send(&PreviewProbe::move, QEvent::MouseMove, QPoint(left + 50, 45), Qt::LeftButton);
-    send(&PreviewProbe::release, QEvent::MouseButtonRelease, QPoint(left + 50, 45), Qt::NoButton);
-    QCOMPARE(corners(PreviewProbe::area(w)), QList<int>({30, 35, 89, 94}));
+    QCOMPARE(QColor(grabbed.pixel(at(150, 200))), grey); // the page
+    const int right = left + int(std::ceil(200 * scale));
+    if (left > 100)
+        QVERIFY(QColor(grabbed.pixel(left - 100, 200)) != grey); // left of it: the label's ground
+    QVERIFY(QColor(grabbed.pixel(right + 2, 200)) != grey);      // right of it
+    const auto redIn = [&grabbed](const QRect& box) {
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (QColor(grabbed.pixel(x, y)).red() > 150 && QColor(grabbed.pixel(x, y)).green() < 100)
+                    return true;
+        return false;
+    };
+    // No red on the page off the area's outline; red text right of the page.
+    const QRect onPage(QPoint(at(0, 0)), QPoint(right - 1, qRound(299 * scale)));
+    const QRect outline(at(19, 29), at(81, 91));
+    QVERIFY(!redIn(QRect(onPage.topLeft(), QPoint(onPage.right(), outline.top() - 1))));
+    QVERIFY(!redIn(QRect(QPoint(onPage.left(), outline.bottom() + 1), onPage.bottomRight())));
+    QVERIFY(!redIn(QRect(QPoint(outline.right() + 1, 0), QPoint(onPage.right(), onPage.bottom()))));
+    QVERIFY(redIn(QRect(QPoint(right, outline.top()), QPoint(grabbed.width() - 1, outline.top() + 40))));
+    // A move drag on the page moves the area by as much.
+    send(&PreviewProbe::press, QEvent::MouseButtonPress, at(40, 40), Qt::LeftButton);
+    send(&PreviewProbe::move, QEvent::MouseMove, at(50, 45), Qt::LeftButton);
+    send(&PreviewProbe::release, QEvent::MouseButtonRelease, at(50, 45), Qt::NoButton);
+    const QList<int> moved = corners(PreviewProbe::area(w));
+    QVERIFY2(near(moved, {drawn.at(0) + 10, drawn.at(1) + 5, drawn.at(2) + 10, drawn.at(3) + 5}),
+             qPrintable(text(moved)));
 }
 
 // The test twins draw into the rectangle getTestRoiRect hands out, with the
