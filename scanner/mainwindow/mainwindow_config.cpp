@@ -10,6 +10,7 @@
 #include "mainwindow/mainwindowRules.h"
 #include "common/appconfig.h"
 #include "protocol/protocolclient.h"
+#include "jivscannaming.h"
 #include "ui_mainwindow.h"
 
 #include <QDir>
