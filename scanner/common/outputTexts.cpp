@@ -192,10 +192,15 @@ QString pushFailedText(const QString& language, const QString& fileName, const Q
 
 QString prefixRefusedText(const QString& language, const QStringList& refused)
 {
+    QStringList shown = refused;
+    for (QString& entry : shown) {
+        if (entry == QLatin1String(" "))
+            entry = pick(language, "blanks at the start or end", "пробелы в начале или в конце", "首尾的空格");
+    }
     return pick(language, "These characters cannot be used in the file-name prefix and were removed: %1",
                 "Эти символы нельзя использовать в префиксе имени файла, они удалены: %1",
                 "文件名前缀不能包含以下字符，已删除：%1")
-        .arg(refused.join(QStringLiteral("  ")));
+        .arg(shown.join(QStringLiteral("  ")));
 }
 
 QString cropOutsideText(const QString& language)

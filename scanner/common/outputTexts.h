@@ -84,7 +84,8 @@ QString idJoinFailedText(const QString& language, const QString& folder);
 QString pushFailedText(const QString& language, const QString& fileName, const QString& folder, Cause cause);
 
 // Characters taken out of a file-name prefix (a name, never a path): the
-// refused ones, as JivScanNaming::cleanPrefix lists them.
+// refused ones, as JivScanNaming::cleanPrefix lists them (" " named as the
+// blanks at its ends).
 QString prefixRefusedText(const QString& language, const QStringList& refused);
 
 // A scan area that leaves nothing of the scanned page: the page was kept uncut.

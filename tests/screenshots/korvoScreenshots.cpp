@@ -302,7 +302,8 @@ const QVector<Shot> kWindows = {
      [] {
          return warningBox(outputTexts::prefixRefusedText(kyvCommon::getLanguage(),
                                                           {QStringLiteral("/"), QStringLiteral(".."),
-                                                           QStringLiteral("\\"), QStringLiteral("U+0009")}));
+                                                           QStringLiteral("\\"), QStringLiteral("U+0009"),
+                                                           QStringLiteral("."), QStringLiteral(" ")}));
      }},
     {QStringLiteral("cropOutside"), [] { return warningBox(outputTexts::cropOutsideText(kyvCommon::getLanguage())); }},
     {QStringLiteral("pushFiles"),

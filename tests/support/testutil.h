@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QString>
 
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace testutil {
 
 // A TCP client for the fake device (device type 0 unless given).
@@ -25,6 +29,15 @@ inline bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+// Sets the file's (or link's own) times seconds back from now.
+inline bool backdate(const QString& path, int seconds)
+{
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - seconds;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Deterministic, non-repeating test content of the given size.
