@@ -172,6 +172,19 @@ QString conversionFailedText(const QString& language, const QString& what, const
         .arg(what, reasonText(language, why), QString::number(pages), folder);
 }
 
+QString notProtectedText(const QString& language, const QStringList& fileNames, const QString& folder)
+{
+    // the first few by name: a box of a hundred names says no more
+    constexpr int kNamed = 5;
+    QStringList named = fileNames.mid(0, kNamed);
+    if (fileNames.size() > kNamed)
+        named << QString::fromUtf8("…");
+    return pick(language, "No password could be set on %1: saved without protection in %2.",
+                "Не удалось защитить паролем %1: сохранено без защиты в %2.",
+                "无法为%1设置密码：已在%2中保存为未加密的文件。")
+        .arg(named.join(QStringLiteral(", ")), folder);
+}
+
 QString idJoinFailedText(const QString& language, const QString& folder)
 {
     return pick(language, "The two sides of the ID card could not be joined; both sides were kept in %1.",

@@ -77,6 +77,10 @@ QString pagesKeptText(const QString& language, int pages, const QString& folder,
 QString conversionFailedText(const QString& language, const QString& what, const Why& why, int pages,
                              const QString& folder);
 
+// Files the user asked to protect by password that are saved without it: their
+// names (the first five, then "…") and the folder.
+QString notProtectedText(const QString& language, const QStringList& fileNames, const QString& folder);
+
 // The two sides of an identity card could not be joined; they were kept.
 QString idJoinFailedText(const QString& language, const QString& folder);
 
