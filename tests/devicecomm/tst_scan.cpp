@@ -614,9 +614,9 @@ private slots:
         std::unique_ptr<JivMfpGetFileResult> r(scanAs("scan", files));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{finalName});
         QCOMPARE(files, QVector<QString>{path(finalName)});
         QCOMPARE(readAll(path(finalName)), content);
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{finalName});
     }
 
     // Pages that arrive as JPEG for a TIFF or PDF request are numbered as
@@ -640,6 +640,8 @@ private slots:
         std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"scan_2026-12-15_1.jpg", "scan_2026-12-15_2.jpg"}));
         QCOMPARE(files, (QVector<QString>{path("scan_2026-12-15_1.jpg"), path("scan_2026-12-15_2.jpg")}));
         QCOMPARE(readAll(files.at(1)), jpeg + "two");
     }
@@ -689,7 +691,8 @@ private slots:
         std::unique_ptr<JivMfpGetFileResult> r(scanAs("scan", files));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 0);
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"scan.jpg", planted}));
+        const QStringList left = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(left == (QStringList{"scan.jpg", planted}), qPrintable(left.join(QLatin1Char(' '))));
         QCOMPARE(readAll(path(planted)), QByteArray("the user's"));
     }
 
