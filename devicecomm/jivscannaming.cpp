@@ -80,9 +80,10 @@ QString kindOf(const QString& type)
     return t.contains(QLatin1String("pdf")) ? QStringLiteral("pdf") : t;
 }
 
-// The name of the program's temporary files: hidden, and a name placement
-// never gives.
-const QString kTempPrefix = QStringLiteral(".korvo-partial-");
+// The name of the program's temporary files ("korvo-partial-<12 hex>.part"):
+// one placement never gives.
+const QString kTempPrefix = QStringLiteral("korvo-partial-");
+const QString kTempSuffix = QStringLiteral(".part");
 constexpr int kTempRandomDigits = 12;
 
 // Where the extension a fitted name keeps begins; name.size() when it keeps
@@ -426,14 +427,15 @@ int nameLimit(const QString& folder)
 bool isTemporaryName(const QString& name)
 {
     static const QRegularExpression shape(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(kTempPrefix) + QStringLiteral("[0-9a-f]{%1}").arg(kTempRandomDigits)));
+        QRegularExpression::escape(kTempPrefix) + QStringLiteral("[0-9a-f]{%1}").arg(kTempRandomDigits) +
+        QRegularExpression::escape(kTempSuffix)));
     return shape.match(name).hasMatch();
 }
 
 int removeStaleTemporaries(const QString& folder, qint64 minAgeMs)
 {
-    const QStringList names = QDir(folder).entryList(QStringList{kTempPrefix + QLatin1Char('*')},
-                                                     QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = QDir(folder).entryList(QStringList{kTempPrefix + QLatin1Char('*') + kTempSuffix},
+                                                     QDir::Files | QDir::System);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     int removed = 0;
     for (const QString& name : names) {
@@ -468,7 +470,7 @@ QString createTempFile(const QString& folder, QFile& file)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const quint64 random = QRandomGenerator::global()->generate64() & Q_UINT64_C(0xFFFFFFFFFFFF);
         const QString path = folder + QLatin1Char('/') + kTempPrefix +
-                             QStringLiteral("%1").arg(random, kTempRandomDigits, 16, QLatin1Char('0'));
+                             QStringLiteral("%1").arg(random, kTempRandomDigits, 16, QLatin1Char('0')) + kTempSuffix;
         const QByteArray p = QFile::encodeName(path);
         const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -514,6 +516,9 @@ Placed placeFile(const QString& source, const QString& folder, const QString& na
     const QString numbersKey = QStringLiteral("%1/%2|%3|%4").arg(folder, clean).arg(keepFrom).arg(limit);
     for (int n = 0; n <= 100000; ++n) {
         const QString candidate = numbered(n);
+        // the temporaries' name is theirs alone: a stale one may be removed
+        if (isTemporaryName(QFileInfo(candidate).fileName()))
+            continue;
         if (samePlace(candidate, moving)) {
             out.path = candidate;
             out.renamed = out.samePath = true;

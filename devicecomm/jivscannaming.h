@@ -95,17 +95,17 @@ struct Placed {
 };
 
 // Gives the file at source a name in folder by the one rule: name (cleaned of
-// path separators, control characters and leading dots: it is never hidden,
-// so never one of the temporary files' names) fitted to the folder's limit
-// (keepFrom as fitName takes it), or,
-// when that is taken by anything, the first free numberedName. The name is
+// path separators, control characters and leading dots: it is never hidden)
+// fitted to the folder's limit (keepFrom as fitName takes it), or, when that
+// is taken by anything or is a temporary file's name, the first free
+// numberedName. The name is
 // claimed atomically and nothing in the folder is ever replaced or removed; a
 // source on another file system is copied in whole first, then removed. Names
 // other than the one asked for are logged. On failure the source stays.
 JIVMFPCOMM_EXPORT Placed placeFile(const QString& source, const QString& folder, const QString& name,
                                    int keepFrom = -1);
 
-// A new empty file of its own in folder (".korvo-partial-<random>": hidden, a
+// A new empty file of its own in folder ("korvo-partial-<random>.part": a
 // name placeFile never gives; created exclusively, with the mode of any new
 // file, and locked while file holds it open), opened write-only on file. Its
 // path, or empty (errno set) when none could be made. The first one made in a

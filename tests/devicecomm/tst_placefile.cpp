@@ -218,7 +218,9 @@ private slots:
         QTest::newRow("blank before the extension") << "sp. jpg" << jpeg << "dat" << "sp.jpg";
         QTest::newRow("last extension decides") << "a.b.c" << pdf << "dat" << "a.b.pdf";
         QTest::newRow("version in the name") << "scan.v2.jpg" << jpeg << "dat" << "scan.v2.jpg";
-        QTest::newRow("shaped like a temporary") << "tmp-0123456789ab.dat" << jpeg << "dat" << "tmp-0123456789ab.jpg";
+        QTest::newRow("shaped like an old temporary") << "tmp-0123456789ab.dat" << jpeg << "dat" << "tmp-0123456789ab.jpg";
+        QTest::newRow("shaped like a temporary")
+            << "korvo-partial-0123456789ab.part" << jpeg << "dat" << "korvo-partial-0123456789ab.jpg";
         QTest::newRow("trailing dots") << "raw.." << jpeg << "dat" << "raw.jpg";
         QTest::newRow("nothing") << "" << pdf << "dat" << ".pdf";
     }
@@ -358,7 +360,7 @@ private slots:
     }
 
     // Temporary files are new files of their own, with the mode of any new
-    // file, under a hidden name that placement never gives.
+    // file, under a name that placement never gives.
     void temporaryFiles()
     {
         QFile a, b;
@@ -367,11 +369,10 @@ private slots:
         QVERIFY(!first.isEmpty() && !second.isEmpty());
         QVERIFY(first != second);
         const QString name = QFileInfo(first).fileName();
-        QVERIFY2(JivScanNaming::isTemporaryName(name) && name.startsWith('.') && bytes(name) < 32, qPrintable(name));
+        QVERIFY2(JivScanNaming::isTemporaryName(name) && bytes(name) < 32, qPrintable(name));
         QVERIFY(writeFile(path("sent"), "a device's file"));
-        const QString placed = placeFile(path("sent"), m_dir->path(), name).path;
-        QCOMPARE(placed, path(name.mid(1)));
-        QVERIFY(!JivScanNaming::isTemporaryName(QFileInfo(placed).fileName()));
+        const QString placed = placeFile(path("sent"), m_dir->path(), "korvo-partial-0123456789ab.part").path;
+        QCOMPARE(placed, path("korvo-partial-0123456789ab_1.part"));
         QVERIFY(a.isOpen() && a.write("x") == 1);
         a.close();
         QCOMPARE(readAll(first), QByteArray("x"));
@@ -393,17 +394,18 @@ private slots:
         QVERIFY(open.write("being written") > 0 && open.flush());
         closed.close();
         fresh.close();
-        const QStringList others{"tmp-0123456789ab.dat", ".korvo-partial-0123456789abc", ".korvo-partial-x", "scan.jpg"};
+        const QStringList others{"tmp-0123456789ab.dat", "korvo-partial-0123456789abc.part",
+                                 "korvo-partial-0123456789ab.dat", ".korvo-partial-0123456789ab.part", "scan.jpg"};
         for (const QString& other : others)
             QVERIFY(writeFile(path(other), "the user's"));
-        QVERIFY(QFile::link(path("scan.jpg"), path(".korvo-partial-00000000000a")));
-        QVERIFY(QDir(m_dir->path()).mkdir(".korvo-partial-00000000000b"));
+        QVERIFY(QFile::link(path("scan.jpg"), path("korvo-partial-00000000000a.part")));
+        QVERIFY(QDir(m_dir->path()).mkdir("korvo-partial-00000000000b.part"));
         for (const QString& name : entries())
             QVERIFY2(name == young || backdate(name), qPrintable(name));
 
         QCOMPARE(JivScanNaming::removeStaleTemporaries(m_dir->path()), 1);
-        QStringList expected = QStringList(others) << held << young << ".korvo-partial-00000000000a"
-                                                   << ".korvo-partial-00000000000b";
+        QStringList expected = QStringList(others) << held << young << "korvo-partial-00000000000a.part"
+                                                   << "korvo-partial-00000000000b.part";
         expected.sort();
         QStringList left = entries();
         left.sort();

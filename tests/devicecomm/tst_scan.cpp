@@ -843,7 +843,7 @@ private slots:
             QVERIFY(QFile::encodeName(info.fileName()).size() <= 255);
             QCOMPARE(readAll(files.at(i)), contents.at(i));
         }
-        QVERIFY(QDir(m_dir->path()).entryList({"tmp-*"}).isEmpty());
+        QVERIFY(testutil::temporaries(m_dir->path()).isEmpty());
     }
 
     void continuousScan()

@@ -3,7 +3,9 @@
 
 #include "fakedevice.h"
 #include "jivmfpclinet.h"
+#include "jivscannaming.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -29,6 +31,16 @@ inline bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+// The program's temporary files in folder.
+inline QFileInfoList temporaries(const QString& folder)
+{
+    QFileInfoList found;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (JivScanNaming::isTemporaryName(f.fileName()))
+            found << f;
+    return found;
 }
 
 // Sets the file's (or link's own) times seconds back from now.

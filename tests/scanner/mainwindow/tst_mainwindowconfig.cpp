@@ -221,21 +221,21 @@ void tst_mainwindowconfig::outputFolder()
 void tst_mainwindowconfig::startRemovesStalePartials()
 {
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out")));
-    const QStringList planted{".korvo-partial-0123456789ab", "tmp-0123456789ab.dat", ".korvo-partial-0000000000ff",
-                              "scan.jpg"};
+    const QStringList planted{"korvo-partial-0123456789ab.part", "tmp-0123456789ab.dat",
+                              "korvo-partial-0000000000ff.part", "scan.jpg"};
     for (const QString& name : planted) {
         QVERIFY(mwtest::writeFile(path("out/" + name), "left"));
-        if (!name.endsWith(QLatin1String("ff")))
+        if (!name.endsWith(QLatin1String("ff.part")))
             QVERIFY(testutil::backdate(path("out/" + name), 120));
     }
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(readConfig(w, "[Log]\nOutPutPath=" + path("out").toUtf8() + "\n"));
-    QTRY_VERIFY(!QFile::exists(path("out/.korvo-partial-0123456789ab")));
+    QTRY_VERIFY(!QFile::exists(path("out/korvo-partial-0123456789ab.part")));
     QThreadPool::globalInstance()->waitForDone(); // the sweep is over
     QStringList left = QDir(path("out")).entryList(QDir::Files | QDir::Hidden);
     left.sort();
-    QCOMPARE(left, (QStringList{".korvo-partial-0000000000ff", "scan.jpg", "tmp-0123456789ab.dat"}));
+    QCOMPARE(left, (QStringList{"korvo-partial-0000000000ff.part", "scan.jpg", "tmp-0123456789ab.dat"}));
 }
 
 void tst_mainwindowconfig::ocrSwitch_data()

@@ -311,14 +311,16 @@ void tst_pushscan::pushRemovesStalePartials()
 {
     QVERIFY(startPushScan());
     QThreadPool::globalInstance()->waitForDone(); // the start's own sweep is over
-    const QStringList planted{".korvo-partial-0123456789ab", "tmp-0123456789ab.dat", ".korvo-partial-0000000000ff"};
+    const QStringList planted{"korvo-partial-0123456789ab.part", "tmp-0123456789ab.dat",
+                              "korvo-partial-0000000000ff.part"};
     for (const QString& name : planted) {
         QVERIFY(testutil::writeFile(out(name), "left"));
-        if (!name.endsWith(QLatin1String("ff")))
+        if (!name.endsWith(QLatin1String("ff.part")))
             QVERIFY(testutil::backdate(out(name), 120));
     }
     QVERIFY(push(FakePushSender::whole(pushFrame(QStringLiteral("scan.jpg"), "\xFF\xD8\xFFpage"))));
-    QCOMPARE(filesIn(m_env->out), (QStringList{".korvo-partial-0000000000ff", "scan.jpg", "tmp-0123456789ab.dat"}));
+    QCOMPARE(filesIn(m_env->out),
+             (QStringList{"korvo-partial-0000000000ff.part", "scan.jpg", "tmp-0123456789ab.dat"}));
     QCOMPARE(testutil::readAll(out("tmp-0123456789ab.dat")), QByteArray("left"));
 }
 
