@@ -170,9 +170,10 @@ void Q5700Retrieval::readPass(Pass& p)
     p.deviceFile = JivScanNaming::safeFileName(p.record->FileName);
     // a file that ended without a shorter piece has no JSON of its own
     p.keptApart = m_client.m_receivedApart && !m_client.m_receivedFile.isEmpty();
-    // a file that came under a name that names no file is named by the format asked
-    if (p.deviceFile.isEmpty() && !m_client.m_receivedFile.isEmpty() && !p.keptApart)
-        p.deviceFile = unnamedDeviceFile(m_param.FileFormat);
+    // a file that came is named with the extension of what it holds (a name
+    // that names no file by its content alone)
+    if (!m_client.m_receivedFile.isEmpty() && !p.keptApart)
+        p.deviceFile = typedDeviceFile(p.deviceFile, m_client.m_receivedFile, m_param.FileFormat);
     p.namesNoFile =
         p.record->ErrorCode == 0 && p.parsed && p.deviceFile.isEmpty() && !p.cancelButton && !p.keptApart;
     if (p.keptApart) {

@@ -355,15 +355,13 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         }
         QString deviceFile =
             JivScanNaming::safeFileName(JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName")));
-        if (deviceFile.isEmpty()) {
-            if (m_receivedFile.isEmpty()) {
-                JLOG_ERROR("get file reply names no file: '{}'", g->FileName);
-                return freshResult(270, QString(), QString::fromUtf8(t.noFileReplyDetails) + lastState +
-                                                       " scan finish do get file fail");
-            }
-            // the file came: it is named by the format asked
-            deviceFile = jivcomm::unnamedDeviceFile(param->FileFormat);
+        if (deviceFile.isEmpty() && m_receivedFile.isEmpty()) {
+            JLOG_ERROR("get file reply names no file: '{}'", g->FileName);
+            return freshResult(270, QString(), QString::fromUtf8(t.noFileReplyDetails) + lastState +
+                                                   " scan finish do get file fail");
         }
+        // the extension of what came: the device's when it is a written type, else the content's
+        deviceFile = jivcomm::typedDeviceFile(deviceFile, m_receivedFile, param->FileFormat);
         if (proc == Proc::Single) {
             qDebug() << "scan file name is " << deviceFile << " then del server file";
             JLOG_INFO("get one file finish and name is {}", deviceFile);

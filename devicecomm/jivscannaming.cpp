@@ -4,6 +4,7 @@
 #include "jivtmpfile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -15,6 +16,8 @@
 #include <functional>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace JivScanNaming {
@@ -65,6 +68,24 @@ QString suffixOf(const QString& name)
     return dot > 0 ? name.mid(dot) : QString();
 }
 
+// One name per type of file: "jpg" and "jpeg" are JPEG, "tif" and "tiff"
+// TIFF, the device's PDF kinds ("encrypt_pdf", ...) PDF.
+QString kindOf(const QString& type)
+{
+    const QString t = type.toLower();
+    if (t == QLatin1String("jpg") || t == QLatin1String("jpeg"))
+        return QStringLiteral("jpeg");
+    if (t == QLatin1String("tif") || t == QLatin1String("tiff"))
+        return QStringLiteral("tiff");
+    return t.contains(QLatin1String("pdf")) ? QStringLiteral("pdf") : t;
+}
+
+// The name of the program's temporary files ("korvo-partial-<12 hex>.part"):
+// one placement never gives.
+const QString kTempPrefix = QStringLiteral("korvo-partial-");
+const QString kTempSuffix = QStringLiteral(".part");
+constexpr int kTempRandomDigits = 12;
+
 // Where the extension a fitted name keeps begins; name.size() when it keeps
 // none (a suffix over half the room is no file type).
 int extensionStart(const QString& name, int maxBytes)
@@ -93,10 +114,15 @@ int keptStart(const QString& name, int maxBytes, int keepFrom)
     return keep;
 }
 
-// The name with "/" as "_" and without control and format characters.
+// The name with "/" as "_", without control and format characters, and
+// without leading dots: a placed file is never hidden.
 QString plainName(QString name)
 {
-    return withoutHidden(name.replace(QLatin1Char('/'), QLatin1Char('_')));
+    name = withoutHidden(name.replace(QLatin1Char('/'), QLatin1Char('_')));
+    int dots = 0;
+    while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
+        ++dots;
+    return name.mid(dots);
 }
 
 bool usable(const QString& name)
@@ -196,6 +222,26 @@ bool samePlace(const QString& candidate, const QString& file)
     const QFileInfo c(candidate);
     return c.exists() && c.canonicalFilePath() == QFileInfo(file).canonicalFilePath();
 }
+
+// When each folder was last swept of stale temporaries (ms since the epoch).
+std::mutex g_sweptMutex;
+QHash<QString, qint64> g_swept;
+
+// Sweeps folder unless this process did within the last minute.
+void sweepNow(const QString& folder)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    {
+        std::lock_guard<std::mutex> lock(g_sweptMutex);
+        const auto last = g_swept.constFind(folder);
+        if (last != g_swept.constEnd() && now - *last < 60000 && now >= *last)
+            return;
+        if (g_swept.size() >= kRememberedNames)
+            g_swept.clear();
+        g_swept.insert(folder, now);
+    }
+    removeStaleTemporaries(folder);
+}
 } // namespace
 
 void setClaimWaysForTests(int ways)
@@ -231,13 +277,81 @@ QString cleanPrefix(const QString& prefix, QStringList* refused)
         note(QStringLiteral(".."));
         out.remove(QStringLiteral(".."));
     }
-    // a leading "." hides the file
-    if (out.startsWith(QLatin1Char('.'))) {
-        note(QStringLiteral("."));
-        while (out.startsWith(QLatin1Char('.')))
-            out.remove(0, 1);
+    // a leading "." hides the file, also behind blanks; blanks at either end
+    // are no part of a name
+    bool dots = false;
+    bool blanks = false;
+    int start = 0;
+    for (; start < out.size(); ++start) {
+        if (out.at(start) == QLatin1Char('.'))
+            dots = true;
+        else if (out.at(start).isSpace())
+            blanks = true;
+        else
+            break;
     }
-    return out;
+    int end = out.size();
+    while (end > start && out.at(end - 1).isSpace()) {
+        blanks = true;
+        --end;
+    }
+    if (dots)
+        note(QStringLiteral("."));
+    if (blanks)
+        note(QStringLiteral(" "));
+    return out.mid(start, end - start);
+}
+
+bool isWrittenType(const QString& extension)
+{
+    static const QStringList types{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                   QStringLiteral("bmp"), QStringLiteral("tif"),  QStringLiteral("tiff"),
+                                   QStringLiteral("pdf"), QStringLiteral("ofd"),  QStringLiteral("zip")};
+    return types.contains(extension.toLower());
+}
+
+QString contentSuffix(const QByteArray& head)
+{
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("jpg");
+    if (head.startsWith("%PDF"))
+        return QStringLiteral("pdf");
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+        return QStringLiteral("tif");
+    if (head.startsWith("\x89PNG"))
+        return QStringLiteral("png");
+    if (head.startsWith("BM"))
+        return QStringLiteral("bmp");
+    if (head.startsWith(QByteArray("PK\x03\x04", 4)))
+        return QStringLiteral("zip");
+    return QString();
+}
+
+QByteArray fileHead(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(8);
+}
+
+QString typedName(const QString& name, const QByteArray& head, const QString& fallback)
+{
+    // blanks and dots at the end name no extension
+    int end = name.size();
+    while (end > 0 && (name.at(end - 1) == QLatin1Char('.') || name.at(end - 1).isSpace()))
+        --end;
+    const int dot = end > 0 ? name.lastIndexOf(QLatin1Char('.'), end - 1) : -1;
+    const QString base = dot < 0 ? name.left(end) : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot + 1, end - dot - 1).trimmed();
+    if (isWrittenType(extension))
+        return base + QLatin1Char('.') + extension;
+    QString type = contentSuffix(head);
+    if (type.isEmpty())
+        type = fallback.startsWith(QLatin1Char('.')) ? fallback.mid(1) : fallback;
+    if (type.isEmpty())
+        type = QStringLiteral("dat");
+    return base + QLatin1Char('.') + type;
 }
 
 QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat, NameRule rule,
@@ -261,8 +375,10 @@ QString finalName(const QString& baseName, const QString& deviceFile, const QStr
         *partStart = prefix.size();
     if (rule == NameRule::Single) {
         const int last = f.lastIndexOf(QLatin1Char('_'));
+        // pages: JPEG ones, and any the device delivered in another type than asked
         const bool jpeg = fileFormat == QLatin1String("jpeg") || fileFormat == QLatin1String("jpg");
-        return prefix + ((last > 0 && jpeg) ? f.mid(last) : fromFirstDot(f));
+        const bool pages = jpeg || kindOf(f.mid(f.lastIndexOf(QLatin1Char('.')) + 1)) != kindOf(fileFormat);
+        return prefix + ((last > 0 && pages) ? f.mid(last) : fromFirstDot(f));
     }
     const int first = f.indexOf(QLatin1Char('_'));
     if (first > 0)
@@ -308,12 +424,53 @@ int nameLimit(const QString& folder)
     return limit > 0 && limit < kNameMax ? int(limit) : kNameMax;
 }
 
+bool isTemporaryName(const QString& name)
+{
+    static const QRegularExpression shape(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(kTempPrefix) + QStringLiteral("[0-9a-f]{%1}").arg(kTempRandomDigits) +
+        QRegularExpression::escape(kTempSuffix)));
+    return shape.match(name).hasMatch();
+}
+
+int removeStaleTemporaries(const QString& folder, qint64 minAgeMs)
+{
+    const QStringList names = QDir(folder).entryList(QStringList{kTempPrefix + QLatin1Char('*') + kTempSuffix},
+                                                     QDir::Files | QDir::System);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    int removed = 0;
+    for (const QString& name : names) {
+        if (!isTemporaryName(name))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        const QByteArray p = QFile::encodeName(path);
+        struct stat named;
+        if (::lstat(p.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+            continue;
+        const qint64 written = qint64(named.st_mtim.tv_sec) * 1000 + named.st_mtim.tv_nsec / 1000000;
+        if (now - written < minAgeMs)
+            continue;
+        // a writer holds its file locked while it writes
+        const int fd = ::open(p.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat opened;
+        const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        if (same && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(p.constData()) == 0) {
+            JLOG_WARN("stale temporary file {} ({} bytes) removed", path, qint64(named.st_size));
+            ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
+}
+
 QString createTempFile(const QString& folder, QFile& file)
 {
+    sweepNow(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const quint64 random = QRandomGenerator::global()->generate64() & Q_UINT64_C(0xFFFFFFFFFFFF);
-        const QString path =
-            folder + QStringLiteral("/tmp-%1.dat").arg(random, 12, 16, QLatin1Char('0'));
+        const QString path = folder + QLatin1Char('/') + kTempPrefix +
+                             QStringLiteral("%1").arg(random, kTempRandomDigits, 16, QLatin1Char('0')) + kTempSuffix;
         const QByteArray p = QFile::encodeName(path);
         const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -321,6 +478,8 @@ QString createTempFile(const QString& folder, QFile& file)
                 continue;
             return QString();
         }
+        // held while the file is open: a sweep leaves it alone
+        ::flock(fd, LOCK_EX | LOCK_NB);
         if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             ::unlink(p.constData());
@@ -357,6 +516,9 @@ Placed placeFile(const QString& source, const QString& folder, const QString& na
     const QString numbersKey = QStringLiteral("%1/%2|%3|%4").arg(folder, clean).arg(keepFrom).arg(limit);
     for (int n = 0; n <= 100000; ++n) {
         const QString candidate = numbered(n);
+        // the temporaries' name is theirs alone: a stale one may be removed
+        if (isTemporaryName(QFileInfo(candidate).fileName()))
+            continue;
         if (samePlace(candidate, moving)) {
             out.path = candidate;
             out.renamed = out.samePath = true;

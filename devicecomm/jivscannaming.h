@@ -5,6 +5,7 @@
 
 #include "jivmfpcomm_global.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -22,10 +23,29 @@ JIVMFPCOMM_EXPORT QString safeFileName(const QString& deviceName);
 
 // A file-name prefix from the user, a template or the configuration: "/",
 // "\", "..", control and invisible format characters (bidi controls)
-// removed, and leading dots, so the name is never hidden. refused (when
-// given) receives the refused characters, each once ("..", as one entry; "."
-// for leading dots).
+// removed, and leading dots and blanks, so the name is never hidden, and
+// trailing blanks. refused (when given) receives the refused characters, each
+// once ("..", as one entry; "." for leading dots; " " for blanks at an end).
 JIVMFPCOMM_EXPORT QString cleanPrefix(const QString& prefix, QStringList* refused = nullptr);
+
+// Whether a file's extension (without its ".", any case) is one of the types
+// the program writes: jpg/jpeg, png, bmp, tif/tiff, pdf, and the ofd and zip
+// it makes itself.
+JIVMFPCOMM_EXPORT bool isWrittenType(const QString& extension);
+
+// The extension a file's first bytes show ("jpg", "pdf", "tif", "png", "bmp",
+// "zip"); empty for any other content.
+JIVMFPCOMM_EXPORT QString contentSuffix(const QByteArray& head);
+
+// The first bytes of the file at path (enough for contentSuffix); empty when
+// it cannot be read.
+JIVMFPCOMM_EXPORT QByteArray fileHead(const QString& path);
+
+// A device's or a push's file name whose extension matches what the file is:
+// blanks at either end of the extension removed; an extension that is one of
+// the written types kept; any other (or none) replaced by the one the head
+// shows, or fallback (without its ".") when the head shows none.
+JIVMFPCOMM_EXPORT QString typedName(const QString& name, const QByteArray& head, const QString& fallback);
 
 // Which procedure names the file; they differ only for a base name that
 // contains "number".
@@ -37,8 +57,10 @@ enum class NameRule {
 };
 
 // Final name of a scanned file from the caller's base name and the device's
-// file name (one without an extension takes the format's); partStart (when given) receives where the part taken from the
-// device's name begins.
+// file name (one without an extension takes the format's); partStart (when
+// given) receives where the part taken from the device's name begins. A page
+// the device delivered in another type than the format asked is numbered as
+// a JPEG page is.
 JIVMFPCOMM_EXPORT QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat,
                                     NameRule rule, int pass = 0, int* partStart = nullptr);
 
@@ -73,19 +95,31 @@ struct Placed {
 };
 
 // Gives the file at source a name in folder by the one rule: name (cleaned of
-// path separators and control characters) fitted to the folder's limit
-// (keepFrom as fitName takes it), or,
-// when that is taken by anything, the first free numberedName. The name is
+// path separators, control characters and leading dots: it is never hidden)
+// fitted to the folder's limit (keepFrom as fitName takes it), or, when that
+// is taken by anything or is a temporary file's name, the first free
+// numberedName. The name is
 // claimed atomically and nothing in the folder is ever replaced or removed; a
 // source on another file system is copied in whole first, then removed. Names
 // other than the one asked for are logged. On failure the source stays.
 JIVMFPCOMM_EXPORT Placed placeFile(const QString& source, const QString& folder, const QString& name,
                                    int keepFrom = -1);
 
-// A new empty file of its own in folder ("tmp-<random>.dat", created
-// exclusively, with the mode of any new file), opened write-only on file.
-// Its path, or empty (errno set) when none could be made.
+// A new empty file of its own in folder ("korvo-partial-<random>.part": a
+// name placeFile never gives; created exclusively, with the mode of any new
+// file, and locked while file holds it open), opened write-only on file. Its
+// path, or empty (errno set) when none could be made. The first one made in a
+// folder, and the first after a minute, removes the stale temporaries there
+// first (removeStaleTemporaries).
 JIVMFPCOMM_EXPORT QString createTempFile(const QString& folder, QFile& file);
+
+// Whether a file name is one createTempFile gives.
+JIVMFPCOMM_EXPORT bool isTemporaryName(const QString& name);
+
+// Removes from folder the temporaries that createTempFile made and nobody
+// finished: files of that name (never a link, a folder or anyone else's file)
+// not written for minAgeMs and not held open by a writer. The number removed.
+JIVMFPCOMM_EXPORT int removeStaleTemporaries(const QString& folder, qint64 minAgeMs = 60000);
 
 // Tests: the ways of claiming a name that are tried (1 hard link, 2 rename
 // that refuses a target; the placeholder renamed over is always there).

@@ -58,10 +58,18 @@ QString unnamedDeviceFile(const QString& fileFormat)
     return QLatin1Char('.') + (plain.match(f).hasMatch() ? f : QStringLiteral("dat"));
 }
 
+QString typedDeviceFile(const QString& deviceName, const QString& received, const QString& fileFormat)
+{
+    return JivScanNaming::typedName(deviceName, JivScanNaming::fileHead(received), unnamedDeviceFile(fileFormat));
+}
+
 QString keepApart(const QString& source, const QString& folder, const QString& hint)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    return JivScanNaming::placeFile(source, folder, JivScanNaming::keptName(hint, stamp)).path;
+    // with the extension of what it holds
+    const QString kept = JivScanNaming::typedName(JivScanNaming::keptName(hint, stamp), JivScanNaming::fileHead(source),
+                                                  QStringLiteral("dat"));
+    return JivScanNaming::placeFile(source, folder, kept).path;
 }
 
 bool TmpFile::open()

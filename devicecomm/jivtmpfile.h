@@ -10,7 +10,8 @@
 
 namespace jivcomm {
 
-// Moves source to a generated name in folder (the hint gives the suffix).
+// Moves source to a generated name in folder (the hint gives the suffix when
+// it is a written type, else the content does).
 // Empty when no such name could be taken.
 QString keepApart(const QString& source, const QString& folder, const QString& hint);
 
@@ -22,9 +23,15 @@ QString checkedFileName(const QString& replyJson);
 // "." and the suffix of the format asked ("jpeg" gives ".jpg").
 QString unnamedDeviceFile(const QString& fileFormat);
 
-// A temporary file of its own in the save folder ("tmp-<random>.dat"). Without
-// a folder (none set, or a body nobody asked for) the bytes are counted and
-// dropped, silently: the reader logs that within its exchange's budget.
+// The device's name of the file received at path, with the extension of what
+// it holds: one that is no written type (or none) is replaced by the one its
+// content shows, else the format asked's.
+QString typedDeviceFile(const QString& deviceName, const QString& received, const QString& fileFormat);
+
+// A temporary file of its own in the save folder (JivScanNaming::createTempFile).
+// Without a folder (none set, or a body nobody asked for) the bytes are
+// counted and dropped, silently: the reader logs that within its exchange's
+// budget.
 // Removed on destruction unless it was moved or kept.
 class TmpFile
 {

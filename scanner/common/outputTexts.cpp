@@ -172,6 +172,19 @@ QString conversionFailedText(const QString& language, const QString& what, const
         .arg(what, reasonText(language, why), QString::number(pages), folder);
 }
 
+QString notProtectedText(const QString& language, const QStringList& fileNames, const QString& folder)
+{
+    // the first few by name: a box of a hundred names says no more
+    constexpr int kNamed = 5;
+    QStringList named = fileNames.mid(0, kNamed);
+    if (fileNames.size() > kNamed)
+        named << QString::fromUtf8("…");
+    return pick(language, "No password could be set on %1: saved without protection in %2.",
+                "Не удалось защитить паролем %1: сохранено без защиты в %2.",
+                "无法为%1设置密码：已在%2中保存为未加密的文件。")
+        .arg(named.join(QStringLiteral(", ")), folder);
+}
+
 QString idJoinFailedText(const QString& language, const QString& folder)
 {
     return pick(language, "The two sides of the ID card could not be joined; both sides were kept in %1.",
@@ -192,10 +205,15 @@ QString pushFailedText(const QString& language, const QString& fileName, const Q
 
 QString prefixRefusedText(const QString& language, const QStringList& refused)
 {
+    QStringList shown = refused;
+    for (QString& entry : shown) {
+        if (entry == QLatin1String(" "))
+            entry = pick(language, "blanks at the start or end", "пробелы в начале или в конце", "首尾的空格");
+    }
     return pick(language, "These characters cannot be used in the file-name prefix and were removed: %1",
                 "Эти символы нельзя использовать в префиксе имени файла, они удалены: %1",
                 "文件名前缀不能包含以下字符，已删除：%1")
-        .arg(refused.join(QStringLiteral("  ")));
+        .arg(shown.join(QStringLiteral("  ")));
 }
 
 QString cropOutsideText(const QString& language)

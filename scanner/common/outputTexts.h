@@ -77,6 +77,10 @@ QString pagesKeptText(const QString& language, int pages, const QString& folder,
 QString conversionFailedText(const QString& language, const QString& what, const Why& why, int pages,
                              const QString& folder);
 
+// Files the user asked to protect by password that are saved without it: their
+// names (the first five, then "…") and the folder.
+QString notProtectedText(const QString& language, const QStringList& fileNames, const QString& folder);
+
 // The two sides of an identity card could not be joined; they were kept.
 QString idJoinFailedText(const QString& language, const QString& folder);
 
@@ -84,7 +88,8 @@ QString idJoinFailedText(const QString& language, const QString& folder);
 QString pushFailedText(const QString& language, const QString& fileName, const QString& folder, Cause cause);
 
 // Characters taken out of a file-name prefix (a name, never a path): the
-// refused ones, as JivScanNaming::cleanPrefix lists them.
+// refused ones, as JivScanNaming::cleanPrefix lists them (" " named as the
+// blanks at its ends).
 QString prefixRefusedText(const QString& language, const QStringList& refused);
 
 // A scan area that leaves nothing of the scanned page: the page was kept uncut.

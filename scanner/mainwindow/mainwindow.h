@@ -97,10 +97,6 @@ public:
     // Matrix header over the image's own pixels (no copy).
     static cv::Mat QImage2cvMat(const QImage& image) { return previewRules::QImage2cvMat(image); }
 
-    // Copies a file; dst may be a folder. True when copied, or when source and
-    // target are the same file. An existing target is replaced only with
-    // overwrite, and then through a temporary file.
-    static bool copyFileToPath(QString src, QString dst, bool overwrite);
     // Copies every entry of fromDir into toDir (created when missing), folders
     // recursively; true when every entry was copied.
     bool copyDirFiles(QString fromDir, QString toDir, bool overwrite);

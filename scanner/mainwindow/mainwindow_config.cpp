@@ -10,6 +10,7 @@
 #include "mainwindow/mainwindowRules.h"
 #include "common/appconfig.h"
 #include "protocol/protocolclient.h"
+#include "jivscannaming.h"
 #include "ui_mainwindow.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
+#include <QtConcurrent>
 
 namespace {
 
@@ -167,11 +168,11 @@ bool saveTemplate(const QString& path, const JivScannerParam& param)
     return out.open() && out.device().write(bytes) == bytes.size() && out.commit();
 }
 
-// A folder counts as writable when a new file can be made in it; the probe has
-// a name of its own, so no file of the user's is touched.
+// A folder counts as writable when a new file can be made in it; the probe is
+// one of the program's temporary files, so no file of the user's is touched.
 bool isFolderWritable(const QString& folder)
 {
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".korvoScanner-probe-XXXXXX")));
+    FolderTempFile probe(folder);
     return probe.open();
 }
 
@@ -223,6 +224,8 @@ bool MainWindow::initIniCfg(QString cfgFilePath)
     else
         KLOG_INFO("use desktop path");
     m_ui->textEditPicPath->setText(m_outPutPath);
+    // what a run that ended abruptly left half written there goes, off the GUI thread
+    QtConcurrent::run([folder = m_outPutPath] { JivScanNaming::removeStaleTemporaries(folder); });
 
     cfg.beginGroup(QStringLiteral("PushScan"));
     m_openPushScan = cfg.getValue(QStringLiteral("OpenPushScan"), QString());

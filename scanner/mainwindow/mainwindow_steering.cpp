@@ -15,6 +15,7 @@
 #include "platform/processRunner.h"
 #include "protocol/protocolclient.h"
 #include "scanrun/scanRunRules.h"
+#include "jivscannaming.h"
 #include "ui_mainwindow.h"
 
 #include <QDir>

@@ -410,48 +410,6 @@ void MainWindow::reportSave(const QString& outDir, const QStringList& failed)
     modalPrompt::warning(this, m_strMessage, m_strPictureSavedIn + outDir, QMessageBox::Ok);
 }
 
-bool MainWindow::copyFileToPath(QString src, QString dst, bool overwrite)
-{
-    dst.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QFileInfo srcInfo(src);
-    if (!srcInfo.isFile() && !srcInfo.exists()) {
-        KLOG_INFO("src is not file");
-        return false;
-    }
-    const QFileInfo dstInfo(dst);
-    if (!dstInfo.isFile()) {
-        if (!dstInfo.isDir()) {
-            KLOG_INFO("unkown dst file");
-            return false;
-        }
-        dst = QStringLiteral("%1/%2").arg(dst, srcInfo.fileName());
-        if (dst == src) {
-            KLOG_INFO("src folder = dst folder skip");
-            return true;
-        }
-        if (QFileInfo::exists(dst)) {
-            // A file already in the folder is replaced only when asked to.
-            if (!overwrite) {
-                KLOG_INFO("dst {} exists, not replaced", dst);
-                return false;
-            }
-            KLOG_INFO("remove dst {} ", dst);
-            return copyFileWhole(src, dst);
-        }
-        return QFile::copy(src, dst);
-    }
-    if (dst == src) {
-        KLOG_INFO("src = dst skip");
-        return true;
-    }
-    if (overwrite) {
-        KLOG_INFO("do cop cove");
-        return copyFileWhole(src, dst);
-    }
-    KLOG_INFO("do cop not cove");
-    return QFile::copy(src, dst);
-}
-
 bool MainWindow::copyDirFiles(QString fromDir, QString toDir, bool overwrite)
 {
     const QDir source(fromDir);

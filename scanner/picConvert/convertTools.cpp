@@ -5,6 +5,8 @@
 #include "platform/scanlog.h"
 #include "jivprivatefolder.h"
 #include "platform/processRunner.h"
+#include "picConvert/pdfTools.h"
+#include "jivscannaming.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,6 +222,26 @@ QString escapePercent(const QString& text)
     QString escaped = text;
     escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return escaped;
+}
+
+int pagesIn(const QVector<QString>& files, const QString& password)
+{
+    int pages = 0;
+    for (const QString& file : files) {
+        const QString type = JivScanNaming::contentSuffix(JivScanNaming::fileHead(file));
+        int count = 0;
+        if (type == QLatin1String("pdf")) {
+            count = pdfTools::pageCount(file);
+            if (count < 0 && !password.isEmpty())
+                count = pdfTools::pageCount(file, password);
+        } else if (type == QLatin1String("tif")) {
+            QImageReader reader(file);
+            reader.setDecideFormatFromContent(true);
+            count = reader.imageCount();
+        }
+        pages += qMax(count, 1);
+    }
+    return pages;
 }
 
 bool filesReady(const QVector<QString>& files)

@@ -70,6 +70,10 @@ QString escapePercent(const QString& text);
 // Every file exists and is not empty.
 bool filesReady(const QVector<QString>& files);
 
+// The pages the files hold: a PDF's (opened with password when it needs
+// one) and a TIFF's own, one for any other file.
+int pagesIn(const QVector<QString>& files, const QString& password = QString());
+
 // A converted picture is whole: the size its header gives is expected (when
 // expected is valid) and its data runs to the format's end (JPEG end mark, PNG
 // end chunk, BMP length from its header). Nothing is decoded.

@@ -1,10 +1,13 @@
 #include "picConvert/pdfTools.h"
 
+#include "common/saveFile.h"
+
 #include <QFile>
 #include <QIODevice>
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -13,6 +16,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace pdfTools {
@@ -123,6 +127,38 @@ bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, 
             *error = QString::fromLocal8Bit(e.what());
     }
     return false;
+}
+
+Protection protectionOf(const QString& path)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(localPath(path).c_str());
+        return pdf.isEncrypted() ? Protection::Encrypted : Protection::Plain;
+    } catch (const QPDFExc& e) {
+        return e.getErrorCode() == qpdf_e_password ? Protection::Encrypted : Protection::Unreadable;
+    } catch (const std::exception&) {
+        return Protection::Unreadable;
+    }
+}
+
+bool protectInPlace(const QString& path, const QString& password, QString* error)
+{
+    ReplacedFile out(path);
+    if (!out.open()) {
+        if (error)
+            *error = QString::fromLocal8Bit(strerror(out.error()));
+        return false;
+    }
+    if (!encryptTo(path, &out.device(), password, error))
+        return false;
+    if (!out.commit()) {
+        if (error)
+            *error = QString::fromLocal8Bit(strerror(out.error()));
+        return false;
+    }
+    return true;
 }
 
 bool readJpegInfo(const QString& path, JpegInfo* info)

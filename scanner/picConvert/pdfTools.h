@@ -14,6 +14,15 @@ namespace pdfTools {
 // the password opens it as user and as owner. False (and error set) on failure.
 bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, QString* error);
 
+// Whether the file at path is a PDF that needs a password (or is encrypted
+// with an empty one), an open one, or no PDF that reads.
+enum class Protection { Plain, Encrypted, Unreadable };
+Protection protectionOf(const QString& path);
+
+// The PDF at path encrypted as encryptTo does, in place: path is replaced
+// once every byte is written, and stays as it was when a step fails.
+bool protectInPlace(const QString& path, const QString& password, QString* error);
+
 // One page per JPEG file, in list order, each page the picture's size at dpi;
 // the JPEG data is embedded as it is. Encrypted as above when password is set;
 // error is "encryption refused" when libqpdf could not set that up.

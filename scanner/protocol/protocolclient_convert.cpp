@@ -446,7 +446,10 @@ void protocolClient::tellConversionFailed(const QString& what, const Why& why, c
 {
     const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
     const QString folder = pages.isEmpty() ? dstPath : QFileInfo(pages.first()).absolutePath();
-    emit sigSendErrMsgShowUi(outputTexts::conversionFailedText(language, what, why, pages.size(), folder), -1);
+    // the pages kept, as they are: a kept PDF or TIFF counts its own
+    const QString password = scanStartParam ? scanStartParam->PdfPassword : QString();
+    const int count = convertTools::pagesIn(pages, password);
+    emit sigSendErrMsgShowUi(outputTexts::conversionFailedText(language, what, why, count, folder), -1);
 }
 
 void protocolClient::delFiles(QVector<QString> files)

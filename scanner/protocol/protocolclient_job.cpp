@@ -6,8 +6,10 @@
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "picConvert/convertTools.h"
+#include "picConvert/pdfTools.h"
 #include "picConvert/tiffCovert.h"
 #include "protocol/scanPlan.h"
+#include "jivscannaming.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +25,14 @@ using namespace scanPlan::formats;
 class protocolJobSteps
 {
 public:
+    static QString languageOf(const protocolClient& client)
+    {
+        return client.strShow.isEmpty() ? kyvCommon::getLanguage() : client.strShow;
+    }
+
     static void tellPasswordFail(protocolClient& client)
     {
-        const QString language = client.strShow.isEmpty() ? kyvCommon::getLanguage() : client.strShow;
-        emit client.sigSendErrMsgShowUi(convertTools::pdfPasswordFailText(language), -1);
+        emit client.sigSendErrMsgShowUi(convertTools::pdfPasswordFailText(languageOf(client)), -1);
     }
 
     static void fillDefaults(JivMfpScanStartParam* rec, const JivScannerParam* scan, bool older)
@@ -286,6 +292,55 @@ public:
         return client.scanRunSeam ? client.scanRunSeam() : client._start();
     }
 
+    // A PDF the user asked to protect: every PDF the job leaves (listed, or
+    // delivered beside) that the device did not encrypt is encrypted with the
+    // scan's password. The user is told of each PDF left without protection,
+    // and of other listed files when tellOthers is set (elsewhere a message
+    // about them has said what they are).
+    static void protectStep(protocolClient& client, const QVector<QString>& out, const scanPlan::Plan& plan,
+                            bool tellOthers)
+    {
+        const QString password = client.scanStartParam->PdfPassword;
+        if (!scanPlan::protectedPdf(plan.format, password))
+            return;
+        const auto isPdf = [](const QString& file) {
+            return JivScanNaming::contentSuffix(JivScanNaming::fileHead(file)) == kPdf;
+        };
+        QVector<QString> files = out;
+        for (const QString& scan : client.vecScanFiles) {
+            if (!files.contains(scan) && QFileInfo(scan).isFile() && isPdf(scan))
+                files.append(scan);
+        }
+        QStringList unprotected;
+        QString folder;
+        for (const QString& file : files) {
+            QString error;
+            if (!isPdf(file)) {
+                if (!tellOthers)
+                    continue;
+                error = QStringLiteral("no PDF");
+            } else {
+                const pdfTools::Protection state = pdfTools::protectionOf(file);
+                if (state == pdfTools::Protection::Encrypted) {
+                    KLOG_INFO("{} is encrypted as delivered", file);
+                    continue;
+                }
+                if (state == pdfTools::Protection::Plain && pdfTools::protectInPlace(file, password, &error)) {
+                    KLOG_WARN("{} came without encryption, encrypted with the scan's password", file);
+                    continue;
+                }
+                if (state == pdfTools::Protection::Unreadable)
+                    error = QStringLiteral("no PDF that reads");
+            }
+            KLOG_ERROR("{} is left without the asked password: {}", file, error);
+            unprotected << QFileInfo(file).fileName();
+            if (folder.isEmpty())
+                folder = QFileInfo(file).absolutePath();
+        }
+        if (!unprotected.isEmpty())
+            emit client.sigSendErrMsgShowUi(outputTexts::notProtectedText(languageOf(client), unprotected, folder), -1);
+    }
+
     // The list after a scan, for every road but the 1200-dpi one.
     static QVector<QString> finishedList(protocolClient& client, const scanPlan::Plan& asked, bool older)
     {
@@ -303,13 +358,16 @@ public:
         if (kyvCommon::getRs4Models().contains(kyvCommon::getDeviceName()))
             rs4Step(client, out, pdfOut, plan);
         showAllStep(client, out, pdfOut, plan);
+        // pages the program's own PDF was made of: that road tells its failure
+        protectStep(client, out, plan, !plan.pdfFromPages);
         return out;
     }
 };
 
 bool protocolClient::passwordUsable(const JivScannerParam* scan, bool bSet)
 {
-    if (!bSet || !scan || scan->FileFormat != kPdf || !convertTools::pdfPasswordTooLong(scan->PdfPassword))
+    if (!bSet || !scan || !scanPlan::protectedPdf(scan->FileFormat, scan->PdfPassword) ||
+        !convertTools::pdfPasswordTooLong(scan->PdfPassword))
         return true;
     KLOG_WARN("pdf password of {} bytes refused before the scan", scan->PdfPassword.toUtf8().size());
     emit sigSendErrMsgShowUi(convertTools::pdfPasswordTooLongText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow),
@@ -392,13 +450,18 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         return vecOut;
     }
     scanPlan::Plan plan;
-    if (!scanForEntry(pScan, bSet, false, &plan))
-        return pagesBeforeFailure();
+    if (!scanForEntry(pScan, bSet, false, &plan)) {
+        vecOut = pagesBeforeFailure();
+        protocolJobSteps::protectStep(*this, vecOut, plan, false);
+        return vecOut;
+    }
 
     if (bSet && kyvCommon::getIsIDScan()) {
         KLOG_WARN("id scan no need covert 1200 dpi");
     } else if (plan.enlarge) {
         bDoCovert1200DpiPic(vecScanFiles, dstPath, plan.format, vecOut);
+        // pages kept after a failed conversion: its message said what they are
+        protocolJobSteps::protectStep(*this, vecOut, plan, false);
         return vecOut;
     } else if (plan.resolution == 1200) {
         KLOG_WARN("1200 dpi {} is made by the device at 600 dpi", plan.format);
@@ -425,6 +488,7 @@ QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QStri
     scanPlan::Plan plan;
     if (!scanForEntry(pScan, bSet, true, &plan)) {
         vecOut = pagesBeforeFailure();
+        protocolJobSteps::protectStep(*this, vecOut, plan, false);
         if (!vecOut.isEmpty())
             emit sendOutPutFilePath(vecOut);
         return vecOut;

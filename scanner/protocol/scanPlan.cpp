@@ -135,6 +135,11 @@ Plan forDelivered(const Plan& asked, const QString& delivered, bool showAll)
     return p;
 }
 
+bool protectedPdf(const QString& format, const QString& password)
+{
+    return !password.isEmpty() && format.contains(kPdf);
+}
+
 Input inputFor(const JivScannerParam& param, int deviceType, bool older)
 {
     Input in;

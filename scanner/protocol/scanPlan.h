@@ -80,6 +80,9 @@ QString enlargeTo(const QString& format);
 // are scanned as at 600.
 bool deviceMadePdf(const QString& format);
 
+// The user asked for a PDF protected by password: a PDF kind with a password.
+bool protectedPdf(const QString& format, const QString& password);
+
 // The input for a scan with these parameters on the connected device as the
 // program's shared state names it (RS4 and Q5700 lists, identity card,
 // show-all, system), and its plan.

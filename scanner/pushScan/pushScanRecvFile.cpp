@@ -5,6 +5,7 @@
 #include "platform/scanlog.h"
 #include "pushScan/jivJsonComn.h"
 #include "jivframe.h"
+#include "jivscannaming.h"
 #include "jivutil.h"
 #include "pushScan/pushScanRules.h"
 
@@ -166,10 +167,11 @@ void pushScanRecvFile::writeBody(const QByteArray& bytes)
 
 void pushScanRecvFile::finish()
 {
-    // a name sent without an extension takes the one of its content
-    const QString name = pushScanRules::withContentSuffix(m_localName, m_head);
+    // a name sent without an extension, or with one of no type the program
+    // writes, takes the one of its content
+    const QString name = JivScanNaming::typedName(m_localName, m_head, QStringLiteral("dat"));
     if (name != m_localName) {
-        KLOG_WARN("push scan file {} has no extension, saved as {}", m_localName, name);
+        KLOG_WARN("push scan file {} is saved as {}, the type of its content", m_localName, name);
         m_filePath = m_filePrefix + name;
         m_file->setName(name);
     }

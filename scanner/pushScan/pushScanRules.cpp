@@ -30,34 +30,12 @@ QString localFileName(const QString& sentName, const QDateTime& now, bool* timeN
     // a name that starts with "." is hidden
     while (base.startsWith(QLatin1Char('.')))
         base.remove(0, 1);
-    const bool useTime = base.isEmpty();
+    const bool useTime = base.trimmed().isEmpty();
     if (useTime)
         base = now.toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss-zzz"));
     if (timeNamed)
         *timeNamed = useTime;
     return extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
-}
-
-QString contentSuffix(const QByteArray& head)
-{
-    if (head.startsWith("\xFF\xD8\xFF"))
-        return QStringLiteral("jpg");
-    if (head.startsWith("%PDF"))
-        return QStringLiteral("pdf");
-    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
-        return QStringLiteral("tif");
-    if (head.startsWith("\x89PNG"))
-        return QStringLiteral("png");
-    if (head.startsWith("BM"))
-        return QStringLiteral("bmp");
-    return QStringLiteral("dat");
-}
-
-QString withContentSuffix(const QString& name, const QByteArray& head)
-{
-    if (name.contains(QLatin1Char('.')))
-        return name;
-    return name + QLatin1Char('.') + contentSuffix(head);
 }
 
 } // namespace pushScanRules

@@ -24,15 +24,8 @@ bool isDevicePeer(const QHostAddress& peer, const QString& deviceIp);
 // control and invisible format characters, its extension (after the last
 // ".") kept. A name with nothing before its extension (empty, only dots,
 // ".jpg") takes the time now as "yyyy-MM-dd_hh-mm-ss-zzz"; *timeNamed tells
-// which. A name without an extension ends without a ".": withContentSuffix
-// gives it one.
+// which. A name without an extension ends without a ".": the received
+// content gives it one (JivScanNaming::typedName).
 QString localFileName(const QString& sentName, const QDateTime& now, bool* timeNamed = nullptr);
-
-// The extension a file's first bytes show ("jpg", "pdf", "tif", "png", "bmp";
-// "dat" for any other content).
-QString contentSuffix(const QByteArray& head);
-
-// name as it is when it has an extension, else with the one of its content.
-QString withContentSuffix(const QString& name, const QByteArray& head);
 
 } // namespace pushScanRules

@@ -143,11 +143,16 @@ void setting::on_checkBoxPicNum_clicked()
 }
 
 // The prefix is a name, never a path: "/", "\\", ".." and control characters
-// are taken out as they come, and the user is told which.
+// are taken out as they come, and the user is told which. Blanks at its end
+// may be the space between two words being typed: they stay in the box and
+// are no part of the prefix.
 void setting::on_leSysSetFileName_textChanged(const QString& arg1)
 {
     QStringList refused;
-    const QString name = JivScanNaming::cleanPrefix(arg1, &refused);
+    int end = arg1.size();
+    while (end > 0 && arg1.at(end - 1).isSpace())
+        --end;
+    const QString name = JivScanNaming::cleanPrefix(arg1.left(end), &refused);
     if (!refused.isEmpty()) {
         KLOG_WARN("file name prefix '{}' refused, '{}' is kept", arg1, name);
         // the box's own change runs this handler again, with nothing to refuse
@@ -157,7 +162,7 @@ void setting::on_leSysSetFileName_textChanged(const QString& arg1)
         return;
     }
     KLOG_INFO("图片名字前缀 {}", arg1);
-    m_strPicName = arg1;
+    m_strPicName = name;
     emit sendPicName(m_strPicName, m_picNameInfos);
 }
 
@@ -165,7 +170,7 @@ void setting::on_leSysSetFileName_textChanged(const QString& arg1)
 // Writes no file.
 void setting::on_btnSysSet_clicked()
 {
-    const QString name = ui->leSysSetFileName->text();
+    const QString name = JivScanNaming::cleanPrefix(ui->leSysSetFileName->text());
     paramEn->FileName = name;
     paramCh->FileName = name;
     emit sendScanSetting(paramEn, paramCh);

@@ -258,7 +258,7 @@ private slots:
         std::thread canceller([&] {
             // once the body flows: a MiB of it is in the folder
             testutil::waitUntil(20000, [this] {
-                for (const QFileInfo& f : QDir(m_dir->path()).entryInfoList({"tmp-*"}, QDir::Files))
+                for (const QFileInfo& f : testutil::temporaries(m_dir->path()))
                     if (f.size() >= (1 << 20))
                         return true;
                 return false;

@@ -183,6 +183,56 @@ private slots:
             << QString::fromUtf8("\u2067x\u200E") << "x" << QStringList{"U+2067", "U+200E"};
         QTest::newRow("override hiding a leading dot")
             << QString::fromUtf8("\u202E.x") << "x" << QStringList{"U+202E", "."};
+        // blanks at either end are no part of a name, and hide no leading dot
+        QTest::newRow("dots behind blanks") << ". . . e" << "e" << QStringList{".", " "};
+        QTest::newRow("blanks at both ends") << "  scan 1 " << "scan 1" << QStringList{" "};
+        QTest::newRow("blanks inside kept") << "my scan" << "my scan" << QStringList();
+        QTest::newRow("blanks only") << "   " << "" << QStringList{" "};
+    }
+
+    // The extension a device's or a push's name ends in is one of the types
+    // the program writes, or the one the content shows: what the file is.
+    void typedNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("fallback");
+        QTest::addColumn<QString>("typed");
+        const QByteArray jpeg("\xFF\xD8\xFF\xE0\0\x10JF", 8);
+        const QByteArray pdf("%PDF-1.7");
+        QTest::newRow("JPEG") << "scan" << jpeg << "dat" << "scan.jpg";
+        QTest::newRow("PDF") << "2024-03-05_07-08-09-012" << pdf << "dat" << "2024-03-05_07-08-09-012.pdf";
+        QTest::newRow("TIFF, Intel") << "t" << QByteArray("II*\0\x08\0\0\0", 8) << "dat" << "t.tif";
+        QTest::newRow("TIFF, Motorola") << "t" << QByteArray("MM\0*\0\0\0\x08", 8) << "dat" << "t.tif";
+        QTest::newRow("PNG") << "p" << QByteArray("\x89PNG\r\n\x1a\n") << "dat" << "p.png";
+        QTest::newRow("BMP") << "b" << QByteArray("BM6\0\0\0") << "dat" << "b.bmp";
+        QTest::newRow("zip") << "z" << QByteArray("PK\x03\x04\x14\0", 6) << "dat" << "z.zip";
+        QTest::newRow("unknown") << "x" << QByteArray("hello") << "dat" << "x.dat";
+        QTest::newRow("empty body") << "x" << QByteArray() << "dat" << "x.dat";
+        QTest::newRow("unknown: the format asked") << "x" << QByteArray("hello") << ".jpg" << "x.jpg";
+        QTest::newRow("extension sent: kept") << "scan.pdf" << jpeg << "dat" << "scan.pdf";
+        QTest::newRow("written type in capitals kept") << "scan.JPEG" << pdf << "dat" << "scan.JPEG";
+        QTest::newRow("no written type: the content's") << "gpj.exe" << jpeg << "dat" << "gpj.jpg";
+        QTest::newRow("hidden name") << ".hidden" << jpeg << "dat" << ".jpg";
+        QTest::newRow("blank after the extension") << "sp .jpg " << jpeg << "dat" << "sp .jpg";
+        QTest::newRow("blank before the extension") << "sp. jpg" << jpeg << "dat" << "sp.jpg";
+        QTest::newRow("last extension decides") << "a.b.c" << pdf << "dat" << "a.b.pdf";
+        QTest::newRow("version in the name") << "scan.v2.jpg" << jpeg << "dat" << "scan.v2.jpg";
+        QTest::newRow("shaped like an old temporary") << "tmp-0123456789ab.dat" << jpeg << "dat" << "tmp-0123456789ab.jpg";
+        QTest::newRow("shaped like a temporary")
+            << "korvo-partial-0123456789ab.part" << jpeg << "dat" << "korvo-partial-0123456789ab.jpg";
+        QTest::newRow("trailing dots") << "raw.." << jpeg << "dat" << "raw.jpg";
+        QTest::newRow("nothing") << "" << pdf << "dat" << ".pdf";
+    }
+
+    void typedNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, head);
+        QFETCH(QString, fallback);
+        QFETCH(QString, typed);
+        QCOMPARE(JivScanNaming::typedName(name, head, fallback), typed);
+        QCOMPARE(JivScanNaming::typedName(typed, head, fallback), typed);
     }
 
     void prefixes()
@@ -229,7 +279,7 @@ private slots:
         QCOMPARE(readAll(path("free.pdf")), QByteArray("other"));
         // a name with a path separator stays in the folder
         QVERIFY(writeFile(path("third"), "third"));
-        QCOMPARE(placeFile(path("third"), m_dir->path(), "../x/y.jpg").path, path(".._x_y.jpg"));
+        QCOMPARE(placeFile(path("third"), m_dir->path(), "../x/y.jpg").path, path("_x_y.jpg"));
     }
 
     // Files of one name go on from the last number taken; once that file is
@@ -309,7 +359,8 @@ private slots:
         QCOMPARE(QDir(small).entryList(QDir::Files), (QStringList{"scan.jpg", "scan_1.jpg"}));
     }
 
-    // Temporary files are new files of their own, with the mode of any new file.
+    // Temporary files are new files of their own, with the mode of any new
+    // file, under a name that placement never gives.
     void temporaryFiles()
     {
         QFile a, b;
@@ -317,6 +368,11 @@ private slots:
         const QString second = JivScanNaming::createTempFile(m_dir->path(), b);
         QVERIFY(!first.isEmpty() && !second.isEmpty());
         QVERIFY(first != second);
+        const QString name = QFileInfo(first).fileName();
+        QVERIFY2(JivScanNaming::isTemporaryName(name) && bytes(name) < 32, qPrintable(name));
+        QVERIFY(writeFile(path("sent"), "a device's file"));
+        const QString placed = placeFile(path("sent"), m_dir->path(), "korvo-partial-0123456789ab.part").path;
+        QCOMPARE(placed, path("korvo-partial-0123456789ab_1.part"));
         QVERIFY(a.isOpen() && a.write("x") == 1);
         a.close();
         QCOMPARE(readAll(first), QByteArray("x"));
@@ -324,6 +380,44 @@ private slots:
         QVERIFY(plain.open(QIODevice::WriteOnly));
         QCOMPARE(QFileInfo(first).permissions(), plain.permissions());
         QVERIFY(JivScanNaming::createTempFile(path("missing"), b).isEmpty());
+    }
+
+    // The program's temporaries that no writer finished go once they are a
+    // minute old; a writer's open one, and every other file, stay.
+    void staleTemporaries()
+    {
+        const auto backdate = [this](const QString& name) { return testutil::backdate(path(name), 120); };
+        QFile open, closed, fresh;
+        const QString held = QFileInfo(JivScanNaming::createTempFile(m_dir->path(), open)).fileName();
+        const QString stale = QFileInfo(JivScanNaming::createTempFile(m_dir->path(), closed)).fileName();
+        const QString young = QFileInfo(JivScanNaming::createTempFile(m_dir->path(), fresh)).fileName();
+        QVERIFY(open.write("being written") > 0 && open.flush());
+        closed.close();
+        fresh.close();
+        const QStringList others{"tmp-0123456789ab.dat", "korvo-partial-0123456789abc.part",
+                                 "korvo-partial-0123456789ab.dat", ".korvo-partial-0123456789ab.part", "scan.jpg"};
+        for (const QString& other : others)
+            QVERIFY(writeFile(path(other), "the user's"));
+        QVERIFY(QFile::link(path("scan.jpg"), path("korvo-partial-00000000000a.part")));
+        QVERIFY(QDir(m_dir->path()).mkdir("korvo-partial-00000000000b.part"));
+        for (const QString& name : entries())
+            QVERIFY2(name == young || backdate(name), qPrintable(name));
+
+        QCOMPARE(JivScanNaming::removeStaleTemporaries(m_dir->path()), 1);
+        QStringList expected = QStringList(others) << held << young << "korvo-partial-00000000000a.part"
+                                                   << "korvo-partial-00000000000b.part";
+        expected.sort();
+        QStringList left = entries();
+        left.sort();
+        QCOMPARE(left, expected);
+        QVERIFY(!QFile::exists(path(stale)));
+        for (const QString& other : others)
+            QCOMPARE(readAll(path(other)), QByteArray("the user's"));
+        // once its writer let go, a stale one goes too
+        open.close();
+        QVERIFY(backdate(held));
+        QCOMPARE(JivScanNaming::removeStaleTemporaries(m_dir->path()), 1);
+        QVERIFY(!QFile::exists(path(held)));
     }
 };
 

@@ -131,7 +131,7 @@ Script endlessTrickle()
 // The temporary files the bodies go to in folder.
 QFileInfoList tmpFiles(const QString& folder)
 {
-    return QDir(folder).entryInfoList({"tmp-*.dat"}, QDir::Files);
+    return testutil::temporaries(folder);
 }
 
 // The largest size a temporary file of folder reaches while it is watched.
@@ -533,7 +533,7 @@ private slots:
         }
         if (code == 0)
             QCOMPARE(result->FileName, files.last());
-        QVERIFY(QDir(m_dir->path()).entryList({"tmp-*"}).isEmpty());
+        QVERIFY(tmpFiles(m_dir->path()).isEmpty());
         QCOMPARE(rig.receivedTypes().contains(0x0304), cancelSent);
         QVERIFY(rig.client->pendingPiece.isEmpty());
     }

@@ -1,5 +1,6 @@
 // Single and continuous scans against the fake device.
 
+#include "childprocess.h"
 #include "fakedevice.h"
 #include "replyqueue.h"
 #include "jivmfpclinet.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <csignal>
 #include <deque>
 #include <memory>
 #include <thread>
@@ -46,6 +48,9 @@ QByteArray fileReply(const DeviceFile& f)
                                                 {"FileSize", f.content.size()}}),
                                   f.content);
 }
+
+// Set in the child that killedScanLeavesNoPartial starts.
+const char* const kScanChild = "KORVO_TST_SCAN_CHILD";
 
 QStringList g_debugLines;
 void captureMessages(QtMsgType, const QMessageLogContext&, const QString& msg) { g_debugLines.append(msg); }
@@ -549,7 +554,8 @@ private slots:
         QTest::newRow("backslash") << "a\\b_1.jpg" << 0 << "scan_1.jpg";
         QTest::newRow("empty") << "" << 0 << "scan.jpg";
         QTest::newRow("dotdot") << ".." << 0 << "scan.jpg";
-        QTest::newRow("tmp.dat") << "tmp.dat" << 0 << "scan.dat";
+        // an extension of no type the program writes, content of none: the format asked
+        QTest::newRow("tmp.dat") << "tmp.dat" << 0 << "scan.jpg";
         QTest::newRow("nul") << QString("x_1.jpg").insert(1, QChar(0)) << 0 << "scan_1.jpg";
         QTest::newRow("control") << "x_1\n.jpg" << 0 << "scan_1.jpg";
     }
@@ -578,6 +584,116 @@ private slots:
         }
         QCOMPARE(QDir(outer.path()).entryList(QDir::Files), QStringList());
         QVERIFY(!QFile::exists("/abs/x_1.jpg"));
+    }
+
+    // A device's name whose extension is no type the program writes is
+    // saved with the one its content shows; blanks at the extension's ends go.
+    void extensionFollowsContent_data()
+    {
+        QTest::addColumn<QString>("deviceName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("finalName");
+        const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + pattern(100);
+        const QByteArray pdf = QByteArray("%PDF-1.4\n") + pattern(100);
+        QTest::newRow("right-to-left override") << QString::fromUtf8("\u202Egpj.exe") << jpeg << "scan.jpg";
+        QTest::newRow("hidden name") << ".hidden" << jpeg << "scan.jpg";
+        QTest::newRow("blanks around the extension") << "sp .jpg " << jpeg << "scan.jpg";
+        QTest::newRow("program's extension") << "gpj.exe" << jpeg << "scan.jpg";
+        QTest::newRow("two dots, a PDF") << "a.b.c" << pdf << "scan.b.pdf";
+        QTest::newRow("version in the name kept") << "scan.v2.jpg" << jpeg << "scan.v2.jpg";
+        QTest::newRow("no extension, a PDF") << "passwd" << pdf << "scan.pdf";
+    }
+
+    void extensionFollowsContent()
+    {
+        QFETCH(QString, deviceName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, finalName);
+        setFiles({fileReply({deviceName, content, 1})});
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(scanAs("scan", files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{finalName});
+        QCOMPARE(files, QVector<QString>{path(finalName)});
+        QCOMPARE(readAll(path(finalName)), content);
+    }
+
+    // Pages that arrive as JPEG for a TIFF or PDF request are numbered as
+    // pages, as those of a JPEG request are.
+    void pagesInAnotherFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("tiff asked") << "tiff";
+        QTest::newRow("pdf asked") << "pdf";
+    }
+
+    void pagesInAnotherFormat()
+    {
+        QFETCH(QString, format);
+        const QByteArray jpeg("\xFF\xD8\xFF\xE0", 4);
+        setFiles({fileReply({"img_1.jpg", jpeg + "one", 2}), fileReply({"img_2.jpg", jpeg + "two", 1})});
+        JivMfpClinet* c = client();
+        QVERIFY(c);
+        auto p = param("scan_2026-12-15_number", format);
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"scan_2026-12-15_1.jpg", "scan_2026-12-15_2.jpg"}));
+        QCOMPARE(files, (QVector<QString>{path("scan_2026-12-15_1.jpg"), path("scan_2026-12-15_2.jpg")}));
+        QCOMPARE(readAll(files.at(1)), jpeg + "two");
+    }
+
+    // A scan killed while a body arrives leaves its partial file; the next
+    // scan into the folder removes it once it is a minute old. A user's file
+    // named as the program's temporaries once were stays.
+    void killedScanLeavesNoPartial()
+    {
+        const QByteArray body = pattern(4 << 20);
+        const QByteArray whole = fileReply({"img_1.jpg", body, 1});
+        const int sentBytes = whole.size() - 2 - body.size() / 2;
+        m_dev->setHandler(0x0305, [&whole, sentBytes](const FakeDevice::Frame&) {
+            return FakeDevice::Script{FakeDevice::send(whole.left(sentBytes)), FakeDevice::delay(60000)};
+        });
+        const QString planted = QStringLiteral("tmp-0123456789ab.dat");
+        QVERIFY(testutil::writeFile(path(planted), "the user's"));
+
+        QTemporaryDir work;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kScanChild, QStringLiteral("%1\n%2\n%3").arg(m_dev->address().toString()).arg(m_dev->port()).arg(m_dir->path()));
+        QStringList partials;
+        {
+            testutil::ChildProcess child(QCoreApplication::applicationFilePath(), env, work.path());
+            // the body's first half is in a file of the folder
+            const bool writing = child.waitUntil([&] {
+                partials.clear();
+                for (const QFileInfo& f : QDir(m_dir->path()).entryInfoList(QDir::Files | QDir::Hidden))
+                    if (f.fileName() != planted && f.size() >= body.size() / 4)
+                        partials << f.fileName();
+                return !partials.isEmpty();
+            });
+            QVERIFY2(writing, child.err().constData());
+            QCOMPARE(::kill(pid_t(child.process().processId()), SIGKILL), 0);
+            QVERIFY(child.process().waitForFinished(10000));
+        }
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        // a minute later
+        for (const QString& name : QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY(testutil::backdate(path(name), 120));
+
+        m_dev->setHandler(0x0305, [this](const FakeDevice::Frame&) {
+            return FakeDevice::Script{FakeDevice::send(m_files.next())};
+        });
+        setFiles({fileReply({"img_1.jpg", "second scan", 1})});
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(scanAs("scan", files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        const QStringList left = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(left == (QStringList{"scan.jpg", planted}), qPrintable(left.join(QLatin1Char(' '))));
+        QCOMPARE(readAll(path(planted)), QByteArray("the user's"));
     }
 
     // Only the file that the get-file exchange itself stored is moved to its
@@ -727,7 +843,7 @@ private slots:
             QVERIFY(QFile::encodeName(info.fileName()).size() <= 255);
             QCOMPARE(readAll(files.at(i)), contents.at(i));
         }
-        QVERIFY(QDir(m_dir->path()).entryList({"tmp-*"}).isEmpty());
+        QVERIFY(testutil::temporaries(m_dir->path()).isEmpty());
     }
 
     void continuousScan()
@@ -832,5 +948,34 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstScan)
+// The child of killedScanLeavesNoPartial: one scan from the device at the
+// address, port and into the folder its variable names, until it is killed.
+static int scanChild(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList where = qEnvironmentVariable(kScanChild).split(QLatin1Char('\n'));
+    if (where.size() != 3)
+        return 2;
+    JivMfpClinet client(QString(), where.at(0), where.at(1).toUShort(), 0, 0);
+    client.setTimeOutMs(120000, 0, 0);
+    client.setScanTiming(20, 2000, 300);
+    if (!client.ConnectDevice())
+        return 3;
+    JivMfpScanStartParam p;
+    p.FileName = QStringLiteral("scan");
+    p.FileFormat = QStringLiteral("jpeg");
+    QVector<QString> files;
+    std::unique_ptr<JivMfpGetFileResult> r(client.ScanFile(&p, where.at(2), files));
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(kScanChild))
+        return scanChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstScan test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_scan.moc"

@@ -302,7 +302,14 @@ const QVector<Shot> kWindows = {
      [] {
          return warningBox(outputTexts::prefixRefusedText(kyvCommon::getLanguage(),
                                                           {QStringLiteral("/"), QStringLiteral(".."),
-                                                           QStringLiteral("\\"), QStringLiteral("U+0009")}));
+                                                           QStringLiteral("\\"), QStringLiteral("U+0009"),
+                                                           QStringLiteral("."), QStringLiteral(" ")}));
+     }},
+    {QStringLiteral("notProtected"),
+     [] {
+         return warningBox(outputTexts::notProtectedText(kyvCommon::getLanguage(),
+                                                         {QStringLiteral("Image_2026-12-15_10-34-35.pdf")},
+                                                         QStringLiteral("/home/user/Desktop")));
      }},
     {QStringLiteral("cropOutside"), [] { return warningBox(outputTexts::cropOutsideText(kyvCommon::getLanguage())); }},
     {QStringLiteral("pushFiles"),

@@ -15,7 +15,7 @@ namespace {
 const QString kFolder = QStringLiteral("/home/user/scans");
 const QString kFile = QStringLiteral("scan.pdf");
 
-enum class Kind { Conversion, Kept, Push, IdJoin };
+enum class Kind { Conversion, Kept, Push, IdJoin, NotProtected };
 
 // The message of kind for item (a Reason or a Cause) in language.
 QString message(Kind kind, int item, const QString& language)
@@ -30,6 +30,13 @@ QString message(Kind kind, int item, const QString& language)
         return pushFailedText(language, kFile, kFolder, Cause(item));
     case Kind::IdJoin:
         return idJoinFailedText(language, kFolder);
+    case Kind::NotProtected: {
+        // item: that many numbered files
+        QStringList names;
+        for (int k = 1; k <= item; ++k)
+            names << QStringLiteral("scan_%1.pdf").arg(k);
+        return notProtectedText(language, names, kFolder);
+    }
     }
     return QString();
 }
@@ -111,6 +118,13 @@ void tst_outputtexts::reasonsInEachLanguage_data()
     QTest::newRow("identity-card join") << Kind::IdJoin << 0 << QString()
                                         << "The two sides of the ID card could not be joined; both sides were kept in " +
                                                kFolder + ".";
+    QTest::newRow("not protected") << Kind::NotProtected << 2 << QString()
+                                   << "No password could be set on scan_1.pdf, scan_2.pdf: saved without protection in " +
+                                          kFolder + ".";
+    QTest::newRow("not protected, many files")
+        << Kind::NotProtected << 7 << QString()
+        << "No password could be set on scan_1.pdf, scan_2.pdf, scan_3.pdf, scan_4.pdf, scan_5.pdf, …: saved without "
+           "protection in " + kFolder + ".";
 }
 
 void tst_outputtexts::reasonsInEachLanguage()
@@ -125,11 +139,15 @@ void tst_outputtexts::reasonsInEachLanguage()
         QVERIFY2(!text.isEmpty() && text != english, qPrintable(language));
         if (!reason.isEmpty())
             QVERIFY2(!text.contains(reason), qPrintable(text));
-        const QStringList left =
-            testutil::latinWordsIn(text, {kFolder, kFile}, {"dpi", "PDF", "TIFF", "ID", "mogrify"});
+        QStringList quoted{kFolder, kFile};
+        for (int k = 1; k <= 7; ++k)
+            quoted << QStringLiteral("scan_%1.pdf").arg(k);
+        const QStringList left = testutil::latinWordsIn(text, quoted, {"dpi", "PDF", "TIFF", "ID", "mogrify"});
         QVERIFY2(left.isEmpty(), qPrintable(text + " | " + left.join(QLatin1Char(' '))));
         // the folder (and the pushed file) named in every language
-        QVERIFY2(text.contains(kFolder) && (kind != Kind::Push || text.contains(kFile)), qPrintable(text));
+        QVERIFY2(text.contains(kFolder) && (kind != Kind::Push || text.contains(kFile)) &&
+                     (kind != Kind::NotProtected || text.contains(QStringLiteral("scan_1.pdf, scan_2.pdf"))),
+                 qPrintable(text));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "customControl/screenPlacement.h"
 #include "protocol/protocolclient.h"
 #include "settings/setting.h"
+#include "testutil.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QtTest>
 #include <spdlog/spdlog.h>
 
@@ -59,6 +61,7 @@ private slots:
     void cleanup();
 
     void outputFolder_data();
+    void startRemovesStalePartials();
     void outputFolder();
     void ocrSwitch_data();
     void ocrSwitch();
@@ -211,6 +214,28 @@ void tst_mainwindowconfig::outputFolder()
     QCOMPARE(log.contains("use desktop path"), desktop);
     // the default is the desktop folder itself
     QVERIFY(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).endsWith(QLatin1String("/Desktop")));
+}
+
+// At start the program removes from its output folder the partial files
+// that a run killed there left, once they are a minute old; nothing else.
+void tst_mainwindowconfig::startRemovesStalePartials()
+{
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out")));
+    const QStringList planted{"korvo-partial-0123456789ab.part", "tmp-0123456789ab.dat",
+                              "korvo-partial-0000000000ff.part", "scan.jpg"};
+    for (const QString& name : planted) {
+        QVERIFY(mwtest::writeFile(path("out/" + name), "left"));
+        if (!name.endsWith(QLatin1String("ff.part")))
+            QVERIFY(testutil::backdate(path("out/" + name), 120));
+    }
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(readConfig(w, "[Log]\nOutPutPath=" + path("out").toUtf8() + "\n"));
+    QTRY_VERIFY(!QFile::exists(path("out/korvo-partial-0123456789ab.part")));
+    QThreadPool::globalInstance()->waitForDone(); // the sweep is over
+    QStringList left = QDir(path("out")).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, (QStringList{"korvo-partial-0000000000ff.part", "scan.jpg", "tmp-0123456789ab.dat"}));
 }
 
 void tst_mainwindowconfig::ocrSwitch_data()
@@ -611,6 +636,8 @@ void tst_mainwindowconfig::prefixFromTemplateAndIni_data()
     QTest::newRow("template, control") << true << QByteArray("FileName=\"a\\tb\"") << "ab" << QStringList{"U+0009"};
     QTest::newRow("ini, parent folder") << false << QByteArray("FileName=../up") << "up" << QStringList{"/", ".."};
     QTest::newRow("ini, backslash") << false << QByteArray("FileName=\"a\\\\b\"") << "ab" << QStringList{"\\"};
+    QTest::newRow("ini, dots behind blanks, blanks at the end")
+        << false << QByteArray("FileName=\". . . e \"") << "e" << QStringList{".", "blanks at the start or end"};
 }
 
 void tst_mainwindowconfig::prefixFromTemplateAndIni()

@@ -189,8 +189,6 @@ private slots:
     void saveFailures_data();
     void saveFailures();
 
-    void copyFileToPath_data();
-    void copyFileToPath();
     void copyDirFiles();
 };
 
@@ -858,61 +856,6 @@ void tst_previewtools::saveFailures()
 }
 
 // ---- copy --------------------------------------------------------------------
-
-void tst_previewtools::copyFileToPath_data()
-{
-    // In a folder holding src.txt ("new"), old.txt ("old") and sub/ with sub/src.txt ("old").
-    QTest::addColumn<QString>("src");
-    QTest::addColumn<QString>("dst");
-    QTest::addColumn<bool>("overwrite");
-    QTest::addColumn<bool>("result");
-    QTest::addColumn<QString>("checked"); // file whose content is compared
-    QTest::addColumn<QByteArray>("content");
-    QTest::newRow("same file") << "src.txt" << "src.txt" << false << true << "src.txt" << QByteArray("new");
-    QTest::newRow("folder holding the source") << "src.txt" << "." << false << true << "src.txt" << QByteArray("new");
-    QTest::newRow("folder target") << "old.txt" << "sub" << false << true << "sub/old.txt" << QByteArray("old");
-    QTest::newRow("folder target with the name, overwrite") << "src.txt" << "sub" << true << true << "sub/src.txt"
-                                                           << QByteArray("new");
-    QTest::newRow("folder target with the name, no overwrite")
-        << "src.txt" << "sub" << false << false << "sub/src.txt" << QByteArray("old");
-    QTest::newRow("folder target with backslashes") << "old.txt" << "\\sub" << false << true << "sub/old.txt"
-                                                   << QByteArray("old");
-    QTest::newRow("file target, overwrite") << "src.txt" << "old.txt" << true << true << "old.txt" << QByteArray("new");
-    QTest::newRow("file target, no overwrite") << "src.txt" << "old.txt" << false << false << "old.txt"
-                                               << QByteArray("old");
-    QTest::newRow("missing target") << "src.txt" << "missing.txt" << true << false << "missing.txt" << QByteArray();
-    QTest::newRow("missing source") << "gone.txt" << "sub" << true << false << "sub/gone.txt" << QByteArray();
-}
-
-void tst_previewtools::copyFileToPath()
-{
-    QFETCH(QString, src);
-    QFETCH(QString, dst);
-    QFETCH(bool, overwrite);
-    QFETCH(bool, result);
-    QFETCH(QString, checked);
-    QFETCH(QByteArray, content);
-    QTemporaryDir dir;
-    const QString root = dir.path() + QLatin1Char('/');
-    QVERIFY(mwtest::writeFile(root + "src.txt", "new"));
-    QVERIFY(mwtest::writeFile(root + "old.txt", "old"));
-    QVERIFY(QDir().mkdir(root + "sub"));
-    QVERIFY(mwtest::writeFile(root + "sub/src.txt", "old"));
-    const QString dstPath = dst == QLatin1String(".") ? dir.path()
-                            : dst.startsWith(QLatin1Char('\\')) ? QString(root).replace('/', '\\') + dst.mid(1)
-                                                                 : root + dst;
-
-    QCOMPARE(MainWindow::copyFileToPath(root + src, dstPath, overwrite), result);
-    QCOMPARE(QFileInfo::exists(root + checked), !content.isNull());
-    if (!content.isNull())
-        QCOMPARE(mwtest::readFile(root + checked), content);
-    QCOMPARE(mwtest::readFile(root + "src.txt"), QByteArray("new"));
-    // no temporary file is left behind
-    for (const QString& folder : {dir.path(), root + "sub"}) {
-        for (const QString& name : entries(folder))
-            QVERIFY2(name == QLatin1String("sub") || name.endsWith(QLatin1String(".txt")), qPrintable(name));
-    }
-}
 
 void tst_previewtools::copyDirFiles()
 {

@@ -5,6 +5,7 @@
 #include "../picConvert/convertfixtures.h"
 
 #include "common/kyvCommon.h"
+#include "common/outputTexts.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 #include "platform/processRunner.h"
@@ -14,6 +15,7 @@
 
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,6 +116,10 @@ private slots:
     void showAllListsTheDevicePdf();
     void deliveredFormatDecides_data();
     void deliveredFormatDecides();
+    void protectedPdfAt600_data();
+    void protectedPdfAt600();
+    void dpi1200KeptFilesStateTheirPages_data();
+    void dpi1200KeptFilesStateTheirPages();
     void dpi1200EncryptedPdf();
     void dpi1200DeviceMadePdf_data();
     void dpi1200DeviceMadePdf();
@@ -582,6 +588,122 @@ void tst_convertjob::deliveredFormatDecides()
         QCOMPARE(pdfinfoPages(out.first()), pdfPages);
     // nothing else left beside what is listed
     QCOMPARE(QDir(m_dst->path()).entryList(QDir::Files), names);
+}
+
+// The encrypted-PDF format at 600 dpi: a PDF the device did not encrypt is
+// encrypted with the scan's password (every PDF it delivered, the listed one
+// and any beside it); one it encrypted is kept as it is. Only when the
+// encryption fails is the user told, naming the file, and the file stays.
+void tst_convertjob::protectedPdfAt600_data()
+{
+    QTest::addColumn<QString>("delivered");
+    QTest::addColumn<bool>("encryptionFails");
+    QTest::newRow("a plain PDF") << "plain" << false;
+    QTest::newRow("a PDF the device encrypted") << "encrypted" << false;
+    QTest::newRow("two plain PDFs") << "two" << false;
+    QTest::newRow("the encryption fails") << "plain" << true;
+}
+
+void tst_convertjob::protectedPdfAt600()
+{
+    QFETCH(QString, delivered);
+    QFETCH(bool, encryptionFails);
+    const char* const password = "Secret12";
+    Access(*m_client).strShow = QStringLiteral("english");
+    m_pages = 2;
+    const auto deviceScan = Access(*m_client).scanRunSeam;
+    QByteArray deviceBytes;
+    Access(*m_client).scanRunSeam = [&] {
+        if (!deviceScan())
+            return false;
+        QVector<QString>& files = Access(*m_client).vecScanFiles;
+        if (delivered == QLatin1String("encrypted")) {
+            QSaveFile out(files.first() + ".enc");
+            QString error;
+            if (!out.open(QIODevice::WriteOnly) || !pdfTools::encryptTo(files.first(), &out, "Device-1", &error) ||
+                !out.commit() || !QFile::remove(files.first()) || !QFile::rename(files.first() + ".enc", files.first()))
+                return false;
+        } else if (delivered == QLatin1String("two")) {
+            const QString second = QFileInfo(files.first()).absolutePath() + "/scan_1.pdf";
+            if (!makeDevicePdf(second, 1))
+                return false;
+            files.append(second);
+        }
+        deviceBytes = readAllFile(files.first());
+        return true;
+    };
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    if (encryptionFails)
+        pdfTools::failNextEncryptionForTests();
+    JivScannerParam param = baseParam("encrypt_pdf", 600);
+    param.PdfPassword = QString::fromLatin1(password);
+    const QVector<QString> out = run(param);
+
+    QCOMPARE(m_asked.format, QStringLiteral("encrypt_pdf"));
+    QCOMPARE(m_asked.password, QString::fromLatin1(password));
+    QCOMPARE(fileNames(out), QStringList{"scan.pdf"});
+    if (encryptionFails) {
+        QCOMPARE(readAllFile(out.first()), deviceBytes); // kept, as it came
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().at(0).toString(),
+                 outputTexts::notProtectedText("english", {"scan.pdf"}, QFileInfo(out.first()).absolutePath()));
+        return;
+    }
+    QVERIFY2(told.isEmpty(), told.isEmpty() ? "" : qPrintable(told.first().at(0).toString()));
+    if (delivered == QLatin1String("encrypted")) {
+        QCOMPARE(readAllFile(out.first()), deviceBytes);
+        QCOMPARE(pdfPageSizes(out.first(), "Device-1").size(), 2);
+        return;
+    }
+    QStringList pdfs{out.first()};
+    if (delivered == QLatin1String("two"))
+        pdfs << QFileInfo(out.first()).absolutePath() + "/scan_1.pdf";
+    for (const QString& pdf : pdfs) {
+        QVERIFY2(!qpdfOpens(pdf, nullptr), qPrintable(pdf));
+        QCOMPARE(pdfinfoPages(pdf), -1);
+        QVERIFY(qpdfOpens(pdf, password));
+    }
+    QCOMPARE(pdfPageSizes(out.first(), password).size(), 2);
+    // no plain copy beside them
+    QCOMPARE(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), pdfs.size());
+}
+
+// At 1200 dpi a device that delivers a PDF or a TIFF of two pages in place of
+// JPEG pages: the enlargement fails; the box says the two pages were kept as
+// they are, and a kept PDF is protected with the scan's password.
+void tst_convertjob::dpi1200KeptFilesStateTheirPages_data()
+{
+    QTest::addColumn<QString>("delivers");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("a PDF") << "pdf" << "scan.pdf";
+    QTest::newRow("a TIFF") << "tiff" << "scan.tif";
+}
+
+void tst_convertjob::dpi1200KeptFilesStateTheirPages()
+{
+    QFETCH(QString, delivers);
+    QFETCH(QString, kept);
+    platform::processRunner::setProgramPath("mogrify", m_dst->filePath("no-such-program"));
+    Access(*m_client).strShow = QStringLiteral("chinese");
+    m_delivers = delivers;
+    m_pages = 2;
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    JivScannerParam param = baseParam("encrypt_pdf", 1200);
+    param.PdfPassword = QStringLiteral("Secret12");
+    const QVector<QString> out = run(param);
+    QCOMPARE(fileNames(out), QStringList{kept});
+    QCOMPARE(told.size(), 1);
+    const QString folder = QFileInfo(out.first()).absolutePath();
+    QCOMPARE(told.first().at(0).toString(),
+             outputTexts::conversionFailedText("chinese", "1200 dpi ENCRYPT_PDF",
+                                               outputTexts::Why(outputTexts::Reason::ProgramMissing, "mogrify"), 2,
+                                               folder));
+    if (delivers == QLatin1String("pdf")) {
+        QVERIFY(!qpdfOpens(out.first(), nullptr));
+        QCOMPARE(pdfPageSizes(out.first(), "Secret12").size(), 2);
+    } else {
+        QCOMPARE(tiffSizes(out.first()).size(), 2);
+    }
 }
 
 // The encrypted-PDF format at 1200 dpi: the pages scanned at 600 are

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QtTest>
 #include <spdlog/spdlog.h>
 
@@ -72,6 +73,7 @@ private slots:
     void framesThatAreNoPushAreIgnored();
     void brokenTransferLeavesTheOlderFile_data();
     void brokenTransferLeavesTheOlderFile();
+    void pushRemovesStalePartials();
     void sameNameTwiceKeepsBoth();
     void unsavedPushIsTold_data();
     void unsavedPushIsTold();
@@ -163,6 +165,16 @@ void tst_pushscan::pushedFileIsSavedAndListed_data()
     QTest::newRow("no extension, a JPEG") << "passwd" << "passwd\\.jpg" << 10 << "jpeg" << 0;
     QTest::newRow("up and out") << "../../../up.jpg" << "up\\.jpg" << 10 << "whole" << 0;
     QTest::newRow("extension after the last dot") << "scan.v2.jpg" << "scan\\.v2\\.jpg" << 10 << "whole" << 0;
+    // an extension of no type the program writes: the content's
+    QTest::newRow("right-to-left override, a JPEG")
+        << QString::fromUtf8("\u202Egpj.exe") << "gpj\\.jpg" << 10 << "jpeg" << 0;
+    QTest::newRow("program's extension, a JPEG") << "gpj.exe" << "gpj\\.jpg" << 10 << "jpeg" << 0;
+    QTest::newRow("hidden name, a JPEG") << ".hidden" << time + "\\.jpg" << 10 << "jpeg" << 0;
+    QTest::newRow("blanks around the extension") << "sp .jpg " << "sp \\.jpg" << 10 << "jpeg" << 0;
+    QTest::newRow("two dots, a PDF") << "a.b.c" << "a\\.b\\.pdf" << 10 << "pdf" << 0;
+    QTest::newRow("version in the name, a JPEG") << "scan.v2.jpg" << "scan\\.v2\\.jpg" << 10 << "jpeg" << 0;
+    QTest::newRow("shaped like a temporary, a JPEG")
+        << "tmp-0123456789ab.dat" << "tmp-0123456789ab\\.jpg" << 10 << "jpeg" << 0;
 }
 
 void tst_pushscan::pushedFileIsSavedAndListed()
@@ -177,9 +189,11 @@ void tst_pushscan::pushedFileIsSavedAndListed()
     QByteArray body = testutil::pattern(size);
     if (how == QLatin1String("jpeg"))
         body.replace(0, 3, "\xFF\xD8\xFF");
+    else if (how == QLatin1String("pdf"))
+        body.replace(0, 4, "%PDF");
     const QByteArray frame = pushFrame(sentName, body, padding);
     FakeDevice::Script script;
-    if (how == QLatin1String("whole") || how == QLatin1String("jpeg"))
+    if (how == QLatin1String("whole") || how == QLatin1String("jpeg") || how == QLatin1String("pdf"))
         script = FakePushSender::whole(frame);
     else if (how == QLatin1String("chunked"))
         script = FakePushSender::chunked(frame, 64 * 1024, 2);
@@ -291,6 +305,25 @@ void tst_pushscan::brokenTransferLeavesTheOlderFile()
 
 // A device whose counter starts again pushes a name it pushed before: both
 // files stay, each listed under the name it has.
+// A push into the folder removes the partial files a program killed there
+// left, once they are a minute old; no other file of the folder goes.
+void tst_pushscan::pushRemovesStalePartials()
+{
+    QVERIFY(startPushScan());
+    QThreadPool::globalInstance()->waitForDone(); // the start's own sweep is over
+    const QStringList planted{"korvo-partial-0123456789ab.part", "tmp-0123456789ab.dat",
+                              "korvo-partial-0000000000ff.part"};
+    for (const QString& name : planted) {
+        QVERIFY(testutil::writeFile(out(name), "left"));
+        if (!name.endsWith(QLatin1String("ff.part")))
+            QVERIFY(testutil::backdate(out(name), 120));
+    }
+    QVERIFY(push(FakePushSender::whole(pushFrame(QStringLiteral("scan.jpg"), "\xFF\xD8\xFFpage"))));
+    QCOMPARE(filesIn(m_env->out),
+             (QStringList{"korvo-partial-0000000000ff.part", "scan.jpg", "tmp-0123456789ab.dat"}));
+    QCOMPARE(testutil::readAll(out("tmp-0123456789ab.dat")), QByteArray("left"));
+}
+
 void tst_pushscan::sameNameTwiceKeepsBoth()
 {
     QVERIFY(startPushScan());

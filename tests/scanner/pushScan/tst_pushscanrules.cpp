@@ -21,8 +21,6 @@ private slots:
     void byteReaders();
     void localFileName_data();
     void localFileName();
-    void contentSuffix_data();
-    void contentSuffix();
     void nextPushPort_data();
     void nextPushPort();
     void devicePeer_data();
@@ -120,6 +118,7 @@ void tst_pushscanrules::localFileName_data()
     QTest::newRow("up and out") << "../../../up.jpg" << "up.jpg";
     QTest::newRow("ends in a separator") << "scans/.jpg" << "<time>.jpg";
     QTest::newRow("empty") << "" << "<time>";
+    QTest::newRow("blanks only before the extension") << "  .jpg" << "<time>.jpg";
 }
 
 void tst_pushscanrules::localFileName()
@@ -132,29 +131,6 @@ void tst_pushscanrules::localFileName()
     QCOMPARE(name, QString(local).replace(QLatin1String("<time>"), QLatin1String("2024-03-05_07-08-09-012")));
     QCOMPARE(timeNamed, local.startsWith(QLatin1String("<time>")));
     QVERIFY(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')));
-}
-
-void tst_pushscanrules::contentSuffix_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("head");
-    QTest::addColumn<QString>("named");
-    QTest::newRow("JPEG") << "scan" << QByteArray("\xFF\xD8\xFF\xE0\0\x10JF") << "scan.jpg";
-    QTest::newRow("PDF") << "2024-03-05_07-08-09-012" << QByteArray("%PDF-1.7") << "2024-03-05_07-08-09-012.pdf";
-    QTest::newRow("TIFF, Intel") << "t" << QByteArray("II*\0\x08\0\0\0", 8) << "t.tif";
-    QTest::newRow("TIFF, Motorola") << "t" << QByteArray("MM\0*\0\0\0\x08", 8) << "t.tif";
-    QTest::newRow("PNG") << "p" << QByteArray("\x89PNG\r\n\x1a\n") << "p.png";
-    QTest::newRow("unknown") << "x" << QByteArray("hello") << "x.dat";
-    QTest::newRow("empty body") << "x" << QByteArray() << "x.dat";
-    QTest::newRow("extension sent: kept") << "scan.pdf" << QByteArray("\xFF\xD8\xFF") << "scan.pdf";
-}
-
-void tst_pushscanrules::contentSuffix()
-{
-    QFETCH(QString, name);
-    QFETCH(QByteArray, head);
-    QFETCH(QString, named);
-    QCOMPARE(pushScanRules::withContentSuffix(name, head), named);
 }
 
 void tst_pushscanrules::nextPushPort_data()

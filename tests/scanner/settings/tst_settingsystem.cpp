@@ -122,6 +122,7 @@ private slots:
     void pictureNaming();
     void prefixRefusesPathsAndControls_data();
     void prefixRefusesPathsAndControls();
+    void prefixTypedWithBlanks();
     void confirmButton();
     void counter_data();
     void counter();
@@ -474,6 +475,8 @@ void tst_settingsystem::prefixRefusesPathsAndControls_data()
     QTest::newRow("sub folder") << "chinese" << "sub/x" << "subx" << QStringList{"/"} << QString::fromUtf8("已删除");
     QTest::newRow("backslash and tab") << "russian" << "a\\b\tc" << "abc" << QStringList{"\\", "U+0009"}
                                        << QString::fromUtf8("удалены");
+    QTest::newRow("dots behind blanks") << "english" << " . . . e" << "e"
+                                        << QStringList{".", "blanks at the start or end"} << "were removed";
 }
 
 void tst_settingsystem::prefixRefusesPathsAndControls()
@@ -505,6 +508,27 @@ void tst_settingsystem::prefixRefusesPathsAndControls()
     QCOMPARE(win.en.FileName, kept);
     QCOMPARE(boxes.shown.size(), 1);
     kyvCommon::setLanguage(QStringLiteral("chinese"));
+}
+
+// Blanks at the end of the box may be the space between two words being
+// typed: they stay in the box, say nothing, and are no part of the prefix.
+void tst_settingsystem::prefixTypedWithBlanks()
+{
+    Window win;
+    Boxes boxes;
+    QSignalSpy names(&win.w, &setting::sendPicName);
+    auto* box = child<QLineEdit>(win.w, "leSysSetFileName");
+    for (const char* typed : {"m", "my", "my ", "my  ", "my s"}) {
+        box->setText(QString::fromLatin1(typed));
+        QCOMPARE(box->text(), QString::fromLatin1(typed));
+    }
+    QVERIFY(boxes.shown.isEmpty());
+    QCOMPARE(names.at(2).at(0).toString(), QStringLiteral("my"));
+    QCOMPARE(names.last().at(0).toString(), QStringLiteral("my s"));
+    box->setText(QStringLiteral("my scan "));
+    QTest::mouseClick(child<QPushButton>(win.w, "btnSysSet"), Qt::LeftButton);
+    QCOMPARE(win.en.FileName, QStringLiteral("my scan"));
+    QCOMPARE(names.last().at(0).toString(), QStringLiteral("my scan"));
 }
 
 void tst_settingsystem::confirmButton()
