@@ -249,46 +249,47 @@ JivMfpClinet* threadGetScanStatus::newUsbClient(const QString& usbType)
 
 void threadGetScanStatus::doUsbConfigTask()
 {
-    QString version;
-    quint64 round = 0;
-    {
-        std::lock_guard<std::mutex> lock(workerMutex);
-        if (!configAsked) {
-            KLOG_INFO("no usb configuration exchange asked");
+    // An exchange asked again while one ran (a newer round) runs after it.
+    for (;;) {
+        QString version;
+        quint64 round = 0;
+        {
+            std::lock_guard<std::mutex> lock(workerMutex);
+            if (!configAsked)
+                return;
+            version = configVersion;
+            round = configRound;
+        }
+        if (stopFlag || !takeDevice()) {
+            KLOG_INFO("usb device in use, no configuration exchange now");
             return;
         }
-        version = configVersion;
-        round = configRound;
+        struct Release {
+            threadGetScanStatus* self;
+            ~Release() { self->releaseDevice(); }
+        } release{this};
+        // Opened for the exchange and closed after it: the scan and the cancel
+        // open the device themselves.
+        setLoopClient(usbClient, newUsbClient(getDeviceName()));
+        const bool opened = usbClient->ConnectDevice();
+        JivMfpGetConfigResult* reply = nullptr;
+        if (opened)
+            reply = usbClient->GetDeviceConfig(QStringLiteral("GetConfig"), version);
+        dropLoopClient(usbClient);
+        if (stopFlag) {
+            // asked again while it is still due
+            KLOG_INFO("usb configuration exchange ended by the stop");
+            delete reply;
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(workerMutex);
+            if (configRound == round)
+                configAsked = false;
+        }
+        platform::handoffSend(reply);
+        emit usbSendthScanConfig(reply, opened, round);
     }
-    if (stopFlag || !takeDevice()) {
-        KLOG_INFO("usb device in use, no configuration exchange now");
-        return;
-    }
-    struct Release {
-        threadGetScanStatus* self;
-        ~Release() { self->releaseDevice(); }
-    } release{this};
-    // Opened for the exchange and closed after it: the scan and the cancel
-    // open the device themselves.
-    setLoopClient(usbClient, newUsbClient(getDeviceName()));
-    const bool opened = usbClient->ConnectDevice();
-    JivMfpGetConfigResult* reply = nullptr;
-    if (opened)
-        reply = usbClient->GetDeviceConfig(QStringLiteral("GetConfig"), version);
-    dropLoopClient(usbClient);
-    if (stopFlag) {
-        // asked again while it is still due
-        KLOG_INFO("usb configuration exchange ended by the stop");
-        delete reply;
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(workerMutex);
-        if (configRound == round)
-            configAsked = false;
-    }
-    platform::handoffSend(reply);
-    emit usbSendthScanConfig(reply, opened, round);
 }
 
 void threadGetScanStatus::stopQueryDeviceStatus()

@@ -515,6 +515,29 @@ private slots:
         QCOMPARE(h.rx.order.size(), 1);
     }
 
+    // An exchange asked again while one waits for its reply (another set-up)
+    // runs right after it, in the same run.
+    void usbConfigAskedAgainWhileRunning()
+    {
+        QTemporaryDir dir;
+        const QString node = dir.filePath("lp0");
+        FakeUsbScope usb;
+        usb.file->setReadWaitCapMs(20);
+        auto link = usb.file->addDevice(node);
+        const QByteArray reply = FakeDevice::replyFrame(kConfigRequest, "{\"ErrorCode\":0,\"DeviceName\":\"AB-100\"}");
+        link->setReply(kConfigRequest, FakeDevice::Script{FakeDevice::delay(300), FakeDevice::send(reply)});
+        Harness h(QStringLiteral("scan-winUsb;scan-winUsb;") + node);
+        h.worker->requestConfig(QStringLiteral("host@kyv_V1"), 1);
+        h.startConfig();
+        QTRY_VERIFY_WITH_TIMEOUT(link->receivedTypes().contains(kConfigRequest), 5000);
+        h.worker->requestConfig(QStringLiteral("host@kyv_V2"), 2);
+        h.startConfig(); // the running exchange takes it
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 10000);
+        QCOMPARE(h.rx.order, (QStringList{QStringLiteral("usb config 1"), QStringLiteral("usb config 2")}));
+        QCOMPARE(link->receivedTypes().count(kConfigRequest), 2);
+        QVERIFY(link->received().last().json.contains(QStringLiteral("host@kyv_V2")));
+    }
+
     // A stop cuts the USB exchange with a silent device: nothing is reported,
     // and the exchange stays asked for the next start.
     void stopDuringSilentUsbConfigExchange()
