@@ -53,6 +53,12 @@ public:
     bool waitsInterrupted() const { return m_interrupted; }
     static constexpr int kInterruptGraceMs = 500;
 
+    // From any thread: from now on a wait for the device ends once the device
+    // has said nothing for ms (0: no such limit); a device that answers within
+    // it is waited for as before. Seen by a wait under way too.
+    void setSilenceLimitMs(int ms) { m_silenceMs = ms; }
+    int silenceLimitMs() const { return m_silenceMs; }
+
 protected:
     static constexpr int kWaitSliceMs = 100;
 
@@ -66,22 +72,38 @@ protected:
             grace.setRemainingTime(kInterruptGraceMs);
         return grace.hasExpired();
     }
+    // Once a silence limit is set, the silence of one wait is counted from
+    // the wait's start, or from when the limit was first seen (quiet is
+    // Forever until then); true when the device has said nothing that long.
+    bool silenceOver(QDeadlineTimer& quiet) const
+    {
+        const int limit = m_silenceMs;
+        if (limit <= 0)
+            return false;
+        if (quiet.isForever())
+            quiet.setRemainingTime(limit);
+        return quiet.hasExpired();
+    }
 
     // Runs wait(ms), a blocking wait for the device that is true once it has
     // something, for up to ms (all the deadline leaves when negative), cut to
-    // the deadline and, once interrupted, to the grace; in slices, so that an
-    // interrupt from another thread is seen while it waits.
+    // the deadline, once interrupted to the grace, and to the silence limit;
+    // in slices, so that an interrupt or a limit from another thread is seen
+    // while it waits.
     template <typename Wait>
     bool waitSliced(int ms, Wait wait) const
     {
         const QDeadlineTimer until(qint64(waitBudget(ms)));
         QDeadlineTimer grace(QDeadlineTimer::Forever);
+        QDeadlineTimer quiet(QDeadlineTimer::Forever);
         for (;;) {
             qint64 left = until.isForever() ? qint64(INT_MAX) : until.remainingTime();
-            if (graceOver(grace))
+            if (graceOver(grace) || silenceOver(quiet))
                 left = 0;
-            else if (!grace.isForever())
-                left = qMin(left, grace.remainingTime());
+            for (const QDeadlineTimer* cut : {&grace, &quiet}) {
+                if (!cut->isForever())
+                    left = qMin(left, cut->remainingTime());
+            }
             const int slice = int(qBound<qint64>(0, left, kWaitSliceMs));
             const QDeadlineTimer sliceEnd(slice);
             if (wait(slice))
@@ -110,6 +132,7 @@ protected:
 
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_interrupted{false};
+    std::atomic<int> m_silenceMs{0};
 
 private:
     jivcomm::ExchangeState* m_exchange = nullptr;

@@ -249,9 +249,15 @@ private:
     void onDeviceChange(quint32 eventCode, const QByteArray& record);
     void feedLinuxHotplug(quint32 eventCode, const QByteArray& record);
     deviceStateTexts::Captions stateCaptions() const;
-    // The device switch's last step, when its pause has passed; dropped when
-    // a later switch began meanwhile.
+    // The device switch once the old device has been let go (looked at every
+    // few ms since waited started): the new device parsed, registered and set
+    // up, then the pause.
+    void setUpSwitchedDevice(quint64 generation, const QString& oriInfos, const QElapsedTimer& waited);
+    // The device switch's last step, when its pause has passed.
     void finishDeviceSwitch(quint64 generation);
+    // False (logged) when a later switch began meanwhile, or the window closed
+    // (then the switch ends unfinished: deviceSwitchFinished(false)).
+    bool deviceSwitchGoesOn(quint64 generation);
     // Scan and settings controls off while a switch runs, then as they were.
     void holdForDeviceSwitch();
     void releaseAfterDeviceSwitch();
@@ -273,6 +279,10 @@ private:
     bool readResultPictures(const QString& filePath, quint64 clears, QList<cv::Mat>* mats, QStringList* partial,
                             int* count);
     bool storeResultPictures(const QList<cv::Mat>& mats, int count, bool tiff, bool pdf, quint64 clears);
+    // Thumbnails from row n to count - 1: one now, the next after the
+    // thumbnail pause from the event loop; they stop when the window closed
+    // or the preview was cleared since clears was taken.
+    void showThumbnailsFrom(int n, int count, quint64 clears);
     void logPictureOrder(const cv::Mat& mat, bool tiff, bool pdf);
     // Starts reading a picture from disk; the preview takes it when a worker
     // has read it (takeLocalPicture). True: the read was started.
@@ -371,6 +381,7 @@ private:
     // Finished handler of waitForScanFinish: restores FileName, records the
     // pages, ends the wait's loop and hands the list to getOutPutFilePath.
     void scanFinishedLambda(const QFuture<QVector<QString>>& future, QEventLoop* loop);
+    // The first cancel task's end is handled when it comes (cancelFinishedLambda).
     void waitForScanCacelFinish(const QFuture<bool>& future);
     // Joins the two identity-card sides into the only output file on a
     // worker; idCardJoined goes on with the result handling. False (nothing
@@ -409,6 +420,8 @@ private:
     // Stops the heartbeat: a running thread quits and goes with its object
     // once finished; an idle one goes at once.
     void dropHeart();
+    // The rest of a push-scan stop: heartbeat and server gone, the user told when asked.
+    void finishHeartStop(bool bShowUi);
 
     // Life cycle: asks a scan job still running at exit to end and waits a
     // bounded time; false when it still runs.
@@ -513,7 +526,7 @@ private:
     // Pictures let go on workers, not yet gone: a turn waits for them first.
     QList<QFuture<void>> m_releases;
     QSet<QString> m_partialWarned;
-    // Pause after each thumbnail of a load, so they appear one by one (ms).
+    // Pause between two thumbnails of a load, so they appear one by one (ms).
     int m_thumbnailWaitMs = 100;
     QImage qImageSrc;
     pictureFile::Stamp m_shownStamp; // the file qImageSrc was read from, as it was
@@ -573,7 +586,9 @@ private:
     int m_heartConState = 0;
     // Counts heartbeats created; signals of an older one are stale.
     int m_heartGeneration = 0;
+    // A stop waits for the connection attempt under way; whether it tells the user.
     bool m_heartStopWaiting = false;
+    bool m_heartStopShowUi = false;
     // Heartbeat times (ms): connection wait, period, and the longest wait of a
     // stop for a pending connection. Tests shorten them.
     int m_heartConnectWaitMs = 5000;

@@ -17,6 +17,7 @@
 #include "ui_mainwindow.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QTimer>
@@ -43,6 +44,9 @@ void setStateColour(QWidget* field, const QPalette& palette, bool red)
     field->setPalette(palette);
     field->setStyleSheet(red ? QStringLiteral("color:red;") : QString());
 }
+
+// How often a device switch looks whether the old device has been let go (ms).
+constexpr int kSwitchStepMs = 20;
 
 void dropTimer(QTimer*& timer)
 {
@@ -564,6 +568,10 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
         modalPrompt::warning(nullptr, m_strWarn, m_strScanning, QMessageBox::Ok);
         return false;
     }
+    if (closingDown()) {
+        KLOG_INFO("program quits, the chosen device is not set up");
+        return false;
+    }
 
     m_deviceIp.clear();
     m_deviceInitDone = false;
@@ -588,12 +596,48 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
     if (!m_protocolClient)
         m_protocolClient = protocolClient::getInstance(strOriInfos);
 
+    // Scans and the settings wait for the switch's last step, which a later
+    // switch supersedes; the old device is let go meanwhile, without a wait
+    // of this slot's own.
+    const quint64 generation = ++m_switchGeneration;
+    holdForDeviceSwitch();
     KLOG_INFO("change device  stop thread query");
-    m_protocolClient->exitWithStopThQuery();
+    m_protocolClient->letDeviceGo("device change");
+    QElapsedTimer waited;
+    waited.start();
+    setUpSwitchedDevice(generation, strOriInfos, waited);
+    return true;
+}
+
+bool MainWindow::deviceSwitchGoesOn(quint64 generation)
+{
+    if (generation != m_switchGeneration) {
+        KLOG_INFO("device switch superseded by a later one");
+        return false;
+    }
+    if (closingDown()) {
+        // nothing is set up, nothing is sent to the new device
+        KLOG_INFO("window closed during the device switch, the new device is not set up");
+        m_deviceSwitching = false;
+        emit deviceSwitchFinished(false);
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::setUpSwitchedDevice(quint64 generation, const QString& oriInfos, const QElapsedTimer& waited)
+{
+    if (!deviceSwitchGoesOn(generation))
+        return;
+    if (!m_protocolClient->deviceLetGo(waited.elapsed())) {
+        QTimer::singleShot(kSwitchStepMs, this,
+                           [this, generation, oriInfos, waited] { setUpSwitchedDevice(generation, oriInfos, waited); });
+        return;
+    }
 
     clearPreview();
 
-    checkConnectType(strOriInfos);
+    checkConnectType(oriInfos);
 
     if (m_connectType == connectTypeWinUsb) {
         if (!m_usbRegistered) {
@@ -614,27 +658,14 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
 
     m_protocolClient->init(m_deviceInfo);
 
-    // The new device gets a pause before the settings window asks it for its
-    // names; scans and the settings wait for the switch's last step, which a
-    // later switch supersedes.
-    const quint64 generation = ++m_switchGeneration;
-    holdForDeviceSwitch();
+    // The new device gets a pause before the settings window asks it for its names.
     QTimer::singleShot(m_switchPauseMs, this, [this, generation] { finishDeviceSwitch(generation); });
-    return true;
 }
 
 void MainWindow::finishDeviceSwitch(quint64 generation)
 {
-    if (generation != m_switchGeneration) {
-        KLOG_INFO("device switch superseded by a later one");
+    if (!deviceSwitchGoesOn(generation))
         return;
-    }
-    if (closingDown()) {
-        KLOG_INFO("window closed during the device switch, settings not set up");
-        m_deviceSwitching = false;
-        emit deviceSwitchFinished(false);
-        return;
-    }
 
     // Settled when the new device has named itself (getDeviceType).
     const bool ok = m_settingUi && m_settingUi->init(QString(), m_deviceInfo, false);

@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <opencv2/imgcodecs.hpp>
 #include <vector>
 
@@ -272,11 +273,10 @@ bool MainWindow::storeResultPictures(const QList<cv::Mat>& mats, int count, bool
     m_store.clear();
     KLOG_INFO("start covert mats to show");
     const int shown = qMin(count, previewRules::kMaxEntries);
+    int stored = 0;
     for (int n = 0; n < shown; ++n) {
         if (!pdf && n >= mats.size())
             break; // an unreadable page ends a TIFF
-        if (loadStopped(clears))
-            return false;
         const cv::Mat mat = n < mats.size() ? mats.at(n) : cv::Mat();
         QString codeName = m_strOriImage + tr("_%1").arg(n + 1);
         if (pdf)
@@ -285,14 +285,27 @@ bool MainWindow::storeResultPictures(const QList<cv::Mat>& mats, int count, bool
 
         const QString path = tiff ? m_vecFilePath.first() : m_vecFilePath.value(n);
         getMatImages(mat, codeName, QFileInfo(path).fileName(), 0, n == 0 ? 0 : -1, path);
-        showListItemAt(n);
-        kyvCommon::sleepMs(m_thumbnailWaitMs);
-        if (loadStopped(clears))
-            return false;
+        ++stored;
     }
     if (count > shown)
         KLOG_INFO("too many not show all");
-    return true;
+    // Every page is in the store: the thumbnails follow one by one.
+    showThumbnailsFrom(0, stored, clears);
+    return !loadStopped(clears);
+}
+
+void MainWindow::showThumbnailsFrom(int n, int count, quint64 clears)
+{
+    for (; n < count; ++n) {
+        if (loadStopped(clears) || closingDown())
+            return;
+        showListItemAt(n);
+        if (m_thumbnailWaitMs > 0 && n + 1 < count) {
+            QTimer::singleShot(m_thumbnailWaitMs, this,
+                               [this, next = n + 1, count, clears] { showThumbnailsFrom(next, count, clears); });
+            return;
+        }
+    }
 }
 
 void MainWindow::logPictureOrder(const cv::Mat& mat, bool tiff, bool pdf)

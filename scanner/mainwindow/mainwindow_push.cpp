@@ -14,7 +14,6 @@
 #include "pushScan/thTcpHeart.h"
 #include "ui_mainwindow.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -26,7 +25,6 @@
 namespace {
 
 constexpr quint16 kWakeOnLanPort = 4343;
-constexpr int kStopWaitStepMs = 500;
 
 } // namespace
 
@@ -162,6 +160,8 @@ void MainWindow::slotPushScanFailed(QString strFilePath, int cause)
 
 void MainWindow::dropHeart()
 {
+    // a stop that waited for this heartbeat's connection attempt is done
+    m_heartStopWaiting = false;
     if (!heartThread)
         return;
     emit sigStopTcpHeart();
@@ -188,31 +188,38 @@ void MainWindow::slotTcpHeartRet(bool bWork, bool bShowUi)
         KLOG_INFO("tcp heart is work");
         return;
     }
+    if (closingDown()) {
+        // a closing window waits for no connection attempt and tells nobody
+        finishHeartStop(false);
+        return;
+    }
     if (m_heartStopWaiting) {
         // The stop already under way decides about the warning.
         KLOG_INFO("tcp heart stop already waits");
         return;
     }
 
-    QThread* const waitedThread = heartThread;
-    if (waitedThread && waitedThread->isRunning() && m_heartConState == 0) {
+    // A connection attempt under way reports first (slotPushScanConToSer),
+    // then the stop goes on.
+    if (heartThread && heartThread->isRunning() && m_heartConState == 0) {
+        KLOG_INFO("wait tcp thread ret");
         m_heartStopWaiting = true;
-        QElapsedTimer waited;
-        waited.start();
-        while (heartThread == waitedThread && heartThread->isRunning() && m_heartConState == 0
-               && waited.elapsed() < m_heartStopWaitLimitMs) {
-            KLOG_INFO("wait tcp thread ret");
-            kyvCommon::sleepMs(kStopWaitStepMs);
-        }
-        m_heartStopWaiting = false;
-        if (heartThread != waitedThread) {
-            KLOG_INFO("tcp heart replaced while waiting, stop done");
-            return;
-        }
-        if (m_heartConState == 0 && heartThread->isRunning())
+        m_heartStopShowUi = bShowUi;
+        const int generation = m_heartGeneration;
+        QTimer::singleShot(m_heartStopWaitLimitMs, this, [this, generation] {
+            if (!m_heartStopWaiting || generation != m_heartGeneration)
+                return;
             KLOG_WARN("tcp heart connect gave no result within {} ms, stopped anyway", m_heartStopWaitLimitMs);
+            finishHeartStop(m_heartStopShowUi);
+        });
+        return;
     }
+    finishHeartStop(bShowUi);
+}
 
+void MainWindow::finishHeartStop(bool bShowUi)
+{
+    m_heartStopWaiting = false;
     KLOG_INFO("get tcp ret msg");
     m_pushScanOn = false;
     KLOG_INFO("tcp heart is not work then stop");
@@ -297,6 +304,9 @@ void MainWindow::slotPushScanConToSer(int iConnet)
 {
     KLOG_INFO("is connect {}", iConnet);
     m_heartConState = iConnet;
+    // the attempt a stop waited for has reported: the stop goes on
+    if (m_heartStopWaiting && iConnet != 0)
+        finishHeartStop(m_heartStopShowUi);
     switch (iConnet) {
     case 0:
         KLOG_INFO("is do tcp heart connect...");

@@ -19,7 +19,6 @@
 #include "ui_mainwindow.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImage>
@@ -337,15 +336,16 @@ void MainWindow::waitForScanCacelFinish(const QFuture<bool>& future)
     KLOG_INFO("waitForScanCacelFinish....");
     if (m_scanFuture.isRunning())
         KLOG_INFO("check is run....");
-    QEventLoop loop;
-    QFutureWatcher<bool> watcher;
-    connect(
-        &watcher, &QFutureWatcher<bool>::finished, &watcher,
-        [this, &watcher, &loop] { cancelFinishedLambda(watcher.future(), &loop); }, Qt::DirectConnection);
-    watcher.setFuture(future);
-    // A task that ended before the watcher was attached still reports finished.
-    loop.exec();
-    KLOG_INFO("scan cacel finish event loop exit......");
+    // The task's end comes to the window as it comes (a task that ended
+    // before the watcher was attached still reports finished); the click
+    // returns at once. A window that goes takes its watcher along.
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
+        cancelFinishedLambda(watcher->future(), nullptr);
+        watcher->deleteLater();
+        KLOG_INFO("scan cacel finish event loop exit......");
+    });
+    watcher->setFuture(future);
 }
 
 bool MainWindow::idScanjpgCovert()

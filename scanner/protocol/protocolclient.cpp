@@ -90,6 +90,8 @@ protocolClient::protocolClient(QString info, QObject* parent) : QObject(parent)
     statusWorker->setDeviceAccess(std::move(access));
     connect(statusWorker, &threadGetScanStatus::netSendthScanStatus, this, &protocolClient::netGetThScanStatus);
     connect(statusWorker, &threadGetScanStatus::netSendthScanConfig, this, &protocolClient::netGetThScanConfig);
+    connect(this, &protocolClient::doStartUsbConfig, statusWorker, &threadGetScanStatus::queryDeviceConfig);
+    connect(statusWorker, &threadGetScanStatus::usbSendthScanConfig, this, &protocolClient::usbGetThScanConfig);
     connect(statusWorker, &threadGetScanStatus::linuxLibUsbthScanStatus, this,
             &protocolClient::linuxLibUsbGetThScanStatus);
     connect(this, &protocolClient::doStopScanQueryThread, this, [this] { stopStatusQueryLambda(); },
@@ -115,12 +117,10 @@ protocolClient::protocolClient(QString info, QObject* parent) : QObject(parent)
         KLOG_WARN("not conncet");
     } else {
         isTestMode = kyvCommon::getCheckMachineState();
-        if (isTestMode) {
+        if (isTestMode)
             KLOG_INFO("test mode not need get device info");
-        } else {
-            statusThread->start(QThread::InheritPriority);
+        else
             startStatusPolling("construction");
-        }
     }
 
     initLanguageShow();
@@ -172,7 +172,7 @@ void protocolClient::shutdown()
             statusWorker->setDeviceAccess({});
         const bool started = statusThread->isRunning() || statusThread->isFinished();
         statusThread->quit();
-        const int joinMs = quitting ? limits.quitThreadJoinMs : limits.threadJoinMs;
+        const int joinMs = quitTaken() ? limits.quitThreadJoinMs : limits.threadJoinMs;
         if (!statusThread->wait(joinMs)) {
             // Its worker may still be inside a device call: left to the process end.
             KLOG_ERROR("status thread did not end within {} ms, left running", joinMs);
@@ -190,7 +190,7 @@ void protocolClient::shutdown()
         fileThread->quit();
         // The file worker never ran in its thread, so nothing else frees them.
         disconnect(fileWorker, &QObject::destroyed, fileThread, &QObject::deleteLater);
-        const int joinMs = quitting ? limits.quitThreadJoinMs : limits.threadJoinMs;
+        const int joinMs = quitTaken() ? limits.quitThreadJoinMs : limits.threadJoinMs;
         if (fileThread->wait(joinMs))
             delete fileThread;
         else
@@ -205,6 +205,11 @@ void protocolClient::shutdown()
 bool protocolClient::init(QString info)
 {
     KLOG_INFO("protocol client init");
+    if (kyvCommon::quitFlag()->load()) {
+        // nothing new starts on a device once the program quits
+        KLOG_WARN("program quits, device {} not set up", info);
+        return false;
+    }
     quitting = false;
 
     // The previous device: its job ended, its polling stopped, its cancel
@@ -256,8 +261,6 @@ bool protocolClient::init(QString info)
         KLOG_INFO("test mode not need get device info");
         return true;
     }
-    if (statusThread)
-        statusThread->start(QThread::InheritPriority);
     startStatusPolling("device change");
     return true;
 }

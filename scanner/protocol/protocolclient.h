@@ -80,9 +80,18 @@ public:
     void startQueryTh();
     void stopQueryTh();
     void exitWithStopThQuery();
-    // The program ends (its main window closes): from now on the waits for the
-    // polling's end and the worker threads' joins take the short quit bounds,
-    // and a thread still busy then is left to the process end. Lowered by init.
+    // A device change: the polling is told to stop and a running job to end;
+    // nothing waits for them.
+    void letDeviceGo(const char* why);
+    // No polling, status report, job or cancel task uses the device any more,
+    // or waitedMs have passed the bound of that wait (true either way).
+    bool deviceLetGo(qint64 waitedMs);
+    // The program ends (its main window closes): from now on nothing new
+    // starts on the device (no polling, no configuration exchange, no status
+    // connection), every wait takes the short quit bound, a scan job's device
+    // waits end once the device has been silent for quitSilenceMs, and a
+    // thread still busy at shutdown is left to the process end. Lowered by
+    // init (a later set-up), which the program's quit flag refuses.
     void markQuitting();
     // A pass after the first of a continuous series scans: the device holds
     // the pages of the finished passes until the series' end step.
@@ -127,11 +136,11 @@ public:
     void tellConversionFailed(const QString& what, const outputTexts::Why& why, const QVector<QString>& pages);
 
     // Configuration exchanges and the remembered device.
-    // The network configuration exchange on this thread's client, then its reply applied.
-    bool scanInit();
     // A reply applied: shared state, INI, sendDeviceType; false without a usable one.
     bool applyDeviceConfig(JivMfpGetConfigResult* reply);
     void writeLastDevice(QString name);
+    // A USB configuration exchange is due: the polling thread runs it, its
+    // reply comes to usbGetThScanConfig. False when none could be asked.
     bool scanWinUsbInit();
     bool scanLinuxUsbInit();
     void sendUsbDeviceInfo();
@@ -177,6 +186,8 @@ signals:
     void sendScanStatus(JivMfpGetDeviceStateResult* jiv, bool isRestart);
     void sendScanErrorCode(QString deviceCode, QString errorCode);
     void doStartGetScanStatus();
+    // Runs the asked USB configuration exchange on the polling thread.
+    void doStartUsbConfig();
     void doStopScanQueryThread();
     void sendOutPutFilePath(QVector<QString> vecFilePath);
     void sendShowScanCotinueUi();
@@ -196,6 +207,10 @@ public slots:
     void netGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool isConnet);
     // The polling loop's configuration reply; applied only for the current round.
     void netGetThScanConfig(JivMfpGetConfigResult* reply, quint64 round);
+    // The polling thread's USB configuration exchange: the reply (null when
+    // none came), opened false when the device could not be opened; applied
+    // only for the current round.
+    void usbGetThScanConfig(JivMfpGetConfigResult* reply, bool opened, quint64 round);
     void getThreadScanResult(bool isOk, bool isContinue, QString errMsg, QVector<QString> vecDstFilesClient);
     void getThreadScanTime(int size, QString startTime, QString endTime, qlonglong scanTime);
     void slotUsbGetCfgTimeout();
@@ -232,8 +247,9 @@ private:
         int cancelEndMs = 60000;  // a cancel task working with the scan client
         int cancelReplyMs = 1500; // the device's answer to a cancel request
         int threadJoinMs = 15000; // a worker thread at shutdown
-        int quitPollStopMs = 2000;   // the polling loop's end report, once the program quits
+        int quitWaitMs = 2000;       // any of the waits above, once the program quits
         int quitThreadJoinMs = 1000; // a worker thread at shutdown, once the program quits
+        int quitSilenceMs = 1500;    // a scan job's wait for a silent device, once the program quits
     };
 
     // --- identification -----------------------------------------------------
@@ -266,25 +282,47 @@ private:
     // --- run state and waits ------------------------------------------------
     State::Values state() const { return runState.get(); }
     void changeState(const char* why, const std::function<void(State::Values&)>& f) { runState.change(why, f); }
+    // The program quits: markQuitting, or its quit flag.
+    bool quitTaken() const;
     // Waits in local event loops of stepMs until done() holds; false, with a
-    // warning, once limitMs has passed. stepLog is logged before each step.
+    // warning, once limitMs has passed, or quitWaitMs once the program quits.
+    // stepLog is logged before each step.
     bool waitBounded(const char* what, int stepMs, int limitMs, const std::function<bool()>& done,
                      const char* stepLog = nullptr);
-    // Every polling start: arms the worker, marks the polling running, emits doStartGetScanStatus.
+    // The worker's thread started, the worker armed, the polling marked
+    // running, and start (a start signal of the worker's) emitted.
+    void startWorker(const char* why, void (protocolClient::*start)());
+    // Every polling start (none once the program quits): a due network
+    // exchange handed over, then startWorker with doStartGetScanStatus.
     void startStatusPolling(const char* why);
     // A due network configuration exchange is handed to the polling loop,
     // which runs it after its next state answer (never on this thread).
     void askNetConfig();
+    // The USB configuration exchange handed to the polling thread, its
+    // supervision timer started; false when none could be asked.
+    bool askUsbConfig();
+    // The rest of the USB exchange once its reply is in; false without one.
+    bool applyUsbConfig(JivMfpGetConfigResult* reply, bool opened);
     // A configuration exchange is due again; replies asked before are stale.
     void raiseConfigPending();
+    // A configuration reply taken for the current round (no longer due);
+    // false, the reply deleted, for an earlier round or once the program quits.
+    bool takeConfigReply(JivMfpGetConfigResult* reply, quint64 round);
     // Emits doStopScanQueryThread and marks a running polling as stopping.
     void requestPollingStop(const char* why);
+    // No polling thread runs: no loop can, nor report its end.
+    void noteNoPollingThread();
     // Until the worker reported its loop's end and no status slot runs.
     bool waitStatusPollingStopped(int stepMs, bool logEachStep);
     // Until no USB cancel works with the scan client.
     bool waitCancelTaskEnd();
     // Raises the cancel flag of the stored client (the scan procedures stop at their next check).
     void raiseClientCancelFlag();
+    // A running job is told to end (cancel flag, the cancel of its connection
+    // type); false when no job and no cancel task runs.
+    bool askJobToEnd(const char* why);
+    // No job and no cancel task runs (a scanning job's cancel flag raised again).
+    bool jobEnded();
     // The cancel task's work; cacelScanWithThread counts the task around it.
     bool runCancel(int attempt);
     // The cancel task's USB branch.
@@ -339,6 +377,8 @@ private:
 
     // --- polling slots ------------------------------------------------------
     void stopStatusQueryLambda();
+    // A status report that came once the program quits is dropped (true).
+    bool dropAfterQuit(JivMfpGetDeviceStateResult* jiv);
     void applyPageSize(JivMfpGetDeviceStateResult* jiv, bool logSource);
     void restartUsbInfoTimer();
     bool makeClientVersion();

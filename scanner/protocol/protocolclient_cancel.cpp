@@ -243,6 +243,14 @@ bool protocolClient::scanFailRetWithThreadRestart(bool restartQuery, bool result
     const QString type = link().connectType;
     if (isWinUsbExchangeType(type)) {
         KLOG_INFO("usb scan finish");
+        // A configuration exchange the job's start cut is asked again.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (configPending && isWinUsbExchangeType(link().connectType) && !quitTaken())
+                    askUsbConfig();
+            },
+            Qt::QueuedConnection);
         DeviceClient victim;
         if (scanStartParam->NextScanDialog) {
             KLOG_INFO("is scan continue mode is {}", scanMode());

@@ -99,32 +99,6 @@ bool protocolClient::makeClientVersion()
     return true;
 }
 
-bool protocolClient::scanInit()
-{
-    KLOG_INFO("net scan init");
-    bool created = false;
-    DeviceClient client = ensureScanClient(&created);
-    if (!created)
-        KLOG_INFO("not need new tcp client");
-    if (!client->IsConnected() && !client->ConnectDevice()) {
-        KLOG_INFO("scanner connect fail");
-        return false;
-    }
-
-    if (!makeClientVersion())
-        return false;
-
-    const QString keywords = QStringLiteral("GetConfig");
-    JivMfpGetConfigResult* reply = client->GetDeviceConfig(keywords, clientVersion);
-    if (!reply) {
-        KLOG_INFO("get config fail do get again");
-        reply = client->GetDeviceConfig(keywords, clientVersion);
-    }
-    client.reset();
-    deleteScanClient(true);
-    return applyDeviceConfig(reply);
-}
-
 void protocolClient::askNetConfig()
 {
     if (!configPending || !statusWorker || link().connectType != connectTypeNet)
@@ -144,16 +118,22 @@ void protocolClient::raiseConfigPending()
     ++configRound;
 }
 
-void protocolClient::netGetThScanConfig(JivMfpGetConfigResult* reply, quint64 round)
+bool protocolClient::takeConfigReply(JivMfpGetConfigResult* reply, quint64 round)
 {
     platform::handoffReceive(reply);
-    if (!configPending || round != configRound) {
+    if (quitTaken() || !configPending || round != configRound) {
         KLOG_WARN("configuration reply for an earlier device set-up dropped");
         delete reply;
-        return;
+        return false;
     }
     configPending = false;
-    applyDeviceConfig(reply);
+    return true;
+}
+
+void protocolClient::netGetThScanConfig(JivMfpGetConfigResult* reply, quint64 round)
+{
+    if (takeConfigReply(reply, round))
+        applyDeviceConfig(reply);
 }
 
 bool protocolClient::applyDeviceConfig(JivMfpGetConfigResult* reply)

@@ -6,6 +6,7 @@
 #include "common/sharedConstants.h"
 #include "platform/threadHandoff.h"
 #include "common/deviceinfofields.h"
+#include "jivmfpclientbase.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -70,6 +71,12 @@ bool protocolClient::_start()
         KLOG_INFO("new client");
     else
         KLOG_INFO("not need new client");
+    // Started once the program quits (the closing pass of a series): a device
+    // that has gone silent is not waited for.
+    if (quitTaken() && client->transport()) {
+        KLOG_INFO("program quits, the job gives up on {} ms of device silence", limits.quitSilenceMs);
+        client->transport()->setSilenceLimitMs(limits.quitSilenceMs);
+    }
     // Told to end while the client was being set up: an exit or a device
     // change raises its cancel flag only once it is stored.
     if (state().endRequested)
@@ -119,19 +126,16 @@ void protocolClient::logJobEntry()
 
 bool protocolClient::takeDeviceForJob()
 {
-    // No polling request may reach the device while it scans: the job takes
-    // the device once the worker reported its loop's end and no status slot runs.
-    const QString typeAtEntry = link().connectType;
-    if (isWinUsbExchangeType(typeAtEntry)) {
+    // No polling request or configuration exchange may reach the device while
+    // it scans: the job takes the device once the worker reported its end and
+    // no status slot runs (an exchange cut here is asked again after the job).
+    // A USB device of the two exchange types is polled only when asked: a
+    // stop goes to its worker only while it runs.
+    if (isWinUsbExchangeType(link().connectType) && isStopThQuery())
         KLOG_INFO("usb no th query");
-        changeState("scan job takes the device", [](State::Values& v) { v.jobHasDevice = true; });
-        return true;
-    }
-    requestPollingStop("scan job");
-    if (!isStopThQuery() && !(statusThread && statusThread->isRunning())) {
-        KLOG_INFO("thread query not running");
-        changeState("no polling thread", [](State::Values& v) { v.polling = State::Polling::Stopped; });
-    }
+    else
+        requestPollingStop("scan job");
+    noteNoPollingThread();
     bool taken = false;
     waitBounded(
         "thread query end", 200, limits.pollStopMs,
@@ -142,7 +146,8 @@ bool protocolClient::takeDeviceForJob()
                     taken = true;
                 }
             });
-            return taken || state().endRequested;
+            const State::Values v = state();
+            return taken || v.endRequested || v.cancelRequested;
         },
         "wait thread query end");
     if (!taken && !state().cancelRequested) {

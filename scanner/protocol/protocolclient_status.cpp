@@ -2,6 +2,7 @@
 #include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
+#include "jivmfpclientbase.h"
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "platform/threadHandoff.h"
@@ -64,33 +65,54 @@ private:
     bool m_entered = false;
 };
 
+bool protocolClient::quitTaken() const
+{
+    return quitting || kyvCommon::quitFlag()->load();
+}
+
 bool protocolClient::waitBounded(const char* what, int stepMs, int limitMs, const std::function<bool()>& done,
                                  const char* stepLog)
 {
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
-        if (waited.elapsed() >= limitMs) {
-            KLOG_WARN("{} did not come within {} ms, stop waiting", what, limitMs);
+        // A quit cuts every wait to its own bound, also one under way.
+        const bool quit = quitTaken();
+        const int limit = quit ? qMin(limitMs, limits.quitWaitMs) : limitMs;
+        if (waited.elapsed() >= limit) {
+            KLOG_WARN("{} did not come within {} ms{}, stop waiting", what, limit, quit ? " of the quit" : "");
             return false;
         }
         if (stepLog)
             KLOG_INFO("{}", stepLog);
+        // once the program quits, what is awaited is seen soon after it came
+        const int step = quit ? qMin(stepMs, 50) : stepMs;
         if (QCoreApplication::instance())
-            kyvCommon::sleepMs(stepMs);
+            kyvCommon::sleepMs(step);
         else
-            QThread::msleep(ulong(stepMs));
+            QThread::msleep(ulong(step));
     }
     return true;
 }
 
-void protocolClient::startStatusPolling(const char* why)
+void protocolClient::startWorker(const char* why, void (protocolClient::*start)())
 {
-    askNetConfig();
+    if (statusThread)
+        statusThread->start(QThread::InheritPriority); // nothing happens when it runs
     if (statusWorker)
         statusWorker->prepareStart();
     changeState(why, [](State::Values& v) { v.polling = State::Polling::Running; });
-    emit doStartGetScanStatus();
+    emit (this->*start)();
+}
+
+void protocolClient::startStatusPolling(const char* why)
+{
+    if (quitTaken()) {
+        KLOG_INFO("program quits, no polling start ({})", why);
+        return;
+    }
+    askNetConfig();
+    startWorker(why, &protocolClient::doStartGetScanStatus);
 }
 
 void protocolClient::requestPollingStop(const char* why)
@@ -102,15 +124,20 @@ void protocolClient::requestPollingStop(const char* why)
     });
 }
 
-bool protocolClient::waitStatusPollingStopped(int stepMs, bool logEachStep)
+void protocolClient::noteNoPollingThread()
 {
     if (!isStopThQuery() && !(statusThread && statusThread->isRunning())) {
         // No polling thread, so no loop can be running or report its end.
         KLOG_INFO("thread query not running");
         changeState("no polling thread", [](State::Values& v) { v.polling = State::Polling::Stopped; });
     }
+}
+
+bool protocolClient::waitStatusPollingStopped(int stepMs, bool logEachStep)
+{
+    noteNoPollingThread();
     return waitBounded(
-        "thread query end", stepMs, quitting ? limits.quitPollStopMs : limits.pollStopMs,
+        "thread query end", stepMs, limits.pollStopMs,
         [this] {
             const State::Values v = state();
             return v.polling == State::Polling::Stopped && v.statusCalls == 0;
@@ -149,20 +176,20 @@ bool protocolClient::laterSeriesPassRuns() const
     return v.job == State::Job::Scanning && v.seriesOpen && scanMode() == QLatin1String("continue");
 }
 
-bool protocolClient::endRunningJob(const char* why, int limitMs)
+bool protocolClient::askJobToEnd(const char* why)
 {
     const State::Values now = state();
     if (now.job == State::Job::Idle && now.cancelTasks == 0)
-        return true;
+        return false;
     if (now.job != State::Job::Idle) {
         KLOG_WARN("{}: a scan job runs ({}), it is told to end", why, protocolRunState::text(now));
         bool sendCancel = false;
         changeState(why, [&sendCancel](State::Values& v) {
             v.endRequested = true;
             v.cancelRequested = true;
-            // a cancel task that runs already is waited for below, not doubled
+            // a cancel task that runs already is waited for, not doubled
             if (v.job == State::Job::Scanning && v.cancelTasks == 0) {
-                ++v.cancelTasks; // counted before it starts, so the wait below sees it
+                ++v.cancelTasks; // counted before it starts, so a wait sees it
                 sendCancel = true;
             }
         });
@@ -179,12 +206,23 @@ bool protocolClient::endRunningJob(const char* why, int limitMs)
     } else {
         KLOG_WARN("{}: cancel tasks run, wait for them", why);
     }
-    const bool ended = waitBounded("scan job end", 50, limitMs < 0 ? limits.jobEndMs : limitMs, [this] {
-        const State::Values v = state();
-        if (v.job == State::Job::Scanning)
-            raiseClientCancelFlag(); // a scan procedure clears it when it starts
-        return v.job == State::Job::Idle && v.cancelTasks == 0;
-    });
+    return true;
+}
+
+bool protocolClient::jobEnded()
+{
+    const State::Values v = state();
+    if (v.job == State::Job::Scanning)
+        raiseClientCancelFlag(); // a scan procedure clears it when it starts
+    return v.job == State::Job::Idle && v.cancelTasks == 0;
+}
+
+bool protocolClient::endRunningJob(const char* why, int limitMs)
+{
+    if (!askJobToEnd(why))
+        return true;
+    const bool ended =
+        waitBounded("scan job end", 50, limitMs < 0 ? limits.jobEndMs : limitMs, [this] { return jobEnded(); });
     changeState(why, [](State::Values& v) { v.endRequested = false; });
     if (ended)
         KLOG_INFO("{}: no scan job runs", why);
@@ -222,10 +260,11 @@ void protocolClient::startQueryTh()
         KLOG_INFO("only net use thread query status");
         return;
     }
-    if (statusThread)
-        statusThread->start(QThread::InheritPriority);
-    if (isTestMode)
+    if (isTestMode) {
+        if (statusThread && !quitTaken())
+            statusThread->start(QThread::InheritPriority);
         return;
+    }
     startStatusPolling("start asked");
 }
 
@@ -241,10 +280,41 @@ void protocolClient::stopQueryTh()
     KLOG_INFO("stop thred query finish");
 }
 
+void protocolClient::letDeviceGo(const char* why)
+{
+    requestPollingStop(why);
+    askJobToEnd(why);
+}
+
+bool protocolClient::deviceLetGo(qint64 waitedMs)
+{
+    noteNoPollingThread();
+    const bool jobDone = jobEnded();
+    State::Values v = state();
+    if (v.polling == State::Polling::Running) {
+        // brought back by the end of a job told to end
+        requestPollingStop("device let go");
+        v = state();
+    }
+    const bool free = jobDone && v.polling == State::Polling::Stopped && v.statusCalls == 0 && !v.cancelHoldsClient;
+    const int limit = quitTaken() ? limits.quitWaitMs : limits.pollStopMs;
+    if (!free && waitedMs < limit)
+        return false;
+    if (!free)
+        KLOG_WARN("device not let go within {} ms ({}), going on", limit, protocolRunState::text(v));
+    changeState("device let go", [](State::Values& s) { s.endRequested = false; });
+    return true;
+}
+
 void protocolClient::markQuitting()
 {
     KLOG_INFO("program quits, short waits for the workers");
     quitting = true;
+    // A job under way (the closing pass of a series) waits no longer for a
+    // device that has gone silent.
+    std::lock_guard<std::mutex> lock(clientMutex);
+    if (scanClient && scanClient->transport())
+        scanClient->transport()->setSilenceLimitMs(limits.quitSilenceMs);
 }
 
 void protocolClient::exitWithStopThQuery()
@@ -294,6 +364,16 @@ void protocolClient::getStopScanQueryResult(bool isOk)
         return;
     }
     changeState("polling end reported", [](State::Values& v) { v.polling = State::Polling::Stopped; });
+}
+
+bool protocolClient::dropAfterQuit(JivMfpGetDeviceStateResult* jiv)
+{
+    if (!quitTaken())
+        return false;
+    // nothing new starts on the device: not even the status slot's connection
+    KLOG_INFO("program quits, status report dropped");
+    delete jiv;
+    return true;
 }
 
 void protocolClient::applyPageSize(JivMfpGetDeviceStateResult* jiv, bool logSource)
@@ -374,6 +454,8 @@ void protocolClient::linuxUsbGetThScanState(JivMfpGetDeviceStateResult* jiv, boo
 {
     platform::handoffReceive(jiv);
     KLOG_INFO("linuxUsbGetThScanStatus.....");
+    if (dropAfterQuit(jiv))
+        return;
     if (isCacelScanRun()) {
         KLOG_WARN("cancel task uses the usb client, report skipped");
         delete jiv;
@@ -420,6 +502,8 @@ void protocolClient::netGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool is
 {
     platform::handoffReceive(jiv);
     KLOG_INFO("net doGetThreadSearhScanStatus.....");
+    if (dropAfterQuit(jiv))
+        return;
     statusCallScope call(runState);
     if (!call.entered()) {
         delete jiv;

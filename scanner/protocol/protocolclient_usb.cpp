@@ -4,6 +4,7 @@
 #include "common/kyvCommon.h"
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
+#include "protocol/threadGetScanStatus.h"
 
 #include <QTimer>
 #include <memory>
@@ -28,16 +29,21 @@ bool protocolClient::isWinUsbExchangeType(const QString& type)
 bool protocolClient::scanWinUsbInit()
 {
     KLOG_INFO("WinUsb Init GetDeviceConfig");
-    bool created = false;
-    DeviceClient client = ensureScanClient(&created);
-    if (!created)
-        KLOG_INFO("not need new tcp client");
-    if (!client->ConnectDevice()) {
-        KLOG_INFO("scanner connect fail");
-        emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
+    // every call asks an exchange of its own: a reply asked before is stale
+    raiseConfigPending();
+    return askUsbConfig();
+}
+
+bool protocolClient::askUsbConfig()
+{
+    if (quitTaken()) {
+        KLOG_INFO("program quits, no usb configuration exchange");
         return false;
     }
-
+    if (!statusWorker || !statusThread) {
+        KLOG_WARN("no polling thread, no usb configuration exchange");
+        return false;
+    }
     if (!makeClientVersion())
         return false;
 
@@ -51,19 +57,37 @@ bool protocolClient::scanWinUsbInit()
     connect(usbCfgTimer, &QTimer::timeout, this, &protocolClient::slotUsbGetCfgTimeout);
     usbCfgTimer->start(usbCfgTimeoutMs);
 
+    // The polling thread opens the device, sends the request and closes the
+    // device again; a stop (quit, device change, scan) cuts it.
     KLOG_INFO("usb do get config");
-    std::unique_ptr<JivMfpGetConfigResult> cfg(client->GetDeviceConfig(QStringLiteral("GetConfig"), clientVersion));
+    statusWorker->requestConfig(clientVersion, configRound);
+    startWorker("usb configuration exchange", &protocolClient::doStartUsbConfig);
+    return true;
+}
+
+void protocolClient::usbGetThScanConfig(JivMfpGetConfigResult* reply, bool opened, quint64 round)
+{
+    if (takeConfigReply(reply, round))
+        applyUsbConfig(reply, opened);
+}
+
+bool protocolClient::applyUsbConfig(JivMfpGetConfigResult* reply, bool opened)
+{
+    std::unique_ptr<JivMfpGetConfigResult> cfg(reply);
+    if (!opened) {
+        KLOG_INFO("scanner connect fail");
+        emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
+        return false;
+    }
     if (!cfg) {
         KLOG_INFO("GetDeviceConfig fail ");
         emit sendScanErrorCode(statusTexts.runText, statusTexts.getStatusFailText);
+        // the exchange's client is closed after every exchange
         const int failures = protocolCfgFailCount();
-        if (failures > 1) {
+        if (failures > 1)
             KLOG_INFO("retry scan over max counts disconnet");
-            client.reset();
-            deleteScanClient(true);
-        } else {
+        else
             protocolSetCfgFailCount(failures + 1);
-        }
         return false;
     }
 
@@ -71,11 +95,6 @@ bool protocolClient::scanWinUsbInit()
     KLOG_INFO("GetDeviceConfig success ");
     protocolSetCfgFailCount(0);
     KLOG_INFO("get config is {} ", cfg->toJson());
-    client.reset();
-    if (DeviceClient stored = takeScanClient()) {
-        KLOG_INFO("win usb del");
-        retireClient(std::move(stored), true);
-    }
 
     {
         std::lock_guard<std::mutex> lock(modeMutex);
@@ -194,22 +213,16 @@ void protocolClient::usbExit(bool isScan, bool bInsert)
 
 void protocolClient::getReStartUsbQueryTh()
 {
+    if (quitTaken()) {
+        KLOG_INFO("program quits, no usb restart");
+        return;
+    }
     restartPending = true;
     raiseConfigPending();
-    bool created = false;
-    DeviceClient client = ensureScanClient(&created);
-    if (created) {
-        if (client->ConnectDevice())
-            KLOG_INFO("winusb connect success");
-        else
-            KLOG_INFO("winusb connect fail");
-    } else {
-        KLOG_INFO("not need new usb client");
-    }
+    // The polling loop opens the device anew on its own thread; the stored
+    // client goes first, so the device is free for it.
     KLOG_INFO("winusb client del");
-    client.reset();
     deleteScanClient(true);
-    kyvCommon::sleepMs(100);
     KLOG_INFO("winusb send get status");
     if (!isTestMode)
         startStatusPolling("usb restart");

@@ -179,7 +179,7 @@ QStringList threadGetScanStatus::getClientOptions() const
     return clientOptions;
 }
 
-void threadGetScanStatus::queryScanStatus()
+void threadGetScanStatus::runLoop(const char* startText, const std::function<void(const QString&)>& body)
 {
     // The pauses run local event loops, so a further start can be delivered
     // while a loop runs: the running loop carries on, the start is dropped.
@@ -193,7 +193,7 @@ void threadGetScanStatus::queryScanStatus()
         }
         loopRunning = true;
     }
-    KLOG_INFO("start thread scan status query.....");
+    KLOG_INFO("{}", startText);
     // The stop flag is lowered by the starting side (prepareStart), so a stop
     // requested after the start signal still ends this loop.
     QString type;
@@ -201,24 +201,95 @@ void threadGetScanStatus::queryScanStatus()
         std::lock_guard<std::mutex> lock(workerMutex);
         type = connectType;
     }
-    if (type == QLatin1String("scan-winUsb")) {
-        doWinUsbThreadTask();
-    } else if (type == QLatin1String("net")) {
-        doNetThreadTask();
-    } else if (type == QLatin1String("linuxUsb")) {
-        doLinuxUsbThreadTask();
-    } else if (type == QLatin1String("linuxUsbJiv")) {
-        doLinuxLibUsbThreadTask();
-    } else {
-        // No loop to run: still confirmed, so a starter waiting for the end
-        // report is not left waiting.
-        KLOG_INFO("unkown connect type return");
-    }
+    body(type);
     {
         std::lock_guard<std::mutex> lock(workerMutex);
         loopRunning = false;
     }
+    // Also when nothing ran: a starter waiting for the end report is not left waiting.
     emit sendStopThScanStatusResult(true);
+}
+
+void threadGetScanStatus::queryScanStatus()
+{
+    runLoop("start thread scan status query.....", [this](const QString& type) {
+        if (type == QLatin1String("scan-winUsb"))
+            doWinUsbThreadTask();
+        else if (type == QLatin1String("net"))
+            doNetThreadTask();
+        else if (type == QLatin1String("linuxUsb"))
+            doLinuxUsbThreadTask();
+        else if (type == QLatin1String("linuxUsbJiv"))
+            doLinuxLibUsbThreadTask();
+        else
+            KLOG_INFO("unkown connect type return");
+    });
+}
+
+void threadGetScanStatus::queryDeviceConfig()
+{
+    runLoop("usb configuration exchange.....", [this](const QString& type) {
+        if (type == QLatin1String("scan-winUsb") || type == QLatin1String("linuxUsbJiv"))
+            doUsbConfigTask();
+        else
+            KLOG_INFO("no usb device, no usb configuration exchange");
+    });
+}
+
+JivMfpClinet* threadGetScanStatus::newUsbClient(const QString& usbType)
+{
+    {
+        std::lock_guard<std::mutex> lock(accessMutex);
+        if (access.newClient)
+            return access.newClient();
+    }
+    std::lock_guard<std::mutex> lock(workerMutex);
+    return new JivMfpClinet(usbDeviceName, usbType, 0, dataSendType, deviceType, clientOptions);
+}
+
+void threadGetScanStatus::doUsbConfigTask()
+{
+    // An exchange asked again while one ran (a newer round) runs after it.
+    for (;;) {
+        QString version;
+        quint64 round = 0;
+        {
+            std::lock_guard<std::mutex> lock(workerMutex);
+            if (!configAsked)
+                return;
+            version = configVersion;
+            round = configRound;
+        }
+        if (stopFlag || !takeDevice()) {
+            KLOG_INFO("usb device in use, no configuration exchange now");
+            return;
+        }
+        struct Release {
+            threadGetScanStatus* self;
+            ~Release() { self->releaseDevice(); }
+        } release{this};
+        // Opened for the exchange and closed after it: the scan and the cancel
+        // open the device themselves.
+        setLoopClient(usbClient, newUsbClient(getDeviceName()));
+        const bool opened = usbClient->ConnectDevice();
+        JivMfpGetConfigResult* reply = nullptr;
+        if (opened)
+            reply = usbClient->GetDeviceConfig(QStringLiteral("GetConfig"), version);
+        dropLoopClient(usbClient);
+        if (stopFlag) {
+            // asked again while it is still due
+            KLOG_INFO("usb configuration exchange ended by the stop");
+            delete reply;
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(workerMutex);
+            if (configRound == round)
+                configAsked = false;
+        }
+        platform::handoffSend(reply);
+        emit usbSendthScanConfig(reply, opened, round);
+    }
 }
 
 void threadGetScanStatus::stopQueryDeviceStatus()
@@ -369,24 +440,16 @@ void threadGetScanStatus::doUsbClientTask(bool winUsb)
     if (usbClient)
         dropLoopClient(usbClient);
 
-    QString path;
     QString name;
-    int sendType = 0;
-    int type = 0;
     bool checkState = true;
-    QStringList options;
     {
         std::lock_guard<std::mutex> lock(workerMutex);
-        path = usbDeviceName;
         name = deviceName;
-        sendType = dataSendType;
-        type = deviceType;
         checkState = checkMachineState;
-        options = clientOptions;
     }
     const QString usbType =
         name.contains(QLatin1String("scan-winUsbHandle-usb"), Qt::CaseSensitive) ? name : QString();
-    setLoopClient(usbClient, new JivMfpClinet(path, usbType, 0, sendType, type, options));
+    setLoopClient(usbClient, newUsbClient(usbType));
     if (!usbClient->IsConnected() && !usbClient->ConnectDevice())
         KLOG_INFO("scanner connect fail");
 
@@ -485,16 +548,7 @@ bool threadGetScanStatus::runLinuxUsbQuery(bool checkState)
         ~Release() { self->releaseDevice(); }
     } release{this};
     KLOG_INFO("device connect.........");
-    JivMfpClinet* client = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(accessMutex);
-        if (access.newClient)
-            client = access.newClient();
-    }
-    if (!client) {
-        std::lock_guard<std::mutex> lock(workerMutex);
-        client = new JivMfpClinet(usbDeviceName, deviceName, 0, dataSendType, deviceType, clientOptions);
-    }
+    JivMfpClinet* client = newUsbClient(getDeviceName());
     // Opened for this query and closed after it: the device node is the
     // program's only way to the device, the scan and the cancel open it too.
     setLoopClient(usbClient, client);

@@ -26,10 +26,11 @@ public:
     // Drops a configuration exchange asked for the earlier device.
     void init(QString deviceInfo);
 
-    // From the GUI thread: the network loop runs the configuration exchange
-    // with version on its client after its next state answer, and reports
-    // the reply (null when the device did not answer) with round before that
-    // state. An exchange cut by a stop reports nothing.
+    // From the GUI thread: the configuration exchange with version. The
+    // network loop runs it on its client after its next state answer and
+    // reports the reply (null when the device did not answer) with round
+    // before that state; for a USB device queryDeviceConfig runs it. An
+    // exchange cut by a stop reports nothing and stays asked.
     void requestConfig(const QString& version, quint64 round);
 
     // How the device-node loop reaches the device: newClient makes the client
@@ -76,11 +77,18 @@ signals:
     void linuxUsbSendthScanState(JivMfpGetDeviceStateResult* jiv, bool isConnet);
     void netSendthScanStatus(JivMfpGetDeviceStateResult* jiv, bool isNetConenct);
     void netSendthScanConfig(JivMfpGetConfigResult* reply, quint64 round);
+    // The USB configuration exchange: the reply (null when none came), opened
+    // false when the device could not be opened.
+    void usbSendthScanConfig(JivMfpGetConfigResult* reply, bool opened, quint64 round);
     void sendStopThScanStatusResult(bool isOk);
     void linuxLibUsbthScanStatus(JivMfpGetDeviceStateResult* jiv, bool isNetConenct);
 
 public slots:
     void queryScanStatus();
+    // For a USB device ("scan-winUsb", "linuxUsbJiv"): the asked configuration
+    // exchange on a client of its own, opened for it and closed after it. Run
+    // and reported like a polling loop (one at a time, its end reported).
+    void queryDeviceConfig();
     // From any thread: the loop ends, its exchange under way is interrupted
     // (it ends once the device has been silent for a short grace) and its
     // pause ends at once.
@@ -88,6 +96,13 @@ public slots:
 
 private:
     void initLocked(const QString& info);
+    // Runs body (given the connection type) as the one loop of the worker,
+    // then reports the end; a start while a loop runs is dropped.
+    void runLoop(const char* startText, const std::function<void(const QString&)>& body);
+    void doUsbConfigTask();
+    // A USB client for the device: the owner's (newClient), else one of the
+    // parsed device information with usbType as its second value.
+    JivMfpClinet* newUsbClient(const QString& usbType);
     void doNetThreadTask();
     void doWinUsbThreadTask();
     void doLinuxUsbThreadTask();

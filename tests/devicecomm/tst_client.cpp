@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QtTest>
 #include <memory>
+#include <thread>
 
 class TstClient : public QObject
 {
@@ -168,6 +169,47 @@ private slots:
         QVERIFY(!tcp.waitForReadyRead());
         tcp.Disconect();
         QCOMPARE(tcp.WriteData("x", 1), qint64(-1));
+    }
+
+    // A silence limit ends a wait once the device has said nothing that long
+    // (also a wait under way when the limit comes), far before the time-out;
+    // a device that sends within it, piece by piece, is read whole.
+    void silenceLimit()
+    {
+        FakeDevice dev;
+        dev.setReply(0x0004, {FakeDevice::send("ab"), FakeDevice::delay(200), FakeDevice::send("cd"),
+                              FakeDevice::delay(200), FakeDevice::send("ef")});
+        QVERIFY(dev.start());
+        JivMfpClientTcp tcp("127.0.0.1", dev.port());
+        tcp.setTimeOut(60000, 0, 0);
+        tcp.setSilenceLimitMs(1000);
+        QVERIFY(tcp.ConnectDevice());
+        const QByteArray req = FakeDevice::frame(0x0004, "{}");
+        QCOMPARE(tcp.WriteData(req.constData(), req.size()), qint64(req.size()));
+        QByteArray got;
+        while (got.size() < 6 && tcp.waitForReadyRead())
+            got += tcp.ReadData(100);
+        QCOMPARE(got, QByteArray("abcdef"));
+
+        // silent from now on: the wait ends with the limit
+        QElapsedTimer silent;
+        silent.start();
+        QVERIFY(!tcp.waitForReadyRead());
+        const qint64 limited = silent.elapsed();
+        QVERIFY2(limited >= 900 && limited < 30000, qPrintable(QString::number(limited)));
+
+        // a limit set from another thread while the wait runs
+        tcp.setSilenceLimitMs(0);
+        QElapsedTimer later;
+        later.start();
+        std::thread setter([&tcp] {
+            QThread::msleep(300);
+            tcp.setSilenceLimitMs(500);
+        });
+        QVERIFY(!tcp.waitForReadyRead());
+        setter.join();
+        const qint64 cut = later.elapsed();
+        QVERIFY2(cut >= 700 && cut < 30000, qPrintable(QString::number(cut)));
     }
 
     // A large request body goes out while it is written: the socket never

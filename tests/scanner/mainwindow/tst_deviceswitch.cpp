@@ -57,6 +57,35 @@ private:
     QList<qint64> m_times;
 };
 
+// The network device a window polls and the one it is switched to, each
+// timing its state requests.
+struct TwoDevices {
+    FakeDevice oldDevice{QHostAddress(QStringLiteral("127.0.0.81")), 16002};
+    FakeDevice newDevice{QHostAddress(QStringLiteral("127.0.0.82")), 16002};
+    QElapsedTimer clock;
+    std::unique_ptr<StateRequests> oldRequests;
+    std::unique_ptr<StateRequests> newRequests;
+
+    bool start()
+    {
+        if (!oldDevice.start() || !newDevice.start())
+            return false;
+        clock.start();
+        oldRequests.reset(new StateRequests(oldDevice, clock, "RUN"));
+        newRequests.reset(new StateRequests(newDevice, clock, "Sleep"));
+        return true;
+    }
+    // The window, set up without a device, switched to the old one, which it polls.
+    bool windowPollsOld(MainWindow& w)
+    {
+        if (!w.init(QString()))
+            return false;
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        return mwtest::switchDevice(w, "AUTOFIND", "net", "net;Holmcrest.RUQ-A1;127.0.0.81", "RUQ-A1") &&
+               QTest::qWaitFor([this] { return oldRequests->count() >= 1; }, 10000);
+    }
+};
+
 } // namespace
 
 class tst_deviceswitch : public QObject
@@ -290,19 +319,14 @@ private slots:
     // The old device's polling has stopped before the new device's starts.
     void oldPollingStopsBeforeTheNewStarts()
     {
-        FakeDevice oldDevice(QHostAddress(QStringLiteral("127.0.0.81")), 16002);
-        FakeDevice newDevice(QHostAddress(QStringLiteral("127.0.0.82")), 16002);
-        if (!oldDevice.start() || !newDevice.start())
+        TwoDevices devices;
+        if (!devices.start())
             QFAIL("127.0.0.81/82:16002 taken");
-        QElapsedTimer clock;
-        clock.start();
-        StateRequests oldRequests(oldDevice, clock, "RUN");
-        StateRequests newRequests(newDevice, clock, "Sleep");
         PromptRecorder prompts;
         MainWindow w;
-        QVERIFY(w.init(QString()));
-        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
-        QVERIFY(mwtest::switchDevice(w, "AUTOFIND", "net", "net;Holmcrest.RUQ-A1;127.0.0.81", "RUQ-A1"));
+        QVERIFY(devices.windowPollsOld(w));
+        StateRequests& oldRequests = *devices.oldRequests;
+        StateRequests& newRequests = *devices.newRequests;
         QTRY_VERIFY_WITH_TIMEOUT(oldRequests.count() >= 2, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(text(w, "lineWorkStatus"), QStringLiteral("DeviceState:run"), 10000);
 
@@ -313,6 +337,48 @@ private slots:
         QCOMPARE(oldRequests.count(), oldCount);
         QVERIFY(oldRequests.times().last() < newRequests.times().first());
         QVERIFY(prompts.boxes.isEmpty());
+        protocolClient::getInstance(QString())->exitWithStopThQuery();
+    }
+
+    // The old device's state query waits for an answer that does not come
+    // when another device is chosen: the switch returns at once and stops the
+    // old polling meanwhile, with the scan controls off from its start, so a
+    // Scan click in that time is refused where the user sees it and starts
+    // nothing; afterwards Scan is back.
+    void scanClickDuringTheOldDevicesStop()
+    {
+        TwoDevices devices;
+        if (!devices.start())
+            QFAIL("127.0.0.81/82:16002 taken");
+        PromptRecorder prompts;
+        pctest::LogCapture log;
+        MainWindow w;
+        QVERIFY(devices.windowPollsOld(w));
+        FakeDevice& oldDevice = devices.oldDevice;
+        // the old device's next state query waits
+        oldDevice.setHandler(JIV_MSG_GET_DEVICE_STATE, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+        const int asked = oldDevice.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE);
+        QTRY_VERIFY_WITH_TIMEOUT(oldDevice.receivedTypes().count(JIV_MSG_GET_DEVICE_STATE) > asked, 10000);
+        auto* scan = child<QPushButton>(w, "btnScan");
+        QVERIFY(scan->isEnabled());
+
+        // a click posted before the choice: it comes as soon as events are handled
+        int scanOnAtClick = -1;
+        QTimer::singleShot(0, &w, [&] {
+            scanOnAtClick = scan->isEnabled();
+            if (!scan->isEnabled())
+                QTest::mouseClick(scan, Qt::LeftButton);
+        });
+        QSignalSpy finished(&w, &MainWindow::deviceSwitchFinished);
+        QVERIFY(w.slotGetPortUiResult("AUTOFIND", "net", "net;Holmcrest.RUQ-B2;127.0.0.82", "RUQ-B2"));
+        const int clickedInsideTheCall = scanOnAtClick;
+        QVERIFY(finished.wait(30000));
+        QVERIFY2(clickedInsideTheCall < 0, "the choice waited for the old polling in an event loop of its own");
+        QCOMPARE(scanOnAtClick, 0);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(log.count("scan res is"), 0);
+        QVERIFY(scan->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(devices.newRequests->count() >= 1, 10000);
         protocolClient::getInstance(QString())->exitWithStopThQuery();
     }
 

@@ -54,6 +54,7 @@ private slots:
     void jpegFiles_data();
     void jpegFiles();
     void thumbnailsAndTable();
+    void thumbnailsFollowTheLoad();
     void attributeTableShowsEveryRowWhole_data();
     void attributeTableShowsEveryRowWhole();
     void tooManyFiles();
@@ -217,6 +218,7 @@ void tst_previewdisplay::thumbnailsAndTable()
     });
     watch.start(10);
     QVERIFY(pw.loadScan(files));
+    QTRY_COMPARE(list->count(), 3);
     watch.stop();
     QCOMPARE(countsSeen, QList<int>({1, 2, 3}));
 
@@ -655,6 +657,22 @@ void tst_previewdisplay::resultAfterALargeViewKeepsItsFiles()
     QCOMPARE(progress->value(), progress->maximum());
 }
 
+// The load puts every picture in the store and returns; the thumbnails follow
+// one by one from the event loop, not from a pause of the load's own.
+void tst_previewdisplay::thumbnailsFollowTheLoad()
+{
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    P::thumbnailWaitMs(pw.w()) = 300;
+    const QVector<QString> files = pw.jpegFiles(3, 16, 16);
+    auto* list = pw.child<QListWidget>("listWidgetImages");
+    QVERIFY(pw.loadScan(files));
+    QVERIFY2(list->count() < 3, "the load returned only once every thumbnail was in");
+    QCOMPARE(pw.store().listPreImagesMats.size(), 3);
+    QTRY_COMPARE(list->count(), 3);
+    QCOMPARE(list->item(2)->text(), QStringLiteral("3"));
+}
+
 void tst_previewdisplay::clearingDuringALoadStopsIt()
 {
     PreviewWindow pw;
@@ -662,15 +680,20 @@ void tst_previewdisplay::clearingDuringALoadStopsIt()
     P::thumbnailWaitMs(pw.w()) = 20;
     const QVector<QString> files = pw.jpegFiles(5, 16, 16);
     // the preview is emptied (a device switch, the delete button) while the
-    // load waits after its second thumbnail
+    // thumbnails come, after the second one
     auto* list = pw.child<QListWidget>("listWidgetImages");
+    bool cleared = false;
     QMetaObject::Connection once = connect(list->model(), &QAbstractItemModel::rowsInserted, [&] {
         if (list->count() == 2) {
             QObject::disconnect(once);
-            QTimer::singleShot(0, [&pw] { P::clearPreview(pw.w()); });
+            QTimer::singleShot(0, [&pw, &cleared] {
+                P::clearPreview(pw.w());
+                cleared = true;
+            });
         }
     });
-    QVERIFY(!pw.loadScan(files));
+    QVERIFY(pw.loadScan(files));
+    QTRY_VERIFY(cleared);
     QObject::disconnect(once);
     previewStore& store = pw.store();
     QVERIFY(store.isEmpty());
@@ -678,10 +701,13 @@ void tst_previewdisplay::clearingDuringALoadStopsIt()
     QCOMPARE(store.listImageNames.size(), 0);
     QCOMPARE(list->count(), 0);
 
-    // the next load runs whole
+    // the next load runs whole, and nothing of the first comes after it
     QVERIFY(pw.loadScan(files));
     QCOMPARE(store.listPreImagesMats.size(), 5);
-    QCOMPARE(list->count(), 5);
+    QTRY_COMPARE(list->count(), 5);
+    // a thumbnail of the first load would stand among them
+    for (int n = 0; n < 5; ++n)
+        QCOMPARE(list->item(n)->text(), QString::number(n + 1));
 }
 
 // A JPEG that ends early is shown with a warning that names it, once per

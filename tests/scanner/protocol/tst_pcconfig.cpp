@@ -1,4 +1,6 @@
-// The network configuration exchange and the remembered device, against the fake device.
+// The network configuration reply as the program applies it (the polling
+// loop's reply to netGetThScanConfig), and the remembered device. The
+// request itself is the polling worker's (tst_threadgetscanstatus).
 #include "common/kyvCommon.h"
 #include "common/sharedConstants.h"
 #include "fakedevice.h"
@@ -43,13 +45,10 @@ class tst_pcconfig : public QObject
         Access(client).devicePort = device->port();
     }
 
-    // An open client whose unanswered requests end after 300 ms.
-    void prepareWithQuickClient(protocolClient& client)
+    // The reply the polling loop brings for the current set-up, applied.
+    static void applyReply(protocolClient& client, const QByteArray& json)
     {
-        prepare(client);
-        Access(client).setClient(testutil::clientFor(*device));
-        Access(client).client()->setTimeOutMs(300, 0, 0);
-        protocolSetCfgFailCount(2);
+        client.netGetThScanConfig(new JivMfpGetConfigResult(QString::fromUtf8(json)), Access(client).configRound);
     }
 
 private slots:
@@ -162,20 +161,19 @@ private slots:
         pctest::TempIni ini(kDevice1);
         kyvCommon::setCfgFilePath(ini.path());
         kyvCommon::setDeviceIsManual(manual);
-        device->setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, configJson(name, model, localIp)));
-
         protocolClient client(nullptr);
         prepare(client);
+        protocolSetCfgFailCount(2);
         QSignalSpy types(&client, &protocolClient::sendDeviceType);
-        QCOMPARE(client.scanInit(), ok);
+        applyReply(client, configJson(name, model, localIp));
+        QVERIFY(!Access(client).configPending);
         QCOMPARE(kyvCommon::getDeviceInfo(), sharedInfo);
         QCOMPARE(Access(client).deviceInfo, deviceInfo);
         QCOMPARE(ini.device1(), device1);
         QCOMPARE(kyvCommon::getDeviceIsManual(), manualAfter);
         QCOMPARE(Access(client).deviceType, deviceType);
-        QVERIFY(!Access(client).client());
-        QCOMPARE(device->receivedTypes(), QList<quint16>{JIV_MSG_GET_CONFIG});
-        QCOMPARE(Access(client).clientVersion, kyvCommon::getLocalHostName() + QStringLiteral("@kyv_V6.1.61"));
+        QCOMPARE(protocolCfgFailCount(), 0); // a reply, used or not
+        QVERIFY(device->receivedTypes().isEmpty()); // the reply needs no connection of its own
         QVERIFY(!ini.bytes().contains("EVIL"));
         if (ok) {
             QCOMPARE(types.size(), 1);
@@ -190,72 +188,33 @@ private slots:
         }
     }
 
-    void requestSentWithClientVersion()
-    {
-        device->setReply(JIV_MSG_GET_CONFIG,
-                         FakeDevice::reply(JIV_MSG_GET_CONFIG, configJson("RUQ-PH90", "RUQ", "127.0.0.1")));
-        protocolClient client(nullptr);
-        prepare(client);
-        QVERIFY(client.scanInit());
-        const QList<FakeDevice::Frame> frames = device->received();
-        QCOMPARE(frames.size(), 1);
-        QVERIFY(frames.first().json.contains(QStringLiteral("\"GetConfig\"")));
-        QVERIFY(frames.first().json.contains(Access(client).clientVersion));
-    }
-
     void changedNameChecksPw()
     {
         kyvCommon::setDeviceName(QStringLiteral("PH-PW02"));
-        device->setReply(JIV_MSG_GET_CONFIG,
-                         FakeDevice::reply(JIV_MSG_GET_CONFIG, configJson("PH-PW02", "PW", "127.0.0.1")));
         pctest::TempIni ini(kDevice1);
         kyvCommon::setCfgFilePath(ini.path());
         protocolClient client(nullptr);
         prepare(client);
-        QVERIFY(client.scanInit());
+        applyReply(client, configJson("PH-PW02", "PW", "127.0.0.1"));
         QCOMPARE(Access(client).deviceType, 3);
         kyvCommon::setDeviceName(QString());
     }
 
-    void oneImmediateRetry()
-    {
-        device->queueReply(JIV_MSG_GET_CONFIG, FakeDevice::Script()); // first request unanswered
-        device->setReply(JIV_MSG_GET_CONFIG,
-                         FakeDevice::reply(JIV_MSG_GET_CONFIG, configJson("RUQ-PH90", "RUQ", "127.0.0.1")));
-        protocolClient client(nullptr);
-        prepareWithQuickClient(client);
-        pctest::LogCapture log;
-        QVERIFY(client.scanInit());
-        QCOMPARE(device->receivedTypes(), (QList<quint16>{JIV_MSG_GET_CONFIG, JIV_MSG_GET_CONFIG}));
-        QVERIFY(log.contains(QStringLiteral("not need new tcp client")));
-        QVERIFY(log.contains(QStringLiteral("get config fail do get again")));
-        QCOMPARE(protocolCfgFailCount(), 0);
-        QVERIFY(!Access(client).client());
-    }
-
-    void bothRequestsUnanswered()
-    {
-        device->setReply(JIV_MSG_GET_CONFIG, FakeDevice::Script());
-        protocolClient client(nullptr);
-        prepareWithQuickClient(client);
-        pctest::LogCapture log;
-        QVERIFY(!client.scanInit());
-        QCOMPARE(device->receivedTypes(), (QList<quint16>{JIV_MSG_GET_CONFIG, JIV_MSG_GET_CONFIG}));
-        QVERIFY(log.contains(QStringLiteral("get config again fail")));
-        QVERIFY(!Access(client).client());
-        QCOMPARE(protocolCfgFailCount(), 2);
-        QCOMPARE(kyvCommon::getDeviceInfo(), kPrevious);
-    }
-
-    void connectFailKeepsClient()
+    // No reply (the loop's two requests went unanswered): nothing changes,
+    // and the exchange is not due again for this set-up.
+    void noReply()
     {
         protocolClient client(nullptr);
         prepare(client);
-        device->stop();
+        protocolSetCfgFailCount(2);
+        QSignalSpy types(&client, &protocolClient::sendDeviceType);
         pctest::LogCapture log;
-        QVERIFY(!client.scanInit());
-        QVERIFY(log.contains(QStringLiteral("scanner connect fail")));
-        QVERIFY(Access(client).client());
+        client.netGetThScanConfig(nullptr, Access(client).configRound);
+        QVERIFY(log.contains(QStringLiteral("get config again fail")));
+        QVERIFY(!Access(client).configPending);
+        QCOMPARE(protocolCfgFailCount(), 2);
+        QCOMPARE(kyvCommon::getDeviceInfo(), kPrevious);
+        QVERIFY(types.isEmpty());
     }
 
     void writeLastDevice_data()

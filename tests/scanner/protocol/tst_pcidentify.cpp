@@ -209,8 +209,9 @@ private slots:
         QTest::newRow("net test mode") << "net;Holmcrest.RUQ-A1;127.0.0.61" << true << false;
         // "<absent>": a device node in the test's own folder that does not exist
         QTest::newRow("linux usb") << "linuxUsb;linuxUsb;<absent>" << false << true;
-        QTest::newRow("win usb") << "scan-winUsb;scan-winUsb;" + defaultWinUsbDevicePath << false << false;
-        QTest::newRow("linuxUsbJiv") << "linuxUsbJiv;jiv;206d&0295" << false << false;
+        // not polled: the thread carries their configuration exchange
+        QTest::newRow("win usb") << "scan-winUsb;scan-winUsb;" + defaultWinUsbDevicePath << false << true;
+        QTest::newRow("linuxUsbJiv") << "linuxUsbJiv;jiv;206d&0295" << false << true;
     }
     void pollingStartsOnlyOutsideTestMode()
     {
@@ -274,10 +275,6 @@ private slots:
         FakeDevice newDevice(QHostAddress(QStringLiteral("127.0.0.47")), 16002);
         if (!newDevice.start())
             QFAIL("127.0.0.47:16002 is taken");
-        const QByteArray config = "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\",\"MfpModelType\":\"RUQ\","
-                                  "\"LocalIp\":\"127.0.0.47\",\"TraySelect\":1}";
-        oldDevice.setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, config));
-        newDevice.setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, config));
 
         protocolClient client(nullptr);
         client.init(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.1"));
@@ -296,9 +293,10 @@ private slots:
         QVERIFY(!Access(client).client());
         QVERIFY(log.contains(QStringLiteral("wait cacel scan")));
 
-        QVERIFY(client.scanInit());
-        QCOMPARE(newDevice.receivedTypes(), QList<quint16>{JIV_MSG_GET_CONFIG});
-        QVERIFY(oldDevice.receivedTypes().isEmpty());
+        // the next client goes to the new device
+        client.netGetThScanStatus(nullptr, true);
+        QTRY_COMPARE(newDevice.connectionCount(), 1);
+        QCOMPARE(oldDevice.connectionCount(), 1); // the old client's own
     }
 
     // The running loop is told to stop and reports its end before its thread

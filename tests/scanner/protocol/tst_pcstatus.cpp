@@ -8,7 +8,10 @@
 #include "protocol/protocolclient.h"
 #include "testutil.h"
 #include "protocol/threadGetScanStatus.h"
+#include "jivmfpclientwinusb.h"
 
+#include <QMutex>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
@@ -578,6 +581,130 @@ private slots:
             QVERIFY(built.isStopThQuery());
         }
         threadGetScanStatus::setPauseMs(200, 200, 200);
+    }
+
+    // Once the program quits nothing new starts on the device: no polling
+    // start (asked, after a scan job, after a USB reconnect) and, once the
+    // quit is taken, no set-up of another device.
+    void nothingStartsOnceQuitting()
+    {
+        protocolClient client(nullptr);
+        prepare(client);
+        Access(client).isTestMode = false;
+        QSignalSpy starts(&client, &protocolClient::doStartGetScanStatus);
+        client.markQuitting();
+        client.startQueryTh();
+        QCOMPARE(client.scanFailRetWithThreadRestart(true, true), true);
+        client.getReStartUsbQueryTh();
+        QCOMPARE(starts.size(), 0);
+        QVERIFY(client.isStopThQuery());
+        QCOMPARE(device->connectionCount(), 0);
+
+        kyvCommon::raiseQuitFlag();
+        const auto lower = qScopeGuard([] { kyvCommon::lowerQuitFlag(); });
+        const QString other = QStringLiteral("%1;Holmcrest.RUQ-B2;127.0.0.1").arg(connectTypeNet);
+        QVERIFY(!client.init(other));
+        QCOMPARE(starts.size(), 0);
+        QCOMPARE(client.getDeviceInfo(), QStringLiteral("%1;Holmcrest.RUQ-A1;127.0.0.1").arg(connectTypeNet));
+    }
+
+    // A USB device that answers nothing to the configuration request: the
+    // exchange is no business of the GUI thread (this test's thread is back
+    // while the request still waits), and a stop ends it well before its own
+    // limit, with nothing reported for it.
+    void usbSilentConfigExchangeLeavesGuiThreadFree()
+    {
+        UsbNode usb;
+        QVERIFY(usb.link);
+        auto& link = usb.link;
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> askedAt{-1};
+        link->setHandler(JIV_MSG_GET_CONFIG, [&](const FakeDevice::Frame&) {
+            askedAt = clock.elapsed();
+            return FakeDevice::Script{}; // silent
+        });
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        pctest::LogCapture log;
+        {
+            protocolClient built(QString(), nullptr);
+            built.initLanguageShow();
+            // the exchange's own limit
+            Access(built).newClientHook = [](JivMfpClinet* c) {
+                if (auto* t = dynamic_cast<JivMfpClientWinUsb*>(c->transport()))
+                    t->setReadLimitMs(6000);
+            };
+            StatusReceiver rx(built);
+            QSignalSpy types(&built, &protocolClient::sendDeviceType);
+            QElapsedTimer call;
+            call.start();
+            QVERIFY(built.init(QStringLiteral("scan-winUsb;scan-winUsb;") + usb.node));
+            const qint64 initTook = call.elapsed();
+            QTRY_VERIFY_WITH_TIMEOUT(askedAt >= 0, 10000);
+            // the exchange has not ended: nothing was reported for it yet
+            QVERIFY2(rx.codes.isEmpty() && !log.contains(QStringLiteral("GetDeviceConfig fail")),
+                     qPrintable(QStringLiteral("init held this thread for %1 ms, the exchange ended before it got "
+                                               "back: %2")
+                                    .arg(initTook)
+                                    .arg(rx.codes.join(QLatin1Char(' ')))));
+
+            QElapsedTimer stopping;
+            stopping.start();
+            built.exitWithStopThQuery();
+            QTRY_VERIFY_WITH_TIMEOUT(Access(built).statusWorker->isIdle(), 10000);
+            const qint64 stoppedIn = stopping.elapsed();
+            QCoreApplication::processEvents(); // what the worker sent before its end
+            // cut by the stop, not ended by its own limit: still nothing reported
+            QVERIFY2(rx.codes.isEmpty() && types.isEmpty(),
+                     qPrintable(QStringLiteral("stop took %1 ms: %2").arg(stoppedIn).arg(rx.codes.join(' '))));
+            QVERIFY(!log.contains(QStringLiteral("GetDeviceConfig fail")));
+            QCOMPARE(link->receivedTypes().count(JIV_MSG_GET_CONFIG), 1);
+            QVERIFY(built.isStopThQuery());
+            qInfo("init returned in %lld ms, stopped in %lld ms", initTook, stoppedIn);
+        }
+    }
+
+    // The USB reconnect runs no wait of its own and opens nothing on this
+    // thread: the polling thread reopens the device.
+    void usbRestartLeavesGuiThreadFree()
+    {
+        UsbNode usb;
+        QVERIFY(usb.link);
+        usb.link->setReply(JIV_MSG_GET_CONFIG, FakeDevice::reply(JIV_MSG_GET_CONFIG, kConfigReply));
+        usb.link->setReply(JIV_MSG_GET_DEVICE_STATE,
+                           FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, "{\"ErrorCode\":0,\"PlatenSource\":\"A3\"}"));
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        {
+            protocolClient built(QString(), nullptr);
+            built.initLanguageShow();
+            QVERIFY(built.init(QStringLiteral("scan-winUsb;scan-winUsb;") + usb.node));
+            QTRY_VERIFY_WITH_TIMEOUT(Access(built).statusWorker->isIdle(), 10000);
+            QMutex mutex;
+            QList<QThread*> madeOn;
+            Access(built).newClientHook = [&](JivMfpClinet*) {
+                QMutexLocker lock(&mutex);
+                madeOn << QThread::currentThread();
+            };
+            bool zeroTimerFired = false;
+            QTimer::singleShot(0, &built, [&] { zeroTimerFired = true; });
+            built.getReStartUsbQueryTh();
+            const bool firedInside = zeroTimerFired;
+            {
+                QMutexLocker lock(&mutex);
+                QVERIFY2(!madeOn.contains(QThread::currentThread()), "a client was made on the calling thread");
+            }
+            QVERIFY2(!firedInside, "the reconnect ran an event loop of its own");
+            // the polling thread opens the device and asks it
+            QTRY_VERIFY_WITH_TIMEOUT(usb.link->receivedTypes().contains(JIV_MSG_GET_DEVICE_STATE), 10000);
+            {
+                QMutexLocker lock(&mutex);
+                QVERIFY(!madeOn.isEmpty());
+                QVERIFY(!madeOn.contains(QThread::currentThread()));
+            }
+            built.exitWithStopThQuery();
+            QTRY_VERIFY_WITH_TIMEOUT(Access(built).statusWorker->isIdle(), 10000);
+        }
+        kyvCommon::setCheckMachineState(QStringLiteral("YES"));
     }
 
     void exitForUsbWaitsForCancelTask()

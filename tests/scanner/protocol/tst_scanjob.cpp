@@ -331,7 +331,8 @@ private slots:
     }
 
     // Without a polling thread nothing can report a stop: the job goes on,
-    // sending the stop request where a loop could run.
+    // sending the stop request (a loop, or for the USB exchange types their
+    // configuration exchange, could run: the polling is not stopped).
     void jobPollingWithoutThread_data()
     {
         QTest::addColumn<QString>("type");
@@ -339,8 +340,8 @@ private slots:
         QTest::newRow("net") << "net" << 1;
         QTest::newRow("linuxUsb") << "linuxUsb" << 1;
         QTest::newRow("winUsbHandle") << "scan-winUsbHandle-usb" << 1;
-        QTest::newRow("winUsb") << "scan-winUsb" << 0;
-        QTest::newRow("linuxUsbJiv") << "linuxUsbJiv" << 0;
+        QTest::newRow("winUsb") << "scan-winUsb" << 1;
+        QTest::newRow("linuxUsbJiv") << "linuxUsbJiv" << 1;
     }
 
     void jobPollingWithoutThread()

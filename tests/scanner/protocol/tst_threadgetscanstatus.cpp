@@ -6,6 +6,7 @@
 #include "common/sharedConstants.h"
 #include "fakedevice.h"
 #include "fakeusb.h"
+#include "jivmfpclientwinusb.h"
 #include "protocol/threadGetScanStatus.h"
 
 #include <QElapsedTimer>
@@ -75,6 +76,7 @@ public:
         connect(w, &threadGetScanStatus::linuxUsbSendthScanState, this, &Receiver::onNodeState);
         connect(w, &threadGetScanStatus::sendStopThScanStatusResult, this, &Receiver::onEnd);
         connect(w, &threadGetScanStatus::netSendthScanConfig, this, &Receiver::onConfig);
+        connect(w, &threadGetScanStatus::usbSendthScanConfig, this, &Receiver::onUsbConfig);
     }
 
 public slots:
@@ -86,6 +88,11 @@ public slots:
     void onConfig(JivMfpGetConfigResult* reply, quint64 round)
     {
         order << QStringLiteral("config %1%2").arg(round).arg(reply ? "" : " none");
+        delete reply;
+    }
+    void onUsbConfig(JivMfpGetConfigResult* reply, bool opened, quint64 round)
+    {
+        order << QStringLiteral("usb config %1%2%3").arg(round).arg(opened ? "" : " not opened").arg(reply ? "" : " none");
         delete reply;
     }
     void onWinUsb(JivMfpGetDeviceStateResult* jiv) { winUsb.append(take(jiv, jiv != nullptr)); }
@@ -135,6 +142,12 @@ struct Harness {
     {
         worker->prepareStart();
         QMetaObject::invokeMethod(worker, "queryScanStatus", Qt::QueuedConnection);
+    }
+    // The USB configuration exchange asked before, run as the protocol client starts it.
+    void startConfig()
+    {
+        worker->prepareStart();
+        QMetaObject::invokeMethod(worker, "queryDeviceConfig", Qt::QueuedConnection);
     }
     // Returns once the worker thread has handled everything queued before.
     void drainWorker() { QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection); }
@@ -413,6 +426,145 @@ private slots:
         qInfo("loop ended %lld ms after the stop", stop.elapsed());
         QVERIFY(h.rx.order.isEmpty());
         QCOMPARE(m_dev->receivedTypes().count(kConfigRequest), 1); // no second attempt after the stop
+    }
+
+    void configExchangeRetriedOnce_data()
+    {
+        QTest::addColumn<bool>("secondAnswered");
+        QTest::newRow("the second request answered") << true;
+        QTest::newRow("neither answered") << false;
+    }
+
+    // An unanswered configuration request (its reply broken) is sent once
+    // more at once, with the asked client version; a second failure is
+    // reported as no reply.
+    void configExchangeRetriedOnce()
+    {
+        QFETCH(bool, secondAnswered);
+        startDevice({true});
+        QByteArray broken = FakeDevice::replyFrame(kConfigRequest, "{\"ErrorCode\":0,\"DeviceName\":\"AB-100\"}");
+        broken[broken.size() - 1] = char(broken[broken.size() - 1] ^ 0x5A);
+        m_dev->queueReply(kConfigRequest, FakeDevice::Script{FakeDevice::send(broken)});
+        m_dev->setReply(kConfigRequest, secondAnswered ? FakeDevice::reply(kConfigRequest, "{\"ErrorCode\":0,\"DeviceName\":\"AB-100\"}")
+                                                       : FakeDevice::Script{FakeDevice::send(broken)});
+        Harness h(netInfo());
+        h.worker->requestConfig(QStringLiteral("host@kyv_V1"), 3);
+        h.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!h.rx.net.isEmpty(), 5000);
+        QCOMPARE(h.rx.order.first(), secondAnswered ? QStringLiteral("config 3") : QStringLiteral("config 3 none"));
+        QList<FakeDevice::Frame> requests;
+        for (const FakeDevice::Frame& f : m_dev->received()) {
+            if (f.type == kConfigRequest)
+                requests << f;
+        }
+        QCOMPARE(requests.size(), 2);
+        for (const FakeDevice::Frame& f : requests)
+            QVERIFY2(f.json.contains(QStringLiteral("host@kyv_V1")), qPrintable(f.json));
+    }
+
+    void usbConfigExchange_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("answered") << true << true << "usb config 5";
+        QTest::newRow("unanswered") << true << false << "usb config 5 none";
+        QTest::newRow("cannot be opened") << false << false << "usb config 5 not opened none";
+    }
+
+    // The USB configuration exchange on the worker's thread: the device is
+    // opened for it and closed after it, the reply reported with its round,
+    // and the end reported as a loop's; nothing is asked twice.
+    void usbConfigExchange()
+    {
+        QFETCH(bool, present);
+        QFETCH(bool, answered);
+        QFETCH(QString, reported);
+        QTemporaryDir dir;
+        const QString node = dir.filePath("lp0");
+        FakeUsbScope usb;
+        usb.file->setReadWaitCapMs(20);
+        std::shared_ptr<FakeUsbLink> link;
+        if (present) {
+            link = usb.file->addDevice(node);
+            const QByteArray reply = FakeDevice::replyFrame(kConfigRequest, "{\"ErrorCode\":0,\"DeviceName\":\"AB-100\"}");
+            link->setReply(kConfigRequest, answered ? FakeDevice::Script{FakeDevice::send(reply)} : FakeDevice::Script{});
+        }
+        Harness h(QStringLiteral("scan-winUsb;scan-winUsb;") + node);
+        threadGetScanStatus::DeviceAccess access;
+        // an unanswered request ends after 500 ms
+        access.newClient = [node] {
+            auto* c = new JivMfpClinet(node, QStringLiteral("scan-winUsb"), 0, 0, 0);
+            if (auto* t = dynamic_cast<JivMfpClientWinUsb*>(c->transport()))
+                t->setReadLimitMs(500);
+            return c;
+        };
+        h.worker->setDeviceAccess(access);
+        h.worker->requestConfig(QStringLiteral("host@kyv_V1"), 5);
+        h.startConfig();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 10000);
+        QCOMPARE(h.rx.order, QStringList{reported});
+        if (present) {
+            QCOMPARE(link->receivedTypes(), QList<quint16>{kConfigRequest});
+            QVERIFY(link->received().first().json.contains(QStringLiteral("host@kyv_V1")));
+            QCOMPARE(usb.file->openHandles(node), 0);
+        }
+        // asked once: a further start runs nothing
+        h.startConfig();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 2, 5000);
+        QCOMPARE(h.rx.order.size(), 1);
+    }
+
+    // An exchange asked again while one waits for its reply (another set-up)
+    // runs right after it, in the same run.
+    void usbConfigAskedAgainWhileRunning()
+    {
+        QTemporaryDir dir;
+        const QString node = dir.filePath("lp0");
+        FakeUsbScope usb;
+        usb.file->setReadWaitCapMs(20);
+        auto link = usb.file->addDevice(node);
+        const QByteArray reply = FakeDevice::replyFrame(kConfigRequest, "{\"ErrorCode\":0,\"DeviceName\":\"AB-100\"}");
+        link->setReply(kConfigRequest, FakeDevice::Script{FakeDevice::delay(300), FakeDevice::send(reply)});
+        Harness h(QStringLiteral("scan-winUsb;scan-winUsb;") + node);
+        h.worker->requestConfig(QStringLiteral("host@kyv_V1"), 1);
+        h.startConfig();
+        QTRY_VERIFY_WITH_TIMEOUT(link->receivedTypes().contains(kConfigRequest), 5000);
+        h.worker->requestConfig(QStringLiteral("host@kyv_V2"), 2);
+        h.startConfig(); // the running exchange takes it
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 10000);
+        QCOMPARE(h.rx.order, (QStringList{QStringLiteral("usb config 1"), QStringLiteral("usb config 2")}));
+        QCOMPARE(link->receivedTypes().count(kConfigRequest), 2);
+        QVERIFY(link->received().last().json.contains(QStringLiteral("host@kyv_V2")));
+    }
+
+    // A stop cuts the USB exchange with a silent device: nothing is reported,
+    // and the exchange stays asked for the next start.
+    void stopDuringSilentUsbConfigExchange()
+    {
+        QTemporaryDir dir;
+        const QString node = dir.filePath("lp0");
+        FakeUsbScope usb;
+        usb.file->setReadWaitCapMs(20);
+        auto link = usb.file->addDevice(node);
+        link->setReply(kConfigRequest, FakeDevice::Script{});
+        Harness h(QStringLiteral("scan-winUsb;scan-winUsb;") + node);
+        h.worker->requestConfig(QStringLiteral("host@kyv_V1"), 2);
+        h.startConfig();
+        QTRY_VERIFY_WITH_TIMEOUT(link->receivedTypes().contains(kConfigRequest), 5000);
+        QElapsedTimer stop;
+        stop.start();
+        h.worker->stopQueryDeviceStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 5000);
+        qInfo("exchange ended %lld ms after the stop", stop.elapsed());
+        QVERIFY(h.rx.order.isEmpty());
+        QCOMPARE(usb.file->openHandles(node), 0);
+
+        const QByteArray reply = FakeDevice::replyFrame(kConfigRequest, "{\"ErrorCode\":0,\"DeviceName\":\"AB-100\"}");
+        link->setReply(kConfigRequest, FakeDevice::Script{FakeDevice::send(reply)});
+        h.startConfig();
+        QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 2, 5000);
+        QCOMPARE(h.rx.order, QStringList{QStringLiteral("usb config 2")});
     }
 
     // Quitting the thread ends the pause and the loop, without a further query.

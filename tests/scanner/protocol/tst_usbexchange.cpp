@@ -1,9 +1,13 @@
 // The USB configuration exchange, its supervision timer, the one-second
-// resend and the reconnect slot. The device is played over TCP: with no
-// device path the library's client opens TCP to field 1 of the device info.
+// resend and the reconnect slot. The exchange runs on the polling thread and
+// its reply comes back to the client's thread. The device is played over TCP:
+// with no device path the library's client opens TCP to field 1 of the
+// device info.
 
 #include "scanfixture.h"
 #include "common/kyvCommon.h"
+#include "pctestsupport.h"
+#include "protocol/threadGetScanStatus.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -55,9 +59,11 @@ private slots:
     {
         m_dev.reset(new FakeDevice());
         QVERIFY(m_dev->start());
-        m_pc.reset(new protocolClient(nullptr));
+        m_pc.reset(new protocolClient(QString(), nullptr));
         fillTexts(Access(pc()).statusTexts);
         pointAt(pc(), "scan-winUsb", m_dev->port());
+        // the polling worker takes the device as the client's link names it
+        Access(pc()).statusWorker->init(Access(pc()).deviceInfo);
         shortWaits(pc(), 300);
         m_rec.reset(new Recorder(m_pc.get()));
         protocolSetCfgFailCount(0);
@@ -71,29 +77,43 @@ private slots:
         m_dev.reset();
     }
 
-    // The first and second exchange in a row without a reply keep the client
-    // open, the third closes it; a reply sets the count back.
+    // Asks an exchange and waits for its end: the worker's end report comes
+    // after its reply, so the reply has been handled by then.
+    bool exchange()
+    {
+        if (!pc().scanWinUsbInit())
+            return false;
+        return QTest::qWaitFor([this] { return pc().isStopThQuery(); }, 10000);
+    }
+
+    // Three exchanges in a row without a reply: each is told, the count of
+    // failures goes up to 2 and the third says it is over; a reply sets the
+    // count back. Each exchange opens the device and closes it again.
     void failuresThenReply()
     {
         answerConfig(false);
-        QList<bool> open;
+        pctest::LogCapture log;
+        QList<int> counts;
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(!pc().scanWinUsbInit());
-            open << (Access(pc()).client() && Access(pc()).client()->IsConnected());
+            QVERIFY(exchange());
+            counts << protocolCfgFailCount();
         }
-        QCOMPARE(open, (QList<bool>{true, true, false}));
-        QCOMPARE(m_dev->connectionCount(), 1); // the open client was reused
+        QCOMPARE(counts, (QList<int>{1, 2, 2}));
+        QCOMPARE(log.count(QStringLiteral("retry scan over max counts disconnet")), 1);
+        QCOMPARE(m_dev->connectionCount(), 3);
+        QVERIFY(m_dev->waitForCloses(3, 5000));
+        QVERIFY(!Access(pc()).client());
         QCOMPARE(m_rec->errorCodes.size(), 3);
         QCOMPARE(m_rec->errorCodes.last(), (QPair<QString, QString>{"run", "Failed to get status"}));
 
         answerConfig(true);
-        QVERIFY(pc().scanWinUsbInit());
-        QVERIFY(!Access(pc()).client());
+        QVERIFY(exchange());
         QCOMPARE(protocolCfgFailCount(), 0);
+        QVERIFY(Access(pc()).cfgOk);
 
         answerConfig(false);
-        QVERIFY(!pc().scanWinUsbInit());
-        QVERIFY(Access(pc()).client()); // a first failure again
+        QVERIFY(exchange());
+        QCOMPARE(protocolCfgFailCount(), 1); // a first failure again
         QCOMPARE(configRequests(), 5);
         QVERIFY(!Access(pc()).cfgOk);
     }
@@ -123,10 +143,11 @@ private slots:
         QFETCH(int, deviceType);
         answerConfig(true, name, model);
         Access(pc()).usbName = kPath; // the stored info names the device path
-        auto* c = testutil::clientFor(*m_dev);
-        Access(pc()).setClient(c); // an open client is used as it is
-
-        QVERIFY(pc().scanWinUsbInit());
+        // which the test's device is not: it answers over TCP all the same
+        threadGetScanStatus::DeviceAccess access;
+        access.newClient = [this] { return testutil::clientFor(*m_dev); };
+        Access(pc()).statusWorker->setDeviceAccess(access);
+        QVERIFY(exchange());
         QCOMPARE(kyvCommon::getDeviceInfo(), "scan-winUsb;" + stored + ";" + kPath);
         QCOMPARE(Access(pc()).deviceNameLocal, stored);
         QCOMPARE(pc().getDeviceType(), deviceType);
@@ -144,7 +165,7 @@ private slots:
     void replyWithoutName()
     {
         answerConfig(true, "", "");
-        QVERIFY(!pc().scanWinUsbInit());
+        QVERIFY(exchange());
         QCOMPARE(kyvCommon::getDeviceInfo(), QString("net;before;1.1.1.1"));
         QVERIFY(m_rec->deviceTypes.isEmpty());
         QVERIFY(!Access(pc()).client());
@@ -153,10 +174,23 @@ private slots:
     void deviceCannotBeOpened()
     {
         Access(pc()).devicePort = deadPort();
-        QVERIFY(!pc().scanWinUsbInit());
+        QVERIFY(exchange());
         QCOMPARE(m_rec->errorCodes, (QList<QPair<QString, QString>>{{"disconnect", "Device connection failed"}}));
-        QVERIFY(Access(pc()).client()); // left for the next try
-        QVERIFY(!Access(pc()).usbCfgTimer);
+        QVERIFY(!Access(pc()).client());
+        QVERIFY(!Access(pc()).cfgOk);
+    }
+
+    // A reply asked for an earlier set-up (a later exchange was asked, or the
+    // device changed) is dropped.
+    void staleReplyDropped()
+    {
+        JivMfpGetConfigResult* stale = new JivMfpGetConfigResult(QString::fromUtf8(config("X9", "M-1")));
+        const quint64 round = Access(pc()).configRound;
+        Access(pc()).configPending = true;
+        ++Access(pc()).configRound;
+        pc().usbGetThScanConfig(stale, true, round);
+        QVERIFY(m_rec->deviceTypes.isEmpty());
+        QVERIFY(Access(pc()).configPending);
     }
 
     // The supervision timer fires once per exchange, also after a reply, and
@@ -166,7 +200,7 @@ private slots:
         Access(pc()).usbCfgTimeoutMs = 200;
         answerConfig(true);
         QVERIFY(pc().scanWinUsbInit());
-        QVERIFY(pc().scanWinUsbInit());
+        QVERIFY(exchange());
         QVERIFY(Access(pc()).usbCfgTimer);
         QTRY_COMPARE(pc().findChildren<QTimer*>().size(), 1); // the replaced one is gone
         QTRY_VERIFY(!Access(pc()).usbCfgTimer);
@@ -188,11 +222,10 @@ private slots:
         QTRY_VERIFY(timer.isNull());
         QCOMPARE(m_rec->deviceTypes.size(), 1);
 
-        answerConfig(false);
         answerConfig(true, "X9", "M-7");
-        QVERIFY(pc().scanWinUsbInit());
+        QVERIFY(exchange());
         answerConfig(false);
-        QVERIFY(!pc().scanWinUsbInit());
+        QVERIFY(exchange());
         pc().sendUsbDeviceInfo();
         QCOMPARE(m_rec->deviceTypes.last(), (QPair<QString, int>{"M-7", 2}));
     }
@@ -201,6 +234,7 @@ private slots:
     {
         answerConfig(true);
         pc().slotDoWinUsbInit();
+        QTRY_VERIFY(pc().isStopThQuery());
         QCOMPARE(configRequests(), 1);
         QCOMPARE(m_rec->deviceTypes.size(), 1);
     }
@@ -212,18 +246,26 @@ private slots:
         QTest::newRow("test mode") << true;
     }
 
+    // The reconnect drops the stored client and starts the polling, whose
+    // loop opens the device anew on the polling thread.
     void reconnect()
     {
         QFETCH(bool, testMode);
+        m_dev->setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"PlatenSource\":\"A4\"}"));
         Access(pc()).isTestMode = testMode;
         Access(pc()).configPending = false;
         pc().getReStartUsbQueryTh();
-        QCOMPARE(m_dev->connectionCount(), 1);
         QVERIFY(!Access(pc()).client());
         QVERIFY(Access(pc()).restartPending);
         QVERIFY(Access(pc()).configPending);
         QCOMPARE(pc().isStopThQuery(), testMode);
         QCOMPARE(m_rec->pollStarts, testMode ? 0 : 1);
+        if (!testMode) {
+            QTRY_VERIFY(m_dev->receivedTypes().contains(0x0006));
+            pc().exitWithStopThQuery();
+            QVERIFY(pc().isStopThQuery());
+        }
+        QCOMPARE(m_dev->connectionCount(), testMode ? 0 : 1);
     }
 };
 

@@ -48,7 +48,8 @@ private slots:
     void nothingListeningGivesOneWarning();
     void onlyExactYesStartsAtStartUp_data();
     void onlyExactYesStartsAtStartUp();
-    void switchOffWaitsForAPendingConnect();
+    void stopWithAPendingConnect_data();
+    void stopWithAPendingConnect();
     void otherDeviceHeartbeatStaysIdle();
     void switchOnAgainReplacesTheHeartbeat();
     void wakeOnLan_data();
@@ -234,8 +235,21 @@ void tst_heartbeat::onlyExactYesStartsAtStartUp()
     QCOMPARE(listener.device().connectionCount(), started ? 1 : 0);
 }
 
-void tst_heartbeat::switchOffWaitsForAPendingConnect()
+void tst_heartbeat::stopWithAPendingConnect_data()
 {
+    QTest::addColumn<bool>("close");
+    QTest::newRow("push scan switched off") << false;
+    QTest::newRow("window closed") << true;
+}
+
+// Push scan is switched off, or the window closes, while the heartbeat's
+// connection is still pending: neither waits for the attempt in a loop of its
+// own. Switched off, the stop is done once the attempt has reported (state 1)
+// and the user is told once; a closing window lets everything go at once and
+// nobody is told.
+void tst_heartbeat::stopWithAPendingConnect()
+{
+    QFETCH(bool, close);
     pushtest::Env env;
     PromptRecorder prompts;
     // Connection attempts to 127.0.0.7:15998 hang until the client gives up.
@@ -246,15 +260,27 @@ void tst_heartbeat::switchOffWaitsForAPendingConnect()
     QVERIFY(pushtest::initWindow(w, QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.7")));
     QSignalSpy untick(&w, &MainWindow::sigSetUiPushScan);
     w.slotPushScan(true);
-    QPointer<thTcpHeart> heart = MainWindowProbe::tcpHeart(w);
+    QPointer<QThread> thread = MainWindowProbe::heartThread(w);
     QCOMPARE(MainWindowProbe::heartConState(w), 0);
 
-    // The user switches push scan off while the connection is still pending.
-    w.slotPushScan(false);
-    // It returned only once the attempt had failed (state 1), then stopped everything.
-    QCOMPARE(MainWindowProbe::heartConState(w), 1);
-    QVERIFY(pushtest::pushScanStopped(w));
-    QTRY_VERIFY(heart.isNull());
+    bool zeroTimerFired = false;
+    QTimer::singleShot(0, &w, [&zeroTimerFired] { zeroTimerFired = true; });
+    if (close)
+        QVERIFY(w.close());
+    else
+        w.slotPushScan(false);
+    QVERIFY2(!zeroTimerFired, "the stop waited for the connection in an event loop of its own");
+    QCOMPARE(MainWindowProbe::heartConState(w), 0);
+    if (close) {
+        QVERIFY(pushtest::pushScanStopped(w));
+        // the attempt ends by itself; its thread goes, and nobody is told
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 20000);
+        QVERIFY(prompts.boxes.isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(MainWindowProbe::heartConState(w), 1, 20000);
+    QTRY_VERIFY(pushtest::pushScanStopped(w));
+    QTRY_VERIFY(thread.isNull());
     QCOMPARE(prompts.boxes.size(), 1);
     QVERIFY(untick.size() >= 1);
     w.close();

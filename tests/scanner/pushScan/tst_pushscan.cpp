@@ -476,7 +476,8 @@ void tst_pushscan::settingsBoxStartsAndStopsPushScan()
     QCOMPARE(stored(), QVariant(QStringLiteral("Yes")));
     QVERIFY(m_device->waitForBeats(1, 5000));
     box->click();
-    QVERIFY(pushtest::pushScanStopped(*m_window));
+    // once the heartbeat's connection report has come (it may still be queued)
+    QTRY_VERIFY(pushtest::pushScanStopped(*m_window));
     QCOMPARE(stored(), QVariant(QStringLiteral("No")));
 }
 

@@ -48,7 +48,10 @@ const char* const kHarnessVariable = "KORVO_QUIT_HARNESS";
 // at the continue prompt of a platen series, "load" loads a scan's pages into
 // the preview with the usual pause after each thumbnail. "pass2" answers the
 // continue prompt once with Continue; "backok" confirms the back side; "cancel" presses Cancel once the feeder scan runs;
-// "convert" scans at 1200 dpi with the "mogrify" of KORVO_QUIT_HARNESS_MOGRIFY.
+// "convert" scans at 1200 dpi with the "mogrify" of KORVO_QUIT_HARNESS_MOGRIFY;
+// "switch" scans nothing and chooses the device kSwitchDevice once a file
+// named "switch" is in its folder. With the word "poll" beside the mode the
+// device is polled as the program polls it (its state between scans).
 const char* const kModeVariable = "KORVO_QUIT_HARNESS_MODE";
 const char* const kMogrifyVariable = "KORVO_QUIT_HARNESS_MOGRIFY";
 // Set: the harness closes its window once the first page is on disk, and the
@@ -57,6 +60,9 @@ const char* const kCloseFirstVariable = "KORVO_QUIT_HARNESS_CLOSE";
 const QByteArray kCloseBoxOpen = QByteArrayLiteral("close box open");
 const QString kQuitAddress = QStringLiteral("127.0.0.133");
 const QString kQuitDevice = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.133");
+const QString kSwitchAddress = QStringLiteral("127.0.0.134");
+const QString kSwitchDevice = QStringLiteral("net;Holmcrest.RUQ-B2;127.0.0.134");
+const QByteArray kSwitching = QByteArrayLiteral("switching to the chosen device");
 constexpr quint16 kGetFileType = 0x0305;
 constexpr quint16 kScanCancelType = 0x0304;
 constexpr int kRunTimeoutMs = 60000;
@@ -140,7 +146,9 @@ int runHarness(int argc, char** argv)
         return 7;
     qRegisterMetaType<QVector<QString>>("QVector<QString>");
     const QString dir = qEnvironmentVariable(kHarnessVariable);
-    const QString mode = qEnvironmentVariable(kModeVariable);
+    QStringList words = qEnvironmentVariable(kModeVariable).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const bool poll = words.removeAll(QStringLiteral("poll")) > 0;
+    const QString mode = words.value(0);
     const QString out = dir + QStringLiteral("/out");
     QDir().mkpath(out);
     const QByteArray config = "[Log]\nLogManage=Yes\nOutPutPath=" + out.toUtf8() + "\n[Devices]\ndeviceType=AUTOFIND\n";
@@ -164,10 +172,12 @@ int runHarness(int argc, char** argv)
     // A page the device holds is waited for longer than a quit takes to come
     // on a loaded machine (a second start may take seconds): the quit finds
     // the job still waiting for it.
-    pointClientAt(kQuitDevice, [](JivMfpClinet* c) {
+    protocolClient* pc = pointClientAt(kQuitDevice, [](JivMfpClinet* c) {
         c->setTimeOutMs(kRunTimeoutMs, 0, 0);
         c->setScanTiming(20, 50, 300);
     });
+    if (poll && !pc->init(kQuitDevice))
+        return 8;
     int code = 5;
     {
         MainWindow w;
@@ -181,7 +191,19 @@ int runHarness(int argc, char** argv)
             MainWindowProbe::thumbnailWaitMs(w) = 100;
         QTimer prompts;
         watchPrompts(w, mode, prompts);
-        QTimer::singleShot(0, &w, [&w] { button(w, "btnScan")->click(); });
+        QTimer switcher;
+        if (mode == QLatin1String("switch")) {
+            QObject::connect(&switcher, &QTimer::timeout, &w, [&w, &switcher, dir] {
+                if (!QFile::exists(dir + QStringLiteral("/switch")))
+                    return;
+                switcher.stop();
+                say(QString::fromLatin1(kSwitching));
+                w.slotGetPortUiResult(QStringLiteral("MANUALIP"), QStringLiteral("net"), kSwitchDevice, kSwitchAddress);
+            });
+            switcher.start(20);
+        } else {
+            QTimer::singleShot(0, &w, [&w] { button(w, "btnScan")->click(); });
+        }
         QTimer closer;
         if (closeFirst) {
             QObject::connect(&closer, &QTimer::timeout, &w, [&w, &closer, out] {
@@ -288,33 +310,39 @@ void silence(FakeDevice& dev)
 
 // A platen series on the device: each pass's page waits on the glass until
 // the series' end step (0x0302), after which the pages are fetched. A second
-// pass (0x0303) scans until it is cancelled. Returns how it went so far.
+// pass (0x0303) scans until it is cancelled. Every answer of the series
+// comes answerMs late. Returns how it went so far.
 struct SeriesLog {
     std::atomic<bool> secondPass{false};
     std::atomic<bool> cancelled{false};
     std::atomic<bool> ended{false};
 };
-std::shared_ptr<SeriesLog> playSeries(FakeScanner& scanner)
+std::shared_ptr<SeriesLog> playSeries(FakeScanner& scanner, int answerMs = 0)
 {
     auto log = std::make_shared<SeriesLog>();
-    scanner.dev.setHandler(0x0303, [log](const FakeDevice::Frame&) {
+    const auto late = [answerMs](FakeDevice::Script script) {
+        if (answerMs > 0)
+            script.prepend(FakeDevice::delay(answerMs));
+        return script;
+    };
+    scanner.dev.setHandler(0x0303, [log, late](const FakeDevice::Frame&) {
         log->secondPass = true;
-        return FakeDevice::reply(0x0303, "{\"ErrorCode\":0}");
+        return late(FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
     });
-    scanner.dev.setHandler(0x0304, [log](const FakeDevice::Frame&) {
+    scanner.dev.setHandler(0x0304, [log, late](const FakeDevice::Frame&) {
         log->cancelled = true;
-        return FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
+        return late(FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}"));
     });
-    scanner.dev.setHandler(0x0302, [log](const FakeDevice::Frame&) {
+    scanner.dev.setHandler(0x0302, [log, late](const FakeDevice::Frame&) {
         log->ended = true;
-        return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
+        return late(FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
     });
-    scanner.dev.setHandler(0x0301, [log](const FakeDevice::Frame&) {
+    scanner.dev.setHandler(0x0301, [log, late](const FakeDevice::Frame&) {
         const QByteArray state = log->ended ? "FINISHED" : log->cancelled ? "CANCELED"
                                  : log->secondPass                       ? "STARTED"
                                                                          : "SCANNED";
-        return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
-                                             "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
+        return late(FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
+                                                  "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}"));
     });
     return log;
 }
@@ -333,6 +361,41 @@ QByteArray fileMeta(int page, int count, int size)
         .arg(count)
         .arg(size)
         .toUtf8();
+}
+
+// What the device got once a quit was taken (the device's clock at the quit,
+// the connections it had accepted by then), read once the program has ended
+// and the device has seen every connection close: no state query of the
+// polling, and no connection but those that carry a request of allowed. An
+// empty text when so, else what broke it.
+QString startedAfterQuit(const FakeDevice& dev, qint64 quitAt, int connectionsAtQuit, const QList<quint16>& allowed)
+{
+    if (!dev.waitForCloses(dev.connectionCount(), 10000))
+        return QStringLiteral("connections still open after the program's end");
+    QMap<int, QList<quint16>> byConnection;
+    QStringList wrong;
+    for (const FakeDevice::Frame& f : dev.received()) {
+        byConnection[f.connection].append(f.type);
+        if (f.atMs > quitAt && f.type == 0x0006)
+            wrong << QStringLiteral("state query 0x0006 %1 ms after the quit").arg(f.atMs - quitAt);
+    }
+    const QList<qint64> connects = dev.connectTimes();
+    for (int id = connectionsAtQuit + 1; id <= connects.size(); ++id) {
+        const QList<quint16> types = byConnection.value(id);
+        bool carries = false;
+        for (quint16 t : types)
+            carries = carries || allowed.contains(t);
+        if (!carries) {
+            QStringList shown;
+            for (quint16 t : types)
+                shown << QStringLiteral("0x%1").arg(t, 4, 16, QLatin1Char('0'));
+            wrong << QStringLiteral("connection %1 opened %2 ms after the quit, carrying [%3]")
+                         .arg(id)
+                         .arg(connects.at(id - 1) - quitAt)
+                         .arg(shown.join(QLatin1Char(' ')));
+        }
+    }
+    return wrong.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -359,6 +422,9 @@ private slots:
     void quitWithSilentDevice_data();
     void quitWithSilentDevice();
     void quitDuringLaterSeriesPass();
+    void quitDuringScanStartsNothing_data();
+    void quitDuringScanStartsNothing();
+    void quitDuringDeviceSwitch();
     void quitRightAfterBackPromptOk();
     void quitDuringConversionRemovesCopies();
     void startSweepsEarlierCopies();
@@ -622,8 +688,11 @@ void tst_quitroad::quitDuringIdCardPrompt()
 void tst_quitroad::quitDuringContinuePrompt_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("SIGTERM") << "SIGTERM";
-    QTest::newRow("second start") << "second start";
+    QTest::addColumn<int>("answerMs");
+    QTest::newRow("SIGTERM") << "SIGTERM" << 0;
+    QTest::newRow("second start") << "second start" << 0;
+    // slow, never silent for as long as the closing pass waits at a quit
+    QTest::newRow("SIGTERM, each answer 1 s late") << "SIGTERM" << 1000;
 }
 
 // A platen series waits at its continue prompt with a page scanned on the
@@ -632,14 +701,19 @@ void tst_quitroad::quitDuringContinuePrompt_data()
 void tst_quitroad::quitDuringContinuePrompt()
 {
     QFETCH(QString, how);
+    QFETCH(int, answerMs);
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
     // the page waits on the glass until the series' end step
     playSeries(*m_scanner);
-    const auto run = startHarness(QStringLiteral("continue"));
+    const auto run = startHarness(QStringLiteral("continue poll"));
     QVERIFY(run);
     Child& child = *run->child;
     QVERIFY2(child.waitFor("continue prompt shown"), child.out().constData());
     QVERIFY(run->outFiles().isEmpty());
+    if (answerMs > 0)
+        playSeries(*m_scanner, answerMs);
+    const qint64 quitAt = m_scanner->dev.elapsedMs();
+    const int connections = m_scanner->dev.connectionCount();
     deliver(how, child);
 
     QCOMPARE(child.exitCodeWithin(10000), 0);
@@ -647,6 +721,85 @@ void tst_quitroad::quitDuringContinuePrompt()
     QVERIFY2(types.contains(0x0302) || types.contains(kScanCancelType), child.out().constData());
     QCOMPARE(run->outFiles().size(), 1);
     QCOMPARE(m_scanner->scanStarts().size(), 1);
+    // the closing pass fetched the pages, and nothing else began
+    const QString started = startedAfterQuit(m_scanner->dev, quitAt, connections,
+                                             {0x0302, 0x0301, kGetFileType, kScanCancelType});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+}
+
+void tst_quitroad::quitDuringScanStartsNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("SIGTERM") << "SIGTERM";
+    QTest::newRow("quit request") << "request";
+}
+
+// The device keeps scanning (every state query of the scan says STARTED)
+// when the quit comes: the scan is cancelled, and then nothing new starts on
+// the device (no polling, no connection but the cancel's) and the program
+// ends within 3 s.
+void tst_quitroad::quitDuringScanStartsNothing()
+{
+    QFETCH(QString, how);
+    m_scanner->setRunningQueries(1000000);
+    const auto run = startHarness(QStringLiteral("poll"));
+    QVERIFY(run);
+    Child& child = *run->child;
+    QVERIFY2(child.waitUntil([this] { return m_scanner->dev.receivedTypes().count(0x0301) >= 3; }),
+             child.out().constData());
+    const qint64 quitAt = m_scanner->dev.elapsedMs();
+    const int connections = m_scanner->dev.connectionCount();
+    QElapsedTimer quit;
+    quit.start();
+    deliver(how, child);
+
+    const int code = child.exitCodeWithin(3000);
+    const qint64 took = quit.elapsed();
+    QVERIFY2(code == 0, qPrintable(QStringLiteral("not ended within 3000 ms (%1 ms): ").arg(took) +
+                                   QString::fromUtf8(child.out().right(6000))));
+    qInfo("ended %lld ms after the quit", took);
+    QVERIFY(m_scanner->dev.receivedTypes().contains(kScanCancelType));
+    const QString started = startedAfterQuit(m_scanner->dev, quitAt, connections, {kScanCancelType});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+}
+
+// A device is chosen in the port chooser while the old one's state query
+// waits for an answer that does not come; the quit comes 250 ms later, before
+// the switch could set the new device up: nothing reaches the new device
+// after the quit, and the program ends with 0.
+void tst_quitroad::quitDuringDeviceSwitch()
+{
+    FakeScanner next{QHostAddress(kSwitchAddress)};
+    QVERIFY2(next.start(), "127.0.0.134:16002 is taken");
+    const auto run = startHarness(QStringLiteral("switch poll"));
+    QVERIFY(run);
+    Child& child = *run->child;
+    QVERIFY2(child.waitFor("main ui init finish"), child.out().constData());
+    QVERIFY2(child.waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0006); }),
+             child.out().constData());
+    // the old device's next state query waits
+    silence(m_scanner->dev);
+    m_scanner->dev.clearReceived();
+    QVERIFY2(child.waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0006); }),
+             child.out().constData());
+    QVERIFY(testutil::writeFile(run->dir.filePath(QStringLiteral("switch")), "now"));
+    QVERIFY2(child.waitFor(kSwitching), child.out().constData());
+    QTest::qWait(250);
+    const qint64 quitAt = next.dev.elapsedMs();
+    const int connections = next.dev.connectionCount();
+    QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
+
+    QCOMPARE(child.exitCodeWithin(10000), 0);
+    QVERIFY(next.dev.waitForCloses(next.dev.connectionCount(), 10000));
+    QStringList after;
+    for (const FakeDevice::Frame& f : next.dev.received()) {
+        if (f.atMs > quitAt)
+            after << QStringLiteral("0x%1 %2 ms after the quit").arg(f.type, 4, 16, QLatin1Char('0')).arg(f.atMs - quitAt);
+    }
+    const QList<qint64> connects = next.dev.connectTimes();
+    for (int id = connections + 1; id <= connects.size(); ++id)
+        after << QStringLiteral("connection %1 ms after the quit").arg(connects.at(id - 1) - quitAt);
+    QVERIFY2(after.isEmpty(), qPrintable(after.join(QStringLiteral("; "))));
 }
 
 void tst_quitroad::quitDuringPreviewLoad_data()
@@ -704,9 +857,13 @@ void tst_quitroad::quitWithSilentDevice_data()
     // silent on the configuration request after answering the first state query
     QTest::newRow("configuration exchange, SIGTERM") << "config" << "SIGTERM" << 10000;
     QTest::newRow("configuration exchange, second start") << "config" << "second start" << 10000;
-    // the series' closing pass has its own 6 s before the quit goes on
-    QTest::newRow("continue prompt, SIGTERM") << "continue" << "SIGTERM" << 16000;
+    // the series' closing pass gives up on a device silent for 1.5 s
+    QTest::newRow("continue prompt, SIGTERM") << "continue" << "SIGTERM" << 5000;
     QTest::newRow("cancel prompt, cancel ignored, SIGTERM") << "cancel" << "SIGTERM" << 10000;
+    // the device stops answering at the cancel prompt, or while it scans
+    QTest::newRow("cancel prompt, device falls silent, SIGTERM") << "cancel silent" << "SIGTERM" << 3000;
+    QTest::newRow("scanning, device falls silent, SIGTERM") << "scan silent" << "SIGTERM" << 3000;
+    QTest::newRow("scanning, device falls silent, quit request") << "scan silent" << "request" << 3000;
 }
 
 // The device stops answering (switched off, cable pulled; the connection
@@ -744,18 +901,33 @@ void tst_quitroad::quitWithSilentDevice()
     } else if (stage == QLatin1String("continue")) {
         m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
         playSeries(*m_scanner);
-        run = startHarness(stage);
+        run = startHarness(QStringLiteral("continue poll"));
         QVERIFY(run);
         QVERIFY2(run->child->waitFor("continue prompt shown"), run->child->out().constData());
         silence(m_scanner->dev);
+    } else if (stage == QLatin1String("scan silent")) {
+        // the scan runs, then its device says nothing more
+        m_scanner->setRunningQueries(1000000);
+        run = startHarness(QStringLiteral("poll"));
+        QVERIFY(run);
+        QVERIFY2(run->child->waitUntil([this] { return m_scanner->dev.receivedTypes().count(0x0301) >= 3; }),
+                 run->child->out().constData());
+        silence(m_scanner->dev);
+        const int asked = m_scanner->dev.receivedTypes().size();
+        // a request waits for its answer
+        QVERIFY2(run->child->waitUntil([this, asked] { return m_scanner->dev.receivedTypes().size() > asked; }),
+                 run->child->out().constData());
     } else {
-        // the scan runs on; its cancel gets no answer
+        // the scan runs on; its cancel gets no answer (and with "silent"
+        // nothing else does from then on)
         m_scanner->setRunningQueries(1000000);
         m_scanner->dev.setHandler(kScanCancelType, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
-        run = startHarness(stage);
+        run = startHarness(stage == QLatin1String("cancel") ? QStringLiteral("cancel") : QStringLiteral("cancel poll"));
         QVERIFY(run);
         QVERIFY2(run->child->waitFor("cancel prompt shown"), run->child->out().constData());
         QVERIFY(m_scanner->dev.receivedTypes().contains(kScanCancelType));
+        if (stage != QLatin1String("cancel"))
+            silence(m_scanner->dev);
     }
     Child& child = *run->child;
     QElapsedTimer quit;
@@ -763,9 +935,11 @@ void tst_quitroad::quitWithSilentDevice()
     deliver(how, child);
 
     const int code = child.exitCodeWithin(boundMs);
+    const qint64 took = quit.elapsed();
     child.pump();
-    QVERIFY2(code == 0, child.out().right(8000).constData());
-    qInfo("ended %lld ms after the quit", quit.elapsed());
+    QVERIFY2(code == 0, qPrintable(QStringLiteral("not ended within %1 ms: ").arg(boundMs) +
+                                   QString::fromUtf8(child.out().right(8000))));
+    qInfo("ended %lld ms after the quit", took);
     QVERIFY2(child.out().contains("ui exit finish"), child.out().constData());
     // the device answers again for the next start
     m_scanner.reset();

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QImage>
@@ -55,6 +56,13 @@ namespace {
 const QString kSteerAddress = QStringLiteral("127.0.0.126");
 const QString kSteerNet = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.126");
 constexpr quint16 kScanCancelType = 0x0304;
+
+// The cancel button's task has ended and the window has handled its end
+// (its watcher goes then).
+bool firstCancelHandled(MainWindow& w)
+{
+    return QTest::qWaitFor([&w] { return w.findChildren<QFutureWatcher<bool>*>().isEmpty(); }, 20000);
+}
 
 int cancelRequests(const FakeScanner& scanner)
 {
@@ -169,6 +177,7 @@ private slots:
     void cancelDuringScan_data();
     void cancelDuringScan();
     void cancelIdleAndRefused();
+    void cancelClickDoesNotWait();
     void cancelPromptEndsWithWindow();
     void cancelFirstTickEndsUsb();
 
@@ -351,6 +360,7 @@ void tst_scansteering::cancelDuringScan()
     QVERIFY(timer && timer->isActive());
     QCOMPARE(timer->interval(), interval);
     QVERIFY(formCacelScan::getInstance()->isVisible());
+    QVERIFY(firstCancelHandled(w));
     QVERIFY(!button(w, "btnCancelScan")->isEnabled());
     QCOMPARE(cancelRequests(*m_scanner), 1);
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
@@ -407,6 +417,7 @@ void tst_scansteering::cancelIdleAndRefused()
     QVERIFY(initWindow(w, kSteerNet));
     QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
     w.on_btnCancelScan_clicked();
+    QVERIFY(firstCancelHandled(w));
     QVERIFY(!MainWindowProbe::cancelRetryTimer(w));
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(cancelRequests(*m_scanner), 1);
@@ -422,6 +433,23 @@ void tst_scansteering::cancelIdleAndRefused()
     QCOMPARE(cancelRequests(*m_scanner), 1);
 }
 
+// The cancel click starts the task and returns: the task's end is handled
+// when it comes, in the event loop, not in a loop of the click's own.
+void tst_scansteering::cancelClickDoesNotWait()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    bool zeroTimerFired = false;
+    QTimer::singleShot(0, &w, [&zeroTimerFired] { zeroTimerFired = true; });
+    w.on_btnCancelScan_clicked();
+    QVERIFY2(!zeroTimerFired, "the click waited for the cancel task in an event loop of its own");
+    QVERIFY(!button(w, "btnCancelScan")->isEnabled());
+    QTRY_VERIFY(button(w, "btnCancelScan")->isEnabled()); // the task ended, no scan runs
+    QCOMPARE(cancelRequests(*m_scanner), 1);
+}
+
 // USB: 5 s even from the feeder, no retries: the first tick ends the cancel.
 void tst_scansteering::cancelFirstTickEndsUsb()
 {
@@ -434,6 +462,7 @@ void tst_scansteering::cancelFirstTickEndsUsb()
     button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
     // The task itself goes to the network fake; only the window's steering is USB here.
     w.on_btnCancelScan_clicked();
+    QVERIFY(firstCancelHandled(w));
     QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
     QVERIFY(timer);
     QCOMPARE(timer->interval(), 5000);
@@ -480,6 +509,7 @@ void tst_scansteering::cancelUsb()
     QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
     QVERIFY(timer);
     QCOMPARE(timer->interval(), replies ? 50 : 500000);
+    QVERIFY(firstCancelHandled(w));
     QCOMPARE(usb.cancels(), 1);
     QCOMPARE(m_scanner->dev.receivedTypes().count(kScanCancelType), 0);
     if (replies) {
