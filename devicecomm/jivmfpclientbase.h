@@ -46,11 +46,17 @@ public:
     jivcomm::ExchangeState* boundExchange() const { return m_exchange; }
 
     // From another thread, for a cancel: from now on a wait for the device
-    // ends once the device has said nothing for kInterruptGraceMs (a device
-    // that still sends keeps its exchange going), until clearInterrupt().
-    void interruptWaits() { m_interrupted = true; }
+    // ends once the device has said nothing for graceMs (a device that still
+    // sends keeps its exchange going; 0 ends the waits at once), until
+    // clearInterrupt().
+    void interruptWaits(int graceMs = kInterruptGraceMs)
+    {
+        m_graceMs = qMax(0, graceMs);
+        m_interrupted = true;
+    }
     void clearInterrupt() { m_interrupted = false; }
     bool waitsInterrupted() const { return m_interrupted; }
+    int interruptGraceMs() const { return m_graceMs; }
     static constexpr int kInterruptGraceMs = 500;
 
 protected:
@@ -63,20 +69,23 @@ protected:
         if (!m_interrupted)
             return false;
         if (grace.isForever())
-            grace.setRemainingTime(kInterruptGraceMs);
+            grace.setRemainingTime(m_graceMs);
         return grace.hasExpired();
     }
 
     // Runs wait(ms), a blocking wait for the device that is true once it has
     // something, for up to ms (all the deadline leaves when negative), cut to
     // the deadline and, once interrupted, to the grace; in slices, so that an
-    // interrupt from another thread is seen while it waits.
+    // interrupt or the exit flag from another thread is seen while it waits.
+    // The exit flag ends it at once.
     template <typename Wait>
     bool waitSliced(int ms, Wait wait) const
     {
         const QDeadlineTimer until(qint64(waitBudget(ms)));
         QDeadlineTimer grace(QDeadlineTimer::Forever);
         for (;;) {
+            if (m_exit)
+                return false;
             qint64 left = until.isForever() ? qint64(INT_MAX) : until.remainingTime();
             if (graceOver(grace))
                 left = 0;
@@ -110,6 +119,9 @@ protected:
 
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_interrupted{false};
+    std::atomic<int> m_graceMs{kInterruptGraceMs};
+    // Set by setExitFlag: the link is going away, every wait ends.
+    std::atomic<bool> m_exit{false};
 
 private:
     jivcomm::ExchangeState* m_exchange = nullptr;
