@@ -3,8 +3,10 @@
 // the client's public operations on the fake device.
 
 #include "fakedevice.h"
+#include "fakeusb.h"
 #include "jivframe.h"
 #include "jivmfpclienttcp.h"
+#include "jivmfpclientwinusb.h"
 #include "jivmfpclinet.h"
 #include "logcapture.h"
 #include "replyqueue.h"
@@ -57,16 +59,16 @@ Script steadyFile(qint64 size)
     return s;
 }
 
-// A frame of type whose body (256 MiB declared) keeps coming at about
-// 3 MiB/s for 30 s.
+// A frame of type whose body (256 MiB declared) keeps coming, 16 KiB every
+// 2 ms, for about 30 s: never a pause in which a wait for more would fail.
 Script endlessBody(quint16 type)
 {
     const QByteArray js = "{\"ErrorCode\":0}";
-    const QByteArray chunk = pattern(64 * 1024);
+    const QByteArray chunk = pattern(16 * 1024);
     Script s{FakeDevice::send(
         JivFrame::header(quint32(JivFrame::kOverhead + js.size() + (256 << 20)), type, 0, quint16(js.size())) + js)};
-    for (int i = 0; i < 1500; ++i)
-        s << FakeDevice::send(chunk) << FakeDevice::delay(20);
+    for (int i = 0; i < 12000; ++i)
+        s << FakeDevice::send(chunk) << FakeDevice::delay(2);
     return s;
 }
 
@@ -90,6 +92,8 @@ Script endlessPieces()
 }
 
 QString ms(qint64 v) { return QStringLiteral("%1 ms").arg(v); }
+
+const QString kGuid = QStringLiteral("{20220726-1019-8888-0000-147258142857}");
 
 // Rows of both families: the common one and the Q5700 one.
 const QList<int> kFamilies{0, 2};
@@ -563,36 +567,61 @@ private slots:
 
     // Outside a scan, the exit flag and the interrupt end a wait for a
     // silent device (on a Q5700 client, one that fell silent after a stray
-    // frame with a body) at once, whatever the transport's time-out; a later
-    // query is not cut.
+    // frame with a body) at once, whatever the transport's time-out, over
+    // TCP and USB; a later query is not cut.
     void waitEndsOutsideScan_data()
     {
+        QTest::addColumn<bool>("usb");
         QTest::addColumn<int>("deviceType");
         QTest::addColumn<QString>("how");
-        for (int deviceType : kFamilies) {
-            QTest::addRow("%sexit flag", family(deviceType)) << deviceType << "exit";
-            QTest::addRow("%sinterrupt", family(deviceType)) << deviceType << "interrupt";
+        for (bool usb : {false, true}) {
+            for (int deviceType : kFamilies) {
+                const char* link = usb ? "usb " : "";
+                QTest::addRow("%s%sexit flag", link, family(deviceType)) << usb << deviceType << "exit";
+                QTest::addRow("%s%sinterrupt", link, family(deviceType)) << usb << deviceType << "interrupt";
+            }
         }
     }
 
     void waitEndsOutsideScan()
     {
+        QFETCH(bool, usb);
         QFETCH(int, deviceType);
         QFETCH(QString, how);
         constexpr int kTimeOutMs = 20000;
-        const QByteArray answer = FakeDevice::replyFrame(0x0006, json({{"ErrorCode", 0}, {"Status", "IDLE"}}));
-        m_dev->queueReply(0x0006, {deviceType == 2
-                                       ? FakeDevice::send(FakeDevice::replyFrame(0x0301, state("STARTED"), pattern(300)))
-                                       : FakeDevice::delay(0)});
-        m_dev->setReply(0x0006, {FakeDevice::send(answer)});
-        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs);
+        const Script first{deviceType == 2
+                               ? FakeDevice::send(FakeDevice::replyFrame(0x0301, state("STARTED"), pattern(300)))
+                               : FakeDevice::delay(0)};
+        const Script answer{
+            FakeDevice::send(FakeDevice::replyFrame(0x0006, json({{"ErrorCode", 0}, {"Status", "IDLE"}})))};
+        std::unique_ptr<FakeUsbScope> usbScope;
+        std::shared_ptr<FakeUsbLink> link;
+        std::unique_ptr<JivMfpClinet> usbClient;
+        JivMfpClinet* c = nullptr;
+        if (usb) {
+            usbScope.reset(new FakeUsbScope());
+            usbScope->bulk->setPipeTimeoutCapMs(50);
+            link = usbScope->bulk->addDevice(kGuid);
+            link->queueReply(0x0006, first);
+            link->setReply(0x0006, answer);
+            usbClient.reset(new JivMfpClinet(kGuid, "scan-winUsbHandle-usb", 0, 0, deviceType));
+            QVERIFY(usbClient->ConnectDevice());
+            static_cast<JivMfpClientWinUsbHandle*>(usbClient->transport())->setReadLimitMs(kTimeOutMs);
+            c = usbClient.get();
+        } else {
+            m_dev->queueReply(0x0006, first);
+            m_dev->setReply(0x0006, answer);
+            c = clientWithTimeOut(deviceType, kTimeOutMs);
+        }
         QVERIFY(c);
         std::atomic<qint64> raisedAt{-1};
         QElapsedTimer t;
         t.start();
         std::thread raiser([&] {
             // once the query waits for the silent device
-            if (!m_dev->waitForRequests(1, 10000))
+            if (!testutil::waitUntil(10000, [&] {
+                    return !(usb ? link->receivedTypes() : m_dev->receivedTypes()).isEmpty();
+                }))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             raisedAt = t.elapsed();
@@ -617,37 +646,34 @@ private slots:
         }
     }
 
-    // CancelScan made while the Q5700 scan drains a stream it stopped at a
-    // limit (the device goes on streaming, a body without end or pieces, and
-    // never answers): it waits for the drain, then for its own time-out at
-    // most, and tells no answer.
+    // CancelScan made while a Q5700 scan receives a stream (the device goes
+    // on streaming and never answers): the scan stops at once, and the
+    // cancel, whose exchange drains what the device still sends, tells no
+    // answer within its own time-out.
     void cancelScanDuringDrain_data()
     {
         QTest::addColumn<Script>("stream");
-        QTest::addColumn<bool>("byPieces");
-        QTest::newRow("one body without end") << steadyFile(qint64(64) << 20) << false;
-        QTest::newRow("pieces without end") << endlessPieces() << true;
+        QTest::newRow("pieces without end") << endlessPieces();
+        QTest::newRow("a piece without end") << steadyFile(qint64(64) << 20);
     }
 
     void cancelScanDuringDrain()
     {
         QFETCH(Script, stream);
-        QFETCH(bool, byPieces);
         constexpr int kTimeOutMs = 3000;
         m_dev->setReply(0x0305, stream);
         JivMfpClinet* c = clientWithTimeOut(2, kTimeOutMs);
         QVERIFY(c);
-        JivMfpClinet::ReceiveLimits limits;
-        if (byPieces)
-            limits.pieces = 20;
-        else
-            limits.fileBytes = 1 << 20;
-        c->setReceiveLimits(limits);
         std::unique_ptr<JivMfpBaseResult> cancel;
         std::atomic<qint64> cancelMs{-1};
         std::thread canceller([&] {
-            // once the scan told the device to cancel the stream it stopped
-            if (!testutil::waitUntil(20000, [this] { return m_dev->receivedTypes().contains(0x0304); }))
+            // once the stream flows: 64 KiB of it are in the folder
+            if (!testutil::waitUntil(20000, [this] {
+                    for (const QFileInfo& f : QDir(m_dir->path()).entryInfoList({"tmp-*"}, QDir::Files))
+                        if (f.size() >= 64 * 1024)
+                            return true;
+                    return false;
+                }))
                 return;
             QElapsedTimer t;
             t.start();
@@ -658,12 +684,15 @@ private slots:
         QVector<QString> files;
         std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
         canceller.join();
-        QVERIFY(r);
-        QCOMPARE(r->ErrorCode, 270);
         QVERIFY(cancelMs >= 0);
-        qInfo("cancel during the drain took %lld ms (time-out %d ms)", qint64(cancelMs), kTimeOutMs);
+        qInfo("cancel took %lld ms (time-out %d ms): %s", qint64(cancelMs), kTimeOutMs,
+              cancel ? qPrintable(QStringLiteral("ErrorCode %1").arg(cancel->ErrorCode)) : "null");
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 9);
+        QCOMPARE(m_dev->receivedTypes().count(0x0304), 1);
         QVERIFY2(cancelMs < 2 * kTimeOutMs, qPrintable(ms(cancelMs)));
         QVERIFY(!cancel);
+        QCOMPARE(folder(), QStringList{"before.txt"});
     }
 
     // A stray frame with a body before the answer to a get-file is passed
