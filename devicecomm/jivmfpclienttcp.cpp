@@ -124,7 +124,7 @@ bool JivMfpClientTcp::waitForReadyRead()
     if (m_socket->bytesAvailable() > 0)
         return true;
     if (m_socket->bytesToWrite() > 0)
-        m_socket->waitForBytesWritten(waitBudget(m_timeOut));
+        waitSliced(m_timeOut, [this](int ms) { return m_socket->waitForBytesWritten(ms); });
     if (m_socket->bytesAvailable() > 0)
         return true;
     return waitSliced(m_timeOut, [this](int ms) { return readyWithin(m_socket.get(), ms); });
@@ -188,7 +188,7 @@ bool JivMfpClientTcpQ5700::waitForReadyRead()
     if (m_socket->bytesAvailable() > 0)
         return true;
     if (m_socket->bytesToWrite() > 0)
-        m_socket->waitForBytesWritten(waitBudget(m_curWait));
+        waitSliced(m_curWait, [this](int ms) { return m_socket->waitForBytesWritten(ms); });
     if (m_socket->bytesAvailable() > 0
         || waitSliced(m_curWait, [this](int ms) { return readyWithin(m_socket.get(), ms); }))
         return true;

@@ -52,8 +52,9 @@ public:
     // operation starts and ends uninterrupted.
     void interruptExchange();
     bool exchangeInterrupted() const;
-    // From another thread: every wait for the device ends at once, now and
-    // later, while the flag is set.
+    // From another thread: every wait for the device ends, now and later,
+    // while the flag is set (at once on TCP; on USB once the pipe read in
+    // flight returns).
     void setClientExitFlag(bool flag);
     bool getClientExitFlag() const { return m_exitFlag; }
     void setTimeOutMs(int first, int second, int third);
