@@ -162,6 +162,16 @@ private:
         return r;
     }
 
+    // Whether a file the scan receives into (any file but the user's) has
+    // reached bytes, whatever its temporary name.
+    bool receiving(qint64 bytes) const
+    {
+        for (const QFileInfo& f : QDir(m_dir->path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            if (f.fileName() != QLatin1String("before.txt") && f.size() >= bytes)
+                return true;
+        return false;
+    }
+
     QStringList folder() const
     {
         return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -340,12 +350,7 @@ private slots:
         t.start();
         std::thread canceller([&] {
             // once the body flows: a MiB of it is in the folder
-            testutil::waitUntil(20000, [this] {
-                for (const QFileInfo& f : QDir(m_dir->path()).entryInfoList({"tmp-*"}, QDir::Files))
-                    if (f.size() >= (1 << 20))
-                        return true;
-                return false;
-            });
+            testutil::waitUntil(20000, [this] { return receiving(1 << 20); });
             at = t.elapsed();
             if (how == "flag")
                 c->setCacelScanFlag(true);
@@ -668,12 +673,7 @@ private slots:
         std::atomic<qint64> cancelMs{-1};
         std::thread canceller([&] {
             // once the stream flows: 64 KiB of it are in the folder
-            if (!testutil::waitUntil(20000, [this] {
-                    for (const QFileInfo& f : QDir(m_dir->path()).entryInfoList({"tmp-*"}, QDir::Files))
-                        if (f.size() >= 64 * 1024)
-                            return true;
-                    return false;
-                }))
+            if (!testutil::waitUntil(20000, [this] { return receiving(64 * 1024); }))
                 return;
             QElapsedTimer t;
             t.start();
