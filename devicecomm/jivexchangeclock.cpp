@@ -112,7 +112,7 @@ bool ExchangeClock::mayGoOn()
     else if (m_client.exchangeInterrupted()) {
         // a device that answers the cancel ends its stream within the grace
         if (m_grace.isForever())
-            m_grace.setRemainingTime(JivMfpClientBase::kInterruptGraceMs);
+            m_grace.setRemainingTime(m_transport->interruptGraceMs());
         if (m_grace.hasExpired())
             m_stop = StreamStop::Cancel;
     }

@@ -51,8 +51,9 @@ private:
 
 // The reply must be complete within the time-out from the moment it is
 // awaited; bytes that trickle in do not push the deadline back. Only the body
-// of a file-data frame that keeps coming does (each kProgressStep bytes give
-// it one more time-out), and a stream that awaits the frame after a finished
+// of the file the exchange asked for, while it keeps coming, does (each
+// kProgressStep bytes give it one more time-out; a body nobody asked for
+// counts as silence), and a stream that awaits the frame after a finished
 // file starts a new one; neither moves it past the exchange's bound (the
 // client's receive limits). A clock made while another one runs on the same
 // transport (a reader called by another) leaves the outer one in charge.
@@ -90,13 +91,15 @@ public:
 
     // A new frame is awaited after a finished file (a new file may begin).
     void awaitNext();
-    // Body bytes of a frame arrived; only those of a file-data frame move the deadline.
+    // Body bytes of a frame the exchange asked for arrived; only those of a
+    // file-data frame move the deadline.
     void bodyProgress(qint64 bytes, quint16 frameType);
 
-    // File streams: bytes more of the current file are taken (false, with
-    // the reason kept, when they would pass the file's limit or a cancel, an
-    // exit or the bound stops the stream); one more piece of it arrived
-    // (false past the pieces limit).
+    // Bytes more of a body are taken: the one check of a stop inside a body
+    // (false, with the reason kept, when they would pass the file's limit or
+    // a cancel, an exit or the bound stops the read; every read of a body,
+    // an empty one too, passes here). One more piece of a stream's file
+    // arrived (false past the pieces limit).
     bool take(qint64 bytes);
     bool countPiece();
     // Whether the stream may go on: cancel, exit and the bound checked.

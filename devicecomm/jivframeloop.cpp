@@ -7,8 +7,9 @@
 namespace jivcomm {
 
 namespace {
-// Most stream body bytes asked of the transport at once.
-constexpr qint64 kBodyChunk = 1 << 20;
+// Most body bytes asked of the transport at once: a stop is seen between
+// two chunks (a quarter of a second apart on a link as slow as 1 MiB/s).
+constexpr qint64 kBodyChunk = 256 * 1024;
 } // namespace
 
 BodyRead readStreamBody(JivMfpClientBase& transport, ExchangeClock& clock, qint64 count, quint16 frameType,
@@ -17,17 +18,15 @@ BodyRead readStreamBody(JivMfpClientBase& transport, ExchangeClock& clock, qint6
     BodyRead read;
     read.asked = count;
     while (read.size < count) {
-        if (!clock.mayGoOn()) {
+        const qint64 want = qMin(kBodyChunk, count - read.size);
+        const QByteArray chunk = transport.ReadData(want);
+        // every read, a short or an empty one too, is taken by the clock: a
+        // read the stop cut short ends as stopped
+        if (!clock.take(chunk.size())) {
             read.stopped = true;
             return read;
         }
-        const qint64 want = qMin(kBodyChunk, count - read.size);
-        const QByteArray chunk = transport.ReadData(want);
         if (!chunk.isEmpty()) {
-            if (!clock.take(chunk.size())) {
-                read.stopped = true;
-                return read;
-            }
             clock.bodyProgress(chunk.size(), frameType);
             read.size += chunk.size();
             if (sink && !sink(chunk.constData(), chunk.size())) {
@@ -37,7 +36,6 @@ BodyRead readStreamBody(JivMfpClientBase& transport, ExchangeClock& clock, qint6
         }
         if (chunk.size() < want) {
             read.complete = false;
-            read.stopped = !clock.mayGoOn();
             return read;
         }
     }
@@ -78,8 +76,8 @@ FrameLoop::End FrameLoop::run(const Handler& handler, const QByteArray& first)
                 return end;
             continue;
         }
-        // a stream between its frames, any other reader inside a body
-        if ((m_ending == Ending::Stream || inBody) && !m_clock.mayGoOn()) {
+        // a stream between its frames (inside a body the clock's take checks)
+        if (m_ending == Ending::Stream && !m_clock.mayGoOn()) {
             m_body.stopped = true;
             return End::Stopped;
         }
@@ -122,7 +120,8 @@ bool FrameLoop::feed(const QByteArray& chunk, const Handler& handler)
                 m_body.stopped = true;
                 return false;
             }
-            m_clock.bodyProgress(m_parser.bodyPieceSize(), m_parser.frameType());
+            if (m_fileAsked)
+                m_clock.bodyProgress(m_parser.bodyPieceSize(), m_parser.frameType());
         }
         if (!handler(ev, p, left)) {
             m_leftOver = left;
@@ -138,7 +137,10 @@ qint64 FrameLoop::want() const
     const JivFrameParser::Step step = m_parser.step();
     switch (m_ending) {
     case Ending::Answer:
-        return step == JivFrameParser::StepBody && m_bodyWant ? m_bodyWant(wanted) : wanted;
+        // a body in bounded chunks, so that the deadline is seen between them
+        if (step == JivFrameParser::StepBody)
+            return qMin(kBodyChunk, m_bodyWant ? m_bodyWant(wanted) : wanted);
+        return wanted;
     case Ending::FileHandle:
         // a frame starts a transfer; a body's last transfer may hold the trailer
         if (step == JivFrameParser::StepJson)

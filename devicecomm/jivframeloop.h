@@ -7,6 +7,7 @@
 // body progress and, for streams, the cancel, exit and receive limits.
 
 #include "jivframe.h"
+#include "jivmfpmessage.h"
 
 #include <QByteArray>
 #include <functional>
@@ -48,7 +49,8 @@ public:
     //  Stream     - a frame of a file stream: a silent read ends it, and its body is read
     //               in bounded chunks into the body sink rather than handed over as events.
     // Inside a body (and a stream between its frames) a cancel, an exit or a
-    // receive limit stops every kind of read between two chunks.
+    // receive limit stops every kind of read between two chunks: the clock's
+    // take() checks them for every chunk of a body.
     enum class Ending { Answer, FileHandle, Stream };
     // Why run() returned.
     enum class End {
@@ -71,6 +73,9 @@ public:
     void setWaits(bool beforeFirst, bool inBody);
     // Answer: how much of a body is asked at once, given what it still wants.
     void setBodyWant(std::function<qint64(qint64)> want) { m_bodyWant = std::move(want); }
+    // Answer, FileHandle: whether a file-data body is the file the exchange
+    // asked for; only such a body moves the exchange's deadline.
+    void setFileAsked(bool asked) { m_fileAsked = asked; }
     // FileHandle: the size of one transfer.
     void setTransfer(qint64 bytes) { m_transfer = bytes; }
     // Stream: where the bodies go, and how much of one is read (all when negative).
@@ -97,6 +102,7 @@ private:
     bool m_waitBeforeFirst = true;
     bool m_waitInBody = true;
     std::function<qint64(qint64)> m_bodyWant;
+    bool m_fileAsked = false;
     qint64 m_transfer = 4096;
     BodySink m_sink;
     qint64 m_keepAtMost = -1;
@@ -108,6 +114,14 @@ private:
 
 // Why a wait for the answer to a request ended.
 enum class AnswerEnd { Answered, Caller, Expired, Silent };
+
+// Whether a reply (its type as callers see it) is a frame of a file stream
+// (file data, the Q5700 stream's end or its cancel-button frame) rather than
+// the answer to some other request.
+inline bool isStreamReply(quint16 msgType)
+{
+    return msgType == JIV_MSG_SCAN_GET_FILE || msgType == JIV_MSG_PUSH_FILE || msgType == JIV_MSG_Q5700_LAST_FILE;
+}
 
 // After the first reply to a request of type: reads the replies that follow
 // until one of that type comes, passing over those to other requests (counted

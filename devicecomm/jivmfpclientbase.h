@@ -46,11 +46,17 @@ public:
     jivcomm::ExchangeState* boundExchange() const { return m_exchange; }
 
     // From another thread, for a cancel: from now on a wait for the device
-    // ends once the device has said nothing for kInterruptGraceMs (a device
-    // that still sends keeps its exchange going), until clearInterrupt().
-    void interruptWaits() { m_interrupted = true; }
+    // ends once the device has said nothing for graceMs (a device that still
+    // sends keeps its exchange going; 0 ends the waits at once), until
+    // clearInterrupt().
+    void interruptWaits(int graceMs = kInterruptGraceMs)
+    {
+        m_graceMs = qMax(0, graceMs);
+        m_interrupted = true;
+    }
     void clearInterrupt() { m_interrupted = false; }
     bool waitsInterrupted() const { return m_interrupted; }
+    int interruptGraceMs() const { return m_graceMs; }
     static constexpr int kInterruptGraceMs = 500;
 
     // From any thread: from now on a wait for the device ends once the device
@@ -69,7 +75,7 @@ protected:
         if (!m_interrupted)
             return false;
         if (grace.isForever())
-            grace.setRemainingTime(kInterruptGraceMs);
+            grace.setRemainingTime(m_graceMs);
         return grace.hasExpired();
     }
     // Once a silence limit is set, the silence of one wait is counted from
@@ -88,8 +94,8 @@ protected:
     // Runs wait(ms), a blocking wait for the device that is true once it has
     // something, for up to ms (all the deadline leaves when negative), cut to
     // the deadline, once interrupted to the grace, and to the silence limit;
-    // in slices, so that an interrupt or a limit from another thread is seen
-    // while it waits.
+    // in slices, so that an interrupt, a limit or the exit flag from another
+    // thread is seen while it waits. The exit flag ends it at once.
     template <typename Wait>
     bool waitSliced(int ms, Wait wait) const
     {
@@ -97,6 +103,8 @@ protected:
         QDeadlineTimer grace(QDeadlineTimer::Forever);
         QDeadlineTimer quiet(QDeadlineTimer::Forever);
         for (;;) {
+            if (m_exit)
+                return false;
             qint64 left = until.isForever() ? qint64(INT_MAX) : until.remainingTime();
             if (graceOver(grace) || silenceOver(quiet))
                 left = 0;
@@ -133,6 +141,9 @@ protected:
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_interrupted{false};
     std::atomic<int> m_silenceMs{0};
+    std::atomic<int> m_graceMs{kInterruptGraceMs};
+    // Set by setExitFlag: the link is going away, every wait ends.
+    std::atomic<bool> m_exit{false};
 
 private:
     jivcomm::ExchangeState* m_exchange = nullptr;

@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QNetworkProxy>
 #include <QTcpSocket>
-#include <climits>
 
 namespace {
 // Bytes ready to hand out: never ask QIODevice::read for more than it holds,
@@ -125,7 +124,7 @@ bool JivMfpClientTcp::waitForReadyRead()
     if (m_socket->bytesAvailable() > 0)
         return true;
     if (m_socket->bytesToWrite() > 0)
-        m_socket->waitForBytesWritten(waitBudget(m_timeOut));
+        waitSliced(m_timeOut, [this](int ms) { return m_socket->waitForBytesWritten(ms); });
     if (m_socket->bytesAvailable() > 0)
         return true;
     return waitSliced(m_timeOut, [this](int ms) { return readyWithin(m_socket.get(), ms); });
@@ -189,11 +188,11 @@ bool JivMfpClientTcpQ5700::waitForReadyRead()
     if (m_socket->bytesAvailable() > 0)
         return true;
     if (m_socket->bytesToWrite() > 0)
-        m_socket->waitForBytesWritten(waitBudget(m_curWait));
+        waitSliced(m_curWait, [this](int ms) { return m_socket->waitForBytesWritten(ms); });
     if (m_socket->bytesAvailable() > 0
         || waitSliced(m_curWait, [this](int ms) { return readyWithin(m_socket.get(), ms); }))
         return true;
-    if (waitsInterrupted())
+    if (waitsInterrupted() || m_exit)
         return false;
     if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->isReadable()) {
         m_curWait = kStepWaitMs;
@@ -216,13 +215,14 @@ QByteArray JivMfpClientTcpQ5700::ReadData(qint64 maxLen)
         if (ready > 0) {
             if (gathered.isEmpty() && ready == maxLen)
                 return m_socket->read(ready); // the usual case: all there, one copy
-            if (gathered.isEmpty())
-                gathered.reserve(int(qMin<qint64>(maxLen, INT_MAX)));
             const qint64 at = gathered.size();
             gathered.resize(int(at + ready));
             const qint64 got = m_socket->read(gathered.data() + at, ready);
             gathered.resize(int(at + qMax<qint64>(0, got)));
             if (got <= 0)
+                break;
+            // bytes that keep trickling in end the read at the exchange's deadline all the same
+            if (deadlinePassed() || m_exit)
                 break;
             continue;
         }
@@ -241,7 +241,7 @@ QByteArray JivMfpClientTcpQ5700::ReadData(qint64 maxLen)
             JLOG_INFO("q5700 net timeout {}ms", m_readLimit);
             break;
         }
-        if (deadlinePassed() || waitsInterrupted())
+        if (deadlinePassed() || waitsInterrupted() || m_exit)
             break;
     }
     return gathered;

@@ -3,7 +3,6 @@
 #include "jivmfpclientbase.h"
 
 #include <QElapsedTimer>
-#include <atomic>
 #include <memory>
 
 class QTcpSocket;
@@ -36,7 +35,6 @@ protected:
     int m_port;
     int m_timeOut;
     bool m_rs4;
-    std::atomic<bool> m_exit{false};
 };
 
 class JIVMFPCOMM_EXPORT JivMfpClientTcpRs4 : public JivMfpClientTcp
@@ -78,5 +76,4 @@ private:
     int m_curWait = kInitialWaitMs;
     int m_readLimit = kReadLimitMs;
     QElapsedTimer m_readTimer;
-    std::atomic<bool> m_exit{false};
 };

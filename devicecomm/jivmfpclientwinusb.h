@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QStringList>
-#include <atomic>
 #include <memory>
 
 class JivUsbBulkBackend;
@@ -55,7 +54,6 @@ protected:
     int m_pause = 20;
     int m_readLimit;
     QElapsedTimer m_readTimer;
-    std::atomic<bool> m_exit{false};
 };
 
 class JIVMFPCOMM_EXPORT JivMfpClientWinUsbRS4 : public JivMfpClientWinUsbHandle
@@ -112,5 +110,4 @@ private:
     int m_pause = 20;
     int m_readLimit = kReadLimitMs;
     QElapsedTimer m_readTimer;
-    std::atomic<bool> m_exit{false};
 };

@@ -77,7 +77,7 @@ JivMfpClinet::~JivMfpClinet()
 
 bool JivMfpClinet::ConnectDevice()
 {
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     if (m_transport->isConnectedFlag()) {
         qDebug() << "device is already connet return";
         return true;
@@ -94,7 +94,7 @@ bool JivMfpClinet::IsConnected()
 
 void JivMfpClinet::Disconect()
 {
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     qDebug() << "client dis con";
     JLOG_ERROR("client disconnect");
     if (m_transport->Disconect())
@@ -109,26 +109,44 @@ void JivMfpClinet::setCacelScanFlag(bool flag)
 
 void JivMfpClinet::interruptExchange()
 {
-    std::lock_guard<std::mutex> lock(m_scanProcMutex);
-    if (m_scanProcDepth == 0 || !m_transport) {
-        JLOG_INFO("no scan runs on this client, nothing to interrupt");
+    std::lock_guard<std::mutex> lock(m_depthMutex);
+    if (m_holdDepth == 0 || !m_transport) {
+        JLOG_INFO("nothing runs on this client, nothing to interrupt");
         return;
     }
-    JLOG_WARN("exchange interrupted for a cancel");
-    m_transport->interruptWaits();
+    if (m_scanProcDepth > 0) {
+        JLOG_WARN("exchange interrupted for a cancel");
+        m_transport->interruptWaits();
+    } else {
+        JLOG_WARN("exchange interrupted");
+        m_transport->interruptWaits(0);
+    }
 }
 
 JivMfpClinet::ScanProcScope::ScanProcScope(JivMfpClinet& client) : m_client(client)
 {
-    std::lock_guard<std::mutex> lock(m_client.m_scanProcMutex);
+    std::lock_guard<std::mutex> lock(m_client.m_depthMutex);
     if (m_client.m_scanProcDepth++ == 0 && m_client.m_transport)
         m_client.m_transport->clearInterrupt();
 }
 
 JivMfpClinet::ScanProcScope::~ScanProcScope()
 {
-    std::lock_guard<std::mutex> lock(m_client.m_scanProcMutex);
-    if (--m_client.m_scanProcDepth == 0 && m_client.m_transport)
+    std::lock_guard<std::mutex> lock(m_client.m_depthMutex);
+    --m_client.m_scanProcDepth;
+}
+
+JivMfpClinet::LinkHold::LinkHold(JivMfpClinet& client) : m_client(client), m_lock(client.m_exchangeMutex)
+{
+    std::lock_guard<std::mutex> lock(m_client.m_depthMutex);
+    ++m_client.m_holdDepth;
+}
+
+JivMfpClinet::LinkHold::~LinkHold()
+{
+    // still holding the link: the next operation starts uninterrupted
+    std::lock_guard<std::mutex> lock(m_client.m_depthMutex);
+    if (--m_client.m_holdDepth == 0 && m_client.m_transport)
         m_client.m_transport->clearInterrupt();
 }
 
@@ -147,13 +165,13 @@ void JivMfpClinet::setClientExitFlag(bool flag)
 void JivMfpClinet::setTimeOutMs(int first, int second, int third)
 {
     JLOG_INFO("set timeout {} max retry {}", first, second);
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     m_transport->setTimeOut(first, second, third);
 }
 
 void JivMfpClinet::setReceiveLimits(const ReceiveLimits& limits)
 {
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     m_receiveLimits.fileBytes = qMax<qint64>(0, limits.fileBytes);
     m_receiveLimits.pieces = qMax(0, limits.pieces);
     m_receiveLimits.exchangeMs = qMax(0, limits.exchangeMs);

@@ -44,13 +44,17 @@ public:
     void Disconect();
 
     void setCacelScanFlag(bool flag);
-    // From another thread, for a cancel of the scan procedure that runs: its
+    // From another thread. For a cancel of the scan procedure that runs: its
     // waits for the device end once the device has said nothing for a short
-    // grace, and it returns as cancelled (code 9). A device that answers is not
-    // cut off. Without a running scan procedure it does nothing; each
-    // procedure starts and ends uninterrupted.
+    // grace, and it returns as cancelled (code 9); a device that answers is
+    // not cut off. Any other operation that runs (a query, a cancel) has its
+    // waits ended at once. With nothing running it does nothing: each
+    // operation starts and ends uninterrupted.
     void interruptExchange();
     bool exchangeInterrupted() const;
+    // From another thread: every wait for the device ends, now and later,
+    // while the flag is set (at once on TCP; on USB once the pipe read in
+    // flight returns).
     void setClientExitFlag(bool flag);
     bool getClientExitFlag() const { return m_exitFlag; }
     void setTimeOutMs(int first, int second, int third);
@@ -158,7 +162,8 @@ private:
     // details, followed by why a received file could not be saved, if it could not.
     QString withSaveFailure(const QString& details) const;
 
-    // Marks a scan procedure while it runs (nested ones count once).
+    // Marks a scan procedure while it runs (nested ones count once); it
+    // starts uninterrupted.
     class ScanProcScope
     {
     public:
@@ -170,8 +175,6 @@ private:
     private:
         JivMfpClinet& m_client;
     };
-    std::mutex m_scanProcMutex;
-    int m_scanProcDepth = 0;
 
     JivMfpScanStartResult* m_continueStart = nullptr; // held by the continuous start
     QString m_lastStartReplyJson;
@@ -190,10 +193,13 @@ public:
     JivMfpGetDeviceStateResult* GetDeviceState(QString keywords, bool checkMachineState);
     // From any thread: raises the cancel-scan flag first, so that a scan
     // running on this client ends at its next check, then (the link free)
-    // clears it and sends the cancel. Null when no reply came (within
+    // clears it and sends the cancel. A record only when the device answered
+    // (its answer, or a late answer to an earlier request); frames of a file
+    // stream it still sends are passed over. Null when no answer came (within
     // replyWithinMs when that is not negative, else within the transport's
-    // time-out) or when the link stayed busy past a bound; the flag then stays
-    // raised for the scan that holds it.
+    // time-out; a body that broke off or was stopped is none) or when the
+    // link stayed busy past a bound; the flag then stays raised for the scan
+    // that holds it.
     JivMfpBaseResult* CancelScan(const QString& taskId, int replyWithinMs = -1);
     // Copy job control; null when no reply came.
     JivMfpCopyStartResult* StartCopy(JivMfpCopyStartParam* param);
@@ -227,12 +233,35 @@ private:
     bool bodyAsked(quint16 requestType, quint16 frameType) const;
     // Whether a body goes to the save folder; the reason it does not is logged in the budget.
     bool bodyKept(jivcomm::ExchangeClock& clock, bool asked, quint16 frameType, qint64 bodyLength) const;
-    JivMfpMessage* bodyStopped(jivcomm::ExchangeClock& clock, qint64 received, const QString& brokenText);
+    JivMfpMessage* bodyStopped(jivcomm::ExchangeClock& clock, qint64 received, const QString& brokenText,
+                               bool asked);
     JivMfpMessage* storeReceivedFile(jivcomm::TmpFile& tmp, JivMfpMessage* reply, bool logRename);
-    // The cancel request itself, without the flag; drain: its reply follows a
-    // stopped stream, so every body is dropped and the Q5700 stream is not read.
-    JivMfpBaseResult* sendCancel(const QString& taskId, int replyWithinMs, bool drain);
+    // The cancel request itself, without the flag: the answer within
+    // replyWithinMs (the transport's time-out when negative), frames of a
+    // file stream the device still sends passed over. Null when the device
+    // did not answer.
+    JivMfpBaseResult* sendCancel(const QString& taskId, int replyWithinMs);
+    // A get-file request: replies to other requests that come before its
+    // answer (a stray frame) are passed over. The answer, a reply of type 0
+    // for a transfer that failed, or null.
+    JivMfpMessage* requestFile(JivMfpMessage* request);
     bool writeRequest(const JivMfpMessage& request);
+
+    // Holds the link for an operation's whole length: one operation per
+    // client at a time. An interrupt acts on the operation that holds it and
+    // ends with the outermost hold.
+    class LinkHold
+    {
+    public:
+        explicit LinkHold(JivMfpClinet& client);
+        ~LinkHold();
+        LinkHold(const LinkHold&) = delete;
+        LinkHold& operator=(const LinkHold&) = delete;
+
+    private:
+        JivMfpClinet& m_client;
+        std::lock_guard<std::recursive_timed_mutex> m_lock;
+    };
 
     std::unique_ptr<JivMfpClientBase> m_transport;
     QString m_savePath;
@@ -242,10 +271,13 @@ private:
     jivcomm::StreamStop m_streamStop{}; // why the last exchange stopped a file stream; None when it did not
     qint64 m_pendingRest = 0;     // body bytes of pendingPiece's frame still on the link
     ReceiveLimits m_receiveLimits;
-    // One exchange per client at a time: held by every operation that talks to
-    // the device for its whole length (a scan procedure's included).
+    // One exchange per client at a time: held (LinkHold) by every operation
+    // that talks to the device for its whole length (a scan procedure's included).
     mutable std::recursive_timed_mutex m_exchangeMutex;
-    bool m_drainReplies = false; // the exchange reads a reply after a stopped stream
+    // Guards the depths: the operations holding the link, the scan procedures.
+    std::mutex m_depthMutex;
+    int m_holdDepth = 0;
+    int m_scanProcDepth = 0;
     std::atomic<bool> m_exitFlag{false};
     // The task id is read by a cancel on another thread while a scan stores it.
     mutable std::mutex m_scanTaskIdMutex;

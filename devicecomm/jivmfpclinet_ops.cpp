@@ -133,7 +133,7 @@ JivMfpGetConfigResult* JivMfpClinet::GetDeviceConfig(QString keywords, QString c
     JivMfpGetConfigParam param(QStringLiteral("{}"));
     param.Keywords = keywords;
     param.ClientVersion = clientVersion;
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     return queryDevice<JivMfpGetConfigResult>(*this, Query::Config, JIV_MSG_GET_CONFIG, param.toJson());
 }
 
@@ -142,7 +142,7 @@ JivMfpGetDeviceStateResult* JivMfpClinet::GetDeviceState(QString keywords, bool 
     JivMfpGetStateParam param(QStringLiteral("{}"));
     param.Keywords = keywords;
     param.CheckMachineState = checkMachineState;
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     return queryDevice<JivMfpGetDeviceStateResult>(*this, Query::State, JIV_MSG_GET_DEVICE_STATE, param.toJson());
 }
 
@@ -153,7 +153,7 @@ JivMfpBaseResult* JivMfpClinet::CancelScan(const QString& taskId, int replyWithi
     // (between polls, passes and body chunks) and gives the link back.
     m_cancelScan = true;
     {
-        std::lock_guard<std::mutex> lock(m_scanProcMutex);
+        std::lock_guard<std::mutex> lock(m_depthMutex);
         if (m_scanProcDepth > 0 && m_transport)
             m_transport->interruptWaits();
     }
@@ -168,19 +168,36 @@ JivMfpBaseResult* JivMfpClinet::CancelScan(const QString& taskId, int replyWithi
         return nullptr;
     }
     m_cancelScan = false;
-    return sendCancel(taskId, replyWithinMs, false);
+    return sendCancel(taskId, replyWithinMs);
 }
 
-JivMfpBaseResult* JivMfpClinet::sendCancel(const QString& taskId, int replyWithinMs, bool drain)
+JivMfpBaseResult* JivMfpClinet::sendCancel(const QString& taskId, int replyWithinMs)
 {
     MessagePtr reply;
     {
-        const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+        const LinkHold hold(*this);
         // with replyWithinMs, this deadline rather than the transport's time-out ends the exchange
         jivcomm::ExchangeClock clock(*this, replyWithinMs);
-        m_drainReplies = drain;
+        jivcomm::SkipCounter skipped(clock);
         reply.reset(Request(JIV_MSG_SCAN_CANCEL, taskJson(taskId), QString()));
-        m_drainReplies = false;
+        if (reply) {
+            // a stream the device still sends is no answer: its frames are passed over
+            jivcomm::awaitAnswer(*this, clock, skipped, JIV_MSG_SCAN_CANCEL, reply,
+                                 [](const JivMfpMessage& other, bool logged) {
+                                     if (!jivcomm::isStreamReply(other.msgType))
+                                         return false;
+                                     if (logged)
+                                         JLOG_WARN("cancel scan passes over a frame of a file stream, type {}",
+                                                   other.msgType);
+                                     return true;
+                                 });
+        }
+    }
+    if (reply && reply->msgType == 0) {
+        // what the exchange made of a read that failed (a body that broke
+        // off, was stopped or passed the time-out): no answer of the device
+        JLOG_INFO("cancel scan got no answer: {}", JivTrace::json(reply->json));
+        reply.reset();
     }
     if (!reply) {
         JLOG_INFO("cancel scan ret null");
@@ -191,7 +208,7 @@ JivMfpBaseResult* JivMfpClinet::sendCancel(const QString& taskId, int replyWithi
     if (reply->msgType == JIV_MSG_SCAN_CANCEL) {
         fillBase(*result, reply->json);
     } else {
-        // A late answer to an earlier request: the cancel counts as answered.
+        // A late answer of the device to an earlier request: the cancel counts as answered.
         JLOG_WARN("cacel scan get data msgtype check");
         result->ErrorCode = errorCodeOf(reply->json);
         result->Description = QStringLiteral("scan cacel");
@@ -249,7 +266,7 @@ JivMfpPrintStartResult* JivMfpClinet::PrintFile(JivMfpPrintStartParam* param, co
         }
     }
 
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     JivMfpMessage start(JIV_MSG_PRINT_START, param->toJson(), filePath);
     MessagePtr reply(Request(&start));
     if (!reply) {

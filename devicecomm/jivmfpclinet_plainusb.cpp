@@ -57,9 +57,11 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
     jivcomm::ClockedParser parser(clock, kMaxFrameLength);
     jivcomm::FrameLoop loop(jivcomm::FrameLoop::Ending::FileHandle, *m_transport, clock, parser);
     loop.setTransfer(kUsbTransfer);
+    loop.setFileAsked(bodyAsked(requestType, kJivFrameFileData));
     QString json;
     QString name;    // the name a file-data reply's body takes
     bool fileReply = false;
+    bool asked = false; // the body is the file the request asked for
     std::unique_ptr<jivcomm::TmpFile> file; // the body of a file-data reply
     bool opened = false;
     bool writeOk = true;
@@ -77,9 +79,9 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
                 logFileReply(onlyRead, pw3, parser.totalLength(), json, deviceName);
             // a reply without body and without a name (a get-file error) makes no file,
             // and a body nobody asked for is read and dropped
+            asked = bodyAsked(requestType, parser.frameType());
             if ((parser.bodyLength() > 0 || !JivScanNaming::safeFileName(deviceName).isEmpty())
-                && bodyKept(clock, bodyAsked(requestType, parser.frameType()), parser.frameType(),
-                            parser.bodyLength())) {
+                && bodyKept(clock, asked, parser.frameType(), parser.bodyLength())) {
                 name = jivcomm::checkedFileName(json);
                 file.reset(new jivcomm::TmpFile(m_savePath, &m_saveFailure));
                 opened = file->open();
@@ -117,7 +119,7 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
         }
     } else if (end == jivcomm::FrameLoop::End::Stopped) {
         return bodyStopped(clock, parser.bodyLength() - parser.bodyRemaining(),
-                           QStringLiteral("get file from server not finish"));
+                           QStringLiteral("get file from server not finish"), asked);
     } else {
         if (end == jivcomm::FrameLoop::End::Expired)
             JLOG_ERROR("usb reply not complete within {} ms", clock.timeOutMs());

@@ -28,7 +28,7 @@ QByteArray JivMfpClinet::q5700ModelGetFileData(QByteArray& header, unsigned shor
 {
     if (!m_transport)
         return QByteArray();
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     jivcomm::ExchangeClock clock(*this);
     QByteArray body;
     jivcomm::Q5700Stream(*this, clock).readPiece(header, type, [&body](const char* d, qint64 n) {
@@ -42,7 +42,7 @@ bool JivMfpClinet::q5700ReadLastData(int count)
 {
     if (count <= 0 || !m_transport)
         return false;
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     const QByteArray data = m_transport->ReadData(count);
     if (data.size() < 2)
         return false;
@@ -63,7 +63,7 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
     }
     if (!m_transport)
         return nullptr;
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     jivcomm::ExchangeClock clock(*this);
     m_receivedFile.clear();
     m_receivedApart = false;

@@ -17,8 +17,9 @@
 
 namespace {
 
-// How long the answer to a cancel sent after a stopped stream is read.
-constexpr int kCancelAfterStopMs = 1000;
+// How long the answer to a cancel the scan sends on its own is awaited: the
+// device may still be sending a stream, which is read into nowhere meanwhile.
+constexpr int kOwnCancelMs = 1000;
 
 JivMfpGetFileResult* q5700Result(int code, const QString& description, const QString& details)
 {
@@ -145,7 +146,7 @@ JivMfpMessage* Q5700Retrieval::askForFile(int pass)
     m_client.m_saveFailure.clear();
     if (m_client.streamMarker == 0) {
         JLOG_INFO("q5700 do get file count {}", pass);
-        reply = m_client.Request(&m_request);
+        reply = m_client.requestFile(&m_request);
         if (m_client.multiScan)
             m_localPiece = m_client.pendingPiece;
     } else if (m_client.streamMarker == kJivFrameQ5700More) {
@@ -154,7 +155,7 @@ JivMfpMessage* Q5700Retrieval::askForFile(int pass)
         if (m_client.multiScan)
             m_localPiece = m_client.pendingPiece;
     } else {
-        reply = m_client.Request(&m_request);
+        reply = m_client.requestFile(&m_request);
     }
     return reply;
 }
@@ -220,11 +221,7 @@ JivMfpGetFileResult* Q5700Retrieval::failure(Pass& p)
         }
     } else {
         JLOG_INFO("cacel scan");
-        // after a stopped stream the device may still be sending it:
-        // its answer is given a short time and read into nowhere
-        const bool afterStop = m_client.m_streamStop != StreamStop::None;
-        std::unique_ptr<JivMfpBaseResult> cancel(
-            m_client.sendCancel(m_client.getScanTaskID(), afterStop ? kCancelAfterStopMs : -1, afterStop));
+        std::unique_ptr<JivMfpBaseResult> cancel(m_client.sendCancel(m_client.getScanTaskID(), kOwnCancelMs));
         if (cancel)
             JLOG_INFO("q5700 cacel scan fail {} {} {}", cancel->ErrorCode, cancel->Description, cancel->ErrorDetails);
         else
@@ -267,7 +264,7 @@ JivMfpGetFileResult* Q5700Retrieval::overPassLimit(Pass& p, int passLimit)
     p.record->Description = over->Description;
     p.record->ErrorDetails = over->ErrorDetails;
     JLOG_INFO("scan count over cacel scan");
-    std::unique_ptr<JivMfpBaseResult> cancel(m_client.sendCancel(m_client.getScanTaskID(), -1, false));
+    std::unique_ptr<JivMfpBaseResult> cancel(m_client.sendCancel(m_client.getScanTaskID(), kOwnCancelMs));
     if (cancel)
         JLOG_INFO("q5700 scan count over then do cacel scan ret msg {}", JivTrace::json(cancel->toJson()));
     else
@@ -333,7 +330,7 @@ JivMfpGetFileResult* Q5700Retrieval::done(JivMfpGetFileResult* result)
 JivMfpGetFileResult* JivMfpClinet::ScanFileQ5700Modle(JivMfpScanStartResult* startResult, JivMfpScanStartParam* param,
                                                       QVector<QString>& files)
 {
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     const ScanProcScope running(*this);
     JLOG_INFO("q5700 scan file");
     if (!startResult || !param)

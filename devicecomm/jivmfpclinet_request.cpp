@@ -14,6 +14,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <memory>
 
 namespace {
 
@@ -37,7 +38,7 @@ JivMfpMessage* JivMfpClinet::Request(JivMfpMessage* request)
 {
     if (!request)
         return nullptr;
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     qDebug() << "Request....................";
     qDebug().noquote() << "send: cmdType=" << request->msgType << ",json=" << JivTrace::json(request->json);
     if (!m_transport)
@@ -59,12 +60,32 @@ JivMfpMessage* JivMfpClinet::RequestOnlyRead(JivMfpMessage* request)
 {
     if (!m_transport)
         return nullptr;
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     jivcomm::ExchangeClock clock(*this);
     if (clock.mayLog())
         qDebug() << "RequestOnlyRead....................";
     // the request sent before tells which body was asked for
     return readReply(ReadMode::OnlyRead, clock, request ? request->msgType : 0);
+}
+
+JivMfpMessage* JivMfpClinet::requestFile(JivMfpMessage* request)
+{
+    const LinkHold hold(*this);
+    // one deadline for the request and every reply passed over after it
+    jivcomm::ExchangeClock clock(*this);
+    jivcomm::SkipCounter skipped(clock);
+    std::unique_ptr<JivMfpMessage> reply(Request(request));
+    while (reply && reply->msgType != 0 && !jivcomm::isStreamReply(reply->msgType)) {
+        if (skipped.pass())
+            JLOG_WARN("get file answered first by a reply of type {:#06x}, passed over: {}", reply->msgType,
+                      JivTrace::json(reply->json));
+        reply.reset();
+        if (clock.expired() || !m_transport->waitForReadyRead())
+            break;
+        // read as the request's own answer: a Q5700 file with what follows it
+        reply.reset(readReply(ReadMode::Request, clock, request->msgType));
+    }
+    return reply.release();
 }
 
 bool JivMfpClinet::writeRequest(const JivMfpMessage& request)
@@ -138,7 +159,7 @@ JivMfpMessage* JivMfpClinet::readReply(ReadMode mode, jivcomm::ExchangeClock& cl
 
 bool JivMfpClinet::bodyAsked(quint16 requestType, quint16 frameType) const
 {
-    return !m_drainReplies && requestType == JIV_MSG_SCAN_GET_FILE && frameType == kJivFrameFileData;
+    return requestType == JIV_MSG_SCAN_GET_FILE && frameType == kJivFrameFileData;
 }
 
 bool JivMfpClinet::bodyKept(jivcomm::ExchangeClock& clock, bool asked, quint16 frameType, qint64 bodyLength) const
@@ -172,11 +193,12 @@ JivMfpMessage* JivMfpClinet::storeReceivedFile(jivcomm::TmpFile& tmp, JivMfpMess
 // A body stopped by a limit, a cancel or the exit: what came of it is dropped
 // and the reason kept for the scan procedure. The exit reads as a body that
 // broke off (brokenText), as when it ends a wait.
-JivMfpMessage* JivMfpClinet::bodyStopped(jivcomm::ExchangeClock& clock, qint64 received, const QString& brokenText)
+JivMfpMessage* JivMfpClinet::bodyStopped(jivcomm::ExchangeClock& clock, qint64 received, const QString& brokenText,
+                                         bool asked)
 {
     const QString why = clock.stopText();
-    if (m_drainReplies)
-        JLOG_WARN("reply after a stopped stream read no further ({}), {} body bytes dropped", why, received);
+    if (!asked)
+        JLOG_WARN("body no request asked for read no further ({}), {} bytes dropped", why, received);
     else
         JLOG_ERROR("{}, {} bytes of the file dropped", why, received);
     m_streamStop = clock.stop();
@@ -196,6 +218,7 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
     jivcomm::FrameLoop loop(jivcomm::FrameLoop::Ending::Answer, *m_transport, clock, parser);
     // the read-only exchange never waits before its first read; a USB handle never inside a body
     loop.setWaits(!onlyRead, !m_winUsbHandleFlag);
+    loop.setFileAsked(bodyAsked(requestType, kJivFrameFileData));
     if (m_winUsbHandleFlag) {
         loop.setBodyWant([&clock](qint64 want) {
             if (clock.mayLog()) {
@@ -208,16 +231,17 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
     }
 
     JivMfpMessage* reply = nullptr;
+    bool asked = false;    // the frame's body is the file the request asked for
     bool keepBody = false; // the body of the frame goes to the save folder
     const auto handle = [&](JivFrameParser::Event ev, const char*& p, qint64& left) {
         switch (ev) {
         case JivFrameParser::HeaderReady: {
             if (parser.bodyLength() == 0)
                 return true;
-            const bool asked = bodyAsked(requestType, parser.frameType());
-            // the Q5700 reception (its file dropped when nobody asked for it);
-            // after a stopped stream, one frame read into nowhere
-            if (m_deviceType == 2 && !m_drainReplies) {
+            asked = bodyAsked(requestType, parser.frameType());
+            // the Q5700 reception of the file asked for; any other body is
+            // one frame's, read and dropped like every family's
+            if (m_deviceType == 2 && asked) {
                 const bool keep = bodyKept(clock, asked, parser.frameType(), parser.bodyLength());
                 reply = jivcomm::Q5700Stream(*this, clock, keep)
                             .readFirstFile(onlyRead, parser, QByteArray(p, int(left)));
@@ -281,7 +305,7 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
         return parser.step() == JivFrameParser::StepBody ? failedTransfer(brokeOff) : nullptr;
     case jivcomm::FrameLoop::End::Stopped:
         return bodyStopped(clock, parser.bodyLength() - parser.bodyRemaining(),
-                           m_winUsbHandleFlag ? QStringLiteral("get file from server not finish") : brokeOff);
+                           m_winUsbHandleFlag ? QStringLiteral("get file from server not finish") : brokeOff, asked);
     default:
         break;
     }

@@ -311,7 +311,8 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         if (JivMfpGetFileResult* stopped = stopRequested())
             return stopped;
         m_streamStop = jivcomm::StreamStop::None;
-        std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_GET_FILE, getFileRequest, QString()));
+        JivMfpMessage request(JIV_MSG_SCAN_GET_FILE, getFileRequest);
+        std::unique_ptr<JivMfpMessage> reply(requestFile(&request));
         if (reply && reply->msgType == 0) {
             // the file transfer broke off or was stopped: nothing usable arrived
             JLOG_ERROR("get file transfer failed: {}", JivTrace::json(reply->json));
@@ -486,7 +487,7 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
 
 JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString folder, QVector<QString>& files)
 {
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     const ScanProcScope running(*this);
     qDebug() << "scan file.....";
     m_cancelScan = false;
@@ -529,7 +530,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinueStart(JivMfpScanStartParam* param, QString folder,
                                                          QVector<QString>& files, QString taskId)
 {
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     const ScanProcScope running(*this);
     qDebug() << "ScanFileContinueStart...........";
     if (!param)
@@ -583,7 +584,7 @@ bool JivMfpClinet::continuationTask(const QString& taskId, const char* step, QSt
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param, QString folder,
                                                     QVector<QString>& files, QString taskId)
 {
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     const ScanProcScope running(*this);
     qDebug() << "ScanFileContinue...........";
     if (!param)
@@ -616,7 +617,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
 JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* param, QString folder,
                                                        QVector<QString>& files, QString taskId, QString modeType)
 {
-    const std::lock_guard<std::recursive_timed_mutex> exchange(m_exchangeMutex);
+    const LinkHold hold(*this);
     const ScanProcScope running(*this);
     qDebug() << "ScanFileContinueEnd...........";
     JLOG_INFO("ScanFileContinueEnd modetype is {}", modeType);

@@ -3,8 +3,10 @@
 // the client's public operations on the fake device.
 
 #include "fakedevice.h"
+#include "fakeusb.h"
 #include "jivframe.h"
 #include "jivmfpclienttcp.h"
+#include "jivmfpclientwinusb.h"
 #include "jivmfpclinet.h"
 #include "logcapture.h"
 #include "replyqueue.h"
@@ -57,6 +59,53 @@ Script steadyFile(qint64 size)
     return s;
 }
 
+// A frame of type whose body (256 MiB declared) keeps coming, 16 KiB every
+// 2 ms, for about 30 s: never a pause in which a wait for more would fail.
+Script endlessBody(quint16 type)
+{
+    const QByteArray js = "{\"ErrorCode\":0}";
+    const QByteArray chunk = pattern(16 * 1024);
+    Script s{FakeDevice::send(
+        JivFrame::header(quint32(JivFrame::kOverhead + js.size() + (256 << 20)), type, 0, quint16(js.size())) + js)};
+    for (int i = 0; i < 12000; ++i)
+        s << FakeDevice::send(chunk) << FakeDevice::delay(2);
+    return s;
+}
+
+// A frame of type that declares a body of which only a little comes.
+Script bodyNeverComes(quint16 type)
+{
+    const QByteArray js = "{\"ErrorCode\":0}";
+    return {FakeDevice::send(JivFrame::header(quint32(JivFrame::kOverhead + js.size() + 1000), type, 0,
+                                              quint16(js.size())) + js + pattern(10)),
+            FakeDevice::delay(30000)};
+}
+
+// Pieces of a Q5700 file stream, 16 KiB every 5 ms, for 30 s.
+Script endlessPieces()
+{
+    const QByteArray piece = FakeDevice::frame(0x8305, fileJson("IMG_0001.jpg"), pattern(16 * 1024));
+    Script s;
+    for (int i = 0; i < 6000; ++i)
+        s << FakeDevice::send(piece) << FakeDevice::delay(5);
+    return s;
+}
+
+QString ms(qint64 v) { return QStringLiteral("%1 ms").arg(v); }
+
+const QString kGuid = QStringLiteral("{20220726-1019-8888-0000-147258142857}");
+
+// Rows of both families: the common one and the Q5700 one.
+const QList<int> kFamilies{0, 2};
+const char* family(int deviceType) { return deviceType == 2 ? "q5700 " : ""; }
+
+void familyRows()
+{
+    QTest::addColumn<int>("deviceType");
+    for (int deviceType : kFamilies)
+        QTest::addRow("%s", deviceType == 2 ? "q5700" : "common") << deviceType;
+}
+
 } // namespace
 
 class TstHostileDevice : public QObject
@@ -82,6 +131,45 @@ private:
             q->setReadLimitMs(400);
         }
         return m_client.get();
+    }
+
+    // A client whose reply time-out is timeOutMs (the read limit of the Q5700 transport).
+    JivMfpClinet* clientWithTimeOut(int deviceType, int timeOutMs)
+    {
+        JivMfpClinet* c = client(deviceType);
+        if (!c)
+            return nullptr;
+        if (auto* q = dynamic_cast<JivMfpClientTcpQ5700*>(c->transport()))
+            q->setReadLimitMs(timeOutMs);
+        else
+            c->setTimeOutMs(timeOutMs, 0, 0);
+        return c;
+    }
+
+    // A state query on a client of deviceType whose time-out is timeOutMs;
+    // elapsed: how long it took.
+    JivMfpGetDeviceStateResult* timedStateQuery(int deviceType, int timeOutMs, qint64* elapsed)
+    {
+        JivMfpClinet* c = clientWithTimeOut(deviceType, timeOutMs);
+        if (!c)
+            return nullptr;
+        c->setSaveFilePath(m_dir->path());
+        QElapsedTimer t;
+        t.start();
+        JivMfpGetDeviceStateResult* r = c->GetDeviceState("State", false);
+        *elapsed = t.elapsed();
+        qInfo("state query ended after %lld ms (time-out %d ms)", *elapsed, timeOutMs);
+        return r;
+    }
+
+    // Whether a file the scan receives into (any file but the user's) has
+    // reached bytes, whatever its temporary name.
+    bool receiving(qint64 bytes) const
+    {
+        for (const QFileInfo& f : QDir(m_dir->path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            if (f.fileName() != QLatin1String("before.txt") && f.size() >= bytes)
+                return true;
+        return false;
     }
 
     QStringList folder() const
@@ -235,34 +323,34 @@ private slots:
 
     // A cancel, an interrupt or the exit raised while a file body keeps
     // coming at 1 MiB/s ends the scan within 2 s; no part of the file stays.
+    // The body is one frame, so only the check inside a body sees the stop.
     void cancelDuringSteadyBody_data()
     {
+        QTest::addColumn<int>("deviceType");
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("code");
-        QTest::newRow("cancel flag") << "flag" << 9;
-        QTest::newRow("interrupt") << "interrupt" << 9;
-        QTest::newRow("exit flag") << "exit" << 270;
+        for (int deviceType : kFamilies) {
+            QTest::addRow("%scancel flag", family(deviceType)) << deviceType << "flag" << 9;
+            QTest::addRow("%sinterrupt", family(deviceType)) << deviceType << "interrupt" << 9;
+            QTest::addRow("%sexit flag", family(deviceType)) << deviceType << "exit" << 270;
+        }
     }
 
     void cancelDuringSteadyBody()
     {
+        QFETCH(int, deviceType);
         QFETCH(QString, how);
         QFETCH(int, code);
         m_states.set({stateReply("FINISHED")});
         m_dev->setReply(0x0305, steadyFile(qint64(64) << 20));
-        JivMfpClinet* c = client();
+        JivMfpClinet* c = clientWithTimeOut(deviceType, 5000);
         QVERIFY(c);
         std::atomic<qint64> at{-1};
         QElapsedTimer t;
         t.start();
         std::thread canceller([&] {
             // once the body flows: a MiB of it is in the folder
-            testutil::waitUntil(20000, [this] {
-                for (const QFileInfo& f : testutil::temporaries(m_dir->path()))
-                    if (f.size() >= (1 << 20))
-                        return true;
-                return false;
-            });
+            testutil::waitUntil(20000, [this] { return receiving(1 << 20); });
             at = t.elapsed();
             if (how == "flag")
                 c->setCacelScanFlag(true);
@@ -277,6 +365,7 @@ private slots:
         const qint64 end = t.elapsed();
         canceller.join();
         QVERIFY(at >= 0);
+        qInfo("scan ended %lld ms after the %s", end - at, qPrintable(how));
         QVERIFY2(end - at < 2000, qPrintable(QStringLiteral("%1 ms after the cancel").arg(end - at)));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, code);
@@ -338,6 +427,300 @@ private slots:
         QCOMPARE(r->ErrorDetails, QString("file stream over 9999 bytes, stopped"));
         QVERIFY(files.isEmpty());
         QCOMPARE(folder(), QStringList{"before.txt"});
+    }
+
+    // Only the file the exchange asked for moves its deadline: a state query
+    // fed file data it did not ask for (whole frames, or one body without
+    // end) ends within its time-out.
+    void unaskedFileDataEndsAtTimeOut_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<Script>("reply");
+        for (int deviceType : kFamilies) {
+            QTest::addRow("%sframes of file data", family(deviceType)) << deviceType << endlessPieces();
+            QTest::addRow("%sone body of file data without end", family(deviceType))
+                << deviceType << endlessBody(0x8305);
+        }
+    }
+
+    void unaskedFileDataEndsAtTimeOut()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(Script, reply);
+        constexpr int kTimeOutMs = 2000;
+        m_dev->setReply(0x0006, reply);
+        qint64 elapsed = 0;
+        std::unique_ptr<JivMfpGetDeviceStateResult> r(timedStateQuery(deviceType, kTimeOutMs, &elapsed));
+        QVERIFY2(elapsed < 2 * kTimeOutMs, qPrintable(ms(elapsed)));
+        QVERIFY(!r);
+        QCOMPARE(folder(), QStringList{"before.txt"});
+    }
+
+    // The cancels the Q5700 scan sends on its own (after a failed get-file,
+    // past the pass limit) are bounded like the one after a stopped stream:
+    // a device that answers them with pieces without end does not hold the
+    // scan for the transport's time-out.
+    void ownCancelsBounded_data()
+    {
+        QTest::addColumn<Script>("getFile");
+        QTest::addColumn<int>("maxFiles");
+        QTest::addColumn<int>("code");
+        QTest::newRow("get-file error")
+            << Script{FakeDevice::send(FakeDevice::frame(
+                   0x8305, json({{"ErrorCode", 4}, {"Description", "paper jam"}, {"ErrorDetails", "d"}})))}
+            << 300 << 4;
+        QTest::newRow("pass limit")
+            << Script{FakeDevice::send(FakeDevice::frame(0x8305, fileJson("IMG_0001.jpg", 2), pattern(1000))),
+                      FakeDevice::send(FakeDevice::frame(0x8305, QByteArray())),
+                      FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()))}
+            << 1 << 1284;
+    }
+
+    void ownCancelsBounded()
+    {
+        QFETCH(Script, getFile);
+        QFETCH(int, maxFiles);
+        QFETCH(int, code);
+        constexpr int kTimeOutMs = 5000;
+        m_dev->setReply(0x0305, getFile);
+        m_dev->setReply(0x0304, endlessPieces());
+        JivMfpClinet* c = clientWithTimeOut(2, kTimeOutMs);
+        QVERIFY(c);
+        c->setScanTiming(20, 50, maxFiles);
+        auto p = param();
+        QVector<QString> files;
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        const qint64 elapsed = t.elapsed();
+        qInfo("scan ended after %lld ms (time-out %d ms)", elapsed, kTimeOutMs);
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        QVERIFY(m_dev->receivedTypes().contains(0x0304));
+        QVERIFY2(elapsed < kTimeOutMs, qPrintable(ms(elapsed)));
+    }
+
+    // CancelScan tells an answer only when the device answered the cancel:
+    // a body that never ends or never comes, pieces of a stream or silence
+    // give null; a real answer after the pieces is read.
+    void cancelScanAnswer_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<Script>("reply");
+        QTest::addColumn<int>("withinMs"); // CancelScan's bound; -1: the transport's time-out
+        QTest::addColumn<int>("code");     // -1: null
+        QTest::newRow("endless body") << 0 << endlessBody(0x8304) << -1 << -1;
+        QTest::newRow("endless body, bounded") << 0 << endlessBody(0x8304) << 1000 << -1;
+        QTest::newRow("body never comes") << 0 << bodyNeverComes(0x8304) << -1 << -1;
+        QTest::newRow("endless file data") << 0 << endlessBody(0x8305) << -1 << -1;
+        QTest::newRow("silent") << 0 << Script{FakeDevice::delay(30000)} << -1 << -1;
+        QTest::newRow("q5700 endless pieces") << 2 << endlessPieces() << -1 << -1;
+        QTest::newRow("q5700 body never comes") << 2 << bodyNeverComes(0x8304) << -1 << -1;
+        Script answered;
+        for (int i = 0; i < 20; ++i)
+            answered << FakeDevice::send(FakeDevice::frame(0x8305, fileJson("IMG_0001.jpg"), pattern(4096)));
+        answered << FakeDevice::send(FakeDevice::replyFrame(0x0304, "{\"ErrorCode\":262}"));
+        QTest::newRow("q5700 pieces, then the answer") << 2 << answered << -1 << 262;
+    }
+
+    void cancelScanAnswer()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(Script, reply);
+        QFETCH(int, withinMs);
+        QFETCH(int, code);
+        constexpr int kTimeOutMs = 2000;
+        m_dev->setReply(0x0304, reply);
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs);
+        QVERIFY(c);
+        c->setSaveFilePath(m_dir->path());
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpBaseResult> r(c->CancelScan("T1", withinMs));
+        const qint64 elapsed = t.elapsed();
+        qInfo("cancel ended after %lld ms: %s", elapsed,
+              r ? qPrintable(QStringLiteral("ErrorCode %1").arg(r->ErrorCode)) : "null");
+        if (code < 0) {
+            QVERIFY2(!r, r ? qPrintable(QStringLiteral("ErrorCode %1 %2").arg(r->ErrorCode).arg(r->ErrorDetails)) : "");
+        } else {
+            QVERIFY(r);
+            QCOMPARE(r->ErrorCode, code);
+        }
+        QVERIFY2(elapsed < 2 * (withinMs >= 0 ? withinMs : kTimeOutMs), qPrintable(ms(elapsed)));
+        QCOMPARE(folder(), QStringList{"before.txt"});
+    }
+
+    // A frame with a body that answers no request of this exchange, before
+    // the answer of a state query: read and dropped (on a Q5700 client too,
+    // where it is no file stream), and the answer is read.
+    void strayBodyBeforeAnswer_data() { familyRows(); }
+
+    void strayBodyBeforeAnswer()
+    {
+        QFETCH(int, deviceType);
+        constexpr int kTimeOutMs = 3000;
+        const QByteArray answer = FakeDevice::replyFrame(0x0006, json({{"ErrorCode", 0}, {"Status", "IDLE"}}));
+        m_dev->setReply(0x0006, {FakeDevice::send(FakeDevice::replyFrame(0x0301, state("STARTED"), pattern(300))),
+                                 FakeDevice::send(answer)});
+        qint64 elapsed = 0;
+        std::unique_ptr<JivMfpGetDeviceStateResult> r(timedStateQuery(deviceType, kTimeOutMs, &elapsed));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QVERIFY2(elapsed < kTimeOutMs, qPrintable(ms(elapsed)));
+        QCOMPARE(folder(), QStringList{"before.txt"});
+    }
+
+    // Outside a scan, the exit flag and the interrupt end a wait for a
+    // silent device (on a Q5700 client, one that fell silent after a stray
+    // frame with a body) at once, whatever the transport's time-out, over
+    // TCP and USB; a later query is not cut.
+    void waitEndsOutsideScan_data()
+    {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QString>("how");
+        for (bool usb : {false, true}) {
+            for (int deviceType : kFamilies) {
+                const char* link = usb ? "usb " : "";
+                QTest::addRow("%s%sexit flag", link, family(deviceType)) << usb << deviceType << "exit";
+                QTest::addRow("%s%sinterrupt", link, family(deviceType)) << usb << deviceType << "interrupt";
+            }
+        }
+    }
+
+    void waitEndsOutsideScan()
+    {
+        QFETCH(bool, usb);
+        QFETCH(int, deviceType);
+        QFETCH(QString, how);
+        constexpr int kTimeOutMs = 20000;
+        const Script first{deviceType == 2
+                               ? FakeDevice::send(FakeDevice::replyFrame(0x0301, state("STARTED"), pattern(300)))
+                               : FakeDevice::delay(0)};
+        const Script answer{
+            FakeDevice::send(FakeDevice::replyFrame(0x0006, json({{"ErrorCode", 0}, {"Status", "IDLE"}})))};
+        std::unique_ptr<FakeUsbScope> usbScope;
+        std::shared_ptr<FakeUsbLink> link;
+        std::unique_ptr<JivMfpClinet> usbClient;
+        JivMfpClinet* c = nullptr;
+        if (usb) {
+            usbScope.reset(new FakeUsbScope());
+            usbScope->bulk->setPipeTimeoutCapMs(50);
+            link = usbScope->bulk->addDevice(kGuid);
+            link->queueReply(0x0006, first);
+            link->setReply(0x0006, answer);
+            usbClient.reset(new JivMfpClinet(kGuid, "scan-winUsbHandle-usb", 0, 0, deviceType));
+            QVERIFY(usbClient->ConnectDevice());
+            static_cast<JivMfpClientWinUsbHandle*>(usbClient->transport())->setReadLimitMs(kTimeOutMs);
+            c = usbClient.get();
+        } else {
+            m_dev->queueReply(0x0006, first);
+            m_dev->setReply(0x0006, answer);
+            c = clientWithTimeOut(deviceType, kTimeOutMs);
+        }
+        QVERIFY(c);
+        std::atomic<qint64> raisedAt{-1};
+        QElapsedTimer t;
+        t.start();
+        std::thread raiser([&] {
+            // once the query waits for the silent device
+            if (!testutil::waitUntil(10000, [&] {
+                    return !(usb ? link->receivedTypes() : m_dev->receivedTypes()).isEmpty();
+                }))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            raisedAt = t.elapsed();
+            if (how == "exit")
+                c->setClientExitFlag(true);
+            else
+                c->interruptExchange();
+        });
+        std::unique_ptr<JivMfpGetDeviceStateResult> r(c->GetDeviceState("State", false));
+        const qint64 end = t.elapsed();
+        raiser.join();
+        QVERIFY(raisedAt >= 0);
+        qInfo("query ended %lld ms after the %s (time-out %d ms)", end - raisedAt, qPrintable(how), kTimeOutMs);
+        QVERIFY(!r);
+        QVERIFY2(end >= raisedAt && end - raisedAt < kTimeOutMs / 10, qPrintable(ms(end - raisedAt)));
+        if (how == "interrupt") {
+            // the interrupt ended with the query it cut; one with nothing to cut does nothing
+            c->interruptExchange();
+            r.reset(c->GetDeviceState("State", false));
+            QVERIFY(r);
+            QCOMPARE(r->ErrorCode, 0);
+        }
+    }
+
+    // CancelScan made while a Q5700 scan receives a stream (the device goes
+    // on streaming and never answers): the scan stops at once, and the
+    // cancel, whose exchange drains what the device still sends, tells no
+    // answer within its own time-out.
+    void cancelScanDuringDrain_data()
+    {
+        QTest::addColumn<Script>("stream");
+        QTest::newRow("pieces without end") << endlessPieces();
+        QTest::newRow("a piece without end") << steadyFile(qint64(64) << 20);
+    }
+
+    void cancelScanDuringDrain()
+    {
+        QFETCH(Script, stream);
+        constexpr int kTimeOutMs = 3000;
+        m_dev->setReply(0x0305, stream);
+        JivMfpClinet* c = clientWithTimeOut(2, kTimeOutMs);
+        QVERIFY(c);
+        std::unique_ptr<JivMfpBaseResult> cancel;
+        std::atomic<qint64> cancelMs{-1};
+        std::thread canceller([&] {
+            // once the stream flows: 64 KiB of it are in the folder
+            if (!testutil::waitUntil(20000, [this] { return receiving(64 * 1024); }))
+                return;
+            QElapsedTimer t;
+            t.start();
+            cancel.reset(c->CancelScan("T1"));
+            cancelMs = t.elapsed();
+        });
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        canceller.join();
+        QVERIFY(cancelMs >= 0);
+        qInfo("cancel took %lld ms (time-out %d ms): %s", qint64(cancelMs), kTimeOutMs,
+              cancel ? qPrintable(QStringLiteral("ErrorCode %1").arg(cancel->ErrorCode)) : "null");
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 9);
+        QCOMPARE(m_dev->receivedTypes().count(0x0304), 1);
+        QVERIFY2(cancelMs < 2 * kTimeOutMs, qPrintable(ms(cancelMs)));
+        QVERIFY(!cancel);
+        QCOMPARE(folder(), QStringList{"before.txt"});
+    }
+
+    // A stray frame with a body before the answer to a get-file is passed
+    // over: the file that follows is kept.
+    void strayFrameBeforeFile_data() { familyRows(); }
+
+    void strayFrameBeforeFile()
+    {
+        QFETCH(int, deviceType);
+        const QByteArray content = pattern(6000);
+        const QByteArray stray = FakeDevice::replyFrame(0x0301, state("STARTED"), pattern(300));
+        const QByteArray file = FakeDevice::replyFrame(0x0305, fileJson("img_1.jpg"), content);
+        Script s{FakeDevice::send(stray + file)};
+        if (deviceType == 2) // the file's end, then what a single scan reads after it
+            s << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()))
+              << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()));
+        m_states.set({stateReply("FINISHED")});
+        m_dev->setReply(0x0305, s);
+        JivMfpClinet* c = client(deviceType);
+        QVERIFY(c);
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(testutil::readAll(files.first()), content);
+        QCOMPARE(folder(), (QStringList{"before.txt", QFileInfo(files.first()).fileName()}));
     }
 };
 
