@@ -154,7 +154,8 @@ QString JivMfpClinet::withSaveFailure(const QString& details) const
 // Scan end (0x0302) sent while the device reports "SCANNED" with pages.
 void JivMfpClinet::sendScanEnd(const QString& task)
 {
-    std::unique_ptr<JivMfpMessage> end(Request(JIV_MSG_SCAN_END, task, QString()));
+    JivMfpMessage request(JIV_MSG_SCAN_END, task);
+    std::unique_ptr<JivMfpMessage> end(requestAnswer(&request));
     if (end)
         qDebug().noquote() << "SCANNED:" << JivTrace::json(end->json);
 }
@@ -183,7 +184,8 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
             out.result = stoppedForExit();
             return out;
         }
-        std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_QUERY_STATE, task, QString()));
+        JivMfpMessage query(JIV_MSG_SCAN_QUERY_STATE, task);
+        std::unique_ptr<JivMfpMessage> reply(requestAnswer(&query));
         if (!reply) {
             qDebug() << t.noStateReply;
             JLOG_WARN("{}", t.noStateReply);
@@ -312,7 +314,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             return stopped;
         m_streamStop = jivcomm::StreamStop::None;
         JivMfpMessage request(JIV_MSG_SCAN_GET_FILE, getFileRequest);
-        std::unique_ptr<JivMfpMessage> reply(requestFile(&request));
+        std::unique_ptr<JivMfpMessage> reply(requestAnswer(&request));
         if (reply && reply->msgType == 0) {
             // the file transfer broke off or was stopped: nothing usable arrived
             JLOG_ERROR("get file transfer failed: {}", JivTrace::json(reply->json));
@@ -595,7 +597,8 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
     if (!continuationTask(taskId, "ScanFileContinue", &id, &failure))
         return failure;
     const QString task = taskJson(id, param->FileName);
-    std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_CONTINUE, task, QString()));
+    JivMfpMessage request(JIV_MSG_SCAN_CONTINUE, task);
+    std::unique_ptr<JivMfpMessage> reply(requestAnswer(&request));
     if (!reply && exchangeInterrupted())
         return cancelledWithoutAnswer();
     if (!reply) {
@@ -630,7 +633,8 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* par
         return failure;
     const bool pwMode = modeType.toUpper().contains(QLatin1String("PW"));
     const QString task = taskJson(id, param->FileName);
-    std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_END, task, QString()));
+    JivMfpMessage request(JIV_MSG_SCAN_END, task);
+    std::unique_ptr<JivMfpMessage> reply(requestAnswer(&request));
     if (!reply && exchangeInterrupted())
         return cancelledWithoutAnswer();
     if (!reply) {

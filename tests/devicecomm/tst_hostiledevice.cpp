@@ -91,6 +91,19 @@ Script endlessPieces()
     return s;
 }
 
+// The answer to a get-file that brings one file (after before, when given);
+// on a Q5700 client the file's end follows, then what a single scan reads
+// after it.
+Script fileThenEnd(int deviceType, const QByteArray& js, const QByteArray& content,
+                   const QByteArray& before = QByteArray())
+{
+    Script s{FakeDevice::send(before + FakeDevice::replyFrame(0x0305, js, content))};
+    if (deviceType == 2)
+        s << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()))
+          << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()));
+    return s;
+}
+
 QString ms(qint64 v) { return QStringLiteral("%1 ms").arg(v); }
 
 const QString kGuid = QStringLiteral("{20220726-1019-8888-0000-147258142857}");
@@ -704,13 +717,8 @@ private slots:
         QFETCH(int, deviceType);
         const QByteArray content = pattern(6000);
         const QByteArray stray = FakeDevice::replyFrame(0x0301, state("STARTED"), pattern(300));
-        const QByteArray file = FakeDevice::replyFrame(0x0305, fileJson("img_1.jpg"), content);
-        Script s{FakeDevice::send(stray + file)};
-        if (deviceType == 2) // the file's end, then what a single scan reads after it
-            s << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()))
-              << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()));
         m_states.set({stateReply("FINISHED")});
-        m_dev->setReply(0x0305, s);
+        m_dev->setReply(0x0305, fileThenEnd(deviceType, fileJson("img_1.jpg"), content, stray));
         JivMfpClinet* c = client(deviceType);
         QVERIFY(c);
         auto p = param();
@@ -721,6 +729,119 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(testutil::readAll(files.first()), content);
         QCOMPARE(folder(), (QStringList{"before.txt", QFileInfo(files.first()).fileName()}));
+    }
+
+    // The device's own answer to a get-file in place of the file (its cancel
+    // reply, as when Stop is pressed on its panel, or an error reply of
+    // another type) ends the get-file at once: no wait for the time-out, and
+    // the page received before stays. The common scan ends with that page's
+    // record, the Q5700 scan with the device's error.
+    void deviceAnswerEndsGetFile_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("code");
+        const QByteArray cancel = FakeDevice::replyFrame(
+            0x0304, json({{"ErrorCode", 262}, {"Description", "scan canceled on the device"}}));
+        const QByteArray error = FakeDevice::replyFrame(0x0301, json({{"ErrorCode", 4}, {"Description", "paper jam"}}));
+        for (int deviceType : kFamilies) {
+            QTest::addRow("%scancel reply", family(deviceType)) << deviceType << cancel << (deviceType == 2 ? 262 : 0);
+            QTest::addRow("%serror reply of another request", family(deviceType))
+                << deviceType << error << (deviceType == 2 ? 4 : 0);
+        }
+    }
+
+    void deviceAnswerEndsGetFile()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, code);
+        constexpr int kTimeOutMs = 5000;
+        const QByteArray content = pattern(6000);
+        m_states.set({stateReply("FINISHED")});
+        m_dev->queueReply(0x0305, fileThenEnd(deviceType, fileJson("img_1.jpg", 2), content));
+        m_dev->setReply(0x0305, {FakeDevice::send(answer)});
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs);
+        QVERIFY(c);
+        auto p = param();
+        QVector<QString> files;
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        const qint64 elapsed = t.elapsed();
+        qInfo("scan ended after %lld ms (time-out %d ms): %s", elapsed, kTimeOutMs,
+              r ? qPrintable(QStringLiteral("ErrorCode %1").arg(r->ErrorCode)) : "null");
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        QVERIFY2(elapsed < kTimeOutMs, qPrintable(ms(elapsed)));
+        QCOMPARE(m_dev->receivedTypes().count(0x0305), 2);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(testutil::readAll(files.first()), content);
+    }
+
+    // Strays before the answers of a scan's exchanges (an unasked frame of
+    // file data, a late reply to another request) are passed over within
+    // the exchange's time-out: the state polls, the scan end, the continuous
+    // steps' first messages. The scan goes on with the real answers.
+    void strayBeforeScanAnswer_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("code");
+        QTest::newRow("single scan") << 0 << "single" << 0;
+        for (int deviceType : kFamilies) {
+            QTest::addRow("%scontinuous start", family(deviceType)) << deviceType << "start" << 1282;
+            QTest::addRow("%scontinue", family(deviceType)) << deviceType << "continue" << 1282;
+            QTest::addRow("%scontinuous end", family(deviceType)) << deviceType << "end" << 0;
+        }
+    }
+
+    void strayBeforeScanAnswer()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(QString, step);
+        QFETCH(int, code);
+        constexpr int kTimeOutMs = 5000;
+        const QByteArray strays = FakeDevice::frame(0x8305, fileJson("u.jpg"), pattern(1024))
+            + FakeDevice::replyFrame(0x0300, kStart);
+        const QByteArray ok = "{\"ErrorCode\":0}";
+        const QByteArray scanned =
+            FakeDevice::replyFrame(0x0301, json({{"ErrorCode", 0}, {"State", "SCANNED"}, {"PageCount", 1}}));
+        const bool pages = step == "start" || step == "continue";
+        m_states.set({strays + stateReply("STARTED"), strays + (pages ? scanned : stateReply("FINISHED"))});
+        m_dev->setReply(0x0302, {FakeDevice::send(strays + FakeDevice::replyFrame(0x0302, ok))});
+        m_dev->setReply(0x0303, {FakeDevice::send(strays + FakeDevice::replyFrame(0x0303, ok))});
+        const QByteArray content = pattern(6000);
+        m_dev->setReply(0x0305, fileThenEnd(deviceType, fileJson("img_1.jpg"), content));
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs);
+        QVERIFY(c);
+        auto p = param();
+        p.NextScanDialog = pages;
+        QVector<QString> files;
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> r;
+        if (step == "single")
+            r.reset(c->ScanFile(&p, m_dir->path(), files));
+        else if (step == "start")
+            r.reset(c->ScanFileContinueStart(&p, m_dir->path(), files, QString()));
+        else if (step == "continue")
+            r.reset(c->ScanFileContinue(&p, m_dir->path(), files, "T1"));
+        else
+            r.reset(c->ScanFileContinueEnd(&p, m_dir->path(), files, "T1", QString()));
+        const qint64 elapsed = t.elapsed();
+        qInfo("%s ended after %lld ms (time-out %d ms): %s", qPrintable(step), elapsed, kTimeOutMs,
+              r ? qPrintable(QStringLiteral("ErrorCode %1 %2").arg(r->ErrorCode).arg(r->Description)) : "null");
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        QVERIFY2(elapsed < kTimeOutMs, qPrintable(ms(elapsed)));
+        QStringList expected{"before.txt"};
+        if (code == 0) {
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(testutil::readAll(files.first()), content);
+            expected << QFileInfo(files.first()).fileName();
+        }
+        QCOMPARE(folder(), expected);
     }
 };
 
