@@ -144,6 +144,8 @@ private:
                                              JivMfpGetFileResult** failure);
     PollOutcome pollScanState(int procKind, const QString& task, JivMfpScanStartParam* param, bool pwMode);
     void sendScanEnd(const QString& task);
+    // Waits ms between two steps of a scan; a cancel or the exit ends it early.
+    void pauseScan(int ms) const;
     JivMfpGetFileResult* fetchScanFiles(int procKind, const QString& getFileRequest, JivMfpScanStartParam* param,
                                         const QString& folder, QVector<QString>& files, const QString& lastState);
     // Gives the file the last get-file exchange stored the name in folder, by

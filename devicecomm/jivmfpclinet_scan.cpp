@@ -10,6 +10,7 @@
 #include "jivtrace.h"
 #include "jivutil.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <memory>
@@ -171,7 +172,7 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
 
     for (;;) {
         if (waitBeforeNext)
-            JivUtil::SleepMs(m_pollWaitMs);
+            pauseScan(m_pollWaitMs);
         waitBeforeNext = true;
 
         if (m_cancelScan) {
@@ -457,7 +458,7 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
             JLOG_WARN("ScanFile ContinueStart  device busy do wait");
         else
             JLOG_WARN("scanStartRequst device busy do wait");
-        JivUtil::SleepMs(m_busyWaitMs);
+        pauseScan(m_busyWaitMs);
         m_lastStartReplyJson = reply->json;
         return start.release(); // non-zero ErrorCode: the caller fails with it
     }
@@ -609,7 +610,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
     reply.reset();
     if (param->FileName.isEmpty())
         param->FileName = QStringLiteral("temp");
-    JivUtil::SleepMs(m_pollWaitMs);
+    pauseScan(m_pollWaitMs);
 
     PollOutcome polled = pollScanState(int(Proc::Continue), task, param, false);
     if (!polled.finished)
@@ -653,6 +654,15 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* par
         JLOG_INFO("pw3 use");
     return fetchScanFiles(int(Proc::End), getFileJson(pwMode ? param->FileName : QString()), param, folder, files,
                           polled.lastState);
+}
+
+void JivMfpClinet::pauseScan(int ms) const
+{
+    constexpr qint64 kSliceMs = 50;
+    const QDeadlineTimer until(qMax(0, ms));
+    for (qint64 left = until.remainingTime(); left > 0 && !m_cancelScan && !m_exitFlag;
+         left = until.remainingTime())
+        JivUtil::SleepMs(int(qMin(left, kSliceMs)));
 }
 
 void JivMfpClinet::setScanTiming(int pollWaitMs, int busyWaitMs, int maxFilesPerScan)

@@ -112,6 +112,18 @@ const QString kGuid = QStringLiteral("{20220726-1019-8888-0000-147258142857}");
 const QList<int> kFamilies{0, 2};
 const char* family(int deviceType) { return deviceType == 2 ? "q5700 " : ""; }
 
+// Raises on c, from another thread, the stop named by how: the cancel flag
+// ("flag"), the exchange's interrupt ("interrupt") or the exit flag ("exit").
+void raiseStop(JivMfpClinet* c, const QString& how)
+{
+    if (how == "flag")
+        c->setCacelScanFlag(true);
+    else if (how == "interrupt")
+        c->interruptExchange();
+    else
+        c->setClientExitFlag(true);
+}
+
 void familyRows()
 {
     QTest::addColumn<int>("deviceType");
@@ -365,12 +377,7 @@ private slots:
             // once the body flows: a MiB of it is in the folder
             testutil::waitUntil(20000, [this] { return receiving(1 << 20); });
             at = t.elapsed();
-            if (how == "flag")
-                c->setCacelScanFlag(true);
-            else if (how == "interrupt")
-                c->interruptExchange();
-            else
-                c->setClientExitFlag(true);
+            raiseStop(c, how);
         });
         auto p = param();
         QVector<QString> files;
@@ -419,6 +426,49 @@ private slots:
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 270);
         QVERIFY(!m_dev->receivedTypes().contains(0x0305));
+    }
+
+    // A cancel or the exit raised while the scan pauses between two state
+    // polls ends the pause: the scan ends long before the next poll is due.
+    void stopEndsPollPause_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("code");
+        QTest::newRow("cancel flag") << "flag" << 9;
+        QTest::newRow("exit flag") << "exit" << 270;
+    }
+
+    void stopEndsPollPause()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, code);
+        constexpr int kPauseMs = 20000;
+        m_states.set({stateReply("STARTED")});
+        JivMfpClinet* c = client();
+        QVERIFY(c);
+        c->setScanTiming(kPauseMs, 50, 300);
+        std::atomic<qint64> at{-1};
+        QElapsedTimer t;
+        t.start();
+        std::thread stopper([&] {
+            if (!testutil::waitUntil(10000, [this] { return m_dev->receivedTypes().count(0x0301) >= 1; }))
+                return;
+            // the answer, sent at once, is read well within this: the scan pauses
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            at = t.elapsed();
+            raiseStop(c, how);
+        });
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        const qint64 end = t.elapsed();
+        stopper.join();
+        QVERIFY(at >= 0);
+        qInfo("scan ended %lld ms after the %s (pause %d ms)", end - at, qPrintable(how), kPauseMs);
+        QVERIFY2(end - at < kPauseMs / 4, qPrintable(ms(end - at)));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        QCOMPARE(m_dev->receivedTypes().count(0x0301), 1);
     }
 
     // The file byte limit holds on the general path as on the Q5700 stream:
@@ -643,10 +693,7 @@ private slots:
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             raisedAt = t.elapsed();
-            if (how == "exit")
-                c->setClientExitFlag(true);
-            else
-                c->interruptExchange();
+            raiseStop(c, how);
         });
         std::unique_ptr<JivMfpGetDeviceStateResult> r(c->GetDeviceState("State", false));
         const qint64 end = t.elapsed();
