@@ -143,6 +143,21 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     ReplyQueue m_states; // frames answering state queries, the last one repeats
     std::atomic<bool> m_silent{false}; // state queries then end the link
+    std::unique_ptr<FakeUsbScope> m_usb;
+    std::shared_ptr<FakeUsbLink> m_link; // the device behind the USB pipes
+
+    // The device's answers to a scan start, a cancel and state queries.
+    template <typename Device>
+    void answerScans(Device& dev)
+    {
+        dev.setReply(0x0300, FakeDevice::reply(0x0300, kStart));
+        dev.setReply(0x0304, FakeDevice::reply(0x0304, "{\"ErrorCode\":0}"));
+        dev.setHandler(0x0301, [this](const FakeDevice::Frame&) {
+            if (m_silent)
+                return Script{FakeDevice::close()};
+            return Script{FakeDevice::send(m_states.next())};
+        });
+    }
 
     JivMfpClinet* client(int deviceType = 0)
     {
@@ -158,9 +173,12 @@ private:
         return m_client.get();
     }
 
-    // A client whose reply time-out is timeOutMs (the read limit of the Q5700 transport).
-    JivMfpClinet* clientWithTimeOut(int deviceType, int timeOutMs)
+    // A client whose reply time-out is timeOutMs (the read limit of the Q5700
+    // transport), over the network or the USB pipes.
+    JivMfpClinet* clientWithTimeOut(int deviceType, int timeOutMs, bool usb = false)
     {
+        if (usb)
+            return usbClientWithTimeOut(deviceType, timeOutMs);
         JivMfpClinet* c = client(deviceType);
         if (!c)
             return nullptr;
@@ -170,6 +188,34 @@ private:
             c->setTimeOutMs(timeOutMs, 0, 0);
         return c;
     }
+
+    // A client of deviceType over the fake USB pipes (the device m_link,
+    // answering as the network one does) whose read limit is timeOutMs.
+    JivMfpClinet* usbClientWithTimeOut(int deviceType, int timeOutMs)
+    {
+        m_usb.reset(new FakeUsbScope());
+        m_usb->bulk->setPipeTimeoutCapMs(50);
+        m_link = m_usb->bulk->addDevice(kGuid);
+        answerScans(*m_link);
+        m_client.reset(new JivMfpClinet(kGuid, "scan-winUsbHandle-usb", 0, 0, deviceType));
+        m_client->setScanTiming(20, 50, 300);
+        if (!m_client->ConnectDevice())
+            return nullptr;
+        static_cast<JivMfpClientWinUsbHandle*>(m_client->transport())->setReadLimitMs(timeOutMs);
+        return m_client.get();
+    }
+
+    // Runs set up on the device behind the client: the USB one or the network one.
+    template <typename SetUp>
+    void onDevice(bool usb, SetUp setUp)
+    {
+        if (usb)
+            setUp(*m_link);
+        else
+            setUp(*m_dev);
+    }
+
+    QList<quint16> receivedTypes(bool usb) const { return usb ? m_link->receivedTypes() : m_dev->receivedTypes(); }
 
     // A state query on a client of deviceType whose time-out is timeOutMs;
     // elapsed: how long it took.
@@ -251,13 +297,7 @@ private slots:
     {
         m_silent = false;
         m_dev.reset(new FakeDevice());
-        m_dev->setReply(0x0300, FakeDevice::reply(0x0300, kStart));
-        m_dev->setReply(0x0304, FakeDevice::reply(0x0304, "{\"ErrorCode\":0}"));
-        m_dev->setHandler(0x0301, [this](const FakeDevice::Frame&) {
-            if (m_silent)
-                return Script{FakeDevice::close()};
-            return Script{FakeDevice::send(m_states.next())};
-        });
+        answerScans(*m_dev);
         QVERIFY(m_dev->start());
         m_dir.reset(new QTemporaryDir());
         QVERIFY(testutil::writeFile(m_dir->filePath("before.txt"), "mine"));
@@ -266,6 +306,8 @@ private slots:
     void cleanup()
     {
         m_client.reset();
+        m_link.reset();
+        m_usb.reset();
         m_dev.reset();
         m_dir.reset();
     }
@@ -662,33 +704,19 @@ private slots:
                                : FakeDevice::delay(0)};
         const Script answer{
             FakeDevice::send(FakeDevice::replyFrame(0x0006, json({{"ErrorCode", 0}, {"Status", "IDLE"}})))};
-        std::unique_ptr<FakeUsbScope> usbScope;
-        std::shared_ptr<FakeUsbLink> link;
-        std::unique_ptr<JivMfpClinet> usbClient;
-        JivMfpClinet* c = nullptr;
-        if (usb) {
-            usbScope.reset(new FakeUsbScope());
-            usbScope->bulk->setPipeTimeoutCapMs(50);
-            link = usbScope->bulk->addDevice(kGuid);
-            link->queueReply(0x0006, first);
-            link->setReply(0x0006, answer);
-            usbClient.reset(new JivMfpClinet(kGuid, "scan-winUsbHandle-usb", 0, 0, deviceType));
-            QVERIFY(usbClient->ConnectDevice());
-            static_cast<JivMfpClientWinUsbHandle*>(usbClient->transport())->setReadLimitMs(kTimeOutMs);
-            c = usbClient.get();
-        } else {
-            m_dev->queueReply(0x0006, first);
-            m_dev->setReply(0x0006, answer);
-            c = clientWithTimeOut(deviceType, kTimeOutMs);
-        }
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs, usb);
         QVERIFY(c);
+        onDevice(usb, [&](auto& dev) {
+            dev.queueReply(0x0006, first);
+            dev.setReply(0x0006, answer);
+        });
         std::atomic<qint64> raisedAt{-1};
         QElapsedTimer t;
         t.start();
         std::thread raiser([&] {
             // once the query waits for the silent device
             if (!testutil::waitUntil(10000, [&] {
-                    return !(usb ? link->receivedTypes() : m_dev->receivedTypes()).isEmpty();
+                    return !receivedTypes(usb).isEmpty();
                 }))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -785,31 +813,39 @@ private slots:
     // record, the Q5700 scan with the device's error.
     void deviceAnswerEndsGetFile_data()
     {
+        QTest::addColumn<bool>("usb");
         QTest::addColumn<int>("deviceType");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<int>("code");
         const QByteArray cancel = FakeDevice::replyFrame(
             0x0304, json({{"ErrorCode", 262}, {"Description", "scan canceled on the device"}}));
         const QByteArray error = FakeDevice::replyFrame(0x0301, json({{"ErrorCode", 4}, {"Description", "paper jam"}}));
-        for (int deviceType : kFamilies) {
-            QTest::addRow("%scancel reply", family(deviceType)) << deviceType << cancel << (deviceType == 2 ? 262 : 0);
-            QTest::addRow("%serror reply of another request", family(deviceType))
-                << deviceType << error << (deviceType == 2 ? 4 : 0);
+        for (bool usb : {false, true}) {
+            const char* link = usb ? "usb " : "";
+            for (int deviceType : kFamilies) {
+                QTest::addRow("%s%scancel reply", link, family(deviceType))
+                    << usb << deviceType << cancel << (deviceType == 2 ? 262 : 0);
+                QTest::addRow("%s%serror reply of another request", link, family(deviceType))
+                    << usb << deviceType << error << (deviceType == 2 ? 4 : 0);
+            }
         }
     }
 
     void deviceAnswerEndsGetFile()
     {
+        QFETCH(bool, usb);
         QFETCH(int, deviceType);
         QFETCH(QByteArray, answer);
         QFETCH(int, code);
         constexpr int kTimeOutMs = 5000;
         const QByteArray content = pattern(6000);
         m_states.set({stateReply("FINISHED")});
-        m_dev->queueReply(0x0305, fileThenEnd(deviceType, fileJson("img_1.jpg", 2), content));
-        m_dev->setReply(0x0305, {FakeDevice::send(answer)});
-        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs);
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs, usb);
         QVERIFY(c);
+        onDevice(usb, [&](auto& dev) {
+            dev.queueReply(0x0305, fileThenEnd(deviceType, fileJson("img_1.jpg", 2), content));
+            dev.setReply(0x0305, {FakeDevice::send(answer)});
+        });
         auto p = param();
         QVector<QString> files;
         QElapsedTimer t;
@@ -821,7 +857,7 @@ private slots:
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, code);
         QVERIFY2(elapsed < kTimeOutMs, qPrintable(ms(elapsed)));
-        QCOMPARE(m_dev->receivedTypes().count(0x0305), 2);
+        QCOMPARE(receivedTypes(usb).count(0x0305), 2);
         QCOMPARE(files.size(), 1);
         QCOMPARE(testutil::readAll(files.first()), content);
     }
@@ -832,19 +868,24 @@ private slots:
     // steps' first messages. The scan goes on with the real answers.
     void strayBeforeScanAnswer_data()
     {
+        QTest::addColumn<bool>("usb");
         QTest::addColumn<int>("deviceType");
         QTest::addColumn<QString>("step");
         QTest::addColumn<int>("code");
-        QTest::newRow("single scan") << 0 << "single" << 0;
-        for (int deviceType : kFamilies) {
-            QTest::addRow("%scontinuous start", family(deviceType)) << deviceType << "start" << 1282;
-            QTest::addRow("%scontinue", family(deviceType)) << deviceType << "continue" << 1282;
-            QTest::addRow("%scontinuous end", family(deviceType)) << deviceType << "end" << 0;
+        for (bool usb : {false, true}) {
+            const char* link = usb ? "usb " : "";
+            QTest::addRow("%ssingle scan", link) << usb << 0 << "single" << 0;
+            for (int deviceType : kFamilies) {
+                QTest::addRow("%s%scontinuous start", link, family(deviceType)) << usb << deviceType << "start" << 1282;
+                QTest::addRow("%s%scontinue", link, family(deviceType)) << usb << deviceType << "continue" << 1282;
+                QTest::addRow("%s%scontinuous end", link, family(deviceType)) << usb << deviceType << "end" << 0;
+            }
         }
     }
 
     void strayBeforeScanAnswer()
     {
+        QFETCH(bool, usb);
         QFETCH(int, deviceType);
         QFETCH(QString, step);
         QFETCH(int, code);
@@ -856,12 +897,14 @@ private slots:
             FakeDevice::replyFrame(0x0301, json({{"ErrorCode", 0}, {"State", "SCANNED"}, {"PageCount", 1}}));
         const bool pages = step == "start" || step == "continue";
         m_states.set({strays + stateReply("STARTED"), strays + (pages ? scanned : stateReply("FINISHED"))});
-        m_dev->setReply(0x0302, {FakeDevice::send(strays + FakeDevice::replyFrame(0x0302, ok))});
-        m_dev->setReply(0x0303, {FakeDevice::send(strays + FakeDevice::replyFrame(0x0303, ok))});
         const QByteArray content = pattern(6000);
-        m_dev->setReply(0x0305, fileThenEnd(deviceType, fileJson("img_1.jpg"), content));
-        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs);
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs, usb);
         QVERIFY(c);
+        onDevice(usb, [&](auto& dev) {
+            dev.setReply(0x0302, {FakeDevice::send(strays + FakeDevice::replyFrame(0x0302, ok))});
+            dev.setReply(0x0303, {FakeDevice::send(strays + FakeDevice::replyFrame(0x0303, ok))});
+            dev.setReply(0x0305, fileThenEnd(deviceType, fileJson("img_1.jpg"), content));
+        });
         auto p = param();
         p.NextScanDialog = pages;
         QVector<QString> files;
