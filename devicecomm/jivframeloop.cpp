@@ -192,9 +192,14 @@ bool answersRequest(quint16 requestType, const JivMfpMessage& reply)
         return true;
     if (requestType == JIV_MSG_SCAN_GET_FILE && isStreamReply(type))
         return true;
+    return errorCodeOf(reply.json) != 0;
+}
+
+int errorCodeOf(const QString& json)
+{
     bool ok = false;
-    const int code = JivUtil::ParseJsonValue(reply.json, QStringLiteral("ErrorCode")).toInt(&ok, 10);
-    return ok && code != 0;
+    const int code = JivUtil::ParseJsonValue(json, QStringLiteral("ErrorCode")).toInt(&ok, 10);
+    return ok ? code : 0;
 }
 
 AnswerEnd awaitAnswer(JivMfpClinet& client, ExchangeClock& clock, SkipCounter& skipped, quint16 type,

@@ -130,6 +130,10 @@ inline bool isStreamReply(quint16 msgType)
 // no request asked for.
 bool answersRequest(quint16 requestType, const JivMfpMessage& reply);
 
+// The "ErrorCode" of a reply's JSON text, taken as text: 0 when the key is
+// missing or its text is not a decimal integer.
+int errorCodeOf(const QString& json);
+
 // After the first reply to a request of type: reads the replies that follow
 // until one of that type comes, passing over those to other requests (counted
 // by skipped). onPass sees each reply passed over (logged: whether it may be
