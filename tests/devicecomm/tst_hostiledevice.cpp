@@ -205,7 +205,7 @@ private:
         return m_client.get();
     }
 
-    // Runs set up on the device behind the client: the USB one or the network one.
+    // Applies setUp to the device behind the client: the USB one or the network one.
     template <typename SetUp>
     void onDevice(bool usb, SetUp setUp)
     {
