@@ -3,6 +3,7 @@
 #include "jivexchangeclock.h"
 #include "jivmfpclientbase.h"
 #include "jivmfpclinet.h"
+#include "jivutil.h"
 
 namespace jivcomm {
 
@@ -178,6 +179,27 @@ FrameLoop::End FrameLoop::readBody()
         return End::BodyKept;
     }
     return End::Reader;
+}
+
+bool answersRequest(quint16 requestType, const JivMfpMessage& reply)
+{
+    const quint16 type = reply.msgType;
+    if (type == 0 || type == requestType)
+        return true;
+    // the device's answer to a cancel, as a frame (0x8304) or as the Q5700
+    // stream reports a cancel at the device (0x0304 with the reply bit)
+    if (type == JIV_MSG_SCAN_CANCEL || type == (JIV_MSG_SCAN_CANCEL | kJivReplyBit))
+        return true;
+    if (requestType == JIV_MSG_SCAN_GET_FILE && isStreamReply(type))
+        return true;
+    return errorCodeOf(reply.json) != 0;
+}
+
+int errorCodeOf(const QString& json)
+{
+    bool ok = false;
+    const int code = JivUtil::ParseJsonValue(json, QStringLiteral("ErrorCode")).toInt(&ok, 10);
+    return ok ? code : 0;
 }
 
 AnswerEnd awaitAnswer(JivMfpClinet& client, ExchangeClock& clock, SkipCounter& skipped, quint16 type,

@@ -123,6 +123,17 @@ inline bool isStreamReply(quint16 msgType)
     return msgType == JIV_MSG_SCAN_GET_FILE || msgType == JIV_MSG_PUSH_FILE || msgType == JIV_MSG_Q5700_LAST_FILE;
 }
 
+// Whether reply is the answer to a request of requestType: a reply of that
+// type (to a get-file, a frame of the file stream), the device's cancel
+// answer, a reply that carries an error, or a read's failure marker (type 0).
+// Anything else is a stray: a late reply to another request, a frame of data
+// no request asked for.
+bool answersRequest(quint16 requestType, const JivMfpMessage& reply);
+
+// The "ErrorCode" of a reply's JSON text, taken as text: 0 when the key is
+// missing or its text is not a decimal integer.
+int errorCodeOf(const QString& json);
+
 // After the first reply to a request of type: reads the replies that follow
 // until one of that type comes, passing over those to other requests (counted
 // by skipped). onPass sees each reply passed over (logged: whether it may be

@@ -144,6 +144,8 @@ private:
                                              JivMfpGetFileResult** failure);
     PollOutcome pollScanState(int procKind, const QString& task, JivMfpScanStartParam* param, bool pwMode);
     void sendScanEnd(const QString& task);
+    // Waits ms between two steps of a scan; a cancel or the exit ends it early.
+    void pauseScan(int ms) const;
     JivMfpGetFileResult* fetchScanFiles(int procKind, const QString& getFileRequest, JivMfpScanStartParam* param,
                                         const QString& folder, QVector<QString>& files, const QString& lastState);
     // Gives the file the last get-file exchange stored the name in folder, by
@@ -241,10 +243,12 @@ private:
     // file stream the device still sends passed over. Null when the device
     // did not answer.
     JivMfpBaseResult* sendCancel(const QString& taskId, int replyWithinMs);
-    // A get-file request: replies to other requests that come before its
-    // answer (a stray frame) are passed over. The answer, a reply of type 0
-    // for a transfer that failed, or null.
-    JivMfpMessage* requestFile(JivMfpMessage* request);
+    // A request of a scan procedure and its answer, read under one deadline:
+    // strays that come before it (a reply to another request that carries no
+    // error, a frame of data no request asked for) are passed over. The
+    // answer (see jivcomm::answersRequest), a reply of type 0 for a read that
+    // failed, or null.
+    JivMfpMessage* requestAnswer(JivMfpMessage* request);
     bool writeRequest(const JivMfpMessage& request);
 
     // Holds the link for an operation's whole length: one operation per

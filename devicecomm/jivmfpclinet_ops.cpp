@@ -85,18 +85,10 @@ Result* queryDevice(JivMfpClinet& client, Query kind, JivMfpMsgType type, const 
     return new Result(reply->json);
 }
 
-// ErrorCode, Description and ErrorDetails taken as texts; a code that is not
-// a decimal integer reads as 0.
-int errorCodeOf(const QString& json)
-{
-    bool ok = false;
-    const int code = JivUtil::ParseJsonValue(json, QStringLiteral("ErrorCode")).toInt(&ok, 10);
-    return ok ? code : 0;
-}
-
+// ErrorCode, Description and ErrorDetails taken as texts.
 void fillBase(JivMfpBaseResult& r, const QString& json)
 {
-    r.ErrorCode = errorCodeOf(json);
+    r.ErrorCode = jivcomm::errorCodeOf(json);
     r.Description = JivUtil::ParseJsonValue(json, QStringLiteral("Description"));
     r.ErrorDetails = JivUtil::ParseJsonValue(json, QStringLiteral("ErrorDetails"));
 }
@@ -210,7 +202,7 @@ JivMfpBaseResult* JivMfpClinet::sendCancel(const QString& taskId, int replyWithi
     } else {
         // A late answer of the device to an earlier request: the cancel counts as answered.
         JLOG_WARN("cacel scan get data msgtype check");
-        result->ErrorCode = errorCodeOf(reply->json);
+        result->ErrorCode = jivcomm::errorCodeOf(reply->json);
         result->Description = QStringLiteral("scan cacel");
         result->ErrorDetails = QStringLiteral("query ret scan cacel");
     }

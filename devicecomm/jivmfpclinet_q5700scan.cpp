@@ -146,7 +146,7 @@ JivMfpMessage* Q5700Retrieval::askForFile(int pass)
     m_client.m_saveFailure.clear();
     if (m_client.streamMarker == 0) {
         JLOG_INFO("q5700 do get file count {}", pass);
-        reply = m_client.requestFile(&m_request);
+        reply = m_client.requestAnswer(&m_request);
         if (m_client.multiScan)
             m_localPiece = m_client.pendingPiece;
     } else if (m_client.streamMarker == kJivFrameQ5700More) {
@@ -155,7 +155,7 @@ JivMfpMessage* Q5700Retrieval::askForFile(int pass)
         if (m_client.multiScan)
             m_localPiece = m_client.pendingPiece;
     } else {
-        reply = m_client.requestFile(&m_request);
+        reply = m_client.requestAnswer(&m_request);
     }
     return reply;
 }

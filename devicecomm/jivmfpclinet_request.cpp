@@ -68,17 +68,17 @@ JivMfpMessage* JivMfpClinet::RequestOnlyRead(JivMfpMessage* request)
     return readReply(ReadMode::OnlyRead, clock, request ? request->msgType : 0);
 }
 
-JivMfpMessage* JivMfpClinet::requestFile(JivMfpMessage* request)
+JivMfpMessage* JivMfpClinet::requestAnswer(JivMfpMessage* request)
 {
     const LinkHold hold(*this);
-    // one deadline for the request and every reply passed over after it
+    // one deadline for the request and every stray passed over after it
     jivcomm::ExchangeClock clock(*this);
     jivcomm::SkipCounter skipped(clock);
     std::unique_ptr<JivMfpMessage> reply(Request(request));
-    while (reply && reply->msgType != 0 && !jivcomm::isStreamReply(reply->msgType)) {
+    while (reply && !jivcomm::answersRequest(request->msgType, *reply)) {
         if (skipped.pass())
-            JLOG_WARN("get file answered first by a reply of type {:#06x}, passed over: {}", reply->msgType,
-                      JivTrace::json(reply->json));
+            JLOG_WARN("request of type {:#06x} answered first by a reply of type {:#06x}, passed over: {}",
+                      request->msgType, reply->msgType, JivTrace::json(reply->json));
         reply.reset();
         if (clock.expired() || !m_transport->waitForReadyRead())
             break;

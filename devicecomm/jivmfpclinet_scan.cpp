@@ -10,6 +10,7 @@
 #include "jivtrace.h"
 #include "jivutil.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <memory>
@@ -154,7 +155,8 @@ QString JivMfpClinet::withSaveFailure(const QString& details) const
 // Scan end (0x0302) sent while the device reports "SCANNED" with pages.
 void JivMfpClinet::sendScanEnd(const QString& task)
 {
-    std::unique_ptr<JivMfpMessage> end(Request(JIV_MSG_SCAN_END, task, QString()));
+    JivMfpMessage request(JIV_MSG_SCAN_END, task);
+    std::unique_ptr<JivMfpMessage> end(requestAnswer(&request));
     if (end)
         qDebug().noquote() << "SCANNED:" << JivTrace::json(end->json);
 }
@@ -170,7 +172,7 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
 
     for (;;) {
         if (waitBeforeNext)
-            JivUtil::SleepMs(m_pollWaitMs);
+            pauseScan(m_pollWaitMs);
         waitBeforeNext = true;
 
         if (m_cancelScan) {
@@ -183,7 +185,8 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
             out.result = stoppedForExit();
             return out;
         }
-        std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_QUERY_STATE, task, QString()));
+        JivMfpMessage query(JIV_MSG_SCAN_QUERY_STATE, task);
+        std::unique_ptr<JivMfpMessage> reply(requestAnswer(&query));
         if (!reply) {
             qDebug() << t.noStateReply;
             JLOG_WARN("{}", t.noStateReply);
@@ -312,7 +315,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             return stopped;
         m_streamStop = jivcomm::StreamStop::None;
         JivMfpMessage request(JIV_MSG_SCAN_GET_FILE, getFileRequest);
-        std::unique_ptr<JivMfpMessage> reply(requestFile(&request));
+        std::unique_ptr<JivMfpMessage> reply(requestAnswer(&request));
         if (reply && reply->msgType == 0) {
             // the file transfer broke off or was stopped: nothing usable arrived
             JLOG_ERROR("get file transfer failed: {}", JivTrace::json(reply->json));
@@ -455,7 +458,7 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
             JLOG_WARN("ScanFile ContinueStart  device busy do wait");
         else
             JLOG_WARN("scanStartRequst device busy do wait");
-        JivUtil::SleepMs(m_busyWaitMs);
+        pauseScan(m_busyWaitMs);
         m_lastStartReplyJson = reply->json;
         return start.release(); // non-zero ErrorCode: the caller fails with it
     }
@@ -595,7 +598,8 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
     if (!continuationTask(taskId, "ScanFileContinue", &id, &failure))
         return failure;
     const QString task = taskJson(id, param->FileName);
-    std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_CONTINUE, task, QString()));
+    JivMfpMessage request(JIV_MSG_SCAN_CONTINUE, task);
+    std::unique_ptr<JivMfpMessage> reply(requestAnswer(&request));
     if (!reply && exchangeInterrupted())
         return cancelledWithoutAnswer();
     if (!reply) {
@@ -606,7 +610,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinue(JivMfpScanStartParam* param,
     reply.reset();
     if (param->FileName.isEmpty())
         param->FileName = QStringLiteral("temp");
-    JivUtil::SleepMs(m_pollWaitMs);
+    pauseScan(m_pollWaitMs);
 
     PollOutcome polled = pollScanState(int(Proc::Continue), task, param, false);
     if (!polled.finished)
@@ -630,7 +634,8 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* par
         return failure;
     const bool pwMode = modeType.toUpper().contains(QLatin1String("PW"));
     const QString task = taskJson(id, param->FileName);
-    std::unique_ptr<JivMfpMessage> reply(Request(JIV_MSG_SCAN_END, task, QString()));
+    JivMfpMessage request(JIV_MSG_SCAN_END, task);
+    std::unique_ptr<JivMfpMessage> reply(requestAnswer(&request));
     if (!reply && exchangeInterrupted())
         return cancelledWithoutAnswer();
     if (!reply) {
@@ -649,6 +654,15 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinueEnd(JivMfpScanStartParam* par
         JLOG_INFO("pw3 use");
     return fetchScanFiles(int(Proc::End), getFileJson(pwMode ? param->FileName : QString()), param, folder, files,
                           polled.lastState);
+}
+
+void JivMfpClinet::pauseScan(int ms) const
+{
+    constexpr qint64 kSliceMs = 50;
+    const QDeadlineTimer until(qMax(0, ms));
+    for (qint64 left = until.remainingTime(); left > 0 && !m_cancelScan && !m_exitFlag;
+         left = until.remainingTime())
+        JivUtil::SleepMs(int(qMin(left, kSliceMs)));
 }
 
 void JivMfpClinet::setScanTiming(int pollWaitMs, int busyWaitMs, int maxFilesPerScan)

@@ -91,6 +91,19 @@ Script endlessPieces()
     return s;
 }
 
+// The answer to a get-file that brings one file (after before, when given);
+// on a Q5700 client the file's end follows, then what a single scan reads
+// after it.
+Script fileThenEnd(int deviceType, const QByteArray& js, const QByteArray& content,
+                   const QByteArray& before = QByteArray())
+{
+    Script s{FakeDevice::send(before + FakeDevice::replyFrame(0x0305, js, content))};
+    if (deviceType == 2)
+        s << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()))
+          << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()));
+    return s;
+}
+
 QString ms(qint64 v) { return QStringLiteral("%1 ms").arg(v); }
 
 const QString kGuid = QStringLiteral("{20220726-1019-8888-0000-147258142857}");
@@ -98,6 +111,18 @@ const QString kGuid = QStringLiteral("{20220726-1019-8888-0000-147258142857}");
 // Rows of both families: the common one and the Q5700 one.
 const QList<int> kFamilies{0, 2};
 const char* family(int deviceType) { return deviceType == 2 ? "q5700 " : ""; }
+
+// Raises on c, from another thread, the stop named by how: the cancel flag
+// ("flag"), the exchange's interrupt ("interrupt") or the exit flag ("exit").
+void raiseStop(JivMfpClinet* c, const QString& how)
+{
+    if (how == "flag")
+        c->setCacelScanFlag(true);
+    else if (how == "interrupt")
+        c->interruptExchange();
+    else
+        c->setClientExitFlag(true);
+}
 
 void familyRows()
 {
@@ -118,6 +143,21 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     ReplyQueue m_states; // frames answering state queries, the last one repeats
     std::atomic<bool> m_silent{false}; // state queries then end the link
+    std::unique_ptr<FakeUsbScope> m_usb;
+    std::shared_ptr<FakeUsbLink> m_link; // the device behind the USB pipes
+
+    // The device's answers to a scan start, a cancel and state queries.
+    template <typename Device>
+    void answerScans(Device& dev)
+    {
+        dev.setReply(0x0300, FakeDevice::reply(0x0300, kStart));
+        dev.setReply(0x0304, FakeDevice::reply(0x0304, "{\"ErrorCode\":0}"));
+        dev.setHandler(0x0301, [this](const FakeDevice::Frame&) {
+            if (m_silent)
+                return Script{FakeDevice::close()};
+            return Script{FakeDevice::send(m_states.next())};
+        });
+    }
 
     JivMfpClinet* client(int deviceType = 0)
     {
@@ -133,9 +173,12 @@ private:
         return m_client.get();
     }
 
-    // A client whose reply time-out is timeOutMs (the read limit of the Q5700 transport).
-    JivMfpClinet* clientWithTimeOut(int deviceType, int timeOutMs)
+    // A client whose reply time-out is timeOutMs (the read limit of the Q5700
+    // transport), over the network or the USB pipes.
+    JivMfpClinet* clientWithTimeOut(int deviceType, int timeOutMs, bool usb = false)
     {
+        if (usb)
+            return usbClientWithTimeOut(deviceType, timeOutMs);
         JivMfpClinet* c = client(deviceType);
         if (!c)
             return nullptr;
@@ -145,6 +188,34 @@ private:
             c->setTimeOutMs(timeOutMs, 0, 0);
         return c;
     }
+
+    // A client of deviceType over the fake USB pipes (the device m_link,
+    // answering as the network one does) whose read limit is timeOutMs.
+    JivMfpClinet* usbClientWithTimeOut(int deviceType, int timeOutMs)
+    {
+        m_usb.reset(new FakeUsbScope());
+        m_usb->bulk->setPipeTimeoutCapMs(50);
+        m_link = m_usb->bulk->addDevice(kGuid);
+        answerScans(*m_link);
+        m_client.reset(new JivMfpClinet(kGuid, "scan-winUsbHandle-usb", 0, 0, deviceType));
+        m_client->setScanTiming(20, 50, 300);
+        if (!m_client->ConnectDevice())
+            return nullptr;
+        static_cast<JivMfpClientWinUsbHandle*>(m_client->transport())->setReadLimitMs(timeOutMs);
+        return m_client.get();
+    }
+
+    // Applies setUp to the device behind the client: the USB one or the network one.
+    template <typename SetUp>
+    void onDevice(bool usb, SetUp setUp)
+    {
+        if (usb)
+            setUp(*m_link);
+        else
+            setUp(*m_dev);
+    }
+
+    QList<quint16> receivedTypes(bool usb) const { return usb ? m_link->receivedTypes() : m_dev->receivedTypes(); }
 
     // A state query on a client of deviceType whose time-out is timeOutMs;
     // elapsed: how long it took.
@@ -226,13 +297,7 @@ private slots:
     {
         m_silent = false;
         m_dev.reset(new FakeDevice());
-        m_dev->setReply(0x0300, FakeDevice::reply(0x0300, kStart));
-        m_dev->setReply(0x0304, FakeDevice::reply(0x0304, "{\"ErrorCode\":0}"));
-        m_dev->setHandler(0x0301, [this](const FakeDevice::Frame&) {
-            if (m_silent)
-                return Script{FakeDevice::close()};
-            return Script{FakeDevice::send(m_states.next())};
-        });
+        answerScans(*m_dev);
         QVERIFY(m_dev->start());
         m_dir.reset(new QTemporaryDir());
         QVERIFY(testutil::writeFile(m_dir->filePath("before.txt"), "mine"));
@@ -241,6 +306,8 @@ private slots:
     void cleanup()
     {
         m_client.reset();
+        m_link.reset();
+        m_usb.reset();
         m_dev.reset();
         m_dir.reset();
     }
@@ -352,12 +419,7 @@ private slots:
             // once the body flows: a MiB of it is in the folder
             testutil::waitUntil(20000, [this] { return receiving(1 << 20); });
             at = t.elapsed();
-            if (how == "flag")
-                c->setCacelScanFlag(true);
-            else if (how == "interrupt")
-                c->interruptExchange();
-            else
-                c->setClientExitFlag(true);
+            raiseStop(c, how);
         });
         auto p = param();
         QVector<QString> files;
@@ -406,6 +468,49 @@ private slots:
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 270);
         QVERIFY(!m_dev->receivedTypes().contains(0x0305));
+    }
+
+    // A cancel or the exit raised while the scan pauses between two state
+    // polls ends the pause: the scan ends long before the next poll is due.
+    void stopEndsPollPause_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("code");
+        QTest::newRow("cancel flag") << "flag" << 9;
+        QTest::newRow("exit flag") << "exit" << 270;
+    }
+
+    void stopEndsPollPause()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, code);
+        constexpr int kPauseMs = 20000;
+        m_states.set({stateReply("STARTED")});
+        JivMfpClinet* c = client();
+        QVERIFY(c);
+        c->setScanTiming(kPauseMs, 50, 300);
+        std::atomic<qint64> at{-1};
+        QElapsedTimer t;
+        t.start();
+        std::thread stopper([&] {
+            if (!testutil::waitUntil(10000, [this] { return m_dev->receivedTypes().count(0x0301) >= 1; }))
+                return;
+            // the answer, sent at once, is read well within this: the scan pauses
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            at = t.elapsed();
+            raiseStop(c, how);
+        });
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        const qint64 end = t.elapsed();
+        stopper.join();
+        QVERIFY(at >= 0);
+        qInfo("scan ended %lld ms after the %s (pause %d ms)", end - at, qPrintable(how), kPauseMs);
+        QVERIFY2(end - at < kPauseMs / 4, qPrintable(ms(end - at)));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        QCOMPARE(m_dev->receivedTypes().count(0x0301), 1);
     }
 
     // The file byte limit holds on the general path as on the Q5700 stream:
@@ -599,41 +704,24 @@ private slots:
                                : FakeDevice::delay(0)};
         const Script answer{
             FakeDevice::send(FakeDevice::replyFrame(0x0006, json({{"ErrorCode", 0}, {"Status", "IDLE"}})))};
-        std::unique_ptr<FakeUsbScope> usbScope;
-        std::shared_ptr<FakeUsbLink> link;
-        std::unique_ptr<JivMfpClinet> usbClient;
-        JivMfpClinet* c = nullptr;
-        if (usb) {
-            usbScope.reset(new FakeUsbScope());
-            usbScope->bulk->setPipeTimeoutCapMs(50);
-            link = usbScope->bulk->addDevice(kGuid);
-            link->queueReply(0x0006, first);
-            link->setReply(0x0006, answer);
-            usbClient.reset(new JivMfpClinet(kGuid, "scan-winUsbHandle-usb", 0, 0, deviceType));
-            QVERIFY(usbClient->ConnectDevice());
-            static_cast<JivMfpClientWinUsbHandle*>(usbClient->transport())->setReadLimitMs(kTimeOutMs);
-            c = usbClient.get();
-        } else {
-            m_dev->queueReply(0x0006, first);
-            m_dev->setReply(0x0006, answer);
-            c = clientWithTimeOut(deviceType, kTimeOutMs);
-        }
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs, usb);
         QVERIFY(c);
+        onDevice(usb, [&](auto& dev) {
+            dev.queueReply(0x0006, first);
+            dev.setReply(0x0006, answer);
+        });
         std::atomic<qint64> raisedAt{-1};
         QElapsedTimer t;
         t.start();
         std::thread raiser([&] {
             // once the query waits for the silent device
             if (!testutil::waitUntil(10000, [&] {
-                    return !(usb ? link->receivedTypes() : m_dev->receivedTypes()).isEmpty();
+                    return !receivedTypes(usb).isEmpty();
                 }))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             raisedAt = t.elapsed();
-            if (how == "exit")
-                c->setClientExitFlag(true);
-            else
-                c->interruptExchange();
+            raiseStop(c, how);
         });
         std::unique_ptr<JivMfpGetDeviceStateResult> r(c->GetDeviceState("State", false));
         const qint64 end = t.elapsed();
@@ -704,13 +792,8 @@ private slots:
         QFETCH(int, deviceType);
         const QByteArray content = pattern(6000);
         const QByteArray stray = FakeDevice::replyFrame(0x0301, state("STARTED"), pattern(300));
-        const QByteArray file = FakeDevice::replyFrame(0x0305, fileJson("img_1.jpg"), content);
-        Script s{FakeDevice::send(stray + file)};
-        if (deviceType == 2) // the file's end, then what a single scan reads after it
-            s << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()))
-              << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()));
         m_states.set({stateReply("FINISHED")});
-        m_dev->setReply(0x0305, s);
+        m_dev->setReply(0x0305, fileThenEnd(deviceType, fileJson("img_1.jpg"), content, stray));
         JivMfpClinet* c = client(deviceType);
         QVERIFY(c);
         auto p = param();
@@ -721,6 +804,134 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(testutil::readAll(files.first()), content);
         QCOMPARE(folder(), (QStringList{"before.txt", QFileInfo(files.first()).fileName()}));
+    }
+
+    // The device's own answer to a get-file in place of the file (its cancel
+    // reply, as when Stop is pressed on its panel, or an error reply of
+    // another type) ends the get-file at once: no wait for the time-out, and
+    // the page received before stays. The common scan ends with that page's
+    // record, the Q5700 scan with the device's error.
+    void deviceAnswerEndsGetFile_data()
+    {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("code");
+        const QByteArray cancel = FakeDevice::replyFrame(
+            0x0304, json({{"ErrorCode", 262}, {"Description", "scan canceled on the device"}}));
+        const QByteArray error = FakeDevice::replyFrame(0x0301, json({{"ErrorCode", 4}, {"Description", "paper jam"}}));
+        for (bool usb : {false, true}) {
+            const char* link = usb ? "usb " : "";
+            for (int deviceType : kFamilies) {
+                QTest::addRow("%s%scancel reply", link, family(deviceType))
+                    << usb << deviceType << cancel << (deviceType == 2 ? 262 : 0);
+                QTest::addRow("%s%serror reply of another request", link, family(deviceType))
+                    << usb << deviceType << error << (deviceType == 2 ? 4 : 0);
+            }
+        }
+    }
+
+    void deviceAnswerEndsGetFile()
+    {
+        QFETCH(bool, usb);
+        QFETCH(int, deviceType);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, code);
+        constexpr int kTimeOutMs = 5000;
+        const QByteArray content = pattern(6000);
+        m_states.set({stateReply("FINISHED")});
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs, usb);
+        QVERIFY(c);
+        onDevice(usb, [&](auto& dev) {
+            dev.queueReply(0x0305, fileThenEnd(deviceType, fileJson("img_1.jpg", 2), content));
+            dev.setReply(0x0305, {FakeDevice::send(answer)});
+        });
+        auto p = param();
+        QVector<QString> files;
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        const qint64 elapsed = t.elapsed();
+        qInfo("scan ended after %lld ms (time-out %d ms): %s", elapsed, kTimeOutMs,
+              r ? qPrintable(QStringLiteral("ErrorCode %1").arg(r->ErrorCode)) : "null");
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        QVERIFY2(elapsed < kTimeOutMs, qPrintable(ms(elapsed)));
+        QCOMPARE(receivedTypes(usb).count(0x0305), 2);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(testutil::readAll(files.first()), content);
+    }
+
+    // Strays before the answers of a scan's exchanges (an unasked frame of
+    // file data, a late reply to another request) are passed over within
+    // the exchange's time-out: the state polls, the scan end, the continuous
+    // steps' first messages. The scan goes on with the real answers.
+    void strayBeforeScanAnswer_data()
+    {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("code");
+        for (bool usb : {false, true}) {
+            const char* link = usb ? "usb " : "";
+            QTest::addRow("%ssingle scan", link) << usb << 0 << "single" << 0;
+            for (int deviceType : kFamilies) {
+                QTest::addRow("%s%scontinuous start", link, family(deviceType)) << usb << deviceType << "start" << 1282;
+                QTest::addRow("%s%scontinue", link, family(deviceType)) << usb << deviceType << "continue" << 1282;
+                QTest::addRow("%s%scontinuous end", link, family(deviceType)) << usb << deviceType << "end" << 0;
+            }
+        }
+    }
+
+    void strayBeforeScanAnswer()
+    {
+        QFETCH(bool, usb);
+        QFETCH(int, deviceType);
+        QFETCH(QString, step);
+        QFETCH(int, code);
+        constexpr int kTimeOutMs = 5000;
+        const QByteArray strays = FakeDevice::frame(0x8305, fileJson("u.jpg"), pattern(1024))
+            + FakeDevice::replyFrame(0x0300, kStart);
+        const QByteArray ok = "{\"ErrorCode\":0}";
+        const QByteArray scanned =
+            FakeDevice::replyFrame(0x0301, json({{"ErrorCode", 0}, {"State", "SCANNED"}, {"PageCount", 1}}));
+        const bool pages = step == "start" || step == "continue";
+        m_states.set({strays + stateReply("STARTED"), strays + (pages ? scanned : stateReply("FINISHED"))});
+        const QByteArray content = pattern(6000);
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs, usb);
+        QVERIFY(c);
+        onDevice(usb, [&](auto& dev) {
+            dev.setReply(0x0302, {FakeDevice::send(strays + FakeDevice::replyFrame(0x0302, ok))});
+            dev.setReply(0x0303, {FakeDevice::send(strays + FakeDevice::replyFrame(0x0303, ok))});
+            dev.setReply(0x0305, fileThenEnd(deviceType, fileJson("img_1.jpg"), content));
+        });
+        auto p = param();
+        p.NextScanDialog = pages;
+        QVector<QString> files;
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> r;
+        if (step == "single")
+            r.reset(c->ScanFile(&p, m_dir->path(), files));
+        else if (step == "start")
+            r.reset(c->ScanFileContinueStart(&p, m_dir->path(), files, QString()));
+        else if (step == "continue")
+            r.reset(c->ScanFileContinue(&p, m_dir->path(), files, "T1"));
+        else
+            r.reset(c->ScanFileContinueEnd(&p, m_dir->path(), files, "T1", QString()));
+        const qint64 elapsed = t.elapsed();
+        qInfo("%s ended after %lld ms (time-out %d ms): %s", qPrintable(step), elapsed, kTimeOutMs,
+              r ? qPrintable(QStringLiteral("ErrorCode %1 %2").arg(r->ErrorCode).arg(r->Description)) : "null");
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        QVERIFY2(elapsed < kTimeOutMs, qPrintable(ms(elapsed)));
+        QStringList expected{"before.txt"};
+        if (code == 0) {
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(testutil::readAll(files.first()), content);
+            expected << QFileInfo(files.first()).fileName();
+        }
+        QCOMPARE(folder(), expected);
     }
 };
 
