@@ -223,6 +223,10 @@ private:
 
     // Configuration and scan parameters (mainwindow_config.cpp).
     bool initIniCfg(QString cfgFilePath);
+    // The partial files a run that ended abruptly left in the output folder go,
+    // off the GUI thread: now those a minute old, and once the minute has
+    // passed those of a run that ended just before this one.
+    void sweepOutputFolder();
     bool initIniScanSetCfg(QString scanSetFilePath);
     // The characters a file-name prefix from a file lost, told to the user.
     void tellPrefixRefused(const QStringList& refused);
@@ -463,6 +467,9 @@ private:
 
     // Configuration (mainwindow_config.cpp).
     QString m_outPutPath;
+    // The age of a stale temporary file (ms); the start's second sweep waits as long.
+    int m_staleMinuteMs = 60000;
+    QTimer* m_staleSweepTimer = nullptr;
     QString m_isTestModel;
     QString m_testModelCfgName;
     QString m_testOutPicName;
