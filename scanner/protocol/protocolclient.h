@@ -43,6 +43,7 @@ struct protocolStatusTexts {
     QString continuePlatenText;
     QString scanTimeoutText;
     QString taskCanceledText;
+    QString cancelUnansweredText;
     QString errCodeText;
     QString infoText;
     QString notConnectedText;
@@ -374,6 +375,10 @@ private:
     void dropUsbCancelWords(JivMfpGetFileResult* result, int code);
     void wordScanFailure(JivMfpGetFileResult* result, int code, const QString& language);
     QString scanFailureHint(JivMfpGetFileResult* result, int code);
+    // Whether a cancel of the job got no answer from the device (over the
+    // network, once the cancel running beside the job has ended).
+    bool cancelUnanswered();
+    void markCancelUnanswered();
 
     // --- polling slots ------------------------------------------------------
     void stopStatusQueryLambda();

@@ -62,6 +62,11 @@ void protocolClient::tellJobEndState(const QString& deviceCode, const QString& e
     emit sendScanErrorCode(deviceCode, errorCode);
 }
 
+void protocolClient::markCancelUnanswered()
+{
+    changeState("cancel unanswered", [](State::Values& v) { v.cancelUnanswered = true; });
+}
+
 bool protocolClient::runCancel(int attempt)
 {
     KLOG_INFO("do cancel scan with thread counts is {}", attempt);
@@ -92,6 +97,7 @@ bool protocolClient::runCancel(int attempt)
             KLOG_INFO("设备连接失败 {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
             KLOG_INFO("connect return is: {}", 8);
             emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
+            markCancelUnanswered();
             // A running job ends through its own clean-up.
             return false;
         }
@@ -110,6 +116,7 @@ bool protocolClient::runCancel(int attempt)
         second.reset();
         if (!reply) {
             KLOG_INFO("scan cacel return null");
+            markCancelUnanswered();
             return false;
         }
     } else {
@@ -209,6 +216,9 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         emit sigSendCacelScanMsg(true);
         KLOG_WARN("scan cacel finish");
         letGo(client, "usb cancel end");
+        // the job, ended before the request went out, has told its end already
+        if (!quitTaken())
+            emit sigSendErrMsgShowUi(statusTexts.cancelUnansweredText, -1);
         return false;
     }
     KLOG_WARN("scan cacel finish");

@@ -41,6 +41,10 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
 
     QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
                       QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
+    if (code == 9 && cancelUnanswered()) {
+        KLOG_WARN("the device did not answer the cancel: {}", message);
+        message = t.cancelUnansweredText;
+    }
     // Pages saved before the stop stay listed: say how many, where, and a
     // full disk or an unwritable folder in plain words, on a line of its own
     // after the device's words.
@@ -64,6 +68,16 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     tellJobEnd(message, code);
     emit sendScanErrorCode(t.runText, message);
     return ScanReport::Failure;
+}
+
+bool protocolClient::cancelUnanswered()
+{
+    // Over the network the cancel runs beside the job: its answer is awaited
+    // (bounded by the cancel's own time-outs, cut short by a quit). A USB
+    // cancel is sent only once the job has ended, and tells its own outcome.
+    if (link().connectType == connectTypeNet)
+        waitBounded("cancel answer", 50, limits.cancelEndMs, [this] { return state().cancelTasks == 0; });
+    return state().cancelUnanswered;
 }
 
 void protocolClient::dropUsbCancelWords(JivMfpGetFileResult* result, int code)
