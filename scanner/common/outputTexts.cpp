@@ -241,4 +241,14 @@ QString cropOutsideText(const QString& language)
                 "扫描区域不在扫描页面内，已保留未裁剪的页面。");
 }
 
+QString cancelUnansweredText(const QString& language)
+{
+    return pick(language,
+                "The scan was stopped on this computer, but the scanner did not confirm the cancel and may still "
+                "hold the job. Please check the scanner.",
+                "Сканирование остановлено на этом компьютере, но сканер не подтвердил отмену и, возможно, ещё "
+                "выполняет задание. Проверьте сканер.",
+                "扫描已在本机停止，但扫描仪未确认取消，可能仍保留该任务。请检查扫描仪。");
+}
+
 } // namespace outputTexts

@@ -100,4 +100,8 @@ QString prefixRefusedText(const QString& language, const QStringList& refused);
 // A scan area that leaves nothing of the scanned page: the page was kept uncut.
 QString cropOutsideText(const QString& language);
 
+// A cancel the device did not answer: the scan stopped here, the device may
+// still hold the job.
+QString cancelUnansweredText(const QString& language);
+
 } // namespace outputTexts

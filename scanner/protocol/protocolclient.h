@@ -43,7 +43,6 @@ struct protocolStatusTexts {
     QString continuePlatenText;
     QString scanTimeoutText;
     QString taskCanceledText;
-    QString cancelUnansweredText;
     QString errCodeText;
     QString infoText;
     QString notConnectedText;

@@ -2,6 +2,7 @@
 #include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
+#include "common/outputTexts.h"
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 
@@ -218,7 +219,8 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         letGo(client, "usb cancel end");
         // the job, ended before the request went out, has told its end already
         if (!quitTaken())
-            emit sigSendErrMsgShowUi(statusTexts.cancelUnansweredText, -1);
+            emit sigSendErrMsgShowUi(
+                outputTexts::cancelUnansweredText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow), -1);
         return false;
     }
     KLOG_WARN("scan cacel finish");

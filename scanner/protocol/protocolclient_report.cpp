@@ -43,7 +43,7 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
                       QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
     if (code == 9 && cancelUnanswered()) {
         KLOG_WARN("the device did not answer the cancel: {}", message);
-        message = t.cancelUnansweredText;
+        message = outputTexts::cancelUnansweredText(language);
     }
     // Pages saved before the stop stay listed: say how many, where, and a
     // full disk or an unwritable folder in plain words, on a line of its own

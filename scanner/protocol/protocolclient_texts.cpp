@@ -43,12 +43,6 @@ const StatusTextRow kStatusTexts[] = {
      {"Scan timeout, please rescan", "扫描超时、请重新扫描",
       "Время ожидания сканирования превышено. Пожалуйста, повторите сканирование"}},
     {&protocolStatusTexts::taskCanceledText, {"Task canceled", "任务已取消", "Миссия отменена"}},
-    {&protocolStatusTexts::cancelUnansweredText,
-     {"The scan was stopped on this computer, but the scanner did not confirm the cancel and may still hold "
-      "the job. Please check the scanner.",
-      "扫描已在本机停止，但扫描仪未确认取消，可能仍保留该任务。请检查扫描仪。",
-      "Сканирование остановлено на этом компьютере, но сканер не подтвердил отмену и, возможно, ещё "
-      "выполняет задание. Проверьте сканер."}},
     {&protocolStatusTexts::errCodeText, {"errcode", "错误码", "Ошибка"}},
     {&protocolStatusTexts::infoText, {"info", "信息", "Информация"}},
     {&protocolStatusTexts::notConnectedText, {"Scanner not connected ", "扫描仪未连接 ", "Сканер не подключен "}},
