@@ -2,7 +2,6 @@
 #include "protocol/protocolclient.h"
 
 #include "common/kyvCommon.h"
-#include "common/outputTexts.h"
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 
@@ -25,7 +24,16 @@ bool protocolClient::cacelScanWithThread(int attempt)
         return false;
     }
     const bool outcome = runCancel(attempt);
-    changeState("cancel task end", [](State::Values& v) { --v.cancelTasks; });
+    bool tell = false;
+    changeState("cancel task end", [&tell](State::Values& v) {
+        --v.cancelTasks;
+        if (v.cancelTasks == 0 && v.endAwaitsCancel) {
+            v.endAwaitsCancel = false;
+            tell = true;
+        }
+    });
+    if (tell)
+        tellParkedEnd();
     return outcome;
 }
 
@@ -189,6 +197,7 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
     if (!waitBounded("scan job end", 300, limits.jobEndMs, [this] { return isScanTaskFinish(); })) {
         KLOG_WARN("scan job still runs, no cancel request sent");
         letGo(client, "usb cancel gave up");
+        markCancelUnanswered();
         return false;
     }
     KLOG_WARN("scan task finish then break do cacel task");
@@ -217,10 +226,7 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         emit sigSendCacelScanMsg(true);
         KLOG_WARN("scan cacel finish");
         letGo(client, "usb cancel end");
-        // the job, ended before the request went out, has told its end already
-        if (!quitTaken())
-            emit sigSendErrMsgShowUi(
-                outputTexts::cancelUnansweredText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow), -1);
+        markCancelUnanswered();
         return false;
     }
     KLOG_WARN("scan cacel finish");

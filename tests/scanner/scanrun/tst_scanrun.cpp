@@ -1292,7 +1292,8 @@ void tst_scanrun::cancelWhileTheDeviceWaits()
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(button(w, "btnScan")->text(), QStringLiteral("scan"));
     QCOMPARE(m_scanner->dev.receivedTypes().count(0x0304), 1);
-    QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), 1);
+    // told once the cancel has its answer, or its time is up
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.boxes.size(), 1, 30000);
     QCOMPARE(prompts.boxes.last().text, told);
 }
 
@@ -1338,7 +1339,7 @@ void tst_scanrun::silentPreviewOneBox()
     const int ticksAtEnd = cancelTicksWhenScanBack(
         w, [this] { return m_scanner->dev.receivedTypes().contains(0x0301); }, 60000);
     QCOMPARE(ticksAtEnd, 0);
-    QCOMPARE(prompts.boxes.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.boxes.size(), 2, 30000);
     QVERIFY2(prompts.boxes.last().text.contains(QStringLiteral("did not confirm the cancel")),
              qPrintable(prompts.boxes.last().text));
 }
