@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstdio>
@@ -227,7 +228,9 @@ bool samePlace(const QString& candidate, const QString& file)
 std::mutex g_sweptMutex;
 QHash<QString, qint64> g_swept;
 
-// Sweeps folder unless this process did within the last minute.
+// Sweeps folder, on a pool thread, unless this process did within the last
+// minute: a listing of a large folder never holds up the writer (the window,
+// for a push).
 void sweepNow(const QString& folder)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -240,7 +243,7 @@ void sweepNow(const QString& folder)
             g_swept.clear();
         g_swept.insert(folder, now);
     }
-    removeStaleTemporaries(folder);
+    QThreadPool::globalInstance()->start([folder] { removeStaleTemporaries(folder); });
 }
 } // namespace
 
@@ -344,9 +347,12 @@ QString typedName(const QString& name, const QByteArray& head, const QString& fa
     const int dot = end > 0 ? name.lastIndexOf(QLatin1Char('.'), end - 1) : -1;
     const QString base = dot < 0 ? name.left(end) : name.left(dot);
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1, end - dot - 1).trimmed();
-    if (isWrittenType(extension))
-        return base + QLatin1Char('.') + extension;
     QString type = contentSuffix(head);
+    // a written type stays unless the content shows another one (an OFD is a zip)
+    const bool sameType = type.isEmpty() || kindOf(extension) == kindOf(type) ||
+                          (type == QLatin1String("zip") && extension.compare(QLatin1String("ofd"), Qt::CaseInsensitive) == 0);
+    if (isWrittenType(extension) && sameType)
+        return base + QLatin1Char('.') + extension;
     if (type.isEmpty())
         type = fallback.startsWith(QLatin1Char('.')) ? fallback.mid(1) : fallback;
     if (type.isEmpty())

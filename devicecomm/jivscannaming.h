@@ -43,8 +43,10 @@ JIVMFPCOMM_EXPORT QByteArray fileHead(const QString& path);
 
 // A device's or a push's file name whose extension matches what the file is:
 // blanks at either end of the extension removed; an extension that is one of
-// the written types kept; any other (or none) replaced by the one the head
-// shows, or fallback (without its ".") when the head shows none.
+// the written types kept when the head shows that type ("jpg" and "jpeg" are
+// one type, "tif" and "tiff" one, an "ofd" holds a zip) or no type at all;
+// any other (or none) replaced by the one the head shows, or fallback
+// (without its ".") when the head shows none.
 JIVMFPCOMM_EXPORT QString typedName(const QString& name, const QByteArray& head, const QString& fallback);
 
 // Which procedure names the file; they differ only for a base name that
@@ -109,8 +111,8 @@ JIVMFPCOMM_EXPORT Placed placeFile(const QString& source, const QString& folder,
 // name placeFile never gives; created exclusively, with the mode of any new
 // file, and locked while file holds it open), opened write-only on file. Its
 // path, or empty (errno set) when none could be made. The first one made in a
-// folder, and the first after a minute, removes the stale temporaries there
-// first (removeStaleTemporaries).
+// folder, and the first after a minute, has the stale temporaries there
+// removed (removeStaleTemporaries) on a thread of the global pool.
 JIVMFPCOMM_EXPORT QString createTempFile(const QString& folder, QFile& file);
 
 // Whether a file name is one createTempFile gives.

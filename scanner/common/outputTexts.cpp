@@ -20,6 +20,16 @@ QString pick(const QString& language, const char* en, const char* ru, const char
     return QString::fromUtf8(zh);
 }
 
+// The first few by name: a box of a hundred names says no more.
+QString fewNames(const QStringList& fileNames)
+{
+    constexpr int kNamed = 5;
+    QStringList named = fileNames.mid(0, kNamed);
+    if (fileNames.size() > kNamed)
+        named << QString::fromUtf8("…");
+    return named.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 QString reasonText(const QString& language, const Why& why)
@@ -166,6 +176,11 @@ QString pagesKeptText(const QString& language, int pages, const QString& folder,
 QString conversionFailedText(const QString& language, const QString& what, const Why& why, int pages,
                              const QString& folder)
 {
+    if (pages < 0)
+        return pick(language, "The conversion to %1 failed (%2). The scanned pages were kept in %3.",
+                    "Не удалось преобразовать в %1 (%2). Отсканированные страницы сохранены в %3.",
+                    "转换为%1失败（%2）。已保留扫描页面，位于%3。")
+            .arg(what, reasonText(language, why), folder);
     return pick(language, "The conversion to %1 failed (%2). The %3 scanned page(s) were kept in %4.",
                 "Не удалось преобразовать в %1 (%2). Отсканированные страницы (%3) сохранены в %4.",
                 "转换为%1失败（%2）。已保留%3页扫描页面，位于%4。")
@@ -174,15 +189,18 @@ QString conversionFailedText(const QString& language, const QString& what, const
 
 QString notProtectedText(const QString& language, const QStringList& fileNames, const QString& folder)
 {
-    // the first few by name: a box of a hundred names says no more
-    constexpr int kNamed = 5;
-    QStringList named = fileNames.mid(0, kNamed);
-    if (fileNames.size() > kNamed)
-        named << QString::fromUtf8("…");
     return pick(language, "No password could be set on %1: saved without protection in %2.",
                 "Не удалось защитить паролем %1: сохранено без защиты в %2.",
                 "无法为%1设置密码：已在%2中保存为未加密的文件。")
-        .arg(named.join(QStringLiteral(", ")), folder);
+        .arg(fewNames(fileNames), folder);
+}
+
+QString otherPasswordText(const QString& language, const QStringList& fileNames, const QString& folder)
+{
+    return pick(language, "The scanner protected %1 with a password other than yours; saved unchanged in %2.",
+                "Сканер защитил %1 паролем, отличным от вашего; сохранено без изменений в %2.",
+                "扫描仪已用与您的密码不同的密码保护%1；已原样保存在%2中。")
+        .arg(fewNames(fileNames), folder);
 }
 
 QString idJoinFailedText(const QString& language, const QString& folder)
@@ -221,6 +239,16 @@ QString cropOutsideText(const QString& language)
     return pick(language, "The scan area lies outside the scanned page; the page was kept uncut.",
                 "Область сканирования лежит вне отсканированной страницы; страница сохранена без обрезки.",
                 "扫描区域不在扫描页面内，已保留未裁剪的页面。");
+}
+
+QString cancelUnansweredText(const QString& language)
+{
+    return pick(language,
+                "The scan was stopped on this computer, but the scanner did not confirm the cancel and may still "
+                "hold the job. Please check the scanner.",
+                "Сканирование остановлено на этом компьютере, но сканер не подтвердил отмену и, возможно, ещё "
+                "выполняет задание. Проверьте сканер.",
+                "扫描已在本机停止，但扫描仪未确认取消，可能仍保留该任务。请检查扫描仪。");
 }
 
 } // namespace outputTexts

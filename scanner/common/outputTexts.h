@@ -73,13 +73,18 @@ Cause causeOfWrite(const QString& folder, int error);
 QString pagesKeptText(const QString& language, int pages, const QString& folder, Cause cause);
 
 // A conversion of the scanned pages that failed: what was asked, what went
-// wrong, and that the pages were kept (and where).
+// wrong, and that the pages were kept (how many, unless pages is negative:
+// not known, and where).
 QString conversionFailedText(const QString& language, const QString& what, const Why& why, int pages,
                              const QString& folder);
 
 // Files the user asked to protect by password that are saved without it: their
 // names (the first five, then "…") and the folder.
 QString notProtectedText(const QString& language, const QStringList& fileNames, const QString& folder);
+
+// PDFs the device protected with a password other than the user's, kept as
+// they came: their names (as notProtectedText gives them) and the folder.
+QString otherPasswordText(const QString& language, const QStringList& fileNames, const QString& folder);
 
 // The two sides of an identity card could not be joined; they were kept.
 QString idJoinFailedText(const QString& language, const QString& folder);
@@ -94,5 +99,9 @@ QString prefixRefusedText(const QString& language, const QStringList& refused);
 
 // A scan area that leaves nothing of the scanned page: the page was kept uncut.
 QString cropOutsideText(const QString& language);
+
+// A cancel the device did not answer: the scan stopped here, the device may
+// still hold the job.
+QString cancelUnansweredText(const QString& language);
 
 } // namespace outputTexts

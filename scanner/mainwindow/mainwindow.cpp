@@ -339,6 +339,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
     m_windowClosed = true;
     m_pageReadStop = true;
+    if (m_staleSweepTimer)
+        m_staleSweepTimer->stop();
     if (m_protocolClient)
         m_protocolClient->markQuitting();
     hide();

@@ -101,6 +101,13 @@ public:
     // recursively; true when every entry was copied.
     bool copyDirFiles(QString fromDir, QString toDir, bool overwrite);
 
+    // One entry of a scan's preview and its file: a picture or a page of a
+    // TIFF, reduced, or a PDF (no matrix: its icon stands for it).
+    struct ResultEntry {
+        cv::Mat mat;
+        QString path;
+    };
+
 signals:
     int startInquireScannerStatus();
     void sendBackSwitchImage(cv::Mat mat, int colorType, QString inputMsg, QString outputMsg);
@@ -223,6 +230,10 @@ private:
 
     // Configuration and scan parameters (mainwindow_config.cpp).
     bool initIniCfg(QString cfgFilePath);
+    // The partial files a run that ended abruptly left in the output folder go,
+    // off the GUI thread: now those a minute old, and once the minute has
+    // passed those of a run that ended just before this one.
+    void sweepOutputFolder();
     bool initIniScanSetCfg(QString scanSetFilePath);
     // The characters a file-name prefix from a file lost, told to the user.
     void tellPrefixRefused(const QStringList& refused);
@@ -270,20 +281,25 @@ private:
     // Preview (mainwindow_preview.cpp, mainwindow_thumbnails.cpp, mainwindow_view.cpp).
     void initPicAttributes();
     void clearPreview();
+    // The result files' pictures are read by a worker, each file by its own
+    // type (false, the user told, when none can be shown; the files that
+    // cannot are named), then stored and listed one by one. It stops (false)
+    // when the window closed or the preview was cleared meanwhile.
     bool startImageProc(QString filePath);
-    // Its steps: the result file's pictures read by a worker (false, the user
-    // told, when they cannot be read), then stored and listed one by one.
-    // Both stop (false) when the window closed or the preview was cleared
-    // since clears was taken.
+    // Whether the preview stopped since clears was taken.
     bool loadStopped(quint64 clears) const;
-    bool readResultPictures(const QString& filePath, quint64 clears, QList<cv::Mat>* mats, QStringList* partial,
-                            int* count);
-    bool storeResultPictures(const QList<cv::Mat>& mats, int count, bool tiff, bool pdf, quint64 clears);
+    // "<files>: " and the open-failure text.
+    QString unreadableText(const QStringList& paths) const;
+    // more: entries were left out beyond the most the list shows.
+    bool storeResultPictures(const QList<ResultEntry>& entries, bool more, quint64 clears);
+    // The PDF icon that stands for a PDF entry; a PDF entry of a scan's preview.
+    static QImage pdfIcon();
+    bool isPdfEntry(int row) const;
     // Thumbnails from row n to count - 1: one now, the next after the
     // thumbnail pause from the event loop; they stop when the window closed
     // or the preview was cleared since clears was taken.
     void showThumbnailsFrom(int n, int count, quint64 clears);
-    void logPictureOrder(const cv::Mat& mat, bool tiff, bool pdf);
+    void logPictureOrder(const cv::Mat& mat, bool pdf);
     // Starts reading a picture from disk; the preview takes it when a worker
     // has read it (takeLocalPicture). True: the read was started.
     bool startImageProcLocal(QString filePath);
@@ -333,7 +349,8 @@ private:
     void showLocalListItems();
     void updateListItem(cv::Mat mat, QString strName, int imageItem);
     void showPixelInfo(QPointF pos, const QColor& color, double scale);
-    void openPdfResult();
+    // Opens a PDF in the desktop's reader, or tells the user it cannot.
+    void openPdfResult(const QString& path);
     void takeFileSuffix(const QString& filePath);
     int appendThumbnail(const QImage& source, const QString& text);
 
@@ -463,6 +480,9 @@ private:
 
     // Configuration (mainwindow_config.cpp).
     QString m_outPutPath;
+    // The age of a stale temporary file (ms); the start's second sweep waits as long.
+    int m_staleMinuteMs = 60000;
+    QTimer* m_staleSweepTimer = nullptr;
     QString m_isTestModel;
     QString m_testModelCfgName;
     QString m_testOutPicName;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
@@ -178,6 +179,19 @@ bool isFolderWritable(const QString& folder)
 
 } // namespace
 
+void MainWindow::sweepOutputFolder()
+{
+    const auto sweep = [folder = m_outPutPath, minute = m_staleMinuteMs] {
+        QtConcurrent::run([folder, minute] { JivScanNaming::removeStaleTemporaries(folder, minute); });
+    };
+    sweep();
+    delete m_staleSweepTimer;
+    m_staleSweepTimer = new QTimer(this);
+    m_staleSweepTimer->setSingleShot(true);
+    connect(m_staleSweepTimer, &QTimer::timeout, this, sweep);
+    m_staleSweepTimer->start(m_staleMinuteMs);
+}
+
 bool MainWindow::initIniCfg(QString cfgFilePath)
 {
     m_outPutPath = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -224,8 +238,7 @@ bool MainWindow::initIniCfg(QString cfgFilePath)
     else
         KLOG_INFO("use desktop path");
     m_ui->textEditPicPath->setText(m_outPutPath);
-    // what a run that ended abruptly left half written there goes, off the GUI thread
-    QtConcurrent::run([folder = m_outPutPath] { JivScanNaming::removeStaleTemporaries(folder); });
+    sweepOutputFolder();
 
     cfg.beginGroup(QStringLiteral("PushScan"));
     m_openPushScan = cfg.getValue(QStringLiteral("OpenPushScan"), QString());

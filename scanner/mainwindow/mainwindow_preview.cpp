@@ -16,6 +16,7 @@
 #include "platform/scanlog.h"
 #include "common/waitOnWorker.h"
 #include "preview/pictureFile.h"
+#include "jivscannaming.h"
 #include "ui_mainwindow.h"
 
 #include <QFile>
@@ -33,75 +34,165 @@ std::string nativePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-// The pages of one TIFF file read one at a time, each reduced at once.
-struct TiffPages {
-    int count = 0;
-    int scale = 1;
-    QList<cv::Mat> mats;
+// What the preview makes of a scanned file: the type its first bytes show,
+// else the one its suffix names.
+enum class FileKind { Picture, Tiff, Pdf, Other };
+
+FileKind kindOfFile(const QString& path)
+{
+    QString type = JivScanNaming::contentSuffix(JivScanNaming::fileHead(path));
+    if (type.isEmpty())
+        type = QFileInfo(path).suffix();
+    if (previewRules::isPictureSuffix(type))
+        return FileKind::Picture;
+    if (previewRules::isTiffSuffix(type))
+        return FileKind::Tiff;
+    return type == QLatin1String("pdf") ? FileKind::Pdf : FileKind::Other;
+}
+
+int tiffPageCount(const std::string& native)
+{
+    try {
+        return int(cv::imcount(native, cv::IMREAD_ANYCOLOR));
+    } catch (const cv::Exception&) {
+        return 0;
+    }
+}
+
+// How the scan was made, for the reduction of its pictures.
+struct ScanLook {
+    int resolution = 0;
+    QString colorMode;
+    QString source;
 };
 
-TiffPages readTiffPages(const QString& path, int resolution, const QString& colorMode)
+// The reduction of a scan's pictures, by the rule of its first file's type.
+int resultScale(const QVector<QString>& paths, const ScanLook& look)
 {
-    TiffPages result;
-    const std::string native = nativePath(path);
-    try {
-        result.count = int(cv::imcount(native, cv::IMREAD_ANYCOLOR));
-    } catch (const cv::Exception&) {
-        result.count = 0;
+    switch (kindOfFile(paths.first())) {
+    case FileKind::Tiff: {
+        const int count = tiffPageCount(nativePath(paths.first()));
+        const int scale = previewRules::tiffPicScale(look.resolution, look.colorMode, count);
+        if (look.resolution <= 400 && scale == 3)
+            KLOG_WARN("color tiff set scale 3");
+        else if (look.resolution > 600)
+            KLOG_INFO("1200 dpi scale");
+        KLOG_INFO("vec mats size is {} scale is {}", count, scale);
+        return scale;
     }
-    if (result.count <= 0)
-        return result;
-    result.scale = previewRules::tiffPicScale(resolution, colorMode, result.count);
-    if (resolution <= 400 && result.scale == 3)
-        KLOG_WARN("color tiff set scale 3");
-    else if (resolution > 600)
-        KLOG_INFO("1200 dpi scale");
-    KLOG_INFO("vec mats size is {} scale is {}", result.count, result.scale);
-    const int wanted = qMin(result.count, previewRules::kMaxEntries);
-    for (int page = 0; page < wanted; ++page) {
+    case FileKind::Picture: {
+        const int scale = previewRules::jpegPicScale(look.resolution, look.source, paths.size());
+        KLOG_INFO("dst file size is {} scale is {}", paths.size(), scale);
+        return scale;
+    }
+    default:
+        return 1;
+    }
+}
+
+using ResultEntry = MainWindow::ResultEntry;
+
+// The entries of a scan's files, each file read by its own type, each page
+// reduced at once, at most kMaxEntries; files that cannot be read or shown
+// are named, and the others read all the same.
+struct ResultFiles {
+    QList<ResultEntry> entries;
+    int scale = 1;
+    bool more = false;      // entries left out beyond kMaxEntries
+    QStringList unreadable; // files that could not be read or shown
+    QStringList partial;    // files that decode only in part
+    bool firstUnsupported = false; // the first file is of no type the preview shows
+    bool stopped = false;
+};
+
+// Reads page after page of a TIFF until budget entries are taken.
+bool readTiffPages(const QString& path, int scale, int budget, ResultFiles* result)
+{
+    const std::string native = nativePath(path);
+    const int count = tiffPageCount(native);
+    int page = 0;
+    for (; page < count && page < budget; ++page) {
         std::vector<cv::Mat> one;
         try {
             if (!cv::imreadmulti(native, one, page, 1, cv::IMREAD_ANYCOLOR) || one.empty() || one.front().empty())
                 break;
-            result.mats.append(previewRules::reduceForPreview(std::move(one.front()), result.scale));
         } catch (const cv::Exception&) {
             break;
         }
+        result->entries.append({previewRules::reduceForPreview(std::move(one.front()), scale), path});
     }
-    return result;
+    result->more = result->more || count > budget;
+    return page > 0;
 }
 
-// JPEG, BMP or PNG files read in order, each reduced at once; the first file
-// that cannot be read stops the load.
-struct PictureFiles {
-    QList<cv::Mat> mats;
-    int failedAt = -1;
-    QStringList partial; // files that decode only in part
-};
-
-// Stops before the next page once stop is raised (the window closes).
-PictureFiles readPictureFiles(const QVector<QString>& paths, int scale, const std::atomic<bool>* stop)
+// Stops before the next file once stop is raised (the window closes).
+ResultFiles readResultFiles(const QVector<QString>& paths, const ScanLook& look, const std::atomic<bool>* stop)
 {
-    PictureFiles result;
-    const int wanted = qMin(paths.size(), previewRules::kMaxEntries);
-    for (int n = 0; n < wanted; ++n) {
+    ResultFiles result;
+    result.scale = resultScale(paths, look);
+    for (const QString& path : paths) {
+        const int budget = previewRules::kMaxEntries - result.entries.size();
+        if (budget <= 0) {
+            result.more = true;
+            break;
+        }
         if (stop->load()) {
-            KLOG_INFO("picture reading stops after {} pages", n);
+            KLOG_INFO("picture reading stops after {} pages", result.entries.size());
+            result.stopped = true;
             return result;
         }
-        cv::Mat page = previewRules::readReducedPicture(paths.at(n), scale);
-        if (page.empty()) {
-            result.failedAt = n;
-            result.mats.clear();
-            return result;
+        bool read = false;
+        const FileKind kind = kindOfFile(path);
+        switch (kind) {
+        case FileKind::Picture: {
+            cv::Mat page = previewRules::readReducedPicture(path, result.scale);
+            read = !page.empty();
+            if (read) {
+                result.entries.append({page, path});
+                if (!previewRules::pictureFileComplete(path))
+                    result.partial << path;
+                KLOG_INFO("opencv read {} ok", path);
+            }
+            break;
         }
-        result.mats.append(page);
-        if (!previewRules::pictureFileComplete(paths.at(n)))
-            result.partial << paths.at(n);
-        KLOG_INFO("opencv read {} ok", paths.at(n));
+        case FileKind::Tiff:
+            read = readTiffPages(path, result.scale, budget, &result);
+            break;
+        case FileKind::Pdf:
+            read = QFileInfo(path).isFile();
+            if (read)
+                result.entries.append({cv::Mat(), path});
+            break;
+        case FileKind::Other:
+            break;
+        }
+        if (!read) {
+            KLOG_INFO("mage not find in {}", path);
+            result.unreadable << path;
+            result.firstUnsupported = result.firstUnsupported || (path == paths.first() && kind == FileKind::Other);
+        }
     }
     return result;
 }
+
+} // namespace
+
+QImage MainWindow::pdfIcon()
+{
+    const QImage icon(QString::fromLatin1(kPdfIcon));
+    if (icon.isNull())
+        KLOG_INFO("set pdf icon get image fail");
+    return icon;
+}
+
+bool MainWindow::isPdfEntry(int row) const
+{
+    // the one kind of scanned entry without a picture of its own
+    return !m_isLocalPic && row >= 0 && row < m_store.listPreImagesMats.size() &&
+           m_store.listPreImagesMats.at(row).empty();
+}
+
+namespace {
 
 struct LocalPicture {
     pictureFile::Upright picture;
@@ -181,21 +272,51 @@ bool MainWindow::startImageProc(QString filePath)
         return false;
     }
     takeFileSuffix(filePath);
+    if (dstFileSuffix == QLatin1String("xps")) {
+        modalPrompt::warning(nullptr, m_strWarn,
+                             QStringLiteral("xps: ") + m_strFileCreateIn + QLatin1Char(' ') + filePath,
+                             QMessageBox::Ok);
+        KLOG_INFO("xps file {}", filePath);
+        return false;
+    }
 
-    const bool tiff = previewRules::isTiffSuffix(dstFileSuffix);
-    const bool pdf = dstFileSuffix == QLatin1String("pdf");
-    QList<cv::Mat> mats;
-    QStringList partial;
-    int count = 0;
-    if (!readResultPictures(filePath, clears, &mats, &partial, &count))
+    ScanLook look;
+    if (m_scanParamEn) {
+        look.resolution = m_scanParamEn->Resolution;
+        look.colorMode = m_scanParamEn->ColorMode;
+        look.source = m_scanParamEn->OriginalSource;
+    }
+    const QVector<QString> paths = m_vecFilePath;
+    const std::atomic<bool>* stop = &m_pageReadStop;
+    ResultFiles files = waitOnWorker([paths, look, stop] { return readResultFiles(paths, look, stop); });
+    if (loadStopped(clears) || files.stopped)
         return false;
-    if (!storeResultPictures(mats, count, tiff, pdf, clears))
+    m_picScale = files.scale;
+    if (files.entries.isEmpty()) {
+        // nothing to show: what the first file is says why
+        modalPrompt::warning(nullptr, m_strWarn,
+                             files.firstUnsupported ? m_strFileNotSupported : unreadableText(files.unreadable),
+                             QMessageBox::Ok);
         return false;
-    warnPartialPictures(partial);
+    }
+    if (files.entries.first().mat.empty())
+        qImageSrc = pdfIcon();
+    if (!storeResultPictures(files.entries, files.more, clears))
+        return false;
+    if (!files.unreadable.isEmpty())
+        modalPrompt::warning(nullptr, m_strWarn, unreadableText(files.unreadable), QMessageBox::Ok);
+    warnPartialPictures(files.partial);
+    if (loadStopped(clears))
+        return false;
 
     KLOG_INFO("read pic finish");
     autoShowFirstImage();
     return true;
+}
+
+QString MainWindow::unreadableText(const QStringList& paths) const
+{
+    return paths.join(QStringLiteral(", ")) + QStringLiteral(": ") + m_strOpenFailOrUnsupported;
 }
 
 bool MainWindow::loadStopped(quint64 clears) const
@@ -211,86 +332,21 @@ bool MainWindow::loadStopped(quint64 clears) const
     return true;
 }
 
-bool MainWindow::readResultPictures(const QString& filePath, quint64 clears, QList<cv::Mat>* mats,
-                                    QStringList* partial, int* count)
-{
-    const int resolution = m_scanParamEn ? m_scanParamEn->Resolution : 0;
-    const QString colorMode = m_scanParamEn ? m_scanParamEn->ColorMode : QString();
-    const QString source = m_scanParamEn ? m_scanParamEn->OriginalSource : QString();
-    if (previewRules::isTiffSuffix(dstFileSuffix)) {
-        TiffPages pages = waitOnWorker([filePath, resolution, colorMode] {
-            return readTiffPages(filePath, resolution, colorMode);
-        });
-        if (loadStopped(clears))
-            return false;
-        if (pages.mats.isEmpty()) {
-            modalPrompt::warning(nullptr, m_strWarn, m_strOpenFailOrUnsupported, QMessageBox::Ok);
-            KLOG_INFO("image not find or not support in {}", filePath);
-            return false;
-        }
-        *count = pages.count;
-        m_picScale = pages.scale;
-        *mats = std::move(pages.mats);
-    } else if (previewRules::isPictureSuffix(dstFileSuffix)) {
-        *count = m_vecFilePath.size();
-        m_picScale = previewRules::jpegPicScale(resolution, source, *count);
-        KLOG_INFO("dst file size is {} scale is {}", *count, m_picScale);
-        const QVector<QString> paths = m_vecFilePath;
-        const int scale = m_picScale;
-        const std::atomic<bool>* stop = &m_pageReadStop;
-        PictureFiles files = waitOnWorker([paths, scale, stop] { return readPictureFiles(paths, scale, stop); });
-        if (loadStopped(clears))
-            return false;
-        if (files.failedAt >= 0) {
-            const QString path = paths.at(files.failedAt);
-            modalPrompt::warning(nullptr, m_strWarn, path + m_strOpenFailOrUnsupported, QMessageBox::Ok);
-            KLOG_INFO("mage not find in {}", path);
-            return false;
-        }
-        *mats = std::move(files.mats);
-        *partial = files.partial;
-    } else if (dstFileSuffix == QLatin1String("pdf")) {
-        qImageSrc = QImage(QString::fromLatin1(kPdfIcon));
-        if (qImageSrc.isNull())
-            KLOG_INFO("set pdf icon get image fail");
-        *count = 1;
-    } else if (dstFileSuffix == QLatin1String("xps")) {
-        modalPrompt::warning(nullptr, m_strWarn,
-                             QStringLiteral("xps: ") + m_strFileCreateIn + QLatin1Char(' ') + filePath,
-                             QMessageBox::Ok);
-        KLOG_INFO("xps file {}", filePath);
-        return false;
-    } else {
-        modalPrompt::warning(nullptr, m_strWarn, m_strFileNotSupported, QMessageBox::Ok);
-        KLOG_INFO("mage not find in {}", filePath);
-        return false;
-    }
-    return true;
-}
-
-bool MainWindow::storeResultPictures(const QList<cv::Mat>& mats, int count, bool tiff, bool pdf, quint64 clears)
+bool MainWindow::storeResultPictures(const QList<ResultEntry>& entries, bool more, quint64 clears)
 {
     m_store.clear();
     KLOG_INFO("start covert mats to show");
-    const int shown = qMin(count, previewRules::kMaxEntries);
-    int stored = 0;
-    for (int n = 0; n < shown; ++n) {
-        if (!pdf && n >= mats.size())
-            break; // an unreadable page ends a TIFF
-        const cv::Mat mat = n < mats.size() ? mats.at(n) : cv::Mat();
-        QString codeName = m_strOriImage + tr("_%1").arg(n + 1);
-        if (pdf)
-            codeName = m_strPdfDoubleClick;
-        logPictureOrder(mat, tiff, pdf);
-
-        const QString path = tiff ? m_vecFilePath.first() : m_vecFilePath.value(n);
-        getMatImages(mat, codeName, QFileInfo(path).fileName(), 0, n == 0 ? 0 : -1, path);
-        ++stored;
+    for (int n = 0; n < entries.size(); ++n) {
+        const ResultEntry& entry = entries.at(n);
+        const bool pdf = entry.mat.empty();
+        const QString codeName = pdf ? m_strPdfDoubleClick : m_strOriImage + tr("_%1").arg(n + 1);
+        logPictureOrder(entry.mat, pdf);
+        getMatImages(entry.mat, codeName, QFileInfo(entry.path).fileName(), 0, n == 0 ? 0 : -1, entry.path);
     }
-    if (count > shown)
+    if (more)
         KLOG_INFO("too many not show all");
     // Every page is in the store: the thumbnails follow one by one.
-    showThumbnailsFrom(0, stored, clears);
+    showThumbnailsFrom(0, entries.size(), clears);
     return !loadStopped(clears);
 }
 
@@ -308,27 +364,17 @@ void MainWindow::showThumbnailsFrom(int n, int count, quint64 clears)
     }
 }
 
-void MainWindow::logPictureOrder(const cv::Mat& mat, bool tiff, bool pdf)
+void MainWindow::logPictureOrder(const cv::Mat& mat, bool pdf)
 {
     // the workers turned three-channel pictures to RGB order already
-    if (pdf) {
+    if (pdf)
         KLOG_INFO("pdf not need covert");
-    } else if (previewRules::isPictureSuffix(dstFileSuffix)) {
-        if (mat.channels() == 3)
-            KLOG_INFO("covert color jpg jpeg bmp png bgr to rgb");
-        else
-            KLOG_INFO("jpg not need covert");
-    } else if (tiff) {
-        KLOG_INFO("tif covert");
-        if (mat.channels() == 1)
-            KLOG_INFO("tif is alredy Grayscale not need covert");
-        else if (mat.channels() == 3)
-            KLOG_INFO("tif covert bgr to rgb");
-        else
-            KLOG_INFO("tif not need covert");
-    } else {
+    else if (mat.channels() == 1)
+        KLOG_INFO("is alredy Grayscale not need covert");
+    else if (mat.channels() == 3)
+        KLOG_INFO("covert bgr to rgb");
+    else
         KLOG_INFO("others not need covert");
-    }
     KLOG_INFO("file covert finish");
 }
 

@@ -79,8 +79,9 @@ void MainWindow::showTableView(cv::Mat mat, QString codeName, QString imageName,
 {
     KLOG_INFO("rows is {} codeName is {} imageName is {}", rows, codeName, imageName);
     const int resolution = m_scanParamEn ? m_scanParamEn->Resolution : 0;
-    const previewRules::AttributeSizes sizes = previewRules::attributeSizes(
-        mat.rows, mat.cols, m_picScale, m_isLocalPic, codeName, resolution, dstFileSuffix);
+    const previewRules::AttributeSizes sizes =
+        previewRules::attributeSizes(mat.rows, mat.cols, m_picScale, m_isLocalPic, codeName, resolution,
+                                     isPdfEntry(rows) ? QStringLiteral("pdf") : dstFileSuffix);
     KLOG_INFO("pic scale is {}", sizes.scale);
     if (!m_picAttrModel)
         return;
@@ -125,9 +126,9 @@ void MainWindow::showListItem(cv::Mat mat, QString imageName, QString codeName, 
     }
     if (source.isNull()) {
         KLOG_INFO("pixmapCV is null");
-        if (dstFileSuffix == QLatin1String("pdf")) {
-            KLOG_INFO("pdf use qImageSrc");
-            source = qImageSrc;
+        if (isPdfEntry(index)) {
+            KLOG_INFO("pdf use its icon");
+            source = pdfIcon();
         }
     }
     KLOG_INFO("get pixmapCV ok");

@@ -111,8 +111,10 @@ void MainWindow::showItemImage(cv::Mat mat, QString imageName, QString codeName)
         KLOG_INFO("is tif show");
     const bool processed = codeName.contains(QLatin1String("cv"));
     const quint64 job = beginPreviewJob(PreviewJob::Show);
+    // the page of its own file: entries before it of the same file are its earlier pages
+    const int page = m_store.listFilePaths.mid(0, i).count(path);
     onWorkerThen(
-        this, [path, i, mat, processed] { return readShownPicture(path, i, mat, processed); },
+        this, [path, page, mat, processed] { return readShownPicture(path, page, mat, processed); },
         [this, job, path](const ShownPicture& shown) {
             if (!endPreviewJob(job))
                 return;
@@ -224,10 +226,10 @@ void MainWindow::showPixelInfo(QPointF pos, const QColor& color, double scale)
     m_ui->labelScaling->setText(previewRules::scalingText(m_strScale, scale));
 }
 
-void MainWindow::openPdfResult()
+void MainWindow::openPdfResult(const QString& path)
 {
     // A missing file would only fail later, in the reader.
-    if (!QFileInfo::exists(m_outFilePath) || !urlOpener::openUrl(QUrl::fromLocalFile(m_outFilePath)))
+    if (!QFileInfo::exists(path) || !urlOpener::openUrl(QUrl::fromLocalFile(path)))
         modalPrompt::warning(this, m_strTip, m_strNoFileOrPdfReader, QMessageBox::Ok);
 }
 
@@ -235,13 +237,13 @@ void MainWindow::on_listWidgetImages_itemClicked(QListWidgetItem* item)
 {
     if (!item || m_store.listPreImagesMats.isEmpty() || !m_ui->btnScan->isEnabled())
         return;
-    if (dstFileSuffix == QLatin1String("pdf")) {
-        openPdfResult();
-        return;
-    }
     const int row = m_ui->listWidgetImages->row(item);
     if (row < 0 || row >= m_store.listPreImagesMats.size())
         return;
+    if (isPdfEntry(row)) {
+        openPdfResult(m_store.listFilePaths.value(row));
+        return;
+    }
     showEntry(row);
 }
 
@@ -254,10 +256,10 @@ void MainWindow::autoShowFirstImage()
     }
     if (m_ui->btnScan->isEnabled())
         return;
-    if (dstFileSuffix == QLatin1String("pdf")) {
+    if (isPdfEntry(0)) {
         if (kyvCommon::getAutoShowPdf().toUpper() == QLatin1String("YES")) {
             KLOG_WARN("auto show pdf");
-            openPdfResult();
+            openPdfResult(m_store.listFilePaths.value(0));
         }
         return;
     }

@@ -229,7 +229,7 @@ int pagesIn(const QVector<QString>& files, const QString& password)
     int pages = 0;
     for (const QString& file : files) {
         const QString type = JivScanNaming::contentSuffix(JivScanNaming::fileHead(file));
-        int count = 0;
+        int count = 1;
         if (type == QLatin1String("pdf")) {
             count = pdfTools::pageCount(file);
             if (count < 0 && !password.isEmpty())
@@ -239,7 +239,9 @@ int pagesIn(const QVector<QString>& files, const QString& password)
             reader.setDecideFormatFromContent(true);
             count = reader.imageCount();
         }
-        pages += qMax(count, 1);
+        if (count <= 0)
+            return -1; // a file whose pages cannot be counted
+        pages += count;
     }
     return pages;
 }

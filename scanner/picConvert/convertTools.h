@@ -71,7 +71,8 @@ QString escapePercent(const QString& text);
 bool filesReady(const QVector<QString>& files);
 
 // The pages the files hold: a PDF's (opened with password when it needs
-// one) and a TIFF's own, one for any other file.
+// one) and a TIFF's own, one for any other file; -1 when the pages of one
+// cannot be counted (a PDF another password protects).
 int pagesIn(const QVector<QString>& files, const QString& password = QString());
 
 // A converted picture is whole: the size its header gives is expected (when

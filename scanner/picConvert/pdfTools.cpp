@@ -129,15 +129,27 @@ bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, 
     return false;
 }
 
-Protection protectionOf(const QString& path)
+Protection protectionOf(const QString& path, const QString& password)
 {
-    try {
+    // without a password libqpdf tries the empty one, as a reader does
+    const auto opens = [&path](const char* tried) {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(localPath(path).c_str());
-        return pdf.isEncrypted() ? Protection::Encrypted : Protection::Plain;
+        pdf.processFile(localPath(path).c_str(), tried);
+    };
+    try {
+        try {
+            opens(nullptr);
+            return Protection::None;
+        } catch (const QPDFExc& e) {
+            if (e.getErrorCode() != qpdf_e_password || password.isEmpty())
+                throw;
+        }
+        const SecretBytes secret(password);
+        opens(secret.data());
+        return Protection::Password;
     } catch (const QPDFExc& e) {
-        return e.getErrorCode() == qpdf_e_password ? Protection::Encrypted : Protection::Unreadable;
+        return e.getErrorCode() == qpdf_e_password ? Protection::OtherPassword : Protection::Unreadable;
     } catch (const std::exception&) {
         return Protection::Unreadable;
     }

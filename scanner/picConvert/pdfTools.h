@@ -14,13 +14,18 @@ namespace pdfTools {
 // the password opens it as user and as owner. False (and error set) on failure.
 bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, QString* error);
 
-// Whether the file at path is a PDF that needs a password (or is encrypted
-// with an empty one), an open one, or no PDF that reads.
-enum class Protection { Plain, Encrypted, Unreadable };
-Protection protectionOf(const QString& path);
+// What the PDF at path asks of its reader.
+enum class Protection {
+    None,          // it opens without a password (plain, or with an empty user password)
+    Password,      // it opens with password, and not without one
+    OtherPassword, // it opens neither without a password nor with password
+    Unreadable,    // no PDF that reads
+};
+Protection protectionOf(const QString& path, const QString& password);
 
-// The PDF at path encrypted as encryptTo does, in place: path is replaced
-// once every byte is written, and stays as it was when a step fails.
+// The PDF at path (one that opens without a password) encrypted as encryptTo
+// does, in place: path is replaced once every byte is written, and stays as
+// it was when a step fails.
 bool protectInPlace(const QString& path, const QString& password, QString* error);
 
 // One page per JPEG file, in list order, each page the picture's size at dpi;

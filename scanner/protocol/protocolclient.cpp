@@ -571,6 +571,7 @@ bool protocolClient::beginJob(bool entry)
         if (v.job == State::Job::Idle) {
             v.job = State::Job::Scanning;
             v.endUntold = false;
+            v.cancelUnanswered = false;
             v.jobEntry = entry;
             v.jobThread = self;
             ok = true;

@@ -374,6 +374,18 @@ private:
     void dropUsbCancelWords(JivMfpGetFileResult* result, int code);
     void wordScanFailure(JivMfpGetFileResult* result, int code, const QString& language);
     QString scanFailureHint(JivMfpGetFileResult* result, int code);
+    // The end of a job a cancel stopped, as told when the device answered
+    // the cancel and when it did not.
+    struct CancelledEnd {
+        QString answered;
+        QString unanswered;
+        int code = 0;
+    };
+    // Tells it now, or, while a cancel task waits for the device, parks it
+    // for that task's end (tellParkedEnd), so that it says how the cancel went.
+    void tellCancelledEnd(const CancelledEnd& end);
+    void tellParkedEnd();
+    void markCancelUnanswered();
 
     // --- polling slots ------------------------------------------------------
     void stopStatusQueryLambda();
@@ -406,6 +418,8 @@ private:
     JivMfpScanStartParam* scanStartParam = nullptr;
 
     mutable std::mutex clientMutex; // guards scanClient and scanClientThread
+    std::mutex cancelledEndMutex;   // guards cancelledEnd
+    CancelledEnd cancelledEnd;
     DeviceClient scanClient;
     QThread* scanClientThread = nullptr; // thread of a network client; null for USB clients
 

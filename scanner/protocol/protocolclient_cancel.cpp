@@ -24,7 +24,16 @@ bool protocolClient::cacelScanWithThread(int attempt)
         return false;
     }
     const bool outcome = runCancel(attempt);
-    changeState("cancel task end", [](State::Values& v) { --v.cancelTasks; });
+    bool tell = false;
+    changeState("cancel task end", [&tell](State::Values& v) {
+        --v.cancelTasks;
+        if (v.cancelTasks == 0 && v.endAwaitsCancel) {
+            v.endAwaitsCancel = false;
+            tell = true;
+        }
+    });
+    if (tell)
+        tellParkedEnd();
     return outcome;
 }
 
@@ -62,6 +71,11 @@ void protocolClient::tellJobEndState(const QString& deviceCode, const QString& e
     emit sendScanErrorCode(deviceCode, errorCode);
 }
 
+void protocolClient::markCancelUnanswered()
+{
+    changeState("cancel unanswered", [](State::Values& v) { v.cancelUnanswered = true; });
+}
+
 bool protocolClient::runCancel(int attempt)
 {
     KLOG_INFO("do cancel scan with thread counts is {}", attempt);
@@ -92,6 +106,7 @@ bool protocolClient::runCancel(int attempt)
             KLOG_INFO("设备连接失败 {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
             KLOG_INFO("connect return is: {}", 8);
             emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
+            markCancelUnanswered();
             // A running job ends through its own clean-up.
             return false;
         }
@@ -110,6 +125,7 @@ bool protocolClient::runCancel(int attempt)
         second.reset();
         if (!reply) {
             KLOG_INFO("scan cacel return null");
+            markCancelUnanswered();
             return false;
         }
     } else {
@@ -181,6 +197,7 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
     if (!waitBounded("scan job end", 300, limits.jobEndMs, [this] { return isScanTaskFinish(); })) {
         KLOG_WARN("scan job still runs, no cancel request sent");
         letGo(client, "usb cancel gave up");
+        markCancelUnanswered();
         return false;
     }
     KLOG_WARN("scan task finish then break do cacel task");
@@ -209,6 +226,7 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         emit sigSendCacelScanMsg(true);
         KLOG_WARN("scan cacel finish");
         letGo(client, "usb cancel end");
+        markCancelUnanswered();
         return false;
     }
     KLOG_WARN("scan cacel finish");

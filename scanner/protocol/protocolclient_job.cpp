@@ -293,52 +293,61 @@ public:
     }
 
     // A PDF the user asked to protect: every PDF the job leaves (listed, or
-    // delivered beside) that the device did not encrypt is encrypted with the
+    // delivered beside) that opens without a password is encrypted with the
     // scan's password. The user is told of each PDF left without protection,
-    // and of other listed files when tellOthers is set (elsewhere a message
-    // about them has said what they are).
-    static void protectStep(protocolClient& client, const QVector<QString>& out, const scanPlan::Plan& plan,
-                            bool tellOthers)
+    // of each a password other than the scan's protects (kept as it came), and
+    // of other listed files, except the JPEG pages a PDF of the program's own
+    // was to be made of (the road that made it tells its failure).
+    static void protectStep(protocolClient& client, const QVector<QString>& out, const scanPlan::Plan& plan)
     {
         const QString password = client.scanStartParam->PdfPassword;
         if (!scanPlan::protectedPdf(plan.format, password))
             return;
-        const auto isPdf = [](const QString& file) {
-            return JivScanNaming::contentSuffix(JivScanNaming::fileHead(file)) == kPdf;
-        };
+        const auto typeOf = [](const QString& file) { return JivScanNaming::contentSuffix(JivScanNaming::fileHead(file)); };
+        const bool ownPdfOfPages = plan.pdfFromPages || (plan.enlarge && plan.enlargeTo == kPdf);
         QVector<QString> files = out;
         for (const QString& scan : client.vecScanFiles) {
-            if (!files.contains(scan) && QFileInfo(scan).isFile() && isPdf(scan))
+            if (!files.contains(scan) && QFileInfo(scan).isFile() && typeOf(scan) == kPdf)
                 files.append(scan);
         }
         QStringList unprotected;
-        QString folder;
+        QStringList otherPassword;
         for (const QString& file : files) {
+            const QString type = typeOf(file);
             QString error;
-            if (!isPdf(file)) {
-                if (!tellOthers)
+            if (type != kPdf) {
+                if (ownPdfOfPages && type == kJpg)
                     continue;
                 error = QStringLiteral("no PDF");
             } else {
-                const pdfTools::Protection state = pdfTools::protectionOf(file);
-                if (state == pdfTools::Protection::Encrypted) {
-                    KLOG_INFO("{} is encrypted as delivered", file);
+                switch (pdfTools::protectionOf(file, password)) {
+                case pdfTools::Protection::Password:
+                    KLOG_INFO("{} is protected by the scan's password as delivered", file);
                     continue;
-                }
-                if (state == pdfTools::Protection::Plain && pdfTools::protectInPlace(file, password, &error)) {
-                    KLOG_WARN("{} came without encryption, encrypted with the scan's password", file);
+                case pdfTools::Protection::OtherPassword:
+                    KLOG_WARN("{} is protected by another password than the scan's, kept as delivered", file);
+                    otherPassword << QFileInfo(file).fileName();
                     continue;
-                }
-                if (state == pdfTools::Protection::Unreadable)
+                case pdfTools::Protection::None:
+                    if (pdfTools::protectInPlace(file, password, &error)) {
+                        KLOG_WARN("{} opened without a password, encrypted with the scan's password", file);
+                        continue;
+                    }
+                    break;
+                case pdfTools::Protection::Unreadable:
                     error = QStringLiteral("no PDF that reads");
+                    break;
+                }
             }
             KLOG_ERROR("{} is left without the asked password: {}", file, error);
             unprotected << QFileInfo(file).fileName();
-            if (folder.isEmpty())
-                folder = QFileInfo(file).absolutePath();
         }
+        const QString language = languageOf(client);
+        const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
         if (!unprotected.isEmpty())
-            emit client.sigSendErrMsgShowUi(outputTexts::notProtectedText(languageOf(client), unprotected, folder), -1);
+            emit client.sigSendErrMsgShowUi(outputTexts::notProtectedText(language, unprotected, folder), -1);
+        if (!otherPassword.isEmpty())
+            emit client.sigSendErrMsgShowUi(outputTexts::otherPasswordText(language, otherPassword, folder), -1);
     }
 
     // The list after a scan, for every road but the 1200-dpi one.
@@ -358,8 +367,7 @@ public:
         if (kyvCommon::getRs4Models().contains(kyvCommon::getDeviceName()))
             rs4Step(client, out, pdfOut, plan);
         showAllStep(client, out, pdfOut, plan);
-        // pages the program's own PDF was made of: that road tells its failure
-        protectStep(client, out, plan, !plan.pdfFromPages);
+        protectStep(client, out, plan);
         return out;
     }
 };
@@ -452,7 +460,7 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
     scanPlan::Plan plan;
     if (!scanForEntry(pScan, bSet, false, &plan)) {
         vecOut = pagesBeforeFailure();
-        protocolJobSteps::protectStep(*this, vecOut, plan, false);
+        protocolJobSteps::protectStep(*this, vecOut, plan);
         return vecOut;
     }
 
@@ -460,8 +468,7 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         KLOG_WARN("id scan no need covert 1200 dpi");
     } else if (plan.enlarge) {
         bDoCovert1200DpiPic(vecScanFiles, dstPath, plan.format, vecOut);
-        // pages kept after a failed conversion: its message said what they are
-        protocolJobSteps::protectStep(*this, vecOut, plan, false);
+        protocolJobSteps::protectStep(*this, vecOut, plan);
         return vecOut;
     } else if (plan.resolution == 1200) {
         KLOG_WARN("1200 dpi {} is made by the device at 600 dpi", plan.format);
@@ -488,7 +495,7 @@ QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QStri
     scanPlan::Plan plan;
     if (!scanForEntry(pScan, bSet, true, &plan)) {
         vecOut = pagesBeforeFailure();
-        protocolJobSteps::protectStep(*this, vecOut, plan, false);
+        protocolJobSteps::protectStep(*this, vecOut, plan);
         if (!vecOut.isEmpty())
             emit sendOutPutFilePath(vecOut);
         return vecOut;

@@ -41,13 +41,17 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
 
     QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
                       QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
+    // the same end, when the cancel that stopped the job got no answer
+    QString unanswered = outputTexts::cancelUnansweredText(language);
     // Pages saved before the stop stay listed: say how many, where, and a
     // full disk or an unwritable folder in plain words, on a line of its own
     // after the device's words.
     const int saved = pagesBeforeFailure().size();
     if (saved > 0) {
         // the cause, when it is the computer's own, is said once, above
-        message += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
+        const QString kept = outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
+        message += QLatin1Char('\n') + kept;
+        unanswered += QLatin1Char('\n') + kept;
     }
 
     if (paperJam) {
@@ -61,9 +65,50 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
         tellJobEndState(t.offlineText, message);
         return ScanReport::DeviceLost;
     }
-    tellJobEnd(message, code);
+    if (code == 9)
+        tellCancelledEnd({message, unanswered, code});
+    else
+        tellJobEnd(message, code);
     emit sendScanErrorCode(t.runText, message);
     return ScanReport::Failure;
+}
+
+void protocolClient::tellCancelledEnd(const CancelledEnd& end)
+{
+    if (state().endUntold) {
+        KLOG_WARN("job end not shown, the user was told already: {}", end.answered);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(cancelledEndMutex);
+        cancelledEnd = end;
+    }
+    // A cancel still on its way tells the end once it has its answer (or none).
+    bool parked = false;
+    changeState("cancelled job end", [&parked](State::Values& v) {
+        if (v.cancelTasks > 0)
+            parked = v.endAwaitsCancel = true;
+    });
+    if (parked) {
+        KLOG_INFO("the cancelled job's end is told once the cancel has its answer");
+        return;
+    }
+    tellParkedEnd();
+}
+
+void protocolClient::tellParkedEnd()
+{
+    CancelledEnd end;
+    {
+        std::lock_guard<std::mutex> lock(cancelledEndMutex);
+        std::swap(end, cancelledEnd);
+    }
+    if (state().cancelUnanswered) {
+        KLOG_WARN("the device did not answer the cancel: {}", end.answered);
+        emit sigSendErrMsgShowUi(end.unanswered, -1);
+    } else {
+        emit sigSendErrMsgShowUi(end.answered, end.code);
+    }
 }
 
 void protocolClient::dropUsbCancelWords(JivMfpGetFileResult* result, int code)

@@ -10,7 +10,8 @@ bool protocolRunState::Values::operator==(const Values& o) const
            cancelRequested == o.cancelRequested && cancelHoldsClient == o.cancelHoldsClient &&
            cancelTasks == o.cancelTasks && seriesOpen == o.seriesOpen && usbDetached == o.usbDetached &&
            scanStarted == o.scanStarted && discardScans == o.discardScans && jobHasDevice == o.jobHasDevice &&
-           endUntold == o.endUntold;
+           endUntold == o.endUntold && cancelUnanswered == o.cancelUnanswered &&
+           endAwaitsCancel == o.endAwaitsCancel;
 }
 
 protocolRunState::Values protocolRunState::get() const
@@ -80,6 +81,8 @@ QString protocolRunState::text(const Values& v)
     mark(v.scanStarted, "scanned before");
     mark(v.discardScans, "discard scans");
     mark(v.endUntold, "end untold");
+    mark(v.cancelUnanswered, "cancel unanswered");
+    mark(v.endAwaitsCancel, "end awaits the cancel");
     mark(v.jobHasDevice, "job has the device");
     return out + QLatin1Char(']');
 }

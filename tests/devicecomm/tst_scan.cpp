@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 #include <atomic>
 #include <csignal>
@@ -602,6 +603,9 @@ private slots:
         QTest::newRow("two dots, a PDF") << "a.b.c" << pdf << "scan.b.pdf";
         QTest::newRow("version in the name kept") << "scan.v2.jpg" << jpeg << "scan.v2.jpg";
         QTest::newRow("no extension, a PDF") << "passwd" << pdf << "scan.pdf";
+        QTest::newRow("a JPEG named pdf") << "x.pdf" << jpeg << "scan.jpg";
+        QTest::newRow("a TIFF named jpg") << "x.jpg" << QByteArray("II*\0\x08\0\0\0", 8) + pattern(100) << "scan.tif";
+        QTest::newRow("a JPEG named jpeg") << "x.jpeg" << jpeg << "scan.jpeg";
     }
 
     void extensionFollowsContent()
@@ -691,6 +695,7 @@ private slots:
         std::unique_ptr<JivMfpGetFileResult> r(scanAs("scan", files));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 0);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000)); // the sweep is over
         const QStringList left = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
         QVERIFY2(left == (QStringList{"scan.jpg", planted}), qPrintable(left.join(QLatin1Char(' '))));
         QCOMPARE(readAll(path(planted)), QByteArray("the user's"));

@@ -311,6 +311,14 @@ const QVector<Shot> kWindows = {
                                                          {QStringLiteral("Image_2026-12-15_10-34-35.pdf")},
                                                          QStringLiteral("/home/user/Desktop")));
      }},
+    {QStringLiteral("otherPassword"),
+     [] {
+         return warningBox(outputTexts::otherPasswordText(kyvCommon::getLanguage(),
+                                                          {QStringLiteral("Image_2026-12-15_10-34-35.pdf")},
+                                                          QStringLiteral("/home/user/Desktop")));
+     }},
+    {QStringLiteral("cancelUnanswered"),
+     [] { return warningBox(outputTexts::cancelUnansweredText(kyvCommon::getLanguage())); }},
     {QStringLiteral("cropOutside"), [] { return warningBox(outputTexts::cropOutsideText(kyvCommon::getLanguage())); }},
     {QStringLiteral("pushFiles"),
      [] {

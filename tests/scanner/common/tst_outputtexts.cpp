@@ -15,7 +15,7 @@ namespace {
 const QString kFolder = QStringLiteral("/home/user/scans");
 const QString kFile = QStringLiteral("scan.pdf");
 
-enum class Kind { Conversion, Kept, Push, IdJoin, NotProtected };
+enum class Kind { Conversion, Uncounted, Kept, Push, IdJoin, NotProtected, OtherPassword, CancelUnanswered };
 
 // The message of kind for item (a Reason or a Cause) in language.
 QString message(Kind kind, int item, const QString& language)
@@ -24,6 +24,9 @@ QString message(Kind kind, int item, const QString& language)
     case Kind::Conversion:
         return conversionFailedText(language, QStringLiteral("1200 dpi PDF"),
                                     Why(Reason(item), QStringLiteral("mogrify"), 1), 3, kFolder);
+    case Kind::Uncounted: // the kept pages could not be counted
+        return conversionFailedText(language, QStringLiteral("1200 dpi PDF"),
+                                    Why(Reason(item), QStringLiteral("mogrify"), 1), -1, kFolder);
     case Kind::Kept:
         return pagesKeptText(language, 2, kFolder, Cause(item));
     case Kind::Push:
@@ -37,6 +40,10 @@ QString message(Kind kind, int item, const QString& language)
             names << QStringLiteral("scan_%1.pdf").arg(k);
         return notProtectedText(language, names, kFolder);
     }
+    case Kind::OtherPassword:
+        return otherPasswordText(language, {QStringLiteral("scan_1.pdf"), QStringLiteral("scan_2.pdf")}, kFolder);
+    case Kind::CancelUnanswered:
+        return cancelUnansweredText(language);
     }
     return QString();
 }
@@ -125,6 +132,16 @@ void tst_outputtexts::reasonsInEachLanguage_data()
         << Kind::NotProtected << 7 << QString()
         << "No password could be set on scan_1.pdf, scan_2.pdf, scan_3.pdf, scan_4.pdf, scan_5.pdf, …: saved without "
            "protection in " + kFolder + ".";
+    QTest::newRow("another password") << Kind::OtherPassword << 0 << QString()
+                                      << "The scanner protected scan_1.pdf, scan_2.pdf with a password other than "
+                                         "yours; saved unchanged in " + kFolder + ".";
+    QTest::newRow("conversion, pages not counted")
+        << Kind::Uncounted << int(Reason::ProgramMissing) << QString()
+        << "The conversion to 1200 dpi PDF failed (mogrify not found). The scanned pages were kept "
+           "in " + kFolder + ".";
+    QTest::newRow("cancel unanswered") << Kind::CancelUnanswered << 0 << QString()
+                                       << "The scan was stopped on this computer, but the scanner did not confirm "
+                                          "the cancel and may still hold the job. Please check the scanner.";
 }
 
 void tst_outputtexts::reasonsInEachLanguage()
@@ -145,8 +162,10 @@ void tst_outputtexts::reasonsInEachLanguage()
         const QStringList left = testutil::latinWordsIn(text, quoted, {"dpi", "PDF", "TIFF", "ID", "mogrify"});
         QVERIFY2(left.isEmpty(), qPrintable(text + " | " + left.join(QLatin1Char(' '))));
         // the folder (and the pushed file) named in every language
-        QVERIFY2(text.contains(kFolder) && (kind != Kind::Push || text.contains(kFile)) &&
-                     (kind != Kind::NotProtected || text.contains(QStringLiteral("scan_1.pdf, scan_2.pdf"))),
+        const bool lists = kind == Kind::NotProtected || kind == Kind::OtherPassword;
+        QVERIFY2((kind == Kind::CancelUnanswered || text.contains(kFolder)) &&
+                     (kind != Kind::Push || text.contains(kFile)) &&
+                     (!lists || text.contains(QStringLiteral("scan_1.pdf, scan_2.pdf"))),
                  qPrintable(text));
     }
 }

@@ -17,6 +17,7 @@
 // The window's private state, as the tests read and set it.
 struct MainWindowProbe {
     static QString& outPutPath(MainWindow& w) { return w.m_outPutPath; }
+    static int& staleMinuteMs(MainWindow& w) { return w.m_staleMinuteMs; }
     static int& idScanState(MainWindow& w) { return w.m_idScanState; }
     static QString& deviceConnectType(MainWindow& w) { return w.m_deviceConnectType; }
     static JivScannerParam*& paramEn(MainWindow& w) { return w.m_scanParamEn; }

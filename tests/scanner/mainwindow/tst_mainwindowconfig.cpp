@@ -62,6 +62,7 @@ private slots:
 
     void outputFolder_data();
     void startRemovesStalePartials();
+    void freshPartialGoesAMinuteAfterStart();
     void outputFolder();
     void ocrSwitch_data();
     void ocrSwitch();
@@ -236,6 +237,25 @@ void tst_mainwindowconfig::startRemovesStalePartials()
     QStringList left = QDir(path("out")).entryList(QDir::Files | QDir::Hidden);
     left.sort();
     QCOMPARE(left, (QStringList{"korvo-partial-0000000000ff.part", "scan.jpg", "tmp-0123456789ab.dat"}));
+}
+
+// A run killed a moment before the start leaves a partial file younger than
+// a minute: the start sweeps again once the minute has passed, and it goes
+// then; nothing else of the folder goes.
+void tst_mainwindowconfig::freshPartialGoesAMinuteAfterStart()
+{
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out")));
+    for (const char* name : {"korvo-partial-0123456789ab.part", "tmp-0123456789ab.dat", "scan.jpg"})
+        QVERIFY(mwtest::writeFile(path(QStringLiteral("out/") + name), "left"));
+    PromptRecorder prompts;
+    MainWindow w;
+    MainWindowProbe::staleMinuteMs(w) = 300;
+    QVERIFY(readConfig(w, "[Log]\nOutPutPath=" + path("out").toUtf8() + "\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path("out/korvo-partial-0123456789ab.part")), 30000);
+    QThreadPool::globalInstance()->waitForDone(); // the sweep is over
+    QStringList left = QDir(path("out")).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, (QStringList{"scan.jpg", "tmp-0123456789ab.dat"}));
 }
 
 void tst_mainwindowconfig::ocrSwitch_data()

@@ -17,6 +17,7 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
@@ -185,6 +186,25 @@ inline bool qpdfOpens(const QString& path, const char* password)
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// The PDF at path encrypted in place (AES-256) with these user and owner
+// passwords, as a device may deliver it; an empty user password opens it
+// without one.
+inline bool encryptPdfAs(const QString& path, const char* user, const char* owner)
+{
+    const QString encrypted = path + QStringLiteral(".enc");
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(QFile::encodeName(path).constData());
+        QPDFWriter writer(pdf, QFile::encodeName(encrypted).constData());
+        writer.setR6EncryptionParameters(user, owner, true, true, true, true, true, true, qpdf_r3p_full, true);
+        writer.write();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return QFile::remove(path) && QFile::rename(encrypted, path);
 }
 
 // A shell script standing in for an external program.

@@ -58,7 +58,8 @@ private slots:
     void attributeTableShowsEveryRowWhole_data();
     void attributeTableShowsEveryRowWhole();
     void tooManyFiles();
-    void missingFileStopsTheLoad();
+    void everyFileIsShownByItsType_data();
+    void everyFileIsShownByItsType();
     void unsupportedSuffixes_data();
     void unsupportedSuffixes();
     void pdfResultOpensInTheReader();
@@ -116,7 +117,7 @@ void tst_previewdisplay::tiffPages()
     const QString tif = pw.out("scan.tif");
     QVERIFY(previewtest::writeTiff(tif, pages, 96, 48));
 
-    QVERIFY(pw.loadScan({tif, pw.out("other.tif")}));
+    QVERIFY(pw.loadScan({tif}));
     QVERIFY(prompts.boxes.isEmpty());
     QCOMPARE(P::picScale(pw.w()), scale);
     QCOMPARE(P::dstFileSuffix(pw.w()), QStringLiteral("tif"));
@@ -301,21 +302,86 @@ void tst_previewdisplay::tooManyFiles()
     QCOMPARE(prompts.boxes.first().text, QStringLiteral("too many pictures, please empty them"));
 }
 
-void tst_previewdisplay::missingFileStopsTheLoad()
+void tst_previewdisplay::everyFileIsShownByItsType_data()
 {
+    // per file: "jpg", "pdf", "tif" (two pages), "bad" (a .jpg that is no
+    // picture), "gone" (a .jpg no longer on disk)
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<QStringList>("entries");    // the entries' file names
+    QTest::addColumn<QStringList>("unreadable"); // named in the box
+    QTest::newRow("a PDF among JPEG pages") << QStringList{"jpg", "pdf", "jpg"}
+                                            << QStringList{"f1.jpg", "f2.pdf", "f3.jpg"} << QStringList();
+    QTest::newRow("JPEG pages after a PDF") << QStringList{"pdf", "jpg"} << QStringList{"f1.pdf", "f2.jpg"}
+                                            << QStringList();
+    QTest::newRow("two PDFs") << QStringList{"pdf", "pdf"} << QStringList{"f1.pdf", "f2.pdf"} << QStringList();
+    QTest::newRow("a TIFF among JPEG pages") << QStringList{"jpg", "tif", "jpg"}
+                                             << QStringList{"f1.jpg", "f2.tif", "f2.tif", "f3.jpg"} << QStringList();
+    QTest::newRow("JPEG pages after a TIFF") << QStringList{"tif", "jpg"}
+                                             << QStringList{"f1.tif", "f1.tif", "f2.jpg"} << QStringList();
+    QTest::newRow("a page that is no picture") << QStringList{"jpg", "bad", "jpg"}
+                                               << QStringList{"f1.jpg", "f3.jpg"} << QStringList{"f2.jpg"};
+    QTest::newRow("a page no longer on disk") << QStringList{"jpg", "gone", "jpg", "gone"}
+                                              << QStringList{"f1.jpg", "f3.jpg"} << QStringList{"f2.jpg", "f4.jpg"};
+}
+
+// Each file of a scan is read by its own type and shown; one that cannot be
+// read is named in the box, and the others are shown all the same. A PDF
+// entry opens its own file; a TIFF's page shows that page.
+void tst_previewdisplay::everyFileIsShownByItsType()
+{
+    QFETCH(QStringList, kinds);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, unreadable);
     PromptRecorder prompts;
+    previewtest::OpenerRecorder opener;
     PreviewWindow pw;
     pw.param().Resolution = 300;
-    QVector<QString> files = pw.jpegFiles(3, 16, 16);
-    QVERIFY(QFile::remove(files.at(1)));
+    pw.param().OriginalSource = QStringLiteral("platen");
+    QVector<QString> files;
+    for (int n = 0; n < kinds.size(); ++n) {
+        const QString& kind = kinds.at(n);
+        const QString suffix = kind == QLatin1String("bad") || kind == QLatin1String("gone") ? "jpg" : kind;
+        files << pw.out(QStringLiteral("f%1.%2").arg(n + 1).arg(suffix));
+        if (kind == QLatin1String("jpg"))
+            QVERIFY(previewtest::writePicture(files.last(), previewtest::colourPage(n, 40, 30)));
+        else if (kind == QLatin1String("tif"))
+            QVERIFY(previewtest::writeTiff(files.last(), 2, 40, 30));
+        else if (kind == QLatin1String("pdf"))
+            QVERIFY(mwtest::writeFile(files.last(), "%PDF-1.4\n"));
+        else if (kind == QLatin1String("bad"))
+            QVERIFY(mwtest::writeFile(files.last(), "not a picture"));
+    }
 
-    QVERIFY(!pw.loadScan(files));
-    QCOMPARE(prompts.boxes.size(), 1);
-    QCOMPARE(prompts.boxes.first().title, QStringLiteral("warn"));
-    QCOMPARE(prompts.boxes.first().text, files.at(1) + QStringLiteral("open fail or not support"));
-    QCOMPARE(pw.child<QListWidget>("listWidgetImages")->count(), 0);
-    QVERIFY(pw.store().isEmpty());
-    QVERIFY(pw.store().listImageNames.isEmpty());
+    QVERIFY(pw.loadScan(files));
+    auto* list = pw.child<QListWidget>("listWidgetImages");
+    QCOMPARE(QStringList(pw.store().listPreImagesNames), entries);
+    QCOMPARE(list->count(), entries.size());
+    for (int n = 0; n < entries.size(); ++n)
+        QVERIFY2(!list->item(n)->icon().isNull(), qPrintable(entries.at(n)));
+    QStringList told;
+    for (const QString& name : unreadable)
+        told << pw.out(name);
+    if (unreadable.isEmpty()) {
+        QVERIFY(prompts.boxes.isEmpty());
+    } else {
+        QCOMPARE(prompts.boxes.size(), 1);
+        QCOMPARE(prompts.boxes.first().title, QStringLiteral("warn"));
+        QCOMPARE(prompts.boxes.first().text, told.join(QStringLiteral(", ")) + QStringLiteral(": open fail or not support"));
+    }
+
+    pw.child<QWidget>("btnScan")->setEnabled(true);
+    for (int n = 0; n < entries.size(); ++n) {
+        if (entries.at(n).endsWith(QLatin1String(".pdf"))) {
+            opener.urls.clear();
+            clickThumbnail(list, n);
+            QCOMPARE(opener.urls, QList<QUrl>({QUrl::fromLocalFile(pw.out(entries.at(n)))}));
+        } else if (entries.at(n).endsWith(QLatin1String(".tif")) && entries.value(n + 1) != entries.at(n)) {
+            // the TIFF's second page: BGR (1, 100, 199)
+            clickThumbnail(list, n);
+            QTRY_VERIFY(P::pixItem(pw.w()));
+            QVERIFY(near(P::qImageSrc(pw.w()).pixelColor(5, 5), QColor(199, 100, 1)));
+        }
+    }
 }
 
 void tst_previewdisplay::unsupportedSuffixes_data()
@@ -350,16 +416,18 @@ void tst_previewdisplay::pdfResultOpensInTheReader()
     PreviewWindow pw;
     const QString pdf = pw.out("doc.pdf");
     QVERIFY(mwtest::writeFile(pdf, "%PDF-1.4\n"));
+    QVERIFY(mwtest::writeFile(pw.out("doc2.pdf"), "%PDF-1.4\n"));
 
     QVERIFY(pw.loadScan({pdf, pw.out("doc2.pdf")}));
-    // shown at the end of the scan, in the reader
+    // the first shown at the end of the scan, in the reader
     QCOMPARE(opener.urls, QList<QUrl>({QUrl::fromLocalFile(pdf)}));
     auto* list = pw.child<QListWidget>("listWidgetImages");
-    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->count(), 2);
     QCOMPARE(list->item(0)->text(), QStringLiteral("1"));
     QVERIFY(!list->item(0)->icon().isNull());
     QCOMPARE(pw.store().listPreImagesCodeNames,
-             QList<QString>({QStringLiteral("Double clicking open with the default PDF reader")}));
+             QList<QString>({QStringLiteral("Double clicking open with the default PDF reader"),
+                             QStringLiteral("Double clicking open with the default PDF reader")}));
     QCOMPARE(tableColumn(P::picAttrModel(pw.w()), 1),
              QStringList({"Double clicking open with the default PDF reader", "doc.pdf", "", "", ""}));
 

@@ -596,18 +596,28 @@ void tst_convertjob::deliveredFormatDecides()
 // encryption fails is the user told, naming the file, and the file stays.
 void tst_convertjob::protectedPdfAt600_data()
 {
+    // delivered: "plain", "two" plain PDFs, or "<user>/<owner>": one PDF
+    // the device encrypted with these passwords
     QTest::addColumn<QString>("delivered");
     QTest::addColumn<bool>("encryptionFails");
-    QTest::newRow("a plain PDF") << "plain" << false;
-    QTest::newRow("a PDF the device encrypted") << "encrypted" << false;
-    QTest::newRow("two plain PDFs") << "two" << false;
-    QTest::newRow("the encryption fails") << "plain" << true;
+    QTest::addColumn<QString>("outcome"); // "protected" here, "kept" as it came, "other" password, "told"
+    QTest::newRow("a plain PDF") << "plain" << false << "protected";
+    QTest::newRow("two plain PDFs") << "two" << false << "protected";
+    QTest::newRow("an owner password alone") << "/Device-1" << false << "protected";
+    QTest::newRow("the user's password") << "Secret12/Device-1" << false << "kept";
+    QTest::newRow("another password") << "Device-1/Device-1" << false << "other";
+    QTest::newRow("the encryption fails") << "plain" << true << "told";
 }
 
+// An encrypted PDF asked for at 600 dpi: what the device delivered is saved
+// so that it opens with the user's password alone. One that opens without a
+// password is encrypted here; one the user's password does not open is kept
+// as it came, and the user is told.
 void tst_convertjob::protectedPdfAt600()
 {
     QFETCH(QString, delivered);
     QFETCH(bool, encryptionFails);
+    QFETCH(QString, outcome);
     const char* const password = "Secret12";
     Access(*m_client).strShow = QStringLiteral("english");
     m_pages = 2;
@@ -617,11 +627,9 @@ void tst_convertjob::protectedPdfAt600()
         if (!deviceScan())
             return false;
         QVector<QString>& files = Access(*m_client).vecScanFiles;
-        if (delivered == QLatin1String("encrypted")) {
-            QSaveFile out(files.first() + ".enc");
-            QString error;
-            if (!out.open(QIODevice::WriteOnly) || !pdfTools::encryptTo(files.first(), &out, "Device-1", &error) ||
-                !out.commit() || !QFile::remove(files.first()) || !QFile::rename(files.first() + ".enc", files.first()))
+        if (delivered.contains(QLatin1Char('/'))) {
+            if (!encryptPdfAs(files.first(), qPrintable(delivered.section('/', 0, 0)),
+                              qPrintable(delivered.section('/', 1))))
                 return false;
         } else if (delivered == QLatin1String("two")) {
             const QString second = QFileInfo(files.first()).absolutePath() + "/scan_1.pdf";
@@ -642,22 +650,26 @@ void tst_convertjob::protectedPdfAt600()
     QCOMPARE(m_asked.format, QStringLiteral("encrypt_pdf"));
     QCOMPARE(m_asked.password, QString::fromLatin1(password));
     QCOMPARE(fileNames(out), QStringList{"scan.pdf"});
-    if (encryptionFails) {
+    const QString folder = QFileInfo(out.first()).absolutePath();
+    if (outcome != QLatin1String("protected")) {
         QCOMPARE(readAllFile(out.first()), deviceBytes); // kept, as it came
-        QCOMPARE(told.size(), 1);
-        QCOMPARE(told.first().at(0).toString(),
-                 outputTexts::notProtectedText("english", {"scan.pdf"}, QFileInfo(out.first()).absolutePath()));
+        QStringList texts;
+        for (const QList<QVariant>& box : told)
+            texts << box.at(0).toString();
+        if (outcome == QLatin1String("told"))
+            QCOMPARE(texts, QStringList{outputTexts::notProtectedText("english", {"scan.pdf"}, folder)});
+        else if (outcome == QLatin1String("other"))
+            QCOMPARE(texts, QStringList{QStringLiteral("The scanner protected scan.pdf with a password other than "
+                                                       "yours; saved unchanged in %1.")
+                                            .arg(folder)});
+        else
+            QCOMPARE(texts, QStringList());
         return;
     }
     QVERIFY2(told.isEmpty(), told.isEmpty() ? "" : qPrintable(told.first().at(0).toString()));
-    if (delivered == QLatin1String("encrypted")) {
-        QCOMPARE(readAllFile(out.first()), deviceBytes);
-        QCOMPARE(pdfPageSizes(out.first(), "Device-1").size(), 2);
-        return;
-    }
     QStringList pdfs{out.first()};
     if (delivered == QLatin1String("two"))
-        pdfs << QFileInfo(out.first()).absolutePath() + "/scan_1.pdf";
+        pdfs << folder + "/scan_1.pdf";
     for (const QString& pdf : pdfs) {
         QVERIFY2(!qpdfOpens(pdf, nullptr), qPrintable(pdf));
         QCOMPARE(pdfinfoPages(pdf), -1);
@@ -670,39 +682,66 @@ void tst_convertjob::protectedPdfAt600()
 
 // At 1200 dpi a device that delivers a PDF or a TIFF of two pages in place of
 // JPEG pages: the enlargement fails; the box says the two pages were kept as
-// they are, and a kept PDF is protected with the scan's password.
+// they are (it names no number it cannot know), a kept PDF is protected with
+// the scan's password, and what stays unprotected is told, as at 600 dpi.
 void tst_convertjob::dpi1200KeptFilesStateTheirPages_data()
 {
     QTest::addColumn<QString>("delivers");
+    QTest::addColumn<QString>("encryptedAs"); // "<user>/<owner>" of the device's PDF, when set
     QTest::addColumn<QString>("kept");
-    QTest::newRow("a PDF") << "pdf" << "scan.pdf";
-    QTest::newRow("a TIFF") << "tiff" << "scan.tif";
+    QTest::addColumn<int>("pages");            // in the box; -1: no number
+    QTest::addColumn<QString>("alsoTold");     // a second box
+    QTest::newRow("a PDF") << "pdf" << "" << "scan.pdf" << 2 << "";
+    QTest::newRow("a PDF with an owner password alone") << "pdf" << "/Device-1" << "scan.pdf" << 2 << "";
+    QTest::newRow("a PDF with the user's password") << "pdf" << "Secret12/Device-1" << "scan.pdf" << 2 << "";
+    QTest::newRow("a PDF with another password")
+        << "pdf" << "Device-1/Device-1" << "scan.pdf" << -1
+        << QString::fromUtf8("扫描仪已用与您的密码不同的密码保护scan.pdf；已原样保存在%1中。");
+    QTest::newRow("a TIFF") << "tiff" << "" << "scan.tif" << 2
+                            << QString::fromUtf8("无法为scan.tif设置密码：已在%1中保存为未加密的文件。");
 }
 
 void tst_convertjob::dpi1200KeptFilesStateTheirPages()
 {
     QFETCH(QString, delivers);
+    QFETCH(QString, encryptedAs);
     QFETCH(QString, kept);
+    QFETCH(int, pages);
+    QFETCH(QString, alsoTold);
     platform::processRunner::setProgramPath("mogrify", m_dst->filePath("no-such-program"));
     Access(*m_client).strShow = QStringLiteral("chinese");
     m_delivers = delivers;
     m_pages = 2;
+    if (!encryptedAs.isEmpty()) {
+        const auto deviceScan = Access(*m_client).scanRunSeam;
+        Access(*m_client).scanRunSeam = [=] {
+            return deviceScan() &&
+                   encryptPdfAs(Access(*m_client).vecScanFiles.first(), qPrintable(encryptedAs.section('/', 0, 0)),
+                                qPrintable(encryptedAs.section('/', 1)));
+        };
+    }
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
     JivScannerParam param = baseParam("encrypt_pdf", 1200);
     param.PdfPassword = QStringLiteral("Secret12");
     const QVector<QString> out = run(param);
     QCOMPARE(fileNames(out), QStringList{kept});
-    QCOMPARE(told.size(), 1);
     const QString folder = QFileInfo(out.first()).absolutePath();
-    QCOMPARE(told.first().at(0).toString(),
-             outputTexts::conversionFailedText("chinese", "1200 dpi ENCRYPT_PDF",
-                                               outputTexts::Why(outputTexts::Reason::ProgramMissing, "mogrify"), 2,
-                                               folder));
-    if (delivers == QLatin1String("pdf")) {
+    QStringList texts;
+    for (const QList<QVariant>& box : told)
+        texts << box.at(0).toString();
+    QStringList expected{outputTexts::conversionFailedText(
+        "chinese", "1200 dpi ENCRYPT_PDF", outputTexts::Why(outputTexts::Reason::ProgramMissing, "mogrify"), pages,
+        folder)};
+    if (!alsoTold.isEmpty())
+        expected << alsoTold.arg(folder);
+    QCOMPARE(texts.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+    if (delivers == QLatin1String("tiff")) {
+        QCOMPARE(tiffSizes(out.first()).size(), 2);
+    } else if (encryptedAs.startsWith(QLatin1String("Device-1"))) {
+        QVERIFY(qpdfOpens(out.first(), "Device-1")); // as it came
+    } else {
         QVERIFY(!qpdfOpens(out.first(), nullptr));
         QCOMPARE(pdfPageSizes(out.first(), "Secret12").size(), 2);
-    } else {
-        QCOMPARE(tiffSizes(out.first()).size(), 2);
     }
 }
 

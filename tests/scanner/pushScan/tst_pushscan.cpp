@@ -175,6 +175,10 @@ void tst_pushscan::pushedFileIsSavedAndListed_data()
     QTest::newRow("version in the name, a JPEG") << "scan.v2.jpg" << "scan\\.v2\\.jpg" << 10 << "jpeg" << 0;
     QTest::newRow("shaped like a temporary, a JPEG")
         << "tmp-0123456789ab.dat" << "tmp-0123456789ab\\.jpg" << 10 << "jpeg" << 0;
+    // a written type the content contradicts: the content's
+    QTest::newRow("a JPEG named pdf") << "x.pdf  " << "x\\.jpg" << 10 << "jpeg" << 0;
+    QTest::newRow("a JPEG named zip") << "x.zip" << "x\\.jpg" << 10 << "jpeg" << 0;
+    QTest::newRow("a PDF named jpg") << "x.jpg" << "x\\.pdf" << 10 << "pdf" << 0;
 }
 
 void tst_pushscan::pushedFileIsSavedAndListed()
@@ -319,6 +323,7 @@ void tst_pushscan::pushRemovesStalePartials()
             QVERIFY(testutil::backdate(out(name), 120));
     }
     QVERIFY(push(FakePushSender::whole(pushFrame(QStringLiteral("scan.jpg"), "\xFF\xD8\xFFpage"))));
+    QThreadPool::globalInstance()->waitForDone(); // the sweep is over
     QCOMPARE(filesIn(m_env->out),
              (QStringList{"korvo-partial-0000000000ff.part", "scan.jpg", "tmp-0123456789ab.dat"}));
     QCOMPARE(testutil::readAll(out("tmp-0123456789ab.dat")), QByteArray("left"));

@@ -117,7 +117,8 @@ private slots:
     void pagesBeforeFailure_data();
     void pagesBeforeFailure();
     void earlyFailureListsNoOlderPages();
-    void cancelSilentDevice();
+    void cancelWhileTheDeviceWaits_data();
+    void cancelWhileTheDeviceWaits();
     void silentPreviewOneBox();
     void testRunsOnAWorker();
 
@@ -1252,27 +1253,48 @@ void tst_scanrun::earlyFailureListsNoOlderPages()
     QVERIFY(button(w, "btnScan")->isEnabled());
 }
 
-// Cancel while the device answers nothing more: the job ends before the
-// cancel prompt's first interval is over, and the controls come back.
-void tst_scanrun::cancelSilentDevice()
+void tst_scanrun::cancelWhileTheDeviceWaits_data()
 {
+    QTest::addColumn<bool>("cancelAnswered");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("the device confirms the cancel") << true << "errcode:9 info:Cancelled  Task canceled";
+    QTest::newRow("the device answers nothing")
+        << false
+        << "The scan was stopped on this computer, but the scanner did not confirm the cancel and may still "
+           "hold the job. Please check the scanner.";
+}
+
+// Cancel while the device says nothing more of the scan: the job ends before
+// the cancel prompt's first interval is over, and the controls come back. The
+// box says whether the device confirmed the cancel.
+void tst_scanrun::cancelWhileTheDeviceWaits()
+{
+    QFETCH(bool, cancelAnswered);
+    QFETCH(QString, told);
     Env env;
     PromptRecorder prompts;
     pointClientAt(kDeviceInfo, [](JivMfpClinet* c) {
         c->setTimeOutMs(45000, 0, 0);
         c->setScanTiming(20, 50, 300);
     });
-    m_scanner->setSilent(true);
+    if (cancelAnswered)
+        m_scanner->setStateDelayMs(60000);
+    else
+        m_scanner->setSilent(true);
+    const auto answerAgain = qScopeGuard([this] { m_scanner->setSilent(false); });
     MainWindow w;
     QVERIFY(initWindow(w));
     const int ticksAtEnd = cancelTicksWhenScanBack(
         w, [this] { return m_scanner->dev.receivedTypes().contains(0x0301); }, 60000);
-    m_scanner->setSilent(false);
 
     QCOMPARE(ticksAtEnd, 0); // before the first retry tick
     QVERIFY(!MainWindowProbe::scanFuture(w).isRunning());
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(button(w, "btnScan")->text(), QStringLiteral("scan"));
+    QCOMPARE(m_scanner->dev.receivedTypes().count(0x0304), 1);
+    // told once the cancel has its answer, or its time is up
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.boxes.size(), 1, 30000);
+    QCOMPARE(prompts.boxes.last().text, told);
 }
 
 // A preview from the settings window that the device never answers: the
@@ -1313,12 +1335,13 @@ void tst_scanrun::silentPreviewOneBox()
     QCOMPARE(prompts.boxes.first().text, deadlineText);
 
     // the next job that ends in another way keeps its report: a scan cancelled
-    // while the device is still silent says so
+    // while the device is still silent says that the cancel was not confirmed
     const int ticksAtEnd = cancelTicksWhenScanBack(
         w, [this] { return m_scanner->dev.receivedTypes().contains(0x0301); }, 60000);
     QCOMPARE(ticksAtEnd, 0);
-    QCOMPARE(prompts.boxes.size(), 2);
-    QVERIFY2(prompts.boxes.last().text.contains(QStringLiteral("Cancelled")), qPrintable(prompts.boxes.last().text));
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.boxes.size(), 2, 30000);
+    QVERIFY2(prompts.boxes.last().text.contains(QStringLiteral("did not confirm the cancel")),
+             qPrintable(prompts.boxes.last().text));
 }
 
 // The quality test runs on a worker: while it works, a timer of the GUI

@@ -564,7 +564,7 @@ void tst_scansteering::cancelUsbThenNet()
 // A USB scan whose device stops answering (state queries and the cancel go
 // unanswered; every read waits its full second): the cancel ends the job
 // before the first tick of the cancel prompt's 5 s timer, and the controls
-// come back in order.
+// come back in order, and the job's end says that the cancel got no answer.
 void tst_scansteering::cancelSilentUsb()
 {
     UsbDevice usb;
@@ -589,6 +589,10 @@ void tst_scansteering::cancelSilentUsb()
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
     QCOMPARE(usb.cancels(), 1);
+    // the cancel got no answer: the job's end says so, once
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.boxes.size(), 1, 30000);
+    QVERIFY2(prompts.boxes.last().text.contains(QStringLiteral("did not confirm the cancel")),
+             qPrintable(prompts.boxes.last().text));
 }
 
 // A scan asked for during a device switch's pause (Scan is off, its slot
