@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kAddress = "127.0.0.141";
+const char* const kAddress = "127.0.0.191";
 
 QTemporaryDir& folder()
 {
