@@ -2,13 +2,22 @@
 // small screen: it lies inside the screen's available area, with its title
 // bar, its close button and its confirming buttons on the screen and never
 // squeezed below their size; no caption is wider than its widget and no field,
-// list or button is squeezed flat. A scroll area scrolls only in a direction
-// where the window fills the area. Run on the offscreen platform's 800 x 600
-// screen, and under a virtual X server of 1920 x 1080, at QT_SCALE_FACTOR=2
-// (a 960 x 540 area) and as it is.
+// list or button is squeezed flat; a table shows its values whole. A scroll
+// area scrolls only in a direction where the window fills the area. The main
+// window also while a scan runs and after it, and once a device has named
+// itself with a name of any length or script (the window keeps its width, the
+// name is cut in its line and whole in the tool tip). Run on the offscreen
+// platform's 800 x 600 screen, and under a virtual X server of 1920 x 1080, at
+// QT_SCALE_FACTOR=2 (a 960 x 540 area) and as it is.
 
+#include "../mainwindow/mainwindowfixture.h"
+#include "../scanrun/pointclient.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "fakescanner.h"
+#include "jivmfpclinet.h"
+#include "jivmfpresult.h"
+#include "scanrun/wrapDelegate.h"
 #include "devicechoice/formPortChoose.h"
 #include "devicechoice/listDevice.h"
 #include "mainwindow/aboutJivScanner.h"
@@ -29,6 +38,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTableView>
+#include <QToolTip>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTextDocument>
@@ -59,7 +73,12 @@ struct Window {
     std::function<QWidget*()> make;
     // Widgets that must show whole: title bar, close and confirming buttons.
     QStringList shown;
+    // What happens to the shown window before it is checked (a device's
+    // reply, a scan), adding faults of its own; none: checked as shown.
+    std::function<void(QWidget*, QStringList& faults)> drive = nullptr;
 };
+
+QStringList screenFaults(QWidget* w, const QStringList& shown);
 
 QMessageBox::StandardButton answerDefault(const modalPrompt::Request& r)
 {
@@ -100,6 +119,162 @@ QWidget* mainWindow(const QString& deviceInfo)
     return nullptr;
 }
 
+// The posted events handled until none is left (a text's new size passed up
+// to the window, the re-fit that follows).
+void handlePosted()
+{
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+MainWindow* quietMainWindow(const QString& deviceInfo)
+{
+    auto* w = qobject_cast<MainWindow*>(mainWindow(deviceInfo));
+    if (w) {
+        // No heartbeat starts while the row runs.
+        if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
+            t->stop();
+    }
+    return w;
+}
+
+const QString kNetDevice = QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1");
+
+// The device's configuration reply, naming it so, taken by the protocol
+// client as the status polling hands it over: the window keeps its width,
+// no scroll bar shows, the status line cuts the name and its tool tip holds it.
+void nameDevice(QWidget* w, const QString& name, QStringList& faults)
+{
+    auto* status = w->findChild<QLabel*>(QStringLiteral("laVer"));
+    handlePosted();
+    const int width = w->width();
+    // The scroll bars the window shows before the name (a small screen's).
+    const auto scrollBars = [w] {
+        QStringList shown;
+        for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
+            if (scroll->horizontalScrollBar()->isVisible())
+                shown << scroll->objectName() + QStringLiteral(" sideways");
+            if (scroll->verticalScrollBar()->isVisible())
+                shown << scroll->objectName();
+        }
+        return shown;
+    };
+    const QStringList barsBefore = scrollBars();
+    const QJsonObject reply{{"ErrorCode", 0},   {"DeviceName", name}, {"MfpModelType", "RUQ"},
+                            {"TraySelect", 1}, {"ServerVersion", "S2.4.1"}};
+    protocolClient* client = protocolClient::getInstance(QString());
+    if (!client->applyDeviceConfig(
+            new JivMfpGetConfigResult(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))))) {
+        faults << QStringLiteral("the reply was refused");
+        return;
+    }
+    if (!QTest::qWaitFor([&] { return status->text().contains(name.left(12)); }, 5000)) {
+        faults << QStringLiteral("the name is not shown: ") + status->text().left(80);
+        return;
+    }
+    handlePosted();
+    if (w->width() != width)
+        faults << QStringLiteral("window %1 wide, %2 before the name").arg(w->width()).arg(width);
+    for (const QString& bar : scrollBars()) {
+        if (!barsBefore.contains(bar))
+            faults << bar + QStringLiteral(" scrolls since the name came");
+    }
+    // The lines the status line draws.
+    const QStringList lines = status->property("shownLines").toStringList();
+    if (lines.isEmpty() || !lines.last().endsWith(QChar(0x2026)) || lines.join(QString()).size() >= status->text().size())
+        faults << QStringLiteral("the name is not cut: %1 lines drawn").arg(lines.size());
+    for (const QString& line : lines) {
+        if (status->fontMetrics().horizontalAdvance(line) > status->contentsRect().width())
+            faults << QStringLiteral("a line wider than laVer: ") + line.left(40);
+    }
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(status, &tip);
+    if (QToolTip::text() != status->text())
+        faults << QStringLiteral("the tool tip is not the whole line");
+    QToolTip::hideText();
+}
+
+// The fake scanner the scan rows scan from: a free port of 127.0.0.1, one page,
+// a scan that runs for a second or two.
+FakeScanner* scanner()
+{
+    static FakeScanner* device = [] {
+        auto* d = new FakeScanner(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        d->setPages({FakeScanner::jpegPage(QSize(620, 877), 1)});
+        d->setRunningQueries(8);
+        d->setStateDelayMs(150);
+        return d->start() ? d : nullptr;
+    }();
+    return device;
+}
+
+// The main window of the fake scanner, on configuration files of its own.
+QWidget* scanWindow()
+{
+    if (!scanner() || useScanConfig(folder().path()).isEmpty())
+        return nullptr;
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
+    kyvCommon::setAutoShowJpg(QStringLiteral("Yes"));
+    // The state asked for every 20 ms rather than every second.
+    scanruntest::pointClientAt(
+        kNetDevice, [](JivMfpClinet* c) { c->setScanTiming(20, 50, 300); }, scanner()->dev.port());
+    auto* w = new MainWindow;
+    if (!w->init(kNetDevice)) {
+        delete w;
+        return nullptr;
+    }
+    if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
+        t->stop();
+    return w;
+}
+
+// A scan from the window: the checks of every window while the scan runs (the
+// last ones before it ended), then the page shown with its attributes.
+void scan(QWidget* window, const QStringList& shown, QStringList& faults)
+{
+    auto* w = qobject_cast<MainWindow*>(window);
+    auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
+    const QString scanning = MainWindowProbe::strScanning(*w);
+    int samples = 0;
+    QStringList during;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, w, [&] {
+        if (start->text() != scanning || start->isEnabled())
+            return;
+        during = screenFaults(w, shown);
+        ++samples;
+    });
+    sampler.start(50);
+    // The scan waits for its job in the click; the sampler runs meanwhile.
+    QTest::mouseClick(start, Qt::LeftButton);
+    sampler.stop();
+    if (samples < 3)
+        faults << QStringLiteral("%1 checks while the scan ran").arg(samples);
+    for (const QString& fault : qAsConst(during))
+        faults << QStringLiteral("while scanning: ") + fault;
+    auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
+    const auto attributesShown = [table] {
+        const QAbstractItemModel* model = table->model();
+        return model && model->columnCount() > 1 && !model->index(1, 1).data().toString().isEmpty();
+    };
+    if (!QTest::qWaitFor(attributesShown, 30000))
+        faults << QStringLiteral("no page shown after the scan");
+    handlePosted();
+}
+
+// A long device name of each kind: 10 KB without a space, 500 CJK
+// characters, 10 KB of words.
+QString longName(const char* kind)
+{
+    if (qstrcmp(kind, "cjk") == 0)
+        return QString(500, QChar(0x626B));
+    if (qstrcmp(kind, "words") == 0)
+        return QStringLiteral("Scanner ").repeated(10 * 1024 / 8).trimmed();
+    return QString(10 * 1024, QLatin1Char('W'));
+}
+
 const QMap<QString, Window>& windows()
 {
     const QStringList frame = {QStringLiteral("wiTitle"), QStringLiteral("btnQuit")};
@@ -109,8 +284,21 @@ const QMap<QString, Window>& windows()
         {QStringLiteral("main"),
          {[] { return mainWindow(QString()); }, frame + mainButtons}},
         {QStringLiteral("main-device"),
-         {[] { return mainWindow(QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1")); },
-          frame + mainButtons + QStringList{QStringLiteral("btnCancelScan")}}},
+         {[] { return mainWindow(kNetDevice); }, frame + mainButtons + QStringList{QStringLiteral("btnCancelScan")}}},
+        {QStringLiteral("main-scan"),
+         {scanWindow, frame + mainButtons + QStringList{QStringLiteral("btnCancelScan")},
+          [](QWidget* w, QStringList& faults) {
+              scan(w, windows()[QStringLiteral("main-scan")].shown, faults);
+          }}},
+        {QStringLiteral("main-name-long"),
+         {[] { return quietMainWindow(kNetDevice); }, frame + mainButtons,
+          [](QWidget* w, QStringList& faults) { nameDevice(w, longName("long"), faults); }}},
+        {QStringLiteral("main-name-cjk"),
+         {[] { return quietMainWindow(kNetDevice); }, frame + mainButtons,
+          [](QWidget* w, QStringList& faults) { nameDevice(w, longName("cjk"), faults); }}},
+        {QStringLiteral("main-name-words"),
+         {[] { return quietMainWindow(kNetDevice); }, frame + mainButtons,
+          [](QWidget* w, QStringList& faults) { nameDevice(w, longName("words"), faults); }}},
         {QStringLiteral("setting-scan"),
          {[] { return settingPage("tabScanSet"); }, frame + QStringList{QStringLiteral("btnScanArgsSet")}}},
         {QStringLiteral("setting-system"),
@@ -264,57 +452,70 @@ void tst_windowsonscreen::fitsTheScreen_data()
     }
 }
 
-void tst_windowsonscreen::fitsTheScreen()
+namespace {
+
+// A table's values whole: no column beyond its view, no sideways scroll bar,
+// each row as high as its wrapped values.
+QStringList tableFaults(const QTableView* table)
 {
-    QFETCH(QString, window);
-    QFETCH(int, skin);
-    QFETCH(QString, language);
-    QFETCH(QString, useQss);
-    kyvCommon::setUiSkinType(skin);
-    kyvCommon::setLanguage(language);
-    kyvCommon::setUiShowUseQss(useQss);
-
-    const Window& entry = windows()[window];
-    QPointer<QWidget> w = entry.make();
-    QVERIFY(w);
-    const auto cleanup = qScopeGuard([&w] { delete w.data(); });
-    if (auto* s = qobject_cast<setting*>(w.data()))
-        s->showCentred(QGuiApplication::primaryScreen()->availableGeometry()); // as the settings buttons do
-    else
-        w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    // A re-fit after the first show goes through the window system: wait for it
-    // to settle (a window that never fits still fails below).
-    const auto shownInside = [&] {
-        if (!area.contains(w->frameGeometry()))
-            return false;
-        for (const QString& name : entry.shown) {
-            const auto* child = w->findChild<QWidget*>(name);
-            if (!child || !area.contains(QRect(child->mapToGlobal(QPoint()), child->size())))
-                return false;
+    QStringList faults;
+    const QAbstractItemModel* model = table->model();
+    if (!model || model->rowCount() == 0)
+        return faults;
+    if (table->horizontalScrollBar()->isVisible())
+        faults << table->objectName() + QStringLiteral(" scrolls sideways");
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const int right = table->columnViewportPosition(column) + table->columnWidth(column);
+        if (right > table->viewport()->width())
+            faults << QStringLiteral("%1 column %2 ends at %3 of %4")
+                          .arg(table->objectName())
+                          .arg(column)
+                          .arg(right)
+                          .arg(table->viewport()->width());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            QStyleOptionViewItem option;
+            option.font = table->font();
+            option.rect = QRect(0, 0, table->columnWidth(column), table->rowHeight(row));
+            const int needed = table->itemDelegate(index)->sizeHint(option, index).height();
+            if (table->rowHeight(row) < needed)
+                faults << QStringLiteral("%1 %2 in %3 px of %4")
+                              .arg(table->objectName(), index.data().toString())
+                              .arg(table->rowHeight(row))
+                              .arg(needed);
         }
-        return true;
-    };
-    (void)QTest::qWaitFor(shownInside, 10000); // judged by the checks below
-    QVERIFY2(area.contains(w->frameGeometry()),
-             qPrintable(QStringLiteral("window at %1,%2 %3x%4")
-                            .arg(w->x())
-                            .arg(w->y())
-                            .arg(w->frameGeometry().width())
-                            .arg(w->frameGeometry().height())));
-    for (const QString& name : entry.shown) {
+    }
+    return faults;
+}
+
+// Everything that shows a window whole on its screen, as a list of what
+// does not.
+QStringList screenFaults(QWidget* w, const QStringList& shown)
+{
+    QStringList faults;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (!area.contains(w->frameGeometry()))
+        faults << QStringLiteral("window at %1,%2 %3x%4")
+                      .arg(w->x())
+                      .arg(w->y())
+                      .arg(w->frameGeometry().width())
+                      .arg(w->frameGeometry().height());
+    for (const QString& name : shown) {
         auto* child = w->findChild<QWidget*>(name);
-        QVERIFY2(child && child->isVisible(), qPrintable(name));
+        if (!child || !child->isVisible()) {
+            faults << name + QStringLiteral(" not shown");
+            continue;
+        }
         const QRect global(child->mapToGlobal(QPoint()), child->size());
-        QVERIFY2(area.contains(global), qPrintable(name));
+        if (!area.contains(global))
+            faults << name + QStringLiteral(" off the screen");
         // Not cut by a scroll area or its parents.
-        QVERIFY2(child->visibleRegion().boundingRect() == child->rect(), qPrintable(name));
+        if (child->visibleRegion().boundingRect() != child->rect())
+            faults << name + QStringLiteral(" cut");
         const QSize least =
             child->minimumSizeHint().expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
-        QVERIFY2(child->width() >= least.width() && child->height() >= least.height(),
-                 qPrintable(QStringLiteral("%1 squeezed to %2x%3").arg(name).arg(child->width()).arg(child->height())));
+        if (child->width() < least.width() || child->height() < least.height())
+            faults << QStringLiteral("%1 squeezed to %2x%3").arg(name).arg(child->width()).arg(child->height());
     }
     // No caption is wider than its widget.
     QStringList cut;
@@ -322,7 +523,8 @@ void tst_windowsonscreen::fitsTheScreen()
         if (child->isVisibleTo(w) && child->visibleRegion().isEmpty() == false && !captionFits(child))
             cut << child->objectName();
     }
-    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut captions: ") + cut.join(QStringLiteral(", "))));
+    if (!cut.isEmpty())
+        faults << QStringLiteral("cut captions: ") + cut.join(QStringLiteral(", "));
     // No entry field, list or button squeezed below the height its text needs.
     QStringList flat;
     for (const QWidget* child : w->findChildren<QWidget*>()) {
@@ -333,7 +535,8 @@ void tst_windowsonscreen::fitsTheScreen()
         if (child->height() < least)
             flat << QStringLiteral("%1 %2 of %3").arg(child->objectName()).arg(child->height()).arg(least);
     }
-    QVERIFY2(flat.isEmpty(), qPrintable(QStringLiteral("squeezed: ") + flat.join(QStringLiteral(", "))));
+    if (!flat.isEmpty())
+        faults << QStringLiteral("squeezed: ") + flat.join(QStringLiteral(", "));
     // A group of rows uses its height: no empty band below its last row wider
     // than the widest gap between two rows.
     QStringList banded;
@@ -370,21 +573,83 @@ void tst_windowsonscreen::fitsTheScreen()
         if (band > widestGap)
             banded << QStringLiteral("%1 %2 below, rows %3 apart").arg(group->objectName()).arg(band).arg(widestGap);
     }
-    QVERIFY2(banded.isEmpty(), qPrintable(QStringLiteral("empty bands: ") + banded.join(QStringLiteral(", "))));
+    if (!banded.isEmpty())
+        faults << QStringLiteral("empty bands: ") + banded.join(QStringLiteral(", "));
     for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
         if (!scroll->isVisible())
             continue; // on a page not shown
-        if (scroll->verticalScrollBar()->isVisible())
-            QVERIFY2(w->frameGeometry().height() >= area.height(),
-                     qPrintable(scroll->objectName() + QStringLiteral(" scrolls, window %1 high of %2")
-                                                           .arg(w->frameGeometry().height())
-                                                           .arg(area.height())));
-        if (scroll->horizontalScrollBar()->isVisible())
-            QVERIFY2(w->frameGeometry().width() >= area.width(),
-                     qPrintable(scroll->objectName() + QStringLiteral(" scrolls sideways, window %1 wide of %2")
-                                                           .arg(w->frameGeometry().width())
-                                                           .arg(area.width())));
+        if (scroll->verticalScrollBar()->isVisible() && w->frameGeometry().height() < area.height())
+            faults << scroll->objectName() + QStringLiteral(" scrolls, window %1 high of %2")
+                                                 .arg(w->frameGeometry().height())
+                                                 .arg(area.height());
+        if (scroll->horizontalScrollBar()->isVisible() && w->frameGeometry().width() < area.width())
+            faults << scroll->objectName() + QStringLiteral(" scrolls sideways, window %1 wide of %2")
+                                                 .arg(w->frameGeometry().width())
+                                                 .arg(area.width());
     }
+    for (const QTableView* table : w->findChildren<QTableView*>()) {
+        if (table->isVisible())
+            faults << tableFaults(table);
+    }
+    return faults;
+}
+
+} // namespace
+
+void tst_windowsonscreen::fitsTheScreen()
+{
+    QFETCH(QString, window);
+    QFETCH(int, skin);
+    QFETCH(QString, language);
+    QFETCH(QString, useQss);
+    kyvCommon::setUiSkinType(skin);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setUiShowUseQss(useQss);
+    // What a device's reply or a scan leaves in the shared state goes with the row.
+    const QString deviceName = kyvCommon::getDeviceName();
+    const QString deviceInfo = kyvCommon::getDeviceInfo();
+    const bool manual = kyvCommon::getDeviceIsManual();
+    const QString serverVersion = kyvCommon::getDeviceServerVersion();
+
+    const Window& entry = windows()[window];
+    QPointer<QWidget> w = entry.make();
+    QVERIFY(w);
+    const auto cleanup = qScopeGuard([&] {
+        delete w.data();
+        scanruntest::pointClientAt(QString());
+        kyvCommon::setDeviceName(deviceName);
+        kyvCommon::setDeviceInfo(deviceInfo);
+        kyvCommon::setDeviceIsManual(manual);
+        kyvCommon::setDeviceServerVersion(serverVersion);
+    });
+    if (auto* s = qobject_cast<setting*>(w.data()))
+        s->showCentred(QGuiApplication::primaryScreen()->availableGeometry()); // as the settings buttons do
+    else
+        w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // A re-fit after the first show goes through the window system: wait for it
+    // to settle (a window that never fits still fails below).
+    const auto shownInside = [&] {
+        if (!area.contains(w->frameGeometry()))
+            return false;
+        for (const QString& name : entry.shown) {
+            const auto* child = w->findChild<QWidget*>(name);
+            if (!child || !area.contains(QRect(child->mapToGlobal(QPoint()), child->size())))
+                return false;
+        }
+        return true;
+    };
+    (void)QTest::qWaitFor(shownInside, 10000); // judged by the checks below
+    QStringList faults;
+    if (entry.drive) {
+        entry.drive(w, faults);
+        QVERIFY(w);
+        (void)QTest::qWaitFor(shownInside, 10000);
+    }
+    faults << screenFaults(w, entry.shown);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(tst_windowsonscreen)
