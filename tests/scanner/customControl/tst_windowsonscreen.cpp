@@ -368,7 +368,17 @@ bool captionFits(const QWidget* widget)
         if (button->text().isEmpty())
             return true;
         const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-        return metrics.horizontalAdvance(button->text()) + icon <= button->width();
+        // A caption the button breaks onto lines: each line, all within its height.
+        QStringList lines = button->property("shownLines").toStringList();
+        if (lines.isEmpty())
+            lines << button->text();
+        if (lines.size() * metrics.lineSpacing() > button->height())
+            return false;
+        for (const QString& line : lines) {
+            if (metrics.horizontalAdvance(line) + icon > button->width())
+                return false;
+        }
+        return true;
     }
     if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
         if (box->currentText().isEmpty() || box->isEditable())
