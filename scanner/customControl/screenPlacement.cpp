@@ -236,9 +236,11 @@ void centre(QWidget* window, const QRect& available)
 {
     const QRect area = available.isEmpty() ? availableArea(window) : available;
     const QSize frame = frameExtra(window);
+    // The minimum the layout gives once settled (the one of before may be larger).
+    const QSize settled = settledSize(window) + frame;
     const QSize minimum = window->minimumSize() + frame;
     // The size the area allows first, then the centre for that size.
-    const QSize size = placed(QRect(area.topLeft(), settledSize(window) + frame), minimum, area).size();
+    const QSize size = placed(QRect(area.topLeft(), settled), minimum, area).size();
     const QRect geometry = placed(QRect(centred(size, area), size), minimum, area);
     window->resize(geometry.size() - frame);
     window->move(geometry.topLeft());

@@ -118,6 +118,11 @@ setting::setting(QWidget* parent)
 
     refreshDPI();
 
+    // A picture shown never sizes the window: the labels take the room the
+    // page gives them, whatever the picture's size.
+    for (QLabel* view : {ui->labelView, ui->labelViewTest})
+        view->setMinimumSize(1, 1);
+
     ui->comImpermeability->hide();
     ui->labImper->hide();
     ui->btnGetTestPicRoiNot->hide();
@@ -231,9 +236,14 @@ void setting::readFileLines(const QString path)
 
 void setting::showCentred(const QRect& area)
 {
+    // A hidden window's layouts hear nothing of the tab bar's new least width.
+    const auto useScrollButtons = [this](bool use) {
+        ui->tabWi->setUsesScrollButtons(use);
+        ui->tabWi->updateGeometry();
+    };
     // The tab bar of the pages shown now (the image-test page only in test
     // mode), whole when the window may be that wide.
-    ui->tabWi->setUsesScrollButtons(false);
+    useScrollButtons(false);
     ensurePolished();
     const QRect within = area.isEmpty() ? screenPlacement::availableArea(this) : area;
     // The pages' whole width where the area has room; their height scrolls as
@@ -241,7 +251,7 @@ void setting::showCentred(const QRect& area)
     // higher, so its height is never kept).
     screenPlacement::scrollOnlyWhenNeeded(this, within, Qt::Horizontal);
     const int needed = minimumSizeHint().width();
-    ui->tabWi->setUsesScrollButtons(needed > within.width());
+    useScrollButtons(needed > within.width());
     if (needed > within.width())
         KLOG_INFO("set ui tabs need {} of {} width, scroll arrows shown", needed, within.width());
     // As large as the pages' texts ask (long captions and items of a

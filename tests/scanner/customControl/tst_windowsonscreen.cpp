@@ -12,6 +12,8 @@
 
 #include "../mainwindow/mainwindowfixture.h"
 #include "../scanrun/pointclient.h"
+#include "../settings/previewprobe.h"
+#include "../settings/settingfixture.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "fakescanner.h"
@@ -41,6 +43,7 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSpinBox>
 #include <QTableView>
 #include <QToolTip>
 #include <QGroupBox>
@@ -79,6 +82,7 @@ struct Window {
 };
 
 QStringList screenFaults(QWidget* w, const QStringList& shown);
+const QMap<QString, Window>& windows();
 
 QMessageBox::StandardButton answerDefault(const modalPrompt::Request& r)
 {
@@ -264,6 +268,74 @@ void scan(QWidget* window, const QStringList& shown, QStringList& faults)
     handlePosted();
 }
 
+// The preview page after a preview scan from the fake scanner ("after the
+// preview" faults), then with an area drawn on the page.
+void previewWithArea(QWidget* window, QStringList& faults)
+{
+    auto* w = qobject_cast<setting*>(window);
+    const QString info = QStringLiteral("net;Holmcrest.RUQ-VK7;127.0.0.1");
+    kyvCommon::setDeviceInfo(info);
+    scanruntest::pointClientAt(
+        info, [](JivMfpClinet* c) { c->setScanTiming(20, 50, 300); }, scanner()->dev.port());
+    auto* preview = w->findChild<QPushButton*>(QStringLiteral("btnGetPreview"));
+    preview->click();
+    if (!QTest::qWaitFor([&] { return preview->isEnabled() && PreviewProbe::view(*w); }, 30000)) {
+        faults << QStringLiteral("no preview shown");
+        return;
+    }
+    handlePosted();
+    const QStringList shown = windows()[QStringLiteral("setting-preview-area")].shown;
+    for (const QString& fault : screenFaults(w, shown))
+        faults << QStringLiteral("after the preview: ") + fault;
+    // An area drawn inside the page, as the user drags it.
+    const int top = PreviewProbe::bandUp(*w);
+    const int left = PreviewProbe::pageLeft(*w);
+    PreviewProbe::drag(*w, QPoint(left + 25, top + 40), QPoint(left + 180, top + 240));
+    handlePosted();
+    for (const QString& fault : screenFaults(w, shown))
+        faults << QStringLiteral("with the area: ") + fault;
+    // Closed and opened again by the settings button.
+    w->close();
+    w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
+    handlePosted();
+    // And the button pressed once more while the window is open.
+    w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
+    handlePosted();
+}
+
+// The image-test page with a test chart loaded and the test area taken.
+void testChartWithArea(QWidget* window, QStringList& faults)
+{
+    auto* w = qobject_cast<setting*>(window);
+    const QString chart = folder().filePath(QStringLiteral("scanTestMode.jpg"));
+    if (!writeTestChart(chart))
+        faults << QStringLiteral("no test chart written");
+    SettingProbe::setTestPicPath(*w, chart);
+    w->findChild<QPushButton*>(QStringLiteral("btnGetTestPic"))->click();
+    w->findChild<QSpinBox*>(QStringLiteral("spUpTest"))->setValue(30);
+    w->findChild<QPushButton*>(QStringLiteral("btnGetTestPicRoi"))->click();
+    handlePosted();
+    // The picture has the room the management column leaves.
+    const auto room = [w, &faults](const char* when) {
+        const QWidget* page = w->findChild<QWidget*>(QStringLiteral("tabScanTest"));
+        const QWidget* view = w->findChild<QWidget*>(QStringLiteral("labelViewTest"));
+        if (view->width() < page->width() / 3)
+            faults << QStringLiteral("%1: labelViewTest %2 px of a page %3 wide")
+                          .arg(QLatin1String(when))
+                          .arg(view->width())
+                          .arg(page->width());
+    };
+    room("shown");
+    // Closed and opened again by the settings button.
+    w->close();
+    w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
+    handlePosted();
+    room("opened again");
+    // And the button pressed once more while the window is open.
+    w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
+    handlePosted();
+}
+
 // A long device name of each kind: 10 KB without a space, 500 CJK
 // characters, 10 KB of words.
 QString longName(const char* kind)
@@ -306,8 +378,14 @@ const QMap<QString, Window>& windows()
         {QStringLiteral("setting-preview"),
          {[] { return settingPage("tabPreSet"); },
           frame + QStringList{QStringLiteral("btnGetPreview"), QStringLiteral("btnClearPreview")}}},
+        {QStringLiteral("setting-preview-area"),
+         {[] { return settingPage("tabPreSet"); },
+          frame + QStringList{QStringLiteral("btnGetPreview"), QStringLiteral("btnClearPreview")}, previewWithArea}},
         {QStringLiteral("setting-test"),
          {[] { return settingPage("tabScanTest"); }, frame + QStringList{QStringLiteral("btnGetTestPic")}}},
+        {QStringLiteral("setting-test-area"),
+         {[] { return settingPage("tabScanTest"); }, frame + QStringList{QStringLiteral("btnGetTestPic")},
+          testChartWithArea}},
         {QStringLiteral("listDevice"),
          {[] { return new listDevice(nullptr); },
           frame + QStringList{QStringLiteral("btnChoose"), QStringLiteral("btnNewIp")}}},
@@ -449,7 +527,7 @@ void tst_windowsonscreen::fitsTheScreen_data()
     for (auto it = windows().cbegin(); it != windows().cend(); ++it) {
         for (const QString language : {"chinese", "english", "russian"}) {
             // The image-test page exists with the Chinese interface only.
-            if (it.key() == QLatin1String("setting-test") && language != QLatin1String("chinese"))
+            if (it.key().startsWith(QLatin1String("setting-test")) && language != QLatin1String("chinese"))
                 continue;
             // As shipped, and the other look.
             const QStringList looks = {QStringLiteral("no"), QStringLiteral("yes")};
@@ -547,41 +625,61 @@ QStringList screenFaults(QWidget* w, const QStringList& shown)
     }
     if (!flat.isEmpty())
         faults << QStringLiteral("squeezed: ") + flat.join(QStringLiteral(", "));
-    // A group of rows uses its height: no empty band below its last row wider
-    // than the widest gap between two rows.
+    // A group of rows uses its height: no empty band above its first row or
+    // below its last one wider than the widest gap between two rows.
     QStringList banded;
     for (const QGroupBox* group : w->findChildren<QGroupBox*>()) {
-        if (!group->isVisible() || !qobject_cast<const QGridLayout*>(group->layout()))
+        if (!group->isVisible() || !group->layout())
             continue;
-        const auto* grid = static_cast<const QGridLayout*>(group->layout());
-        QVector<QRect> rows; // each row's shown extent, top to bottom
-        for (int row = 0; row < grid->rowCount(); ++row) {
+        // What a cell shows: its widgets (a row of a caption and a field),
+        // or itself; a cell whose widgets are all hidden shows nothing.
+        const auto shows = [group](QLayoutItem* item) {
             QRect extent;
-            for (int column = 0; column < grid->columnCount(); ++column) {
-                QLayoutItem* item = grid->itemAtPosition(row, column);
-                QWidget* cell = item ? item->widget() : nullptr;
-                if (!cell || !cell->isVisible())
-                    continue;
-                // What the cell shows: its widgets (a row of a caption and a
-                // field), or itself; a cell whose widgets are all hidden shows nothing.
+            if (QWidget* cell = item ? item->widget() : nullptr) {
+                if (!cell->isVisible())
+                    return extent;
                 const QList<QWidget*> inside = cell->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
                 if (inside.isEmpty())
-                    extent |= cell->geometry();
+                    return cell->geometry();
                 for (const QWidget* part : inside)
                     if (part->isVisible())
                         extent |= QRect(part->mapTo(group, QPoint()), part->size());
+            } else if (QLayout* nested = item ? item->layout() : nullptr) {
+                for (int i = 0; i < nested->count(); ++i)
+                    if (QWidget* part = nested->itemAt(i)->widget(); part && part->isVisible())
+                        extent |= part->geometry();
             }
-            if (!extent.isNull())
-                rows << extent;
+            return extent;
+        };
+        QVector<QRect> rows; // each row's shown extent, top to bottom
+        if (const auto* grid = qobject_cast<const QGridLayout*>(group->layout())) {
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                QRect extent;
+                for (int column = 0; column < grid->columnCount(); ++column)
+                    extent |= shows(grid->itemAtPosition(row, column));
+                if (!extent.isNull())
+                    rows << extent;
+            }
+        } else if (const auto* box = qobject_cast<const QBoxLayout*>(group->layout());
+                   box && (box->direction() == QBoxLayout::TopToBottom)) {
+            for (int i = 0; i < box->count(); ++i) {
+                const QRect extent = shows(box->itemAt(i));
+                if (!extent.isNull())
+                    rows << extent;
+            }
         }
         if (rows.size() < 3)
             continue;
         int widestGap = 0;
         for (int i = 1; i < rows.size(); ++i)
             widestGap = std::max(widestGap, rows[i].top() - rows[i - 1].bottom());
-        const int band = group->contentsRect().bottom() - grid->contentsMargins().bottom() - rows.last().bottom();
-        if (band > widestGap)
-            banded << QStringLiteral("%1 %2 below, rows %3 apart").arg(group->objectName()).arg(band).arg(widestGap);
+        const QMargins margins = group->layout()->contentsMargins();
+        const int above = rows.first().top() - group->contentsRect().top() - margins.top();
+        const int below = group->contentsRect().bottom() - margins.bottom() - rows.last().bottom();
+        if (above > widestGap)
+            banded << QStringLiteral("%1 %2 above, rows %3 apart").arg(group->objectName()).arg(above).arg(widestGap);
+        if (below > widestGap)
+            banded << QStringLiteral("%1 %2 below, rows %3 apart").arg(group->objectName()).arg(below).arg(widestGap);
     }
     if (!banded.isEmpty())
         faults << QStringLiteral("empty bands: ") + banded.join(QStringLiteral(", "));
