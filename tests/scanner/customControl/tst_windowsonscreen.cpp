@@ -54,6 +54,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -374,7 +375,20 @@ const QMap<QString, Window>& windows()
         {QStringLiteral("setting-scan"),
          {[] { return settingPage("tabScanSet"); }, frame + QStringList{QStringLiteral("btnScanArgsSet")}}},
         {QStringLiteral("setting-system"),
-         {[] { return settingPage("tabSysSet"); }, frame + QStringList{QStringLiteral("btnSysSet")}}},
+         {[] { return settingPage("tabSysSet"); }, frame + QStringList{QStringLiteral("btnSysSet")},
+          [](QWidget* w, QStringList& faults) {
+              // The two "after a restart" notes alike, one above the other.
+              const auto* language = w->findChild<QWidget*>(QStringLiteral("label_16"));
+              const auto* skin = w->findChild<QWidget*>(QStringLiteral("label_2"));
+              const QRect a(language->mapTo(w, QPoint()), language->size());
+              const QRect b(skin->mapTo(w, QPoint()), skin->size());
+              if (a.left() != b.left() || a.width() != b.width())
+                  faults << QStringLiteral("restart notes at %1 (%2 wide) and %3 (%4 wide)")
+                                .arg(a.left())
+                                .arg(a.width())
+                                .arg(b.left())
+                                .arg(b.width());
+          }}},
         {QStringLiteral("setting-preview"),
          {[] { return settingPage("tabPreSet"); },
           frame + QStringList{QStringLiteral("btnGetPreview"), QStringLiteral("btnClearPreview")}}},
@@ -425,6 +439,14 @@ bool captionFits(const QWidget* widget)
 {
     const QFontMetrics metrics(widget->font());
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        // The text laid out inside the frame and padding its look draws.
+        QStyleOptionFrame frame;
+        frame.initFrom(label);
+        frame.frameShape = label->frameShape();
+        frame.lineWidth = label->lineWidth();
+        frame.midLineWidth = label->midLineWidth();
+        if (!label->style()->subElementRect(QStyle::SE_ShapedFrameContents, &frame, label).contains(label->contentsRect()))
+            return false;
         if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
             Qt::mightBeRichText(label->text()))
             return true;
