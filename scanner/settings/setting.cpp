@@ -21,7 +21,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QBoxLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
@@ -236,20 +238,26 @@ void setting::readFileLines(const QString path)
 
 void setting::showCentred(const QRect& area)
 {
-    // A hidden window's layouts hear nothing of the tab bar's new least width.
     const auto useScrollButtons = [this](bool use) {
         ui->tabWi->setUsesScrollButtons(use);
-        ui->tabWi->updateGeometry();
+        screenPlacement::resized(ui->tabWi);
     };
     // The tab bar of the pages shown now (the image-test page only in test
     // mode), whole when the window may be that wide.
-    useScrollButtons(false);
     ensurePolished();
     const QRect within = area.isEmpty() ? screenPlacement::availableArea(this) : area;
-    // The pages' whole width where the area has room; their height scrolls as
-    // the window's height allows (a page narrowed on a small screen grows
-    // higher, so its height is never kept).
-    screenPlacement::scrollOnlyWhenNeeded(this, within, Qt::Horizontal);
+    // The pages' whole width where the area has room (the tab bar's own need
+    // apart); their height scrolls as the window's height allows (a page
+    // narrowed on a small screen grows higher, so its height is never kept).
+    // The scan-parameter groups side by side, or one above the other where
+    // the area is narrower than the two.
+    useScrollButtons(true);
+    ui->horizontalLayout_2->setDirection(QBoxLayout::LeftToRight);
+    if (!(screenPlacement::scrollOnlyWhenNeeded(this, within, Qt::Horizontal) & Qt::Horizontal)) {
+        ui->horizontalLayout_2->setDirection(QBoxLayout::TopToBottom);
+        screenPlacement::scrollOnlyWhenNeeded(this, within, Qt::Horizontal);
+    }
+    useScrollButtons(false);
     const int needed = minimumSizeHint().width();
     useScrollButtons(needed > within.width());
     if (needed > within.width())
@@ -461,13 +469,15 @@ void setting::initLanguageShow()
 
 // The captions of each group of the scan-parameter page share one width, the
 // widest caption's of the language and the look, so that their frames line up
-// and no caption runs into its frame.
+// and no caption runs into its frame; every field then starts at one place (no
+// splitter keeps a handle between them).
 void setting::alignCaptions()
 {
     for (QWidget* group : {static_cast<QWidget*>(ui->gbScanParSet), static_cast<QWidget*>(ui->gbScanParSetEx)}) {
         const QList<QSplitter*> rows = group->findChildren<QSplitter*>();
         int width = 0;
         for (QSplitter* row : rows) {
+            row->setHandleWidth(0);
             QWidget* caption = row->widget(0);
             caption->setMinimumWidth(0);
             caption->setMaximumWidth(QWIDGETSIZE_MAX);

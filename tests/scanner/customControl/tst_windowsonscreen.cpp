@@ -44,6 +44,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableView>
 #include <QToolTip>
 #include <QGroupBox>
@@ -373,7 +374,24 @@ const QMap<QString, Window>& windows()
          {[] { return quietMainWindow(kNetDevice); }, frame + mainButtons,
           [](QWidget* w, QStringList& faults) { nameDevice(w, longName("words"), faults); }}},
         {QStringLiteral("setting-scan"),
-         {[] { return settingPage("tabScanSet"); }, frame + QStringList{QStringLiteral("btnScanArgsSet")}}},
+         {[] { return settingPage("tabScanSet"); }, frame + QStringList{QStringLiteral("btnScanArgsSet")},
+          [](QWidget* w, QStringList& faults) {
+              // The fields of a group's lines start at one place.
+              for (const char* name : {"gbScanParSet", "gbScanParSetEx"}) {
+                  const auto* group = w->findChild<QWidget*>(QLatin1String(name));
+                  QMap<int, QStringList> starts;
+                  for (const QSplitter* line : group->findChildren<QSplitter*>()) {
+                      if (line->isVisible() && line->count() > 1)
+                          starts[line->widget(1)->mapTo(group, QPoint()).x()] << line->widget(1)->objectName();
+                  }
+                  if (starts.size() > 1) {
+                      QStringList where;
+                      for (auto it = starts.cbegin(); it != starts.cend(); ++it)
+                          where << QStringLiteral("%1 at %2").arg(it.value().join(QLatin1Char('/'))).arg(it.key());
+                      faults << QStringLiteral("%1 fields: %2").arg(QLatin1String(name), where.join(QStringLiteral(", ")));
+                  }
+              }
+          }}},
         {QStringLiteral("setting-system"),
          {[] { return settingPage("tabSysSet"); }, frame + QStringList{QStringLiteral("btnSysSet")},
           [](QWidget* w, QStringList& faults) {
@@ -712,7 +730,8 @@ QStringList screenFaults(QWidget* w, const QStringList& shown)
             faults << scroll->objectName() + QStringLiteral(" scrolls, window %1 high of %2")
                                                  .arg(w->frameGeometry().height())
                                                  .arg(area.height());
-        if (scroll->horizontalScrollBar()->isVisible() && w->frameGeometry().width() < area.width())
+        // Every screen from 800 wide shows a window's width whole.
+        if (scroll->horizontalScrollBar()->isVisible())
             faults << scroll->objectName() + QStringLiteral(" scrolls sideways, window %1 wide of %2")
                                                  .arg(w->frameGeometry().width())
                                                  .arg(area.width());
