@@ -10,12 +10,15 @@
 // platform's 800 x 600 screen, and under a virtual X server of 1920 x 1080, at
 // QT_SCALE_FACTOR=2 (a 960 x 540 area) and as it is.
 
+#include "../devicechoice/switchingfixture.h"
 #include "../mainwindow/mainwindowfixture.h"
 #include "../scanrun/pointclient.h"
 #include "../settings/previewprobe.h"
 #include "../settings/settingfixture.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/shownText.h"
+#include "customControl/statusLine.h"
 #include "fakescanner.h"
 #include "jivmfpclinet.h"
 #include "jivmfpresult.h"
@@ -349,6 +352,33 @@ QString longName(const char* kind)
     return QString(10 * 1024, QLatin1Char('W'));
 }
 
+// The port chooser with devices of long names found on the network, and a
+// USB device of a long name: each line cut in its field, whole in its tool
+// tip, the window's size its own.
+void findLongNames(QWidget* window, QStringList& faults)
+{
+    auto* w = qobject_cast<formPortChoose*>(window);
+    const QSize size = w->size();
+    formPortChooseProbe::foundDevices(*w) = {
+        QStringLiteral("net;Holmcrest.%1.0A0B0C0D0E0F;192.168.1.20").arg(longName("long")),
+        QStringLiteral("net;Holmcrest.%1.0A0B0C0D0E10;192.168.1.21").arg(longName("cjk"))};
+    formPortChooseProbe::showFoundDevices(*w);
+    auto* found = w->findChild<QComboBox*>(QStringLiteral("comAutoFindDevices"));
+    const QString shown = found->property("shownText").toString();
+    if (!shown.endsWith(QChar(0x2026)) || found->fontMetrics().horizontalAdvance(shown) > found->width())
+        faults << QStringLiteral("the found device is not cut: ") + shown.left(40);
+    if (found->toolTip() != found->currentText())
+        faults << QStringLiteral("the found device's tool tip is not the whole entry");
+    auto* usb = w->findChild<QLineEdit*>(QStringLiteral("leUsb"));
+    shownText::show(usb, longName("words") + QStringLiteral(" RUQ-M1"));
+    const QString usbShown = statusLine::shownText(usb);
+    if (!usbShown.endsWith(QChar(0x2026)) || usb->toolTip() != usb->text())
+        faults << QStringLiteral("the USB device is not cut, whole in its tool tip");
+    handlePosted();
+    if (w->size() != size)
+        faults << QStringLiteral("window %1x%2, %3x%4 before").arg(w->width()).arg(w->height()).arg(size.width()).arg(size.height());
+}
+
 const QMap<QString, Window>& windows()
 {
     const QStringList frame = {QStringLiteral("wiTitle"), QStringLiteral("btnQuit")};
@@ -424,6 +454,13 @@ const QMap<QString, Window>& windows()
         {QStringLiteral("portChoose"),
          {[] { return new formPortChoose(nullptr); },
           frame + QStringList{QStringLiteral("btnOk"), QStringLiteral("btnCacel")}}},
+        {QStringLiteral("portChoose-names"),
+         {[] {
+              auto* w = new formPortChoose(nullptr);
+              w->slotSetUiShow(QStringLiteral("AUTOFIND"));
+              return w;
+          },
+          frame + QStringList{QStringLiteral("btnOk"), QStringLiteral("btnCacel")}, findLongNames}},
         {QStringLiteral("search"), {[] { return new dialogSearchDevice(nullptr); }, {QStringLiteral("wiTitle")}}},
         {QStringLiteral("about"), {[] { return new aboutJivScanner(nullptr); }, frame}},
         {QStringLiteral("scanTips"),
@@ -506,7 +543,9 @@ bool captionFits(const QWidget* widget)
         option.currentText = box->currentText();
         const QRect text =
             box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
-        return metrics.horizontalAdvance(box->currentText()) <= text.width() + 1;
+        // A box that cuts its entry: as it draws it.
+        const QVariant shown = box->property("shownText");
+        return metrics.horizontalAdvance(shown.isValid() ? shown.toString() : box->currentText()) <= text.width() + 1;
     }
     if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
         if (group->title().isEmpty())
