@@ -151,10 +151,11 @@ MainWindow* quietMainWindow(const QString& deviceInfo)
 
 const QString kNetDevice = QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1");
 
-// The device's configuration reply, naming it so, taken by the protocol
-// client as the status polling hands it over: the window keeps its width,
-// no scroll bar shows, the status line cuts the name and its tool tip holds it.
-void nameDevice(QWidget* w, const QString& name, QStringList& faults)
+// The device's configuration reply, naming it and its service version so,
+// taken by the protocol client as the status polling hands it over: the
+// window keeps its width, no scroll bar shows, the status line cuts the text
+// and its tool tip holds it.
+void nameDevice(QWidget* w, const QString& name, const QString& version, QStringList& faults)
 {
     auto* status = w->findChild<QLabel*>(QStringLiteral("laVer"));
     handlePosted();
@@ -172,14 +173,15 @@ void nameDevice(QWidget* w, const QString& name, QStringList& faults)
     };
     const QStringList barsBefore = scrollBars();
     const QJsonObject reply{{"ErrorCode", 0},   {"DeviceName", name}, {"MfpModelType", "RUQ"},
-                            {"TraySelect", 1}, {"ServerVersion", "S2.4.1"}};
+                            {"TraySelect", 1}, {"ServerVersion", version}};
     protocolClient* client = protocolClient::getInstance(QString());
     if (!client->applyDeviceConfig(
             new JivMfpGetConfigResult(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))))) {
         faults << QStringLiteral("the reply was refused");
         return;
     }
-    if (!QTest::qWaitFor([&] { return status->text().contains(name.left(12)); }, 5000)) {
+    if (!QTest::qWaitFor([&] { return status->text().contains(name.left(12)) && status->text().contains(version.left(12)); },
+                         5000)) {
         faults << QStringLiteral("the name is not shown: ") + status->text().left(80);
         return;
     }
@@ -396,13 +398,18 @@ const QMap<QString, Window>& windows()
           }}},
         {QStringLiteral("main-name-long"),
          {[] { return quietMainWindow(kNetDevice); }, frame + mainButtons,
-          [](QWidget* w, QStringList& faults) { nameDevice(w, longName("long"), faults); }}},
+          [](QWidget* w, QStringList& faults) { nameDevice(w, longName("long"), QStringLiteral("S2.4.1"), faults); }}},
         {QStringLiteral("main-name-cjk"),
          {[] { return quietMainWindow(kNetDevice); }, frame + mainButtons,
-          [](QWidget* w, QStringList& faults) { nameDevice(w, longName("cjk"), faults); }}},
+          [](QWidget* w, QStringList& faults) { nameDevice(w, longName("cjk"), QStringLiteral("S2.4.1"), faults); }}},
+        {QStringLiteral("main-version-long"),
+         {[] { return quietMainWindow(kNetDevice); }, frame + mainButtons,
+          [](QWidget* w, QStringList& faults) {
+              nameDevice(w, QStringLiteral("RUQ-VL7"), longName("long"), faults);
+          }}},
         {QStringLiteral("main-name-words"),
          {[] { return quietMainWindow(kNetDevice); }, frame + mainButtons,
-          [](QWidget* w, QStringList& faults) { nameDevice(w, longName("words"), faults); }}},
+          [](QWidget* w, QStringList& faults) { nameDevice(w, longName("words"), QStringLiteral("S2.4.1"), faults); }}},
         {QStringLiteral("setting-scan"),
          {[] { return settingPage("tabScanSet"); }, frame + QStringList{QStringLiteral("btnScanArgsSet")},
           [](QWidget* w, QStringList& faults) {
