@@ -14,7 +14,6 @@
 #include <QListWidgetItem>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
-#include <QSysInfo>
 #include <QTableView>
 #include <algorithm>
 
@@ -131,14 +130,8 @@ void MainWindow::showTableView(cv::Mat mat, QString codeName, QString imageName,
     for (int row = 0; row < values.size(); ++row)
         m_picAttrModel->setItem(row, 1, new QStandardItem(values.at(row)));
 
-    QTableView* table = m_ui->tableViewImages;
-    if (QSysInfo::productType() == QLatin1String("uos")) {
-        table->setColumnWidth(0, 80);
-        table->setColumnWidth(1, 300);
-        table->resizeRowsToContents();
-    } else {
-        fitAttributeRows(table);
-    }
+    // On every system alike (UOS too): the values whole within the view.
+    fitAttributeRows(m_ui->tableViewImages);
     KLOG_INFO("showTableView finish");
 }
 
