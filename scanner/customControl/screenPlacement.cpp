@@ -57,7 +57,7 @@ void setLeast(QWidget* widget, const QSize& least)
     if (widget->minimumSize() == least)
         return;
     widget->setMinimumSize(least);
-    resized(widget);
+    newSizeAsked(widget);
 }
 
 // The width a group box needs for its title as its look places it: the
@@ -226,7 +226,7 @@ QSize settledSize(QWidget* window)
     return window->size().expandedTo(window->minimumSize());
 }
 
-void resized(QWidget* widget)
+void newSizeAsked(QWidget* widget)
 {
     for (QWidget* around = widget; around; around = around->parentWidget()) {
         // Its item in the layout around it asks it anew, and that layout is laid out anew.

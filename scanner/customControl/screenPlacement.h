@@ -40,7 +40,7 @@ QSize settledSize(QWidget* window);
 // Tells the layouts from the widget up to its window that the widget asks
 // for another size. Qt tells them only where the widget and the window are
 // shown: a page not shown or a hidden window would keep the size of before.
-void resized(QWidget* widget);
+void newSizeAsked(QWidget* widget);
 // Gives the window the placed() geometry in the area (its screen's when the
 // given one is empty), from its position and settled size. A maximised,
 // minimised or full-screen window is left alone.

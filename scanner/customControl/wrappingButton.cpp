@@ -5,7 +5,6 @@
 #include <QStylePainter>
 #include <QTextLayout>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 

@@ -36,6 +36,4 @@ private:
     int textRoom(int width) const;
     // The least width whose lines keep the button within its greatest height.
     int leastWidth() const;
-
-    int m_shownLineCount = 1;
 };

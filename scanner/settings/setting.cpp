@@ -240,7 +240,7 @@ void setting::showCentred(const QRect& area)
 {
     const auto useScrollButtons = [this](bool use) {
         ui->tabWi->setUsesScrollButtons(use);
-        screenPlacement::resized(ui->tabWi);
+        screenPlacement::newSizeAsked(ui->tabWi);
     };
     // The tab bar of the pages shown now (the image-test page only in test
     // mode), whole when the window may be that wide.

@@ -207,11 +207,12 @@ QWidget* rs4ScanPage()
     return scanPage(QStringLiteral("Holmcrest.RS4-A26"));
 }
 
-// The main window of a network device, its state fields filled from one state record.
-QWidget* mainWindowWithState()
+// The main window of a network device, its state fields filled from one state
+// record; the device named so.
+QWidget* mainWindowWithState(const QString& name = QStringLiteral("RUQ-VL7"))
 {
     useShippedConfig();
-    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.") + name);
     kyvCommon::setDeviceServerVersion(QStringLiteral("S2.4.1"));
     protocolClient::getInstance(QString()); // no device to poll
     auto* w = new MainWindow;
@@ -274,6 +275,9 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-scan-generic"), genericScanPage},
     {QStringLiteral("setting-scan-rs4"), rs4ScanPage},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
+    // A device name of 500 CJK characters and words after it.
+    {QStringLiteral("mainwindow-longname"),
+     [] { return mainWindowWithState(QString(500, QChar(0x626B)) + QStringLiteral(" Scanner").repeated(400)); }},
     {QStringLiteral("main-preview"), makePreviewWindow},
     {QStringLiteral("main-scanning"), makeScanningWindow},
     {QStringLiteral("main-scanned"), makeScannedWindow},

@@ -214,7 +214,7 @@ FakeScanner* scanner()
     static FakeScanner* device = [] {
         auto* d = new FakeScanner(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         d->setPages({FakeScanner::jpegPage(QSize(620, 877), 1)});
-        d->setRunningQueries(8);
+        d->setRunningQueries(12);
         d->setStateDelayMs(150);
         return d->start() ? d : nullptr;
     }();
@@ -261,6 +261,7 @@ void scan(QWidget* window, const QStringList& shown, QStringList& faults)
     // The scan waits for its job in the click; the sampler runs meanwhile.
     QTest::mouseClick(start, Qt::LeftButton);
     sampler.stop();
+    // The last check came after the window had settled to the scanning state.
     if (samples < 3)
         faults << QStringLiteral("%1 checks while the scan ran").arg(samples);
     for (const QString& fault : qAsConst(during))
