@@ -263,8 +263,10 @@ void setting::showCentred(const QRect& area)
     if (needed > within.width())
         KLOG_INFO("set ui tabs need {} of {} width, scroll arrows shown", needed, within.width());
     // As large as the pages' texts ask (long captions and items of a
-    // language), where the area has room; centre() keeps it inside.
-    resize(size().expandedTo(sizeHint()));
+    // language), and as wide as the whole tab bar asks (as many tabs shown
+    // as the area holds where it scrolls), where the area has room; centre()
+    // keeps it inside.
+    resize(size().expandedTo(sizeHint()).expandedTo(QSize(needed, 0)));
     screenPlacement::centre(this, within);
     show();
     raise();
