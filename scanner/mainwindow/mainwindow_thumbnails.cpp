@@ -20,9 +20,9 @@
 namespace {
 
 // The attribute table's labels' column as wide as its widest label (no label
-// broken inside a word) while that leaves the values half the view; the
-// values' column takes the rest of the view, so both show whole, wrapped,
-// never behind a sideways scroll bar. Each row as high as its wrapped texts.
+// broken inside a word); the values' column takes the rest of the view, the
+// values wrapped there, never behind a sideways scroll bar. Each row as high
+// as its wrapped texts.
 void fitAttributeRows(QTableView* table)
 {
     QAbstractItemModel* model = table->model();
@@ -38,8 +38,6 @@ void fitAttributeRows(QTableView* table)
     // The grid line takes a pixel of the column.
     width += table->showGrid() ? 1 : 0;
     const int view = table->viewport()->width();
-    if (view > 0)
-        width = std::min(width, view / 2);
     table->setColumnWidth(0, width);
     if (model->columnCount() > 1 && view > 0)
         table->setColumnWidth(1, std::max(table->horizontalHeader()->minimumSectionSize(), view - width));
