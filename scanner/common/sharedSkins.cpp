@@ -1,5 +1,7 @@
 #include "common/sharedSkins.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
@@ -76,11 +78,15 @@ void setSheetOfNamed(QWidget* window, const QStringList& names, const QString& s
         QWidget* widget = window->findChild<QWidget*>(name);
         widget->setStyleSheet(styleSheet);
         // Qt does not carry a new sheet into the content of a scroll area
-        // polished before (a page not shown yet): polished again, it takes it.
+        // polished before (a page not shown yet): polished again, and told
+        // of the change as Qt tells a widget (a framed caption takes its
+        // frame's and padding's room then), it takes it.
         for (QScrollArea* area : widget->findChildren<QScrollArea*>()) {
             for (QWidget* inside : area->findChildren<QWidget*>()) {
                 inside->style()->unpolish(inside);
                 inside->style()->polish(inside);
+                QEvent changed(QEvent::StyleChange);
+                QCoreApplication::sendEvent(inside, &changed);
             }
         }
     }

@@ -51,6 +51,15 @@ QSize leastSize(const QWidget* content, int width)
     return least.expandedTo(content->minimumSize());
 }
 
+// Gives a widget of the window a minimum size, the layouts around it told.
+void setLeast(QWidget* widget, const QSize& least)
+{
+    if (widget->minimumSize() == least)
+        return;
+    widget->setMinimumSize(least);
+    newSizeAsked(widget);
+}
+
 // The width a group box needs for its title as its look places it: the
 // title's inset from the near edge kept on the far side too (a centred
 // title: the margin of a plain frame on each side, and the room for an
@@ -103,8 +112,7 @@ void keepGroupTitlesWhole(QWidget* window)
         // only a title wider than that hint gives one.
         const int title = box->title().isEmpty() ? 0 : titleWidth(box);
         const int least = title > box->minimumSizeHint().width() ? std::max(own.toInt(), title) : own.toInt();
-        if (box->minimumWidth() != least)
-            box->setMinimumWidth(least);
+        setLeast(box, QSize(least, box->minimumHeight()));
     }
 }
 
@@ -218,6 +226,18 @@ QSize settledSize(QWidget* window)
     return window->size().expandedTo(window->minimumSize());
 }
 
+void newSizeAsked(QWidget* widget)
+{
+    for (QWidget* around = widget; around; around = around->parentWidget()) {
+        // Its item in the layout around it asks it anew, and that layout is laid out anew.
+        around->updateGeometry();
+        if (QLayout* layout = around->layout())
+            layout->invalidate();
+        if (around->isWindow())
+            break;
+    }
+}
+
 void keepOnScreen(QWidget* window, const QRect& available)
 {
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
@@ -236,9 +256,11 @@ void centre(QWidget* window, const QRect& available)
 {
     const QRect area = available.isEmpty() ? availableArea(window) : available;
     const QSize frame = frameExtra(window);
+    // The minimum the layout gives once settled (the one of before may be larger).
+    const QSize settled = settledSize(window) + frame;
     const QSize minimum = window->minimumSize() + frame;
     // The size the area allows first, then the centre for that size.
-    const QSize size = placed(QRect(area.topLeft(), settledSize(window) + frame), minimum, area).size();
+    const QSize size = placed(QRect(area.topLeft(), settled), minimum, area).size();
     const QRect geometry = placed(QRect(centred(size, area), size), minimum, area);
     window->resize(geometry.size() - frame);
     window->move(geometry.topLeft());
@@ -269,7 +291,7 @@ void seeThroughScrollAreas(QWidget* window)
     }
 }
 
-void scrollOnlyWhenNeeded(QWidget* window, const QRect& available, Qt::Orientations whole)
+Qt::Orientations scrollOnlyWhenNeeded(QWidget* window, const QRect& available, Qt::Orientations whole)
 {
     const QList<QScrollArea*> areas = window->findChildren<QScrollArea*>();
     // Their contents measured with their style sheets' fonts and margins,
@@ -292,8 +314,8 @@ void scrollOnlyWhenNeeded(QWidget* window, const QRect& available, Qt::Orientati
             const QSize least = leastSize(content, area->viewport()->width());
             const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
             const int frame = 2 * area->frameWidth();
-            area->setMinimumSize(width ? least.width() + frame + (height ? 0 : bar) : 0,
-                                 height ? least.height() + frame + (width ? 0 : bar) : 0);
+            setLeast(area, QSize(width ? least.width() + frame + (height ? 0 : bar) : 0,
+                                 height ? least.height() + frame + (width ? 0 : bar) : 0));
         }
     };
     const bool wholeWidth = whole & Qt::Horizontal;
@@ -301,16 +323,18 @@ void scrollOnlyWhenNeeded(QWidget* window, const QRect& available, Qt::Orientati
     keepWhole(wholeWidth, wholeHeight);
     settledSize(window); // polished, its layout's minimum taken
     if (available.isEmpty())
-        return;
+        return whole;
     const bool wide = wholeWidth && window->minimumWidth() <= available.width();
     const bool high = wholeHeight && window->minimumHeight() <= available.height();
+    const Qt::Orientations kept = (wide ? Qt::Horizontal : Qt::Orientations()) | (high ? Qt::Vertical : Qt::Orientations());
     if (wide == wholeWidth && high == wholeHeight)
-        return;
+        return kept;
     keepWhole(wide, high);
     settledSize(window);
     // The size the first minimum gave it goes back within the area.
     window->resize(std::max(window->minimumWidth(), std::min(window->width(), available.width())),
                    std::max(window->minimumHeight(), std::min(window->height(), available.height())));
+    return kept;
 }
 
 } // namespace screenPlacement

@@ -37,6 +37,10 @@ QRect availableArea(const QWidget* window);
 // The size the window will have once shown: polished (style sheets applied)
 // and at least its minimum (its layout's, unless it was given one).
 QSize settledSize(QWidget* window);
+// Tells the layouts from the widget up to its window that the widget asks
+// for another size. Qt tells them only where the widget and the window are
+// shown: a page not shown or a hidden window would keep the size of before.
+void newSizeAsked(QWidget* widget);
 // Gives the window the placed() geometry in the area (its screen's when the
 // given one is empty), from its position and settled size. A maximised,
 // minimised or full-screen window is left alone.
@@ -54,9 +58,9 @@ void seeThroughScrollAreas(QWidget* window);
 // Each scroll area of the window keeps its whole content's width and height
 // (those of `whole`) as its minimum, each unless the window would then be
 // wider or higher than the area: the content scrolls only on a screen too
-// small to show it whole.
-void scrollOnlyWhenNeeded(QWidget* window, const QRect& available,
-                          Qt::Orientations whole = Qt::Horizontal | Qt::Vertical);
+// small to show it whole. Returns the directions kept whole.
+Qt::Orientations scrollOnlyWhenNeeded(QWidget* window, const QRect& available,
+                                      Qt::Orientations whole = Qt::Horizontal | Qt::Vertical);
 // scrollOnlyWhenNeeded now, and again (the window then kept on the screen)
 // each time a scroll area's content asks for another size: its texts or its
 // look changed. Once per window.

@@ -8,6 +8,7 @@
 #include "common/uiTranslation.h"
 #include "customControl/framelessFrame.h"
 #include "customControl/screenPlacement.h"
+#include "customControl/statusLine.h"
 #include "ui_formPortChoose.h"
 
 #include <QButtonGroup>
@@ -67,6 +68,8 @@ formPortChoose::formPortChoose(QWidget* parent)
     , ui(new Ui::formPortChoose)
 {
     ui->setupUi(this);
+    // The USB device's text is cut with "…" in its field, whole in its tool tip.
+    statusLine::install(ui->leUsb);
 
     wayGroup = new QButtonGroup(this);
     wayGroup->addButton(ui->cbUseAutoFind, 1);

@@ -9,18 +9,20 @@
 #include "ui_mainwindow.h"
 #include "scanrun/wrapDelegate.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QListWidgetItem>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
-#include <QSysInfo>
 #include <QTableView>
 #include <algorithm>
 
 namespace {
 
 // The attribute table's labels' column as wide as its widest label (no label
-// broken inside a word), each row as high as its wrapped texts.
+// broken inside a word); the values' column takes the rest of the view, the
+// values wrapped there, never behind a sideways scroll bar. Each row as high
+// as its wrapped texts.
 void fitAttributeRows(QTableView* table)
 {
     QAbstractItemModel* model = table->model();
@@ -34,9 +36,47 @@ void fitAttributeRows(QTableView* table)
         width = std::max(width, table->itemDelegate(index)->sizeHint(option, index).width());
     }
     // The grid line takes a pixel of the column.
-    table->setColumnWidth(0, width + (table->showGrid() ? 1 : 0));
+    width += table->showGrid() ? 1 : 0;
+    const int view = table->viewport()->width();
+    table->setColumnWidth(0, width);
+    if (model->columnCount() > 1 && view > 0)
+        table->setColumnWidth(1, std::max(table->horizontalHeader()->minimumSectionSize(), view - width));
     table->resizeRowsToContents();
 }
+
+// Lays the attribute table out again whenever its view changes size, once
+// the change is over (rows grown higher may bring the scroll bar that
+// narrows the view again).
+class AttributeViewWatcher : public QObject
+{
+public:
+    explicit AttributeViewWatcher(QTableView* table)
+        : QObject(table)
+        , m_table(table)
+    {
+        table->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && !m_pending) {
+            m_pending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_pending = false;
+                    fitAttributeRows(m_table);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QTableView* m_table;
+    bool m_pending = false;
+};
 
 const QSize kCellSize(70, 90);
 
@@ -57,6 +97,9 @@ void MainWindow::initPicAttributes()
     table->horizontalHeader()->hide();
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
+    // A column may be as narrow as the view leaves it (the header's own least
+    // width follows the widest glyph of the font, CJK fallback included).
+    table->horizontalHeader()->setMinimumSectionSize(table->fontMetrics().averageCharWidth() * 3);
 
     if (m_language != QLatin1String("english") && m_language != QLatin1String("russian"))
         KLOG_INFO("show chinese");
@@ -66,13 +109,10 @@ void MainWindow::initPicAttributes()
 
     table->setItemDelegateForColumn(0, new wrapDelegate(table));
     table->setItemDelegateForColumn(1, new wrapDelegate(table));
-    // Rows as high as their wrapped texts, again whenever the values' column
-    // changes width; the labels' column as wide as its widest label.
+    // The columns within the view and the rows as high as their wrapped
+    // texts, again whenever the view changes size.
     fitAttributeRows(table);
-    connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, [table](int column) {
-        if (column == 1)
-            fitAttributeRows(table);
-    });
+    new AttributeViewWatcher(table);
 }
 
 void MainWindow::showTableView(cv::Mat mat, QString codeName, QString imageName, int rows)
@@ -89,14 +129,8 @@ void MainWindow::showTableView(cv::Mat mat, QString codeName, QString imageName,
     for (int row = 0; row < values.size(); ++row)
         m_picAttrModel->setItem(row, 1, new QStandardItem(values.at(row)));
 
-    QTableView* table = m_ui->tableViewImages;
-    if (QSysInfo::productType() == QLatin1String("uos")) {
-        table->setColumnWidth(0, 80);
-        table->setColumnWidth(1, 300);
-        table->resizeRowsToContents();
-    } else {
-        fitAttributeRows(table);
-    }
+    // On every system alike (UOS too): the values whole within the view.
+    fitAttributeRows(m_ui->tableViewImages);
     KLOG_INFO("showTableView finish");
 }
 

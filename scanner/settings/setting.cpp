@@ -21,7 +21,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QBoxLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
@@ -117,6 +119,11 @@ setting::setting(QWidget* parent)
     ui->tabWi->setUsesScrollButtons(false);
 
     refreshDPI();
+
+    // A picture shown never sizes the window: the labels take the room the
+    // page gives them, whatever the picture's size.
+    for (QLabel* view : {ui->labelView, ui->labelViewTest})
+        view->setMinimumSize(1, 1);
 
     ui->comImpermeability->hide();
     ui->labImper->hide();
@@ -231,22 +238,35 @@ void setting::readFileLines(const QString path)
 
 void setting::showCentred(const QRect& area)
 {
+    const auto useScrollButtons = [this](bool use) {
+        ui->tabWi->setUsesScrollButtons(use);
+        screenPlacement::newSizeAsked(ui->tabWi);
+    };
     // The tab bar of the pages shown now (the image-test page only in test
     // mode), whole when the window may be that wide.
-    ui->tabWi->setUsesScrollButtons(false);
     ensurePolished();
     const QRect within = area.isEmpty() ? screenPlacement::availableArea(this) : area;
-    // The pages' whole width where the area has room; their height scrolls as
-    // the window's height allows (a page narrowed on a small screen grows
-    // higher, so its height is never kept).
-    screenPlacement::scrollOnlyWhenNeeded(this, within, Qt::Horizontal);
+    // The pages' whole width where the area has room (the tab bar's own need
+    // apart); their height scrolls as the window's height allows (a page
+    // narrowed on a small screen grows higher, so its height is never kept).
+    // The scan-parameter groups side by side, or one above the other where
+    // the area is narrower than the two.
+    useScrollButtons(true);
+    ui->horizontalLayout_2->setDirection(QBoxLayout::LeftToRight);
+    if (!(screenPlacement::scrollOnlyWhenNeeded(this, within, Qt::Horizontal) & Qt::Horizontal)) {
+        ui->horizontalLayout_2->setDirection(QBoxLayout::TopToBottom);
+        screenPlacement::scrollOnlyWhenNeeded(this, within, Qt::Horizontal);
+    }
+    useScrollButtons(false);
     const int needed = minimumSizeHint().width();
-    ui->tabWi->setUsesScrollButtons(needed > within.width());
+    useScrollButtons(needed > within.width());
     if (needed > within.width())
         KLOG_INFO("set ui tabs need {} of {} width, scroll arrows shown", needed, within.width());
     // As large as the pages' texts ask (long captions and items of a
-    // language), where the area has room; centre() keeps it inside.
-    resize(size().expandedTo(sizeHint()));
+    // language), and as wide as the whole tab bar asks (as many tabs shown
+    // as the area holds where it scrolls), where the area has room; centre()
+    // keeps it inside.
+    resize(size().expandedTo(sizeHint()).expandedTo(QSize(needed, 0)));
     screenPlacement::centre(this, within);
     show();
     raise();
@@ -451,13 +471,15 @@ void setting::initLanguageShow()
 
 // The captions of each group of the scan-parameter page share one width, the
 // widest caption's of the language and the look, so that their frames line up
-// and no caption runs into its frame.
+// and no caption runs into its frame; every field then starts at one place (no
+// splitter keeps a handle between them).
 void setting::alignCaptions()
 {
     for (QWidget* group : {static_cast<QWidget*>(ui->gbScanParSet), static_cast<QWidget*>(ui->gbScanParSetEx)}) {
         const QList<QSplitter*> rows = group->findChildren<QSplitter*>();
         int width = 0;
         for (QSplitter* row : rows) {
+            row->setHandleWidth(0);
             QWidget* caption = row->widget(0);
             caption->setMinimumWidth(0);
             caption->setMaximumWidth(QWIDGETSIZE_MAX);

@@ -89,7 +89,9 @@ public:
     // The last set-up was made for a device that had named itself.
     bool deviceSettled() const;
     // Shows and raises the window centred in the area with the size it is
-    // shown with; its tabs show whole unless the tab bar is wider than the area.
+    // shown with; its tabs show whole unless the tab bar is wider than the
+    // area, and the scan-parameter groups stand side by side unless the area
+    // is narrower than the two (then one above the other).
     void showCentred(const QRect& area);
 
     // Read by the main window in test mode.

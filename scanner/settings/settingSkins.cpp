@@ -182,8 +182,6 @@ QStringList fitRules()
                                   QStringLiteral("btnCovertToPdf"), QStringLiteral("btnClearAllPics"),
                                   QStringLiteral("btnLogOut")}),
         QStringLiteral("#gbScanParSet QSplitter>QLabel,#gbScanParSetEx QSplitter>QLabel{margin-right: 8px;}"),
-        // The two lines whose splitter keeps its handle: nothing drawn in the gap.
-        QStringLiteral("#splitter::handle,#splitter_4::handle{background: transparent;}"),
     };
 }
 

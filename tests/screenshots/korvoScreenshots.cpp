@@ -1,7 +1,9 @@
 // Grabs the program's windows in every skin and language, with [Language]
 // UiShowUseQss as shipped ("no") and "yes":
-//   korvoScreenshots <output folder> [window...]
+//   korvoScreenshots [--within-screen] <output folder> [window...]
 // writes <output folder>/<window>-<skin>-<language>-qss<no|yes>.png.
+// --within-screen: fails (after the last picture) when a picture is larger
+// than the screen, naming each.
 // scripts/screenshots runs it under Xvfb. A window is one line of kWindows:
 // its name and how to build it once the skin, the language and UiShowUseQss
 // are set.
@@ -33,12 +35,15 @@
 #include "shippedconfig.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QPointer>
 #include <QSettings>
@@ -202,11 +207,12 @@ QWidget* rs4ScanPage()
     return scanPage(QStringLiteral("Holmcrest.RS4-A26"));
 }
 
-// The main window of a network device, its state fields filled from one state record.
-QWidget* mainWindowWithState()
+// The main window of a network device, its state fields filled from one state
+// record; the device named so.
+QWidget* mainWindowWithState(const QString& name = QStringLiteral("RUQ-VL7"))
 {
     useShippedConfig();
-    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.") + name);
     kyvCommon::setDeviceServerVersion(QStringLiteral("S2.4.1"));
     protocolClient::getInstance(QString()); // no device to poll
     auto* w = new MainWindow;
@@ -269,6 +275,9 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-scan-generic"), genericScanPage},
     {QStringLiteral("setting-scan-rs4"), rs4ScanPage},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
+    // A device name of 500 CJK characters and words after it.
+    {QStringLiteral("mainwindow-longname"),
+     [] { return mainWindowWithState(QString(500, QChar(0x626B)) + QStringLiteral(" Scanner").repeated(400)); }},
     {QStringLiteral("main-preview"), makePreviewWindow},
     {QStringLiteral("main-scanning"), makeScanningWindow},
     {QStringLiteral("main-scanned"), makeScannedWindow},
@@ -347,9 +356,12 @@ void settle(int ms)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool withinScreen = !args.isEmpty() && args.first() == QLatin1String("--within-screen");
+    if (withinScreen)
+        args.removeFirst();
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: korvoScreenshots <output folder> [window...]\n");
+        std::fprintf(stderr, "usage: korvoScreenshots [--within-screen] <output folder> [window...]\n");
         return 2;
     }
     const QDir out(args.first());
@@ -359,6 +371,8 @@ int main(int argc, char** argv)
     modalPrompt::setHook(answerDefault);
 
     int written = 0;
+    QStringList tooLarge;
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     for (const Shot& shot : kWindows) {
         if (!only.isEmpty() && !only.contains(shot.name))
             continue;
@@ -383,16 +397,27 @@ int main(int argc, char** argv)
                     settle(400); // laid out, painted, animations under way
                     const QString file = out.filePath(
                         QStringLiteral("%1-%2-%3-qss%4.png").arg(shot.name, skin.first, language, useQss));
-                    if (!window->grab().save(file)) {
+                    const QPixmap picture = window->grab();
+                    if (!picture.save(file)) {
                         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
                         return 1;
                     }
                     std::printf("%s\n", qPrintable(file));
+                    // The picture in the screen's own pixels (a grab holds device pixels).
+                    const QSize shown = picture.size() / picture.devicePixelRatio();
+                    if (shown.width() > screen.width() || shown.height() > screen.height())
+                        tooLarge << QStringLiteral("%1 %2x%3").arg(QFileInfo(file).fileName()).arg(shown.width()).arg(
+                                        shown.height());
                     ++written;
                     delete window.data();
                 }
             }
         }
+    }
+    if (withinScreen && !tooLarge.isEmpty()) {
+        std::fprintf(stderr, "%d pictures larger than the %dx%d screen:\n%s\n", int(tooLarge.size()), screen.width(),
+                      screen.height(), qPrintable(tooLarge.join(QLatin1Char('\n'))));
+        return 1;
     }
     return written > 0 ? 0 : 1;
 }

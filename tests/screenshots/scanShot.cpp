@@ -4,12 +4,11 @@
 #include "fakescanner.h"
 #include "mainwindow/mainwindow.h"
 #include "protocol/protocolclient.h"
+#include "shippedconfig.h"
 #include "../scanner/scanrun/pointclient.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -39,21 +38,8 @@ FakeScanner* scanner()
 MainWindow* scanWindow()
 {
     static QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("scan"));
-    QDir(out).removeRecursively();
-    QDir().mkpath(out);
-    QFile cfg(dir.filePath(QStringLiteral("jivScanConfig.ini")));
-    QFile set(dir.filePath(QStringLiteral("jivScanSetDefault.ini")));
-    if (!scanner() || !cfg.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !set.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!scanner() || useScanConfig(dir.path()).isEmpty())
         return nullptr;
-    cfg.write("[Log]\nLogManage=No\nOutPutPath=" + out.toUtf8() + "\n[Devices]\ndeviceType=AUTOFIND\n");
-    set.write("[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=75\nFileFormat=jpeg\n"
-              "FileName=Image\nNextScanDialog=no\n");
-    cfg.close();
-    set.close();
-    kyvCommon::setCfgFilePath(cfg.fileName());
-    kyvCommon::setScanSetParFilePath(set.fileName());
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
     kyvCommon::setAutoShowJpg(QStringLiteral("Yes")); // the first page shown large
 
@@ -90,9 +76,10 @@ QWidget* makeScanningWindow()
     delete w;
     if (during.isNull())
         return nullptr;
+    // The window's own size: the grab holds the screen's device pixels.
     auto* shot = new QLabel;
     shot->setPixmap(during);
-    shot->setFixedSize(during.size());
+    shot->setFixedSize(during.size() / during.devicePixelRatio());
     return shot;
 }
 

@@ -8,9 +8,6 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFont>
-#include <QImage>
-#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -18,7 +15,7 @@
 
 namespace {
 
-const char* const kAddress = "127.0.0.141";
+const char* const kAddress = "127.0.0.191";
 
 QTemporaryDir& folder()
 {
@@ -44,31 +41,11 @@ void settle(int ms)
     loop.exec();
 }
 
-void mouse(setting& w, void (*handler)(setting&, QMouseEvent*), QEvent::Type type, QPoint p,
-           Qt::MouseButtons buttons)
-{
-    QMouseEvent e(type, QPointF(p), Qt::LeftButton, buttons, Qt::NoModifier);
-    handler(w, &e);
-}
-
-// A test chart: a white page with a frame, grey steps and colour patches.
+// A test chart in the folder.
 QString testTemplate()
 {
     const QString path = folder().filePath(QStringLiteral("scanTestMode.jpg"));
-    QImage chart(1240, 1754, QImage::Format_RGB32);
-    chart.fill(Qt::white);
-    QPainter p(&chart);
-    p.setPen(QPen(Qt::black, 8));
-    p.drawRect(60, 60, 1120, 1634);
-    for (int i = 0; i < 8; ++i)
-        p.fillRect(160 + i * 115, 220, 100, 100, QColor::fromHsv(0, 0, 255 - i * 36));
-    const QColor patches[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow};
-    for (int i = 0; i < 6; ++i)
-        p.fillRect(160 + i * 153, 420, 130, 130, patches[i]);
-    p.setPen(QPen(Qt::black, 3));
-    for (int i = 0; i < 20; ++i)
-        p.drawLine(160, 700 + i * 40, 1080, 700 + i * 40 + (i % 2) * 12);
-    return chart.save(path, "JPG", 95) ? path : QString();
+    return writeTestChart(path) ? path : QString();
 }
 
 } // namespace
@@ -94,9 +71,7 @@ QWidget* withPreviewAndArea(QWidget* window)
     // An area drawn inside the picture's band, on the page the label centres.
     const int top = PreviewProbe::bandUp(*w);
     const int left = PreviewProbe::pageLeft(*w);
-    mouse(*w, &PreviewProbe::press, QEvent::MouseButtonPress, QPoint(left + 25, top + 40), Qt::LeftButton);
-    mouse(*w, &PreviewProbe::move, QEvent::MouseMove, QPoint(left + 180, top + 240), Qt::LeftButton);
-    mouse(*w, &PreviewProbe::release, QEvent::MouseButtonRelease, QPoint(left + 180, top + 240), Qt::NoButton);
+    PreviewProbe::drag(*w, QPoint(left + 25, top + 40), QPoint(left + 180, top + 240));
     return w;
 }
 

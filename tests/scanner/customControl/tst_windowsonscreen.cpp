@@ -2,13 +2,27 @@
 // small screen: it lies inside the screen's available area, with its title
 // bar, its close button and its confirming buttons on the screen and never
 // squeezed below their size; no caption is wider than its widget and no field,
-// list or button is squeezed flat. A scroll area scrolls only in a direction
-// where the window fills the area. Run on the offscreen platform's 800 x 600
-// screen, and under a virtual X server of 1920 x 1080, at QT_SCALE_FACTOR=2
-// (a 960 x 540 area) and as it is.
+// list or button is squeezed flat; a table shows its values whole. A scroll
+// area scrolls only in a direction where the window fills the area. The main
+// window also while a scan runs and after it, and once a device has named
+// itself with a name of any length or script (the window keeps its width, the
+// name is cut in its line and whole in the tool tip). Run on the offscreen
+// platform's 800 x 600 screen, and under a virtual X server of 1920 x 1080, at
+// QT_SCALE_FACTOR=2 (a 960 x 540 area) and as it is.
 
+#include "../devicechoice/switchingfixture.h"
+#include "../mainwindow/mainwindowfixture.h"
+#include "../scanrun/pointclient.h"
+#include "../settings/previewprobe.h"
+#include "../settings/settingfixture.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/shownText.h"
+#include "customControl/statusLine.h"
+#include "fakescanner.h"
+#include "jivmfpclinet.h"
+#include "jivmfpresult.h"
+#include "scanrun/wrapDelegate.h"
 #include "devicechoice/formPortChoose.h"
 #include "devicechoice/listDevice.h"
 #include "mainwindow/aboutJivScanner.h"
@@ -29,6 +43,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolTip>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTextDocument>
@@ -37,6 +58,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -59,7 +81,13 @@ struct Window {
     std::function<QWidget*()> make;
     // Widgets that must show whole: title bar, close and confirming buttons.
     QStringList shown;
+    // What happens to the shown window before it is checked (a device's
+    // reply, a scan), adding faults of its own; none: checked as shown.
+    std::function<void(QWidget*, QStringList& faults)> drive = nullptr;
 };
+
+QStringList screenFaults(QWidget* w, const QStringList& shown);
+const QMap<QString, Window>& windows();
 
 QMessageBox::StandardButton answerDefault(const modalPrompt::Request& r)
 {
@@ -100,6 +128,260 @@ QWidget* mainWindow(const QString& deviceInfo)
     return nullptr;
 }
 
+// The posted events handled until none is left (a text's new size passed up
+// to the window, the re-fit that follows).
+void handlePosted()
+{
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+MainWindow* quietMainWindow(const QString& deviceInfo)
+{
+    auto* w = qobject_cast<MainWindow*>(mainWindow(deviceInfo));
+    if (w) {
+        // No heartbeat starts while the row runs.
+        if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
+            t->stop();
+    }
+    return w;
+}
+
+const QString kNetDevice = QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1");
+
+// The device's configuration reply, naming it and its service version so,
+// taken by the protocol client as the status polling hands it over: the
+// window keeps its width, no scroll bar shows, the status line cuts the text
+// and its tool tip holds it.
+void nameDevice(QWidget* w, const QString& name, const QString& version, QStringList& faults)
+{
+    auto* status = w->findChild<QLabel*>(QStringLiteral("laVer"));
+    handlePosted();
+    const int width = w->width();
+    // The scroll bars the window shows before the name (a small screen's).
+    const auto scrollBars = [w] {
+        QStringList shown;
+        for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
+            if (scroll->horizontalScrollBar()->isVisible())
+                shown << scroll->objectName() + QStringLiteral(" sideways");
+            if (scroll->verticalScrollBar()->isVisible())
+                shown << scroll->objectName();
+        }
+        return shown;
+    };
+    const QStringList barsBefore = scrollBars();
+    const QJsonObject reply{{"ErrorCode", 0},   {"DeviceName", name}, {"MfpModelType", "RUQ"},
+                            {"TraySelect", 1}, {"ServerVersion", version}};
+    protocolClient* client = protocolClient::getInstance(QString());
+    if (!client->applyDeviceConfig(
+            new JivMfpGetConfigResult(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))))) {
+        faults << QStringLiteral("the reply was refused");
+        return;
+    }
+    if (!QTest::qWaitFor([&] { return status->text().contains(name.left(12)) && status->text().contains(version.left(12)); },
+                         5000)) {
+        faults << QStringLiteral("the name is not shown: ") + status->text().left(80);
+        return;
+    }
+    handlePosted();
+    if (w->width() != width)
+        faults << QStringLiteral("window %1 wide, %2 before the name").arg(w->width()).arg(width);
+    for (const QString& bar : scrollBars()) {
+        if (!barsBefore.contains(bar))
+            faults << bar + QStringLiteral(" scrolls since the name came");
+    }
+    // The lines the status line draws.
+    const QStringList lines = status->property("shownLines").toStringList();
+    if (lines.isEmpty() || !lines.last().endsWith(QChar(0x2026)) || lines.join(QString()).size() >= status->text().size())
+        faults << QStringLiteral("the name is not cut: %1 lines drawn").arg(lines.size());
+    for (const QString& line : lines) {
+        if (status->fontMetrics().horizontalAdvance(line) > status->contentsRect().width())
+            faults << QStringLiteral("a line wider than laVer: ") + line.left(40);
+    }
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(status, &tip);
+    if (QToolTip::text() != status->text())
+        faults << QStringLiteral("the tool tip is not the whole line");
+    QToolTip::hideText();
+}
+
+// The fake scanner the scan rows scan from: a free port of 127.0.0.1, one page,
+// a scan that runs for a second or two.
+FakeScanner* scanner()
+{
+    static FakeScanner* device = [] {
+        auto* d = new FakeScanner(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        d->setPages({FakeScanner::jpegPage(QSize(620, 877), 1)});
+        d->setRunningQueries(12);
+        d->setStateDelayMs(150);
+        return d->start() ? d : nullptr;
+    }();
+    return device;
+}
+
+// The main window of the fake scanner, on configuration files of its own.
+QWidget* scanWindow()
+{
+    if (!scanner() || useScanConfig(folder().path()).isEmpty())
+        return nullptr;
+    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
+    kyvCommon::setAutoShowJpg(QStringLiteral("Yes"));
+    // The state asked for every 20 ms rather than every second.
+    scanruntest::pointClientAt(
+        kNetDevice, [](JivMfpClinet* c) { c->setScanTiming(20, 50, 300); }, scanner()->dev.port());
+    auto* w = new MainWindow;
+    if (!w->init(kNetDevice)) {
+        delete w;
+        return nullptr;
+    }
+    if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
+        t->stop();
+    return w;
+}
+
+// A scan from the window: the checks of every window while the scan runs (the
+// last ones before it ended), then the page shown with its attributes.
+void scan(QWidget* window, const QStringList& shown, QStringList& faults)
+{
+    auto* w = qobject_cast<MainWindow*>(window);
+    auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
+    const QString scanning = MainWindowProbe::strScanning(*w);
+    int samples = 0;
+    QStringList during;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, w, [&] {
+        if (start->text() != scanning || start->isEnabled())
+            return;
+        during = screenFaults(w, shown);
+        ++samples;
+    });
+    sampler.start(50);
+    // The scan waits for its job in the click; the sampler runs meanwhile.
+    QTest::mouseClick(start, Qt::LeftButton);
+    sampler.stop();
+    // The last check came after the window had settled to the scanning state.
+    if (samples < 3)
+        faults << QStringLiteral("%1 checks while the scan ran").arg(samples);
+    for (const QString& fault : qAsConst(during))
+        faults << QStringLiteral("while scanning: ") + fault;
+    auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
+    const auto attributesShown = [table] {
+        const QAbstractItemModel* model = table->model();
+        return model && model->columnCount() > 1 && !model->index(1, 1).data().toString().isEmpty();
+    };
+    if (!QTest::qWaitFor(attributesShown, 30000))
+        faults << QStringLiteral("no page shown after the scan");
+    handlePosted();
+}
+
+// The preview page after a preview scan from the fake scanner ("after the
+// preview" faults), then with an area drawn on the page.
+void previewWithArea(QWidget* window, QStringList& faults)
+{
+    auto* w = qobject_cast<setting*>(window);
+    const QString info = QStringLiteral("net;Holmcrest.RUQ-VK7;127.0.0.1");
+    kyvCommon::setDeviceInfo(info);
+    scanruntest::pointClientAt(
+        info, [](JivMfpClinet* c) { c->setScanTiming(20, 50, 300); }, scanner()->dev.port());
+    auto* preview = w->findChild<QPushButton*>(QStringLiteral("btnGetPreview"));
+    preview->click();
+    if (!QTest::qWaitFor([&] { return preview->isEnabled() && PreviewProbe::view(*w); }, 30000)) {
+        faults << QStringLiteral("no preview shown");
+        return;
+    }
+    handlePosted();
+    const QStringList shown = windows()[QStringLiteral("setting-preview-area")].shown;
+    for (const QString& fault : screenFaults(w, shown))
+        faults << QStringLiteral("after the preview: ") + fault;
+    // An area drawn inside the page, as the user drags it.
+    const int top = PreviewProbe::bandUp(*w);
+    const int left = PreviewProbe::pageLeft(*w);
+    PreviewProbe::drag(*w, QPoint(left + 25, top + 40), QPoint(left + 180, top + 240));
+    handlePosted();
+    for (const QString& fault : screenFaults(w, shown))
+        faults << QStringLiteral("with the area: ") + fault;
+    // Closed and opened again by the settings button.
+    w->close();
+    w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
+    handlePosted();
+    // And the button pressed once more while the window is open.
+    w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
+    handlePosted();
+}
+
+// The image-test page with a test chart loaded and the test area taken.
+void testChartWithArea(QWidget* window, QStringList& faults)
+{
+    auto* w = qobject_cast<setting*>(window);
+    const QString chart = folder().filePath(QStringLiteral("scanTestMode.jpg"));
+    if (!writeTestChart(chart))
+        faults << QStringLiteral("no test chart written");
+    SettingProbe::setTestPicPath(*w, chart);
+    w->findChild<QPushButton*>(QStringLiteral("btnGetTestPic"))->click();
+    w->findChild<QSpinBox*>(QStringLiteral("spUpTest"))->setValue(30);
+    w->findChild<QPushButton*>(QStringLiteral("btnGetTestPicRoi"))->click();
+    handlePosted();
+    // The picture has the room the management column leaves.
+    const auto room = [w, &faults](const char* when) {
+        const QWidget* page = w->findChild<QWidget*>(QStringLiteral("tabScanTest"));
+        const QWidget* view = w->findChild<QWidget*>(QStringLiteral("labelViewTest"));
+        if (view->width() < page->width() / 3)
+            faults << QStringLiteral("%1: labelViewTest %2 px of a page %3 wide")
+                          .arg(QLatin1String(when))
+                          .arg(view->width())
+                          .arg(page->width());
+    };
+    room("shown");
+    // Closed and opened again by the settings button.
+    w->close();
+    w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
+    handlePosted();
+    room("opened again");
+    // And the button pressed once more while the window is open.
+    w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
+    handlePosted();
+}
+
+// A long device name of each kind: 10 KB without a space, 500 CJK
+// characters, 10 KB of words.
+QString longName(const char* kind)
+{
+    if (qstrcmp(kind, "cjk") == 0)
+        return QString(500, QChar(0x626B));
+    if (qstrcmp(kind, "words") == 0)
+        return QStringLiteral("Scanner ").repeated(10 * 1024 / 8).trimmed();
+    return QString(10 * 1024, QLatin1Char('W'));
+}
+
+// The port chooser with devices of long names found on the network, and a
+// USB device of a long name: each line cut in its field, whole in its tool
+// tip, the window's size its own.
+void findLongNames(QWidget* window, QStringList& faults)
+{
+    auto* w = qobject_cast<formPortChoose*>(window);
+    const QSize size = w->size();
+    formPortChooseProbe::foundDevices(*w) = {
+        QStringLiteral("net;Holmcrest.%1.0A0B0C0D0E0F;192.168.1.20").arg(longName("long")),
+        QStringLiteral("net;Holmcrest.%1.0A0B0C0D0E10;192.168.1.21").arg(longName("cjk"))};
+    formPortChooseProbe::showFoundDevices(*w);
+    auto* found = w->findChild<QComboBox*>(QStringLiteral("comAutoFindDevices"));
+    const QString shown = found->property("shownText").toString();
+    if (!shown.endsWith(QChar(0x2026)) || found->fontMetrics().horizontalAdvance(shown) > found->width())
+        faults << QStringLiteral("the found device is not cut: ") + shown.left(40);
+    if (found->toolTip() != found->currentText())
+        faults << QStringLiteral("the found device's tool tip is not the whole entry");
+    auto* usb = w->findChild<QLineEdit*>(QStringLiteral("leUsb"));
+    shownText::show(usb, longName("words") + QStringLiteral(" RUQ-M1"));
+    const QString usbShown = statusLine::shownText(usb);
+    if (!usbShown.endsWith(QChar(0x2026)) || usb->toolTip() != usb->text())
+        faults << QStringLiteral("the USB device is not cut, whole in its tool tip");
+    handlePosted();
+    if (w->size() != size)
+        faults << QStringLiteral("window %1x%2, %3x%4 before").arg(w->width()).arg(w->height()).arg(size.width()).arg(size.height());
+}
+
 const QMap<QString, Window>& windows()
 {
     const QStringList frame = {QStringLiteral("wiTitle"), QStringLiteral("btnQuit")};
@@ -109,23 +391,84 @@ const QMap<QString, Window>& windows()
         {QStringLiteral("main"),
          {[] { return mainWindow(QString()); }, frame + mainButtons}},
         {QStringLiteral("main-device"),
-         {[] { return mainWindow(QStringLiteral("net;Holmcrest.RUQ-VL7;127.0.0.1")); },
-          frame + mainButtons + QStringList{QStringLiteral("btnCancelScan")}}},
+         {[] { return mainWindow(kNetDevice); }, frame + mainButtons + QStringList{QStringLiteral("btnCancelScan")}}},
+        {QStringLiteral("main-scan"),
+         {scanWindow, frame + mainButtons + QStringList{QStringLiteral("btnCancelScan")},
+          [](QWidget* w, QStringList& faults) {
+              scan(w, windows()[QStringLiteral("main-scan")].shown, faults);
+          }}},
+        {QStringLiteral("main-name-long"),
+         {[] { return quietMainWindow(kNetDevice); }, frame + mainButtons,
+          [](QWidget* w, QStringList& faults) { nameDevice(w, longName("long"), QStringLiteral("S2.4.1"), faults); }}},
+        {QStringLiteral("main-name-cjk"),
+         {[] { return quietMainWindow(kNetDevice); }, frame + mainButtons,
+          [](QWidget* w, QStringList& faults) { nameDevice(w, longName("cjk"), QStringLiteral("S2.4.1"), faults); }}},
+        {QStringLiteral("main-version-long"),
+         {[] { return quietMainWindow(kNetDevice); }, frame + mainButtons,
+          [](QWidget* w, QStringList& faults) {
+              nameDevice(w, QStringLiteral("RUQ-VL7"), longName("long"), faults);
+          }}},
+        {QStringLiteral("main-name-words"),
+         {[] { return quietMainWindow(kNetDevice); }, frame + mainButtons,
+          [](QWidget* w, QStringList& faults) { nameDevice(w, longName("words"), QStringLiteral("S2.4.1"), faults); }}},
         {QStringLiteral("setting-scan"),
-         {[] { return settingPage("tabScanSet"); }, frame + QStringList{QStringLiteral("btnScanArgsSet")}}},
+         {[] { return settingPage("tabScanSet"); }, frame + QStringList{QStringLiteral("btnScanArgsSet")},
+          [](QWidget* w, QStringList& faults) {
+              // The fields of a group's lines start at one place.
+              for (const char* name : {"gbScanParSet", "gbScanParSetEx"}) {
+                  const auto* group = w->findChild<QWidget*>(QLatin1String(name));
+                  QMap<int, QStringList> starts;
+                  for (const QSplitter* line : group->findChildren<QSplitter*>()) {
+                      if (line->isVisible() && line->count() > 1)
+                          starts[line->widget(1)->mapTo(group, QPoint()).x()] << line->widget(1)->objectName();
+                  }
+                  if (starts.size() > 1) {
+                      QStringList where;
+                      for (auto it = starts.cbegin(); it != starts.cend(); ++it)
+                          where << QStringLiteral("%1 at %2").arg(it.value().join(QLatin1Char('/'))).arg(it.key());
+                      faults << QStringLiteral("%1 fields: %2").arg(QLatin1String(name), where.join(QStringLiteral(", ")));
+                  }
+              }
+          }}},
         {QStringLiteral("setting-system"),
-         {[] { return settingPage("tabSysSet"); }, frame + QStringList{QStringLiteral("btnSysSet")}}},
+         {[] { return settingPage("tabSysSet"); }, frame + QStringList{QStringLiteral("btnSysSet")},
+          [](QWidget* w, QStringList& faults) {
+              // The two "after a restart" notes alike, one above the other.
+              const auto* language = w->findChild<QWidget*>(QStringLiteral("label_16"));
+              const auto* skin = w->findChild<QWidget*>(QStringLiteral("label_2"));
+              const QRect a(language->mapTo(w, QPoint()), language->size());
+              const QRect b(skin->mapTo(w, QPoint()), skin->size());
+              if (a.left() != b.left() || a.width() != b.width())
+                  faults << QStringLiteral("restart notes at %1 (%2 wide) and %3 (%4 wide)")
+                                .arg(a.left())
+                                .arg(a.width())
+                                .arg(b.left())
+                                .arg(b.width());
+          }}},
         {QStringLiteral("setting-preview"),
          {[] { return settingPage("tabPreSet"); },
           frame + QStringList{QStringLiteral("btnGetPreview"), QStringLiteral("btnClearPreview")}}},
+        {QStringLiteral("setting-preview-area"),
+         {[] { return settingPage("tabPreSet"); },
+          frame + QStringList{QStringLiteral("btnGetPreview"), QStringLiteral("btnClearPreview")}, previewWithArea}},
         {QStringLiteral("setting-test"),
          {[] { return settingPage("tabScanTest"); }, frame + QStringList{QStringLiteral("btnGetTestPic")}}},
+        {QStringLiteral("setting-test-area"),
+         {[] { return settingPage("tabScanTest"); }, frame + QStringList{QStringLiteral("btnGetTestPic")},
+          testChartWithArea}},
         {QStringLiteral("listDevice"),
          {[] { return new listDevice(nullptr); },
           frame + QStringList{QStringLiteral("btnChoose"), QStringLiteral("btnNewIp")}}},
         {QStringLiteral("portChoose"),
          {[] { return new formPortChoose(nullptr); },
           frame + QStringList{QStringLiteral("btnOk"), QStringLiteral("btnCacel")}}},
+        {QStringLiteral("portChoose-names"),
+         {[] {
+              auto* w = new formPortChoose(nullptr);
+              w->slotSetUiShow(QStringLiteral("AUTOFIND"));
+              return w;
+          },
+          frame + QStringList{QStringLiteral("btnOk"), QStringLiteral("btnCacel")}, findLongNames}},
         {QStringLiteral("search"), {[] { return new dialogSearchDevice(nullptr); }, {QStringLiteral("wiTitle")}}},
         {QStringLiteral("about"), {[] { return new aboutJivScanner(nullptr); }, frame}},
         {QStringLiteral("scanTips"),
@@ -159,6 +502,14 @@ bool captionFits(const QWidget* widget)
 {
     const QFontMetrics metrics(widget->font());
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        // The text laid out inside the frame and padding its look draws.
+        QStyleOptionFrame frame;
+        frame.initFrom(label);
+        frame.frameShape = label->frameShape();
+        frame.lineWidth = label->lineWidth();
+        frame.midLineWidth = label->midLineWidth();
+        if (!label->style()->subElementRect(QStyle::SE_ShapedFrameContents, &frame, label).contains(label->contentsRect()))
+            return false;
         if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
             Qt::mightBeRichText(label->text()))
             return true;
@@ -180,7 +531,17 @@ bool captionFits(const QWidget* widget)
         if (button->text().isEmpty())
             return true;
         const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-        return metrics.horizontalAdvance(button->text()) + icon <= button->width();
+        // A caption the button breaks onto lines: each line, all within its height.
+        QStringList lines = button->property("shownLines").toStringList();
+        if (lines.isEmpty())
+            lines << button->text();
+        if (lines.size() * metrics.lineSpacing() > button->height())
+            return false;
+        for (const QString& line : lines) {
+            if (metrics.horizontalAdvance(line) + icon > button->width())
+                return false;
+        }
+        return true;
     }
     if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
         if (box->currentText().isEmpty() || box->isEditable())
@@ -190,7 +551,9 @@ bool captionFits(const QWidget* widget)
         option.currentText = box->currentText();
         const QRect text =
             box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
-        return metrics.horizontalAdvance(box->currentText()) <= text.width() + 1;
+        // A box that cuts its entry: as it draws it.
+        const QVariant shown = box->property("shownText");
+        return metrics.horizontalAdvance(shown.isValid() ? shown.toString() : box->currentText()) <= text.width() + 1;
     }
     if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
         if (group->title().isEmpty())
@@ -251,7 +614,7 @@ void tst_windowsonscreen::fitsTheScreen_data()
     for (auto it = windows().cbegin(); it != windows().cend(); ++it) {
         for (const QString language : {"chinese", "english", "russian"}) {
             // The image-test page exists with the Chinese interface only.
-            if (it.key() == QLatin1String("setting-test") && language != QLatin1String("chinese"))
+            if (it.key().startsWith(QLatin1String("setting-test")) && language != QLatin1String("chinese"))
                 continue;
             // As shipped, and the other look.
             const QStringList looks = {QStringLiteral("no"), QStringLiteral("yes")};
@@ -264,6 +627,171 @@ void tst_windowsonscreen::fitsTheScreen_data()
     }
 }
 
+namespace {
+
+// A table's values whole: no column beyond its view, no sideways scroll bar,
+// each row as high as its wrapped values.
+QStringList tableFaults(const QTableView* table)
+{
+    QStringList faults;
+    const QAbstractItemModel* model = table->model();
+    if (!model || model->rowCount() == 0)
+        return faults;
+    if (table->horizontalScrollBar()->isVisible())
+        faults << table->objectName() + QStringLiteral(" scrolls sideways");
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const int right = table->columnViewportPosition(column) + table->columnWidth(column);
+        if (right > table->viewport()->width())
+            faults << QStringLiteral("%1 column %2 ends at %3 of %4")
+                          .arg(table->objectName())
+                          .arg(column)
+                          .arg(right)
+                          .arg(table->viewport()->width());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            QStyleOptionViewItem option;
+            option.font = table->font();
+            option.rect = QRect(0, 0, table->columnWidth(column), table->rowHeight(row));
+            const int needed = table->itemDelegate(index)->sizeHint(option, index).height();
+            if (table->rowHeight(row) < needed)
+                faults << QStringLiteral("%1 %2 in %3 px of %4")
+                              .arg(table->objectName(), index.data().toString())
+                              .arg(table->rowHeight(row))
+                              .arg(needed);
+        }
+    }
+    return faults;
+}
+
+// Everything that shows a window whole on its screen, as a list of what
+// does not.
+QStringList screenFaults(QWidget* w, const QStringList& shown)
+{
+    QStringList faults;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (!area.contains(w->frameGeometry()))
+        faults << QStringLiteral("window at %1,%2 %3x%4")
+                      .arg(w->x())
+                      .arg(w->y())
+                      .arg(w->frameGeometry().width())
+                      .arg(w->frameGeometry().height());
+    for (const QString& name : shown) {
+        auto* child = w->findChild<QWidget*>(name);
+        if (!child || !child->isVisible()) {
+            faults << name + QStringLiteral(" not shown");
+            continue;
+        }
+        const QRect global(child->mapToGlobal(QPoint()), child->size());
+        if (!area.contains(global))
+            faults << name + QStringLiteral(" off the screen");
+        // Not cut by a scroll area or its parents.
+        if (child->visibleRegion().boundingRect() != child->rect())
+            faults << name + QStringLiteral(" cut");
+        const QSize least =
+            child->minimumSizeHint().expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
+        if (child->width() < least.width() || child->height() < least.height())
+            faults << QStringLiteral("%1 squeezed to %2x%3").arg(name).arg(child->width()).arg(child->height());
+    }
+    // No caption is wider than its widget.
+    QStringList cut;
+    for (const QWidget* child : w->findChildren<QWidget*>()) {
+        if (child->isVisibleTo(w) && child->visibleRegion().isEmpty() == false && !captionFits(child))
+            cut << child->objectName();
+    }
+    if (!cut.isEmpty())
+        faults << QStringLiteral("cut captions: ") + cut.join(QStringLiteral(", "));
+    // No entry field, list or button squeezed below the height its text needs.
+    QStringList flat;
+    for (const QWidget* child : w->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(w) || !(qobject_cast<const QComboBox*>(child) || qobject_cast<const QLineEdit*>(child) ||
+                                        qobject_cast<const QAbstractButton*>(child)))
+            continue;
+        const int least = std::min(child->minimumSizeHint().height(), child->maximumHeight());
+        if (child->height() < least)
+            flat << QStringLiteral("%1 %2 of %3").arg(child->objectName()).arg(child->height()).arg(least);
+    }
+    if (!flat.isEmpty())
+        faults << QStringLiteral("squeezed: ") + flat.join(QStringLiteral(", "));
+    // A group of rows uses its height: no empty band above its first row or
+    // below its last one wider than the widest gap between two rows.
+    QStringList banded;
+    for (const QGroupBox* group : w->findChildren<QGroupBox*>()) {
+        if (!group->isVisible() || !group->layout())
+            continue;
+        // What a cell shows: its widgets (a row of a caption and a field),
+        // or itself; a cell whose widgets are all hidden shows nothing.
+        const auto shows = [group](QLayoutItem* item) {
+            QRect extent;
+            if (QWidget* cell = item ? item->widget() : nullptr) {
+                if (!cell->isVisible())
+                    return extent;
+                const QList<QWidget*> inside = cell->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+                if (inside.isEmpty())
+                    return cell->geometry();
+                for (const QWidget* part : inside)
+                    if (part->isVisible())
+                        extent |= QRect(part->mapTo(group, QPoint()), part->size());
+            } else if (QLayout* nested = item ? item->layout() : nullptr) {
+                for (int i = 0; i < nested->count(); ++i)
+                    if (QWidget* part = nested->itemAt(i)->widget(); part && part->isVisible())
+                        extent |= part->geometry();
+            }
+            return extent;
+        };
+        QVector<QRect> rows; // each row's shown extent, top to bottom
+        if (const auto* grid = qobject_cast<const QGridLayout*>(group->layout())) {
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                QRect extent;
+                for (int column = 0; column < grid->columnCount(); ++column)
+                    extent |= shows(grid->itemAtPosition(row, column));
+                if (!extent.isNull())
+                    rows << extent;
+            }
+        } else if (const auto* box = qobject_cast<const QBoxLayout*>(group->layout());
+                   box && (box->direction() == QBoxLayout::TopToBottom)) {
+            for (int i = 0; i < box->count(); ++i) {
+                const QRect extent = shows(box->itemAt(i));
+                if (!extent.isNull())
+                    rows << extent;
+            }
+        }
+        if (rows.size() < 3)
+            continue;
+        int widestGap = 0;
+        for (int i = 1; i < rows.size(); ++i)
+            widestGap = std::max(widestGap, rows[i].top() - rows[i - 1].bottom());
+        const QMargins margins = group->layout()->contentsMargins();
+        const int above = rows.first().top() - group->contentsRect().top() - margins.top();
+        const int below = group->contentsRect().bottom() - margins.bottom() - rows.last().bottom();
+        if (above > widestGap)
+            banded << QStringLiteral("%1 %2 above, rows %3 apart").arg(group->objectName()).arg(above).arg(widestGap);
+        if (below > widestGap)
+            banded << QStringLiteral("%1 %2 below, rows %3 apart").arg(group->objectName()).arg(below).arg(widestGap);
+    }
+    if (!banded.isEmpty())
+        faults << QStringLiteral("empty bands: ") + banded.join(QStringLiteral(", "));
+    for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
+        if (!scroll->isVisible())
+            continue; // on a page not shown
+        if (scroll->verticalScrollBar()->isVisible() && w->frameGeometry().height() < area.height())
+            faults << scroll->objectName() + QStringLiteral(" scrolls, window %1 high of %2")
+                                                 .arg(w->frameGeometry().height())
+                                                 .arg(area.height());
+        // Every screen from 800 wide shows a window's width whole.
+        if (scroll->horizontalScrollBar()->isVisible())
+            faults << scroll->objectName() + QStringLiteral(" scrolls sideways, window %1 wide of %2")
+                                                 .arg(w->frameGeometry().width())
+                                                 .arg(area.width());
+    }
+    for (const QTableView* table : w->findChildren<QTableView*>()) {
+        if (table->isVisible())
+            faults << tableFaults(table);
+    }
+    return faults;
+}
+
+} // namespace
+
 void tst_windowsonscreen::fitsTheScreen()
 {
     QFETCH(QString, window);
@@ -273,11 +801,23 @@ void tst_windowsonscreen::fitsTheScreen()
     kyvCommon::setUiSkinType(skin);
     kyvCommon::setLanguage(language);
     kyvCommon::setUiShowUseQss(useQss);
+    // What a device's reply or a scan leaves in the shared state goes with the row.
+    const QString deviceName = kyvCommon::getDeviceName();
+    const QString deviceInfo = kyvCommon::getDeviceInfo();
+    const bool manual = kyvCommon::getDeviceIsManual();
+    const QString serverVersion = kyvCommon::getDeviceServerVersion();
 
     const Window& entry = windows()[window];
     QPointer<QWidget> w = entry.make();
     QVERIFY(w);
-    const auto cleanup = qScopeGuard([&w] { delete w.data(); });
+    const auto cleanup = qScopeGuard([&] {
+        delete w.data();
+        scanruntest::pointClientAt(QString());
+        kyvCommon::setDeviceName(deviceName);
+        kyvCommon::setDeviceInfo(deviceInfo);
+        kyvCommon::setDeviceIsManual(manual);
+        kyvCommon::setDeviceServerVersion(serverVersion);
+    });
     if (auto* s = qobject_cast<setting*>(w.data()))
         s->showCentred(QGuiApplication::primaryScreen()->availableGeometry()); // as the settings buttons do
     else
@@ -298,93 +838,14 @@ void tst_windowsonscreen::fitsTheScreen()
         return true;
     };
     (void)QTest::qWaitFor(shownInside, 10000); // judged by the checks below
-    QVERIFY2(area.contains(w->frameGeometry()),
-             qPrintable(QStringLiteral("window at %1,%2 %3x%4")
-                            .arg(w->x())
-                            .arg(w->y())
-                            .arg(w->frameGeometry().width())
-                            .arg(w->frameGeometry().height())));
-    for (const QString& name : entry.shown) {
-        auto* child = w->findChild<QWidget*>(name);
-        QVERIFY2(child && child->isVisible(), qPrintable(name));
-        const QRect global(child->mapToGlobal(QPoint()), child->size());
-        QVERIFY2(area.contains(global), qPrintable(name));
-        // Not cut by a scroll area or its parents.
-        QVERIFY2(child->visibleRegion().boundingRect() == child->rect(), qPrintable(name));
-        const QSize least =
-            child->minimumSizeHint().expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
-        QVERIFY2(child->width() >= least.width() && child->height() >= least.height(),
-                 qPrintable(QStringLiteral("%1 squeezed to %2x%3").arg(name).arg(child->width()).arg(child->height())));
+    QStringList faults;
+    if (entry.drive) {
+        entry.drive(w, faults);
+        QVERIFY(w);
+        (void)QTest::qWaitFor(shownInside, 10000);
     }
-    // No caption is wider than its widget.
-    QStringList cut;
-    for (const QWidget* child : w->findChildren<QWidget*>()) {
-        if (child->isVisibleTo(w) && child->visibleRegion().isEmpty() == false && !captionFits(child))
-            cut << child->objectName();
-    }
-    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut captions: ") + cut.join(QStringLiteral(", "))));
-    // No entry field, list or button squeezed below the height its text needs.
-    QStringList flat;
-    for (const QWidget* child : w->findChildren<QWidget*>()) {
-        if (!child->isVisibleTo(w) || !(qobject_cast<const QComboBox*>(child) || qobject_cast<const QLineEdit*>(child) ||
-                                        qobject_cast<const QAbstractButton*>(child)))
-            continue;
-        const int least = std::min(child->minimumSizeHint().height(), child->maximumHeight());
-        if (child->height() < least)
-            flat << QStringLiteral("%1 %2 of %3").arg(child->objectName()).arg(child->height()).arg(least);
-    }
-    QVERIFY2(flat.isEmpty(), qPrintable(QStringLiteral("squeezed: ") + flat.join(QStringLiteral(", "))));
-    // A group of rows uses its height: no empty band below its last row wider
-    // than the widest gap between two rows.
-    QStringList banded;
-    for (const QGroupBox* group : w->findChildren<QGroupBox*>()) {
-        if (!group->isVisible() || !qobject_cast<const QGridLayout*>(group->layout()))
-            continue;
-        const auto* grid = static_cast<const QGridLayout*>(group->layout());
-        QVector<QRect> rows; // each row's shown extent, top to bottom
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            QRect extent;
-            for (int column = 0; column < grid->columnCount(); ++column) {
-                QLayoutItem* item = grid->itemAtPosition(row, column);
-                QWidget* cell = item ? item->widget() : nullptr;
-                if (!cell || !cell->isVisible())
-                    continue;
-                // What the cell shows: its widgets (a row of a caption and a
-                // field), or itself; a cell whose widgets are all hidden shows nothing.
-                const QList<QWidget*> inside = cell->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-                if (inside.isEmpty())
-                    extent |= cell->geometry();
-                for (const QWidget* part : inside)
-                    if (part->isVisible())
-                        extent |= QRect(part->mapTo(group, QPoint()), part->size());
-            }
-            if (!extent.isNull())
-                rows << extent;
-        }
-        if (rows.size() < 3)
-            continue;
-        int widestGap = 0;
-        for (int i = 1; i < rows.size(); ++i)
-            widestGap = std::max(widestGap, rows[i].top() - rows[i - 1].bottom());
-        const int band = group->contentsRect().bottom() - grid->contentsMargins().bottom() - rows.last().bottom();
-        if (band > widestGap)
-            banded << QStringLiteral("%1 %2 below, rows %3 apart").arg(group->objectName()).arg(band).arg(widestGap);
-    }
-    QVERIFY2(banded.isEmpty(), qPrintable(QStringLiteral("empty bands: ") + banded.join(QStringLiteral(", "))));
-    for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
-        if (!scroll->isVisible())
-            continue; // on a page not shown
-        if (scroll->verticalScrollBar()->isVisible())
-            QVERIFY2(w->frameGeometry().height() >= area.height(),
-                     qPrintable(scroll->objectName() + QStringLiteral(" scrolls, window %1 high of %2")
-                                                           .arg(w->frameGeometry().height())
-                                                           .arg(area.height())));
-        if (scroll->horizontalScrollBar()->isVisible())
-            QVERIFY2(w->frameGeometry().width() >= area.width(),
-                     qPrintable(scroll->objectName() + QStringLiteral(" scrolls sideways, window %1 wide of %2")
-                                                           .arg(w->frameGeometry().width())
-                                                           .arg(area.width())));
-    }
+    faults << screenFaults(w, entry.shown);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(tst_windowsonscreen)

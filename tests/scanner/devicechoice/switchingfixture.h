@@ -23,6 +23,7 @@ struct formPortChooseProbe {
     static QStringList clientOptions(formPortChoose& w) { return w.clientOptions; }
     static QMap<QString, QString>& productNames(formPortChoose& w) { return w.mapLinuxUsbPid; }
     static QUdpSocket* discoverySocket(formPortChoose& w) { return w.udpSocket; }
+    static void showFoundDevices(formPortChoose& w) { w.showFoundDevices(); }
 };
 
 namespace switchtest {

@@ -13,9 +13,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QAbstractItemDelegate>
 #include <QTimer>
 
 using previewtest::PreviewWindow;
@@ -249,7 +252,8 @@ void tst_previewdisplay::attributeTableShowsEveryRowWhole_data()
     QTest::newRow("russian") << "russian";
 }
 
-// The five rows fit the table, and no label is broken inside a word.
+// Every label whole (never broken inside a word), every value whole within
+// the view (wrapped where its column is narrow), no sideways scroll bar.
 void tst_previewdisplay::attributeTableShowsEveryRowWhole()
 {
     QFETCH(QString, language);
@@ -261,17 +265,21 @@ void tst_previewdisplay::attributeTableShowsEveryRowWhole()
     auto* table = pw.child<QTableView>("tableViewImages");
     QStandardItemModel* model = P::picAttrModel(pw.w());
     QCOMPARE(model->rowCount(), 5);
-    QVERIFY2(table->rowViewportPosition(4) + table->rowHeight(4) <= table->viewport()->height(),
-             qPrintable(QStringLiteral("last row ends at %1 of %2")
-                            .arg(table->rowViewportPosition(4) + table->rowHeight(4))
-                            .arg(table->viewport()->height())));
+    // The re-fit after the view's last resize (a vertical scroll bar narrows it).
+    QTRY_VERIFY(!table->horizontalScrollBar()->isVisible());
+    QVERIFY(table->columnWidth(0) + table->columnWidth(1) <= table->viewport()->width());
     const QFontMetrics metrics(table->font());
     for (int row = 0; row < 5; ++row) {
         const QString label = model->item(row, 0)->text();
         QVERIFY2(metrics.horizontalAdvance(label) < table->columnWidth(0), qPrintable(label));
-        // One line each: the label and the short values of this page.
-        QVERIFY2(table->rowHeight(row) >= metrics.height() && table->rowHeight(row) < 2 * metrics.height(),
-                 qPrintable(QStringLiteral("%1: %2 px").arg(label).arg(table->rowHeight(row))));
+        // As high as the wrapped value needs at its column's width.
+        const QModelIndex value = model->index(row, 1);
+        QStyleOptionViewItem option;
+        option.font = table->font();
+        option.rect = QRect(0, 0, table->columnWidth(1), table->rowHeight(row));
+        const int needed = table->itemDelegate(value)->sizeHint(option, value).height();
+        QVERIFY2(table->rowHeight(row) >= std::max(needed, metrics.height()),
+                 qPrintable(QStringLiteral("%1: %2 px of %3").arg(label).arg(table->rowHeight(row)).arg(needed)));
     }
 }
 

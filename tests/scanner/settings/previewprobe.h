@@ -4,7 +4,9 @@
 
 #include "settings/setting.h"
 
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <memory>
 
 // The preview page's private state.
@@ -55,6 +57,16 @@ struct PreviewProbe {
     static void moveTest(setting& w, QMouseEvent* e) { w.mouseMoveEventCutTest(e); }
     static void releaseTest(setting& w, QMouseEvent* e) { w.mouseReleaseEventCutTest(e); }
     static bool anyMode(setting& w) { return w.m_bPainterPressed || w.m_bMovedPressed || w.m_bScaledPressed; }
+    // An area drawn by dragging the left button from one point of the label to another.
+    static void drag(setting& w, QPoint from, QPoint to)
+    {
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        press(w, &down);
+        QMouseEvent moving(QEvent::MouseMove, QPointF(to), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        move(w, &moving);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        release(w, &up);
+    }
     static void setTestView(setting& w, const QPixmap& p, int up, int down)
     {
         w.viewPixmapTest = std::make_unique<QPixmap>(p);
@@ -63,3 +75,25 @@ struct PreviewProbe {
     }
 };
 
+
+// A test chart of the image-test page written to path: a white A4 page at
+// 150 dpi with a frame, grey steps, colour patches and lines; false when it
+// cannot be written.
+inline bool writeTestChart(const QString& path)
+{
+    QImage chart(1240, 1754, QImage::Format_RGB32);
+    chart.fill(Qt::white);
+    QPainter p(&chart);
+    p.setPen(QPen(Qt::black, 8));
+    p.drawRect(60, 60, 1120, 1634);
+    for (int i = 0; i < 8; ++i)
+        p.fillRect(160 + i * 115, 220, 100, 100, QColor::fromHsv(0, 0, 255 - i * 36));
+    const QColor patches[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow};
+    for (int i = 0; i < 6; ++i)
+        p.fillRect(160 + i * 153, 420, 130, 130, patches[i]);
+    p.setPen(QPen(Qt::black, 3));
+    for (int i = 0; i < 20; ++i)
+        p.drawLine(160, 700 + i * 40, 1080, 700 + i * 40 + (i % 2) * 12);
+    p.end();
+    return chart.save(path, "JPG", 95);
+}

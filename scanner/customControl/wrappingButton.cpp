@@ -1,0 +1,150 @@
+#include "customControl/wrappingButton.h"
+
+#include <QApplication>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace {
+
+constexpr QChar kBreak(0x200B); // zero-width space: a place to break a line
+
+// The caption with a place to break after each run of dots that a letter
+// follows, as after a blank.
+QString breakable(const QString& caption)
+{
+    QString out;
+    out.reserve(caption.size() + 4);
+    for (int i = 0; i < caption.size(); ++i) {
+        const QChar ch = caption.at(i);
+        out += ch;
+        const bool dots = ch == QLatin1Char('.') || ch == QChar(0x2026);
+        if (dots && i + 1 < caption.size() && caption.at(i + 1) != ch && !caption.at(i + 1).isSpace())
+            out += kBreak;
+    }
+    return out;
+}
+
+} // namespace
+
+wrappingButton::wrappingButton(QWidget* parent)
+    : QPushButton(parent)
+{
+}
+
+QSize wrappingButton::sizeFor(const QString& caption) const
+{
+    // As QPushButton measures its one line: the icon and 4 px beside the text.
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = caption;
+    int width = 0;
+    int height = 0;
+    if (!icon().isNull()) {
+        width += option.iconSize.width() + 4;
+        height = option.iconSize.height();
+    }
+    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, caption.isEmpty() ? QStringLiteral("XXXX") : caption);
+    if (!caption.isEmpty() || width == 0)
+        width += text.width();
+    if (!caption.isEmpty() || height == 0)
+        height = std::max(height, text.height());
+    option.rect.setSize(QSize(width, height));
+    return style()
+        ->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), this)
+        .expandedTo(QApplication::globalStrut());
+}
+
+int wrappingButton::textRoom(int width) const
+{
+    const int oneLine = fontMetrics().size(Qt::TextShowMnemonic, text()).width();
+    return width - (sizeFor(text()).width() - oneLine);
+}
+
+QStringList wrappingButton::linesAt(int room) const
+{
+    const QString caption = breakable(text());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    QTextLayout layout(caption, font());
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, room));
+        lines << caption.mid(line.textStart(), line.textLength()).remove(kBreak).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QStringList wrappingButton::shownLines() const
+{
+    const QString caption = text();
+    if (caption.isEmpty() || sizeFor(caption).width() <= width())
+        return {caption};
+    return linesAt(textRoom(width()));
+}
+
+int wrappingButton::leastWidth() const
+{
+    const int oneLine = QPushButton::sizeHint().width();
+    const auto fits = [this](int width) {
+        const int room = textRoom(width);
+        const QStringList lines = linesAt(room);
+        for (const QString& line : lines) {
+            if (fontMetrics().size(Qt::TextShowMnemonic, line).width() > room)
+                return false;
+        }
+        return sizeFor(lines.join(QLatin1Char('\n'))).height() <= maximumHeight();
+    };
+    // The narrowest width that fits: the caption breaks at fewer places the wider it is.
+    int low = oneLine - fontMetrics().size(Qt::TextShowMnemonic, text()).width();
+    int high = oneLine;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (fits(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return high;
+}
+
+QSize wrappingButton::sizeHint() const
+{
+    const QSize oneLine = QPushButton::sizeHint();
+    const QStringList lines = shownLines();
+    if (lines.size() < 2)
+        return oneLine;
+    return QSize(oneLine.width(), std::max(oneLine.height(), sizeFor(lines.join(QLatin1Char('\n'))).height()));
+}
+
+QSize wrappingButton::minimumSizeHint() const
+{
+    return QSize(leastWidth(), QPushButton::sizeHint().height());
+}
+
+void wrappingButton::paintEvent(QPaintEvent* event)
+{
+    const QStringList lines = shownLines();
+    if (lines.size() < 2) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = lines.join(QLatin1Char('\n'));
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+// As high as its lines at the new width.
+void wrappingButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    if (std::clamp(sizeHint().height(), minimumHeight(), maximumHeight()) != height())
+        updateGeometry();
+}

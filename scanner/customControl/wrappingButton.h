@@ -1,0 +1,39 @@
+#pragma once
+// A push button whose caption goes onto more lines when the button is
+// narrower than the caption on one line: it breaks at blanks, after a run of
+// dots ("Сканирование...подождите") and between CJK characters, never inside
+// a word. Its least width keeps the lines within its greatest height, so a
+// long caption of a language never widens its window; it is as high as its
+// lines at the width it has. text() stays the caption as set.
+
+#include <QPushButton>
+#include <QStringList>
+
+class wrappingButton : public QPushButton
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList shownLines READ shownLines)
+
+public:
+    explicit wrappingButton(QWidget* parent = nullptr);
+
+    // The caption's lines as the button draws them at its width.
+    QStringList shownLines() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The button's size for a caption drawn as given (lines apart by "\n").
+    QSize sizeFor(const QString& caption) const;
+    // The caption's lines in a text room of the given width.
+    QStringList linesAt(int textRoom) const;
+    // The room the caption has on a button of the given width.
+    int textRoom(int width) const;
+    // The least width whose lines keep the button within its greatest height.
+    int leastWidth() const;
+};
