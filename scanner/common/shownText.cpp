@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace shownText {
@@ -32,6 +33,11 @@ QString escaped(const QString& text)
             out += ch;
     }
     return out;
+}
+
+QString toolTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 void show(QLabel* label, const QString& text)

@@ -17,6 +17,10 @@ namespace shownText {
 // as \u followed by four hexadecimal digits; everything else as it is.
 QString escaped(const QString& text);
 
+// The text as a tool tip that shows it as written: Qt reads a tool tip that
+// looks like markup as rich text, so such a text is given as escaped HTML.
+QString toolTip(const QString& text);
+
 // The escaped text put into the widget as plain text; a text box keeps the
 // text's own line breaks (a device's text put in it is escaped first).
 void show(QLabel* label, const QString& text);

@@ -1,5 +1,7 @@
 #include "customControl/elidedComboBox.h"
 
+#include "common/shownText.h"
+
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -15,7 +17,8 @@ elidedComboBox::elidedComboBox(QWidget* parent)
 {
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(kContentsCharacters);
-    connect(this, &QComboBox::currentTextChanged, this, &QWidget::setToolTip);
+    connect(this, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { setToolTip(shownText::toolTip(text)); });
 }
 
 QString elidedComboBox::shownText() const

@@ -1,5 +1,7 @@
 #include "customControl/elidedLabel.h"
 
+#include "common/shownText.h"
+
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
@@ -97,7 +99,7 @@ bool elidedLabel::event(QEvent* event)
         if (text().isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), shownText::toolTip(text()), this);
         return true;
     }
     return QLabel::event(event);

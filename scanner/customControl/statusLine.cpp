@@ -1,5 +1,7 @@
 #include "customControl/statusLine.h"
 
+#include "common/shownText.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -73,9 +75,9 @@ void install(QLineEdit* line)
     if (line->findChild<QObject*>(kFilterName, Qt::FindDirectChildrenOnly))
         return;
     line->installEventFilter(new Filter(line));
-    line->setToolTip(line->text());
+    line->setToolTip(shownText::toolTip(line->text()));
     QObject::connect(line, &QLineEdit::textChanged, line, [line](const QString& text) {
-        line->setToolTip(text);
+        line->setToolTip(shownText::toolTip(text));
         line->update();
     });
 }

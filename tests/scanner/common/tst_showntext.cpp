@@ -2,10 +2,16 @@
 // the three kinds of widget taking it as plain text.
 
 #include "common/shownText.h"
+#include "customControl/elidedComboBox.h"
+#include "customControl/elidedLabel.h"
+#include "customControl/statusLine.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QtTest>
 
 class tst_showntext : public QObject
@@ -16,6 +22,8 @@ private slots:
     void escaped_data();
     void escaped();
     void widgetsShowItAsWritten();
+    void toolTipsShowItAsWritten_data();
+    void toolTipsShowItAsWritten();
 };
 
 void tst_showntext::escaped_data()
@@ -58,6 +66,61 @@ void tst_showntext::widgetsShowItAsWritten()
     QTextEdit box;
     shownText::show(&box, text + QStringLiteral("\nA4\t"));
     QCOMPARE(box.toPlainText(), shown + QStringLiteral("\nA4\\u0009"));
+}
+
+// What a tool tip of this text shows: Qt reads one that looks like markup as
+// rich text.
+static QString tipShows(const QString& tip)
+{
+    QTextDocument doc;
+    if (Qt::mightBeRichText(tip))
+        doc.setHtml(tip);
+    else
+        doc.setPlainText(tip);
+    return doc.toPlainText();
+}
+
+void tst_showntext::toolTipsShowItAsWritten_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("text");
+    const QStringList texts{QStringLiteral("<b>Office</b> MFP"), QStringLiteral("<img src=\"x\"> & <i>lab</i>"),
+                            QStringLiteral("<h1>") + QString(300, QLatin1Char('W'))};
+    for (const char* widget : {"status line", "device list", "device name"})
+        for (int i = 0; i < texts.size(); ++i)
+            QTest::addRow("%s %d", widget, i) << QString::fromLatin1(widget) << texts.at(i);
+    QTest::newRow("plain name stays as it is") << QStringLiteral("status line") << QStringLiteral("RUQ-A1 a<b");
+}
+
+// Device text a widget cuts is whole in its tool tip, and the tool tip shows
+// it as written, never as markup.
+void tst_showntext::toolTipsShowItAsWritten()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, text);
+    QWidget window;
+    window.resize(200, 80);
+    QString tip;
+    if (widget == QLatin1String("status line")) {
+        auto* line = new QLineEdit(&window);
+        statusLine::install(line);
+        shownText::show(line, text);
+        tip = line->toolTip();
+    } else if (widget == QLatin1String("device list")) {
+        auto* box = new elidedComboBox(&window);
+        box->addItem(text);
+        tip = box->toolTip();
+    } else {
+        auto* label = new elidedLabel(&window);
+        shownText::show(label, text);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &help);
+        tip = QToolTip::text();
+        QToolTip::hideText();
+    }
+    QCOMPARE(tipShows(tip), text);
 }
 
 QTEST_MAIN(tst_showntext)
