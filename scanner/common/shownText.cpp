@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItem>
 #include <QStringList>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -57,6 +58,13 @@ void show(QTextEdit* box, const QString& text)
     for (QString& line : lines)
         line = escaped(line);
     box->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+QStandardItem* item(const QString& text)
+{
+    auto* entry = new QStandardItem(escaped(text));
+    entry->setToolTip(toolTip(entry->text()));
+    return entry;
 }
 
 } // namespace shownText

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QStandardItem;
 class QTextEdit;
 
 namespace shownText {
@@ -26,5 +27,8 @@ QString toolTip(const QString& text);
 void show(QLabel* label, const QString& text);
 void show(QLineEdit* field, const QString& text);
 void show(QTextEdit* box, const QString& text);
+
+// A table entry of the escaped text, whole in its tool tip where the view cuts it.
+QStandardItem* item(const QString& text);
 
 } // namespace shownText

@@ -366,7 +366,7 @@ void listDevice::addPingedDevice(const QString& ip, const QString& record, bool 
         modalPrompt::information(this, QStringLiteral("warn"), strTooManyDevices, QMessageBox::Ok);
         return;
     }
-    tableModel->setItem(n, 0, new QStandardItem(shownText::escaped(record)));
+    tableModel->setItem(n, 0, shownText::item(record));
     shownDevices.append(record);
     ui->tableView->setColumnWidth(0, ui->tableView->width());
     emit sendShowDevices(shownDevices);

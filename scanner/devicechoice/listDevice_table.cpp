@@ -85,7 +85,7 @@ bool listDevice::getDevicesToShow(QVector<QString>& devices, QMap<QString, QStri
         if (text.isNull())
             continue;
         KLOG_INFO("get device info is {}", text);
-        tableModel->setItem(row, 0, new QStandardItem(shownText::escaped(text)));
+        tableModel->setItem(row, 0, shownText::item(text));
     }
 
     ui->tableView->setColumnWidth(0, ui->tableView->width());

@@ -9,10 +9,13 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItem>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolTip>
 #include <QtTest>
+
+#include <memory>
 
 class tst_showntext : public QObject
 {
@@ -86,7 +89,7 @@ void tst_showntext::toolTipsShowItAsWritten_data()
     QTest::addColumn<QString>("text");
     const QStringList texts{QStringLiteral("<b>Office</b> MFP"), QStringLiteral("<img src=\"x\"> & <i>lab</i>"),
                             QStringLiteral("<h1>") + QString(300, QLatin1Char('W'))};
-    for (const char* widget : {"status line", "device list", "device name"})
+    for (const char* widget : {"status line", "device list", "device name", "device table"})
         for (int i = 0; i < texts.size(); ++i)
             QTest::addRow("%s %d", widget, i) << QString::fromLatin1(widget) << texts.at(i);
     QTest::newRow("plain name stays as it is") << QStringLiteral("status line") << QStringLiteral("RUQ-A1 a<b");
@@ -110,6 +113,10 @@ void tst_showntext::toolTipsShowItAsWritten()
         auto* box = new elidedComboBox(&window);
         box->addItem(text);
         tip = box->toolTip();
+    } else if (widget == QLatin1String("device table")) {
+        std::unique_ptr<QStandardItem> entry(shownText::item(text));
+        QCOMPARE(entry->text(), text);
+        tip = entry->toolTip();
     } else {
         auto* label = new elidedLabel(&window);
         shownText::show(label, text);
