@@ -130,7 +130,6 @@ setting::setting(QWidget* parent)
 
 setting::~setting()
 {
-    keepPreScanParamUntilJobEnds();
     delete ui;
     KLOG_INFO("del setting..");
 }
