@@ -137,7 +137,6 @@ setting::setting(QWidget* parent)
 
 setting::~setting()
 {
-    keepPreScanParamUntilJobEnds();
     delete ui;
     KLOG_INFO("del setting..");
 }

@@ -272,7 +272,8 @@ private:
     void writeCfgValue(const QString& group, const QString& key, const QString& value);
 
     // --- Preview page (setting_preview.cpp) --------------------------------
-    void initPreviewScanParam();
+    // The preview request for the device (the job gets its own copy).
+    JivScannerParam previewScanParam() const;
     // Fits image into label (logged; a width fit raises m_bFitWidth) and
     // puts the scaled picture into out. An invalid fit (empty label or
     // picture) changes nothing.
@@ -291,8 +292,6 @@ private:
     static constexpr int kPreScanInterruptMs = 200;
     // The job's end on the GUI thread: result stored and shown.
     void preScanFinished(const QVector<QString>& files, int resultCount);
-    // On closing during a preview: the record goes when the job has ended.
-    void keepPreScanParamUntilJobEnds();
     void showPrePic();
     void setPreviewButtonsEnabled(bool bEnable);
     void initPreViewerUi();
@@ -437,16 +436,11 @@ private:
     QString m_strPictureIncomplete;
 
     // --- Preview page ---------------------------------------------------------
-    // The record the preview job reads: replaced or released only once the
-    // job's future has finished.
-    std::unique_ptr<JivScannerParam> m_preScanParam;
     QFuture<QVector<QString>> m_preScanFuture;
     // Between the start of a preview and the handling of its end.
     bool m_bPreScanWaiting = false;
     // The main window's scan run is under way.
     bool m_bScanRunLocked = false;
-    // A set-up during the preview asked for the record to go.
-    bool m_bReleasePreScanParam = false;
     // How long a preview may go without an answer; 0: the exchange time-out.
     int m_previewDeadlineMs = 0;
     // Counts the page loads; a clear or a set-up moves it on too.

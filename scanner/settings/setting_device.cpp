@@ -156,11 +156,6 @@ bool setting::init(QString first, QString deviceInfo, bool deviceKnown)
     // A device change keeps the folder of the start-up call for the preview.
     if (!first.isEmpty())
         m_strDstPath = first;
-    // The record of a running preview goes when its job has ended.
-    if (m_preScanFuture.isFinished())
-        m_preScanParam.reset();
-    else
-        m_bReleasePreScanParam = true;
     m_bKylinV10Sp1 = false;
     m_mouseButtons = Qt::LeftButton;
     initPreViewerUi();

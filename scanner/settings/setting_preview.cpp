@@ -41,8 +41,8 @@ using PreScanWatcher = QFutureWatcher<QVector<QString>>;
 
 void setting::on_btnGetPreview_clicked()
 {
-    // The buttons are off while a preview runs (a second start would replace
-    // the record the job reads) and while the main window's scan run is under way.
+    // The buttons are off while a preview runs (one job at a time) and while
+    // the main window's scan run is under way.
     if (m_bPreScanWaiting || m_bScanRunLocked)
         return;
 
@@ -52,31 +52,38 @@ void setting::on_btnGetPreview_clicked()
     m_bFitWidth = false;
     setPreviewButtonsEnabled(false);
     m_roiRect = QRect();
-    // The preview request and no files of an earlier preview.
-    initPreviewScanParam();
     m_vecPreFiles.clear();
     // The client of the current device.
     const QString deviceInfo = kyvCommon::getDeviceInfo();
     protocolClient* client = protocolClient::getInstance(deviceInfo);
-    // Base name of the preview files and the client version.
-    m_preScanParam->FileName = QStringLiteral("image_preView_number");
-    m_preScanParam->ClientVersion = kyvCommon::getLocalHostName() + QStringLiteral("@kyv_") + kyvCommon::getVersion();
-    // The main window's scan button is off while the preview runs.
-    emit setScanBtnUse(false);
-    // Status polling off.
-    client->exitWithStopThQuery();
-    KLOG_INFO("do th pre scan");
-    // The preview job on the global pool, waited for below.
+    // The preview request: base name of the preview files and the client version.
+    JivScannerParam request = previewScanParam();
+    request.FileName = QStringLiteral("image_preView_number");
+    request.ClientVersion = kyvCommon::getLocalHostName() + QStringLiteral("@kyv_") + kyvCommon::getVersion();
+    // The preview runs from here (the buttons stay off), and the main
+    // window's scan button is off meanwhile.
     m_bPreScanWaiting = true;
-    m_preScanFuture = QtConcurrent::run(QThreadPool::globalInstance(), client, &protocolClient::startScanTh,
-                                        m_preScanParam.get(), true, m_strDstPath, deviceInfo);
+    emit setScanBtnUse(false);
+    // Status polling off. Its wait handles events: the window may go meanwhile.
+    const QPointer<setting> self(this);
+    client->exitWithStopThQuery();
+    if (!self) {
+        KLOG_INFO("settings window gone while the polling stopped, no preview started");
+        return;
+    }
+    KLOG_INFO("do th pre scan");
+    // The preview job on the global pool, waited for below. The job owns its
+    // request: nothing the window frees is read by it.
+    m_preScanFuture = QtConcurrent::run(QThreadPool::globalInstance(),
+                                        [client, request, dst = m_strDstPath, deviceInfo]() mutable {
+                                            return client->startScanTh(&request, true, dst, deviceInfo);
+                                        });
     waitForPreScanFinish(m_preScanFuture);
 }
 
-void setting::initPreviewScanParam()
+JivScannerParam setting::previewScanParam() const
 {
-    m_preScanParam = std::make_unique<JivScannerParam>();
-    JivScannerParam& p = *m_preScanParam;
+    JivScannerParam p;
     p.ColorMode = QStringLiteral("auto");
     p.OriginalSource = QStringLiteral("auto");
     p.OriginalSize = QStringLiteral("a4");
@@ -98,6 +105,7 @@ void setting::initPreviewScanParam()
         p.Resolution = 300;
         p.DuplexMode = QStringLiteral("simplex");
     }
+    return p;
 }
 
 void setting::waitForPreScanFinish(const QFuture<QVector<QString>>& future)
@@ -172,25 +180,8 @@ void setting::preScanFinished(const QVector<QString>& files, int resultCount)
     KLOG_INFO("thread id {}", reinterpret_cast<quintptr>(QThread::currentThreadId()));
     KLOG_INFO("current task ret is {}", resultCount);
     m_bPreScanWaiting = false;
-    if (m_bReleasePreScanParam) {
-        m_bReleasePreScanParam = false;
-        m_preScanParam.reset();
-    }
     m_vecPreFiles = files;
     showPrePic();
-}
-
-void setting::keepPreScanParamUntilJobEnds()
-{
-    if (!m_preScanParam || m_preScanFuture.isFinished())
-        return;
-    JivScannerParam* record = m_preScanParam.release();
-    auto* watcher = new PreScanWatcher;
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, record] {
-        delete record;
-        watcher->deleteLater();
-    });
-    watcher->setFuture(m_preScanFuture);
 }
 
 // --- The picture ------------------------------------------------------------------

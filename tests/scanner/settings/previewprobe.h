@@ -11,8 +11,6 @@
 
 // The preview page's private state.
 struct PreviewProbe {
-    static JivScannerParam* record(setting& w) { return w.m_preScanParam.get(); }
-    static bool releasePending(setting& w) { return w.m_bReleasePreScanParam; }
     static int& deadlineMs(setting& w) { return w.m_previewDeadlineMs; }
     static bool jobRunning(setting& w) { return !w.m_preScanFuture.isFinished(); }
     static const QPixmap* view(setting& w) { return w.viewPixmap.get(); }

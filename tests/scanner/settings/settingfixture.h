@@ -142,14 +142,13 @@ struct SettingProbe {
     // The preview state the set-up resets.
     static void dirtyPreview(setting& w)
     {
-        w.m_preScanParam = std::make_unique<JivScannerParam>();
         w.m_bFitWidth = true;
         w.m_mouseButtons = Qt::RightButton;
         w.m_bKylinV10Sp1 = true;
     }
     static bool previewReset(setting& w)
     {
-        return !w.m_preScanParam && !w.m_bFitWidth && w.m_mouseButtons == Qt::LeftButton && !w.m_bKylinV10Sp1;
+        return !w.m_bFitWidth && w.m_mouseButtons == Qt::LeftButton && !w.m_bKylinV10Sp1;
     }
     // The caption members, by name.
     static QString caption(setting& w, const QString& name)

@@ -27,12 +27,15 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <utility>
 
 Q_DECLARE_METATYPE(setting::EmDirection)
 
@@ -153,8 +156,9 @@ private slots:
     void previewScan();
     void scanWithoutFileKeepsPreview();
     void unreadableFile();
-    void setUpDuringPreviewDefersRelease();
+    void setUpDuringPreview();
     void windowGoneDuringPreview();
+    void windowGoneWhilePollingStops();
     void silentDeviceEndsWithAMessage_data();
     void silentDeviceEndsWithAMessage();
     void pageReadOnAWorker();
@@ -538,9 +542,7 @@ void tst_settingpreview::previewScan()
     QCOMPARE(sent.value(QStringLiteral("FileFormat")).toString(), QStringLiteral("jpeg"));
     QCOMPARE(sent.value(QStringLiteral("ClientVersion")).toString(),
              QHostInfo::localHostName() + QStringLiteral("@kyv_V6.1.61"));
-    const JivScannerParam* record = PreviewProbe::record(w);
-    QVERIFY(record);
-    QCOMPARE(record->FileName, QStringLiteral("image_preView_number"));
+    QCOMPARE(sent.value(QStringLiteral("FileName")).toString(), QStringLiteral("image_preView_number"));
 
     // One JPEG page of 400 x 560 in the output folder, fitted into 300 x 200:
     // the height decides (200 / 560), the view is 143 x 200.
@@ -608,9 +610,9 @@ void tst_settingpreview::unreadableFile()
              QStringLiteral("The preview page is not a picture: ") + PreviewProbe::files(w).first());
 }
 
-// A device change while the job runs: the record the job reads stays until
-// the job has ended, then goes; the result is still shown.
-void tst_settingpreview::setUpDuringPreviewDefersRelease()
+// A device change while the job runs (the job scans with its own request):
+// the result is still shown.
+void tst_settingpreview::setUpDuringPreview()
 {
     Window win;
     setting& w = win.w;
@@ -618,32 +620,21 @@ void tst_settingpreview::setUpDuringPreviewDefersRelease()
     m_scanner->setRunningQueries(3);
     m_scanner->setStateDelayMs(60);
     bool setUpRan = false;
-    const JivScannerParam* during = nullptr;
-    bool pending = false;
+    bool jobRan = false;
     const QMetaObject::Connection once = connect(&w, &setting::setScanBtnUse, &w, [&](bool on) {
         if (on)
             return;
         QTimer::singleShot(30, &w, [&] {
+            jobRan = PreviewProbe::jobRunning(w);
             setUpRan = SettingProbe::init(w, QString(), infoOf(kGeneric));
-            during = PreviewProbe::record(w);
-            pending = PreviewProbe::releasePending(w);
         });
     });
     button(w, "btnGetPreview")->click();
     disconnect(once);
     QVERIFY(setUpRan);
-    QVERIFY(during);
-    QVERIFY(pending);
-    QVERIFY(!PreviewProbe::record(w));
-    QVERIFY(!PreviewProbe::releasePending(w));
+    QVERIFY(jobRan);
     QTRY_VERIFY(PreviewProbe::view(w) && PreviewProbe::view(w)->size() == QSize(143, 200));
-
-    // Without a preview running the set-up releases the record at once.
-    button(w, "btnGetPreview")->click();
-    QVERIFY(PreviewProbe::record(w));
-    QVERIFY(SettingProbe::init(w, QString(), infoOf(kGeneric)));
-    QVERIFY(!PreviewProbe::record(w));
-    QVERIFY(!PreviewProbe::releasePending(w));
+    QCOMPARE(m_scanner->scanStarts().size(), 1);
 }
 
 // The window deleted while its preview runs: the wait ends, the job runs to
@@ -668,6 +659,39 @@ void tst_settingpreview::windowGoneDuringPreview()
     QCoreApplication::processEvents();
     const QList<quint16> types = m_scanner->dev.receivedTypes();
     QVERIFY(types.contains(0x0305)); // the job went on to fetch the page
+}
+
+// The window deleted while the preview waits for the status polling to stop
+// (that wait handles events): no job starts for a window that has gone, and
+// nothing after the wait touches it.
+void tst_settingpreview::windowGoneWhilePollingStops()
+{
+    auto* win = new Window;
+    QVERIFY(setUp(*win, kGeneric));
+    protocolClientTestAccess access(*protocolClient::getInstance(QString()));
+    QThread polling;
+    polling.start();
+    QThread* const statusThread = std::exchange(access.statusThread, &polling);
+    const auto restore = qScopeGuard([&] {
+        access.statusThread = statusThread;
+        polling.quit();
+        polling.wait();
+    });
+    access.setPolling(protocolRunState::Polling::Running);
+    QPointer<setting> w(&win->w);
+    bool deleted = false;
+    QTimer::singleShot(0, [&] {
+        delete win;
+        win = nullptr;
+        deleted = true;
+        access.setPolling(protocolRunState::Polling::Stopped);
+    });
+    QVERIFY(QMetaObject::invokeMethod(w, "on_btnGetPreview_clicked"));
+    QVERIFY(deleted);
+    QVERIFY(!w);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_scanner->scanStarts().size(), 0);
 }
 
 // A device that takes the connection and never answers: the preview ends
