@@ -292,6 +292,8 @@ void setting::setUiPreviewEnabled(bool bEnabled)
 {
     KLOG_INFO("set ui preview {}", bEnabled);
     m_bScanRunLocked = !bEnabled;
+    // The scan page writes the record a running job reads on its own thread.
+    ui->tabScanSet->setEnabled(bEnabled);
     // A preview under way brings its buttons back at its end.
     if (!m_bPreScanWaiting)
         setPreviewButtonsEnabled(bEnabled);

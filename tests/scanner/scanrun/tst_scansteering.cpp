@@ -798,8 +798,8 @@ void tst_scansteering::continuousJobOfThreePasses()
 }
 
 // While the continue prompt waits, the series is open on the device: Scan,
-// the port and the settings stay disabled (the settings window's own enable
-// too), the window refuses the user's close as during a scan, and all come
+// the port and the settings stay disabled (the settings window's preview and
+// scan page too), the window refuses the user's close as during a scan, and all come
 // back once the series has ended.
 void tst_scansteering::seriesPromptLocksControls()
 {
@@ -824,6 +824,9 @@ void tst_scansteering::seriesPromptLocksControls()
     settings->show();
     for (const char* name : {"btnGetPreview", "cbIDScan"})
         QVERIFY2(!settings->findChild<QAbstractButton*>(QLatin1String(name))->isEnabled(), name);
+    // nor does it change the record the running job reads: the scan page waits too
+    for (const char* name : {"comFileFormat", "comColorMode", "comResolution", "lePassWord"})
+        QVERIFY2(!settings->findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
     QTest::mouseClick(settings->findChild<QAbstractButton*>(QStringLiteral("btnGetPreview")), Qt::LeftButton);
     // the user's close is refused as during any scan
     w.show();
@@ -846,6 +849,8 @@ void tst_scansteering::seriesPromptLocksControls()
         QVERIFY2(button(w, name)->isEnabled(), name);
     for (const char* name : {"btnGetPreview", "cbIDScan"})
         QVERIFY2(settings->findChild<QAbstractButton*>(QLatin1String(name))->isEnabled(), name);
+    for (const char* name : {"comFileFormat", "comColorMode", "comResolution", "lePassWord"})
+        QVERIFY2(settings->findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
     settings->hide();
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     QCOMPARE(series.scanner.scanStarts().size(), 1);
