@@ -14,6 +14,7 @@
 #include "ui_mainwindow.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -181,14 +182,20 @@ bool isFolderWritable(const QString& folder)
 
 void MainWindow::sweepOutputFolder()
 {
-    const auto sweep = [folder = m_outPutPath, minute = m_staleMinuteMs] {
-        QtConcurrent::run([folder, minute] { JivScanNaming::removeStaleTemporaries(folder, minute); });
-    };
-    sweep();
+    const QString folder = m_outPutPath;
+    const qint64 minute = m_staleMinuteMs;
+    QtConcurrent::run([folder, minute] { JivScanNaming::removeStaleTemporaries(folder, minute); });
+    // Once the minute has passed, again: a partial left just before this start
+    // is as old as the time since, even if the timer comes a little early.
+    QElapsedTimer since;
+    since.start();
     delete m_staleSweepTimer;
     m_staleSweepTimer = new QTimer(this);
     m_staleSweepTimer->setSingleShot(true);
-    connect(m_staleSweepTimer, &QTimer::timeout, this, sweep);
+    connect(m_staleSweepTimer, &QTimer::timeout, this, [folder, since] {
+        const qint64 age = since.elapsed();
+        QtConcurrent::run([folder, age] { JivScanNaming::removeStaleTemporaries(folder, age); });
+    });
     m_staleSweepTimer->start(m_staleMinuteMs);
 }
 
