@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 #include <atomic>
 #include <sys/stat.h>
@@ -403,6 +404,9 @@ private slots:
         const QString held = QFileInfo(JivScanNaming::createTempFile(m_dir->path(), open)).fileName();
         const QString stale = QFileInfo(JivScanNaming::createTempFile(m_dir->path(), closed)).fileName();
         const QString young = QFileInfo(JivScanNaming::createTempFile(m_dir->path(), fresh)).fileName();
+        // the sweep the first of them started is over before anything here is
+        // old enough for it; the next comes a minute later, with the next one made
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
         QVERIFY(open.write("being written") > 0 && open.flush());
         closed.close();
         fresh.close();
