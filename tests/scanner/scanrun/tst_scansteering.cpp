@@ -542,6 +542,7 @@ void tst_scansteering::cancelUsbThenNet()
     w.on_btnCancelScan_clicked();
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 0);
     QTRY_VERIFY(!formCacelScan::getInstance()->isVisible());
+    QVERIFY(firstCancelHandled(w)); // a tick may end the prompt before the task has sent
     QCOMPARE(usb.cancels(), 1);
 
     QVERIFY(mwtest::switchDevice(w, "MANUALIP", "net", kSteerNet, "127.0.0.126"));
@@ -553,11 +554,23 @@ void tst_scansteering::cancelUsbThenNet()
     QVERIFY(timer);
     QCOMPARE(timer->interval(), 30);
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
-    QTRY_VERIFY_WITH_TIMEOUT(!formCacelScan::getInstance()->isVisible(), 10000);
+    // The ticks, driven by hand once the last cancel task has ended (a tick
+    // while one runs starts none): the first task and ten retries, all on the
+    // network device, then the eleventh tick ends the cancel.
+    timer->stop();
+    for (int tick = 1; tick <= 10; ++tick) {
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QMetaObject::invokeMethod(timer, "timeout");
+    }
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCOMPARE(cancelRequests(*m_scanner), 11);
+    QVERIFY(formCacelScan::getInstance()->isVisible());
+    QMetaObject::invokeMethod(timer, "timeout");
+    QVERIFY(!formCacelScan::getInstance()->isVisible());
     QVERIFY(!timer->isActive());
     QVERIFY(button(w, "btnCancelScan")->isEnabled());
-    // The first task and ten retries, all on the network device.
-    QTRY_COMPARE_WITH_TIMEOUT(cancelRequests(*m_scanner), 11, 10000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCOMPARE(cancelRequests(*m_scanner), 11);
     QCOMPARE(usb.cancels(), 1);
 }
 
