@@ -114,6 +114,10 @@ JivMfpGetFileResult* Q5700Retrieval::run()
         if (!p.reply)
             return noReply();
         readPass(p);
+        // a wait the interrupt ended broke the reply off: the cancel's end, as
+        // when nothing came at all (a device that paused past the grace)
+        if (!p.parsed && !p.keptApart && m_client.exchangeInterrupted())
+            return noReply();
         if (passFailed(p))
             return failure(p);
         placeFile(p);

@@ -48,13 +48,17 @@ QByteArray fileHead(const QByteArray& js, qint64 size)
     return JivFrame::header(quint32(JivFrame::kOverhead + js.size() + size), 0x8305, 0, quint16(js.size())) + js;
 }
 
-// A file body of size bytes sent in 64 KiB chunks at about 1 MiB/s.
-Script steadyFile(qint64 size)
+// A file body of size bytes sent in 64 KiB chunks at about 1 MiB/s; with
+// pauseMs, the device stops for that long once 2 MiB are sent.
+Script steadyFile(qint64 size, int pauseMs = 0)
 {
     const QByteArray chunk = pattern(64 * 1024);
     Script s{FakeDevice::send(fileHead(fileJson("big.jpg"), size))};
-    for (qint64 sent = 0; sent < size; sent += chunk.size())
+    for (qint64 sent = 0; sent < size; sent += chunk.size()) {
         s << FakeDevice::send(chunk) << FakeDevice::delay(62);
+        if (pauseMs > 0 && sent + chunk.size() == (qint64(2) << 20))
+            s << FakeDevice::delay(pauseMs);
+    }
     s << FakeDevice::send(JivFrame::trailer());
     return s;
 }
@@ -396,10 +400,15 @@ private slots:
         QTest::addColumn<int>("deviceType");
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("code");
+        QTest::addColumn<int>("pauseMs"); // the device stops sending for this long after 2 MiB
         for (int deviceType : kFamilies) {
-            QTest::addRow("%scancel flag", family(deviceType)) << deviceType << "flag" << 9;
-            QTest::addRow("%sinterrupt", family(deviceType)) << deviceType << "interrupt" << 9;
-            QTest::addRow("%sexit flag", family(deviceType)) << deviceType << "exit" << 270;
+            QTest::addRow("%scancel flag", family(deviceType)) << deviceType << "flag" << 9 << 0;
+            QTest::addRow("%sinterrupt", family(deviceType)) << deviceType << "interrupt" << 9 << 0;
+            QTest::addRow("%sexit flag", family(deviceType)) << deviceType << "exit" << 270 << 0;
+            // a device slow to go on (or a busy machine) lets the interrupt's
+            // grace run out inside the body: still the cancel, not a failure
+            QTest::addRow("%sinterrupt, device pauses", family(deviceType)) << deviceType << "interrupt" << 9 << 30000;
+            QTest::addRow("%sexit flag, device pauses", family(deviceType)) << deviceType << "exit" << 270 << 30000;
         }
     }
 
@@ -408,16 +417,17 @@ private slots:
         QFETCH(int, deviceType);
         QFETCH(QString, how);
         QFETCH(int, code);
+        QFETCH(int, pauseMs);
         m_states.set({stateReply("FINISHED")});
-        m_dev->setReply(0x0305, steadyFile(qint64(64) << 20));
+        m_dev->setReply(0x0305, steadyFile(qint64(64) << 20, pauseMs));
         JivMfpClinet* c = clientWithTimeOut(deviceType, 5000);
         QVERIFY(c);
         std::atomic<qint64> at{-1};
         QElapsedTimer t;
         t.start();
         std::thread canceller([&] {
-            // once the body flows: a MiB of it is in the folder
-            testutil::waitUntil(20000, [this] { return receiving(1 << 20); });
+            // once the body flows: a MiB of it (the device's pause: 2 MiB) is in the folder
+            testutil::waitUntil(20000, [&] { return receiving(pauseMs > 0 ? 2 << 20 : 1 << 20); });
             at = t.elapsed();
             raiseStop(c, how);
         });
