@@ -300,11 +300,16 @@ void tst_heartbeat::otherDeviceHeartbeatStaysIdle()
     QVERIFY(!thread->isRunning());
     QVERIFY(MainWindowProbe::pushServer(w)->isListening());
 
+    // Nothing to wait for: the stop does not loop on a connection state (no
+    // event loop of its own runs a zero timer, and it ends well before a
+    // wait for an attempt's result would give up).
+    bool zeroTimerFired = false;
+    QTimer::singleShot(0, &w, [&zeroTimerFired] { zeroTimerFired = true; });
     QElapsedTimer t;
     t.start();
     w.slotPushScan(false);
-    // Nothing to wait for: the stop does not loop on a connection state.
-    QVERIFY2(t.elapsed() < 400, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(!zeroTimerFired, "the stop waited in an event loop of its own");
+    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed()))); // such a wait: 6 s
     QVERIFY(pushtest::pushScanStopped(w));
     QTRY_VERIFY(heart.isNull());
     QCOMPARE(prompts.boxes.size(), 1);

@@ -24,6 +24,8 @@ struct ScanRunProbe {
     static PicNameInfos& picNameInfos(MainWindow& w) { return w.m_picNameInfos; }
     static int& lastScanErrCode(MainWindow& w) { return w.m_lastScanErrCode; }
     static int& platenRetryCount(MainWindow& w) { return w.m_platenRetryCount; }
+    // the cancel prompt's retry interval, scaled (100: no tick within a test)
+    static double& cancelIntervalScale(MainWindow& w) { return w.m_cancelIntervalScale; }
     static bool& scanContinueEnd(MainWindow& w) { return w.m_scanContinueEnd; }
     static QString& appDirPath(MainWindow& w) { return w.m_appDirPath; }
     static QString& testModelCfgName(MainWindow& w) { return w.m_testModelCfgName; }

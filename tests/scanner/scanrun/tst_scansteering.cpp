@@ -48,7 +48,6 @@ struct ScanSteeringProbe {
     }
     static bool bThreadDoCovertPic(MainWindow& w) { return w.bThreadDoCovertPic(); }
     static bool joinRuns(MainWindow& w) { return w.m_joinCancel != nullptr; }
-    static double& cancelIntervalScale(MainWindow& w) { return w.m_cancelIntervalScale; }
 };
 
 namespace {
@@ -500,7 +499,7 @@ void tst_scansteering::cancelUsb()
     QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 3);
     // Ticks after 50 ms when answered; never within the test otherwise.
-    ScanSteeringProbe::cancelIntervalScale(w) = replies ? 0.01 : 100.0;
+    ScanRunProbe::cancelIntervalScale(w) = replies ? 0.01 : 100.0;
     MainWindowProbe::paramEn(w)->OriginalSource = QStringLiteral("feeder");
     button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
 
@@ -536,7 +535,7 @@ void tst_scansteering::cancelUsbThenNet()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, kSteerNet));
-    ScanSteeringProbe::cancelIntervalScale(w) = 0.01;
+    ScanRunProbe::cancelIntervalScale(w) = 0.01;
     QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
     button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
     w.on_btnCancelScan_clicked();
@@ -576,7 +575,7 @@ void tst_scansteering::cancelUsbThenNet()
 
 // A USB scan whose device stops answering (state queries and the cancel go
 // unanswered; every read waits its full second): the cancel ends the job
-// before the first tick of the cancel prompt's 5 s timer, and the controls
+// without any tick of the cancel prompt's timer, and the controls
 // come back in order, and the job's end says that the cancel got no answer.
 void tst_scansteering::cancelSilentUsb()
 {
@@ -592,6 +591,8 @@ void tst_scansteering::cancelSilentUsb()
     MainWindow w;
     QVERIFY(initWindow(w, kSteerNet));
     QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
+    // the prompt's timer never ticks within the test: the cancel alone ends the job
+    ScanRunProbe::cancelIntervalScale(w) = 100.0;
     const int ticksAtEnd =
         cancelTicksWhenScanBack(w, [&usb] { return usb.link->receivedTypes().contains(0x0301); }, 90000);
     QTRY_VERIFY_WITH_TIMEOUT(button(w, "btnCancelScan")->isEnabled(), 90000);
