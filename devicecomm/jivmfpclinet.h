@@ -78,6 +78,12 @@ public:
     // Folder into which received files are stored.
     void setSaveFilePath(const QString& folder) { m_savePath = folder; }
     QString getSaveFilePath() const { return m_savePath; }
+    // Set: the files a scan receives stay held temporaries of the save folder
+    // (JivScanNaming::holdTemporary, with the names they would have taken),
+    // and the scan procedures list their temporary paths; the caller names
+    // them (placeHeld) once it has done with them what the user asked.
+    void setHoldScannedFiles(bool hold) { m_holdFiles = hold; }
+    bool holdsScannedFiles() const { return m_holdFiles; }
 
     int getDeviceType() const { return m_deviceType; }
     int getDataSendType() const { return m_dataSendType; }
@@ -271,6 +277,7 @@ private:
     QString m_savePath;
     QString m_receivedFile; // where the last exchange left a received file body; empty when none
     bool m_receivedApart = false; // that file may be incomplete and lies under a generated name
+    std::atomic<bool> m_holdFiles{false}; // received scan files stay held temporaries
     QString m_saveFailure;        // why the last exchange could not save its file body; empty when it could
     jivcomm::StreamStop m_streamStop{}; // why the last exchange stopped a file stream; None when it did not
     qint64 m_pendingRest = 0;     // body bytes of pendingPiece's frame still on the link

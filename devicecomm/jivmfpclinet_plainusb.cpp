@@ -83,7 +83,7 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
             if ((parser.bodyLength() > 0 || !JivScanNaming::safeFileName(deviceName).isEmpty())
                 && bodyKept(clock, asked, parser.frameType(), parser.bodyLength())) {
                 name = jivcomm::checkedFileName(json);
-                file.reset(new jivcomm::TmpFile(m_savePath, &m_saveFailure));
+                file.reset(new jivcomm::TmpFile(m_savePath, &m_saveFailure, m_holdFiles));
                 opened = file->open();
             }
             if (pw3)

@@ -214,7 +214,7 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
                                       : QStringLiteral("common scan net wait for data ready return flase");
 
     jivcomm::ClockedParser parser(clock, kMaxFrameLength);
-    jivcomm::TmpFile sink(m_savePath, &m_saveFailure);
+    jivcomm::TmpFile sink(m_savePath, &m_saveFailure, m_holdFiles);
     jivcomm::FrameLoop loop(jivcomm::FrameLoop::Ending::Answer, *m_transport, clock, parser);
     // the read-only exchange never waits before its first read; a USB handle never inside a body
     loop.setWaits(!onlyRead, !m_winUsbHandleFlag);

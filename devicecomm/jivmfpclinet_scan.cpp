@@ -293,6 +293,14 @@ JivScanNaming::Placed JivMfpClinet::placeScannedFile(const QString& folder, cons
         as.path = as.target = received;
         return as;
     }
+    if (m_holdFiles && JivScanNaming::isHeld(received)) {
+        // it keeps its temporary name, to take this one once the caller placed it
+        JivScanNaming::holdTemporary(received, name, keepFrom);
+        JivScanNaming::Placed held;
+        held.path = received;
+        held.target = folder + QLatin1Char('/') + name;
+        return held;
+    }
     return JivScanNaming::placeFile(received, folder, name, keepFrom);
 }
 

@@ -56,7 +56,8 @@ QString now()
 } // namespace
 
 Q5700Stream::Q5700Stream(JivMfpClinet& client, ExchangeClock& clock, bool keepFile)
-    : m_client(client), m_clock(clock), m_tmp(keepFile ? client.m_savePath : QString(), &client.m_saveFailure),
+    : m_client(client), m_clock(clock),
+      m_tmp(keepFile ? client.m_savePath : QString(), &client.m_saveFailure, client.m_holdFiles),
       m_winusb(client.m_winUsbHandleFlag)
 {
     m_toTmp = [this](const char* d, qint64 n) { return m_tmp.write(d, n); };

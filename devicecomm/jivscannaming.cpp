@@ -69,18 +69,6 @@ QString suffixOf(const QString& name)
     return dot > 0 ? name.mid(dot) : QString();
 }
 
-// One name per type of file: "jpg" and "jpeg" are JPEG, "tif" and "tiff"
-// TIFF, the device's PDF kinds ("encrypt_pdf", ...) PDF.
-QString kindOf(const QString& type)
-{
-    const QString t = type.toLower();
-    if (t == QLatin1String("jpg") || t == QLatin1String("jpeg"))
-        return QStringLiteral("jpeg");
-    if (t == QLatin1String("tif") || t == QLatin1String("tiff"))
-        return QStringLiteral("tiff");
-    return t.contains(QLatin1String("pdf")) ? QStringLiteral("pdf") : t;
-}
-
 // The name of the program's temporary files ("korvo-partial-<12 hex>.part"):
 // one placement never gives.
 const QString kTempPrefix = QStringLiteral("korvo-partial-");
@@ -245,6 +233,41 @@ void sweepNow(const QString& folder)
     }
     QThreadPool::globalInstance()->start([folder] { removeStaleTemporaries(folder); });
 }
+// The held temporaries, in the order they were held: each with the name it
+// is to take and the descriptor that keeps its lock.
+struct Held {
+    QString path;
+    QString name;
+    int keepFrom = -1;
+    int fd = -1;
+};
+std::mutex g_heldMutex;
+QVector<Held> g_held;
+
+int heldIndex(const QString& path)
+{
+    for (int i = 0; i < g_held.size(); ++i)
+        if (g_held.at(i).path == path)
+            return i;
+    return -1;
+}
+
+// Lets the held file at path go (its lock with it); true when it was held.
+bool release(const QString& path)
+{
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        const int i = heldIndex(path);
+        if (i < 0)
+            return false;
+        fd = g_held.at(i).fd;
+        g_held.remove(i);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return true;
+}
 } // namespace
 
 void setClaimWaysForTests(int ways)
@@ -336,6 +359,21 @@ QByteArray fileHead(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.read(8);
+}
+
+QString fileType(const QString& path)
+{
+    return contentSuffix(fileHead(path));
+}
+
+QString kindOf(const QString& type)
+{
+    const QString t = type.toLower();
+    if (t == QLatin1String("jpg") || t == QLatin1String("jpeg"))
+        return QStringLiteral("jpeg");
+    if (t == QLatin1String("tif") || t == QLatin1String("tiff"))
+        return QStringLiteral("tiff");
+    return t.contains(QLatin1String("pdf")) ? QStringLiteral("pdf") : t;
 }
 
 QString typedName(const QString& name, const QByteArray& head, const QString& fallback)
@@ -496,6 +534,77 @@ QString createTempFile(const QString& folder, QFile& file)
     }
     errno = EEXIST;
     return QString();
+}
+
+void holdTemporary(const QString& path, const QString& name, int keepFrom)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        const int i = heldIndex(path);
+        if (i >= 0) {
+            g_held[i].name = name;
+            g_held[i].keepFrom = keepFrom;
+            return;
+        }
+    }
+    // A lock of its own for as long as it is held: a sweep passes over a
+    // locked temporary. The file was just written, so no sweep takes it
+    // before the lock is there.
+    Held held{path, name, keepFrom, ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (held.fd < 0 || ::flock(held.fd, LOCK_EX) != 0)
+        JLOG_WARN("held file {} is not locked: {}", path, qt_error_string(errno));
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    g_held.append(held);
+}
+
+QString nameFor(const QString& path, int* keepFrom)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        const int i = heldIndex(path);
+        if (i >= 0) {
+            if (keepFrom)
+                *keepFrom = g_held.at(i).keepFrom;
+            return g_held.at(i).name;
+        }
+    }
+    if (keepFrom)
+        *keepFrom = -1;
+    return QFileInfo(path).fileName();
+}
+
+bool isHeld(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    return heldIndex(path) >= 0;
+}
+
+QStringList heldIn(const QString& folder)
+{
+    const QString dir = QDir::cleanPath(QDir(folder).absolutePath());
+    QStringList out;
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    for (const Held& held : qAsConst(g_held))
+        if (QDir::cleanPath(QFileInfo(held.path).absolutePath()) == dir)
+            out.append(held.path);
+    return out;
+}
+
+Placed placeHeld(const QString& path)
+{
+    int keepFrom = -1;
+    const QString name = nameFor(path, &keepFrom);
+    const Placed placed = placeFile(path, QFileInfo(path).absolutePath(), name, keepFrom);
+    if (!placed.path.isEmpty())
+        release(path);
+    return placed;
+}
+
+void dropHeld(const QString& path)
+{
+    // removed while still locked: no sweep meets it half gone
+    ::unlink(QFile::encodeName(path).constData());
+    release(path);
 }
 
 Placed placeFile(const QString& source, const QString& folder, const QString& name, int keepFrom)

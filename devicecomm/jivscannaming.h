@@ -41,6 +41,14 @@ JIVMFPCOMM_EXPORT QString contentSuffix(const QByteArray& head);
 // it cannot be read.
 JIVMFPCOMM_EXPORT QByteArray fileHead(const QString& path);
 
+// The type the content of the file at path shows (contentSuffix of its head).
+JIVMFPCOMM_EXPORT QString fileType(const QString& path);
+
+// One name per kind of file, any case: "jpg" and "jpeg" are "jpeg", "tif"
+// and "tiff" "tiff", every PDF kind ("encrypt_pdf", ...) "pdf"; any other
+// type in lower case.
+JIVMFPCOMM_EXPORT QString kindOf(const QString& type);
+
 // A device's or a push's file name whose extension matches what the file is:
 // blanks at either end of the extension removed; an extension that is one of
 // the written types kept when the head shows that type ("jpg" and "jpeg" are
@@ -122,6 +130,25 @@ JIVMFPCOMM_EXPORT bool isTemporaryName(const QString& name);
 // finished: files of that name (never a link, a folder or anyone else's file)
 // not written for minAgeMs and not held open by a writer. The number removed.
 JIVMFPCOMM_EXPORT int removeStaleTemporaries(const QString& folder, qint64 minAgeMs = 60000);
+
+// Files a scan keeps as temporaries (createTempFile's, finished) until the
+// program has protected them: each is held under its temporary name, locked
+// so that no sweep takes it, with the name it is to take (keepFrom as fitName
+// takes it) once placed. A run that ends without placing them leaves
+// temporaries the sweep removes, never a readable file under a real name.
+// Held again, a file takes the new name.
+JIVMFPCOMM_EXPORT void holdTemporary(const QString& path, const QString& name, int keepFrom = -1);
+// The name the held file at path is to take (keepFrom receives its part kept
+// whole), else the file's own name: the name a file of a scan goes by.
+JIVMFPCOMM_EXPORT QString nameFor(const QString& path, int* keepFrom = nullptr);
+JIVMFPCOMM_EXPORT bool isHeld(const QString& path);
+// The held files that lie in folder, oldest first.
+JIVMFPCOMM_EXPORT QStringList heldIn(const QString& folder);
+// Gives the held file at path its name in its folder by placeFile and lets it
+// go; on failure it stays held.
+JIVMFPCOMM_EXPORT Placed placeHeld(const QString& path);
+// Lets the held file at path go, removed.
+JIVMFPCOMM_EXPORT void dropHeld(const QString& path);
 
 // Tests: the ways of claiming a name that are tried (1 hard link, 2 rename
 // that refuses a target; the placeholder renamed over is always there).

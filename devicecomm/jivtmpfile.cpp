@@ -63,13 +63,19 @@ QString typedDeviceFile(const QString& deviceName, const QString& received, cons
     return JivScanNaming::typedName(deviceName, JivScanNaming::fileHead(received), unnamedDeviceFile(fileFormat));
 }
 
-QString keepApart(const QString& source, const QString& folder, const QString& hint)
+namespace {
+// The generated name of a file kept apart, with the extension of what it holds.
+QString apartName(const QString& source, const QString& hint)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    // with the extension of what it holds
-    const QString kept = JivScanNaming::typedName(JivScanNaming::keptName(hint, stamp), JivScanNaming::fileHead(source),
-                                                  QStringLiteral("dat"));
-    return JivScanNaming::placeFile(source, folder, kept).path;
+    return JivScanNaming::typedName(JivScanNaming::keptName(hint, stamp), JivScanNaming::fileHead(source),
+                                    QStringLiteral("dat"));
+}
+} // namespace
+
+QString keepApart(const QString& source, const QString& folder, const QString& hint)
+{
+    return JivScanNaming::placeFile(source, folder, apartName(source, hint)).path;
 }
 
 bool TmpFile::open()
@@ -156,6 +162,14 @@ JivScanNaming::Placed TmpFile::storeAs(const QString& name)
 {
     if (!active() || m_failed)
         return JivScanNaming::Placed();
+    if (m_hold) {
+        JivScanNaming::holdTemporary(path(), name);
+        m_kept = true;
+        JivScanNaming::Placed held;
+        held.path = path();
+        held.target = m_folder + QLatin1Char('/') + name;
+        return held;
+    }
     JivScanNaming::Placed placed = JivScanNaming::placeFile(path(), m_folder, name);
     if (!placed.path.isEmpty())
         m_kept = true;
@@ -168,6 +182,11 @@ QString TmpFile::storeApart(const QString& hint)
 {
     if (!active() || m_failed)
         return QString();
+    if (m_hold) {
+        JivScanNaming::holdTemporary(path(), apartName(path(), hint));
+        m_kept = true;
+        return path();
+    }
     const QString kept = keepApart(path(), m_folder, hint);
     if (!kept.isEmpty())
         m_kept = true;

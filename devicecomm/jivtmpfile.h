@@ -32,13 +32,18 @@ QString typedDeviceFile(const QString& deviceName, const QString& received, cons
 // Without a folder (none set, or a body nobody asked for) the bytes are
 // counted and dropped, silently: the reader logs that within its exchange's
 // budget.
-// Removed on destruction unless it was moved or kept.
+// Removed on destruction unless it was moved or kept. A held one keeps its
+// temporary name when stored, held (JivScanNaming::holdTemporary) with the
+// name it is to take.
 class TmpFile
 {
 public:
     // failure, when given, receives why open() or a write failed: a cause of
     // jivmfperrortext.h ("no space left on the disk", ...).
-    explicit TmpFile(const QString& folder, QString* failure = nullptr) : m_folder(folder), m_failureOut(failure) {}
+    explicit TmpFile(const QString& folder, QString* failure = nullptr, bool hold = false)
+        : m_folder(folder), m_failureOut(failure), m_hold(hold)
+    {
+    }
     ~TmpFile() { discard(); }
     TmpFile(const TmpFile&) = delete;
     TmpFile& operator=(const TmpFile&) = delete;
@@ -53,9 +58,10 @@ public:
     bool finish();
 
     // Gives the finished file the (already checked) name in its folder, by
-    // the placement rule.
+    // the placement rule; a held one keeps its path.
     JivScanNaming::Placed storeAs(const QString& name);
-    // Moves the finished file to a generated unique name; empty on failure.
+    // Moves the finished file to a generated unique name (a held one keeps
+    // its path); empty on failure.
     QString storeApart(const QString& hint);
     void discard();
 
@@ -76,6 +82,7 @@ private:
     qint64 m_bytes = 0;
     bool m_failed = false;
     bool m_kept = false;
+    bool m_hold = false;
 };
 
 } // namespace jivcomm

@@ -174,25 +174,51 @@ QString pagesKeptText(const QString& language, int pages, const QString& folder,
 }
 
 QString conversionFailedText(const QString& language, const QString& what, const Why& why, int pages,
-                             const QString& folder)
+                             const QString& folder, Cause cause)
 {
+    QString reason = reasonText(language, why);
+    if (cause != Cause::None)
+        reason += QStringLiteral(": ") + causeText(language, cause);
     if (pages < 0)
         return pick(language, "The conversion to %1 failed (%2). The scanned pages were kept in %3.",
                     "Не удалось преобразовать в %1 (%2). Отсканированные страницы сохранены в %3.",
                     "转换为%1失败（%2）。已保留扫描页面，位于%3。")
-            .arg(what, reasonText(language, why), folder);
+            .arg(what, reason, folder);
     return pick(language, "The conversion to %1 failed (%2). The %3 scanned page(s) were kept in %4.",
                 "Не удалось преобразовать в %1 (%2). Отсканированные страницы (%3) сохранены в %4.",
                 "转换为%1失败（%2）。已保留%3页扫描页面，位于%4。")
-        .arg(what, reasonText(language, why), QString::number(pages), folder);
+        .arg(what, reason, QString::number(pages), folder);
 }
 
-QString notProtectedText(const QString& language, const QStringList& fileNames, const QString& folder)
+QString notProtectedText(const QString& language, const QStringList& fileNames, const QString& folder, Cause cause)
 {
+    if (cause != Cause::None)
+        return pick(language, "No password could be set on %1 (%2): saved without protection in %3.",
+                    "Не удалось защитить паролем %1 (%2): сохранено без защиты в %3.",
+                    "无法为%1设置密码（%2）：已在%3中保存为未加密的文件。")
+            .arg(fewNames(fileNames), causeText(language, cause), folder);
     return pick(language, "No password could be set on %1: saved without protection in %2.",
                 "Не удалось защитить паролем %1: сохранено без защиты в %2.",
                 "无法为%1设置密码：已在%2中保存为未加密的文件。")
         .arg(fewNames(fileNames), folder);
+}
+
+QString noPasswordText(const QString& language)
+{
+    return pick(language,
+                "Encrypted PDF is chosen without a password: the PDF is saved without protection. Set a password "
+                "in the scan settings to protect it.",
+                "Выбран зашифрованный PDF без пароля: PDF сохраняется без защиты. Чтобы защитить его, задайте "
+                "пароль в настройках сканирования.",
+                "已选择加密PDF但未设置密码：PDF将不加密保存。如需保护，请在扫描设置中设置密码。");
+}
+
+QString severalFilesText(const QString& language, const QStringList& fileNames, const QString& folder)
+{
+    return pick(language, "The scan gave %1 files (%2); all of them are kept in %3 and shown in the preview.",
+                "Сканирование дало файлов: %1 (%2); все они сохранены в %3 и показаны в просмотре.",
+                "本次扫描得到%1个文件（%2），均已保存在%3中并显示在预览中。")
+        .arg(QString::number(fileNames.size()), fewNames(fileNames), folder);
 }
 
 QString otherPasswordText(const QString& language, const QStringList& fileNames, const QString& folder)
@@ -209,6 +235,16 @@ QString idJoinFailedText(const QString& language, const QString& folder)
                 "Не удалось объединить стороны ID-карты; обе стороны сохранены в %1.",
                 "无法合并身份证正反面，两面图片已保留在%1。")
         .arg(folder);
+}
+
+QString notSavedText(const QString& language, const QStringList& fileNames, const QString& folder, Cause cause)
+{
+    QString why = causeText(language, cause);
+    if (why.isEmpty())
+        why = pick(language, "the file could not be written", "файл не удалось записать", "文件无法写入");
+    return pick(language, "%1 could not be saved in %2: %3.", "Не удалось сохранить %1 в %2: %3.",
+                "无法将%1保存到%2：%3。")
+        .arg(fewNames(fileNames), folder, why);
 }
 
 QString pushFailedText(const QString& language, const QString& fileName, const QString& folder, Cause cause)

@@ -73,14 +73,22 @@ Cause causeOfWrite(const QString& folder, int error);
 QString pagesKeptText(const QString& language, int pages, const QString& folder, Cause cause);
 
 // A conversion of the scanned pages that failed: what was asked, what went
-// wrong, and that the pages were kept (how many, unless pages is negative:
-// not known, and where).
+// wrong (and the computer's cause, when there is one), and that the pages
+// were kept (how many, unless pages is negative: not known, and where).
 QString conversionFailedText(const QString& language, const QString& what, const Why& why, int pages,
-                             const QString& folder);
+                             const QString& folder, Cause cause = Cause::None);
 
 // Files the user asked to protect by password that are saved without it: their
-// names (the first five, then "…") and the folder.
-QString notProtectedText(const QString& language, const QStringList& fileNames, const QString& folder);
+// names (the first five, then "…"), the cause when there is one, and the folder.
+QString notProtectedText(const QString& language, const QStringList& fileNames, const QString& folder,
+                         Cause cause = Cause::None);
+
+// An encrypted PDF asked without a password: the PDF is not protected.
+QString noPasswordText(const QString& language);
+
+// A scan gave more files than the one result its format makes: all of them
+// (named as notProtectedText names them) are kept in folder and shown.
+QString severalFilesText(const QString& language, const QStringList& fileNames, const QString& folder);
 
 // PDFs the device protected with a password other than the user's, kept as
 // they came: their names (as notProtectedText gives them) and the folder.
@@ -88,6 +96,10 @@ QString otherPasswordText(const QString& language, const QStringList& fileNames,
 
 // The two sides of an identity card could not be joined; they were kept.
 QString idJoinFailedText(const QString& language, const QString& folder);
+
+// Scanned files that could not take their names in folder: their names (as
+// notProtectedText names them) and the cause.
+QString notSavedText(const QString& language, const QStringList& fileNames, const QString& folder, Cause cause);
 
 // A pushed file that could not be saved: its name, the folder and the cause.
 QString pushFailedText(const QString& language, const QString& fileName, const QString& folder, Cause cause);

@@ -111,7 +111,7 @@ QString NewFile::commit()
 {
     if (!finishWriting())
         return QString();
-    const JivScanNaming::Placed placed = JivScanNaming::placeFile(m_temp, m_folder, m_name);
+    const JivScanNaming::Placed placed = JivScanNaming::placeFile(m_temp, m_folder, m_name, m_keepFrom);
     if (placed.path.isEmpty()) {
         m_error = placed.error;
         cancel();

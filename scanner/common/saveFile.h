@@ -75,7 +75,11 @@ bool savePictureFile(const QImage& image, const QString& path, const char* forma
 class NewFile : public FolderTempFile
 {
 public:
-    NewFile(const QString& folder, const QString& name) : FolderTempFile(folder), m_name(name) {}
+    // keepFrom: the part of name a fit keeps whole (JivScanNaming::fitName).
+    NewFile(const QString& folder, const QString& name, int keepFrom = -1)
+        : FolderTempFile(folder), m_name(name), m_keepFrom(keepFrom)
+    {
+    }
 
     // The name asked for at commit.
     void setName(const QString& name) { m_name = name; }
@@ -85,6 +89,7 @@ public:
 
 private:
     QString m_name;
+    int m_keepFrom;
 };
 
 // Writes image as a new file name in folder (format: name's suffix when null;

@@ -2,6 +2,9 @@
 #include "draw/cvParallel.h"
 
 #include "common/cvGuard.h"
+#include "picConvert/convertTools.h"
+
+#include <QFile>
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -375,9 +378,14 @@ std::string removeReticulatedPattern(cv::Mat& image)
     cv::Mat result = blended * 255;
     cv::cvtColor(result, result, cv::COLOR_RGB2BGR);
     image = result;
-    const std::string path = "./removeReticulated.jpg";
-    cv::imwrite(path, image);
-    return path;
+    // a copy of the result for a look, in the program's private folder: none
+    // lands in whatever folder the program runs in
+    QString error;
+    const QString folder = convertTools::ensureTmpFolder(&error);
+    if (folder.isEmpty())
+        return std::string();
+    const std::string path = QFile::encodeName(folder + QStringLiteral("/removeReticulated.jpg")).toStdString();
+    return cv::imwrite(path, image) ? path : std::string();
 }
 
 } // namespace

@@ -33,9 +33,10 @@ public:
 };
 
 // Screen-pattern removal: image becomes the 32-bit float result (0..255
-// scale), which is also written to "./removeReticulated.jpg"; returns that
+// scale), which is also written to "removeReticulated.jpg" in the program's
+// private temporary folder (convertTools::ensureTmpFolder); returns that
 // path, or an empty text when image is empty or not an 8-bit picture of three
-// or four channels. Not for two threads at once.
+// or four channels, or the copy was not written. Not for two threads at once.
 std::string removeReticulated(cv::Mat& image);
 // High-pass layer (sigma 0.8) of the kept source into the kept detail layer.
 void reticulatedHighPassStep(int, void*);

@@ -40,7 +40,7 @@ enum class FileKind { Picture, Tiff, Pdf, Other };
 
 FileKind kindOfFile(const QString& path)
 {
-    QString type = JivScanNaming::contentSuffix(JivScanNaming::fileHead(path));
+    QString type = JivScanNaming::fileType(path);
     if (type.isEmpty())
         type = QFileInfo(path).suffix();
     if (previewRules::isPictureSuffix(type))

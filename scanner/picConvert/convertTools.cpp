@@ -228,7 +228,7 @@ int pagesIn(const QVector<QString>& files, const QString& password)
 {
     int pages = 0;
     for (const QString& file : files) {
-        const QString type = JivScanNaming::contentSuffix(JivScanNaming::fileHead(file));
+        const QString type = JivScanNaming::fileType(file);
         int count = 1;
         if (type == QLatin1String("pdf")) {
             count = pdfTools::pageCount(file);
@@ -330,18 +330,20 @@ QString pdfPasswordFailText(const QString& language)
 
 bool pdfPasswordTooLong(const QString& password)
 {
-    return password.toUtf8().size() > kMaxPdfPasswordBytes;
+    return password.toUtf8().size() > pdfTools::kMaxPasswordBytes;
 }
 
 QString pdfPasswordTooLongText(const QString& language)
 {
     if (language == QLatin1String("english"))
-        return QStringLiteral("The PDF password is too long: it may have at most 127 bytes (UTF-8). Nothing was "
-                              "scanned.");
+        return QStringLiteral("The PDF password is too long: it may have at most %1 bytes (UTF-8). Nothing was "
+                              "scanned.")
+            .arg(pdfTools::kMaxPasswordBytes);
     if (language == QLatin1String("russian"))
-        return QString::fromUtf8("Пароль PDF слишком длинный: допускается не более 127 байт (UTF-8). "
-                                 "Сканирование не выполнено.");
-    return QString::fromUtf8("PDF密码过长：最多127字节（UTF-8），未进行扫描。");
+        return QString::fromUtf8("Пароль PDF слишком длинный: допускается не более %1 байт (UTF-8). "
+                                 "Сканирование не выполнено.")
+            .arg(pdfTools::kMaxPasswordBytes);
+    return QString::fromUtf8("PDF密码过长：最多%1字节（UTF-8），未进行扫描。").arg(pdfTools::kMaxPasswordBytes);
 }
 
 } // namespace convertTools

@@ -93,9 +93,7 @@ bool moveReplacing(const QString& src, const QString& dst);
 // Text for the user when a requested PDF password could not be applied.
 QString pdfPasswordFailText(const QString& language);
 
-// Longest PDF password the PDF writer takes, in bytes of UTF-8: a longer one
-// would give a PDF that no password opens.
-constexpr int kMaxPdfPasswordBytes = 127;
+// A PDF password longer than the PDF writer takes (pdfTools::kMaxPasswordBytes).
 bool pdfPasswordTooLong(const QString& password);
 // Text for the user when a scan asks for a PDF with a password that is too long.
 QString pdfPasswordTooLongText(const QString& language);

@@ -1,8 +1,10 @@
 #include "picConvert/pdfTools.h"
 
 #include "common/saveFile.h"
+#include "jivscannaming.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <qpdf/Pipeline.hh>
@@ -15,6 +17,7 @@
 #include <qpdf/QUtil.hh>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -25,6 +28,14 @@ namespace {
 
 std::atomic<bool> g_failNextEncryption{false};
 
+// A write of the PDF that failed, with the errno it left.
+class WriteError : public std::runtime_error
+{
+public:
+    explicit WriteError(int e) : std::runtime_error("writing the PDF failed"), errnum(e) {}
+    int errnum;
+};
+
 // Hands libqpdf's output to a Qt device.
 class DevicePipeline : public Pipeline
 {
@@ -34,9 +45,10 @@ public:
     void write(unsigned char const* data, size_t len) override
     {
         while (len > 0) {
+            errno = 0;
             const qint64 n = m_device->write(reinterpret_cast<const char*>(data), qint64(len));
             if (n <= 0)
-                throw std::runtime_error("writing the PDF failed");
+                throw WriteError(errno);
             data += n;
             len -= size_t(n);
         }
@@ -46,6 +58,17 @@ public:
 private:
     QIODevice* m_device;
 };
+
+// The error of a failed step: its text, and the errno of a failed write.
+void failed(const std::exception& e, QString* error, int* errnum)
+{
+    if (error)
+        *error = QString::fromLocal8Bit(e.what());
+    if (errnum) {
+        const auto* write = dynamic_cast<const WriteError*>(&e);
+        *errnum = write ? write->errnum : 0;
+    }
+}
 
 // The password's bytes, wiped when done.
 class SecretBytes
@@ -72,8 +95,8 @@ void applyPassword(QPDFWriter& writer, const QString& password)
     if (g_failNextEncryption.exchange(false))
         throw EncryptionError();
     SecretBytes secret(password);
-    // Readers use at most 127 bytes of a password: a longer one would open nothing.
-    if (secret.size() > 127)
+    // The common readers refuse the right password when it is longer.
+    if (secret.size() > kMaxPasswordBytes)
         throw EncryptionError();
     try {
         // Same password as owner password: an empty owner password would open the file without one.
@@ -112,7 +135,7 @@ void failNextEncryptionForTests()
     g_failNextEncryption = true;
 }
 
-bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, QString* error)
+bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, QString* error, int* errnum)
 {
     try {
         QPDF pdf;
@@ -123,8 +146,7 @@ bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, 
         writeTo(pdf, out, password);
         return true;
     } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromLocal8Bit(e.what());
+        failed(e, error, errnum);
     }
     return false;
 }
@@ -155,22 +177,55 @@ Protection protectionOf(const QString& path, const QString& password)
     }
 }
 
-bool protectInPlace(const QString& path, const QString& password, QString* error)
+namespace {
+QString commitOf(ReplacedFile& out, const QString& path)
 {
-    ReplacedFile out(path);
-    if (!out.open()) {
-        if (error)
-            *error = QString::fromLocal8Bit(strerror(out.error()));
-        return false;
+    return out.commit() ? path : QString();
+}
+
+QString commitOf(NewFile& out, const QString&)
+{
+    return out.commit();
+}
+
+// Writes the PDF at path encrypted into out and commits it; the committed
+// path, or empty with error and errnum set.
+template <class Target>
+QString encryptInto(Target& out, const QString& path, const QString& password, QString* error, int* errnum)
+{
+    const auto fail = [&](int e) {
+        *errnum = e;
+        if (error && e)
+            *error = QString::fromLocal8Bit(strerror(e));
+        return QString();
+    };
+    if (!out.open())
+        return fail(out.error());
+    if (!encryptTo(path, &out.device(), password, error, errnum))
+        return QString();
+    const QString made = commitOf(out, path);
+    return made.isEmpty() ? fail(out.error()) : made;
+}
+
+} // namespace
+
+QString protect(const QString& path, const QString& password, QString* error, int* errnum)
+{
+    int unused = 0;
+    if (!errnum)
+        errnum = &unused;
+    *errnum = 0;
+    if (!JivScanNaming::isHeld(path)) {
+        ReplacedFile out(path);
+        return encryptInto(out, path, password, error, errnum);
     }
-    if (!encryptTo(path, &out.device(), password, error))
-        return false;
-    if (!out.commit()) {
-        if (error)
-            *error = QString::fromLocal8Bit(strerror(out.error()));
-        return false;
-    }
-    return true;
+    int keepFrom = -1;
+    const QString name = JivScanNaming::nameFor(path, &keepFrom);
+    NewFile out(QFileInfo(path).absolutePath(), name, keepFrom);
+    const QString made = encryptInto(out, path, password, error, errnum);
+    if (!made.isEmpty())
+        JivScanNaming::dropHeld(path);
+    return made;
 }
 
 bool readJpegInfo(const QString& path, JpegInfo* info)
@@ -237,7 +292,7 @@ bool readJpegInfo(const QString& path, JpegInfo* info)
 }
 
 bool writeJpegPdf(const QVector<QString>& jpegs, QIODevice* out, int dpi, const QString& password,
-                  QString* error)
+                  QString* error, int* errnum)
 {
     if (jpegs.isEmpty() || dpi <= 0) {
         if (error)
@@ -290,8 +345,7 @@ bool writeJpegPdf(const QVector<QString>& jpegs, QIODevice* out, int dpi, const 
         writeTo(pdf, out, password);
         return true;
     } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromLocal8Bit(e.what());
+        failed(e, error, errnum);
     }
     return false;
 }

@@ -10,9 +10,15 @@ class QIODevice;
 
 namespace pdfTools {
 
+// Longest password (bytes of UTF-8) the PDFs are encrypted with: the common
+// readers open no PDF of a longer one. A longer one is refused.
+constexpr int kMaxPasswordBytes = 32;
+
 // Reads the PDF at srcPath and writes it to out encrypted with AES-256 (R6);
-// the password opens it as user and as owner. False (and error set) on failure.
-bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, QString* error);
+// the password opens it as user and as owner. False (and error set; errnum,
+// when given, to the errno of a write that failed) on failure.
+bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, QString* error,
+               int* errnum = nullptr);
 
 // What the PDF at path asks of its reader.
 enum class Protection {
@@ -24,15 +30,18 @@ enum class Protection {
 Protection protectionOf(const QString& path, const QString& password);
 
 // The PDF at path (one that opens without a password) encrypted as encryptTo
-// does, in place: path is replaced once every byte is written, and stays as
-// it was when a step fails.
-bool protectInPlace(const QString& path, const QString& password, QString* error);
+// does: a held temporary of a scan into a new file under the name it is to
+// take (the temporary let go), any other file in place (replaced once every
+// byte is written). The protected file's path; empty (error set, errnum to the
+// errno of the step that failed) when a step failed, and path stays as it was.
+QString protect(const QString& path, const QString& password, QString* error, int* errnum);
 
 // One page per JPEG file, in list order, each page the picture's size at dpi;
 // the JPEG data is embedded as it is. Encrypted as above when password is set;
-// error is "encryption refused" when libqpdf could not set that up.
+// error is "encryption refused" when libqpdf could not set that up (or the
+// password is too long).
 bool writeJpegPdf(const QVector<QString>& jpegs, QIODevice* out, int dpi, const QString& password,
-                  QString* error);
+                  QString* error, int* errnum = nullptr);
 
 // Width, height and colour components from a JPEG file's frame header.
 struct JpegInfo {

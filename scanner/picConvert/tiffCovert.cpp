@@ -6,6 +6,7 @@
 #include "platform/scanlog.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
+#include "jivscannaming.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,9 +21,16 @@
 
 namespace {
 
+// The file as its name goes: a held scan file by the name it is to take.
+QFileInfo givenInfo(const QString& path)
+{
+    const QFileInfo file(path);
+    return QFileInfo(file.absolutePath() + QLatin1Char('/') + JivScanNaming::nameFor(path));
+}
+
 QString suffixOf(const QString& path)
 {
-    return QFileInfo(path).suffix();
+    return givenInfo(path).suffix();
 }
 
 bool fileReady(const QString& path)
@@ -99,7 +107,7 @@ bool tiffCovert::covertTiffToJpg(QVector<QString> srcPaths, QVector<QString>& jp
     }
 
     const QString tiffPath = srcPaths.first();
-    const QFileInfo tiff(tiffPath);
+    const QFileInfo tiff = givenInfo(tiffPath);
     QImageReader reader(tiffPath);
     reader.setDecideFormatFromContent(true);
     const int count = reader.imageCount();
@@ -194,7 +202,7 @@ bool tiffCovert::picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString o
     const QString subfix = suffixOf(first);
     KLOG_INFO("size is {} subfix is {}", srcPaths.size(), subfix);
     const QString folder = QFileInfo(first).absolutePath();
-    const QString pdfName = QFileInfo(first).completeBaseName() + QStringLiteral(".pdf");
+    const QString pdfName = givenInfo(first).completeBaseName() + QStringLiteral(".pdf");
     pdfPath = folder + QLatin1Char('/') + pdfName;
 
     bool tiffMode = false;
@@ -314,21 +322,24 @@ bool tiffCovert::jpegsToPdf(const QVector<QString>& jpegs, const QString& pdfPat
                             QString* made)
 {
     m_passwordFailed = false;
+    m_writeError = 0;
     KLOG_INFO("jpeg pages {} to pdf {} at {} dpi", jpegs.size(), pdfPath, dpi);
     const QFileInfo wanted(pdfPath);
     NewFile target(wanted.absolutePath(), wanted.fileName());
     if (!target.open()) {
+        m_writeError = target.error();
         showWriteWarning(pdfPath);
         return false;
     }
     QString error;
-    if (!pdfTools::writeJpegPdf(jpegs, &target.device(), dpi, password, &error)) {
+    if (!pdfTools::writeJpegPdf(jpegs, &target.device(), dpi, password, &error, &m_writeError)) {
         KLOG_WARN("jpeg pages to pdf fail {}", error);
         m_passwordFailed = !password.isEmpty() && error == QLatin1String("encryption refused");
         return false;
     }
     const QString path = target.commit();
     if (path.isEmpty()) {
+        m_writeError = target.error();
         KLOG_WARN("pdf not written {}", pdfPath);
         return false;
     }

@@ -47,9 +47,12 @@ public:
     static QPageSize pageSizeFor(const QString& oriSize);
 
     bool passwordFailed() const { return m_passwordFailed; }
+    // errno of the write that failed the last jpegsToPdf; 0 when none did.
+    int writeError() const { return m_writeError; }
 
 private:
     void showWriteWarning(const QString& path);
 
     bool m_passwordFailed = false; // outcome of the last PDF written
+    int m_writeError = 0;
 };

@@ -133,7 +133,8 @@ public:
     QVector<QString> pagesBeforeFailure() const;
     // Tells the user, in the interface language, that the conversion to what
     // failed (why) and that the pages were kept where they lie.
-    void tellConversionFailed(const QString& what, const outputTexts::Why& why, const QVector<QString>& pages);
+    void tellConversionFailed(const QString& what, const outputTexts::Why& why, const QVector<QString>& pages,
+                              outputTexts::Cause cause = outputTexts::Cause::None);
 
     // Configuration exchanges and the remembered device.
     // A reply applied: shared state, INI, sendDeviceType; false without a usable one.
@@ -452,6 +453,10 @@ private:
 
     QString dstPath;
     QVector<QString> vecScanFiles;
+    // The job's files stay held temporaries (a PDF to protect is asked).
+    bool holdScans = false;
+    // An encrypted PDF asked without a password has been told.
+    std::atomic<bool> noPasswordTold{false};
     QString continueFileName;
     QString usbModelType;
     int traySelect = 0;

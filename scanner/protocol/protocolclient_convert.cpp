@@ -29,7 +29,8 @@ namespace {
 bool copyPages(const QVector<QString>& files, const QString& folder, QStringList* copies)
 {
     for (int i = 0; i < files.size(); ++i) {
-        QString suffix = QFileInfo(files.at(i)).suffix().toLower();
+        // a held page by the name it is to take
+        QString suffix = QFileInfo(JivScanNaming::nameFor(files.at(i))).suffix().toLower();
         if (suffix.isEmpty() || suffix.contains(QRegularExpression(QStringLiteral("[^a-z0-9]"))))
             suffix = QStringLiteral("jpg");
         const QString copy = QStringLiteral("%1/p%2.%3").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0')).arg(suffix);
@@ -122,6 +123,7 @@ struct protocolClient::EnlargeWork {
     QString privateCopies;
     // Why a step failed, and whether the user is still to be told.
     Why failure{Reason::IncompletePage, QStringLiteral("mogrify")};
+    outputTexts::Cause cause = outputTexts::Cause::None; // a write's own, when one failed
     bool tell = true;
 };
 
@@ -144,7 +146,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
             kyvCommon::removeDirFiles(w.privateCopies);
         vecOut = vecFiles;
         if (tell)
-            tellConversionFailed(what, why, vecFiles);
+            tellConversionFailed(what, why, vecFiles, w.cause);
         return false;
     };
     if (!w.toPdf && !w.toTiff && !w.toJpeg && !w.toPicture) {
@@ -207,9 +209,9 @@ bool protocolClient::prepareEnlarge(EnlargeWork& w)
         return false;
     }
 
-    w.first = QFileInfo(w.vecFiles.first());
-    // The pages' own name up to its last ".": a prefix's dots stay.
-    w.folder = w.first.absolutePath();
+    // The pages' own name (a held page's to be) up to its last ".": a prefix's dots stay.
+    w.folder = QFileInfo(w.vecFiles.first()).absolutePath();
+    w.first = QFileInfo(w.folder + QLatin1Char('/') + JivScanNaming::nameFor(w.vecFiles.first()));
     w.stem = w.folder + QLatin1Char('/') + w.first.completeBaseName();
     KLOG_INFO("file no subfix is {}", w.stem);
     w.pages = w.copies.size();
@@ -235,6 +237,7 @@ bool protocolClient::enlargeToPdf(EnlargeWork& w, QVector<QString>& vecOut)
             emit sigSendErrMsgShowUi(
                 convertTools::pdfPasswordFailText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow), -1);
         w.failure = Reason::PdfNotWritten;
+        w.cause = outputTexts::causeOfWrite(w.folder, pdf.writeError());
         w.tell = !pdf.passwordFailed();
         return false;
     }
@@ -442,14 +445,15 @@ int protocolClient::getPdfPages(QString pdfPath)
     return count;
 }
 
-void protocolClient::tellConversionFailed(const QString& what, const Why& why, const QVector<QString>& pages)
+void protocolClient::tellConversionFailed(const QString& what, const Why& why, const QVector<QString>& pages,
+                                          outputTexts::Cause cause)
 {
     const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
     const QString folder = pages.isEmpty() ? dstPath : QFileInfo(pages.first()).absolutePath();
     // the pages kept, as they are: a kept PDF or TIFF counts its own
     const QString password = scanStartParam ? scanStartParam->PdfPassword : QString();
     const int count = convertTools::pagesIn(pages, password);
-    emit sigSendErrMsgShowUi(outputTexts::conversionFailedText(language, what, why, count, folder), -1);
+    emit sigSendErrMsgShowUi(outputTexts::conversionFailedText(language, what, why, count, folder, cause), -1);
 }
 
 void protocolClient::delFiles(QVector<QString> files)

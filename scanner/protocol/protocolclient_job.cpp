@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QScopeGuard>
 #include <QThread>
@@ -249,20 +250,88 @@ public:
         }
     }
 
-    // The show-all step: a PDF made of the pages the device delivered as
-    // pictures; a PDF the device delivered is listed as it is.
-    static void showAllStep(protocolClient& client, QVector<QString>& out, QString& pdfOut, const scanPlan::Plan& plan)
+    // What is still to be told of a job's files once they have their names.
+    struct Untold {
+        QStringList unprotected; // saved without the asked password ...
+        outputTexts::Cause cause = outputTexts::Cause::None; // ... for this cause of the computer's
+        QStringList otherPassword; // kept as the device protected them, with another password
+        bool several = false;      // more files are listed than the one result a format makes
+    };
+
+    // One encrypted PDF of the JPEG pages in out, named after the first, as
+    // the 1200-dpi road makes it (the pages embedded as they are, encrypted
+    // as they are written). When that fails the pages stay listed, to be
+    // told as unprotected.
+    static void protectedPdfOfPages(protocolClient& client, QVector<QString>& out, QString& pdfOut,
+                                    const scanPlan::Plan& plan, Untold& untold)
     {
-        if (!kyvCommon::getShowAllDevice())
+        QVector<QString> pages;
+        for (const QString& file : qAsConst(out))
+            if (JivScanNaming::fileType(file) == kJpg)
+                pages.append(file);
+        if (pages.isEmpty())
             return;
-        KLOG_INFO("show all devices type covert jpeg to others");
-        if (plan.pdfFromPages && pdfOut.isEmpty()) {
-            KLOG_INFO("covert jpeg to pdf");
-            tiffCovert converter(nullptr);
-            if (makePdf(client, converter, out, pdfOut)) {
-                client.delFiles(out);
-                out = {pdfOut};
-            }
+        const QString folder = QFileInfo(pages.first()).absolutePath();
+        const QString name = QFileInfo(JivScanNaming::nameFor(pages.first())).completeBaseName() +
+                             QStringLiteral(".pdf");
+        const QString password = client.scanStartParam->PdfPassword;
+        tiffCovert converter(nullptr);
+        const int dpi = plan.pagesResolution > 0 ? plan.pagesResolution : 300;
+        if (!converter.jpegsToPdf(pages, folder + QLatin1Char('/') + name, dpi, password, &pdfOut) ||
+            pdfTools::pageCount(pdfOut, password) != pages.size()) {
+            if (!pdfOut.isEmpty())
+                QFile::remove(pdfOut);
+            pdfOut.clear();
+            KLOG_ERROR("{} pages not made into a protected pdf{}", pages.size(),
+                       converter.passwordFailed() ? ": the password was refused" : "");
+            untold.unprotected += pages.toList();
+            const outputTexts::Cause cause = outputTexts::causeOfWrite(folder, converter.writeError());
+            if (cause != outputTexts::Cause::None)
+                untold.cause = cause;
+            return;
+        }
+        client.delFiles(pages);
+        QVector<QString> rest{pdfOut};
+        for (const QString& file : qAsConst(out))
+            if (!pages.contains(file))
+                rest.append(file);
+        out = rest;
+    }
+
+    // The PDF made of the pages the device delivered as pictures, for the
+    // show-all setting and for a protected PDF; a PDF the device delivered is
+    // listed as it is.
+    static void pagesPdfStep(protocolClient& client, QVector<QString>& out, QString& pdfOut,
+                             const scanPlan::Plan& plan, Untold& untold)
+    {
+        const bool showAll = kyvCommon::getShowAllDevice();
+        if (showAll)
+            KLOG_INFO("show all devices type covert jpeg to others");
+        if (!plan.pdfFromPages || !pdfOut.isEmpty() || !(showAll || plan.protect))
+            return;
+        KLOG_INFO("covert jpeg to pdf");
+        if (plan.protect) {
+            protectedPdfOfPages(client, out, pdfOut, plan, untold);
+            return;
+        }
+        tiffCovert converter(nullptr);
+        if (makePdf(client, converter, out, pdfOut)) {
+            client.delFiles(out);
+            out = {pdfOut};
+        }
+    }
+
+    // Files the scan delivered that the roads above left on disk without
+    // listing them (more than the one result a format makes): listed after
+    // the others, the user to be told.
+    static void listTheRest(protocolClient& client, QVector<QString>& out, Untold& untold)
+    {
+        for (const QString& scan : qAsConst(client.vecScanFiles)) {
+            if (out.contains(scan) || !QFileInfo(scan).isFile())
+                continue;
+            KLOG_WARN("the device delivered {} beside the result, listed too", JivScanNaming::nameFor(scan));
+            out.append(scan);
+            untold.several = true;
         }
     }
 
@@ -289,31 +358,33 @@ public:
             in.idCard = false;
             *plan = scanPlan::plan(in);
         }
+        // the files of a PDF to protect stay held temporaries until they are
+        client.holdScans = plan->protect;
         return client.scanRunSeam ? client.scanRunSeam() : client._start();
     }
 
-    // A PDF the user asked to protect: every PDF the job leaves (listed, or
-    // delivered beside) that opens without a password is encrypted with the
-    // scan's password. The user is told of each PDF left without protection,
-    // of each a password other than the scan's protects (kept as it came), and
-    // of other listed files, except the JPEG pages a PDF of the program's own
-    // was to be made of (the road that made it tells its failure).
-    static void protectStep(protocolClient& client, const QVector<QString>& out, const scanPlan::Plan& plan)
+    // A PDF the user asked to protect: every listed PDF that opens without a
+    // password is encrypted with the scan's password, a held one into the
+    // file that takes its name. Left to tell: each PDF left without
+    // protection (and why), each a password other than the scan's protects
+    // (kept as it came), and other listed files, except the JPEG pages a PDF
+    // of the program's own was to be made of (the road that made it tells
+    // its failure). An encrypted PDF asked without a password is told once.
+    static void protectStep(protocolClient& client, QVector<QString>& out, const scanPlan::Plan& plan,
+                            Untold& untold)
     {
         const QString password = client.scanStartParam->PdfPassword;
-        if (!scanPlan::protectedPdf(plan.format, password))
+        if (!scanPlan::protectedPdf(plan.format, password)) {
+            if (plan.format == kEncryptPdf && password.isEmpty() && !client.noPasswordTold.exchange(true)) {
+                KLOG_WARN("encrypted pdf asked without a password, saved without protection");
+                emit client.sigSendErrMsgShowUi(outputTexts::noPasswordText(languageOf(client)), -1);
+            }
             return;
-        const auto typeOf = [](const QString& file) { return JivScanNaming::contentSuffix(JivScanNaming::fileHead(file)); };
-        const bool ownPdfOfPages = plan.pdfFromPages || (plan.enlarge && plan.enlargeTo == kPdf);
-        QVector<QString> files = out;
-        for (const QString& scan : client.vecScanFiles) {
-            if (!files.contains(scan) && QFileInfo(scan).isFile() && typeOf(scan) == kPdf)
-                files.append(scan);
         }
-        QStringList unprotected;
-        QStringList otherPassword;
-        for (const QString& file : files) {
-            const QString type = typeOf(file);
+        const bool ownPdfOfPages = plan.pdfFromPages || (plan.enlarge && plan.enlargeTo == kPdf);
+        for (QString& file : out) {
+            const QString type = JivScanNaming::fileType(file);
+            const QString name = JivScanNaming::nameFor(file);
             QString error;
             if (type != kPdf) {
                 if (ownPdfOfPages && type == kJpg)
@@ -322,32 +393,95 @@ public:
             } else {
                 switch (pdfTools::protectionOf(file, password)) {
                 case pdfTools::Protection::Password:
-                    KLOG_INFO("{} is protected by the scan's password as delivered", file);
+                    KLOG_INFO("{} is protected by the scan's password as delivered", name);
                     continue;
                 case pdfTools::Protection::OtherPassword:
-                    KLOG_WARN("{} is protected by another password than the scan's, kept as delivered", file);
-                    otherPassword << QFileInfo(file).fileName();
+                    KLOG_WARN("{} is protected by another password than the scan's, kept as delivered", name);
+                    untold.otherPassword << file;
                     continue;
-                case pdfTools::Protection::None:
-                    if (pdfTools::protectInPlace(file, password, &error)) {
-                        KLOG_WARN("{} opened without a password, encrypted with the scan's password", file);
+                case pdfTools::Protection::None: {
+                    int errnum = 0;
+                    const QString made = pdfTools::protect(file, password, &error, &errnum);
+                    if (!made.isEmpty()) {
+                        KLOG_WARN("{} opened without a password, encrypted with the scan's password", made);
+                        file = made;
                         continue;
                     }
+                    const outputTexts::Cause cause = outputTexts::causeOfWrite(QFileInfo(file).absolutePath(), errnum);
+                    if (cause != outputTexts::Cause::None)
+                        untold.cause = cause;
                     break;
+                }
                 case pdfTools::Protection::Unreadable:
                     error = QStringLiteral("no PDF that reads");
                     break;
                 }
             }
-            KLOG_ERROR("{} is left without the asked password: {}", file, error);
-            unprotected << QFileInfo(file).fileName();
+            KLOG_ERROR("{} is left without the asked password: {}", name, error);
+            untold.unprotected << file;
         }
+    }
+
+    // The files of the job still held as temporaries (a protected PDF asked)
+    // take their names: those listed (out then names them where they are),
+    // the rest are removed. One that cannot take its name is left out, and
+    // the user told. Where each placed one went.
+    static QHash<QString, QString> settleHeld(protocolClient& client, QVector<QString>& out)
+    {
+        QHash<QString, QString> placedAs;
+        QStringList unsaved;
+        int error = 0;
+        for (const QString& held : JivScanNaming::heldIn(client.dstPath)) {
+            const int at = out.indexOf(held);
+            if (at < 0) {
+                JivScanNaming::dropHeld(held);
+                continue;
+            }
+            const JivScanNaming::Placed placed = JivScanNaming::placeHeld(held);
+            if (!placed.path.isEmpty()) {
+                out[at] = placed.path;
+                placedAs.insert(held, placed.path);
+                continue;
+            }
+            KLOG_ERROR("{} did not take its name {}", held, placed.target);
+            out.remove(at);
+            unsaved << JivScanNaming::nameFor(held);
+            error = placed.error;
+        }
+        if (!unsaved.isEmpty())
+            emit client.sigSendErrMsgShowUi(
+                outputTexts::notSavedText(languageOf(client), unsaved, client.dstPath,
+                                          outputTexts::causeOfWrite(client.dstPath, error)),
+                -1);
+        return placedAs;
+    }
+
+    // The protection of the listed files, their names, and what is to be
+    // told of them, by the names they took.
+    static void protectAndSettle(protocolClient& client, QVector<QString>& out, const scanPlan::Plan& plan,
+                                 Untold& untold)
+    {
+        protectStep(client, out, plan, untold);
+        const QHash<QString, QString> placedAs = settleHeld(client, out);
+        const auto names = [&placedAs](const QStringList& files) {
+            QStringList named;
+            for (const QString& file : files)
+                named << QFileInfo(placedAs.value(file, file)).fileName();
+            return named;
+        };
         const QString language = languageOf(client);
-        const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
-        if (!unprotected.isEmpty())
-            emit client.sigSendErrMsgShowUi(outputTexts::notProtectedText(language, unprotected, folder), -1);
-        if (!otherPassword.isEmpty())
-            emit client.sigSendErrMsgShowUi(outputTexts::otherPasswordText(language, otherPassword, folder), -1);
+        const auto folderOf = [](const QStringList& files) { return QFileInfo(files.first()).absolutePath(); };
+        if (!untold.unprotected.isEmpty())
+            emit client.sigSendErrMsgShowUi(outputTexts::notProtectedText(language, names(untold.unprotected),
+                                                                          folderOf(untold.unprotected), untold.cause),
+                                            -1);
+        if (!untold.otherPassword.isEmpty())
+            emit client.sigSendErrMsgShowUi(outputTexts::otherPasswordText(language, names(untold.otherPassword),
+                                                                           folderOf(untold.otherPassword)),
+                                            -1);
+        if (untold.several && !out.isEmpty())
+            emit client.sigSendErrMsgShowUi(
+                outputTexts::severalFilesText(language, names(out.toList()), folderOf(out.toList())), -1);
     }
 
     // The list after a scan, for every road but the 1200-dpi one.
@@ -366,8 +500,10 @@ public:
         QString pdfOut;
         if (kyvCommon::getRs4Models().contains(kyvCommon::getDeviceName()))
             rs4Step(client, out, pdfOut, plan);
-        showAllStep(client, out, pdfOut, plan);
-        protectStep(client, out, plan);
+        Untold untold;
+        pagesPdfStep(client, out, pdfOut, plan, untold);
+        listTheRest(client, out, untold);
+        protectAndSettle(client, out, plan, untold);
         return out;
     }
 };
@@ -460,7 +596,8 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
     scanPlan::Plan plan;
     if (!scanForEntry(pScan, bSet, false, &plan)) {
         vecOut = pagesBeforeFailure();
-        protocolJobSteps::protectStep(*this, vecOut, plan);
+        protocolJobSteps::Untold untold;
+        protocolJobSteps::protectAndSettle(*this, vecOut, plan, untold);
         return vecOut;
     }
 
@@ -468,7 +605,8 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         KLOG_WARN("id scan no need covert 1200 dpi");
     } else if (plan.enlarge) {
         bDoCovert1200DpiPic(vecScanFiles, dstPath, plan.format, vecOut);
-        protocolJobSteps::protectStep(*this, vecOut, plan);
+        protocolJobSteps::Untold untold;
+        protocolJobSteps::protectAndSettle(*this, vecOut, plan, untold);
         return vecOut;
     } else if (plan.resolution == 1200) {
         KLOG_WARN("1200 dpi {} is made by the device at 600 dpi", plan.format);
@@ -495,7 +633,8 @@ QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QStri
     scanPlan::Plan plan;
     if (!scanForEntry(pScan, bSet, true, &plan)) {
         vecOut = pagesBeforeFailure();
-        protocolJobSteps::protectStep(*this, vecOut, plan);
+        protocolJobSteps::Untold untold;
+        protocolJobSteps::protectAndSettle(*this, vecOut, plan, untold);
         if (!vecOut.isEmpty())
             emit sendOutPutFilePath(vecOut);
         return vecOut;

@@ -216,6 +216,7 @@ void protocolClient::setSeriesOpen(bool open)
 bool protocolClient::runScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult>* result)
 {
     const QString source = scanStartParam->OriginalSource;
+    client.setHoldScannedFiles(holdScans);
     if (!scanStartParam->NextScanDialog) {
         setSeriesOpen(false);
         result->reset(client.ScanFile(scanStartParam, dstPath, vecScanFiles));

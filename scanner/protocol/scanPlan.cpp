@@ -2,6 +2,7 @@
 
 #include "common/jivScannerParam.h"
 #include "common/kyvCommon.h"
+#include "jivscannaming.h"
 
 #include <QFileInfo>
 
@@ -23,7 +24,7 @@ bool deviceMadePdf(const QString& format)
 
 QString enlargeTo(const QString& format)
 {
-    if (format == kPdf || format == QLatin1String("encrypt_pdf"))
+    if (format == kPdf || format == kEncryptPdf)
         return kPdf;
     if (format == kTif || format == kTiff)
         return kTif;
@@ -70,6 +71,8 @@ Plan plan(const Input& in)
         p.deviceSource = QStringLiteral("platen");
         p.deviceResolution = 300;
     }
+    // an identity card is JPEG pictures, whatever else was asked
+    p.protect = in.protect && !idCard;
 
     p.enlarge = !in.older && !idCard && in.resolution == 1200 && !deviceMadePdf(f);
     if (p.enlarge) {
@@ -102,36 +105,28 @@ Plan plan(const Input& in)
     // show-all: a PDF is made only of pictures, never of the PDF the device delivered
     if (in.showAll && asked == kPdf && p.deviceFormat != kPdf)
         p.pdfFromPages = true;
+    // a protected PDF asked: JPEG pages become one, encrypted
+    if (p.protect && jpegPages)
+        p.pdfFromPages = true;
     return p;
 }
 
-namespace {
-// One name per kind of file: the device's PDF kinds all arrive as ".pdf".
-QString kindOf(const QString& format)
-{
-    if (format == kJpg || format == kJpeg)
-        return kJpeg;
-    if (format == kTif || format == kTiff)
-        return kTiff;
-    return format.contains(kPdf) ? kPdf : format;
-}
-} // namespace
-
 QString deliveredFormat(const QString& file)
 {
-    return kindOf(QFileInfo(file).suffix().toLower());
+    // a held file goes by the name it is to take
+    return JivScanNaming::kindOf(QFileInfo(JivScanNaming::nameFor(file)).suffix());
 }
 
 Plan forDelivered(const Plan& asked, const QString& delivered, bool showAll)
 {
-    if (delivered.isEmpty() || delivered == kindOf(asked.deviceFormat))
+    if (delivered.isEmpty() || delivered == JivScanNaming::kindOf(asked.deviceFormat))
         return asked;
     Plan p = asked;
     p.deviceFormat = delivered;
     p.listAll = true;
     const bool jpegPages = delivered == kJpeg;
     p.picturesAs = jpegPages && isPicture(asked.format) ? asked.format : QString();
-    p.pdfFromPages = jpegPages && (asked.pdfFromPages || (showAll && asked.format == kPdf));
+    p.pdfFromPages = jpegPages && (asked.pdfFromPages || asked.protect || (showAll && asked.format == kPdf));
     return p;
 }
 
@@ -158,6 +153,7 @@ Input inputFor(const JivScannerParam& param, int deviceType, bool older)
     in.idCard = kyvCommon::getIsIDScan();
     in.showAll = kyvCommon::getShowAllDevice();
     in.older = older;
+    in.protect = protectedPdf(param.FileFormat, param.PdfPassword);
     return in;
 }
 

@@ -15,6 +15,7 @@ namespace formats {
 inline const QString kJpeg = QStringLiteral("jpeg");
 inline const QString kJpg = QStringLiteral("jpg");
 inline const QString kPdf = QStringLiteral("pdf");
+inline const QString kEncryptPdf = QStringLiteral("encrypt_pdf");
 inline const QString kTiff = QStringLiteral("tiff");
 inline const QString kTif = QStringLiteral("tif");
 inline const QString kBmp = QStringLiteral("bmp");
@@ -34,6 +35,7 @@ struct Input {
     bool idCard = false;     // an identity-card scan
     bool showAll = false;    // the show-all-devices setting
     bool older = false;      // the older form of the scan job
+    bool protect = false;    // a PDF protected by password is asked (protectedPdf)
 };
 
 struct Plan {
@@ -52,6 +54,9 @@ struct Plan {
     bool listAll = false;    // every delivered file is listed, else the first alone
     bool splitTiff = false;  // a delivered TIFF is split into JPEG pages (RS4)
     bool pdfFromPages = false; // the program makes one PDF of the listed pages
+    // A PDF protected by password is asked: the delivered files stay held
+    // temporaries until protected, JPEG pages become one encrypted PDF.
+    bool protect = false;
     bool scaleUnavailable = false; // the RS4 step asks for its 1200-dpi scaling, which does not exist
     // Resolution of the pages in the output folder.
     int pagesResolution = 0;
@@ -63,13 +68,14 @@ struct Plan {
 // The plan for in.
 Plan plan(const Input& in);
 
-// The format of a delivered file by its suffix ("jpeg", "tiff", "pdf", or the
-// suffix in lower case).
+// The format of a delivered file by the suffix of its name (a held file's
+// name to be): "jpeg", "tiff", "pdf", or the suffix in lower case.
 QString deliveredFormat(const QString& file);
 
 // The plan for the files that arrived in delivered format, when it is not the
 // one the device was asked for: every file is listed, JPEG pages are saved as
-// the pictures the user chose, or made into the PDF show-all makes.
+// the pictures the user chose, or made into the PDF show-all or the
+// protection makes.
 Plan forDelivered(const Plan& asked, const QString& delivered, bool showAll);
 
 // What the 1200-dpi enlargement makes of a format the user chose; empty

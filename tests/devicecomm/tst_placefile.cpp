@@ -17,6 +17,7 @@
 #include <atomic>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using testutil::pattern;
@@ -434,6 +435,55 @@ private slots:
         QVERIFY(backdate(held));
         QCOMPARE(JivScanNaming::removeStaleTemporaries(m_dir->path()), 1);
         QVERIFY(!QFile::exists(path(held)));
+    }
+
+    // A stale temporary of another user's run is that user's: it stays.
+    void othersStaleTemporaryStays()
+    {
+        QFile file;
+        const QString temp = JivScanNaming::createTempFile(m_dir->path(), file);
+        QVERIFY(!temp.isEmpty() && file.write("another user's") > 0);
+        file.close();
+        if (::chown(QFile::encodeName(temp).constData(), 65534, 65534) != 0)
+            QSKIP("cannot give a file to another user here");
+        QVERIFY(testutil::backdate(temp, 120));
+        QCOMPARE(JivScanNaming::removeStaleTemporaries(m_dir->path()), 0);
+        QCOMPARE(readAll(temp), QByteArray("another user's"));
+    }
+
+    // A held temporary keeps its name, locked against any sweep however old,
+    // until it is placed under the name it is to take (the last one given)
+    // or dropped.
+    void heldTemporaries()
+    {
+        QFile a, b;
+        const QString first = JivScanNaming::createTempFile(m_dir->path(), a);
+        const QString second = JivScanNaming::createTempFile(m_dir->path(), b);
+        QVERIFY(a.write("first") > 0 && b.write("second") > 0);
+        a.close();
+        b.close();
+        JivScanNaming::holdTemporary(first, "img_1.pdf");
+        JivScanNaming::holdTemporary(second, "scan_2.pdf", 4);
+        JivScanNaming::holdTemporary(first, "scan_1.pdf", 4);
+        QVERIFY(JivScanNaming::isHeld(first) && JivScanNaming::isHeld(second));
+        int keepFrom = -1;
+        QCOMPARE(JivScanNaming::nameFor(first, &keepFrom), QStringLiteral("scan_1.pdf"));
+        QCOMPARE(keepFrom, 4);
+        QCOMPARE(JivScanNaming::heldIn(m_dir->path()), (QStringList{first, second}));
+        for (const QString& name : entries())
+            QVERIFY(testutil::backdate(path(name), 120));
+        QCOMPARE(JivScanNaming::removeStaleTemporaries(m_dir->path()), 0);
+
+        const JivScanNaming::Placed placed = JivScanNaming::placeHeld(first);
+        QCOMPARE(placed.path, path("scan_1.pdf"));
+        QCOMPARE(readAll(placed.path), QByteArray("first"));
+        JivScanNaming::dropHeld(second);
+        QCOMPARE(entries(), QStringList{"scan_1.pdf"});
+        QVERIFY(!JivScanNaming::isHeld(first) && !JivScanNaming::isHeld(second));
+        QVERIFY(JivScanNaming::heldIn(m_dir->path()).isEmpty());
+        // a file no one holds goes by its own name
+        QCOMPARE(JivScanNaming::nameFor(placed.path, &keepFrom), QStringLiteral("scan_1.pdf"));
+        QCOMPARE(keepFrom, -1);
     }
 };
 

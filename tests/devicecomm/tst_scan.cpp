@@ -701,6 +701,35 @@ private slots:
         QCOMPARE(readAll(path(planted)), QByteArray("the user's"));
     }
 
+    // A scan whose files are to be protected first: each stays a held
+    // temporary, listed by its temporary path, under the name it would have
+    // taken; placed, they take those names.
+    void heldScanFiles()
+    {
+        setFiles({fileReply({"img_1.pdf", "%PDF-1.4 one", 2}), fileReply({"img_2.pdf", "%PDF-1.4 two", 1})});
+        JivMfpClinet* c = client();
+        QVERIFY(c);
+        c->setHoldScannedFiles(true);
+        auto p = param("scan_number", "encrypt_pdf");
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(files.size(), 2);
+        for (const QString& file : files) {
+            QVERIFY2(JivScanNaming::isTemporaryName(QFileInfo(file).fileName()), qPrintable(file));
+            QCOMPARE(JivScanNaming::nameFor(file), QStringLiteral("scan.pdf"));
+        }
+        QCOMPARE(JivScanNaming::heldIn(m_dir->path()), files.toList());
+        QCOMPARE(folder().size(), 2);
+        for (const QString& name : folder())
+            QVERIFY2(JivScanNaming::isTemporaryName(name), qPrintable(name));
+        QCOMPARE(JivScanNaming::placeHeld(files.at(0)).path, path("scan.pdf"));
+        QCOMPARE(JivScanNaming::placeHeld(files.at(1)).path, path("scan_1.pdf"));
+        QCOMPARE(folder(), (QStringList{"scan.pdf", "scan_1.pdf"}));
+        QCOMPARE(readAll(path("scan_1.pdf")), QByteArray("%PDF-1.4 two"));
+    }
+
     // Only the file that the get-file exchange itself stored is moved to its
     // final name; other files and folders already in the save folder stay.
     void onlyTheReceivedFileIsPlaced_data()

@@ -64,4 +64,36 @@ inline QByteArray pattern(int size)
     return b;
 }
 
+// A PDF of one page that opens without a password, as a device sends one:
+// the page shows a grey picture of side x side pixels of pattern bytes, which
+// no compression makes smaller.
+inline QByteArray plainPdf(int side = 16)
+{
+    const QByteArray pixels = pattern(side * side);
+    const QByteArray size = QByteArray::number(side);
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /XObject << /Im0 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length 29 >>\nstream\nq 72 0 0 72 0 0 cm /Im0 Do Q\n\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width " + size + " /Height " + size +
+            " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " + QByteArray::number(pixels.size()) +
+            " >>\nstream\n" + pixels + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 } // namespace testutil

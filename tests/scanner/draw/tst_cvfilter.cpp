@@ -6,6 +6,7 @@
 #include "draw/cvFilter.h"
 #include "draw/cvMatMetaType.h"
 #include "imagetestutil.h"
+#include "picConvert/convertTools.h"
 #include "stdoutcapture.h"
 
 #include <QDir>
@@ -53,6 +54,11 @@ private:
         cv::imwrite(path.toStdString(), picture);
         return path;
     }
+    // Where removeReticulated puts its copy.
+    QString privateCopy() const
+    {
+        return m_dir.filePath(QStringLiteral("cache/jivScan/tmpFiles/removeReticulated.jpg"));
+    }
     // Asks reference.py to compare; its message on failure.
     void reference(const QString& command, const QStringList& args)
     {
@@ -69,11 +75,13 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_oldCwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir.path()));
+        convertTools::setTmpBase(m_dir.filePath(QStringLiteral("cache")));
     }
     void cleanupTestCase()
     {
         m_reference.reset();
         QDir::setCurrent(m_oldCwd);
+        convertTools::setTmpBase(QString());
     }
 
     void sigmaBounds_data()
@@ -376,7 +384,8 @@ private slots:
     }
 
     // An even grey stays that grey in every channel: 1 is taken from all
-    // three, so green and red do not run to white.
+    // three, so green and red do not run to white. Its copy goes to the
+    // program's private folder, none to the working folder.
     void removeReticulatedEvenGrey()
     {
         QFile::remove(QStringLiteral("removeReticulated.jpg"));
@@ -384,13 +393,14 @@ private slots:
         StdoutCapture out;
         const std::string path = removeReticulated(image);
         QCOMPARE(out.text(), QStringLiteral("high return is 0"));
-        QCOMPARE(path, std::string("./removeReticulated.jpg"));
+        QCOMPARE(QString::fromStdString(path), privateCopy());
+        QVERIFY(!QFile::exists(QStringLiteral("removeReticulated.jpg")));
         QCOMPARE(image.type(), CV_32FC3);
         QCOMPARE(image.size(), cv::Size(30, 20));
         double lo = 0, hi = 0;
         cv::minMaxLoc(image.reshape(1), &lo, &hi);
         QVERIFY2(lo > 126 && hi < 129, qPrintable(QStringLiteral("%1..%2").arg(lo).arg(hi)));
-        QVERIFY(QFile::exists(QStringLiteral("removeReticulated.jpg")));
+        QCOMPARE(cv::imread(path).size(), cv::Size(30, 20));
     }
 
     void linearLightBlend()
@@ -417,7 +427,7 @@ private slots:
             StdoutCapture out;
             path = removeReticulated(image);
         }
-        QCOMPARE(path, std::string("./removeReticulated.jpg"));
+        QCOMPARE(QString::fromStdString(path), privateCopy());
         const QString yml = m_dir.filePath(QStringLiteral("r_out.yml"));
         cv::FileStorage fs(yml.toStdString(), cv::FileStorage::WRITE);
         fs << "image" << image;

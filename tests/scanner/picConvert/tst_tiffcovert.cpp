@@ -48,6 +48,8 @@ private slots:
     void picToPdfPassword();
     void picToPdfPasswordFailureWritesNothing();
 
+    void passwordLength_data();
+    void passwordLength();
     void jpegsToPdfEmbedsUnchanged();
     void jpegsToPdfRefusesNonJpeg();
     void fullDiskKeepsTheOlderFile_data();
@@ -364,6 +366,42 @@ void tst_tiffcovert::picToPdfPasswordFailureWritesNothing()
     QVERIFY(converter.passwordFailed());
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"scan_1.jpg", "scan_2.jpg"}));
+}
+
+// A password the common readers open (up to 32 bytes) encrypts the PDF, and
+// poppler opens it with that password; a longer one is refused and nothing
+// is written.
+void tst_tiffcovert::passwordLength_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("32 bytes") << QByteArray(32, 'k') << true;
+    QTest::newRow("32 bytes of UTF-8") << QByteArray("\xc3\x84").repeated(16) << true;
+    QTest::newRow("33 bytes") << QByteArray(33, 'k') << false;
+    QTest::newRow("33 bytes of UTF-8") << QByteArray("\xc3\x84").repeated(16) + "k" << false;
+}
+
+void tst_tiffcovert::passwordLength()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(bool, accepted);
+    QVERIFY(makeJpeg(path("a.jpg"), QSize(60, 30)));
+    tiffCovert converter(nullptr);
+    QString made;
+    QCOMPARE(converter.jpegsToPdf({path("a.jpg")}, path("out.pdf"), 600, QString::fromUtf8(password), &made),
+             accepted);
+    QCOMPARE(converter.passwordFailed(), !accepted);
+    if (!accepted) {
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.jpg"});
+        return;
+    }
+    QCOMPARE(pdfinfoPages(made), -1);
+    QVERIFY(qpdfOpens(made, password.constData()));
+    // poppler's own: its arguments pass as plain bytes only in the ASCII rows
+    if (QString::fromUtf8(password).toLatin1() == password) {
+        const Run r = runProgram(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), QString::fromUtf8(password), made});
+        QVERIFY2(r.exitCode == 0 && r.output.contains(QLatin1String("Encrypted:")), qPrintable(r.output));
+    }
 }
 
 void tst_tiffcovert::jpegsToPdfEmbedsUnchanged()

@@ -118,6 +118,9 @@ private slots:
     void deliveredFormatDecides();
     void protectedPdfAt600_data();
     void protectedPdfAt600();
+    void protectedPdfOfJpegPages_data();
+    void protectedPdfOfJpegPages();
+    void encryptedPdfWithoutPasswordToldOnce();
     void dpi1200KeptFilesStateTheirPages_data();
     void dpi1200KeptFilesStateTheirPages();
     void dpi1200EncryptedPdf();
@@ -254,7 +257,7 @@ void tst_convertjob::formatPlan_data()
     const QSize scanned(21, 30), doubled(42, 60);
     // clang-format off
     QTest::newRow("jpeg")                 << "other" << "jpeg" << 300 << false << false << 0 << "jpeg" << 300 << "feeder" << true  << jpgs << -1 << scanned << QStringList();
-    QTest::newRow("jpg is not jpeg")      << "other" << "jpg"  << 300 << false << false << 0 << "jpg"  << 300 << "feeder" << true  << QStringList{"scan_1.jpg"} << -1 << scanned << QStringList{"scan_2.jpg", "scan_3.jpg"};
+    QTest::newRow("jpg is not jpeg")      << "other" << "jpg"  << 300 << false << false << 0 << "jpg"  << 300 << "feeder" << true  << jpgs << -1 << scanned << QStringList();
     QTest::newRow("bmp scanned as jpeg")  << "other" << "bmp"  << 300 << false << false << 0 << "jpeg" << 300 << "feeder" << true  << QStringList{"scan_1.bmp", "scan_2.bmp", "scan_3.bmp"} << -1 << scanned << QStringList();
     QTest::newRow("png scanned as jpeg")  << "other" << "png"  << 200 << false << false << 0 << "jpeg" << 200 << "feeder" << true  << QStringList{"scan_1.png", "scan_2.png", "scan_3.png"} << -1 << scanned << QStringList();
     QTest::newRow("pdf from the device")  << "other" << "pdf"  << 300 << false << false << 0 << "pdf"  << 300 << "feeder" << true  << QStringList{"scan.pdf"} << 3 << QSize() << QStringList();
@@ -466,20 +469,21 @@ static QStringList tmpFilesLeft(const QString& base)
     return left;
 }
 
-// The PDF writer takes a password of up to 127 bytes of UTF-8; a longer one
-// is refused before anything is scanned.
+// The PDF writer takes a password of up to 32 bytes of UTF-8 (the common
+// readers open no PDF of a longer one); a longer one is refused before
+// anything is scanned.
 void tst_convertjob::pdfPasswordLength_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("resolution");
     QTest::addColumn<bool>("accepted");
-    const QString wide = QString::fromUtf8("密").repeated(42); // 126 bytes
-    QTest::newRow("127 bytes") << QString(127, 'p') << 600 << true;
-    QTest::newRow("127 bytes, 1200 dpi") << QString(127, 'p') << 1200 << true;
-    QTest::newRow("127 bytes of UTF-8") << wide + "a" << 600 << true;
-    QTest::newRow("128 bytes") << QString(128, 'p') << 600 << false;
-    QTest::newRow("128 bytes of UTF-8") << wide + "ab" << 600 << false;
-    QTest::newRow("128 bytes, 1200 dpi") << QString(128, 'p') << 1200 << false;
+    const QString wide = QString::fromUtf8("密").repeated(10); // 30 bytes
+    QTest::newRow("32 bytes") << QString(32, 'p') << 600 << true;
+    QTest::newRow("32 bytes, 1200 dpi") << QString(32, 'p') << 1200 << true;
+    QTest::newRow("32 bytes of UTF-8") << wide + "ab" << 600 << true;
+    QTest::newRow("33 bytes") << QString(33, 'p') << 600 << false;
+    QTest::newRow("33 bytes of UTF-8") << wide + "abc" << 600 << false;
+    QTest::newRow("33 bytes, 1200 dpi") << QString(33, 'p') << 1200 << false;
 }
 
 void tst_convertjob::pdfPasswordLength()
@@ -649,7 +653,8 @@ void tst_convertjob::protectedPdfAt600()
 
     QCOMPARE(m_asked.format, QStringLiteral("encrypt_pdf"));
     QCOMPARE(m_asked.password, QString::fromLatin1(password));
-    QCOMPARE(fileNames(out), QStringList{"scan.pdf"});
+    const bool two = delivered == QLatin1String("two");
+    QCOMPARE(fileNames(out), two ? (QStringList{"scan.pdf", "scan_1.pdf"}) : QStringList{"scan.pdf"});
     const QString folder = QFileInfo(out.first()).absolutePath();
     if (outcome != QLatin1String("protected")) {
         QCOMPARE(readAllFile(out.first()), deviceBytes); // kept, as it came
@@ -666,10 +671,13 @@ void tst_convertjob::protectedPdfAt600()
             QCOMPARE(texts, QStringList());
         return;
     }
-    QVERIFY2(told.isEmpty(), told.isEmpty() ? "" : qPrintable(told.first().at(0).toString()));
-    QStringList pdfs{out.first()};
-    if (delivered == QLatin1String("two"))
-        pdfs << folder + "/scan_1.pdf";
+    // both are listed, and the user told so
+    QStringList texts;
+    for (const QList<QVariant>& box : told)
+        texts << box.at(0).toString();
+    const QStringList several{outputTexts::severalFilesText("english", {"scan.pdf", "scan_1.pdf"}, folder)};
+    QCOMPARE(texts, two ? several : QStringList());
+    const QStringList pdfs = out.toList();
     for (const QString& pdf : pdfs) {
         QVERIFY2(!qpdfOpens(pdf, nullptr), qPrintable(pdf));
         QCOMPARE(pdfinfoPages(pdf), -1);
@@ -678,6 +686,70 @@ void tst_convertjob::protectedPdfAt600()
     QCOMPARE(pdfPageSizes(out.first(), password).size(), 2);
     // no plain copy beside them
     QCOMPARE(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), pdfs.size());
+}
+
+// The encrypted-PDF format at 300 or 600 dpi from a device that delivers JPEG
+// pages: one PDF of them that opens with the scan's password alone, and no
+// page left plain. Only when it cannot be made is the user told, naming the
+// pages, which stay listed.
+void tst_convertjob::protectedPdfOfJpegPages_data()
+{
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<bool>("encryptionFails");
+    QTest::newRow("300 dpi") << 300 << false;
+    QTest::newRow("600 dpi") << 600 << false;
+    QTest::newRow("600 dpi, the encryption fails") << 600 << true;
+}
+
+void tst_convertjob::protectedPdfOfJpegPages()
+{
+    QFETCH(int, resolution);
+    QFETCH(bool, encryptionFails);
+    Access(*m_client).strShow = QStringLiteral("english");
+    m_pages = 2;
+    m_delivers = QStringLiteral("jpeg");
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    if (encryptionFails)
+        pdfTools::failNextEncryptionForTests();
+    JivScannerParam param = baseParam("encrypt_pdf", resolution);
+    param.PdfPassword = QStringLiteral("Secret12");
+    const QVector<QString> out = run(param);
+    QCOMPARE(m_asked.format, QStringLiteral("encrypt_pdf"));
+    const QStringList left = QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (encryptionFails) {
+        QCOMPARE(fileNames(out), (QStringList{"scan_1.jpg", "scan_2.jpg"}));
+        QCOMPARE(left, (QStringList{"scan_1.jpg", "scan_2.jpg"}));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().at(0).toString(),
+                 outputTexts::notProtectedText("english", {"scan_1.jpg", "scan_2.jpg"},
+                                               QFileInfo(out.first()).absolutePath()));
+        return;
+    }
+    QVERIFY2(told.isEmpty(), told.isEmpty() ? "" : qPrintable(told.first().at(0).toString()));
+    QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
+    QCOMPARE(left, QStringList{"scan_1.pdf"});
+    QVERIFY(!qpdfOpens(out.first(), nullptr));
+    QCOMPARE(pdfinfoPages(out.first()), -1);
+    // each page the picture's size at the scan's resolution: page 1 is 21 pixels wide
+    const QVector<QSizeF> sizes = pdfPageSizes(out.first(), "Secret12");
+    QCOMPARE(sizes.size(), 2);
+    QCOMPARE(qRound(sizes.first().width() * 100), qRound(21 * 72.0 / resolution * 100));
+}
+
+// An encrypted PDF asked without a password is saved as it comes, and the
+// user is told so, once.
+void tst_convertjob::encryptedPdfWithoutPasswordToldOnce()
+{
+    Access(*m_client).strShow = QStringLiteral("russian");
+    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    JivScannerParam param = baseParam("encrypt_pdf", 300);
+    for (int scan = 0; scan < 2; ++scan) {
+        const QVector<QString> out = run(param);
+        QCOMPARE(fileNames(out), QStringList{"scan.pdf"});
+        QCOMPARE(pdfinfoPages(out.first()), 3);
+    }
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().at(0).toString(), outputTexts::noPasswordText("russian"));
 }
 
 // At 1200 dpi a device that delivers a PDF or a TIFF of two pages in place of

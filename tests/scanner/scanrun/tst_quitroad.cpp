@@ -18,6 +18,8 @@
 #include "app/appStartup.h"
 #include "childprocess.h"
 #include "picConvert/convertTools.h"
+#include "picConvert/pdfTools.h"
+#include "jivscannaming.h"
 #include "platform/processRunner.h"
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"
@@ -50,7 +52,8 @@ const char* const kHarnessVariable = "KORVO_QUIT_HARNESS";
 // continue prompt once with Continue; "backok" confirms the back side; "cancel" presses Cancel once the feeder scan runs;
 // "convert" scans at 1200 dpi with the "mogrify" of KORVO_QUIT_HARNESS_MOGRIFY;
 // "switch" scans nothing and chooses the device kSwitchDevice once a file
-// named "switch" is in its folder. With the word "poll" beside the mode the
+// named "switch" is in its folder; "protect" scans an encrypted PDF with the
+// password kPdfPassword. With the word "poll" beside the mode the
 // device is polled as the program polls it (its state between scans).
 const char* const kModeVariable = "KORVO_QUIT_HARNESS_MODE";
 const char* const kMogrifyVariable = "KORVO_QUIT_HARNESS_MOGRIFY";
@@ -61,6 +64,7 @@ const QByteArray kCloseBoxOpen = QByteArrayLiteral("close box open");
 const QString kQuitAddress = QStringLiteral("127.0.0.133");
 const QString kQuitDevice = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.133");
 const QString kSwitchAddress = QStringLiteral("127.0.0.134");
+const QString kPdfPassword = QStringLiteral("Secret12");
 const QString kSwitchDevice = QStringLiteral("net;Holmcrest.RUQ-B2;127.0.0.134");
 const QByteArray kSwitching = QByteArrayLiteral("switching to the chosen device");
 constexpr quint16 kGetFileType = 0x0305;
@@ -152,15 +156,16 @@ int runHarness(int argc, char** argv)
     const QString out = dir + QStringLiteral("/out");
     QDir().mkpath(out);
     const QByteArray config = "[Log]\nLogManage=Yes\nOutPutPath=" + out.toUtf8() + "\n[Devices]\ndeviceType=AUTOFIND\n";
+    const bool protect = mode == QLatin1String("protect");
     const bool feeder = mode.isEmpty() || mode == QLatin1String("load") || mode == QLatin1String("cancel") ||
-                        mode == QLatin1String("convert");
+                        mode == QLatin1String("convert") || protect;
     const QByteArray source = feeder ? "feeder" : "platen";
     const QByteArray series = mode == QLatin1String("continue") || mode == QLatin1String("pass2") ? "yes" : "no";
     const QByteArray resolution = mode == QLatin1String("convert") ? "1200" : "300";
     if (!mwtest::useConfigFiles(dir, config,
                                 "[jivScanSet]\nColorMode=color\nOriginalSource=" + source + "\nResolution=" +
-                                    resolution + "\nFileFormat=jpeg\nFileName=Image\nNextScanDialog=" + series +
-                                    "\n"))
+                                    resolution + "\nFileFormat=" + (protect ? "encrypt_pdf" : "jpeg") +
+                                    "\nFileName=Image\nNextScanDialog=" + series + "\n"))
         return 6;
     if (mode == QLatin1String("convert")) {
         convertTools::setTmpBase(dir + QStringLiteral("/cache"));
@@ -183,6 +188,8 @@ int runHarness(int argc, char** argv)
         MainWindow w;
         if (!initWindow(w, kQuitDevice))
             return code;
+        if (protect)
+            MainWindowProbe::paramEn(w)->PdfPassword = kPdfPassword;
         if (mode == QLatin1String("front") || mode == QLatin1String("back") || mode == QLatin1String("backok")) {
             w.slotIDScan(true);
             kyvCommon::setIsIDScan(QStringLiteral("no")); // the job scans as configured
@@ -428,6 +435,7 @@ private slots:
     void quitRightAfterBackPromptOk();
     void quitDuringConversionRemovesCopies();
     void startSweepsEarlierCopies();
+    void protectedPdfNeverLiesReadable();
 
 private:
     // path, linked under the name korvoScanner in a folder of its own
@@ -1056,6 +1064,61 @@ void tst_quitroad::quitDuringStartupPing()
 
     QCOMPARE(child.exitCodeWithin(2000), 0);
     QVERIFY2(child.out().contains("quit requested by signal 15"), child.out().constData());
+}
+
+// An encrypted PDF is asked; the device sends a plain PDF, then holds the
+// second one. Meanwhile no file under a result name opens without the
+// password, nor once the program is killed; the next start removes what the
+// killed run left, and its own scan is saved protected.
+void tst_quitroad::protectedPdfNeverLiesReadable()
+{
+    const QByteArray pdf = testutil::plainPdf();
+    auto fileRequests = std::make_shared<std::atomic<int>>(0);
+    m_scanner->setRunningQueries(1);
+    m_scanner->dev.setHandler(kGetFileType, [pdf, fileRequests](const FakeDevice::Frame&) {
+        const int n = ++*fileRequests;
+        const int file = (n - 1) % 2 + 1; // two files a scan
+        const QByteArray meta = QStringLiteral("{\"ErrorCode\":0,\"FileName\":\"img_%1.pdf\",\"FileCount\":%2,"
+                                               "\"FileSize\":%3}")
+                                    .arg(file)
+                                    .arg(file == 1 ? 2 : 1)
+                                    .arg(pdf.size())
+                                    .toUtf8();
+        FakeDevice::Script script = FakeDevice::reply(kGetFileType, meta, pdf);
+        if (n == 2)
+            script.prepend(FakeDevice::delay(kPageHeldMs)); // the first scan's second file never comes
+        return script;
+    });
+    // files under a result name that open without the password
+    const auto readable = [](const QStringList& files) {
+        QStringList out;
+        for (const QString& file : files)
+            if (!JivScanNaming::isTemporaryName(QFileInfo(file).fileName()) &&
+                pdfTools::protectionOf(file, kPdfPassword) != pdfTools::Protection::Password)
+                out << file;
+        return out;
+    };
+
+    const auto run = startHarness(QStringLiteral("protect"));
+    QVERIFY(run);
+    QVERIFY2(run->child->waitUntil([fileRequests] { return *fileRequests >= 2; }), run->child->out().constData());
+    QVERIFY(!run->outFiles().isEmpty()); // the first file is on disk
+    QCOMPARE(readable(run->outFiles()), QStringList());
+    QCOMPARE(::kill(pid_t(run->child->process().processId()), SIGKILL), 0);
+    QVERIFY(run->child->process().waitForFinished(10000));
+    QCOMPARE(readable(run->outFiles()), QStringList());
+    for (const QString& file : run->outFiles())
+        QVERIFY(testutil::backdate(file, 120)); // left a minute ago
+
+    run->child.reset(new Child(run->exe, m_tmp->path(), run->dir.path(), QString(), false, QStringLiteral("protect")));
+    QVERIFY2(run->child->waitFor("thumbnail shown"), run->child->out().constData());
+    QCOMPARE(::kill(pid_t(run->child->process().processId()), SIGTERM), 0);
+    QCOMPARE(run->child->exitCode(), 0);
+    const QStringList left = run->outFiles();
+    QCOMPARE(left.size(), 2);
+    QCOMPARE(readable(left), QStringList());
+    for (const QString& file : left)
+        QVERIFY2(!JivScanNaming::isTemporaryName(QFileInfo(file).fileName()), qPrintable(file));
 }
 
 int main(int argc, char** argv)

@@ -8,6 +8,8 @@
 #include "scanrun/formScanTips.h"
 #include "../settings/previewprobe.h"
 #include "scanrunfixture.h"
+#include "common/outputTexts.h"
+#include "common/urlOpener.h"
 #include "testmounts.h"
 #include "testutil.h"
 #include "waituntil.h"
@@ -56,6 +58,19 @@ bool isReddish(const QColor& c)
 {
     return c.red() > 180 && c.green() < 90 && c.blue() < 90;
 }
+
+// Scan settings of a feeder scan at 300 dpi into format.
+QByteArray feederScanOf(const QByteArray& format)
+{
+    return "[jivScanSet]\nColorMode=color\nOriginalSource=feeder\nResolution=300\nFileFormat=" + format +
+           "\nFileName=Image\nNextScanDialog=no\n";
+}
+
+// A PDF result opens in no reader while it lives.
+struct NoPdfReader {
+    NoPdfReader() { urlOpener::setHook([](const QUrl&) { return true; }); }
+    ~NoPdfReader() { urlOpener::setHook(nullptr); }
+};
 
 // Boxes of the error slot: a warning titled with the "tip" text.
 int errorBoxes(const PromptRecorder& prompts, const QString& tipTitle)
@@ -121,6 +136,8 @@ private slots:
     void cancelWhileTheDeviceWaits();
     void silentPreviewOneBox();
     void testRunsOnAWorker();
+    void everyDeliveredPdfShown();
+    void fullDiskWhileProtecting();
 
 private:
     std::unique_ptr<FakeScanner> m_scanner;
@@ -1386,6 +1403,59 @@ void tst_scanrun::testRunsOnAWorker()
     QVERIFY(!onGuiThread);
     QVERIFY(ticksSeen >= 3);
     QCOMPARE(verdict->findChild<QPushButton*>(QStringLiteral("btnTest"))->text(), QStringLiteral("OK"));
+}
+
+// A PDF asked and three PDFs delivered: each is listed and shown in the
+// preview, and the user is told that all are kept.
+void tst_scanrun::everyDeliveredPdfShown()
+{
+    Env env(feederScanOf("pdf"));
+    PromptRecorder prompts;
+    NoPdfReader noReader;
+    m_scanner->setPages({testutil::plainPdf(), testutil::plainPdf(), testutil::plainPdf()}, QStringLiteral("pdf"));
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    QVERIFY(scanToEnd(w));
+
+    const QVector<QString> files = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(files.size(), 3);
+    QStringList names;
+    for (const QString& f : files) {
+        QVERIFY2(QFileInfo(f).absolutePath() == env.out && f.endsWith(QLatin1String(".pdf")), qPrintable(f));
+        names << QFileInfo(f).fileName();
+    }
+    QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 3);
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.first().text, outputTexts::severalFilesText("english", names, env.out));
+}
+
+// The device's plain PDF of an encrypted-PDF scan, on a disk with no room
+// for its encrypted copy: it is saved as it came, and the box names the full
+// disk.
+void tst_scanrun::fullDiskWhileProtecting()
+{
+    Env env(feederScanOf("encrypt_pdf"));
+    PromptRecorder prompts;
+    NoPdfReader noReader;
+    // 64 KiB: room for the device's PDF of 40 kB, not for a second one
+    testmounts::Tmpfs disk(env.out, 64 * 1024);
+    if (!disk.mounted())
+        QSKIP("a small disk needs root");
+    const QByteArray pdf = testutil::plainPdf(200);
+    m_scanner->setPages({pdf}, QStringLiteral("pdf"));
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    MainWindowProbe::paramEn(w)->PdfPassword = QStringLiteral("Secret12");
+    QVERIFY(scanToEnd(w));
+
+    const QVector<QString> files = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(mwtest::readFile(files.first()), pdf);
+    QCOMPARE(QDir(env.out).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(files.first()).fileName()});
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.first().text,
+             outputTexts::notProtectedText("english", {QFileInfo(files.first()).fileName()}, env.out,
+                                           outputTexts::Cause::NoSpace));
 }
 
 KORVO_TEST_MAIN_PRIVATE_MOUNTS(tst_scanrun)

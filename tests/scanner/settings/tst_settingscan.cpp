@@ -7,6 +7,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/sharedConstants.h"
+#include "picConvert/pdfTools.h"
 #include "platform/sysinfo.h"
 #include "settingfixture.h"
 #include "testmounts.h"
@@ -951,6 +952,8 @@ void tst_settingscan::confirm()
     QCOMPARE(edit->text(), field);
     QCOMPARE(sent.count(), refused ? 0 : 1);
     QCOMPARE(page.w.isVisible(), refused);
+    // the field takes no more than the PDF writer does
+    QCOMPARE(edit->maxLength(), pdfTools::kMaxPasswordBytes);
     // What the confirm settles is stored; a refusal or RS4 mode stores nothing.
     if (refused || rs4)
         QCOMPARE(fileBytes(m_set), file);
