@@ -272,8 +272,6 @@ private:
     // Lets go of a client: its last user disconnects (when asked) and deletes it.
     void retireClient(DeviceClient client, bool disconnect);
     void deleteScanClient(bool disconnect) { retireClient(takeScanClient(), disconnect); }
-    // The status slots' client, created when missing and connected; null when it cannot connect.
-    DeviceClient connectedStatusClient();
     bool takeDeviceForStatusQuery();
     void releaseDeviceForStatusQuery();
     // Deletes the network client, without Disconect once a scan has been started.

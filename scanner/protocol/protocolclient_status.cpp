@@ -229,21 +229,6 @@ bool protocolClient::endRunningJob(const char* why, int limitMs)
     return ended;
 }
 
-protocolClient::DeviceClient protocolClient::connectedStatusClient()
-{
-    bool created = false;
-    DeviceClient client = ensureScanClient(&created);
-    if (created)
-        KLOG_INFO("new  client.........");
-    else
-        KLOG_INFO("not need new  client.........");
-    if (!client->IsConnected() && !client->ConnectDevice()) {
-        KLOG_INFO("scanner connect fail");
-        return nullptr;
-    }
-    return client;
-}
-
 void protocolClient::dropNetClient()
 {
     DeviceClient client = takeScanClient();
@@ -518,11 +503,8 @@ void protocolClient::netGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool is
         return;
     }
 
-    if (!connectedStatusClient()) {
-        emit sendScanErrorCode(statusTexts.offlineText, QString());
-        delete jiv;
-        return;
-    }
+    // The answer came over the polling thread's own link: the device is
+    // reached, and this thread opens no connection of its own.
     emit sendScanErrorCode(statusTexts.runText, QString());
     // the configuration reply of this first answer came before it (netGetThScanConfig)
     const bool isRestart = restartPending;
