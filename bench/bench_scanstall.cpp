@@ -31,6 +31,7 @@
 struct ScanRunProbe {
     static QTimer* heartInitTimer(MainWindow& w) { return w.tcpHeartInitTimer; }
     static int pages(MainWindow& w) { return w.m_vecFilePath.size(); }
+    static bool idle(MainWindow& w) { return w.scanRunIdle(); }
 };
 
 namespace {
@@ -65,6 +66,20 @@ void settle(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Handles events until the window's scan run has ended (at most two minutes).
+void untilScanEnds(MainWindow& w)
+{
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&loop, &w] {
+        if (ScanRunProbe::idle(w))
+            loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    look.start(5);
     loop.exec();
 }
 
@@ -142,6 +157,7 @@ int main(int argc, char** argv)
     meter.start();
     scanTime.start();
     w.findChild<QAbstractButton*>(QStringLiteral("btnScan"))->click();
+    untilScanEnds(w);
     const qint64 elapsed = scanTime.elapsed();
     settle(100);
     const qint64 worst = meter.stop();

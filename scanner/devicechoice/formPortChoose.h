@@ -90,6 +90,9 @@ public:
 
 signals:
     bool sigSendPortUiResult(QString strUseType, QString strType, QString strOriInfo, QString strShowInfo);
+    // OK started the test of a typed address (true): a choice is on its way;
+    // false once the test has ended, after the choice was handed over (or not).
+    void sigChoicePending(bool pending);
 
 public slots:
     void slotSetUiShow(QString str);

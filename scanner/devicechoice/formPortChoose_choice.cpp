@@ -77,7 +77,9 @@ void formPortChoose::on_btnOk_clicked()
             okAfterManualTest = false;
             KLOG_WARN("not need exit");
             ui->btnOk->setEnabled(true);
+            return;
         }
+        emit sigChoicePending(true);
         return;
     }
     finishChoice();
@@ -174,6 +176,16 @@ void formPortChoose::manualIpTested(const QString& address, bool bShowOkMsg, boo
     KLOG_WARN("find finish break");
     KLOG_INFO("ip {} ping ret {}", address, reachable);
     const bool finishOk = std::exchange(okAfterManualTest, false);
+    // Told once the choice below was handed over (or not).
+    struct PendingEnd {
+        formPortChoose* self;
+        bool pending;
+        ~PendingEnd()
+        {
+            if (pending)
+                emit self->sigChoicePending(false);
+        }
+    } pendingEnd{this, finishOk};
 
     if (!reachable) {
         showWarn(strNotConnected + strCheckPower + strCheckNetwork);

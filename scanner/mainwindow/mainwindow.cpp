@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -33,6 +34,9 @@
 #include <QtConcurrent>
 
 namespace {
+
+// How long a job takes at most to end once its client's exit flag is up (ms).
+constexpr int kExitFlagEndMs = 200;
 
 QPalette textPalette(const QColor& colour)
 {
@@ -318,6 +322,7 @@ void MainWindow::startHeartbeatTimerAndPortChooser()
     m_pushScanRetForm = new formShowPushScanRet(nullptr);
     m_portChooser = formPortChoose::getInstance();
     connect(m_portChooser, &formPortChoose::sigSendPortUiResult, this, &MainWindow::slotGetPortUiResult);
+    connect(m_portChooser, &formPortChoose::sigChoicePending, this, &MainWindow::portChoicePending);
     connect(this, &MainWindow::sigSetPortUiShow, m_portChooser, &formPortChoose::slotSetUiShow);
     emit sigSetPortUiShow(m_deviceConnectType);
 }
@@ -372,6 +377,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::endScanWaits()
 {
+    if (m_scanWait == ScanWait::Device) {
+        KLOG_INFO("window closes, the scan start waits no longer for the device");
+        m_scanParamEn->FileName = m_savedFileName;
+        m_scanWait = ScanWait::None;
+    }
     if (m_scanWait == ScanWait::IdFront || m_scanWait == ScanWait::IdBack) {
         KLOG_INFO("window closes, the identity-card prompt stops waiting");
         if (m_scanWait == ScanWait::IdFront)
@@ -395,16 +405,15 @@ void MainWindow::finishOpenSeries()
 {
     if (!m_protocolClient)
         return;
-    QElapsedTimer waited;
-    waited.start();
+    // Every wait below takes what the quit budget leaves.
     if (!(m_seriesEndRuns && m_scanFuture.isRunning())) {
         if (m_scanFuture.isRunning() && m_protocolClient->laterSeriesPassRuns()) {
             // The device holds the finished passes' pages until the series' end
             // step: the running pass is cancelled, then the series closed.
             KLOG_WARN("window closes during a later pass of a series, the pass is cancelled first");
-            if (!m_protocolClient->endRunningJob("exit: later pass", m_seriesEndWaitMs) ||
-                !scanFutureEnded(waited, m_seriesEndWaitMs)) {
-                KLOG_WARN("cancelled pass did not end within {} ms, the series' pages are given up", m_seriesEndWaitMs);
+            const int quitLeftMs = int(qMax<qint64>(0, m_protocolClient->quitTimeLeftMs()));
+            if (!m_protocolClient->endRunningJob("exit: later pass", quitLeftMs) || !scanFutureEnded()) {
+                KLOG_WARN("cancelled pass did not end in the quit's time, the series' pages are given up");
                 return;
             }
         } else if (m_scanFuture.isRunning() || !m_protocolClient->isScanContinueRun()) {
@@ -424,16 +433,16 @@ void MainWindow::finishOpenSeries()
                                          &protocolClient::startScanTh, m_scanParamEn, true, m_outPutPath,
                                          m_deviceInfo);
     }
-    if (!scanFutureEnded(waited, m_seriesEndWaitMs))
-        KLOG_WARN("closing pass of the series did not end within {} ms, it is cancelled and its pages given up",
-                  m_seriesEndWaitMs);
+    if (!scanFutureEnded())
+        KLOG_WARN("closing pass of the series did not end in the quit's time, it is cancelled and its pages given up");
     else
         KLOG_INFO("series closed, {} pages kept", m_scanFuture.result().size());
 }
 
-bool MainWindow::scanFutureEnded(const QElapsedTimer& waited, int limitMs)
+bool MainWindow::scanFutureEnded()
 {
-    if (m_scanFuture.isRunning() && waited.elapsed() < limitMs) {
+    const QDeadlineTimer until(m_protocolClient ? qMax<qint64>(0, m_protocolClient->quitTimeLeftMs()) : 0);
+    if (m_scanFuture.isRunning() && !until.hasExpired()) {
         QEventLoop loop;
         QFutureWatcher<QVector<QString>> watcher;
         QTimer bound;
@@ -441,12 +450,12 @@ bool MainWindow::scanFutureEnded(const QElapsedTimer& waited, int limitMs)
         connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
         connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
         watcher.setFuture(m_scanFuture);
-        bound.start(int(limitMs - waited.elapsed()));
+        bound.start(int(until.remainingTime()));
         if (m_scanFuture.isRunning())
             loop.exec();
     }
     // Once the application quits its loops end at once: the rest of the time without events.
-    while (m_scanFuture.isRunning() && waited.elapsed() < limitMs)
+    while (m_scanFuture.isRunning() && !until.hasExpired())
         QThread::msleep(20);
     return !m_scanFuture.isRunning();
 }
@@ -467,12 +476,18 @@ bool MainWindow::scanJobEndedAtExit()
     KLOG_WARN("scan job still runs at exit, ask it to end");
     if (m_protocolClient)
         m_protocolClient->raiseClientExitFlag();
+    // After a quit within what its budget leaves, but long enough for a job
+    // whose reads the exit flag ended.
+    int limitMs = m_scanExitWaitMs;
+    const qint64 quitLeft = m_windowClosed && m_protocolClient ? m_protocolClient->quitTimeLeftMs() : -1;
+    if (quitLeft >= 0)
+        limitMs = int(qMin<qint64>(m_scanExitWaitMs, qMax<qint64>(kExitFlagEndMs, quitLeft)));
     QElapsedTimer waited;
     waited.start();
-    while (m_scanFuture.isRunning() && waited.elapsed() < m_scanExitWaitMs)
+    while (m_scanFuture.isRunning() && waited.elapsed() < limitMs)
         QThread::msleep(20);
     if (m_scanFuture.isRunning()) {
-        KLOG_ERROR("scan job did not end within {} ms, its parameter records stay allocated", m_scanExitWaitMs);
+        KLOG_ERROR("scan job did not end within {} ms, its parameter records stay allocated", limitMs);
         return false;
     }
     KLOG_INFO("scan job ended at exit");

@@ -260,10 +260,9 @@ private:
     void onDeviceChange(quint32 eventCode, const QByteArray& record);
     void feedLinuxHotplug(quint32 eventCode, const QByteArray& record);
     deviceStateTexts::Captions stateCaptions() const;
-    // The device switch once the old device has been let go (looked at every
-    // few ms since waited started): the new device parsed, registered and set
-    // up, then the pause.
-    void setUpSwitchedDevice(quint64 generation, const QString& oriInfos, const QElapsedTimer& waited);
+    // The device switch once the old device has been let go: the new device
+    // parsed, registered and set up, then the pause.
+    void setUpSwitchedDevice(quint64 generation, const QString& oriInfos);
     // The device switch's last step, when its pause has passed.
     void finishDeviceSwitch(quint64 generation);
     // False (logged) when a later switch began meanwhile, or the window closed
@@ -272,6 +271,13 @@ private:
     // Scan and settings controls off while a switch runs, then as they were.
     void holdForDeviceSwitch();
     void releaseAfterDeviceSwitch();
+    // From OK in the port chooser until its address test has ended: the
+    // controls are held as for a switch (a switch that starts keeps them).
+    void portChoicePending(bool pending);
+    // Scan, scan settings and settings off, their states kept to come back.
+    void holdControls();
+    // The held controls back as they were, once no switch and no choice holds them.
+    void releaseHeldControls();
     QString getPaperSizeShowName(QString mediaName);
     QString getDeviceStatusTextCh(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
     QString getDeviceStatusTextEn(deviceStateTexts::TrayPages pages, int deviceError, QString serviceErr);
@@ -364,20 +370,26 @@ private:
     // The save's closing box: the failed paths, or the folder when all were written.
     void reportSave(const QString& outDir, const QStringList& failed);
     void queueSliderImageJob();
-    // Finished handlers of the waits of mainwindow_scan.cpp; each ends the
-    // wait's loop (when given) with 0.
-    void cancelFinishedLambda(const QFuture<bool>& future, QEventLoop* loop);
-    void uiSyncFinishedLambda(const QFuture<int>& future, QEventLoop* loop);
-    int doTestTask(QString filePath);
+    // The end of a cancel task (waitForScanCacelFinish).
+    void cancelFinishedLambda(const QFuture<bool>& future);
 
     // Scan run (mainwindow_scan.cpp).
     void startScanTimer();
-    // The rest of a scan start once nothing is left to ask: the job and its wait.
+    // The scan start once the status polling has let the device go: the
+    // identity-card front prompt, or the job. Dropped when the start was
+    // ended meanwhile (cancel, close) or a later start replaced it.
+    void scanStartOnFreeDevice(quint64 start);
+    // A start that waits for the device ends without a job (the cancel
+    // button): the record, the controls and the polling as before Scan.
+    void dropScanStart();
+    // The rest of a scan start once nothing is left to ask: the job, whose
+    // end comes to scanFinishedLambda.
     void launchScanJob();
     void waitForScanFinish(const QFuture<QVector<QString>>& future);
-    // What a scan run waits for besides its job: the confirm of an
-    // identity-card side, or the continue prompt's answer in an open series.
-    enum class ScanWait { None, IdFront, IdBack, Continue };
+    // What a scan run waits for besides its job: the status polling to let
+    // the device go before the job, the confirm of an identity-card side, or
+    // the continue prompt's answer in an open series.
+    enum class ScanWait { None, Device, IdFront, IdBack, Continue };
     // Runs step from the event loop once the current slot and the waits it
     // runs in have returned; dropped when the window has closed meanwhile.
     void postScanStep(const char* what, std::function<void()> step);
@@ -393,11 +405,11 @@ private:
     // during a later pass, which is cancelled first): its closing pass fetches
     // the pages (bounded wait); it is cancelled after that.
     void finishOpenSeries();
-    // Waits for the scan job until limitMs have passed since waited started.
-    bool scanFutureEnded(const QElapsedTimer& waited, int limitMs);
-    // Finished handler of waitForScanFinish: restores FileName, records the
-    // pages, ends the wait's loop and hands the list to getOutPutFilePath.
-    void scanFinishedLambda(const QFuture<QVector<QString>>& future, QEventLoop* loop);
+    // Waits for the scan job until what the quit budget leaves has passed.
+    bool scanFutureEnded();
+    // The job's end (waitForScanFinish): restores FileName, records the
+    // pages and hands the list to getOutPutFilePath.
+    void scanFinishedLambda(const QFuture<QVector<QString>>& future);
     // The first cancel task's end is handled when it comes (cancelFinishedLambda).
     void waitForScanCacelFinish(const QFuture<bool>& future);
     // Joins the two identity-card sides into the only output file on a
@@ -510,6 +522,10 @@ private:
     // Device switch: counted up by each one; set from its start to its last step.
     quint64 m_switchGeneration = 0;
     bool m_deviceSwitching = false;
+    // The port chooser tests an address chosen with OK.
+    bool m_portChoicePending = false;
+    // The controls below are held (by a switch or a pending choice).
+    bool m_controlsHeld = false;
     // Pause between the new device's init and the settings set-up (ms).
     int m_switchPauseMs = 500;
     // Enabled states of Scan, scan settings and settings before the switch.
@@ -579,10 +595,12 @@ private:
     int m_idScanState = 0;
     ScanWait m_scanWait = ScanWait::None;
     int m_postedScanSteps = 0;
+    // Counts scan starts: a start's continuation runs only for the latest.
+    quint64 m_scanStarts = 0;
+    // A job was launched whose end scanFinishedLambda has not handled yet.
+    bool m_scanEndAwaited = false;
     // The running job is the closing pass of a series.
     bool m_seriesEndRuns = false;
-    // Longest wait of a close for the closing pass of a series (ms).
-    int m_seriesEndWaitMs = 6000;
     // Set while the identity-card join runs; raised to end its enlargement.
     std::shared_ptr<std::atomic<bool>> m_joinCancel;
     formScanTips* m_scanTipsUi = nullptr;

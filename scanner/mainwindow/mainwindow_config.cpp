@@ -283,7 +283,8 @@ bool MainWindow::initIniScanSetCfg(QString scanSetFilePath)
     if (!cfg.iniConfInit(true, false)) {
         KLOG_INFO("not find {}", scanSetFilePath);
         if (m_protocolClient) {
-            m_protocolClient->exitWithStopThQuery();
+            // the program ends: its shutdown waits for the polling
+            m_protocolClient->requestPollingStop("scan settings missing");
             m_protocolClient = nullptr;
             KLOG_INFO("stop thread query status");
         }
@@ -447,7 +448,7 @@ void MainWindow::on_btnSet_clicked()
 {
     if (!m_settingUi)
         return;
-    if (m_deviceSwitching) {
+    if (m_controlsHeld) {
         KLOG_INFO("device switch under way, settings set up after it");
         return;
     }

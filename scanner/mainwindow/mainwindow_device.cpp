@@ -17,7 +17,6 @@
 #include "ui_mainwindow.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QTimer>
@@ -44,9 +43,6 @@ void setStateColour(QWidget* field, const QPalette& palette, bool red)
     field->setPalette(palette);
     field->setStyleSheet(red ? QStringLiteral("color:red;") : QString());
 }
-
-// How often a device switch looks whether the old device has been let go (ms).
-constexpr int kSwitchStepMs = 20;
 
 void dropTimer(QTimer*& timer)
 {
@@ -602,10 +598,9 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
     const quint64 generation = ++m_switchGeneration;
     holdForDeviceSwitch();
     KLOG_INFO("change device  stop thread query");
-    m_protocolClient->letDeviceGo("device change");
-    QElapsedTimer waited;
-    waited.start();
-    setUpSwitchedDevice(generation, strOriInfos, waited);
+    m_protocolClient->afterDeviceFree(this, "device change", [this, generation, strOriInfos] {
+        setUpSwitchedDevice(generation, strOriInfos);
+    });
     return true;
 }
 
@@ -625,15 +620,10 @@ bool MainWindow::deviceSwitchGoesOn(quint64 generation)
     return true;
 }
 
-void MainWindow::setUpSwitchedDevice(quint64 generation, const QString& oriInfos, const QElapsedTimer& waited)
+void MainWindow::setUpSwitchedDevice(quint64 generation, const QString& oriInfos)
 {
     if (!deviceSwitchGoesOn(generation))
         return;
-    if (!m_protocolClient->deviceLetGo(waited.elapsed())) {
-        QTimer::singleShot(kSwitchStepMs, this,
-                           [this, generation, oriInfos, waited] { setUpSwitchedDevice(generation, oriInfos, waited); });
-        return;
-    }
 
     clearPreview();
 
@@ -684,9 +674,15 @@ void MainWindow::finishDeviceSwitch(quint64 generation)
 
 void MainWindow::holdForDeviceSwitch()
 {
-    if (!m_deviceSwitching)
-        m_heldControls = {m_ui->btnScan->isEnabled(), m_ui->btnScanSet->isEnabled(), m_ui->btnSet->isEnabled()};
     m_deviceSwitching = true;
+    holdControls();
+}
+
+void MainWindow::holdControls()
+{
+    if (!m_controlsHeld)
+        m_heldControls = {m_ui->btnScan->isEnabled(), m_ui->btnScanSet->isEnabled(), m_ui->btnSet->isEnabled()};
+    m_controlsHeld = true;
     for (QWidget* control : std::initializer_list<QWidget*>{m_ui->btnScan, m_ui->btnScanSet, m_ui->btnSet})
         control->setEnabled(false);
     // A settings window left open starts no preview job meanwhile.
@@ -696,6 +692,27 @@ void MainWindow::holdForDeviceSwitch()
 void MainWindow::releaseAfterDeviceSwitch()
 {
     m_deviceSwitching = false;
+    releaseHeldControls();
+}
+
+void MainWindow::portChoicePending(bool pending)
+{
+    if (pending == m_portChoicePending)
+        return;
+    m_portChoicePending = pending;
+    if (!pending) {
+        releaseHeldControls();
+        return;
+    }
+    KLOG_INFO("device chosen, scan held until the switch");
+    holdControls();
+}
+
+void MainWindow::releaseHeldControls()
+{
+    if (!m_controlsHeld || m_deviceSwitching || m_portChoicePending)
+        return;
+    m_controlsHeld = false;
     m_ui->btnScan->setEnabled(m_heldControls.scan);
     m_ui->btnScanSet->setEnabled(m_heldControls.scanSet);
     m_ui->btnSet->setEnabled(m_heldControls.set);

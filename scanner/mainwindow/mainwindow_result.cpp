@@ -184,9 +184,14 @@ void MainWindow::finishScanResult()
 
 void MainWindow::enableScanControls()
 {
-    m_ui->btnScan->setEnabled(true);
     m_ui->btnScan->setText(m_strScan);
     m_ui->btnPort->setEnabled(true);
+    if (m_controlsHeld) {
+        // a device choice or switch holds them: they come back with its end
+        m_heldControls = {true, true, true};
+        return;
+    }
+    m_ui->btnScan->setEnabled(true);
     m_ui->btnScanSet->setEnabled(true);
     m_ui->btnSet->setEnabled(true);
     emit sigSetUiPreviewEnabled(true);

@@ -12,9 +12,7 @@
 #include "scanrun/scanRunRules.h"
 #include "ui_mainwindow.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QPushButton>
 #include <QThread>
@@ -24,6 +22,12 @@
 
 void MainWindow::on_btnScan_clicked()
 {
+    // Off from OK in the port chooser until the switch's last step (a click
+    // queued before the button went off comes here).
+    if (m_portChoicePending) {
+        KLOG_INFO("device choice under way, no scan started");
+        return;
+    }
     m_ui->lineEditScanTime->clear();
     startScanTimer();
 }
@@ -59,11 +63,6 @@ void MainWindow::startScanTimer()
         scanStepTimer->start(100);
     m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
     lockScanControls();
-    QCoreApplication::processEvents();
-    if (closingDown()) {
-        KLOG_INFO("window closed meanwhile, no scan started");
-        return;
-    }
 
     // Base name of the job's files; the record's FileName holds it while the job runs.
     JivScannerParam* param = m_scanParamEn;
@@ -91,11 +90,26 @@ void MainWindow::startScanTimer()
     if (param->NextScanDialog)
         emit sigSetContinueEnable(!m_scanContinueEnd);
 
-    // Status polling off; the identity-card front side.
+    // Status polling off; the rest follows once the device is free (at once
+    // when it is), never in a wait of this call.
     KLOG_INFO("stop query th and do th scan");
-    if (m_protocolClient)
-        m_protocolClient->exitWithStopThQuery();
-    // the wait for the polling handles events: a quit may have come meanwhile
+    const quint64 start = ++m_scanStarts;
+    m_scanWait = ScanWait::Device;
+    if (!m_protocolClient) {
+        scanStartOnFreeDevice(start);
+        return;
+    }
+    m_protocolClient->afterDeviceFree(this, "scan start", [this, start] { scanStartOnFreeDevice(start); });
+}
+
+void MainWindow::scanStartOnFreeDevice(quint64 start)
+{
+    if (start != m_scanStarts || m_scanWait != ScanWait::Device) {
+        KLOG_INFO("scan start ended while the device was let go");
+        return;
+    }
+    m_scanWait = ScanWait::None;
+    // a quit may have come meanwhile
     if (closingDown()) {
         KLOG_INFO("program quits, no scan started");
         return;
@@ -140,9 +154,9 @@ void MainWindow::launchScanJob()
     KLOG_WARN("max ThreadCount is {} active ThreadCount is {}", QThreadPool::globalInstance()->maxThreadCount(),
               QThreadPool::globalInstance()->activeThreadCount());
 
-    // Wait for the job; its end is handled in scanFinishedLambda.
+    // Its end is handled in scanFinishedLambda.
+    m_scanEndAwaited = true;
     waitForScanFinish(m_scanFuture);
-    KLOG_INFO("wait thread scan finish");
 }
 
 void MainWindow::postScanStep(const char* what, std::function<void()> step)
@@ -163,7 +177,8 @@ void MainWindow::postScanStep(const char* what, std::function<void()> step)
 
 bool MainWindow::scanRunIdle() const
 {
-    return m_scanWait == ScanWait::None && m_postedScanSteps == 0 && !m_scanFuture.isRunning() && !m_joinCancel;
+    return m_scanWait == ScanWait::None && m_postedScanSteps == 0 && !m_scanEndAwaited && !m_scanFuture.isRunning() &&
+           !m_joinCancel;
 }
 
 void MainWindow::lockScanControls()
@@ -171,6 +186,9 @@ void MainWindow::lockScanControls()
     for (QWidget* control : std::initializer_list<QWidget*>{m_ui->btnScan, m_ui->btnOfd, m_ui->btnOcr, m_ui->btnPort,
                                                              m_ui->btnScanSet, m_ui->btnSet})
         control->setEnabled(false);
+    // a held state comes back as the run leaves it
+    if (m_controlsHeld)
+        m_heldControls = {false, false, false};
     // A settings window left open starts no preview job meanwhile.
     emit sigSetUiPreviewEnabled(false);
 }
@@ -178,17 +196,34 @@ void MainWindow::lockScanControls()
 void MainWindow::waitForScanFinish(const QFuture<QVector<QString>>& future)
 {
     KLOG_INFO("waitForScanFinish....");
-    QEventLoop loop;
-    QFutureWatcher<QVector<QString>> watcher;
-    connect(
-        &watcher, &QFutureWatcherBase::finished, &watcher,
-        [this, &loop, &watcher] { scanFinishedLambda(watcher.future(), &loop); }, Qt::DirectConnection);
-    watcher.setFuture(future);
-    loop.exec();
-    KLOG_INFO("scan finish event loop exit......");
+    // The job's end comes back from the event loop (a job that ended before
+    // the watcher was attached still reports finished); a window that goes
+    // takes its watcher along.
+    auto* watcher = new QFutureWatcher<QVector<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        KLOG_INFO("scan finish event loop exit......");
+        scanFinishedLambda(watcher->future());
+    });
+    watcher->setFuture(future);
 }
 
-void MainWindow::scanFinishedLambda(const QFuture<QVector<QString>>& future, QEventLoop* loop)
+void MainWindow::dropScanStart()
+{
+    KLOG_WARN("scan start ended before its job began");
+    m_scanWait = ScanWait::None;
+    m_scanParamEn->FileName = m_savedFileName;
+    if (scanStepTimer)
+        scanStepTimer->stop();
+    if (!scanRunRules::refusesScan(m_ui->lineWorkStatus->text(), m_strDisconnect))
+        m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strIdle);
+    m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
+    enableScanControls();
+    if (m_protocolClient)
+        m_protocolClient->startQueryTh();
+}
+
+void MainWindow::scanFinishedLambda(const QFuture<QVector<QString>>& future)
 {
     const QVector<QString> files = future.result();
     KLOG_INFO("thread finish do scan");
@@ -196,12 +231,11 @@ void MainWindow::scanFinishedLambda(const QFuture<QVector<QString>>& future, QEv
     KLOG_INFO("current task ret is {}", future.resultCount());
     m_scanParamEn->FileName = m_savedFileName;
     m_seriesEndRuns = false;
-    loop->exit(0);
+    m_scanEndAwaited = false;
     if (!files.isEmpty()) {
         kyvCommon::saveScanFilePath(files);
         emit sigSetScanCounts(m_scanParamEn->FileFormat, true);
     }
-    // Runs inside the wait: a further scan step it asks for is posted.
     getOutPutFilePath(files);
 }
 

@@ -264,6 +264,11 @@ void MainWindow::on_btnCancelScan_clicked()
         *m_joinCancel = true;
         return;
     }
+    if (m_scanWait == ScanWait::Device) {
+        // The job has not begun: nothing on the device to cancel.
+        dropScanStart();
+        return;
+    }
     if (m_scanWait == ScanWait::Continue && m_scanContinueUi) {
         // No pass runs and the device holds no task to cancel: the series
         // ends as the prompt's close ends it, its pages fetched and kept.
@@ -341,7 +346,7 @@ void MainWindow::waitForScanCacelFinish(const QFuture<bool>& future)
     // returns at once. A window that goes takes its watcher along.
     auto* watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
-        cancelFinishedLambda(watcher->future(), nullptr);
+        cancelFinishedLambda(watcher->future());
         watcher->deleteLater();
         KLOG_INFO("scan cacel finish event loop exit......");
     });

@@ -13,8 +13,6 @@
 #include "customControl/dialogMessagebox.h"
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"
-#include "settings/formScanTest.h"
-#include "imagecheck/scanTest.h"
 #include "preview/jivPixItem.h"
 #include "preview/pictureFile.h"
 #include "picConvert/convertTools.h"
@@ -22,9 +20,7 @@
 #include "ui_mainwindow.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
@@ -464,8 +460,8 @@ void MainWindow::getScanBtnIsUse(bool bUse)
         KLOG_INFO("a scan is under way, Scan stays disabled");
         return;
     }
-    if (m_deviceSwitching) {
-        // taken up when the switch ends
+    if (m_controlsHeld) {
+        // taken up when the switch or the choice ends
         m_heldControls.scan = bUse;
         return;
     }
@@ -499,7 +495,8 @@ void MainWindow::getTestMode(bool testMode)
         kyvCommon::setCheckMachineState(QStringLiteral("YES"));
         if (m_protocolClient) {
             m_protocolClient->setTestMode(true);
-            m_protocolClient->stopQueryTh();
+            // the polling ends by itself: nothing here waits for it
+            m_protocolClient->requestPollingStop("test mode");
         }
     } else {
         KLOG_INFO("do start thread query status");
@@ -587,7 +584,7 @@ void MainWindow::slotTimerCacelScan()
     }
 }
 
-void MainWindow::cancelFinishedLambda(const QFuture<bool>& future, QEventLoop* loop)
+void MainWindow::cancelFinishedLambda(const QFuture<bool>& future)
 {
     const bool result = future.result();
     KLOG_INFO("cacel scan thread finish");
@@ -598,8 +595,6 @@ void MainWindow::cancelFinishedLambda(const QFuture<bool>& future, QEventLoop* l
         KLOG_INFO("cacel scan btn set use");
         m_ui->btnCancelScan->setEnabled(true);
     }
-    if (loop)
-        loop->exit(0);
 }
 
 void MainWindow::slotCacelScanQuit(bool bStopTimer)
@@ -616,23 +611,3 @@ void MainWindow::slotIDScan(bool bIDScan)
     kyvCommon::setIsIDScan(bIDScan ? QStringLiteral("yes") : QStringLiteral("no"));
 }
 
-void MainWindow::uiSyncFinishedLambda(const QFuture<int>& future, QEventLoop* loop)
-{
-    qDebug() << "curr thread is " << QThread::currentThread();
-    const int result = future.result();
-    qDebug() << "thread finish......" << result << future.resultCount();
-    auto* window = new formScanTest(nullptr);
-    KLOG_INFO("test ret is {}", result);
-    window->setTestResult(result != 0);
-    window->show();
-    if (loop)
-        loop->exit(0);
-}
-
-int MainWindow::doTestTask(QString filePath)
-{
-    KLOG_INFO("do file path is {}", filePath);
-    scanTest test;
-    Q_UNUSED(test)
-    return -1;
-}

@@ -157,6 +157,11 @@ void protocolClient::shutdown()
 
     // The waits need the event loop that carries the workers' reports.
     const bool haveEvents = QCoreApplication::instance() != nullptr;
+    // A worker thread is waited for up to its bound, or what the quit budget leaves.
+    const auto joinLimitMs = [this] {
+        const qint64 quitLeft = quitTimeLeftMs();
+        return quitLeft < 0 ? limits.threadJoinMs : int(quitLeft);
+    };
     if (haveEvents)
         endRunningJob("shutdown");
     // a conversion cut short by the end leaves its private copies (not from
@@ -172,8 +177,8 @@ void protocolClient::shutdown()
             statusWorker->setDeviceAccess({});
         const bool started = statusThread->isRunning() || statusThread->isFinished();
         statusThread->quit();
-        const int joinMs = quitTaken() ? limits.quitThreadJoinMs : limits.threadJoinMs;
-        if (!statusThread->wait(joinMs)) {
+        const int joinMs = joinLimitMs();
+        if (!statusThread->wait(ulong(joinMs))) {
             // Its worker may still be inside a device call: left to the process end.
             KLOG_ERROR("status thread did not end within {} ms, left running", joinMs);
         } else if (!started) {
@@ -190,8 +195,8 @@ void protocolClient::shutdown()
         fileThread->quit();
         // The file worker never ran in its thread, so nothing else frees them.
         disconnect(fileWorker, &QObject::destroyed, fileThread, &QObject::deleteLater);
-        const int joinMs = quitTaken() ? limits.quitThreadJoinMs : limits.threadJoinMs;
-        if (fileThread->wait(joinMs))
+        const int joinMs = joinLimitMs();
+        if (fileThread->wait(ulong(joinMs)))
             delete fileThread;
         else
             KLOG_ERROR("file thread did not end within {} ms, left running", joinMs);
@@ -211,6 +216,7 @@ bool protocolClient::init(QString info)
         return false;
     }
     quitting = false;
+    quitEndsAtMs = -1;
 
     // The previous device: its job ended, its polling stopped, its cancel
     // tasks done and its client dropped before anything takes the new one.

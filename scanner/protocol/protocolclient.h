@@ -80,19 +80,31 @@ public:
     void startQueryTh();
     void stopQueryTh();
     void exitWithStopThQuery();
-    // A device change: the polling is told to stop and a running job to end;
-    // nothing waits for them.
-    void letDeviceGo(const char* why);
-    // No polling, status report, job or cancel task uses the device any more,
-    // or waitedMs have passed the bound of that wait (true either way).
-    bool deviceLetGo(qint64 waitedMs);
+    // Emits doStopScanQueryThread and marks a running polling as stopping;
+    // nothing waits for its end.
+    void requestPollingStop(const char* why);
+    // Asks for the device: the polling is told to stop and a running job to
+    // end; nothing waits for them.
+    void askDeviceFree(const char* why);
+    // Tells whether no polling, status report, job or cancel task uses the
+    // device any more, or waitedMs have passed the bound of that wait (true
+    // either way; once the program quits, the bound is what its quit budget leaves).
+    bool deviceFreeOrWaitOver(qint64 waitedMs);
+    // askDeviceFree, then then() once deviceFreeOrWaitOver holds: at once when
+    // the device is free now, else from context's event loop (dropped when
+    // context goes first). Nothing waits meanwhile.
+    void afterDeviceFree(QObject* context, const char* why, std::function<void()> then);
     // The program ends (its main window closes): from now on nothing new
-    // starts on the device (no polling, no configuration exchange, no status
-    // connection), every wait takes the short quit bound, a scan job's device
-    // waits end once the device has been silent for quitSilenceMs, and a
-    // thread still busy at shutdown is left to the process end. Lowered by
+    // starts on the device (no polling, no configuration exchange), every
+    // wait for a worker or the device shares one quit budget (quitBudgetMs
+    // from now, however many waits there are), a scan job's device waits end
+    // once the device has been silent for quitSilenceMs, and a thread still
+    // busy when the budget is spent is left to the process end. Lowered by
     // init (a later set-up), which the program's quit flag refuses.
     void markQuitting();
+    // Once the program quits: what is left of its quit budget (ms, 0 when
+    // spent). -1 while it does not quit.
+    qint64 quitTimeLeftMs() const;
     // A pass after the first of a continuous series scans: the device holds
     // the pages of the finished passes until the series' end step.
     bool laterSeriesPassRuns() const;
@@ -248,9 +260,8 @@ private:
         int cancelEndMs = 60000;  // a cancel task working with the scan client
         int cancelReplyMs = 1500; // the device's answer to a cancel request
         int threadJoinMs = 15000; // a worker thread at shutdown
-        int quitWaitMs = 2000;       // any of the waits above, once the program quits
-        int quitThreadJoinMs = 1000; // a worker thread at shutdown, once the program quits
-        int quitSilenceMs = 1500;    // a scan job's wait for a silent device, once the program quits
+        int quitBudgetMs = 2000;  // all the waits above together, once the program quits
+        int quitSilenceMs = 1500; // a scan job's wait for a silent device, once the program quits
     };
 
     // --- identification -----------------------------------------------------
@@ -273,8 +284,6 @@ private:
     // Lets go of a client: its last user disconnects (when asked) and deletes it.
     void retireClient(DeviceClient client, bool disconnect);
     void deleteScanClient(bool disconnect) { retireClient(takeScanClient(), disconnect); }
-    // The status slots' client, created when missing and connected; null when it cannot connect.
-    DeviceClient connectedStatusClient();
     bool takeDeviceForStatusQuery();
     void releaseDeviceForStatusQuery();
     // Deletes the network client, without Disconect once a scan has been started.
@@ -286,8 +295,8 @@ private:
     // The program quits: markQuitting, or its quit flag.
     bool quitTaken() const;
     // Waits in local event loops of stepMs until done() holds; false, with a
-    // warning, once limitMs has passed, or quitWaitMs once the program quits.
-    // stepLog is logged before each step.
+    // warning, once limitMs has passed, or the quit budget once the program
+    // quits. stepLog is logged before each step.
     bool waitBounded(const char* what, int stepMs, int limitMs, const std::function<bool()>& done,
                      const char* stepLog = nullptr);
     // The worker's thread started, the worker armed, the polling marked
@@ -309,8 +318,6 @@ private:
     // A configuration reply taken for the current round (no longer due);
     // false, the reply deleted, for an earlier round or once the program quits.
     bool takeConfigReply(JivMfpGetConfigResult* reply, quint64 round);
-    // Emits doStopScanQueryThread and marks a running polling as stopping.
-    void requestPollingStop(const char* why);
     // No polling thread runs: no loop can, nor report its end.
     void noteNoPollingThread();
     // Until the worker reported its loop's end and no status slot runs.
@@ -326,6 +333,9 @@ private:
     bool jobEnded();
     // The cancel task's work; cacelScanWithThread counts the task around it.
     bool runCancel(int attempt);
+    // How long a cancel waits for its connection and answer: cancelReplyMs,
+    // or once the program quits what its budget leaves (at least a moment).
+    int cancelReplyWaitMs() const;
     // The cancel task's USB branch.
     bool runUsbCancel(JivMfpBaseResult** reply);
 
@@ -441,6 +451,8 @@ private:
     // The Linux USB status slot's state query is running.
     bool shutDown = false;
     std::atomic<bool> quitting{false};
+    // When the quit budget is spent (ms of the steady clock); -1 until the quit.
+    mutable std::atomic<qint64> quitEndsAtMs{-1};
 
     protocolRunState runState;
     // Raised by a cancel and by exit: a running conversion program is ended.

@@ -8,6 +8,21 @@
 #include <memory>
 #include <mutex>
 
+namespace {
+// The least a cancel waits for its connection and answer once the program
+// quits (ms): its request still goes out.
+constexpr int kQuitCancelReplyMs = 100;
+} // namespace
+
+int protocolClient::cancelReplyWaitMs() const
+{
+    // once the program quits, what its budget leaves: the request still goes out
+    const qint64 quitLeft = quitTimeLeftMs();
+    if (quitLeft < 0)
+        return limits.cancelReplyMs;
+    return int(qBound<qint64>(kQuitCancelReplyMs, quitLeft, limits.cancelReplyMs));
+}
+
 bool protocolClient::cacelScanWithThread(int attempt)
 {
     // One cancel at a time: a retry while the last one still works would send
@@ -101,7 +116,8 @@ bool protocolClient::runCancel(int attempt)
         std::unique_ptr<JivMfpClinet> second(newDeviceClient(l));
         // A silent device holds the cancel (its connection and its answer) no
         // longer than this: the job's clean-up waits for the cancel task.
-        second->setTimeOutMs(limits.cancelReplyMs, 0, 0);
+        const int replyMs = cancelReplyWaitMs();
+        second->setTimeOutMs(replyMs, 0, 0);
         if (!second->ConnectDevice()) {
             KLOG_INFO("设备连接失败 {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
             KLOG_INFO("connect return is: {}", 8);
@@ -120,7 +136,7 @@ bool protocolClient::runCancel(int attempt)
         KLOG_INFO("scanID is {}", taskId);
         if (taskId.isEmpty())
             KLOG_INFO("not find scan taskid");
-        reply.reset(second->CancelScan(taskId, limits.cancelReplyMs));
+        reply.reset(second->CancelScan(taskId, replyMs));
         second->Disconect();
         second.reset();
         if (!reply) {
@@ -211,7 +227,7 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
     }
     KLOG_WARN("start do cacel scan task");
     // A silent device holds the cancel, and so the job's clean-up, no longer than this.
-    *reply = client->CancelScan(taskId, limits.cancelReplyMs);
+    *reply = client->CancelScan(taskId, cancelReplyWaitMs());
     changeState("usb cancel sent", [](State::Values& v) { v.cancelRequested = false; });
     if (!*reply) {
         KLOG_INFO("scan cacel return null");

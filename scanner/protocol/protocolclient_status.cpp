@@ -11,11 +11,22 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent>
+#include <chrono>
+#include <memory>
 #include <mutex>
 
 namespace {
 const QString kUnknownSource = QStringLiteral("unknown");
+// How often a continuation looks whether the device is free.
+constexpr int kDeviceFreeStepMs = 20;
+
+qint64 steadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool isContinueAnswer(const QString& mode)
 {
@@ -70,23 +81,40 @@ bool protocolClient::quitTaken() const
     return quitting || kyvCommon::quitFlag()->load();
 }
 
+qint64 protocolClient::quitTimeLeftMs() const
+{
+    if (!quitTaken())
+        return -1;
+    const qint64 now = steadyNowMs();
+    qint64 endsAt = quitEndsAtMs.load();
+    if (endsAt < 0) {
+        // the quit flag came before markQuitting: the budget starts with the first look
+        qint64 unset = -1;
+        quitEndsAtMs.compare_exchange_strong(unset, now + limits.quitBudgetMs);
+        endsAt = quitEndsAtMs.load();
+    }
+    return qMax<qint64>(0, endsAt - now);
+}
+
 bool protocolClient::waitBounded(const char* what, int stepMs, int limitMs, const std::function<bool()>& done,
                                  const char* stepLog)
 {
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
-        // A quit cuts every wait to its own bound, also one under way.
-        const bool quit = quitTaken();
-        const int limit = quit ? qMin(limitMs, limits.quitWaitMs) : limitMs;
-        if (waited.elapsed() >= limit) {
-            KLOG_WARN("{} did not come within {} ms{}, stop waiting", what, limit, quit ? " of the quit" : "");
+        // A quit cuts every wait to what is left of its budget, also one under way.
+        const qint64 quitLeft = quitTimeLeftMs();
+        if (waited.elapsed() >= limitMs || quitLeft == 0) {
+            if (quitLeft == 0)
+                KLOG_WARN("{} did not come within the quit's time, stop waiting", what);
+            else
+                KLOG_WARN("{} did not come within {} ms, stop waiting", what, limitMs);
             return false;
         }
         if (stepLog)
             KLOG_INFO("{}", stepLog);
         // once the program quits, what is awaited is seen soon after it came
-        const int step = quit ? qMin(stepMs, 50) : stepMs;
+        const int step = quitLeft > 0 ? int(qMin<qint64>(qMin(stepMs, 50), quitLeft)) : stepMs;
         if (QCoreApplication::instance())
             kyvCommon::sleepMs(step);
         else
@@ -117,6 +145,7 @@ void protocolClient::startStatusPolling(const char* why)
 
 void protocolClient::requestPollingStop(const char* why)
 {
+    KLOG_INFO("polling stop asked: {}", why);
     emit doStopScanQueryThread();
     changeState(why, [](State::Values& v) {
         if (v.polling == State::Polling::Running)
@@ -229,21 +258,6 @@ bool protocolClient::endRunningJob(const char* why, int limitMs)
     return ended;
 }
 
-protocolClient::DeviceClient protocolClient::connectedStatusClient()
-{
-    bool created = false;
-    DeviceClient client = ensureScanClient(&created);
-    if (created)
-        KLOG_INFO("new  client.........");
-    else
-        KLOG_INFO("not need new  client.........");
-    if (!client->IsConnected() && !client->ConnectDevice()) {
-        KLOG_INFO("scanner connect fail");
-        return nullptr;
-    }
-    return client;
-}
-
 void protocolClient::dropNetClient()
 {
     DeviceClient client = takeScanClient();
@@ -280,13 +294,13 @@ void protocolClient::stopQueryTh()
     KLOG_INFO("stop thred query finish");
 }
 
-void protocolClient::letDeviceGo(const char* why)
+void protocolClient::askDeviceFree(const char* why)
 {
     requestPollingStop(why);
     askJobToEnd(why);
 }
 
-bool protocolClient::deviceLetGo(qint64 waitedMs)
+bool protocolClient::deviceFreeOrWaitOver(qint64 waitedMs)
 {
     noteNoPollingThread();
     const bool jobDone = jobEnded();
@@ -297,19 +311,39 @@ bool protocolClient::deviceLetGo(qint64 waitedMs)
         v = state();
     }
     const bool free = jobDone && v.polling == State::Polling::Stopped && v.statusCalls == 0 && !v.cancelHoldsClient;
-    const int limit = quitTaken() ? limits.quitWaitMs : limits.pollStopMs;
-    if (!free && waitedMs < limit)
+    const qint64 quitLeft = quitTimeLeftMs();
+    if (!free && waitedMs < limits.pollStopMs && quitLeft != 0)
         return false;
     if (!free)
-        KLOG_WARN("device not let go within {} ms ({}), going on", limit, protocolRunState::text(v));
+        KLOG_WARN("device not let go within {} ms ({}), going on", waitedMs, protocolRunState::text(v));
     changeState("device let go", [](State::Values& s) { s.endRequested = false; });
     return true;
+}
+
+void protocolClient::afterDeviceFree(QObject* context, const char* why, std::function<void()> then)
+{
+    askDeviceFree(why);
+    QElapsedTimer waited;
+    waited.start();
+    // Looked at again every few ms from the event loop, never waited for here.
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, context, waited, then = std::move(then), weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        if (!deviceFreeOrWaitOver(waited.elapsed())) {
+            if (auto again = weakStep.lock())
+                QTimer::singleShot(kDeviceFreeStepMs, context, [again] { (*again)(); });
+            return;
+        }
+        then();
+    };
+    (*step)();
 }
 
 void protocolClient::markQuitting()
 {
     KLOG_INFO("program quits, short waits for the workers");
     quitting = true;
+    qint64 unset = -1;
+    quitEndsAtMs.compare_exchange_strong(unset, steadyNowMs() + limits.quitBudgetMs);
     // A job under way (the closing pass of a series) waits no longer for a
     // device that has gone silent.
     std::lock_guard<std::mutex> lock(clientMutex);
@@ -322,7 +356,11 @@ void protocolClient::exitWithStopThQuery()
     KLOG_INFO("ui exit do stop thread query");
     requestPollingStop("exit");
     // A running job is ended first: its clean-up may bring the polling back.
-    endRunningJob("exit");
+    if (!endRunningJob("exit") && quitTaken()) {
+        // the quit's time is spent: the job's waits for the device end now
+        KLOG_WARN("scan job still runs at the quit, its device waits end");
+        raiseClientExitFlag();
+    }
     if (isContinueAnswer(scanMode()))
         KLOG_INFO("is already stop net thread query");
     if (isTestMode)
@@ -518,11 +556,8 @@ void protocolClient::netGetThScanStatus(JivMfpGetDeviceStateResult* jiv, bool is
         return;
     }
 
-    if (!connectedStatusClient()) {
-        emit sendScanErrorCode(statusTexts.offlineText, QString());
-        delete jiv;
-        return;
-    }
+    // The answer came over the polling thread's own link: the device is
+    // reached, and this thread opens no connection of its own.
     emit sendScanErrorCode(statusTexts.runText, QString());
     // the configuration reply of this first answer came before it (netGetThScanConfig)
     const bool isRestart = restartPending;

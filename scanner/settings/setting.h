@@ -39,6 +39,7 @@ class QMenu;
 class QMouseEvent;
 class Ui_setting;
 class framelessFrame;
+class protocolClient;
 
 // Which parts the output file names carry.
 struct PicNameInfos {
@@ -285,6 +286,8 @@ private:
     // The continuation of showPrePic: the page shown, unless a newer preview,
     // a clear or a set-up came meanwhile (load is then not the latest).
     void previewPageLoaded(quint64 load, QSize label, const PreviewPage& page);
+    // The preview job, once the status polling let the device go.
+    void startPreScan(protocolClient* client, const JivScannerParam& request, const QString& deviceInfo);
     void waitForPreScanFinish(const QFuture<QVector<QString>>& future);
     // A preview that got no answer in time: its job is interrupted now and
     // again until it has ended (as the watcher sees it).

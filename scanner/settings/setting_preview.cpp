@@ -64,19 +64,25 @@ void setting::on_btnGetPreview_clicked()
     // window's scan button is off meanwhile.
     m_bPreScanWaiting = true;
     emit setScanBtnUse(false);
-    // Status polling off. Its wait handles events: the window may go meanwhile.
-    const QPointer<setting> self(this);
-    client->exitWithStopThQuery();
-    if (!self) {
-        KLOG_INFO("settings window gone while the polling stopped, no preview started");
-        return;
-    }
+    // Status polling off; the job follows once the device is free (a window
+    // gone meanwhile starts none).
+    client->afterDeviceFree(this, "preview scan", [this, client, request, deviceInfo] {
+        if (kyvCommon::quitFlag()->load()) {
+            KLOG_INFO("program quits, no preview started");
+            return;
+        }
+        startPreScan(client, request, deviceInfo);
+    });
+}
+
+void setting::startPreScan(protocolClient* client, const JivScannerParam& request, const QString& deviceInfo)
+{
     KLOG_INFO("do th pre scan");
     // The preview job on the global pool, waited for below. The job owns its
     // request: nothing the window frees is read by it.
     m_preScanFuture = QtConcurrent::run(QThreadPool::globalInstance(),
-                                        [client, request, dst = m_strDstPath, deviceInfo]() mutable {
-                                            return client->startScanTh(&request, true, dst, deviceInfo);
+                                        [client, job = request, dst = m_strDstPath, deviceInfo]() mutable {
+                                            return client->startScanTh(&job, true, dst, deviceInfo);
                                         });
     waitForPreScanFinish(m_preScanFuture);
 }

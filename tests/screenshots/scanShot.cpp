@@ -63,6 +63,23 @@ QAbstractButton* scanButton(MainWindow* w)
     return w->findChild<QAbstractButton*>(QStringLiteral("btnScan"));
 }
 
+// Clicks Scan and handles events until the scan has ended (Scan is back),
+// for at most a minute.
+void scanToEnd(MainWindow* w)
+{
+    QAbstractButton* scan = scanButton(w);
+    scan->click();
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&loop, scan] {
+        if (scan->isEnabled())
+            loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    look.start(20);
+    loop.exec();
+}
+
 } // namespace
 
 QWidget* makeScanningWindow()
@@ -72,7 +89,7 @@ QWidget* makeScanningWindow()
         return nullptr;
     QPixmap during;
     QTimer::singleShot(900, w, [w, &during] { during = w->grab(); });
-    scanButton(w)->click();
+    scanToEnd(w);
     delete w;
     if (during.isNull())
         return nullptr;
@@ -87,6 +104,6 @@ QWidget* makeScannedWindow()
 {
     MainWindow* w = scanWindow();
     if (w)
-        scanButton(w)->click();
+        scanToEnd(w);
     return w;
 }

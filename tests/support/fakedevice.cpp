@@ -10,8 +10,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <future>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class FakeDeviceWorker : public QObject
 {
@@ -27,6 +33,12 @@ public:
         *boundPort = m_server->serverPort();
         connect(m_server, &QTcpServer::newConnection, this, &FakeDeviceWorker::onNewConnection);
         return true;
+    }
+
+    Q_INVOKABLE void pauseAccepting()
+    {
+        if (m_server)
+            m_server->pauseAccepting();
     }
 
     Q_INVOKABLE void shutdown()
@@ -243,8 +255,72 @@ bool FakeDevice::start()
     return ok;
 }
 
+namespace {
+
+constexpr int kConnectFailed = -1;
+constexpr int kConnectWaits = -2;
+
+// A connect of its own to address:port: the connected descriptor, or
+// kConnectWaits when it is still waiting after waitMs, kConnectFailed when
+// it failed (the socket is closed then).
+int connectWithin(const QHostAddress& address, quint16 port, int waitMs)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return kConnectFailed;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(address.toIPv4Address());
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+        return fd;
+    int result = kConnectFailed;
+    if (errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        const int ready = ::poll(&p, 1, waitMs);
+        if (ready == 0)
+            result = kConnectWaits;
+        else if (ready == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+            return fd;
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+bool FakeDevice::refuseNewConnections()
+{
+    if (!m_worker)
+        return false;
+    if (QThread::currentThread() == m_thread)
+        m_worker->pauseAccepting();
+    else
+        QMetaObject::invokeMethod(m_worker, "pauseAccepting", Qt::BlockingQueuedConnection);
+    // Loopback completes a connect at once while the queue has room: the
+    // first one that does not is waiting for good.
+    constexpr int kMostFillers = 512;
+    constexpr int kConnectWaitMs = 300;
+    for (int n = 0; n < kMostFillers; ++n) {
+        const int fd = connectWithin(m_address, m_port, kConnectWaitMs);
+        if (fd < 0)
+            return fd == kConnectWaits;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queueFillers.append(fd);
+    }
+    return false;
+}
+
 void FakeDevice::stop()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int fd : qAsConst(m_queueFillers))
+            ::close(fd);
+        m_queueFillers.clear();
+    }
     if (!m_thread)
         return;
     m_thread->quit();

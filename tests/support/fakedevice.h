@@ -56,6 +56,12 @@ public:
     void setHandler(quint16 requestType, Handler handler);
     // Sent to every client as soon as it connects.
     void setOnConnect(const Script& script);
+    // From now on no new connection gets in, as at a device whose connection
+    // slots are all taken: accepting stops and the system's queue of
+    // connections waiting for it is filled, so a further connect waits
+    // without an answer. Connections accepted before stay served. True once
+    // a connect was seen to wait so; callable from a handler too.
+    bool refuseNewConnections();
 
     QList<Frame> received() const;
     QList<quint16> receivedTypes() const;
@@ -113,4 +119,6 @@ private:
     QElapsedTimer m_clock;
     QList<qint64> m_connectTimes;
     QList<qint64> m_closeTimes;
+    // Connections that fill the system's queue (refuseNewConnections).
+    QList<int> m_queueFillers;
 };

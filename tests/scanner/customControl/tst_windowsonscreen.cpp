@@ -258,8 +258,10 @@ void scan(QWidget* window, const QStringList& shown, QStringList& faults)
         ++samples;
     });
     sampler.start(50);
-    // The scan waits for its job in the click; the sampler runs meanwhile.
+    // The scan runs after the click; the sampler runs until Scan is back.
     QTest::mouseClick(start, Qt::LeftButton);
+    if (!QTest::qWaitFor([start] { return start->isEnabled(); }, 60000))
+        faults << QStringLiteral("the scan did not end");
     sampler.stop();
     // The last check came after the window had settled to the scanning state.
     if (samples < 3)

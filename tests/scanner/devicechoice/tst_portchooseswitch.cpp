@@ -3,15 +3,19 @@
 // switched to the new device before [Devices] is written.
 
 #include "../mainwindow/deviceWindowFixture.h"
+#include "fakedevice.h"
+#include "jivmfpmessage.h"
 #include "protocol/protocolclient.h"
 #include "switchingfixture.h"
 #include "protocol/threadGetScanStatus.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFutureInterface>
 #include <QLineEdit>
 #include <QThread>
+#include <QTimer>
 #include <spdlog/spdlog.h>
 
 namespace {
@@ -30,6 +34,20 @@ struct SwitchingWindow {
     PromptRecorder prompts;
     MainWindow w;
     bool ok = false;
+};
+
+// A network device that answers its state and configuration requests.
+struct AnsweringDevice {
+    explicit AnsweringDevice(const QString& address) : dev(QHostAddress(address), 16002)
+    {
+        dev.setReply(JIV_MSG_GET_CONFIG,
+                     FakeDevice::reply(JIV_MSG_GET_CONFIG, "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\","
+                                                           "\"MfpModelType\":\"RUQ\",\"TraySelect\":1}"));
+        dev.setReply(JIV_MSG_GET_DEVICE_STATE,
+                     FakeDevice::reply(JIV_MSG_GET_DEVICE_STATE, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}"));
+    }
+    int count(quint16 type) const { return dev.receivedTypes().count(type); }
+    FakeDevice dev;
 };
 
 // Chooses address by hand in the port chooser; false when the address test
@@ -118,6 +136,55 @@ private slots:
         QCOMPARE(sw.setup.value(QStringLiteral("Devices/deviceType")), typeBefore);
         QCOMPARE(sw.setup.value(QStringLiteral("Devices/manualIpDevice")), manualBefore);
         QVERIFY(chooser->findChild<QAbstractButton*>(QStringLiteral("btnOk"))->isEnabled());
+    }
+
+    // OK for a typed address, then Scan clicked 50 ms later while the address
+    // is tested (its ping takes a second): within 8 s Scan is usable again or
+    // the scan has run on the chosen device, and no scan starts later that
+    // nobody asked for (the chosen device is polled a while after it).
+    void scanClickRightAfterOk()
+    {
+        AnsweringDevice polled(QStringLiteral("127.0.0.135"));
+        AnsweringDevice chosen(QStringLiteral("127.0.0.136"));
+        QVERIFY2(polled.dev.start() && chosen.dev.start(), "127.0.0.135/136:16002 taken");
+        devicetest::Files files;
+        switchtest::Setup setup(devicetest::kConfig, {QStringLiteral("127.0.0.136")}, {QStringLiteral("127.0.0.136")});
+        PromptRecorder prompts;
+        MainWindow w;
+        QVERIFY(w.init(QString()));
+        kyvCommon::setCheckMachineState(QStringLiteral("NO")); // polled, not the test mode
+        QVERIFY(mwtest::switchDevice(w, "AUTOFIND", "net", "net;Holmcrest.RUQ-A1;127.0.0.135", "RUQ-A1"));
+        QTRY_VERIFY_WITH_TIMEOUT(polled.count(JIV_MSG_GET_DEVICE_STATE) >= 1, 10000);
+        auto* scan = devicetest::child<QPushButton>(w, "btnScan");
+        QVERIFY(scan->isEnabled());
+
+        formPortChoose* chooser = formPortChoose::getInstance();
+        chooser->findChild<QCheckBox*>(QStringLiteral("cbUseManualIp"))->click();
+        chooser->findChild<QLineEdit*>(QStringLiteral("leIp"))->setText(QStringLiteral("127.0.0.136"));
+        bool clicked = false;
+        QTimer::singleShot(50, &w, [&] {
+            QTest::mouseClick(scan, Qt::LeftButton);
+            clicked = true;
+        });
+        QElapsedTimer sinceOk;
+        sinceOk.start();
+        chooser->on_btnOk_clicked();
+        const auto settled = [&] {
+            const bool scanBack = scan->isEnabled() && scan->text() == MainWindowProbe::strScan(w);
+            return clicked && !chooser->isBusy() && (scanBack || chosen.count(JIV_MSG_SCAN_START) > 0);
+        };
+        QVERIFY(QTest::qWaitFor(settled, 30000));
+        QVERIFY2(sinceOk.elapsed() <= 8000, qPrintable(QStringLiteral("%1 ms").arg(sinceOk.elapsed())));
+        QCOMPARE(MainWindowProbe::deviceIp(w), QStringLiteral("127.0.0.136"));
+
+        // the chosen device polled a while: nothing was left waiting to scan
+        const int scansSoFar = chosen.count(JIV_MSG_SCAN_START);
+        const int polledAtSettle = chosen.count(JIV_MSG_GET_DEVICE_STATE);
+        QTRY_VERIFY_WITH_TIMEOUT(chosen.count(JIV_MSG_GET_DEVICE_STATE) >= polledAtSettle + 3, 10000);
+        QCOMPARE(chosen.count(JIV_MSG_SCAN_START), scansSoFar);
+        QCOMPARE(polled.count(JIV_MSG_SCAN_START), 0);
+        QVERIFY(scan->isEnabled());
+        protocolClient::getInstance(QString())->exitWithStopThQuery();
     }
 };
 

@@ -129,15 +129,7 @@ struct MainWindowProbe {
     static bool& isCreatingOcr(MainWindow& w) { return w.m_isCreatingOcr; }
     static formScanContiue* scanContinueUi(MainWindow& w) { return w.m_scanContinueUi; }
     static QString strMessage(MainWindow& w) { return w.m_strMessage; }
-    static void cancelFinishedLambda(MainWindow& w, const QFuture<bool>& future, QEventLoop* loop)
-    {
-        w.cancelFinishedLambda(future, loop);
-    }
-    static void uiSyncFinishedLambda(MainWindow& w, const QFuture<int>& future, QEventLoop* loop)
-    {
-        w.uiSyncFinishedLambda(future, loop);
-    }
-    static int doTestTask(MainWindow& w, const QString& path) { return w.doTestTask(path); }
+    static void cancelFinishedLambda(MainWindow& w, const QFuture<bool>& future) { w.cancelFinishedLambda(future); }
 };
 
 // Records every message box and answers it with its first button; records

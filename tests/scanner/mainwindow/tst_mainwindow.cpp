@@ -315,7 +315,7 @@ void tst_mainwindow::initMissingScanSettings()
     QCOMPARE(prompts.boxes.at(0).title, QStringLiteral("warn"));
     QCOMPARE(prompts.boxes.at(0).text, "open " + missing + " fail");
     // polling stopped before the box, and the client let go
-    QVERIFY(log.contains("ui exit do stop thread query"));
+    QVERIFY(log.contains("polling stop asked: scan settings missing"));
     QVERIFY(log.contains("stop thread query status"));
     QVERIFY(!MainWindowProbe::protocol(w));
 }

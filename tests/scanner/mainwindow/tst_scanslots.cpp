@@ -9,13 +9,11 @@
 #include "fakedevice.h"
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"
-#include "settings/formScanTest.h"
 #include "mainwindowfixture.h"
 #include "protocol/protocolclient.h"
 #include "protocol/threadGetScanStatus.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -198,7 +196,8 @@ private slots:
         QCOMPARE(P::isTestModel(*w), QStringLiteral("YES"));
         QVERIFY(kyvCommon::getCheckMachineState());
         QVERIFY(protocolClientTestAccess(*client).isTestMode);
-        QVERIFY(client->isStopThQuery()); // the polling loop reported its end
+        // asked, not waited for: the polling loop reports its end soon after
+        QTRY_VERIFY_WITH_TIMEOUT(client->isStopThQuery(), 10000);
         QVERIFY(log.contains("test mode is YES"));
         const int stoppedAt = stateQueries(*m_device);
         const qint64 restartAt = m_device->elapsedMs();
@@ -320,10 +319,7 @@ private slots:
         QFuture<bool> task = QtConcurrent::run([] { return true; });
         task.waitForFinished();
         pctest::LogCapture log;
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, [&] { P::cancelFinishedLambda(*w, task, &loop); });
-        QTimer::singleShot(10000, &loop, [&] { loop.exit(7); });
-        QCOMPARE(loop.exec(), 0);
+        P::cancelFinishedLambda(*w, task);
         QVERIFY(log.contains("cacel scan ret true"));
         QVERIFY(log.contains("cacel scan current task ret is 1"));
         QCOMPARE(cancelButton->isEnabled(), !scanShown);
@@ -378,31 +374,6 @@ private slots:
         QCOMPARE(prompts.boxes.size(), 1);
         QCOMPARE(prompts.boxes.at(0).title, title);
         QCOMPARE(prompts.boxes.at(0).text, text);
-    }
-
-    void testTaskAndResultWindow()
-    {
-        auto w = netWindow();
-        QVERIFY(w);
-        pctest::LogCapture log;
-        QCOMPARE(P::doTestTask(*w, QStringLiteral("/out/scan.jpg")), -1);
-        QVERIFY(log.contains("do file path is /out/scan.jpg"));
-
-        QFuture<int> task = QtConcurrent::run([] { return 3; });
-        task.waitForFinished();
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, [&] { P::uiSyncFinishedLambda(*w, task, &loop); });
-        QTimer::singleShot(10000, &loop, [&] { loop.exit(7); });
-        QCOMPARE(loop.exec(), 0);
-        QVERIFY(log.contains("test ret is 3"));
-        formScanTest* result = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* t = qobject_cast<formScanTest*>(top))
-                result = t;
-        }
-        QVERIFY(result);
-        QVERIFY(result->isVisible());
-        delete result;
     }
 };
 

@@ -119,6 +119,8 @@ public:
     }
     // A reference to the stored client, as a running call holds it.
     std::shared_ptr<JivMfpClinet> lease() const { return p.leaseScanClient(); }
+    // The stored client as a job takes it: made (and stored) when missing.
+    std::shared_ptr<JivMfpClinet> ensureClient() { return p.ensureScanClient(); }
 
     State::Values state() const { return p.state(); }
     void change(const std::function<void(State::Values&)>& f) { p.changeState("test", f); }

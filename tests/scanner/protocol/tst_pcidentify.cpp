@@ -294,7 +294,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("wait cacel scan")));
 
         // the next client goes to the new device
-        client.netGetThScanStatus(nullptr, true);
+        QVERIFY(Access(client).ensureClient()->ConnectDevice());
         QTRY_COMPARE(newDevice.connectionCount(), 1);
         QCOMPARE(oldDevice.connectionCount(), 1); // the old client's own
     }

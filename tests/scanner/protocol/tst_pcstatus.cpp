@@ -204,7 +204,10 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("send msg err")));
     }
 
-    void netUnreachableSendsOfflineOnly()
+    // The answer came over the polling thread's own link: the slot opens no
+    // connection of its own (the device may let none in), it passes the
+    // record on with the running text.
+    void netStatusOpensNoConnection()
     {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
@@ -216,10 +219,11 @@ private slots:
         Access(client).devicePort = closedPort;
         StatusReceiver rx(client);
         client.netGetThScanStatus(stateRecord("A3", "unknown"), true);
-        QVERIFY(rx.got.isEmpty());
-        QCOMPARE(rx.codes, QStringList{QStringLiteral("disconnect|")});
-        QCOMPARE(protocolScanPageSize(), QStringLiteral("A4"));
-        QVERIFY(Access(client).configPending);
+        QCOMPARE(rx.got.size(), 1);
+        QCOMPARE(rx.codes, QStringList{QStringLiteral("run|")});
+        QCOMPARE(protocolScanPageSize(), QStringLiteral("A3"));
+        QVERIFY(!Access(client).client());
+        QCOMPARE(device->connectionCount(), 0);
     }
 
     void linuxUsbAbsentStopsPolling()

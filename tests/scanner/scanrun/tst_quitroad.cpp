@@ -17,16 +17,19 @@
 #include "app/SingleApplication.h"
 #include "app/appStartup.h"
 #include "childprocess.h"
+#include "latenessprobe.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 #include "jivscannaming.h"
 #include "platform/processRunner.h"
+#include "protocol/threadGetScanStatus.h"
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"
 #include "scanrun/formScanTips.h"
 #include "testutil.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -52,9 +55,14 @@ const char* const kHarnessVariable = "KORVO_QUIT_HARNESS";
 // continue prompt once with Continue; "backok" confirms the back side; "cancel" presses Cancel once the feeder scan runs;
 // "convert" scans at 1200 dpi with the "mogrify" of KORVO_QUIT_HARNESS_MOGRIFY;
 // "switch" scans nothing and chooses the device kSwitchDevice once a file
-// named "switch" is in its folder; "protect" scans an encrypted PDF with the
-// password kPdfPassword. With the word "poll" beside the mode the
-// device is polled as the program polls it (its state between scans).
+// named "switch" is in its folder; "idle" scans nothing; "end" answers the
+// continue prompt of a platen series with End; "protect" scans an encrypted
+// PDF with the password kPdfPassword. With the word "poll" beside the mode
+// the device is polled as the program polls it (its state between scans),
+// every 300 ms with "stall", whose event loop also tells each stall of the
+// window's thread; with "q5700" the device turns out a Q5700-family one once
+// the continue prompt shows (a later job uses that transport); "longbudget"
+// gives the quit a budget of 10 s and the closing pass a silence limit of 300 ms.
 const char* const kModeVariable = "KORVO_QUIT_HARNESS_MODE";
 const char* const kMogrifyVariable = "KORVO_QUIT_HARNESS_MOGRIFY";
 // Set: the harness closes its window once the first page is on disk, and the
@@ -70,6 +78,8 @@ const QByteArray kSwitching = QByteArrayLiteral("switching to the chosen device"
 constexpr quint16 kGetFileType = 0x0305;
 constexpr quint16 kScanCancelType = 0x0304;
 constexpr int kRunTimeoutMs = 60000;
+// A quit ends the program within this, whatever the device does (ms).
+constexpr qint64 kQuitBoundMs = 3000;
 // Longer than a test's own waits: a reply held this long never comes in the test.
 constexpr int kPageHeldMs = 10 * kRunTimeoutMs;
 
@@ -117,8 +127,11 @@ void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
         if (formScanContiue::getInstance()->isVisible() && said.isEmpty()) {
             said = QStringLiteral("continue");
             say(QStringLiteral("continue prompt shown"));
-            if (mode == QLatin1String("pass2"))
-                formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes"))->click();
+            if (mode == QLatin1String("pass2") || mode == QLatin1String("end"))
+                formScanContiue::getInstance()
+                    ->findChild<QAbstractButton*>(mode == QLatin1String("end") ? QStringLiteral("btnScanNo")
+                                                                               : QStringLiteral("btnScanYes"))
+                    ->click();
         }
         if (mode == QLatin1String("cancel") && said.isEmpty() &&
             !protocolClient::getInstance(QString())->isScanTaskFinish()) {
@@ -152,6 +165,9 @@ int runHarness(int argc, char** argv)
     const QString dir = qEnvironmentVariable(kHarnessVariable);
     QStringList words = qEnvironmentVariable(kModeVariable).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const bool poll = words.removeAll(QStringLiteral("poll")) > 0;
+    const bool stalls = words.removeAll(QStringLiteral("stall")) > 0;
+    const bool q5700 = words.removeAll(QStringLiteral("q5700")) > 0;
+    const bool longBudget = words.removeAll(QStringLiteral("longbudget")) > 0;
     const QString mode = words.value(0);
     const QString out = dir + QStringLiteral("/out");
     QDir().mkpath(out);
@@ -160,7 +176,9 @@ int runHarness(int argc, char** argv)
     const bool feeder = mode.isEmpty() || mode == QLatin1String("load") || mode == QLatin1String("cancel") ||
                         mode == QLatin1String("convert") || protect;
     const QByteArray source = feeder ? "feeder" : "platen";
-    const QByteArray series = mode == QLatin1String("continue") || mode == QLatin1String("pass2") ? "yes" : "no";
+    const QByteArray series =
+        mode == QLatin1String("continue") || mode == QLatin1String("pass2") || mode == QLatin1String("end") ? "yes"
+                                                                                                             : "no";
     const QByteArray resolution = mode == QLatin1String("convert") ? "1200" : "300";
     if (!mwtest::useConfigFiles(dir, config,
                                 "[jivScanSet]\nColorMode=color\nOriginalSource=" + source + "\nResolution=" +
@@ -181,8 +199,15 @@ int runHarness(int argc, char** argv)
         c->setTimeOutMs(kRunTimeoutMs, 0, 0);
         c->setScanTiming(20, 50, 300);
     });
+    if (stalls)
+        threadGetScanStatus::setPauseMs(300, 300, 300);
     if (poll && !pc->init(kQuitDevice))
         return 8;
+    protocolClientTestAccess access(*pc);
+    if (longBudget) {
+        access.limits.quitBudgetMs = 10000;
+        access.limits.quitSilenceMs = 300;
+    }
     int code = 5;
     {
         MainWindow w;
@@ -198,8 +223,35 @@ int runHarness(int argc, char** argv)
             MainWindowProbe::thumbnailWaitMs(w) = 100;
         QTimer prompts;
         watchPrompts(w, mode, prompts);
+        QTimer q5700Switch;
+        if (q5700) {
+            QObject::connect(&q5700Switch, &QTimer::timeout, &w, [&q5700Switch, &access] {
+                if (!formScanContiue::getInstance()->isVisible())
+                    return;
+                q5700Switch.stop();
+                access.deviceType = 2;
+            });
+            q5700Switch.start(5);
+        }
+        // Each time the window's thread did not come back to its events for
+        // a while: how long, and when it ended (ms since the epoch).
+        QTimer stallWatch;
+        QElapsedTimer sinceTick;
+        if (stalls) {
+            QObject::connect(&stallWatch, &QTimer::timeout, &w, [&sinceTick] {
+                const qint64 gap = sinceTick.restart();
+                if (gap > 60)
+                    say(QStringLiteral("event loop stalled %1 ms until %2")
+                            .arg(gap)
+                            .arg(QDateTime::currentMSecsSinceEpoch()));
+            });
+            sinceTick.start();
+            stallWatch.start(5);
+        }
         QTimer switcher;
-        if (mode == QLatin1String("switch")) {
+        if (mode == QLatin1String("idle")) {
+            // nothing to press
+        } else if (mode == QLatin1String("switch")) {
             QObject::connect(&switcher, &QTimer::timeout, &w, [&w, &switcher, dir] {
                 if (!QFile::exists(dir + QStringLiteral("/switch")))
                     return;
@@ -260,8 +312,10 @@ class Child : public testutil::ChildProcess
 {
 public:
     Child(const QString& program, const QString& tmp, const QString& harnessDir = QString(),
-          const QString& pathFirst = QString(), bool closeFirst = false, const QString& mode = QString())
-        : ChildProcess(program, childEnvironment(tmp, harnessDir, pathFirst, closeFirst, mode), tmp, kRunTimeoutMs)
+          const QString& pathFirst = QString(), bool closeFirst = false, const QString& mode = QString(),
+          const QStringList& arguments = QStringList())
+        : ChildProcess(program, childEnvironment(tmp, harnessDir, pathFirst, closeFirst, mode), tmp, kRunTimeoutMs,
+                       arguments)
     {
     }
     // The exit code of a normal exit; -1 after a crash, a signal or a time-out.
@@ -278,6 +332,19 @@ public:
         return exitCode();
     }
 };
+
+// SIGTERM to the child; its exit code once it has ended within boundMs, else
+// -1. How long it took is printed.
+int endBySigterm(Child& child, qint64 boundMs)
+{
+    QElapsedTimer quit;
+    quit.start();
+    if (::kill(pid_t(child.process().processId()), SIGTERM) != 0)
+        return -1;
+    const int code = child.exitCodeWithin(int(boundMs));
+    qInfo("ended %lld ms after the quit", quit.elapsed());
+    return code;
+}
 
 QStringList filesBelow(const QString& folder)
 {
@@ -304,6 +371,15 @@ struct Run {
         child.reset(new Child(exe, tmp, QString(), bin.path()));
         return *child;
     }
+    // As start, in a network namespace of its own where the addresses of
+    // 10.9.9.0/24 are routed to nowhere: what is sent there gets no answer.
+    Child& startBesideBlackHole(const QString& tmp)
+    {
+        const QString setUp = QStringLiteral("ip link set lo up && ip route add 10.9.9.0/24 dev lo && exec \"$0\"");
+        child.reset(new Child(QStringLiteral("unshare"), tmp, QString(), bin.path(), false, QString(),
+                              {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"), setUp, exe}));
+        return *child;
+    }
     QStringList outFiles() const { return filesBelow(dir.filePath(QStringLiteral("out"))); }
 };
 
@@ -317,14 +393,16 @@ void silence(FakeDevice& dev)
 
 // A platen series on the device: each pass's page waits on the glass until
 // the series' end step (0x0302), after which the pages are fetched. A second
-// pass (0x0303) scans until it is cancelled. Every answer of the series
-// comes answerMs late. Returns how it went so far.
+// pass (0x0303) scans until it is cancelled (for good without
+// secondPassEnds: from then on every state query says STARTED, whatever the
+// program asks). Every answer of the series comes answerMs late. Returns how
+// it went so far.
 struct SeriesLog {
     std::atomic<bool> secondPass{false};
     std::atomic<bool> cancelled{false};
     std::atomic<bool> ended{false};
 };
-std::shared_ptr<SeriesLog> playSeries(FakeScanner& scanner, int answerMs = 0)
+std::shared_ptr<SeriesLog> playSeries(FakeScanner& scanner, int answerMs = 0, bool secondPassEnds = true)
 {
     auto log = std::make_shared<SeriesLog>();
     const auto late = [answerMs](FakeDevice::Script script) {
@@ -344,10 +422,12 @@ std::shared_ptr<SeriesLog> playSeries(FakeScanner& scanner, int answerMs = 0)
         log->ended = true;
         return late(FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
     });
-    scanner.dev.setHandler(0x0301, [log, late](const FakeDevice::Frame&) {
-        const QByteArray state = log->ended ? "FINISHED" : log->cancelled ? "CANCELED"
-                                 : log->secondPass                       ? "STARTED"
-                                                                         : "SCANNED";
+    scanner.dev.setHandler(0x0301, [log, late, secondPassEnds](const FakeDevice::Frame&) {
+        const QByteArray state = log->secondPass && !secondPassEnds ? "STARTED"
+                                 : log->ended                       ? "FINISHED"
+                                 : log->cancelled                   ? "CANCELED"
+                                 : log->secondPass                  ? "STARTED"
+                                                                    : "SCANNED";
         return late(FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
                                                   "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}"));
     });
@@ -428,7 +508,11 @@ private slots:
     void quitDuringStartupPing();
     void quitWithSilentDevice_data();
     void quitWithSilentDevice();
+    void quitDuringLaterSeriesPass_data();
     void quitDuringLaterSeriesPass();
+    void silenceLimitEndsAClosingPassUnderWay();
+    void statusAnswersNeverHoldTheWindow();
+    void quitWithBlackHoledDevice();
     void quitDuringScanStartsNothing_data();
     void quitDuringScanStartsNothing();
     void quitDuringDeviceSwitch();
@@ -442,9 +526,10 @@ private:
     QString linkedAsProgram(const QString& path, QTemporaryDir& folder);
     // The built program in app, set to the fake scanner by hand entry, with a
     // ping in bin that every address answers; empty when it cannot be.
-    QString installedOnFakeScanner(QTemporaryDir& app, QTemporaryDir& bin);
-    // The built program so installed, not started; null when it cannot be.
-    std::unique_ptr<Run> installed();
+    QString installedOnFakeScanner(QTemporaryDir& app, QTemporaryDir& bin, const QString& address);
+    // The built program so installed (on the device at address), not
+    // started; null when it cannot be.
+    std::unique_ptr<Run> installed(const QString& address = kQuitAddress);
     // The harness started in mode; null when it cannot be.
     std::unique_ptr<Run> startHarness(const QString& mode = QString(), bool closeFirst = false);
     // Delivers the quit as the row says; the child is its target.
@@ -486,13 +571,13 @@ QString tst_quitroad::linkedAsProgram(const QString& path, QTemporaryDir& folder
     return exe;
 }
 
-QString tst_quitroad::installedOnFakeScanner(QTemporaryDir& app, QTemporaryDir& bin)
+QString tst_quitroad::installedOnFakeScanner(QTemporaryDir& app, QTemporaryDir& bin, const QString& address)
 {
     const QString exe = linkedAsProgram(QStringLiteral(KORVO_SCANNER_EXE), app);
     const QByteArray ini = "[Log]\nLogManage=Yes\n[Language]\nUiShow=english\n"
                            "[BroadCast]\nQueryRequest=Q\nQueryReponsePre=M1\n[LinuxUsb]\nVid=206D\nPids=0231&M1%\n"
                            "[Devices]\ndeviceType=MANUALIP\nmanualIpDevice=\"net;XXX.RUQ-XXX.XXX;" +
-                           kQuitAddress.toUtf8() + "\"\n";
+                           address.toUtf8() + "\"\n";
     const QString built = QFileInfo(QStringLiteral(KORVO_SCANNER_EXE)).absolutePath();
     const QString ping = bin.filePath(QStringLiteral("ping"));
     if (exe.isEmpty() || !testutil::writeFile(app.filePath(QStringLiteral("jivScanConfig.ini")), ini) ||
@@ -503,10 +588,10 @@ QString tst_quitroad::installedOnFakeScanner(QTemporaryDir& app, QTemporaryDir& 
     return exe;
 }
 
-std::unique_ptr<Run> tst_quitroad::installed()
+std::unique_ptr<Run> tst_quitroad::installed(const QString& address)
 {
     auto run = std::make_unique<Run>();
-    run->exe = installedOnFakeScanner(run->app, run->bin);
+    run->exe = installedOnFakeScanner(run->app, run->bin, address);
     if (run->exe.isEmpty())
         return nullptr;
     return run;
@@ -699,8 +784,9 @@ void tst_quitroad::quitDuringContinuePrompt_data()
     QTest::addColumn<int>("answerMs");
     QTest::newRow("SIGTERM") << "SIGTERM" << 0;
     QTest::newRow("second start") << "second start" << 0;
-    // slow, never silent for as long as the closing pass waits at a quit
-    QTest::newRow("SIGTERM, each answer 1 s late") << "SIGTERM" << 1000;
+    // slow, never silent for as long as the closing pass waits at a quit,
+    // and done within the quit's time
+    QTest::newRow("SIGTERM, each answer 300 ms late") << "SIGTERM" << 300;
 }
 
 // A platen series waits at its continue prompt with a page scanned on the
@@ -858,33 +944,38 @@ void tst_quitroad::quitWithSilentDevice_data()
     QTest::addColumn<QString>("stage");
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("boundMs");
-    // within 5 s as the user sees it; generous for a loaded machine
-    QTest::newRow("idle, SIGTERM") << "idle" << "SIGTERM" << 10000;
-    QTest::newRow("idle, second start") << "idle" << "second start" << 10000;
-    QTest::newRow("idle, quit request") << "idle" << "request" << 10000;
+    const int bound = int(kQuitBoundMs);
+    // a second start's own start-up is timed with its quit: generous for a loaded machine
+    const int secondStart = 10000;
+    QTest::newRow("idle, SIGTERM") << "idle" << "SIGTERM" << bound;
+    QTest::newRow("idle, second start") << "idle" << "second start" << secondStart;
+    QTest::newRow("idle, quit request") << "idle" << "request" << bound;
     // silent on the configuration request after answering the first state query
-    QTest::newRow("configuration exchange, SIGTERM") << "config" << "SIGTERM" << 10000;
-    QTest::newRow("configuration exchange, second start") << "config" << "second start" << 10000;
+    QTest::newRow("configuration exchange, SIGTERM") << "config" << "SIGTERM" << bound;
+    QTest::newRow("configuration exchange, second start") << "config" << "second start" << secondStart;
     // the series' closing pass gives up on a device silent for 1.5 s
-    QTest::newRow("continue prompt, SIGTERM") << "continue" << "SIGTERM" << 5000;
-    QTest::newRow("cancel prompt, cancel ignored, SIGTERM") << "cancel" << "SIGTERM" << 10000;
+    QTest::newRow("continue prompt, SIGTERM") << "continue" << "SIGTERM" << bound;
+    QTest::newRow("continue prompt, Q5700, SIGTERM") << "continue q5700" << "SIGTERM" << bound;
+    QTest::newRow("cancel prompt, cancel ignored, SIGTERM") << "cancel" << "SIGTERM" << bound;
     // the device stops answering at the cancel prompt, or while it scans
-    QTest::newRow("cancel prompt, device falls silent, SIGTERM") << "cancel silent" << "SIGTERM" << 3000;
-    QTest::newRow("scanning, device falls silent, SIGTERM") << "scan silent" << "SIGTERM" << 3000;
-    QTest::newRow("scanning, device falls silent, quit request") << "scan silent" << "request" << 3000;
+    QTest::newRow("cancel prompt, device falls silent, SIGTERM") << "cancel silent" << "SIGTERM" << bound;
+    QTest::newRow("scanning, device falls silent, SIGTERM") << "scan silent" << "SIGTERM" << bound;
+    QTest::newRow("scanning, device falls silent, quit request") << "scan silent" << "request" << bound;
 }
 
 // The device stops answering (switched off, cable pulled; the connection
 // stays open) while the program waits at its main window, during the
 // configuration exchange after the first state answer, at the continue
-// prompt of a series, or at the cancel prompt of a scan whose cancel it
-// ignores: a quit ends the program with 0 in seconds, not after the
-// exchange's time-out, and a start right after reaches its main window.
+// prompt of a series (also one that turned out a Q5700-family device), or
+// at the cancel prompt of a scan whose cancel it ignores: a quit ends the
+// program with 0 within the quit's bound, not after the exchange's time-out,
+// and a start right after reaches its main window.
 void tst_quitroad::quitWithSilentDevice()
 {
     QFETCH(QString, stage);
     QFETCH(QString, how);
     QFETCH(int, boundMs);
+    testutil::LatenessProbe lateness;
     std::unique_ptr<Run> run;
     if (stage == QLatin1String("idle")) {
         run = installed();
@@ -906,10 +997,10 @@ void tst_quitroad::quitWithSilentDevice()
         // the configuration request waits for its answer
         QVERIFY2(child.waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0004); }),
                  child.out().constData());
-    } else if (stage == QLatin1String("continue")) {
+    } else if (stage.startsWith(QLatin1String("continue"))) {
         m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
         playSeries(*m_scanner);
-        run = startHarness(QStringLiteral("continue poll"));
+        run = startHarness(stage + QStringLiteral(" poll"));
         QVERIFY(run);
         QVERIFY2(run->child->waitFor("continue prompt shown"), run->child->out().constData());
         silence(m_scanner->dev);
@@ -942,7 +1033,7 @@ void tst_quitroad::quitWithSilentDevice()
     quit.start();
     deliver(how, child);
 
-    const int code = child.exitCodeWithin(boundMs);
+    const int code = child.exitCodeWithin(int(boundMs + lateness.worstMs()));
     const qint64 took = quit.elapsed();
     child.pump();
     QVERIFY2(code == 0, qPrintable(QStringLiteral("not ended within %1 ms: ").arg(boundMs) +
@@ -956,14 +1047,24 @@ void tst_quitroad::quitWithSilentDevice()
     laterStartReachesMainWindow();
 }
 
+void tst_quitroad::quitDuringLaterSeriesPass_data()
+{
+    QTest::addColumn<bool>("passEnds");
+    QTest::newRow("the cancel ends the pass") << true;
+    QTest::newRow("the device reports STARTED for good") << false;
+}
+
 // A series after its first pass: Continue, and a quit while the second pass
 // scans. The device holds the first pass's page until the series' end step:
 // the running pass is cancelled, then the series is closed and its page
-// fetched and kept before the program ends with 0.
+// fetched and kept before the program ends with 0. A device that goes on
+// reporting a started scan after the cancel and the end step holds the
+// program no longer than the quit's time: the pages are given up then.
 void tst_quitroad::quitDuringLaterSeriesPass()
 {
+    QFETCH(bool, passEnds);
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
-    playSeries(*m_scanner);
+    playSeries(*m_scanner, 0, passEnds);
     const auto run = startHarness(QStringLiteral("pass2"));
     QVERIFY(run);
     Child& child = *run->child;
@@ -972,14 +1073,97 @@ void tst_quitroad::quitDuringLaterSeriesPass()
     QVERIFY2(child.waitUntil([this] { return receivedAfter(m_scanner->dev.receivedTypes(), 0x0303, 0x0301); }),
              child.out().constData());
     QVERIFY(run->outFiles().isEmpty());
-    QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
-
-    QCOMPARE(child.exitCodeWithin(16000), 0);
+    testutil::LatenessProbe lateness;
+    const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
+    QVERIFY2(code == 0, child.out().right(8000).constData());
     const QList<quint16> types = m_scanner->dev.receivedTypes();
+    QVERIFY2(types.contains(kScanCancelType), child.out().constData());
+    QCOMPARE(m_scanner->scanStarts().size(), 1);
+    if (!passEnds)
+        return;
     QVERIFY2(receivedAfter(types, kScanCancelType, 0x0302), child.out().constData());
     QVERIFY2(receivedAfter(types, 0x0302, kGetFileType), child.out().constData());
     QCOMPARE(run->outFiles().size(), 1);
-    QCOMPARE(m_scanner->scanStarts().size(), 1);
+}
+
+// The user ended a series and its closing pass waits for a device that has
+// gone silent when the quit comes: the quit gives the pass's waits a short
+// silence limit, so the program ends long before the quit's time is spent
+// (here 10 s; the limit 300 ms).
+void tst_quitroad::silenceLimitEndsAClosingPassUnderWay()
+{
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+    playSeries(*m_scanner);
+    m_scanner->dev.setHandler(0x0302, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+    const auto run = startHarness(QStringLiteral("end longbudget"));
+    QVERIFY(run);
+    Child& child = *run->child;
+    QVERIFY2(child.waitFor("continue prompt shown"), child.out().constData());
+    // the closing pass waits for the answer to its end step
+    QVERIFY2(child.waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0302); }),
+             child.out().constData());
+    // halfway between the silence limit and the quit's budget
+    const int code = endBySigterm(child, 5000);
+    QVERIFY2(code == 0, child.out().right(8000).constData());
+    QVERIFY(run->outFiles().isEmpty());
+}
+
+// A device that answers the polling on the link it has and lets no new
+// connection in (its connection slots full): its state answers never hold
+// the window's thread (its event loop never stalls over 100 ms while they
+// come), and SIGTERM ends the program within the quit's bound.
+void tst_quitroad::statusAnswersNeverHoldTheWindow()
+{
+    struct Refusal {
+        std::atomic<qint64> at{-1};
+        std::atomic<bool> holds{false};
+    };
+    auto refusal = std::make_shared<Refusal>();
+    FakeDevice& dev = m_scanner->dev;
+    dev.setHandler(0x0006, [&dev, refusal](const FakeDevice::Frame&) {
+        if (refusal->at < 0) {
+            refusal->holds = dev.refuseNewConnections();
+            refusal->at = QDateTime::currentMSecsSinceEpoch();
+        }
+        return FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}");
+    });
+    testutil::LatenessProbe lateness;
+    const auto run = startHarness(QStringLiteral("idle poll stall"));
+    QVERIFY(run);
+    Child& child = *run->child;
+    // three state answers after the first: a status report was handled for each
+    QVERIFY2(child.waitUntil([&dev] { return dev.receivedTypes().count(0x0006) >= 4; }), child.out().constData());
+    QVERIFY2(refusal->holds, "a connect to the device did not wait");
+    const qint64 quitAt = QDateTime::currentMSecsSinceEpoch();
+    const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
+    QVERIFY2(code == 0, child.out().right(8000).constData());
+    const qint64 allowed = 100 + lateness.worstMs();
+    const QRegularExpression stall(QStringLiteral("event loop stalled (\\d+) ms until (\\d+)"));
+    QRegularExpressionMatchIterator it = stall.globalMatch(QString::fromUtf8(child.out()));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const qint64 length = m.captured(1).toLongLong();
+        const qint64 end = m.captured(2).toLongLong();
+        if (end > refusal->at && end - length < quitAt)
+            QVERIFY2(length <= allowed, qPrintable(m.captured(0)));
+    }
+}
+
+// The device's address is routed to nowhere (a connect gets no answer): the
+// built program reaches its main window, and SIGTERM ends it within the
+// quit's bound, however its link to the device waits.
+void tst_quitroad::quitWithBlackHoledDevice()
+{
+    const auto run = installed(QStringLiteral("10.9.9.2"));
+    QVERIFY(run);
+    testutil::LatenessProbe lateness;
+    Child& child = run->startBesideBlackHole(m_tmp->path());
+    QVERIFY2(child.waitFor("main ui init finish"), (child.out() + child.err()).constData());
+    // the polling's connect waits
+    QVERIFY2(child.waitFor("connect ip is 10.9.9.2"), child.out().constData());
+    const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
+    QVERIFY2(code == 0, child.out().right(8000).constData());
+    QVERIFY2(child.out().contains("ui exit finish"), child.out().constData());
 }
 
 // The back side of an identity card is confirmed and a quit comes right

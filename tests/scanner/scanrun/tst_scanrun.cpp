@@ -264,7 +264,7 @@ void tst_scanrun::jpegScanReachesPreview()
                        statusText(w), MainWindowProbe::paramEn(w)->FileName, pageReported.load()});
     });
     sampler.start(5);
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
     sampler.stop();
 
     QVERIFY(!during.isEmpty());
@@ -344,7 +344,7 @@ void tst_scanrun::baseNameReachesJob()
     QVERIFY(initWindow(w));
     w.getPicName(prefix, PicNameInfos{date, time, number});
 
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
 
     const QStringList names = startFileNames(*m_scanner);
     QCOMPARE(names.size(), 1);
@@ -373,7 +373,7 @@ void tst_scanrun::secondScanKeepsFirstFiles()
     QVERIFY(initWindow(w));
     w.getPicName(QStringLiteral("Img"), PicNameInfos{false, false, number});
 
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
     const QVector<QString> first = MainWindowProbe::vecFilePath(w);
     QCOMPARE(first.size(), 2);
     QMap<QString, QByteArray> before;
@@ -384,7 +384,7 @@ void tst_scanrun::secondScanKeepsFirstFiles()
     }
 
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 3), FakeScanner::jpegPage(QSize(200, 280), 4)});
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
     QCOMPARE(startFileNames(*m_scanner).value(1), secondName);
     const QVector<QString> second = MainWindowProbe::vecFilePath(w);
     QCOMPARE(second.size(), 2);
@@ -423,7 +423,7 @@ void tst_scanrun::longPrefixKeepsEveryPage()
                                       FakeScanner::jpegPage(QSize(201, 280), 2 + 2 * scan)};
         sent += QSet<QByteArray>(pages.begin(), pages.end());
         m_scanner->setPages(pages);
-        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+        QVERIFY(scanToEnd(w));
         QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 2);
     }
     QCOMPARE(errorBoxes(prompts, QStringLiteral("tip")), 0);
@@ -462,7 +462,7 @@ void tst_scanrun::prefixNeverLeavesTheFolder()
     QVERIFY(initWindow(w));
     const QStringList around = QDir(env.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     w.getPicName(prefix, PicNameInfos{false, false, true});
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
     const QVector<QString> files = MainWindowProbe::vecFilePath(w);
     QCOMPARE(files.size(), 2);
     for (const QString& file : files) {
@@ -560,7 +560,7 @@ void tst_scanrun::continueEnableAtStart()
     ScanRunProbe::scanContinueEnd(w) = jobEnded;
     QSignalSpy spy(&w, &MainWindow::sigSetContinueEnable);
 
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
 
     QList<bool> seen;
     for (const QList<QVariant>& args : spy)
@@ -898,12 +898,12 @@ void tst_scanrun::cropSurvivesFailedScan()
     QVERIFY(initWindow(w));
     w.getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(200, 280));
     m_scanner->failNextStart(1);
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
     QVERIFY(MainWindowProbe::vecFilePath(w).isEmpty());
     QVERIFY(MainWindowProbe::isCutPic(w));
 
     m_scanner->setPages({FakeScanner::jpegPage(QSize(600, 900), 1, QPoint(30, 60))});
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     const QImage cut(MainWindowProbe::vecFilePath(w).first());
     QCOMPARE(cut.size(), QSize(300, 600));
@@ -1212,7 +1212,7 @@ void tst_scanrun::pagesBeforeFailure()
     m_scanner->setEndlessFiles(stop == QLatin1String("endless"));
     MainWindow w;
     QVERIFY(initWindow(w));
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
     m_scanner->setCutAtPage(0);
     m_scanner->setEndlessFiles(false);
     m_scanner->setBeforePage({});
@@ -1253,7 +1253,7 @@ void tst_scanrun::earlyFailureListsNoOlderPages()
     MainWindow w;
     QVERIFY(initWindow(w));
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 1);
 
@@ -1261,7 +1261,7 @@ void tst_scanrun::earlyFailureListsNoOlderPages()
     pointClientAt(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.124"),
                   [](JivMfpClinet* c) { c->setTimeOutMs(500, 0, 0); });
     QSignalSpy ended(protocolClient::getInstance(QString()), &protocolClient::sendScanErrorCode);
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(scanToEnd(w));
     QVERIFY(!ended.isEmpty());
     QVERIFY(MainWindowProbe::vecFilePath(w).isEmpty());
     QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 0);

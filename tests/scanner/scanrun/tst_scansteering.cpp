@@ -679,6 +679,7 @@ void tst_scansteering::tenthCloseDuringANetworkScan()
     });
     closer.start(10);
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(boxesAtClose >= 0, 30000);
     closer.stop();
 
     QCOMPARE(boxesAtClose, 9);

@@ -517,6 +517,7 @@ void tst_settingpreview::previewScan()
     });
 
     button(w, "btnGetPreview")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(scanButton.size() == 2, 30000);
     timer.stop();
 
     QCOMPARE(scanButton, QList<bool>({false, true}));
@@ -574,6 +575,7 @@ void tst_settingpreview::scanWithoutFileKeepsPreview()
     m_scanner->failNextStart(3);
     QSignalSpy scanButton(&w, &setting::setScanBtnUse);
     button(w, "btnGetPreview")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(scanButton.size(), 2, 30000);
     QCOMPARE(m_scanner->scanStarts().size(), 2);
     QVERIFY(PreviewProbe::files(w).isEmpty());
     QVERIFY(samePicture(shownPicture(w), before));
@@ -620,19 +622,16 @@ void tst_settingpreview::setUpDuringPreview()
     m_scanner->setRunningQueries(3);
     m_scanner->setStateDelayMs(60);
     bool setUpRan = false;
-    bool jobRan = false;
-    const QMetaObject::Connection once = connect(&w, &setting::setScanBtnUse, &w, [&](bool on) {
-        if (on)
-            return;
-        QTimer::singleShot(30, &w, [&] {
-            jobRan = PreviewProbe::jobRunning(w);
+    // the set-up comes once the job runs
+    QTimer trigger;
+    connect(&trigger, &QTimer::timeout, &w, [&] {
+        if (!setUpRan && PreviewProbe::jobRunning(w))
             setUpRan = SettingProbe::init(w, QString(), infoOf(kGeneric));
-        });
     });
+    trigger.start(10);
     button(w, "btnGetPreview")->click();
-    disconnect(once);
-    QVERIFY(setUpRan);
-    QVERIFY(jobRan);
+    QTRY_VERIFY_WITH_TIMEOUT(setUpRan, 15000);
+    trigger.stop();
     QTRY_VERIFY(PreviewProbe::view(w) && PreviewProbe::view(w)->size() == QSize(143, 200));
     QCOMPARE(m_scanner->scanStarts().size(), 1);
 }
@@ -662,8 +661,9 @@ void tst_settingpreview::windowGoneDuringPreview()
 }
 
 // The window deleted while the preview waits for the status polling to stop
-// (that wait handles events): no job starts for a window that has gone, and
-// nothing after the wait touches it.
+// (the click returns at once, the job follows once the polling has ended):
+// no job starts for a window that has gone. A preview of another window,
+// asked once the polling has ended, is the only job.
 void tst_settingpreview::windowGoneWhilePollingStops()
 {
     auto* win = new Window;
@@ -673,25 +673,26 @@ void tst_settingpreview::windowGoneWhilePollingStops()
     polling.start();
     QThread* const statusThread = std::exchange(access.statusThread, &polling);
     const auto restore = qScopeGuard([&] {
+        access.setPolling(protocolRunState::Polling::Stopped);
         access.statusThread = statusThread;
         polling.quit();
         polling.wait();
     });
     access.setPolling(protocolRunState::Polling::Running);
     QPointer<setting> w(&win->w);
-    bool deleted = false;
-    QTimer::singleShot(0, [&] {
-        delete win;
-        win = nullptr;
-        deleted = true;
-        access.setPolling(protocolRunState::Polling::Stopped);
-    });
     QVERIFY(QMetaObject::invokeMethod(w, "on_btnGetPreview_clicked"));
-    QVERIFY(deleted);
+    QVERIFY(!PreviewProbe::jobRunning(*w));
+    delete win;
     QVERIFY(!w);
+    access.setPolling(protocolRunState::Polling::Stopped);
+
+    Window other;
+    QVERIFY(setUp(other, kGeneric));
+    button(other.w, "btnGetPreview")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(previewButtonsEnabled(other.w), 30000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
     QCoreApplication::processEvents();
-    QCOMPARE(m_scanner->scanStarts().size(), 0);
+    QCOMPARE(m_scanner->scanStarts().size(), 1);
 }
 
 // A device that takes the connection and never answers: the preview ends
@@ -736,7 +737,7 @@ void tst_settingpreview::silentDeviceEndsWithAMessage()
     });
     QSignalSpy scanButton(&w, &setting::setScanBtnUse);
     button(w, "btnGetPreview")->click();
-    QCOMPARE(m_boxes.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 15000);
     QVERIFY(jobRanAtMessage);
     QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
     QCOMPARE(m_boxes.first().text, text);
