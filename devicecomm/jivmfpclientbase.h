@@ -62,7 +62,12 @@ public:
     // From any thread: from now on a wait for the device ends once the device
     // has said nothing for ms (0: no such limit); a device that answers within
     // it is waited for as before. Seen by a wait under way too.
-    void setSilenceLimitMs(int ms) { m_silenceMs = ms; }
+    void setSilenceLimitMs(int ms)
+    {
+        if (ms > 0 && m_silenceMs.load() <= 0)
+            m_silenceSetAt = nowMs();
+        m_silenceMs = ms;
+    }
     int silenceLimitMs() const { return m_silenceMs; }
 
 protected:
@@ -89,6 +94,29 @@ protected:
         if (quiet.isForever())
             quiet.setRemainingTime(limit);
         return quiet.hasExpired();
+    }
+
+    static qint64 nowMs() { return QDeadlineTimer::current().deadline(); }
+    // The device said something (bytes came) or was asked (a request went
+    // out): a transport that counts the device's silence over several waits
+    // and reads counts it from here. On the transport's own thread.
+    void heard() { m_heardAt = nowMs(); }
+    // How much longer the device may stay silent under the silence limit:
+    // counted from when it was last heard or the limit was set, whichever
+    // is later; -1 without a limit.
+    qint64 silenceLeftMs() const
+    {
+        const int limit = m_silenceMs;
+        if (limit <= 0)
+            return -1;
+        const qint64 since = qMax<qint64>(m_heardAt, m_silenceSetAt);
+        return qMax<qint64>(0, since + limit - nowMs());
+    }
+    // ms, cut to the silence left.
+    int quietBudget(int ms) const
+    {
+        const qint64 left = silenceLeftMs();
+        return left < 0 ? ms : int(qMin<qint64>(ms, left));
     }
 
     // Runs wait(ms), a blocking wait for the device that is true once it has
@@ -141,6 +169,8 @@ protected:
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_interrupted{false};
     std::atomic<int> m_silenceMs{0};
+    std::atomic<qint64> m_silenceSetAt{0};
+    qint64 m_heardAt = 0;
     std::atomic<int> m_graceMs{kInterruptGraceMs};
     // Set by setExitFlag: the link is going away, every wait ends.
     std::atomic<bool> m_exit{false};

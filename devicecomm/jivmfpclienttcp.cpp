@@ -161,6 +161,7 @@ bool JivMfpClientTcpQ5700::setExitFlag(bool flag)
 
 qint64 JivMfpClientTcpQ5700::WriteData(const char* data, qint64 len)
 {
+    heard(); // asked: the device's silence counts from here
     return writeStreamed(m_socket.get(), data, len, m_readLimit);
 }
 
@@ -169,6 +170,7 @@ bool JivMfpClientTcpQ5700::ConnectDevice()
     m_curWait = kInitialWaitMs;
     qDebug() << "q5700 timeout is " << m_curWait;
     if (connectSocket(m_socket.get(), m_address, m_port, m_curWait)) {
+        heard();
         JLOG_INFO("q5700 tcp socket connect success");
         return true;
     }
@@ -189,11 +191,16 @@ bool JivMfpClientTcpQ5700::waitForReadyRead()
         return true;
     if (m_socket->bytesToWrite() > 0)
         waitSliced(m_curWait, [this](int ms) { return m_socket->waitForBytesWritten(ms); });
+    // the silence limit counts over the whole exchange: this wait ends with what is left of it
     if (m_socket->bytesAvailable() > 0
-        || waitSliced(m_curWait, [this](int ms) { return readyWithin(m_socket.get(), ms); }))
+        || waitSliced(quietBudget(m_curWait), [this](int ms) { return readyWithin(m_socket.get(), ms); }))
         return true;
     if (waitsInterrupted() || m_exit)
         return false;
+    if (silenceLeftMs() == 0) {
+        JLOG_INFO("q5700 device silent for {} ms, wait ends", silenceLimitMs());
+        return false;
+    }
     if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->isReadable()) {
         m_curWait = kStepWaitMs;
         qDebug() << "q5700 wait fail but is readable set timeout " << kStepWaitMs;
@@ -213,14 +220,17 @@ QByteArray JivMfpClientTcpQ5700::ReadData(qint64 maxLen)
     while (gathered.size() < maxLen) {
         const qint64 ready = qMin(maxLen - gathered.size(), m_socket->bytesAvailable());
         if (ready > 0) {
-            if (gathered.isEmpty() && ready == maxLen)
+            if (gathered.isEmpty() && ready == maxLen) {
+                heard();
                 return m_socket->read(ready); // the usual case: all there, one copy
+            }
             const qint64 at = gathered.size();
             gathered.resize(int(at + ready));
             const qint64 got = m_socket->read(gathered.data() + at, ready);
             gathered.resize(int(at + qMax<qint64>(0, got)));
             if (got <= 0)
                 break;
+            heard();
             // bytes that keep trickling in end the read at the exchange's deadline all the same
             if (deadlinePassed() || m_exit)
                 break;
@@ -230,8 +240,13 @@ QByteArray JivMfpClientTcpQ5700::ReadData(qint64 maxLen)
         if (m_socket->bytesToWrite() > 0)
             m_socket->waitForBytesWritten(waitBudget(m_curWait));
         if (m_socket->bytesAvailable() > 0
-            || waitSliced(m_curWait, [this](int ms) { return readyWithin(m_socket.get(), ms); }))
+            || waitSliced(quietBudget(m_curWait), [this](int ms) { return readyWithin(m_socket.get(), ms); }))
             continue;
+        if (silenceLeftMs() == 0) {
+            JLOG_INFO("q5700 net read ends after {} ms of device silence with {} bytes", silenceLimitMs(),
+                      gathered.size());
+            break;
+        }
         qDebug() << "q5700 net read fail ret null wait timeout is " << m_curWait;
         ++failures;
         qDebug() << "wait time out fail retry " << failures;

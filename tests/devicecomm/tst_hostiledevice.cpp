@@ -933,6 +933,74 @@ private slots:
         }
         QCOMPARE(folder(), expected);
     }
+
+    // A silence limit ends the wait for a silent device on every transport,
+    // set before the exchange or while it waits: a state query, or a scan's
+    // get-file, ends once the device has said nothing that long since it was
+    // asked (or since the limit came), far within the read limit.
+    void silenceLimitEndsWaits_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QString>("exchange");
+        QTest::addColumn<bool>("during");
+        for (int deviceType : kFamilies) {
+            for (const char* exchange : {"state query", "get-file"}) {
+                QTest::addRow("%s%s, limit set before", family(deviceType), exchange)
+                    << deviceType << exchange << false;
+                QTest::addRow("%s%s, limit set while it waits", family(deviceType), exchange)
+                    << deviceType << exchange << true;
+            }
+        }
+    }
+
+    void silenceLimitEndsWaits()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(QString, exchange);
+        QFETCH(bool, during);
+        constexpr int kReadLimitMs = 10000;
+        constexpr int kSilenceMs = 500;
+        const bool query = exchange == "state query";
+        const quint16 asked = query ? 0x0006 : 0x0305;
+        m_states.set({stateReply("FINISHED")});
+        m_dev->setReply(asked, {FakeDevice::delay(30000)});
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kReadLimitMs);
+        QVERIFY(c);
+        if (!during)
+            c->transport()->setSilenceLimitMs(kSilenceMs);
+        std::atomic<qint64> setAt{-1}; // device clock, when the limit came
+        std::thread setter([&] {
+            if (!testutil::waitUntil(kReadLimitMs, [&] { return m_dev->receivedTypes().contains(asked); }))
+                return;
+            if (!during)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            setAt = m_dev->elapsedMs();
+            c->transport()->setSilenceLimitMs(kSilenceMs);
+        });
+        int code = -1;
+        if (query) {
+            std::unique_ptr<JivMfpGetDeviceStateResult> r(c->GetDeviceState("State", false));
+            code = r ? r->ErrorCode : -1;
+        } else {
+            auto p = param();
+            QVector<QString> files;
+            std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+            code = r ? r->ErrorCode : -1;
+        }
+        const qint64 end = m_dev->elapsedMs();
+        setter.join();
+        qint64 from = setAt;
+        for (const FakeDevice::Frame& f : m_dev->received())
+            if (f.type == asked && !during)
+                from = f.atMs;
+        QVERIFY(from >= 0);
+        qInfo("%s ended %lld ms after it was asked or the limit came (limit %d ms, read limit %d ms)",
+              qPrintable(exchange), end - from, kSilenceMs, kReadLimitMs);
+        QCOMPARE(code, query ? -1 : 270);
+        // the limit, plus one read step of the transport at most
+        QVERIFY2(end - from >= kSilenceMs * 8 / 10 && end - from < 2 * kSilenceMs, qPrintable(ms(end - from)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstHostileDevice)
