@@ -213,6 +213,9 @@ AnswerEnd awaitAnswer(JivMfpClinet& client, ExchangeClock& clock, SkipCounter& s
         reply.reset();
         if (clock.expired())
             return AnswerEnd::Expired;
+        // the answer may still be on its way: waited for within the deadline, as after the request
+        if (!client.transport()->waitForReadyRead())
+            return clock.expired() ? AnswerEnd::Expired : AnswerEnd::Silent;
         reply.reset(client.RequestOnlyRead(&request));
         if (!reply)
             return AnswerEnd::Silent;

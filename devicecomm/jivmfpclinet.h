@@ -8,6 +8,7 @@
 #include "jivmfpresult.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -196,8 +197,9 @@ public:
     // From any thread: raises the cancel-scan flag first, so that a scan
     // running on this client ends at its next check, then (the link free)
     // clears it and sends the cancel. A record only when the device answered
-    // (its answer, or a late answer to an earlier request); frames of a file
-    // stream it still sends are passed over. Null when no answer came (within
+    // the cancel (a reply of its type); frames of a file stream it still
+    // sends and replies to other requests are passed over. Null when no
+    // answer came (within
     // replyWithinMs when that is not negative, else within the transport's
     // time-out; a body that broke off or was stopped is none) or when the
     // link stayed busy past a bound; the flag then stays raised for the scan
@@ -224,7 +226,28 @@ private:
     // here; the Q5700 file retrieval runs its passes on it.
     friend class jivcomm::Q5700Stream;
     friend class jivcomm::Q5700Retrieval;
+    friend class jivcomm::ExchangeClock;
     enum class ReadMode { Request, OnlyRead };
+
+    // Requests sent whose answers have not been read, oldest first (a device
+    // answers in order, so an answer settles every older request too). The
+    // request of the exchange under way is owed until its answer comes; an
+    // exchange that ended without it before the transport's time-out (cut
+    // short for a scan's cancel or by its caller's own bound) leaves it owed
+    // for one more time-out, so that its late answer is read and dropped,
+    // never taken for the answer of a later request. Get-file requests are
+    // left out: their streams are passed over by their own rules.
+    struct OwedAnswer {
+        quint64 seq = 0;
+        quint16 type = 0;
+        QDeadlineTimer until{QDeadlineTimer::Forever}; // Forever while its exchange runs
+    };
+    enum class AnswerOf { Unknown, ThisRequest, EarlierRequest };
+    void oweAnswer(quint16 requestType);
+    // A reply of this type (as callers see it) came: which request it answers.
+    AnswerOf settleAnswer(quint16 replyType);
+    // The exchange (of timeOutMs) that owned the link's clock ended.
+    void exchangeEnded(int timeOutMs);
 
     // requestType: the request the reply answers (0 when unknown); only the
     // file-data reply to a get-file keeps its body, every other body is read
@@ -239,9 +262,8 @@ private:
                                bool asked);
     JivMfpMessage* storeReceivedFile(jivcomm::TmpFile& tmp, JivMfpMessage* reply, bool logRename);
     // The cancel request itself, without the flag: the answer within
-    // replyWithinMs (the transport's time-out when negative), frames of a
-    // file stream the device still sends passed over. Null when the device
-    // did not answer.
+    // replyWithinMs (the transport's time-out when negative), every frame of
+    // another type passed over. Null when the device did not answer.
     JivMfpBaseResult* sendCancel(const QString& taskId, int replyWithinMs);
     // A request of a scan procedure and its answer, read under one deadline:
     // strays that come before it (a reply to another request that carries no
@@ -274,6 +296,9 @@ private:
     QString m_saveFailure;        // why the last exchange could not save its file body; empty when it could
     jivcomm::StreamStop m_streamStop{}; // why the last exchange stopped a file stream; None when it did not
     qint64 m_pendingRest = 0;     // body bytes of pendingPiece's frame still on the link
+    int m_frameTypeRead = -1;     // the type of the frame whose header the last read took; -1 none
+    QVector<OwedAnswer> m_owed;
+    quint64 m_requestSeq = 0;     // the request of the exchange under way
     ReceiveLimits m_receiveLimits;
     // One exchange per client at a time: held (LinkHold) by every operation
     // that talks to the device for its whole length (a scan procedure's included).

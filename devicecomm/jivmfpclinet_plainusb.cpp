@@ -70,6 +70,7 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
     const auto handle = [&](JivFrameParser::Event ev, const char*&, qint64&) {
         switch (ev) {
         case JivFrameParser::HeaderReady: {
+            m_frameTypeRead = parser.frameType();
             json = parser.jsonText();
             fileReply = parser.frameType() == kJivFrameFileData;
             if (!fileReply)

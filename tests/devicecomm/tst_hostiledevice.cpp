@@ -1001,6 +1001,140 @@ private slots:
         // the limit, plus one read step of the transport at most
         QVERIFY2(end - from >= kSilenceMs * 8 / 10 && end - from < 2 * kSilenceMs, qPrintable(ms(end - from)));
     }
+
+    // A stray frame, then the real answer a little later: the exchange waits
+    // for its answer within its time-out and takes it, for the scan start, a
+    // state query and a get-file, over TCP and the USB pipes.
+    void strayThenLateAnswer_data()
+    {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<quint16>("stray");
+        const QList<QPair<const char*, QList<quint16>>> roads{{"scan start", {0x8306, 0x8304, 0x8301}},
+                                                              {"state query", {0x8301, 0x8304}},
+                                                              {"get-file", {0x8306, 0x8301}}};
+        for (bool usb : {false, true}) {
+            for (int deviceType : kFamilies) {
+                for (const auto& road : roads) {
+                    for (quint16 stray : road.second)
+                        QTest::addRow("%s%s%s after %#06x", usb ? "usb " : "", family(deviceType), road.first, stray)
+                            << usb << deviceType << road.first << stray;
+                }
+            }
+        }
+    }
+
+    void strayThenLateAnswer()
+    {
+        QFETCH(bool, usb);
+        QFETCH(int, deviceType);
+        QFETCH(QString, road);
+        QFETCH(quint16, stray);
+        constexpr int kTimeOutMs = 3000;
+        constexpr int kLateMs = 300;
+        const QByteArray content = pattern(6000);
+        const Script before{FakeDevice::send(FakeDevice::frame(stray, state("STARTED"))), FakeDevice::delay(kLateMs)};
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs, usb);
+        QVERIFY(c);
+        m_states.set({stateReply("FINISHED")});
+        onDevice(usb, [&](auto& dev) {
+            const Script file = fileThenEnd(deviceType, fileJson("img_1.jpg"), content);
+            if (road == "scan start")
+                dev.setReply(0x0300, before + FakeDevice::reply(0x0300, kStart));
+            else if (road == "state query")
+                dev.setReply(0x0006, before + FakeDevice::reply(0x0006, json({{"ErrorCode", 0}, {"Status", "IDLE"}})));
+            dev.setReply(0x0305, road == "get-file" ? before + file : file);
+        });
+        QElapsedTimer t;
+        t.start();
+        if (road == "state query") {
+            c->setSaveFilePath(m_dir->path());
+            std::unique_ptr<JivMfpGetDeviceStateResult> r(c->GetDeviceState("State", false));
+            const qint64 elapsed = t.elapsed();
+            qInfo("state query ended after %lld ms: %s", elapsed, r ? "answered" : "null");
+            QVERIFY(r);
+            QCOMPARE(r->ErrorCode, 0);
+            QVERIFY2(elapsed < kTimeOutMs, qPrintable(ms(elapsed)));
+        } else {
+            auto p = param();
+            QVector<QString> files;
+            std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+            const qint64 elapsed = t.elapsed();
+            qInfo("scan ended after %lld ms: %s", elapsed,
+                  r ? qPrintable(QStringLiteral("ErrorCode %1 %2").arg(r->ErrorCode).arg(r->ErrorDetails)) : "null");
+            QVERIFY(r);
+            QCOMPARE(r->ErrorCode, 0);
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(testutil::readAll(files.first()), content);
+            QVERIFY2(elapsed < 2 * kTimeOutMs, qPrintable(ms(elapsed)));
+        }
+        QCOMPARE(receivedTypes(usb).count(road == "state query" ? 0x0006 : 0x0300), 1);
+    }
+
+    // CancelScan while the device is slow to answer a scan start (its answer
+    // comes after 1.5 s, then the cancel's): the cancel's answer is the
+    // cancel's own, and the next scan on the same client starts clean and
+    // ends with its file; also when the cancel gave up before its answer came.
+    void cancelThenNewScan_data()
+    {
+        QTest::addColumn<int>("cancelWithinMs"); // CancelScan's bound; -1: the transport's time-out
+        QTest::addColumn<int>("cancelReplyMs");  // how long the device takes for the cancel's answer
+        QTest::newRow("cancel answered") << -1 << 0;
+        QTest::newRow("cancel given up before its answer") << 300 << 1000;
+    }
+
+    void cancelThenNewScan()
+    {
+        QFETCH(int, cancelWithinMs);
+        QFETCH(int, cancelReplyMs);
+        constexpr int kTimeOutMs = 5000;
+        const QByteArray content = pattern(6000);
+        const QByteArray cancelled = json({{"ErrorCode", 0}, {"Description", "task T1 canceled"}});
+        m_dev->queueReply(0x0300, {FakeDevice::delay(1500), FakeDevice::send(FakeDevice::replyFrame(0x0300, kStart))});
+        m_dev->setReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T2\",\"FileName\":\"img\"}"));
+        m_dev->setReply(0x0304, {FakeDevice::delay(cancelReplyMs), FakeDevice::send(FakeDevice::replyFrame(0x0304, cancelled))});
+        m_dev->setReply(0x0305, FakeDevice::reply(0x0305, fileJson("img_1.jpg"), content));
+        m_states.set({stateReply("FINISHED")});
+        JivMfpClinet* c = clientWithTimeOut(0, kTimeOutMs);
+        QVERIFY(c);
+        std::unique_ptr<JivMfpBaseResult> cancel;
+        std::atomic<bool> cancelDone{false};
+        std::thread canceller([&] {
+            // once the scan waits for the start's answer
+            if (testutil::waitUntil(kTimeOutMs, [this] { return m_dev->receivedTypes().contains(0x0300); })) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                cancel.reset(c->CancelScan("T1", cancelWithinMs));
+            }
+            cancelDone = true;
+        });
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> first(c->ScanFile(&p, m_dir->path(), files));
+        canceller.join();
+        QVERIFY(cancelDone);
+        QVERIFY(first);
+        QCOMPARE(first->ErrorCode, 9);
+
+        p = param();
+        std::unique_ptr<JivMfpGetFileResult> next(c->ScanFile(&p, m_dir->path(), files));
+        qInfo("cancel: %s; next scan: %s",
+              cancel ? qPrintable(QStringLiteral("ErrorCode %1 %2").arg(cancel->ErrorCode).arg(cancel->Description))
+                     : "null",
+              next ? qPrintable(QStringLiteral("ErrorCode %1 %2").arg(next->ErrorCode).arg(next->ErrorDetails))
+                   : "null");
+        QVERIFY(next);
+        QCOMPARE(next->ErrorCode, 0);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(testutil::readAll(files.first()), content);
+        QCOMPARE(folder(), (QStringList{"before.txt", QFileInfo(files.first()).fileName()}));
+        if (cancelWithinMs < 0) {
+            QVERIFY(cancel);
+            QCOMPARE(cancel->Description, QString("task T1 canceled"));
+        } else {
+            QVERIFY(!cancel);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstHostileDevice)
