@@ -268,8 +268,8 @@ private:
     // A request of a scan procedure and its answer, read under one deadline:
     // strays that come before it (a reply to another request that carries no
     // error, a frame of data no request asked for) are passed over. The
-    // answer (see jivcomm::answersRequest), a reply of type 0 for a read that
-    // failed, or null.
+    // answer (see jivcomm::answersRequest), the reply made for a read that
+    // failed (readFailed), or null.
     JivMfpMessage* requestAnswer(JivMfpMessage* request);
     bool writeRequest(const JivMfpMessage& request);
 

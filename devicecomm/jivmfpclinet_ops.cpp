@@ -179,7 +179,7 @@ JivMfpBaseResult* JivMfpClinet::sendCancel(const QString& taskId, int replyWithi
             // for the answer of the next request).
             jivcomm::awaitAnswer(*this, clock, skipped, JIV_MSG_SCAN_CANCEL, reply,
                                  [](const JivMfpMessage& other, bool logged) {
-                                     if (other.msgType == 0)
+                                     if (other.readFailed)
                                          return false; // a read that failed: no answer came
                                      if (logged)
                                          JLOG_WARN("cacel scan get data msgtype check: type {} passed over: {}",
@@ -188,7 +188,7 @@ JivMfpBaseResult* JivMfpClinet::sendCancel(const QString& taskId, int replyWithi
                                  });
         }
     }
-    if (reply && reply->msgType == 0) {
+    if (reply && reply->readFailed) {
         // what the exchange made of a read that failed (a body that broke
         // off, was stopped or passed the time-out): no answer of the device
         JLOG_INFO("cancel scan got no answer: {}", JivTrace::json(reply->json));

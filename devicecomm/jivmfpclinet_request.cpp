@@ -24,7 +24,7 @@ constexpr qint64 kWinUsbPiece = 8192;
 
 JivMfpMessage* failedTransfer(const QString& text)
 {
-    return new JivMfpMessage(0, text);
+    return JivMfpMessage::failedRead(text);
 }
 
 } // namespace
@@ -161,7 +161,7 @@ JivMfpMessage* JivMfpClinet::readReply(ReadMode mode, jivcomm::ExchangeClock& cl
         if (m_frameTypeRead < 0)
             return reply.release();
         const quint16 answers = quint16(m_frameTypeRead + kJivReplyBit);
-        if (settleAnswer(answers) != AnswerOf::EarlierRequest || (reply && reply->msgType == 0))
+        if (settleAnswer(answers) != AnswerOf::EarlierRequest || (reply && reply->readFailed))
             return reply.release();
         // the late answer of a request given up before: read, dropped, and
         // the answer of this one still awaited

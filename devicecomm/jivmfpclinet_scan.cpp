@@ -316,7 +316,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         m_streamStop = jivcomm::StreamStop::None;
         JivMfpMessage request(JIV_MSG_SCAN_GET_FILE, getFileRequest);
         std::unique_ptr<JivMfpMessage> reply(requestAnswer(&request));
-        if (reply && reply->msgType == 0) {
+        if (reply && reply->readFailed) {
             // the file transfer broke off or was stopped: nothing usable arrived
             JLOG_ERROR("get file transfer failed: {}", JivTrace::json(reply->json));
             if (JivMfpGetFileResult* stopped = streamStopped(reply->json))

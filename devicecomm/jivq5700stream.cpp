@@ -145,7 +145,7 @@ JivMfpMessage* Q5700Stream::stopped()
     m_client.pendingPiece.clear();
     m_client.m_pendingRest = 0;
     m_tmp.discard();
-    return new JivMfpMessage(0, why);
+    return JivMfpMessage::failedRead(why);
 }
 
 JivMfpMessage* Q5700Stream::broken(bool dropHeld)
@@ -153,12 +153,12 @@ JivMfpMessage* Q5700Stream::broken(bool dropHeld)
     if (dropHeld)
         m_client.pendingPiece.clear();
     m_tmp.discard();
-    return new JivMfpMessage(0, QStringLiteral("get file from server not finish"));
+    return JivMfpMessage::failedRead(QStringLiteral("get file from server not finish"));
 }
 
 JivMfpMessage* Q5700Stream::saveFailed()
 {
-    return new JivMfpMessage(0, QStringLiteral("save file fail"));
+    return JivMfpMessage::failedRead(QStringLiteral("save file fail"));
 }
 
 void Q5700Stream::logLastPiece(const QByteArray& header, bool nextFile, unsigned short type) const

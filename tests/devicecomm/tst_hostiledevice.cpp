@@ -1004,19 +1004,24 @@ private slots:
 
     // A stray frame, then the real answer a little later: the exchange waits
     // for its answer within its time-out and takes it, for the scan start, a
-    // state query and a get-file, over TCP and the USB pipes.
+    // state query, a scan's state poll and a get-file, over TCP and the USB
+    // pipes. A device frame of type 0x8000 (0 once its bit 15 is toggled) is
+    // a stray like any other, not a failed read.
     void strayThenLateAnswer_data()
     {
         QTest::addColumn<bool>("usb");
         QTest::addColumn<int>("deviceType");
         QTest::addColumn<QString>("road");
         QTest::addColumn<quint16>("stray");
-        const QList<QPair<const char*, QList<quint16>>> roads{{"scan start", {0x8306, 0x8304, 0x8301}},
-                                                              {"state query", {0x8301, 0x8304}},
-                                                              {"get-file", {0x8306, 0x8301}}};
+        const QList<QPair<const char*, QList<quint16>>> roads{{"scan start", {0x8306, 0x8304, 0x8301, 0x8000}},
+                                                              {"state query", {0x8301, 0x8304, 0x8000}},
+                                                              {"state poll", {0x8306, 0x8000}},
+                                                              {"get-file", {0x8306, 0x8301, 0x8000}}};
         for (bool usb : {false, true}) {
             for (int deviceType : kFamilies) {
                 for (const auto& road : roads) {
+                    if (deviceType == 2 && road.first == QLatin1String("state poll"))
+                        continue; // the family's scan does not poll
                     for (quint16 stray : road.second)
                         QTest::addRow("%s%s%s after %#06x", usb ? "usb " : "", family(deviceType), road.first, stray)
                             << usb << deviceType << road.first << stray;
@@ -1034,7 +1039,7 @@ private slots:
         constexpr int kTimeOutMs = 3000;
         constexpr int kLateMs = 300;
         const QByteArray content = pattern(6000);
-        const Script before{FakeDevice::send(FakeDevice::frame(stray, state("STARTED"))), FakeDevice::delay(kLateMs)};
+        const Script before{FakeDevice::send(FakeDevice::frame(stray, "{\"ErrorCode\":0}")), FakeDevice::delay(kLateMs)};
         JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs, usb);
         QVERIFY(c);
         m_states.set({stateReply("FINISHED")});
@@ -1044,6 +1049,8 @@ private slots:
                 dev.setReply(0x0300, before + FakeDevice::reply(0x0300, kStart));
             else if (road == "state query")
                 dev.setReply(0x0006, before + FakeDevice::reply(0x0006, json({{"ErrorCode", 0}, {"Status", "IDLE"}})));
+            else if (road == "state poll")
+                dev.queueReply(0x0301, before + FakeDevice::reply(0x0301, state("FINISHED")));
             dev.setReply(0x0305, road == "get-file" ? before + file : file);
         });
         QElapsedTimer t;
