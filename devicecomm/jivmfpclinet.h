@@ -297,6 +297,7 @@ private:
     jivcomm::StreamStop m_streamStop{}; // why the last exchange stopped a file stream; None when it did not
     qint64 m_pendingRest = 0;     // body bytes of pendingPiece's frame still on the link
     int m_frameTypeRead = -1;     // the type of the frame whose header the last read took; -1 none
+    bool m_deviceCancel = false;  // the last Q5700 stream exchange ended as the device's own cancel
     QVector<OwedAnswer> m_owed;
     quint64 m_requestSeq = 0;     // the request of the exchange under way
     ReceiveLimits m_receiveLimits;

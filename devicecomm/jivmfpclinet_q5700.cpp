@@ -68,6 +68,7 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
     m_receivedFile.clear();
     m_receivedApart = false;
     m_streamStop = jivcomm::StreamStop::None;
+    m_deviceCancel = false;
     return jivcomm::Q5700Stream(*this, clock).readNextFile(firstPiece, firstRest);
 }
 

@@ -155,6 +155,7 @@ JivMfpMessage* JivMfpClinet::readReply(ReadMode mode, jivcomm::ExchangeClock& cl
         m_receivedApart = false;
         m_saveFailure.clear();
         m_streamStop = jivcomm::StreamStop::None;
+        m_deviceCancel = false;
         m_frameTypeRead = -1;
         std::unique_ptr<JivMfpMessage> reply(m_usbFlag ? readPlainUsb(mode, clock, requestType)
                                                        : readGeneral(mode, clock, requestType));

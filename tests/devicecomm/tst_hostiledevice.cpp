@@ -1142,6 +1142,57 @@ private slots:
             QVERIFY(!cancel);
         }
     }
+
+    // A Q5700 get-file answered by one piece and then silence: the empty
+    // reads end the file and then the scan, as the device's own cancel (9),
+    // within twice the read limit; the piece is kept and listed, and no
+    // further file is asked for. A scan that runs on regardless is ended by
+    // the exit flag after six read limits.
+    void q5700PieceThenSilence_data()
+    {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<int>("deviceType");
+        for (bool usb : {false, true}) {
+            QTest::addRow("%ssingle", usb ? "usb " : "") << usb << 2;
+            QTest::addRow("%smulti-scan", usb ? "usb " : "") << usb << 4;
+        }
+    }
+
+    void q5700PieceThenSilence()
+    {
+        QFETCH(bool, usb);
+        QFETCH(int, deviceType);
+        constexpr int kReadLimitMs = 1000;
+        const QByteArray piece = pattern(4096);
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kReadLimitMs, usb);
+        QVERIFY(c);
+        onDevice(usb, [&](auto& dev) {
+            dev.setReply(0x0305, {FakeDevice::send(FakeDevice::frame(0x8305, fileJson("IMG_0001.jpg", 2), piece))});
+        });
+        std::atomic<bool> ended{false};
+        std::thread watchdog([&] {
+            if (!testutil::waitUntil(6 * kReadLimitMs, [&] { return bool(ended); }))
+                c->setClientExitFlag(true);
+        });
+        auto p = param();
+        QVector<QString> files;
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        const qint64 elapsed = t.elapsed();
+        ended = true;
+        watchdog.join();
+        qInfo("scan ended after %lld ms (read limit %d ms), %d get-files: %s", elapsed, kReadLimitMs,
+              int(receivedTypes(usb).count(0x0305)),
+              r ? qPrintable(QStringLiteral("ErrorCode %1 %2").arg(r->ErrorCode).arg(r->ErrorDetails)) : "null");
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 9);
+        QCOMPARE(receivedTypes(usb).count(0x0305), 1);
+        QVERIFY2(elapsed < 2 * kReadLimitMs + 1000, qPrintable(ms(elapsed)));
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(testutil::readAll(files.first()), piece);
+        QCOMPARE(folder(), (QStringList{"before.txt", QFileInfo(files.first()).fileName()}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstHostileDevice)
