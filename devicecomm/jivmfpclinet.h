@@ -162,6 +162,9 @@ private:
     // The record of a file transfer the last exchange stopped (why: its
     // reason); null when it was not stopped.
     JivMfpGetFileResult* streamStopped(const QString& why);
+    // The file the last exchange received, when no list takes it: removed,
+    // so that nothing unlisted stays in the user's folder.
+    void dropReceivedFile(const char* why);
     // details, followed by why a received file could not be saved, if it could not.
     QString withSaveFailure(const QString& details) const;
 

@@ -200,6 +200,8 @@ JivMfpGetFileResult* Q5700Retrieval::failure(Pass& p)
 {
     JivMfpGetFileResult& record = *p.record;
     const QString& json = p.reply->json;
+    if (!p.keptApart)
+        m_client.dropReceivedFile("its reply failed the get-file"); // a file kept apart is listed already
     JLOG_INFO("q5700 get file fail ret ori json is {}", JivTrace::json(json));
     JLOG_INFO("get file fail result code {} msg {} err details {}", record.ErrorCode, record.Description,
               record.ErrorDetails);

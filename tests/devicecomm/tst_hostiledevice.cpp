@@ -248,6 +248,24 @@ private:
         return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
 
+    // A scan on c into the test's folder; elapsed: how long it took.
+    JivMfpGetFileResult* timedScan(JivMfpClinet* c, QVector<QString>& files, qint64* elapsed)
+    {
+        auto p = param();
+        QElapsedTimer t;
+        t.start();
+        JivMfpGetFileResult* r = c->ScanFile(&p, m_dir->path(), files);
+        *elapsed = t.elapsed();
+        return r;
+    }
+
+    // What a record says, for the test's log.
+    static QString outcome(const JivMfpBaseResult* r)
+    {
+        return r ? QStringLiteral("ErrorCode %1 %2 %3").arg(r->ErrorCode).arg(r->Description, r->ErrorDetails)
+                 : QStringLiteral("null");
+    }
+
     static JivMfpScanStartParam param()
     {
         JivMfpScanStartParam p;
@@ -1064,12 +1082,10 @@ private slots:
             QCOMPARE(r->ErrorCode, 0);
             QVERIFY2(elapsed < kTimeOutMs, qPrintable(ms(elapsed)));
         } else {
-            auto p = param();
             QVector<QString> files;
-            std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
-            const qint64 elapsed = t.elapsed();
-            qInfo("scan ended after %lld ms: %s", elapsed,
-                  r ? qPrintable(QStringLiteral("ErrorCode %1 %2").arg(r->ErrorCode).arg(r->ErrorDetails)) : "null");
+            qint64 elapsed = 0;
+            std::unique_ptr<JivMfpGetFileResult> r(timedScan(c, files, &elapsed));
+            qInfo("scan ended after %lld ms: %s", elapsed, qPrintable(outcome(r.get())));
             QVERIFY(r);
             QCOMPARE(r->ErrorCode, 0);
             QCOMPARE(files.size(), 1);
@@ -1125,11 +1141,7 @@ private slots:
 
         p = param();
         std::unique_ptr<JivMfpGetFileResult> next(c->ScanFile(&p, m_dir->path(), files));
-        qInfo("cancel: %s; next scan: %s",
-              cancel ? qPrintable(QStringLiteral("ErrorCode %1 %2").arg(cancel->ErrorCode).arg(cancel->Description))
-                     : "null",
-              next ? qPrintable(QStringLiteral("ErrorCode %1 %2").arg(next->ErrorCode).arg(next->ErrorDetails))
-                   : "null");
+        qInfo("cancel: %s; next scan: %s", qPrintable(outcome(cancel.get())), qPrintable(outcome(next.get())));
         QVERIFY(next);
         QCOMPARE(next->ErrorCode, 0);
         QCOMPARE(files.size(), 1);
@@ -1174,17 +1186,13 @@ private slots:
             if (!testutil::waitUntil(6 * kReadLimitMs, [&] { return bool(ended); }))
                 c->setClientExitFlag(true);
         });
-        auto p = param();
         QVector<QString> files;
-        QElapsedTimer t;
-        t.start();
-        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
-        const qint64 elapsed = t.elapsed();
+        qint64 elapsed = 0;
+        std::unique_ptr<JivMfpGetFileResult> r(timedScan(c, files, &elapsed));
         ended = true;
         watchdog.join();
         qInfo("scan ended after %lld ms (read limit %d ms), %d get-files: %s", elapsed, kReadLimitMs,
-              int(receivedTypes(usb).count(0x0305)),
-              r ? qPrintable(QStringLiteral("ErrorCode %1 %2").arg(r->ErrorCode).arg(r->ErrorDetails)) : "null");
+              int(receivedTypes(usb).count(0x0305)), qPrintable(outcome(r.get())));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 9);
         QCOMPARE(receivedTypes(usb).count(0x0305), 1);
@@ -1192,6 +1200,59 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(testutil::readAll(files.first()), piece);
         QCOMPARE(folder(), (QStringList{"before.txt", QFileInfo(files.first()).fileName()}));
+    }
+
+    // A file-data reply that names no file, or reports an error, and still
+    // brings a body: its file is either listed or dropped, never left in the
+    // folder unlisted. The continuous end lists a nameless file and ends
+    // there, as it ends at any nameless reply.
+    void unnamedFileDataListedOrDropped_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<bool>("continuousEnd");
+        QTest::addColumn<QByteArray>("replyJson");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("listed");
+        const QByteArray nameless = json({{"ErrorCode", 0}, {"FileCount", 1}, {"PartId", 1}});
+        const QByteArray error =
+            json({{"ErrorCode", 4}, {"Description", "paper jam"}, {"FileName", "img_1.jpg"}, {"FileCount", 1}});
+        QTest::newRow("continuous end, nameless") << 0 << true << nameless << 0 << 1;
+        QTest::newRow("continuous end, error") << 0 << true << error << 1283 << 0;
+        QTest::newRow("single scan, error") << 0 << false << error << 1283 << 0;
+        QTest::newRow("q5700, error") << 2 << false << error << 4 << 0;
+        QTest::newRow("q5700, no JSON object") << 2 << false << QByteArray("not json") << 270 << 0;
+    }
+
+    void unnamedFileDataListedOrDropped()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(bool, continuousEnd);
+        QFETCH(QByteArray, replyJson);
+        QFETCH(int, code);
+        QFETCH(int, listed);
+        const QByteArray content = pattern(5000);
+        m_states.set({stateReply("FINISHED")});
+        m_dev->setReply(0x0302, FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
+        m_dev->setReply(0x0305, fileThenEnd(deviceType, replyJson, content));
+        JivMfpClinet* c = client(deviceType);
+        QVERIFY(c);
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(continuousEnd
+                                                   ? c->ScanFileContinueEnd(&p, m_dir->path(), files, "T1", QString())
+                                                   : c->ScanFile(&p, m_dir->path(), files));
+        qInfo("scan: %s; folder: %s", qPrintable(outcome(r.get())), qPrintable(folder().join(", ")));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        QCOMPARE(files.size(), listed);
+        QStringList expected{"before.txt"};
+        for (const QString& f : qAsConst(files)) {
+            QCOMPARE(testutil::readAll(f), content);
+            expected << QFileInfo(f).fileName();
+        }
+        expected.sort();
+        QCOMPARE(folder(), expected);
+        QCOMPARE(m_dev->receivedTypes().count(0x0305), 1);
     }
 };
 
