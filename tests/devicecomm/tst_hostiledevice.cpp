@@ -189,19 +189,26 @@ private:
         return c;
     }
 
-    // A client of deviceType over the fake USB pipes (the device m_link,
-    // answering as the network one does) whose read limit is timeOutMs.
-    JivMfpClinet* usbClientWithTimeOut(int deviceType, int timeOutMs)
+    // A client of deviceType over the fake USB pipes, or the fake plain USB
+    // file (the device m_link, answering as the network one does), whose
+    // read limit is timeOutMs.
+    JivMfpClinet* usbClientWithTimeOut(int deviceType, int timeOutMs, bool plainFile = false)
     {
+        const QString lp = QStringLiteral("/dev/usb/lp0");
         m_usb.reset(new FakeUsbScope());
         m_usb->bulk->setPipeTimeoutCapMs(50);
-        m_link = m_usb->bulk->addDevice(kGuid);
+        m_usb->file->setReadWaitCapMs(50);
+        m_link = plainFile ? m_usb->file->addDevice(lp) : m_usb->bulk->addDevice(kGuid);
         answerScans(*m_link);
-        m_client.reset(new JivMfpClinet(kGuid, "scan-winUsbHandle-usb", 0, 0, deviceType));
+        m_client.reset(plainFile ? new JivMfpClinet(lp, "scan-winUsb", 0, 0, deviceType)
+                                 : new JivMfpClinet(kGuid, "scan-winUsbHandle-usb", 0, 0, deviceType));
         m_client->setScanTiming(20, 50, 300);
         if (!m_client->ConnectDevice())
             return nullptr;
-        static_cast<JivMfpClientWinUsbHandle*>(m_client->transport())->setReadLimitMs(timeOutMs);
+        if (auto* file = dynamic_cast<JivMfpClientWinUsb*>(m_client->transport()))
+            file->setReadLimitMs(timeOutMs);
+        else
+            static_cast<JivMfpClientWinUsbHandle*>(m_client->transport())->setReadLimitMs(timeOutMs);
         return m_client.get();
     }
 
@@ -958,42 +965,56 @@ private slots:
     // asked (or since the limit came), far within the read limit.
     void silenceLimitEndsWaits_data()
     {
+        QTest::addColumn<QString>("link");
         QTest::addColumn<int>("deviceType");
         QTest::addColumn<QString>("exchange");
         QTest::addColumn<bool>("during");
-        for (int deviceType : kFamilies) {
-            for (const char* exchange : {"state query", "get-file"}) {
-                QTest::addRow("%s%s, limit set before", family(deviceType), exchange)
-                    << deviceType << exchange << false;
-                QTest::addRow("%s%s, limit set while it waits", family(deviceType), exchange)
-                    << deviceType << exchange << true;
+        for (const char* link : {"tcp", "usb", "usb file"}) {
+            for (int deviceType : kFamilies) {
+                if (deviceType == 2 && link == QLatin1String("usb file"))
+                    continue; // one reader for every family there
+                for (const char* exchange : {"state query", "get-file"}) {
+                    QTest::addRow("%s %s%s, limit set before", link, family(deviceType), exchange)
+                        << link << deviceType << exchange << false;
+                    QTest::addRow("%s %s%s, limit set while it waits", link, family(deviceType), exchange)
+                        << link << deviceType << exchange << true;
+                }
             }
         }
     }
 
     void silenceLimitEndsWaits()
     {
+        QFETCH(QString, link);
         QFETCH(int, deviceType);
         QFETCH(QString, exchange);
         QFETCH(bool, during);
         constexpr int kReadLimitMs = 10000;
         constexpr int kSilenceMs = 500;
+        const bool usb = link != "tcp";
         const bool query = exchange == "state query";
         const quint16 asked = query ? 0x0006 : 0x0305;
         m_states.set({stateReply("FINISHED")});
-        m_dev->setReply(asked, {FakeDevice::delay(30000)});
-        JivMfpClinet* c = clientWithTimeOut(deviceType, kReadLimitMs);
+        JivMfpClinet* c = link == "usb file" ? usbClientWithTimeOut(deviceType, kReadLimitMs, true)
+                                             : clientWithTimeOut(deviceType, kReadLimitMs, usb);
         QVERIFY(c);
+        QElapsedTimer clock; // when the request came and the limit was set
+        clock.start();
+        std::atomic<qint64> askedAt{-1};
+        onDevice(usb, [&](auto& dev) {
+            dev.setHandler(asked, [&](const FakeDevice::Frame&) {
+                askedAt = clock.elapsed();
+                return Script{FakeDevice::delay(30000)};
+            });
+        });
         if (!during)
             c->transport()->setSilenceLimitMs(kSilenceMs);
-        std::atomic<qint64> setAt{-1}; // device clock, when the limit came
+        std::atomic<qint64> setAt{-1};
         std::thread setter([&] {
-            if (!testutil::waitUntil(kReadLimitMs, [&] { return m_dev->receivedTypes().contains(asked); }))
-                return;
-            if (!during)
+            if (!testutil::waitUntil(kReadLimitMs, [&] { return askedAt >= 0; }) || !during)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            setAt = m_dev->elapsedMs();
+            setAt = clock.elapsed();
             c->transport()->setSilenceLimitMs(kSilenceMs);
         });
         int code = -1;
@@ -1006,12 +1027,9 @@ private slots:
             std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
             code = r ? r->ErrorCode : -1;
         }
-        const qint64 end = m_dev->elapsedMs();
+        const qint64 end = clock.elapsed();
         setter.join();
-        qint64 from = setAt;
-        for (const FakeDevice::Frame& f : m_dev->received())
-            if (f.type == asked && !during)
-                from = f.atMs;
+        const qint64 from = during ? setAt : askedAt;
         QVERIFY(from >= 0);
         qInfo("%s ended %lld ms after it was asked or the limit came (limit %d ms, read limit %d ms)",
               qPrintable(exchange), end - from, kSilenceMs, kReadLimitMs);
