@@ -212,6 +212,29 @@ private:
         return m_client.get();
     }
 
+    // A client on link ("tcp", "usb": the bulk pipes, "usb file": the plain
+    // USB file) whose reply time-out is timeOutMs.
+    JivMfpClinet* clientOn(const QString& link, int deviceType, int timeOutMs)
+    {
+        if (link == "usb file")
+            return usbClientWithTimeOut(deviceType, timeOutMs, true);
+        return clientWithTimeOut(deviceType, timeOutMs, link == "usb");
+    }
+
+    // Calls add(link, deviceType, name) for each link and family (the plain
+    // USB file has one reader for every family: the common one only).
+    template <typename Add>
+    static void linkRows(Add add)
+    {
+        for (const char* link : {"tcp", "usb", "usb file"}) {
+            for (int deviceType : kFamilies) {
+                if (deviceType == 2 && link == QLatin1String("usb file"))
+                    continue;
+                add(QString::fromLatin1(link), deviceType, QStringLiteral("%1 %2").arg(link, family(deviceType)));
+            }
+        }
+    }
+
     // Applies setUp to the device behind the client: the USB one or the network one.
     template <typename SetUp>
     void onDevice(bool usb, SetUp setUp)
@@ -969,18 +992,14 @@ private slots:
         QTest::addColumn<int>("deviceType");
         QTest::addColumn<QString>("exchange");
         QTest::addColumn<bool>("during");
-        for (const char* link : {"tcp", "usb", "usb file"}) {
-            for (int deviceType : kFamilies) {
-                if (deviceType == 2 && link == QLatin1String("usb file"))
-                    continue; // one reader for every family there
-                for (const char* exchange : {"state query", "get-file"}) {
-                    QTest::addRow("%s %s%s, limit set before", link, family(deviceType), exchange)
-                        << link << deviceType << exchange << false;
-                    QTest::addRow("%s %s%s, limit set while it waits", link, family(deviceType), exchange)
-                        << link << deviceType << exchange << true;
-                }
+        linkRows([](const QString& link, int deviceType, const QString& name) {
+            for (const char* exchange : {"state query", "get-file"}) {
+                QTest::addRow("%s%s, limit set before", qPrintable(name), exchange)
+                    << link << deviceType << exchange << false;
+                QTest::addRow("%s%s, limit set while it waits", qPrintable(name), exchange)
+                    << link << deviceType << exchange << true;
             }
-        }
+        });
     }
 
     void silenceLimitEndsWaits()
@@ -995,8 +1014,7 @@ private slots:
         const bool query = exchange == "state query";
         const quint16 asked = query ? 0x0006 : 0x0305;
         m_states.set({stateReply("FINISHED")});
-        JivMfpClinet* c = link == "usb file" ? usbClientWithTimeOut(deviceType, kReadLimitMs, true)
-                                             : clientWithTimeOut(deviceType, kReadLimitMs, usb);
+        JivMfpClinet* c = clientOn(link, deviceType, kReadLimitMs);
         QVERIFY(c);
         QElapsedTimer clock; // when the request came and the limit was set
         clock.start();
@@ -1045,38 +1063,37 @@ private slots:
     // a stray like any other, not a failed read.
     void strayThenLateAnswer_data()
     {
-        QTest::addColumn<bool>("usb");
+        QTest::addColumn<QString>("link");
         QTest::addColumn<int>("deviceType");
         QTest::addColumn<QString>("road");
         QTest::addColumn<quint16>("stray");
-        const QList<QPair<const char*, QList<quint16>>> roads{{"scan start", {0x8306, 0x8304, 0x8301, 0x8000}},
-                                                              {"state query", {0x8301, 0x8304, 0x8000}},
-                                                              {"state poll", {0x8306, 0x8000}},
-                                                              {"get-file", {0x8306, 0x8301, 0x8000}}};
-        for (bool usb : {false, true}) {
-            for (int deviceType : kFamilies) {
-                for (const auto& road : roads) {
-                    if (deviceType == 2 && road.first == QLatin1String("state poll"))
-                        continue; // the family's scan does not poll
-                    for (quint16 stray : road.second)
-                        QTest::addRow("%s%s%s after %#06x", usb ? "usb " : "", family(deviceType), road.first, stray)
-                            << usb << deviceType << road.first << stray;
-                }
+        linkRows([](const QString& link, int deviceType, const QString& name) {
+            const QList<QPair<const char*, QList<quint16>>> roads{{"scan start", {0x8306, 0x8304, 0x8301, 0x8000}},
+                                                                  {"state query", {0x8301, 0x8304, 0x8000}},
+                                                                  {"state poll", {0x8306, 0x8000}},
+                                                                  {"get-file", {0x8306, 0x8301, 0x8000}}};
+            for (const auto& road : roads) {
+                if (deviceType == 2 && road.first == QLatin1String("state poll"))
+                    continue; // the family's scan does not poll
+                for (quint16 stray : road.second)
+                    QTest::addRow("%s%s after %#06x", qPrintable(name), road.first, stray)
+                        << link << deviceType << road.first << stray;
             }
-        }
+        });
     }
 
     void strayThenLateAnswer()
     {
-        QFETCH(bool, usb);
+        QFETCH(QString, link);
         QFETCH(int, deviceType);
         QFETCH(QString, road);
         QFETCH(quint16, stray);
         constexpr int kTimeOutMs = 3000;
         constexpr int kLateMs = 300;
+        const bool usb = link != "tcp";
         const QByteArray content = pattern(6000);
         const Script before{FakeDevice::send(FakeDevice::frame(stray, "{\"ErrorCode\":0}")), FakeDevice::delay(kLateMs)};
-        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs, usb);
+        JivMfpClinet* c = clientOn(link, deviceType, kTimeOutMs);
         QVERIFY(c);
         m_states.set({stateReply("FINISHED")});
         onDevice(usb, [&](auto& dev) {
