@@ -40,6 +40,7 @@ ExchangeClock::~ExchangeClock()
 {
     if (!m_owner)
         return;
+    m_client.exchangeEnded(m_own.timeOutMs);
     m_transport->bindExchange(nullptr);
     if (m_own.skippedBytes > 0)
         JLOG_WARN("skipped {} bytes ({} refused frame headers) looking for a frame", m_own.skippedBytes,

@@ -184,7 +184,7 @@ FrameLoop::End FrameLoop::readBody()
 bool answersRequest(quint16 requestType, const JivMfpMessage& reply)
 {
     const quint16 type = reply.msgType;
-    if (type == 0 || type == requestType)
+    if (reply.readFailed || type == requestType)
         return true;
     // the device's answer to a cancel, as a frame (0x8304) or as the Q5700
     // stream reports a cancel at the device (0x0304 with the reply bit)
@@ -213,6 +213,9 @@ AnswerEnd awaitAnswer(JivMfpClinet& client, ExchangeClock& clock, SkipCounter& s
         reply.reset();
         if (clock.expired())
             return AnswerEnd::Expired;
+        // the answer may still be on its way: waited for within the deadline, as after the request
+        if (!client.transport()->waitForReadyRead())
+            return clock.expired() ? AnswerEnd::Expired : AnswerEnd::Silent;
         reply.reset(client.RequestOnlyRead(&request));
         if (!reply)
             return AnswerEnd::Silent;

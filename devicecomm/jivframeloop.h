@@ -125,9 +125,10 @@ inline bool isStreamReply(quint16 msgType)
 
 // Whether reply is the answer to a request of requestType: a reply of that
 // type (to a get-file, a frame of the file stream), the device's cancel
-// answer, a reply that carries an error, or a read's failure marker (type 0).
-// Anything else is a stray: a late reply to another request, a frame of data
-// no request asked for.
+// answer, a reply that carries an error, or the reply made for a read that
+// failed (readFailed). Anything else is a stray: a late reply to another
+// request, a frame of data no request asked for (a device frame of type
+// 0x8000, msgType 0, too).
 bool answersRequest(quint16 requestType, const JivMfpMessage& reply);
 
 // The "ErrorCode" of a reply's JSON text, taken as text: 0 when the key is

@@ -109,6 +109,7 @@ bool JivMfpClientWinUsbHandle::ConnectDevice()
                              : "WinUsb_SetPipePolicy for write PIPE_TRANSFER_TIMEOUT failed");
     m_device = std::move(device);
     m_open = true;
+    heard();
     qDebug() << "WinUsb create OK";
     return true;
 }
@@ -131,6 +132,7 @@ qint64 JivMfpClientWinUsbHandle::WriteData(const char* data, qint64 len)
         qDebug() << (m_q5700 ? "q5700 winUsbHandle or write len is null" : "winUsbHandle or write len is null");
         return 0;
     }
+    heard(); // asked: the device's silence counts from here
     qint64 done = 0;
     while (done < len) {
         qint64 written = 0;
@@ -167,12 +169,17 @@ QByteArray JivMfpClientWinUsbHandle::ReadData(qint64 maxLen)
                      << m_device->lastError();
         }
         if (got > 0) {
+            heard();
             out.append(chunk.constData(), int(got));
             if (out.size() >= want)
                 return out;
         } else if (waitsInterrupted()) {
             // a whole pipe time-out without a byte after a cancel: the device is silent
             JLOG_INFO("usb read ends for a cancel with {} bytes", out.size());
+            return out;
+        } else if (silenceLeftMs() == 0) {
+            // seen between two pipe reads: the pipe's own time-out is the step
+            JLOG_INFO("usb read ends after {} ms of device silence with {} bytes", silenceLimitMs(), out.size());
             return out;
         } else if (failures > 1) {
             if (m_q5700)
@@ -260,6 +267,7 @@ bool JivMfpClientWinUsb::ConnectDevice()
         JLOG_INFO("usb file {} cannot be opened: {}", m_path, error);
         return false;
     }
+    heard();
     JLOG_INFO("win usb connect ok");
     return true;
 }
@@ -292,6 +300,7 @@ qint64 JivMfpClientWinUsb::WriteData(const char* data, qint64 len)
         JLOG_INFO("win usb write fail");
         return 0;
     }
+    heard(); // asked: the device's silence counts from here
     const qint64 n = m_file->write(data, len);
     if (n < 0) {
         JLOG_INFO("win usb write fail");
@@ -311,17 +320,22 @@ QByteArray JivMfpClientWinUsb::ReadData(qint64 maxLen)
     QByteArray buf(int(qMin(maxLen > 0 ? maxLen : kDefaultFileRead, kPipeChunk)), Qt::Uninitialized);
     int failures = 0;
     for (;;) {
-        const qint64 n = m_file->read(buf.data(), buf.size(), waitBudget(kTransferWaitMs));
+        const qint64 n = m_file->read(buf.data(), buf.size(), quietBudget(waitBudget(kTransferWaitMs)));
         if (n <= 0) {
             ++failures;
             qDebug() << "vk7 win usb read fail" << m_file->lastError();
         } else {
+            heard();
             buf.truncate(int(n));
             return buf;
         }
         if (waitsInterrupted()) {
             // a whole transfer wait without a byte after a cancel: the device is silent
             JLOG_INFO("usb read ends for a cancel");
+            return QByteArray();
+        }
+        if (silenceLeftMs() == 0) {
+            JLOG_INFO("usb read ends after {} ms of device silence", silenceLimitMs());
             return QByteArray();
         }
         if (failures > 1) {

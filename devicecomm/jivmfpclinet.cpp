@@ -84,6 +84,7 @@ bool JivMfpClinet::ConnectDevice()
     }
     const bool ok = m_transport->ConnectDevice();
     m_transport->setConnectedFlag(ok);
+    m_owed.clear(); // a new link: nothing of the old one is answered on it
     return ok;
 }
 
@@ -99,6 +100,7 @@ void JivMfpClinet::Disconect()
     JLOG_ERROR("client disconnect");
     if (m_transport->Disconect())
         m_transport->setConnectedFlag(false);
+    m_owed.clear();
 }
 
 void JivMfpClinet::setCacelScanFlag(bool flag)

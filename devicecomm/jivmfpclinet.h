@@ -8,6 +8,7 @@
 #include "jivmfpresult.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -167,6 +168,9 @@ private:
     // The record of a file transfer the last exchange stopped (why: its
     // reason); null when it was not stopped.
     JivMfpGetFileResult* streamStopped(const QString& why);
+    // The file the last exchange received, when no list takes it: removed,
+    // so that nothing unlisted stays in the user's folder.
+    void dropReceivedFile(const char* why);
     // details, followed by why a received file could not be saved, if it could not.
     QString withSaveFailure(const QString& details) const;
 
@@ -202,8 +206,9 @@ public:
     // From any thread: raises the cancel-scan flag first, so that a scan
     // running on this client ends at its next check, then (the link free)
     // clears it and sends the cancel. A record only when the device answered
-    // (its answer, or a late answer to an earlier request); frames of a file
-    // stream it still sends are passed over. Null when no answer came (within
+    // the cancel (a reply of its type); frames of a file stream it still
+    // sends and replies to other requests are passed over. Null when no
+    // answer came (within
     // replyWithinMs when that is not negative, else within the transport's
     // time-out; a body that broke off or was stopped is none) or when the
     // link stayed busy past a bound; the flag then stays raised for the scan
@@ -230,7 +235,28 @@ private:
     // here; the Q5700 file retrieval runs its passes on it.
     friend class jivcomm::Q5700Stream;
     friend class jivcomm::Q5700Retrieval;
+    friend class jivcomm::ExchangeClock;
     enum class ReadMode { Request, OnlyRead };
+
+    // Requests sent whose answers have not been read, oldest first (a device
+    // answers in order, so an answer settles every older request too). The
+    // request of the exchange under way is owed until its answer comes; an
+    // exchange that ended without it before the transport's time-out (cut
+    // short for a scan's cancel or by its caller's own bound) leaves it owed
+    // for one more time-out, so that its late answer is read and dropped,
+    // never taken for the answer of a later request. Get-file requests are
+    // left out: their streams are passed over by their own rules.
+    struct OwedAnswer {
+        quint64 seq = 0;
+        quint16 type = 0;
+        QDeadlineTimer until{QDeadlineTimer::Forever}; // Forever while its exchange runs
+    };
+    enum class AnswerOf { Unknown, ThisRequest, EarlierRequest };
+    void oweAnswer(quint16 requestType);
+    // A reply of this type (as callers see it) came: which request it answers.
+    AnswerOf settleAnswer(quint16 replyType);
+    // The exchange (of timeOutMs) that owned the link's clock ended.
+    void exchangeEnded(int timeOutMs);
 
     // requestType: the request the reply answers (0 when unknown); only the
     // file-data reply to a get-file keeps its body, every other body is read
@@ -245,15 +271,14 @@ private:
                                bool asked);
     JivMfpMessage* storeReceivedFile(jivcomm::TmpFile& tmp, JivMfpMessage* reply, bool logRename);
     // The cancel request itself, without the flag: the answer within
-    // replyWithinMs (the transport's time-out when negative), frames of a
-    // file stream the device still sends passed over. Null when the device
-    // did not answer.
+    // replyWithinMs (the transport's time-out when negative), every frame of
+    // another type passed over. Null when the device did not answer.
     JivMfpBaseResult* sendCancel(const QString& taskId, int replyWithinMs);
     // A request of a scan procedure and its answer, read under one deadline:
     // strays that come before it (a reply to another request that carries no
     // error, a frame of data no request asked for) are passed over. The
-    // answer (see jivcomm::answersRequest), a reply of type 0 for a read that
-    // failed, or null.
+    // answer (see jivcomm::answersRequest), the reply made for a read that
+    // failed (readFailed), or null.
     JivMfpMessage* requestAnswer(JivMfpMessage* request);
     bool writeRequest(const JivMfpMessage& request);
 
@@ -281,6 +306,10 @@ private:
     QString m_saveFailure;        // why the last exchange could not save its file body; empty when it could
     jivcomm::StreamStop m_streamStop{}; // why the last exchange stopped a file stream; None when it did not
     qint64 m_pendingRest = 0;     // body bytes of pendingPiece's frame still on the link
+    int m_frameTypeRead = -1;     // the type of the frame whose header the last read took; -1 none
+    bool m_deviceCancel = false;  // the last Q5700 stream exchange ended as the device's own cancel
+    QVector<OwedAnswer> m_owed;
+    quint64 m_requestSeq = 0;     // the request of the exchange under way
     ReceiveLimits m_receiveLimits;
     // One exchange per client at a time: held (LinkHold) by every operation
     // that talks to the device for its whole length (a scan procedure's included).

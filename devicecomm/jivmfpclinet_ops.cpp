@@ -173,19 +173,22 @@ JivMfpBaseResult* JivMfpClinet::sendCancel(const QString& taskId, int replyWithi
         jivcomm::SkipCounter skipped(clock);
         reply.reset(Request(JIV_MSG_SCAN_CANCEL, taskJson(taskId), QString()));
         if (reply) {
-            // a stream the device still sends is no answer: its frames are passed over
+            // The cancel's answer is of its own type: a stream the device
+            // still sends, a late reply to another request or a frame nobody
+            // asked for is passed over (left on the link, it would be taken
+            // for the answer of the next request).
             jivcomm::awaitAnswer(*this, clock, skipped, JIV_MSG_SCAN_CANCEL, reply,
                                  [](const JivMfpMessage& other, bool logged) {
-                                     if (!jivcomm::isStreamReply(other.msgType))
-                                         return false;
+                                     if (other.readFailed)
+                                         return false; // a read that failed: no answer came
                                      if (logged)
-                                         JLOG_WARN("cancel scan passes over a frame of a file stream, type {}",
-                                                   other.msgType);
+                                         JLOG_WARN("cacel scan get data msgtype check: type {} passed over: {}",
+                                                   other.msgType, JivTrace::json(other.json));
                                      return true;
                                  });
         }
     }
-    if (reply && reply->msgType == 0) {
+    if (reply && reply->readFailed) {
         // what the exchange made of a read that failed (a body that broke
         // off, was stopped or passed the time-out): no answer of the device
         JLOG_INFO("cancel scan got no answer: {}", JivTrace::json(reply->json));
@@ -197,15 +200,7 @@ JivMfpBaseResult* JivMfpClinet::sendCancel(const QString& taskId, int replyWithi
     }
     JLOG_WARN("cacel scan ret msgType is {} json is {}", reply->msgType, JivTrace::json(reply->json));
     auto* result = new JivMfpBaseResult();
-    if (reply->msgType == JIV_MSG_SCAN_CANCEL) {
-        fillBase(*result, reply->json);
-    } else {
-        // A late answer of the device to an earlier request: the cancel counts as answered.
-        JLOG_WARN("cacel scan get data msgtype check");
-        result->ErrorCode = jivcomm::errorCodeOf(reply->json);
-        result->Description = QStringLiteral("scan cacel");
-        result->ErrorDetails = QStringLiteral("query ret scan cacel");
-    }
+    fillBase(*result, reply->json);
     return result;
 }
 

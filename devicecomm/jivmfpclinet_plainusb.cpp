@@ -70,6 +70,7 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
     const auto handle = [&](JivFrameParser::Event ev, const char*&, qint64&) {
         switch (ev) {
         case JivFrameParser::HeaderReady: {
+            m_frameTypeRead = parser.frameType();
             json = parser.jsonText();
             fileReply = parser.frameType() == kJivFrameFileData;
             if (!fileReply)
@@ -127,7 +128,7 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
         if (step == JivFrameParser::StepBody) {
             qDebug() << "get file fail exit....";
             JLOG_ERROR("usb file body broke off, {} of {} bytes missing", parser.bodyRemaining(), parser.bodyLength());
-            return new JivMfpMessage(0, QStringLiteral("get file from server not finish"));
+            return JivMfpMessage::failedRead(QStringLiteral("get file from server not finish"));
         }
         if (step == JivFrameParser::StepTrailer) {
             // the body is complete; the trailer never came
@@ -151,7 +152,7 @@ JivMfpMessage* JivMfpClinet::readPlainUsb(ReadMode mode, jivcomm::ExchangeClock&
         if (!opened)
             return nullptr;
         if (!writeOk || !file->finish())
-            return new JivMfpMessage(0, QStringLiteral("save file fail"));
+            return JivMfpMessage::failedRead(QStringLiteral("save file fail"));
         if (file->active())
             m_receivedFile = file->storeAs(name).path;
     }

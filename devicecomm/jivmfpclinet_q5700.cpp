@@ -68,6 +68,7 @@ JivMfpMessage* JivMfpClinet::q5700MutiGetNextFiledata(JivMfpMessage*, QByteArray
     m_receivedFile.clear();
     m_receivedApart = false;
     m_streamStop = jivcomm::StreamStop::None;
+    m_deviceCancel = false;
     return jivcomm::Q5700Stream(*this, clock).readNextFile(firstPiece, firstRest);
 }
 
@@ -85,7 +86,7 @@ JivMfpMessage* JivMfpClinet::q5700LinuxUsbOnlyRead(QByteArray& rest, unsigned in
     if (u16At(data, 0) != JivFrame::kMagic) {
         JLOG_INFO("q5700LinuxUsbOnlyRead check first data error is {} --> data size is {}", data.left(2).toHex(),
                   data.size());
-        return new JivMfpMessage(0, QString::fromUtf8(data));
+        return JivMfpMessage::failedRead(QString::fromUtf8(data));
     }
     // One read holds the frame, or as much of it as fitted; neither the trailer
     // nor the total length is held against it.
@@ -123,7 +124,7 @@ JivMfpMessage* JivMfpClinet::q5700LinuxUsbOnlyRead(QByteArray& rest, unsigned in
     if (!headerSeen) {
         JLOG_INFO("q5700LinuxUsbOnlyRead check first data error is {} --> data size is {}", data.left(2).toHex(),
                   data.size());
-        return new JivMfpMessage(0, QString::fromUtf8(data));
+        return JivMfpMessage::failedRead(QString::fromUtf8(data));
     }
     const quint16 replyType = quint16(type + kJivReplyBit);
     // Everything between the header and the trailer, as text.

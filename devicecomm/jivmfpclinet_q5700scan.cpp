@@ -64,6 +64,7 @@ private:
     JivMfpGetFileResult* overPassLimit(Pass& p, int passLimit);
     JivMfpGetFileResult* success(Pass& p);
     bool cancelButtonEnds(Pass& p);
+    JivMfpGetFileResult* deviceCancelled(Pass& p);
     JivMfpGetFileResult* noReply();
     JivMfpGetFileResult* cancelled();
     JivMfpGetFileResult* done(JivMfpGetFileResult* result);
@@ -129,6 +130,8 @@ JivMfpGetFileResult* Q5700Retrieval::run()
                 JLOG_INFO("q5700 scan finish....");
                 return success(p);
             }
+            if (m_client.m_deviceCancel)
+                return deviceCancelled(p);
             continue;
         }
         JLOG_INFO("q5700 multi scan check is last file.... msgtype is {}", m_client.streamMarker);
@@ -138,6 +141,8 @@ JivMfpGetFileResult* Q5700Retrieval::run()
             return success(p);
         }
         JLOG_WARN("q5700 multi scan not finish");
+        if (m_client.m_deviceCancel)
+            return deviceCancelled(p);
         if (p.cancelButton && cancelButtonEnds(p))
             return done(p.record.release());
     }
@@ -199,6 +204,8 @@ JivMfpGetFileResult* Q5700Retrieval::failure(Pass& p)
 {
     JivMfpGetFileResult& record = *p.record;
     const QString& json = p.reply->json;
+    if (!p.keptApart)
+        m_client.dropReceivedFile("its reply failed the get-file"); // a file kept apart is listed already
     JLOG_INFO("q5700 get file fail ret ori json is {}", JivTrace::json(json));
     JLOG_INFO("get file fail result code {} msg {} err details {}", record.ErrorCode, record.Description,
               record.ErrorDetails);
@@ -303,6 +310,17 @@ bool Q5700Retrieval::cancelButtonEnds(Pass& p)
     p.record->ErrorCode = 9;
     p.record->Description.clear();
     return true;
+}
+
+// Nothing followed the pass's file: the device's own cancel. The files
+// saved so far stay listed; no further file is asked for.
+JivMfpGetFileResult* Q5700Retrieval::deviceCancelled(Pass& p)
+{
+    JLOG_WARN("q5700 scan canceled on the device after pass {}", p.number);
+    p.record->ErrorCode = 9;
+    p.record->Description.clear();
+    p.record->ErrorDetails = QStringLiteral("scan canceled on the device");
+    return done(p.record.release());
 }
 
 JivMfpGetFileResult* Q5700Retrieval::noReply()

@@ -14,6 +14,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -23,7 +24,7 @@ constexpr qint64 kWinUsbPiece = 8192;
 
 JivMfpMessage* failedTransfer(const QString& text)
 {
-    return new JivMfpMessage(0, text);
+    return JivMfpMessage::failedRead(text);
 }
 
 } // namespace
@@ -45,6 +46,7 @@ JivMfpMessage* JivMfpClinet::Request(JivMfpMessage* request)
         return nullptr;
     if (!writeRequest(*request))
         return nullptr;
+    oweAnswer(request->msgType);
 
     // the reply is awaited from here on
     jivcomm::ExchangeClock clock(*this);
@@ -148,13 +150,76 @@ bool JivMfpClinet::writeRequest(const JivMfpMessage& request)
 
 JivMfpMessage* JivMfpClinet::readReply(ReadMode mode, jivcomm::ExchangeClock& clock, quint16 requestType)
 {
-    m_receivedFile.clear();
-    m_receivedApart = false;
-    m_saveFailure.clear();
-    m_streamStop = jivcomm::StreamStop::None;
-    if (m_usbFlag)
-        return readPlainUsb(mode, clock, requestType);
-    return readGeneral(mode, clock, requestType);
+    for (;;) {
+        m_receivedFile.clear();
+        m_receivedApart = false;
+        m_saveFailure.clear();
+        m_streamStop = jivcomm::StreamStop::None;
+        m_deviceCancel = false;
+        m_frameTypeRead = -1;
+        std::unique_ptr<JivMfpMessage> reply(m_usbFlag ? readPlainUsb(mode, clock, requestType)
+                                                       : readGeneral(mode, clock, requestType));
+        if (m_frameTypeRead < 0)
+            return reply.release();
+        const quint16 answers = quint16(m_frameTypeRead + kJivReplyBit);
+        if (settleAnswer(answers) != AnswerOf::EarlierRequest || (reply && reply->readFailed))
+            return reply.release();
+        // the late answer of a request given up before: read, dropped, and
+        // the answer of this one still awaited
+        if (clock.mayLog())
+            JLOG_WARN("late answer of type {:#06x} to an earlier request dropped: {}", answers,
+                      reply ? JivTrace::json(reply->json) : QStringLiteral("(broken frame)"));
+        reply.reset();
+        if (clock.expired() || !m_transport->waitForReadyRead())
+            return nullptr;
+    }
+}
+
+void JivMfpClinet::oweAnswer(quint16 requestType)
+{
+    ++m_requestSeq;
+    if (requestType == JIV_MSG_SCAN_GET_FILE)
+        return;
+    OwedAnswer owed;
+    owed.seq = m_requestSeq;
+    owed.type = requestType;
+    m_owed.append(owed);
+}
+
+JivMfpClinet::AnswerOf JivMfpClinet::settleAnswer(quint16 replyType)
+{
+    m_owed.erase(std::remove_if(m_owed.begin(), m_owed.end(),
+                                [](const OwedAnswer& o) { return !o.until.isForever() && o.until.hasExpired(); }),
+                 m_owed.end());
+    const auto found = std::find_if(m_owed.begin(), m_owed.end(),
+                                    [replyType](const OwedAnswer& o) { return o.type == replyType; });
+    if (found == m_owed.end())
+        return AnswerOf::Unknown;
+    const bool mine = found->seq == m_requestSeq;
+    m_owed.erase(m_owed.begin(), found + 1);
+    return mine ? AnswerOf::ThisRequest : AnswerOf::EarlierRequest;
+}
+
+void JivMfpClinet::exchangeEnded(int timeOutMs)
+{
+    const auto open = std::find_if(m_owed.begin(), m_owed.end(), [this](const OwedAnswer& o) {
+        return o.seq == m_requestSeq && o.until.isForever();
+    });
+    if (open == m_owed.end() || !m_transport)
+        return;
+    // Cut short for a scan's cancel (an interrupt with a grace), or by the
+    // caller's own bound: the device may still answer. The device's whole
+    // time passed, or the link is being left (the exit, an interrupt
+    // outside a scan): no answer is awaited any more.
+    const int full = m_transport->exchangeTimeOutMs();
+    const bool forCancel = m_transport->waitsInterrupted() && m_transport->interruptGraceMs() > 0;
+    if (m_exitFlag || (!forCancel && timeOutMs >= full)) {
+        m_owed.erase(open);
+        return;
+    }
+    open->until = QDeadlineTimer(full);
+    JLOG_INFO("request of type {:#06x} left before its answer came: a late answer within {} ms is dropped",
+              open->type, full);
 }
 
 bool JivMfpClinet::bodyAsked(quint16 requestType, quint16 frameType) const
@@ -236,6 +301,7 @@ JivMfpMessage* JivMfpClinet::readGeneral(ReadMode mode, jivcomm::ExchangeClock& 
     const auto handle = [&](JivFrameParser::Event ev, const char*& p, qint64& left) {
         switch (ev) {
         case JivFrameParser::HeaderReady: {
+            m_frameTypeRead = parser.frameType();
             if (parser.bodyLength() == 0)
                 return true;
             asked = bodyAsked(requestType, parser.frameType());

@@ -146,6 +146,15 @@ JivMfpGetFileResult* JivMfpClinet::streamStopped(const QString& why)
     }
 }
 
+void JivMfpClinet::dropReceivedFile(const char* why)
+{
+    if (m_receivedFile.isEmpty())
+        return;
+    const bool removed = QFile::remove(m_receivedFile);
+    JLOG_WARN("received file {} dropped ({}): {}", m_receivedFile, why, removed);
+    m_receivedFile.clear();
+}
+
 QString JivMfpClinet::withSaveFailure(const QString& details) const
 {
     return m_saveFailure.isEmpty() ? details : details + QStringLiteral(": ") + m_saveFailure;
@@ -324,7 +333,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         m_streamStop = jivcomm::StreamStop::None;
         JivMfpMessage request(JIV_MSG_SCAN_GET_FILE, getFileRequest);
         std::unique_ptr<JivMfpMessage> reply(requestAnswer(&request));
-        if (reply && reply->msgType == 0) {
+        if (reply && reply->readFailed) {
             // the file transfer broke off or was stopped: nothing usable arrived
             JLOG_ERROR("get file transfer failed: {}", JivTrace::json(reply->json));
             if (JivMfpGetFileResult* stopped = streamStopped(reply->json))
@@ -344,6 +353,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         }
         std::unique_ptr<JivMfpGetFileResult> g(new JivMfpGetFileResult(reply->json));
         if (g->ErrorCode != 0) {
+            dropReceivedFile("the reply that brought it reports an error");
             if (proc == Proc::Single)
                 JLOG_WARN("get file err msg {}", JivTrace::json(reply->json));
             else
@@ -361,10 +371,15 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             }
             return freshResult(1283, JivMfpErrorText(1283));
         }
-        if (proc == Proc::End && g->FileName.isEmpty()) {
+        // The continuous end stops at a reply that names no file; a file it
+        // brought all the same is placed and listed first.
+        const bool endsFetching = proc == Proc::End && g->FileName.isEmpty();
+        if (endsFetching && m_receivedFile.isEmpty()) {
             JLOG_WARN("not get file name break");
             return previous.release();
         }
+        if (endsFetching)
+            JLOG_WARN("not get file name break, the file the reply brought is kept");
         QString deviceFile =
             JivScanNaming::safeFileName(JivUtil::ParseJsonValue(reply->json, QStringLiteral("FileName")));
         if (deviceFile.isEmpty() && m_receivedFile.isEmpty()) {
@@ -398,7 +413,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         ++fetched;
         if (placed.isEmpty()) {
             // a reply that brought no file: never a success on its own
-            if (g->FileCount != 1)
+            if (g->FileCount != 1 && !endsFetching)
                 continue;
             if (previous)
                 return previous.release();
@@ -406,7 +421,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         }
         g->FileName = placed;
         files.append(placed);
-        if (g->FileCount == 1) {
+        if (g->FileCount == 1 || endsFetching) {
             qDebug() << "finish....";
             return g.release();
         }

@@ -35,10 +35,22 @@ struct JIVMFPCOMM_EXPORT JivMfpMessage {
     quint16 msgType = 0;
     QString json;
     QString filePath;
+    // Set only on a reply the library makes for a read that failed (msgType
+    // 0, the reason in json). A device frame never sets it: a frame of type
+    // 0x8000 reaches the caller as msgType 0 with this flag clear.
+    bool readFailed = false;
 
     JivMfpMessage() = default;
     JivMfpMessage(quint16 type, const QString& jsonText, const QString& path = QString())
         : msgType(type), json(jsonText), filePath(path)
     {
+    }
+
+    // The reply for a read that failed, for the caller to delete.
+    static JivMfpMessage* failedRead(const QString& reason)
+    {
+        auto* m = new JivMfpMessage(0, reason);
+        m->readFailed = true;
+        return m;
     }
 };

@@ -68,9 +68,11 @@ BodyRead Q5700Stream::readPiece(QByteArray& header, unsigned short& type, const 
     ClockedParser parser(m_clock, JivMfpClinet::kMaxFrameLength);
     FrameLoop loop(FrameLoop::Ending::Stream, *m_client.m_transport, m_clock, parser);
     loop.setBodySink(sink, keepAtMost);
+    m_frameSeen = false;
     const FrameLoop::End end = loop.run([&](JivFrameParser::Event ev, const char*&, qint64&) {
         switch (ev) {
         case JivFrameParser::HeaderReady:
+            m_frameSeen = true;
             type = parser.frameType();
             if (parser.bodyLength() > 0)
                 header += headerBytes(parser);
@@ -146,7 +148,13 @@ JivMfpMessage* Q5700Stream::stopped()
     m_client.pendingPiece.clear();
     m_client.m_pendingRest = 0;
     m_tmp.discard();
-    return new JivMfpMessage(0, why);
+    return JivMfpMessage::failedRead(why);
+}
+
+void Q5700Stream::deviceCancelled(const char* how)
+{
+    JLOG_WARN("q5700 {}: taken for the device's own cancel, the scan ends after this file", how);
+    m_client.m_deviceCancel = true;
 }
 
 JivMfpMessage* Q5700Stream::broken(bool dropHeld)
@@ -154,12 +162,12 @@ JivMfpMessage* Q5700Stream::broken(bool dropHeld)
     if (dropHeld)
         m_client.pendingPiece.clear();
     m_tmp.discard();
-    return new JivMfpMessage(0, QStringLiteral("get file from server not finish"));
+    return JivMfpMessage::failedRead(QStringLiteral("get file from server not finish"));
 }
 
 JivMfpMessage* Q5700Stream::saveFailed()
 {
-    return new JivMfpMessage(0, QStringLiteral("save file fail"));
+    return JivMfpMessage::failedRead(QStringLiteral("save file fail"));
 }
 
 void Q5700Stream::logLastPiece(const QByteArray& header, bool nextFile, unsigned short type) const
@@ -187,8 +195,10 @@ JivMfpMessage* Q5700Stream::readPieces(qint64 reference, bool nextFile, Pieces* 
             return saveFailed();
         if (piece.stopped)
             return stopped();
-        if (piece.size == 0)
+        if (piece.size == 0) {
+            pieces->endedSilent = !m_frameSeen;
             return nullptr;
+        }
         if (!piece.complete)
             return broken(nextFile);
         if (!m_clock.countPiece())
@@ -224,7 +234,7 @@ JivMfpMessage* Q5700Stream::readFirstFile(bool onlyRead, const JivFrameParser& p
 
     Following next;
     if (!onlyRead) {
-        next = afterFirstFile();
+        next = afterFirstFile(pieces.endedSilent);
     } else {
         qDebug() << (m_winusb ? "q5700 usb read data total len " : "read data total len ") << m_tmp.size();
         qDebug() << (m_winusb ? "q5700 read data finsih total len " : "read data finsih total len ") << m_tmp.size();
@@ -271,7 +281,7 @@ JivMfpMessage* Q5700Stream::firstPiece(const JivFrameParser& parser, const QByte
 
 // What follows the first file: the stream's end, the next file's first piece
 // (multi-scan), or the frame that ends a single scan.
-Q5700Stream::Following Q5700Stream::afterFirstFile()
+Q5700Stream::Following Q5700Stream::afterFirstFile(bool endedSilent)
 {
     m_clock.awaitNext();
     Following next;
@@ -300,6 +310,7 @@ Q5700Stream::Following Q5700Stream::afterFirstFile()
         } else if (next.piece.isEmpty()) {
             JLOG_WARN("q5700 win usb multi scan physical button cacel get data null is cacel");
             noted = JIV_MSG_SCAN_CANCEL;
+            deviceCancelled("no next file and no stream end after a file");
         } else if (next.type == kJivFrameFileData) {
             m_client.streamMarker = kJivFrameQ5700More;
             if (m_winusb)
@@ -318,6 +329,9 @@ Q5700Stream::Following Q5700Stream::afterFirstFile()
         noted = next.type;
         if (m_winusb)
             JLOG_INFO("q5700 winusb simple scan msgtype is {} next file data size {}", next.type, next.piece.size());
+        // the pieces stopped and nothing came after them either
+        if (endedSilent && !m_frameSeen)
+            deviceCancelled("silence after the file's pieces");
     }
     if (m_winusb) {
         JLOG_INFO("q5700 winusb read data finish total len {}", m_tmp.size());
@@ -491,6 +505,7 @@ Q5700Stream::Following Q5700Stream::afterNextFile(unsigned short& type)
     } else if (header.isEmpty() || (type == kJivFrameFileData && !complete)) {
         JLOG_WARN("q5700 win usb multi scan physical button cacel get data null is cacel");
         type = JIV_MSG_SCAN_CANCEL;
+        deviceCancelled("no next file and no stream end after a file");
     } else if (type == kJivFrameFileData) {
         m_client.streamMarker = kJivFrameQ5700More;
         next.piece = piece;

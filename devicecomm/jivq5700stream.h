@@ -51,6 +51,7 @@ private:
         QByteArray anyHeader;     // the header of the latest piece after the first
         bool following = false;   // pieces came after the first
         bool endedAtOnce = false; // the file ended with its first piece, nothing more is asked
+        bool endedSilent = false; // the read that ended it brought no frame at all
     };
     // What followed a file.
     struct Following {
@@ -62,7 +63,7 @@ private:
     // Steps of the first file.
     // Each step returns the exchange's outcome when the file ends there, null to go on.
     JivMfpMessage* firstPiece(const JivFrameParser& parser, const QByteArray& bodyStart);
-    Following afterFirstFile();
+    Following afterFirstFile(bool endedSilent);
     JivMfpMessage* firstFileReply(quint16 firstType, const QByteArray& jsonHeader, const Pieces& pieces,
                                   const Following& next);
     // Steps of a next file.
@@ -89,6 +90,9 @@ private:
     // A stream stopped for a limit, a cancel or an exit: the file is dropped
     // and the reason kept for the scan procedure.
     JivMfpMessage* stopped();
+    // Nothing followed a file (the stream's rule for the device's own
+    // cancel): told to the file retrieval, which ends the scan.
+    void deviceCancelled(const char* how);
     // A piece broke off: the file is dropped (and in a next file the piece held after it).
     JivMfpMessage* broken(bool dropHeld);
     JivMfpMessage* saveFailed();
@@ -99,6 +103,7 @@ private:
     BodySink m_toTmp;
     bool m_onlyRead = false;
     bool m_winusb = false;
+    bool m_frameSeen = false; // the last readPiece took a frame's header
 };
 
 } // namespace jivcomm

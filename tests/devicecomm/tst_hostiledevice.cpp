@@ -193,20 +193,50 @@ private:
         return c;
     }
 
-    // A client of deviceType over the fake USB pipes (the device m_link,
-    // answering as the network one does) whose read limit is timeOutMs.
-    JivMfpClinet* usbClientWithTimeOut(int deviceType, int timeOutMs)
+    // A client of deviceType over the fake USB pipes, or the fake plain USB
+    // file (the device m_link, answering as the network one does), whose
+    // read limit is timeOutMs.
+    JivMfpClinet* usbClientWithTimeOut(int deviceType, int timeOutMs, bool plainFile = false)
     {
+        const QString lp = QStringLiteral("/dev/usb/lp0");
         m_usb.reset(new FakeUsbScope());
         m_usb->bulk->setPipeTimeoutCapMs(50);
-        m_link = m_usb->bulk->addDevice(kGuid);
+        m_usb->file->setReadWaitCapMs(50);
+        m_link = plainFile ? m_usb->file->addDevice(lp) : m_usb->bulk->addDevice(kGuid);
         answerScans(*m_link);
-        m_client.reset(new JivMfpClinet(kGuid, "scan-winUsbHandle-usb", 0, 0, deviceType));
+        m_client.reset(plainFile ? new JivMfpClinet(lp, "scan-winUsb", 0, 0, deviceType)
+                                 : new JivMfpClinet(kGuid, "scan-winUsbHandle-usb", 0, 0, deviceType));
         m_client->setScanTiming(20, 50, 300);
         if (!m_client->ConnectDevice())
             return nullptr;
-        static_cast<JivMfpClientWinUsbHandle*>(m_client->transport())->setReadLimitMs(timeOutMs);
+        if (auto* file = dynamic_cast<JivMfpClientWinUsb*>(m_client->transport()))
+            file->setReadLimitMs(timeOutMs);
+        else
+            static_cast<JivMfpClientWinUsbHandle*>(m_client->transport())->setReadLimitMs(timeOutMs);
         return m_client.get();
+    }
+
+    // A client on link ("tcp", "usb": the bulk pipes, "usb file": the plain
+    // USB file) whose reply time-out is timeOutMs.
+    JivMfpClinet* clientOn(const QString& link, int deviceType, int timeOutMs)
+    {
+        if (link == "usb file")
+            return usbClientWithTimeOut(deviceType, timeOutMs, true);
+        return clientWithTimeOut(deviceType, timeOutMs, link == "usb");
+    }
+
+    // Calls add(link, deviceType, name) for each link and family (the plain
+    // USB file has one reader for every family: the common one only).
+    template <typename Add>
+    static void linkRows(Add add)
+    {
+        for (const char* link : {"tcp", "usb", "usb file"}) {
+            for (int deviceType : kFamilies) {
+                if (deviceType == 2 && link == QLatin1String("usb file"))
+                    continue;
+                add(QString::fromLatin1(link), deviceType, QStringLiteral("%1 %2").arg(link, family(deviceType)));
+            }
+        }
     }
 
     // Applies setUp to the device behind the client: the USB one or the network one.
@@ -250,6 +280,24 @@ private:
     QStringList folder() const
     {
         return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    // A scan on c into the test's folder; elapsed: how long it took.
+    JivMfpGetFileResult* timedScan(JivMfpClinet* c, QVector<QString>& files, qint64* elapsed)
+    {
+        auto p = param();
+        QElapsedTimer t;
+        t.start();
+        JivMfpGetFileResult* r = c->ScanFile(&p, m_dir->path(), files);
+        *elapsed = t.elapsed();
+        return r;
+    }
+
+    // What a record says, for the test's log.
+    static QString outcome(const JivMfpBaseResult* r)
+    {
+        return r ? QStringLiteral("ErrorCode %1 %2 %3").arg(r->ErrorCode).arg(r->Description, r->ErrorDetails)
+                 : QStringLiteral("null");
     }
 
     static JivMfpScanStartParam param()
@@ -950,42 +998,51 @@ private slots:
     // asked (or since the limit came), far within the read limit.
     void silenceLimitEndsWaits_data()
     {
+        QTest::addColumn<QString>("link");
         QTest::addColumn<int>("deviceType");
         QTest::addColumn<QString>("exchange");
         QTest::addColumn<bool>("during");
-        for (int deviceType : kFamilies) {
+        linkRows([](const QString& link, int deviceType, const QString& name) {
             for (const char* exchange : {"state query", "get-file"}) {
-                QTest::addRow("%s%s, limit set before", family(deviceType), exchange)
-                    << deviceType << exchange << false;
-                QTest::addRow("%s%s, limit set while it waits", family(deviceType), exchange)
-                    << deviceType << exchange << true;
+                QTest::addRow("%s%s, limit set before", qPrintable(name), exchange)
+                    << link << deviceType << exchange << false;
+                QTest::addRow("%s%s, limit set while it waits", qPrintable(name), exchange)
+                    << link << deviceType << exchange << true;
             }
-        }
+        });
     }
 
     void silenceLimitEndsWaits()
     {
+        QFETCH(QString, link);
         QFETCH(int, deviceType);
         QFETCH(QString, exchange);
         QFETCH(bool, during);
         constexpr int kReadLimitMs = 10000;
         constexpr int kSilenceMs = 500;
+        const bool usb = link != "tcp";
         const bool query = exchange == "state query";
         const quint16 asked = query ? 0x0006 : 0x0305;
         m_states.set({stateReply("FINISHED")});
-        m_dev->setReply(asked, {FakeDevice::delay(30000)});
-        JivMfpClinet* c = clientWithTimeOut(deviceType, kReadLimitMs);
+        JivMfpClinet* c = clientOn(link, deviceType, kReadLimitMs);
         QVERIFY(c);
+        QElapsedTimer clock; // when the request came and the limit was set
+        clock.start();
+        std::atomic<qint64> askedAt{-1};
+        onDevice(usb, [&](auto& dev) {
+            dev.setHandler(asked, [&](const FakeDevice::Frame&) {
+                askedAt = clock.elapsed();
+                return Script{FakeDevice::delay(30000)};
+            });
+        });
         if (!during)
             c->transport()->setSilenceLimitMs(kSilenceMs);
-        std::atomic<qint64> setAt{-1}; // device clock, when the limit came
+        std::atomic<qint64> setAt{-1};
         std::thread setter([&] {
-            if (!testutil::waitUntil(kReadLimitMs, [&] { return m_dev->receivedTypes().contains(asked); }))
-                return;
-            if (!during)
+            if (!testutil::waitUntil(kReadLimitMs, [&] { return askedAt >= 0; }) || !during)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            setAt = m_dev->elapsedMs();
+            setAt = clock.elapsed();
             c->transport()->setSilenceLimitMs(kSilenceMs);
         });
         int code = -1;
@@ -998,18 +1055,249 @@ private slots:
             std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
             code = r ? r->ErrorCode : -1;
         }
-        const qint64 end = m_dev->elapsedMs();
+        const qint64 end = clock.elapsed();
         setter.join();
-        qint64 from = setAt;
-        for (const FakeDevice::Frame& f : m_dev->received())
-            if (f.type == asked && !during)
-                from = f.atMs;
+        const qint64 from = during ? setAt : askedAt;
         QVERIFY(from >= 0);
         qInfo("%s ended %lld ms after it was asked or the limit came (limit %d ms, read limit %d ms)",
               qPrintable(exchange), end - from, kSilenceMs, kReadLimitMs);
         QCOMPARE(code, query ? -1 : 270);
         // the limit, plus one read step of the transport at most
         QVERIFY2(end - from >= kSilenceMs * 8 / 10 && end - from < 2 * kSilenceMs, qPrintable(ms(end - from)));
+    }
+
+    // A stray frame, then the real answer a little later: the exchange waits
+    // for its answer within its time-out and takes it, for the scan start, a
+    // state query, a scan's state poll and a get-file, over TCP and the USB
+    // pipes. A device frame of type 0x8000 (0 once its bit 15 is toggled) is
+    // a stray like any other, not a failed read.
+    void strayThenLateAnswer_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<quint16>("stray");
+        linkRows([](const QString& link, int deviceType, const QString& name) {
+            const QList<QPair<const char*, QList<quint16>>> roads{{"scan start", {0x8306, 0x8304, 0x8301, 0x8000}},
+                                                                  {"state query", {0x8301, 0x8304, 0x8000}},
+                                                                  {"state poll", {0x8306, 0x8000}},
+                                                                  {"get-file", {0x8306, 0x8301, 0x8000}}};
+            for (const auto& road : roads) {
+                if (deviceType == 2 && road.first == QLatin1String("state poll"))
+                    continue; // the family's scan does not poll
+                for (quint16 stray : road.second)
+                    QTest::addRow("%s%s after %#06x", qPrintable(name), road.first, stray)
+                        << link << deviceType << road.first << stray;
+            }
+        });
+    }
+
+    void strayThenLateAnswer()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, deviceType);
+        QFETCH(QString, road);
+        QFETCH(quint16, stray);
+        constexpr int kTimeOutMs = 3000;
+        constexpr int kLateMs = 300;
+        const bool usb = link != "tcp";
+        const QByteArray content = pattern(6000);
+        const Script before{FakeDevice::send(FakeDevice::frame(stray, "{\"ErrorCode\":0}")), FakeDevice::delay(kLateMs)};
+        JivMfpClinet* c = clientOn(link, deviceType, kTimeOutMs);
+        QVERIFY(c);
+        m_states.set({stateReply("FINISHED")});
+        onDevice(usb, [&](auto& dev) {
+            const Script file = fileThenEnd(deviceType, fileJson("img_1.jpg"), content);
+            if (road == "scan start")
+                dev.setReply(0x0300, before + FakeDevice::reply(0x0300, kStart));
+            else if (road == "state query")
+                dev.setReply(0x0006, before + FakeDevice::reply(0x0006, json({{"ErrorCode", 0}, {"Status", "IDLE"}})));
+            else if (road == "state poll")
+                dev.queueReply(0x0301, before + FakeDevice::reply(0x0301, state("FINISHED")));
+            dev.setReply(0x0305, road == "get-file" ? before + file : file);
+        });
+        QElapsedTimer t;
+        t.start();
+        if (road == "state query") {
+            c->setSaveFilePath(m_dir->path());
+            std::unique_ptr<JivMfpGetDeviceStateResult> r(c->GetDeviceState("State", false));
+            const qint64 elapsed = t.elapsed();
+            qInfo("state query ended after %lld ms: %s", elapsed, r ? "answered" : "null");
+            QVERIFY(r);
+            QCOMPARE(r->ErrorCode, 0);
+            QVERIFY2(elapsed < kTimeOutMs, qPrintable(ms(elapsed)));
+        } else {
+            QVector<QString> files;
+            qint64 elapsed = 0;
+            std::unique_ptr<JivMfpGetFileResult> r(timedScan(c, files, &elapsed));
+            qInfo("scan ended after %lld ms: %s", elapsed, qPrintable(outcome(r.get())));
+            QVERIFY(r);
+            QCOMPARE(r->ErrorCode, 0);
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(testutil::readAll(files.first()), content);
+            QVERIFY2(elapsed < 2 * kTimeOutMs, qPrintable(ms(elapsed)));
+        }
+        QCOMPARE(receivedTypes(usb).count(road == "state query" ? 0x0006 : 0x0300), 1);
+    }
+
+    // CancelScan while the device is slow to answer a scan start (its answer
+    // comes after 1.5 s, then the cancel's): the cancel's answer is the
+    // cancel's own, and the next scan on the same client starts clean and
+    // ends with its file; also when the cancel gave up before its answer came.
+    void cancelThenNewScan_data()
+    {
+        QTest::addColumn<int>("cancelWithinMs"); // CancelScan's bound; -1: the transport's time-out
+        QTest::addColumn<int>("cancelReplyMs");  // how long the device takes for the cancel's answer
+        QTest::newRow("cancel answered") << -1 << 0;
+        QTest::newRow("cancel given up before its answer") << 300 << 1000;
+    }
+
+    void cancelThenNewScan()
+    {
+        QFETCH(int, cancelWithinMs);
+        QFETCH(int, cancelReplyMs);
+        constexpr int kTimeOutMs = 5000;
+        const QByteArray content = pattern(6000);
+        const QByteArray cancelled = json({{"ErrorCode", 0}, {"Description", "task T1 canceled"}});
+        m_dev->queueReply(0x0300, {FakeDevice::delay(1500), FakeDevice::send(FakeDevice::replyFrame(0x0300, kStart))});
+        m_dev->setReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T2\",\"FileName\":\"img\"}"));
+        m_dev->setReply(0x0304, {FakeDevice::delay(cancelReplyMs), FakeDevice::send(FakeDevice::replyFrame(0x0304, cancelled))});
+        m_dev->setReply(0x0305, FakeDevice::reply(0x0305, fileJson("img_1.jpg"), content));
+        m_states.set({stateReply("FINISHED")});
+        JivMfpClinet* c = clientWithTimeOut(0, kTimeOutMs);
+        QVERIFY(c);
+        std::unique_ptr<JivMfpBaseResult> cancel;
+        std::atomic<bool> cancelDone{false};
+        std::thread canceller([&] {
+            // once the scan waits for the start's answer
+            if (testutil::waitUntil(kTimeOutMs, [this] { return m_dev->receivedTypes().contains(0x0300); })) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                cancel.reset(c->CancelScan("T1", cancelWithinMs));
+            }
+            cancelDone = true;
+        });
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> first(c->ScanFile(&p, m_dir->path(), files));
+        canceller.join();
+        QVERIFY(cancelDone);
+        QVERIFY(first);
+        QCOMPARE(first->ErrorCode, 9);
+
+        p = param();
+        std::unique_ptr<JivMfpGetFileResult> next(c->ScanFile(&p, m_dir->path(), files));
+        qInfo("cancel: %s; next scan: %s", qPrintable(outcome(cancel.get())), qPrintable(outcome(next.get())));
+        QVERIFY(next);
+        QCOMPARE(next->ErrorCode, 0);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(testutil::readAll(files.first()), content);
+        QCOMPARE(folder(), (QStringList{"before.txt", QFileInfo(files.first()).fileName()}));
+        if (cancelWithinMs < 0) {
+            QVERIFY(cancel);
+            QCOMPARE(cancel->Description, QString("task T1 canceled"));
+        } else {
+            QVERIFY(!cancel);
+        }
+    }
+
+    // A Q5700 get-file answered by one piece and then silence: the empty
+    // reads end the file and then the scan, as the device's own cancel (9),
+    // within twice the read limit; the piece is kept and listed, and no
+    // further file is asked for. A scan that runs on regardless is ended by
+    // the exit flag after six read limits.
+    void q5700PieceThenSilence_data()
+    {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<int>("deviceType");
+        for (bool usb : {false, true}) {
+            QTest::addRow("%ssingle", usb ? "usb " : "") << usb << 2;
+            QTest::addRow("%smulti-scan", usb ? "usb " : "") << usb << 4;
+        }
+    }
+
+    void q5700PieceThenSilence()
+    {
+        QFETCH(bool, usb);
+        QFETCH(int, deviceType);
+        constexpr int kReadLimitMs = 1000;
+        const QByteArray piece = pattern(4096);
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kReadLimitMs, usb);
+        QVERIFY(c);
+        onDevice(usb, [&](auto& dev) {
+            dev.setReply(0x0305, {FakeDevice::send(FakeDevice::frame(0x8305, fileJson("IMG_0001.jpg", 2), piece))});
+        });
+        std::atomic<bool> ended{false};
+        std::thread watchdog([&] {
+            if (!testutil::waitUntil(6 * kReadLimitMs, [&] { return bool(ended); }))
+                c->setClientExitFlag(true);
+        });
+        QVector<QString> files;
+        qint64 elapsed = 0;
+        std::unique_ptr<JivMfpGetFileResult> r(timedScan(c, files, &elapsed));
+        ended = true;
+        watchdog.join();
+        qInfo("scan ended after %lld ms (read limit %d ms), %d get-files: %s", elapsed, kReadLimitMs,
+              int(receivedTypes(usb).count(0x0305)), qPrintable(outcome(r.get())));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 9);
+        QCOMPARE(receivedTypes(usb).count(0x0305), 1);
+        QVERIFY2(elapsed < 2 * kReadLimitMs + 1000, qPrintable(ms(elapsed)));
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(testutil::readAll(files.first()), piece);
+        QCOMPARE(folder(), (QStringList{"before.txt", QFileInfo(files.first()).fileName()}));
+    }
+
+    // A file-data reply that names no file, or reports an error, and still
+    // brings a body: its file is either listed or dropped, never left in the
+    // folder unlisted. The continuous end lists a nameless file and ends
+    // there, as it ends at any nameless reply.
+    void unnamedFileDataListedOrDropped_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<bool>("continuousEnd");
+        QTest::addColumn<QByteArray>("replyJson");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("listed");
+        const QByteArray nameless = json({{"ErrorCode", 0}, {"FileCount", 1}, {"PartId", 1}});
+        const QByteArray error =
+            json({{"ErrorCode", 4}, {"Description", "paper jam"}, {"FileName", "img_1.jpg"}, {"FileCount", 1}});
+        QTest::newRow("continuous end, nameless") << 0 << true << nameless << 0 << 1;
+        QTest::newRow("continuous end, error") << 0 << true << error << 1283 << 0;
+        QTest::newRow("single scan, error") << 0 << false << error << 1283 << 0;
+        QTest::newRow("q5700, error") << 2 << false << error << 4 << 0;
+        QTest::newRow("q5700, no JSON object") << 2 << false << QByteArray("not json") << 270 << 0;
+    }
+
+    void unnamedFileDataListedOrDropped()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(bool, continuousEnd);
+        QFETCH(QByteArray, replyJson);
+        QFETCH(int, code);
+        QFETCH(int, listed);
+        const QByteArray content = pattern(5000);
+        m_states.set({stateReply("FINISHED")});
+        m_dev->setReply(0x0302, FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
+        m_dev->setReply(0x0305, fileThenEnd(deviceType, replyJson, content));
+        JivMfpClinet* c = client(deviceType);
+        QVERIFY(c);
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(continuousEnd
+                                                   ? c->ScanFileContinueEnd(&p, m_dir->path(), files, "T1", QString())
+                                                   : c->ScanFile(&p, m_dir->path(), files));
+        qInfo("scan: %s; folder: %s", qPrintable(outcome(r.get())), qPrintable(folder().join(", ")));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, code);
+        QCOMPARE(files.size(), listed);
+        QStringList expected{"before.txt"};
+        for (const QString& f : qAsConst(files)) {
+            QCOMPARE(testutil::readAll(f), content);
+            expected << QFileInfo(f).fileName();
+        }
+        expected.sort();
+        QCOMPARE(folder(), expected);
+        QCOMPARE(m_dev->receivedTypes().count(0x0305), 1);
     }
 };
 

@@ -218,8 +218,12 @@ private slots:
         QTest::newRow("cancel answer") << FakeDevice::reply(0x0304, R"({"ErrorCode":"12","Description":"no task",
                                                                           "ErrorDetails":"T7 gone"})")
                                        << true << 12 << "no task" << "T7 gone";
-        QTest::newRow("late state answer") << FakeDevice::reply(0x0301, R"({"ErrorCode":0,"State":"SCANNING"})")
-                                           << true << 0 << "scan cacel" << "query ret scan cacel";
+        // a reply to another request is no answer to the cancel: passed over
+        const QByteArray late = FakeDevice::replyFrame(0x0301, R"({"ErrorCode":0,"State":"SCANNING"})");
+        QTest::newRow("late state answer, then the cancel's")
+            << Script{FakeDevice::send(late + FakeDevice::replyFrame(0x0304, R"({"ErrorCode":0,"Description":"gone"})"))}
+            << true << 0 << "gone" << "";
+        QTest::newRow("late state answer alone") << Script{FakeDevice::send(late)} << false << 0 << "" << "";
         QTest::newRow("no answer") << Script() << false << 0 << "" << "";
     }
 
@@ -427,7 +431,7 @@ private slots:
         const QByteArray echo = R"({"ErrorCode":0,"PdfPassword":"s3cret-pw","TaskId":"T1"})";
         m_dev->setReply(0x0004, sendAll({FakeDevice::replyFrame(0x0300, echo),
                                          FakeDevice::replyFrame(0x0004, R"({"DeviceName":"MFP"})")}));
-        m_dev->setReply(0x0304, FakeDevice::reply(0x0300, echo));
+        m_dev->setReply(0x0304, sendAll({FakeDevice::replyFrame(0x0300, echo), FakeDevice::replyFrame(0x0304, echo)}));
         JivMfpClinet* c = connectClient();
         QVERIFY(c);
         libraryLog.str(std::string());
@@ -440,6 +444,7 @@ private slots:
 
         const QString log = QString::fromStdString(libraryLog.str());
         QVERIFY(log.contains("get config type not same")); // the stale reply was logged ...
+        QVERIFY(log.contains("cacel scan get data msgtype check")); // the other reply passed over
         QVERIFY(log.contains("cacel scan ret msgType"));
         QVERIFY(!log.contains("s3cret-pw")); // ... without the secret
         QVERIFY(!debugLines.join('\n').contains("s3cret-pw"));

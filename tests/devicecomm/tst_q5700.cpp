@@ -464,11 +464,11 @@ private slots:
             r << 4 << "scan_number" << QList<Script>{button} << 300 << QStringList{"scan_0001.jpg", "scan_0002.jpg"}
               << QList<QByteArray>{a, b} << 9 << "" << false;
         });
-        // the device stops after the second file: it is kept, the next pass gets nothing
+        // the device stops after the second file (its cancel): it is kept and the scan ends there
         Script stops = file("IMG_0001.jpg", a) << noBody() << file("IMG_0002.jpg", b) << noBody();
         addTransportRows("stops after a file", [&](QTestData& r) {
             r << 4 << "scan_number" << QList<Script>{stops} << 300 << QStringList{"scan_0001.jpg", "scan_0002.jpg"}
-              << QList<QByteArray>{a, b} << 270 << "scan fail ret null " << false;
+              << QList<QByteArray>{a, b} << 9 << "" << false;
         });
         addTransportRows("json not parsed", [&](QTestData& r) {
             r << 2 << "scan" << QList<Script>{{frame(0x8305, "not json")}} << 300 << QStringList{}
