@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <climits>
 
 namespace jivcomm {
@@ -72,6 +73,13 @@ public:
 
 protected:
     static constexpr int kWaitSliceMs = 100;
+
+    // What ends a connect that waits for its answer: the exit flag, or an
+    // interrupt (a connect has no device talk to give a grace to).
+    std::function<bool()> connectStop() const
+    {
+        return [this] { return m_exit.load() || m_interrupted.load(); };
+    }
 
     // Once interrupted, the grace of one wait starts (grace is Forever until
     // then); true when it is over.

@@ -3,8 +3,18 @@
 #include "jivcommlog.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 // Bytes ready to hand out: never ask QIODevice::read for more than it holds,
@@ -43,16 +53,83 @@ bool readyWithin(QTcpSocket* socket, int ms)
     return socket->waitForReadyRead(ms);
 }
 
-bool connectSocket(QTcpSocket* socket, const QString& address, int port, int timeOutMs)
+// A connected descriptor to host:port, made within timeOutMs, or -1. The
+// wait is sliced so that stop() (the exit flag, an interrupt) ends it at once.
+int connectedDescriptor(const QHostAddress& host, int port, int timeOutMs, const std::function<bool()>& stop)
+{
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+    if (host.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&addr);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(quint16(port));
+        in->sin_addr.s_addr = htonl(host.toIPv4Address());
+        len = sizeof(sockaddr_in);
+    } else {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(quint16(port));
+        const Q_IPV6ADDR a = host.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, a.c, sizeof(a.c));
+        in6->sin6_scope_id = host.scopeId().toUInt();
+        len = sizeof(sockaddr_in6);
+    }
+    const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0)
+        return fd;
+    if (errno != EINPROGRESS) {
+        ::close(fd);
+        return -1;
+    }
+    const QDeadlineTimer until(timeOutMs);
+    for (;;) {
+        if (stop()) {
+            JLOG_WARN("connect to {} stopped", host.toString());
+            break;
+        }
+        const qint64 left = until.remainingTime();
+        if (left == 0)
+            break;
+        pollfd p{fd, POLLOUT, 0};
+        const int n = ::poll(&p, 1, int(qBound<qint64>(0, left < 0 ? 100 : left, 100)));
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n > 0) {
+            int error = 0;
+            socklen_t size = sizeof(error);
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+                return fd;
+            break;
+        }
+    }
+    ::close(fd);
+    return -1;
+}
+
+bool connectSocket(QTcpSocket* socket, const QString& address, int port, int timeOutMs,
+                   const std::function<bool()>& stop)
 {
     // What is left of the old link ends here, output it still queues included
     // (a closing socket with queued bytes could never connect again).
     socket->abort();
     socket->setProxy(QNetworkProxy::NoProxy);
-    socket->connectToHost(address, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    if (socket->waitForConnected(timeOutMs))
+    const QHostAddress host(address);
+    if (host.isNull()) {
+        // a host name: looked up and connected by the socket itself
+        socket->connectToHost(address, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+        if (socket->waitForConnected(timeOutMs))
+            return true;
+        socket->abort();
+        return false;
+    }
+    const int fd = connectedDescriptor(host, port, timeOutMs, stop);
+    if (fd < 0)
+        return false;
+    if (socket->setSocketDescriptor(fd, QAbstractSocket::ConnectedState, QIODevice::ReadWrite))
         return true;
-    socket->abort();
+    ::close(fd);
     return false;
 }
 } // namespace
@@ -96,7 +173,7 @@ bool JivMfpClientTcp::ConnectDevice()
     else
         JLOG_WARN("comon tcp timeout is {}", m_timeOut);
     JLOG_INFO("connect ip is {} port is {}", m_address, quint16(m_port));
-    if (connectSocket(m_socket.get(), m_address, m_port, m_timeOut)) {
+    if (connectSocket(m_socket.get(), m_address, m_port, m_timeOut, connectStop())) {
         if (m_rs4)
             JLOG_INFO("rs4 socket connect success");
         else
@@ -169,7 +246,7 @@ bool JivMfpClientTcpQ5700::ConnectDevice()
 {
     m_curWait = kInitialWaitMs;
     qDebug() << "q5700 timeout is " << m_curWait;
-    if (connectSocket(m_socket.get(), m_address, m_port, m_curWait)) {
+    if (connectSocket(m_socket.get(), m_address, m_port, m_curWait, connectStop())) {
         heard();
         JLOG_INFO("q5700 tcp socket connect success");
         return true;

@@ -737,6 +737,47 @@ private slots:
     // silent device (on a Q5700 client, one that fell silent after a stray
     // frame with a body) at once, whatever the transport's time-out, over
     // TCP and USB; a later query is not cut.
+    // A device that lets no new connection in (its slots taken): the exit
+    // flag or the interrupt ends a connect that waits for it at once, not at
+    // the end of the connect's time-out.
+    void connectEndsOnStop_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QString>("how");
+        for (int deviceType : kFamilies) {
+            QTest::addRow("%sexit flag", family(deviceType)) << deviceType << "exit";
+            QTest::addRow("%sinterrupt", family(deviceType)) << deviceType << "interrupt";
+        }
+    }
+
+    void connectEndsOnStop()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(QString, how);
+        // the Q5700 transport connects within its own 5 s
+        const int connectMs = deviceType == 2 ? JivMfpClientTcpQ5700::kInitialWaitMs : 20000;
+        QVERIFY(m_dev->refuseNewConnections());
+        std::unique_ptr<JivMfpClinet> c(testutil::clientFor(*m_dev, 0, deviceType));
+        c->setTimeOutMs(connectMs, 0, 0);
+        std::atomic<qint64> raisedAt{-1};
+        QElapsedTimer t;
+        t.start();
+        std::thread raiser([&] {
+            if (!testutil::waitUntil(connectMs, [this] { return testutil::connectPending(m_dev->port()); }))
+                return;
+            raisedAt = t.elapsed();
+            raiseStop(c.get(), how);
+        });
+        const bool connected = c->ConnectDevice();
+        const qint64 end = t.elapsed();
+        raiser.join();
+        QVERIFY(raisedAt >= 0);
+        qInfo("connect ended %lld ms after the %s (connect time-out %d ms)", end - raisedAt, qPrintable(how),
+              connectMs);
+        QVERIFY(!connected);
+        QVERIFY2(end - raisedAt < connectMs / 5, qPrintable(ms(end - raisedAt)));
+    }
+
     void waitEndsOutsideScan_data()
     {
         QTest::addColumn<bool>("usb");

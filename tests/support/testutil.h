@@ -96,4 +96,23 @@ inline QByteArray plainPdf(int side = 16)
     return pdf;
 }
 
+// Whether this network has a connect to port still waiting for its answer
+// (a socket in SYN-SENT), as at a device that lets no new connection in.
+inline bool connectPending(quint16 port)
+{
+    const QByteArray portHex = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        f.readLine(); // the heading
+        for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine()) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields.at(3) == "02" && fields.at(2).endsWith(portHex))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace testutil

@@ -513,6 +513,7 @@ private slots:
     void silenceLimitEndsAClosingPassUnderWay();
     void statusAnswersNeverHoldTheWindow();
     void quitWithBlackHoledDevice();
+    void quitWhileScanConnectWaits();
     void quitDuringScanStartsNothing_data();
     void quitDuringScanStartsNothing();
     void quitDuringDeviceSwitch();
@@ -1164,6 +1165,30 @@ void tst_quitroad::quitWithBlackHoledDevice()
     const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
     QVERIFY2(code == 0, child.out().right(8000).constData());
     QVERIFY2(child.out().contains("ui exit finish"), child.out().constData());
+}
+
+// The device answers the polling's link and then lets no new connection in
+// (its slots taken): the scan job's connect waits for an answer that never
+// comes, and a quit meanwhile ends the program within the bound all the same.
+void tst_quitroad::quitWhileScanConnectWaits()
+{
+    auto holds = std::make_shared<std::atomic<int>>(-1);
+    FakeDevice& dev = m_scanner->dev;
+    dev.setHandler(0x0006, [&dev, holds](const FakeDevice::Frame&) {
+        if (*holds < 0)
+            *holds = dev.refuseNewConnections() ? 1 : 0;
+        return FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}");
+    });
+    testutil::LatenessProbe lateness;
+    const auto run = startHarness(QStringLiteral("poll"));
+    QVERIFY(run);
+    Child& child = *run->child;
+    QVERIFY2(child.waitUntil([holds] { return *holds >= 0; }), child.out().constData());
+    QCOMPARE(holds->load(), 1);
+    QVERIFY2(child.waitUntil([&dev] { return testutil::connectPending(dev.port()); }), child.out().constData());
+    const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
+    QVERIFY2(code == 0, child.out().right(8000).constData());
+    QCOMPARE(dev.receivedTypes().count(0x0300), 0);
 }
 
 // The back side of an identity card is confirmed and a quit comes right
