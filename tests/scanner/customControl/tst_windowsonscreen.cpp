@@ -274,6 +274,15 @@ void scan(QWidget* window, const QStringList& shown, QStringList& faults)
     if (!QTest::qWaitFor(attributesShown, 30000))
         faults << QStringLiteral("no page shown after the scan");
     handlePosted();
+    // The page's file name readable: a cell of 90 px at least (as much as the
+    // view shows of it), three lines high at most.
+    const int nameWidth = std::min(table->columnWidth(1), table->viewport()->width() - table->columnViewportPosition(1));
+    const int threeLines = 3 * table->fontMetrics().lineSpacing() + 8;
+    if (nameWidth < 90 || table->rowHeight(1) > threeLines)
+        faults << QStringLiteral("the file name %1 in a cell %2 x %3 px")
+                      .arg(table->model()->index(1, 1).data().toString())
+                      .arg(nameWidth)
+                      .arg(table->rowHeight(1));
 }
 
 // The preview page after a preview scan from the fake scanner ("after the
