@@ -50,6 +50,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QToolTip>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTextDocument>
@@ -202,8 +203,11 @@ void nameDevice(QWidget* w, const QString& name, const QString& version, QString
     }
     QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(status, &tip);
-    if (QToolTip::text() != status->text())
-        faults << QStringLiteral("the tool tip is not the whole line");
+    // The tool tip holds the line: whole, or as much of it as the screen holds.
+    const QString tipText = QToolTip::text().remove(QChar(0x200B));
+    if (tipText != status->text() &&
+        !(tipText.endsWith(QChar(0x2026)) && status->text().startsWith(tipText.chopped(1))))
+        faults << QStringLiteral("the tool tip is not the line: ") + tipText.left(40);
     QToolTip::hideText();
 }
 
@@ -596,6 +600,8 @@ private slots:
     void initTestCase();
     void fitsTheScreen_data();
     void fitsTheScreen();
+    void toolTipsFitTheScreen_data();
+    void toolTipsFitTheScreen();
 };
 
 void tst_windowsonscreen::initTestCase()
@@ -854,6 +860,113 @@ void tst_windowsonscreen::fitsTheScreen()
         (void)QTest::qWaitFor(shownInside, 10000);
     }
     faults << screenFaults(w, entry.shown);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+namespace {
+
+// The tool tip shown now, or none.
+QWidget* shownToolTip()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowType() == Qt::ToolTip && top->isVisible() && qobject_cast<QLabel*>(top))
+            return top;
+    }
+    return nullptr;
+}
+
+// The tool tip of each named widget, asked for as the mouse rests on it:
+// shown, starting with the widget's text, inside the screen.
+QStringList toolTipFaults(QWidget* w, const QStringList& names)
+{
+    QStringList faults;
+    for (const QString& name : names) {
+        auto* child = w->findChild<QWidget*>(name);
+        if (!child || !child->isVisible()) {
+            faults << name + QStringLiteral(" not shown");
+            continue;
+        }
+        const QPoint at = child->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, child->mapToGlobal(at));
+        QCoreApplication::sendEvent(child, &help);
+        const QWidget* tip = shownToolTip();
+        QString text = child->property("text").toString();
+        if (const auto* box = qobject_cast<QComboBox*>(child))
+            text = box->currentText();
+        if (!tip || !QToolTip::text().remove(QChar(0x200B)).startsWith(text.left(20))) {
+            faults << name + QStringLiteral(": no tool tip of its text");
+            QToolTip::hideText();
+            continue;
+        }
+        // The screen the widget is on holds its tool tip.
+        const QRect area = child->screen()->geometry();
+        if (!area.contains(tip->frameGeometry()))
+            faults << QStringLiteral("%1: tool tip %2x%3 at %4,%5 on a screen of %6x%7")
+                          .arg(name)
+                          .arg(tip->frameGeometry().width())
+                          .arg(tip->frameGeometry().height())
+                          .arg(tip->x())
+                          .arg(tip->y())
+                          .arg(area.width())
+                          .arg(area.height());
+        QToolTip::hideText();
+    }
+    return faults;
+}
+
+} // namespace
+
+void tst_windowsonscreen::toolTipsFitTheScreen_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("kind");
+    for (const char* what : {"name", "state", "found"})
+        for (const char* kind : {"long", "words", "cjk"})
+            QTest::addRow("%s %s", what, kind) << what << kind;
+}
+
+// A device's name or state of 10 KB (without a blank, of words, of CJK
+// characters): every tool tip that holds it fits the screen.
+void tst_windowsonscreen::toolTipsFitTheScreen()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, kind);
+    kyvCommon::setUiSkinType(0);
+    kyvCommon::setLanguage(QStringLiteral("english"));
+    kyvCommon::setUiShowUseQss(QStringLiteral("no"));
+    const QString deviceName = kyvCommon::getDeviceName();
+    const QString text = longName(kind.toLatin1().constData());
+    QPointer<QWidget> w = what == QLatin1String("found") ? windows()[QStringLiteral("portChoose-names")].make()
+                                                         : quietMainWindow(kNetDevice);
+    QVERIFY(w);
+    const auto cleanup = qScopeGuard([&] {
+        QToolTip::hideText();
+        delete w.data();
+        kyvCommon::setDeviceName(deviceName);
+    });
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QStringList faults;
+    QStringList names;
+    if (what == QLatin1String("name")) {
+        nameDevice(w, text, QStringLiteral("S2.4.1"), faults);
+        names << QStringLiteral("laVer");
+    } else if (what == QLatin1String("state")) {
+        auto* main = qobject_cast<MainWindow*>(w.data());
+        const QJsonObject state{{"DeviceState", text}, {"DeviceError", 0}, {"TraySelect", 1}};
+        main->getScanStatusAll(
+            new JivMfpGetDeviceStateResult(QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact))),
+            false);
+        names << QStringLiteral("lineWorkStatus");
+    } else {
+        findLongNames(w, faults);
+        auto* found = w->findChild<QComboBox*>(QStringLiteral("comAutoFindDevices"));
+        found->setCurrentIndex(kind == QLatin1String("cjk") ? 1 : 0);
+        shownText::show(w->findChild<QLineEdit*>(QStringLiteral("leUsb")), text);
+        names << QStringLiteral("comAutoFindDevices") << QStringLiteral("leUsb");
+    }
+    handlePosted();
+    faults << toolTipFaults(w, names);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
