@@ -320,17 +320,27 @@ Qt::Orientations scrollOnlyWhenNeeded(QWidget* window, const QRect& available, Q
     };
     const bool wholeWidth = whole & Qt::Horizontal;
     const bool wholeHeight = whole & Qt::Vertical;
+    // The window's layout gives the window its minimum only once the choice
+    // is made: a minimum larger than the area would make the window that
+    // large, for a moment, before it is taken back.
+    QLayout* top = window->layout();
+    const QLayout::SizeConstraint constraint = top ? top->sizeConstraint() : QLayout::SetDefaultConstraint;
+    if (top)
+        top->setSizeConstraint(QLayout::SetNoConstraint);
     keepWhole(wholeWidth, wholeHeight);
-    settledSize(window); // polished, its layout's minimum taken
-    if (available.isEmpty())
-        return whole;
-    const bool wide = wholeWidth && window->minimumWidth() <= available.width();
-    const bool high = wholeHeight && window->minimumHeight() <= available.height();
+    settledSize(window); // polished, its layout's minimum known
+    const QSize needed =
+        top ? top->totalMinimumSize().expandedTo(window->minimumSize()) : window->minimumSize();
+    const bool wide = wholeWidth && (available.isEmpty() || needed.width() <= available.width());
+    const bool high = wholeHeight && (available.isEmpty() || needed.height() <= available.height());
     const Qt::Orientations kept = (wide ? Qt::Horizontal : Qt::Orientations()) | (high ? Qt::Vertical : Qt::Orientations());
-    if (wide == wholeWidth && high == wholeHeight)
-        return kept;
-    keepWhole(wide, high);
+    if (wide != wholeWidth || high != wholeHeight)
+        keepWhole(wide, high);
+    if (top)
+        top->setSizeConstraint(constraint);
     settledSize(window);
+    if (available.isEmpty() || (wide == wholeWidth && high == wholeHeight))
+        return kept;
     // The size the first minimum gave it goes back within the area.
     window->resize(std::max(window->minimumWidth(), std::min(window->width(), available.width())),
                    std::max(window->minimumHeight(), std::min(window->height(), available.height())));

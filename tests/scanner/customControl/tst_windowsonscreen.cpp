@@ -69,6 +69,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -347,6 +348,23 @@ void testChartWithArea(QWidget* window, QStringList& faults)
                           .arg(page->width());
     };
     room("shown");
+    // The picture in the middle of its room, as the label draws it.
+    const auto* view = w->findChild<QLabel*>(QStringLiteral("labelViewTest"));
+    const QPixmap picture = view->pixmap(Qt::ReturnByValue);
+    const QRect inside = view->contentsRect();
+    const QRect drawn = QStyle::alignedRect(view->layoutDirection(), view->alignment(),
+                                            picture.size() / picture.devicePixelRatio(), inside);
+    const int left = drawn.left() - inside.left();
+    const int right = inside.right() - drawn.right();
+    const int above = drawn.top() - inside.top();
+    const int below = inside.bottom() - drawn.bottom();
+    if (picture.isNull() || std::abs(left - right) > 2 || std::abs(above - below) > 2)
+        faults << QStringLiteral("the test picture %1 px from the left, %2 from the right, %3 from the top, %4 "
+                                 "from the bottom")
+                      .arg(left)
+                      .arg(right)
+                      .arg(above)
+                      .arg(below);
     // Closed and opened again by the settings button.
     w->close();
     w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
@@ -568,6 +586,19 @@ bool captionFits(const QWidget* widget)
         const QVariant shown = box->property("shownText");
         return metrics.horizontalAdvance(shown.isValid() ? shown.toString() : box->currentText()) <= text.width() + 1;
     }
+    if (const auto* bar = qobject_cast<const QTabBar*>(widget)) {
+        // Every tab whole inside the bar's shown part, none behind scroll arrows.
+        for (const QWidget* arrow : bar->findChildren<QWidget*>()) {
+            if (arrow->isVisible())
+                return false;
+        }
+        const QRect shown = bar->visibleRegion().boundingRect();
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!shown.contains(bar->tabRect(i)))
+                return false;
+        }
+        return true;
+    }
     if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
         if (group->title().isEmpty())
             return true;
@@ -602,6 +633,7 @@ private slots:
     void fitsTheScreen();
     void toolTipsFitTheScreen_data();
     void toolTipsFitTheScreen();
+    void stateTextsKeepTheWindowSize();
 };
 
 void tst_windowsonscreen::initTestCase()
@@ -788,6 +820,23 @@ QStringList screenFaults(QWidget* w, const QStringList& shown)
     for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
         if (!scroll->isVisible())
             continue; // on a page not shown
+        // A scroll area that scrolls leaves no room empty above or below it
+        // in its layout: the rows there (empty room, a row of buttons) no
+        // higher than they need.
+        const QLayout* around = scroll->parentWidget() ? scroll->parentWidget()->layout() : nullptr;
+        if (scroll->verticalScrollBar()->isVisible() && around && around->indexOf(const_cast<QScrollArea*>(scroll)) >= 0) {
+            int band = 0;
+            for (int i = 0; i < around->count(); ++i) {
+                QLayoutItem* item = around->itemAt(i);
+                const QRect at = item->geometry();
+                const bool besideIt = at.bottom() > scroll->geometry().top() && at.top() < scroll->geometry().bottom();
+                if (item->widget() == scroll || besideIt || !(item->spacerItem() || item->layout()))
+                    continue;
+                band += std::max(0, at.height() - item->minimumSize().height());
+            }
+            if (band > 1)
+                faults << QStringLiteral("%1 scrolls beside %2 px of empty room").arg(scroll->objectName()).arg(band);
+        }
         if (scroll->verticalScrollBar()->isVisible() && w->frameGeometry().height() < area.height())
             faults << scroll->objectName() + QStringLiteral(" scrolls, window %1 high of %2")
                                                  .arg(w->frameGeometry().height())
@@ -968,6 +1017,91 @@ void tst_windowsonscreen::toolTipsFitTheScreen()
     handlePosted();
     faults << toolTipFaults(w, names);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+namespace {
+
+// Every size a window takes, as it takes it.
+class SizeRecorder : public QObject
+{
+public:
+    explicit SizeRecorder(QWidget* window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+    QList<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes << static_cast<QResizeEvent*>(event)->size();
+        return false;
+    }
+};
+
+} // namespace
+
+// The device's state and name answered again and again with texts of
+// changing length: the main window never takes a size larger than the
+// screen, not even for a moment (each size it takes is seen, and its height
+// is sampled every 30 ms), and keeps its size.
+void tst_windowsonscreen::stateTextsKeepTheWindowSize()
+{
+    kyvCommon::setUiSkinType(0);
+    kyvCommon::setLanguage(QStringLiteral("russian"));
+    kyvCommon::setUiShowUseQss(QStringLiteral("no"));
+    const QString deviceName = kyvCommon::getDeviceName();
+    QPointer<MainWindow> w = quietMainWindow(kNetDevice);
+    QVERIFY(w);
+    const auto cleanup = qScopeGuard([&] {
+        delete w.data();
+        kyvCommon::setDeviceName(deviceName);
+    });
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    handlePosted();
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QSize before = w->size();
+    auto* recorder = new SizeRecorder(w);
+    int highest = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, w, [&] { highest = std::max(highest, w->frameGeometry().height()); });
+    sampler.start(30);
+    const QStringList texts = {QStringLiteral("RUN"), longName("words").left(300), QString(40, QLatin1Char('W')),
+                               longName("cjk").left(120), longName("words"), QStringLiteral("SLEEP")};
+    int answers = 0;
+    for (int round = 0; round < 10; ++round) {
+        for (const QString& text : texts) {
+            const QJsonObject state{{"DeviceState", text},     {"DeviceError", (answers % 3) * 4352},
+                                    {"PlatenSource", text},    {"FeederSource", text.left(30)},
+                                    {"TraySelect", 7},         {"Tray1PaperSize", text.left(50)},
+                                    {"Tray2CurPages", answers}};
+            w->getScanStatusAll(
+                new JivMfpGetDeviceStateResult(QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact))),
+                false);
+            kyvCommon::setDeviceName(QStringLiteral("Holmcrest.") + text.left(40 + 60 * (answers % 3)));
+            w->getDeviceType(QStringLiteral("RUQ-VL7"), 7);
+            ++answers;
+            // The next answer comes a poll later.
+            QTest::qWait(50);
+        }
+    }
+    sampler.stop();
+    handlePosted();
+    QStringList larger;
+    for (const QSize& size : qAsConst(recorder->sizes)) {
+        if (size.width() > screen.width() || size.height() > screen.height())
+            larger << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    }
+    QVERIFY2(larger.isEmpty(), qPrintable(QStringLiteral("%1 answers, sizes larger than the %2x%3 screen: %4")
+                                              .arg(answers)
+                                              .arg(screen.width())
+                                              .arg(screen.height())
+                                              .arg(larger.join(QStringLiteral(", ")))));
+    QVERIFY2(highest <= screen.height(), qPrintable(QString::number(highest)));
+    QCOMPARE(w->size(), before);
 }
 
 QTEST_MAIN(tst_windowsonscreen)
