@@ -266,12 +266,13 @@ void setting::showCentred(const QRect& area)
         ui->horizontalLayout_2->setDirection(QBoxLayout::TopToBottom);
         screenPlacement::scrollOnlyWhenNeeded(this, within, Qt::Horizontal);
     }
-    useScrollButtons(false);
-    int needed = minimumSizeHint().width();
-    // Tabs too wide for the area all give up their share of the excess
-    // (never their captions' room); scroll arrows only where even that fails.
+    // The tabs as wide as the skin makes them, unless that is too wide for
+    // the area: then they all give up their share of the excess (never their
+    // captions' room); scroll arrows only where even that fails.
     QTabBar* tabs = ui->tabWi->tabBar();
     tabs->setStyleSheet(QString());
+    useScrollButtons(false);
+    int needed = minimumSizeHint().width();
     if (needed > within.width() && tabs->count() > 0) {
         const int share = (needed - within.width() + tabs->count() - 1) / tabs->count();
         tabs->setStyleSheet(settingSkins::tabWidthRule(std::max(0, settingSkins::kTabWidth - share)));

@@ -370,6 +370,8 @@ void testChartWithArea(QWidget* window, QStringList& faults)
     w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
     handlePosted();
     room("opened again");
+    for (const QString& fault : screenFaults(w, windows()[QStringLiteral("setting-test-area")].shown))
+        faults << QStringLiteral("opened again: ") + fault;
     // And the button pressed once more while the window is open.
     w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
     handlePosted();
@@ -820,6 +822,11 @@ QStringList screenFaults(QWidget* w, const QStringList& shown)
     for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
         if (!scroll->isVisible())
             continue; // on a page not shown
+        // Its content reached by its scroll bars, never cut off by what holds it.
+        if (scroll->visibleRegion().boundingRect() != scroll->rect())
+            faults << scroll->objectName() + QStringLiteral(" cut, %1 px of %2 high shown")
+                                                 .arg(scroll->visibleRegion().boundingRect().height())
+                                                 .arg(scroll->height());
         // A scroll area that scrolls leaves no room empty above or below it
         // in its layout: the rows there (empty room, a row of buttons) no
         // higher than they need.
@@ -1046,7 +1053,7 @@ protected:
 // The device's state and name answered again and again with texts of
 // changing length: the main window never takes a size larger than the
 // screen, not even for a moment (each size it takes is seen, and its height
-// is sampled every 30 ms), and keeps its size.
+// is sampled every 30 ms), keeps its size, and comes to rest.
 void tst_windowsonscreen::stateTextsKeepTheWindowSize()
 {
     kyvCommon::setUiSkinType(0);
@@ -1102,6 +1109,14 @@ void tst_windowsonscreen::stateTextsKeepTheWindowSize()
                                               .arg(larger.join(QStringLiteral(", ")))));
     QVERIFY2(highest <= screen.height(), qPrintable(QString::number(highest)));
     QCOMPARE(w->size(), before);
+    // Once the texts stop, the window comes to rest: the state panel's view
+    // is laid out no more while the events of several turns are handled.
+    auto* view = w->findChild<QScrollArea*>(QStringLiteral("scrollScanState"))->viewport();
+    auto* viewSizes = new SizeRecorder(view);
+    handlePosted();
+    viewSizes->sizes.clear();
+    handlePosted();
+    QVERIFY2(viewSizes->sizes.isEmpty(), qPrintable(QStringLiteral("%1 more sizes").arg(viewSizes->sizes.size())));
 }
 
 QTEST_MAIN(tst_windowsonscreen)
