@@ -41,10 +41,12 @@ bool isControl(uint c)
 }
 
 // Invisible characters that change how a name shows (bidi controls, zero
-// widths, tags: Unicode Cf).
+// widths, tags: Unicode Cf; line and paragraph separators: Zl, Zp).
 bool isFormat(uint c)
 {
-    return QChar::category(c) == QChar::Other_Format;
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Format || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
 }
 
 // The name without control and format characters; each one removed goes to

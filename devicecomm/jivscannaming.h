@@ -18,14 +18,16 @@ constexpr int kNameMax = 255;
 
 // A device-supplied name as a file name: its last path component ("/" and "\"
 // both split) without control and invisible format characters (bidi
-// controls); empty when nothing usable remains ("", ".", "..").
+// controls, line and paragraph separators); empty when nothing usable
+// remains ("", ".", "..").
 JIVMFPCOMM_EXPORT QString safeFileName(const QString& deviceName);
 
 // A file-name prefix from the user, a template or the configuration: "/",
-// "\", "..", control and invisible format characters (bidi controls)
-// removed, and leading dots and blanks, so the name is never hidden, and
-// trailing blanks. refused (when given) receives the refused characters, each
-// once ("..", as one entry; "." for leading dots; " " for blanks at an end).
+// "\", "..", control and invisible format characters (bidi controls, line
+// and paragraph separators) removed, and leading dots and blanks, so the
+// name is never hidden, and trailing blanks. refused (when given) receives
+// the refused characters, each once ("..", as one entry; "." for leading
+// dots; " " for blanks at an end).
 JIVMFPCOMM_EXPORT QString cleanPrefix(const QString& prefix, QStringList* refused = nullptr);
 
 // Whether a file's extension (without its ".", any case) is one of the types

@@ -77,20 +77,19 @@ QSize elidedLabel::minimumSizeHint() const
 {
     const int chrome = width() - contentsRect().width() + 2 * margin() + std::max(0, indent());
     const int least = fontMetrics().averageCharWidth() * kLeastCharacters + fontMetrics().horizontalAdvance(QChar(0x2026));
-    return QSize(chrome + least, chromeHeight() + fontMetrics().lineSpacing());
+    return QSize(chrome + least, heightForWidth(0));
 }
 
-// As wide as it is least, the text's lines at the width it has.
 QSize elidedLabel::sizeHint() const
 {
-    const int least = minimumSizeHint().width();
-    return QSize(least, heightForWidth(std::max(width(), least)));
+    return minimumSizeHint();
 }
 
-int elidedLabel::heightForWidth(int width) const
+// The room of all its lines, whatever the text: a new text never changes
+// the label's size, nor the window's.
+int elidedLabel::heightForWidth(int) const
 {
-    const int lines = std::max<int>(1, linesAt(textWidth(width)).size());
-    return chromeHeight() + lines * fontMetrics().lineSpacing();
+    return chromeHeight() + m_maxLines * fontMetrics().lineSpacing();
 }
 
 bool elidedLabel::event(QEvent* event)

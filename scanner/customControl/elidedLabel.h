@@ -3,8 +3,9 @@
 // or state): plain text wrapped at its words (inside a word that is longer
 // than a line) onto at most maxLines() lines, the last one cut with "…" when
 // the text goes on, and the whole text in its tool tip. It asks the layout
-// for no width of its own and shows what the room it is given holds, so no
-// text can size its window. text() stays the whole text.
+// for no width of its own and for the height of maxLines() lines whatever its
+// text, and shows what the room it is given holds, so no text can size its
+// window. text() stays the whole text.
 
 #include <QLabel>
 #include <QStringList>
@@ -25,7 +26,6 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
 protected:

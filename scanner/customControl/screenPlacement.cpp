@@ -51,6 +51,29 @@ QSize leastSize(const QWidget* content, int width)
     return least.expandedTo(content->minimumSize());
 }
 
+// A layout and the layouts inside it forget the sizes they have worked out
+// (their widgets' own layouts are told by the widgets).
+void forgetSizes(QLayoutItem* item)
+{
+    item->invalidate();
+    if (QLayout* layout = item->layout()) {
+        for (int i = 0; i < layout->count(); ++i)
+            forgetSizes(layout->itemAt(i));
+    }
+}
+
+// What the content of each scroll area of the window needs at least, at the
+// width its view has, and that width.
+QVector<QSize> contentNeeds(QWidget* window)
+{
+    QVector<QSize> needs;
+    for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+        if (QWidget* content = area->widget())
+            needs << leastSize(content, area->viewport()->width()) << area->viewport()->size();
+    }
+    return needs;
+}
+
 // Gives a widget of the window a minimum size, the layouts around it told.
 void setLeast(QWidget* widget, const QSize& least)
 {
@@ -160,7 +183,13 @@ protected:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    scrollOnlyWhenNeeded(m_window, m_available, m_whole);
+                    // Nothing to do again when no content asks for another
+                    // size (the fit's own moves come back as events too).
+                    const QVector<QSize> needs = contentNeeds(m_window);
+                    if (needs != m_needs) {
+                        scrollOnlyWhenNeeded(m_window, m_available, m_whole);
+                        m_needs = needs;
+                    }
                     keepOnScreen(m_window, m_available);
                     m_pending = false;
                 },
@@ -173,6 +202,7 @@ private:
     QWidget* m_window;
     QRect m_available;
     Qt::Orientations m_whole;
+    QVector<QSize> m_needs;
     bool m_pending = false;
 };
 
@@ -229,10 +259,11 @@ QSize settledSize(QWidget* window)
 void newSizeAsked(QWidget* widget)
 {
     for (QWidget* around = widget; around; around = around->parentWidget()) {
-        // Its item in the layout around it asks it anew, and that layout is laid out anew.
+        // Its item in the layout around it asks it anew, and that layout,
+        // with the layouts inside it, is laid out anew.
         around->updateGeometry();
         if (QLayout* layout = around->layout())
-            layout->invalidate();
+            forgetSizes(layout);
         if (around->isWindow())
             break;
     }
@@ -320,18 +351,24 @@ Qt::Orientations scrollOnlyWhenNeeded(QWidget* window, const QRect& available, Q
     };
     const bool wholeWidth = whole & Qt::Horizontal;
     const bool wholeHeight = whole & Qt::Vertical;
+    // What the window would need, asked of its layouts without laying them
+    // out: a minimum larger than the area would make the window that large,
+    // for a moment, before it is taken back.
     keepWhole(wholeWidth, wholeHeight);
-    settledSize(window); // polished, its layout's minimum taken
-    if (available.isEmpty())
-        return whole;
-    const bool wide = wholeWidth && window->minimumWidth() <= available.width();
-    const bool high = wholeHeight && window->minimumHeight() <= available.height();
+    window->ensurePolished();
+    keepGroupTitlesWhole(window);
+    const QLayout* top = window->layout();
+    const QSize needed =
+        top ? top->totalMinimumSize().expandedTo(window->minimumSize()) : window->minimumSize();
+    const bool wide = wholeWidth && (available.isEmpty() || needed.width() <= available.width());
+    const bool high = wholeHeight && (available.isEmpty() || needed.height() <= available.height());
     const Qt::Orientations kept = (wide ? Qt::Horizontal : Qt::Orientations()) | (high ? Qt::Vertical : Qt::Orientations());
-    if (wide == wholeWidth && high == wholeHeight)
+    if (wide != wholeWidth || high != wholeHeight)
+        keepWhole(wide, high);
+    settledSize(window); // polished, its layout's minimum taken
+    if (available.isEmpty() || (wide == wholeWidth && high == wholeHeight))
         return kept;
-    keepWhole(wide, high);
-    settledSize(window);
-    // The size the first minimum gave it goes back within the area.
+    // A window larger than the area goes back within it.
     window->resize(std::max(window->minimumWidth(), std::min(window->width(), available.width())),
                    std::max(window->minimumHeight(), std::min(window->height(), available.height())));
     return kept;

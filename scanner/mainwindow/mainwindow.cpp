@@ -68,6 +68,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     m_ui->lineEditScanTime->hide();
     m_ui->btnSaveFile->hide();
+    // The scale read-out goes onto a second line after its caption where the
+    // window is narrow: the picture attributes keep their room.
+    m_ui->labelScaling->setWordWrap(true);
 
     m_language = kyvCommon::getLanguage();
 

@@ -3,6 +3,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/shownText.h"
 #include "platform/scanlog.h"
 #include "common/waitOnWorker.h"
 #include "draw/matImage.h"
@@ -13,21 +14,20 @@
 #include <QHeaderView>
 #include <QListWidgetItem>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <algorithm>
 
 namespace {
 
-// The attribute table's labels' column as wide as its widest label (no label
-// broken inside a word); the values' column takes the rest of the view, the
-// values wrapped there, never behind a sideways scroll bar. Each row as high
-// as its wrapped texts.
-void fitAttributeRows(QTableView* table)
+// The width of the attribute table's labels' column: its widest label on
+// one line.
+int labelColumnWidth(QTableView* table)
 {
     QAbstractItemModel* model = table->model();
     if (!model)
-        return;
+        return 0;
     QStyleOptionViewItem option;
     option.font = table->font();
     int width = 0;
@@ -36,7 +36,18 @@ void fitAttributeRows(QTableView* table)
         width = std::max(width, table->itemDelegate(index)->sizeHint(option, index).width());
     }
     // The grid line takes a pixel of the column.
-    width += table->showGrid() ? 1 : 0;
+    return width + (table->showGrid() ? 1 : 0);
+}
+
+// The labels' column as wide as its widest label; the values' column takes
+// the rest of the view (a value wider than its cell is cut there, whole in
+// its tool tip), never behind a sideways scroll bar. Each row one line high.
+void fitAttributeRows(QTableView* table)
+{
+    QAbstractItemModel* model = table->model();
+    if (!model)
+        return;
+    const int width = labelColumnWidth(table);
     const int view = table->viewport()->width();
     table->setColumnWidth(0, width);
     if (model->columnCount() > 1 && view > 0)
@@ -44,9 +55,22 @@ void fitAttributeRows(QTableView* table)
     table->resizeRowsToContents();
 }
 
+// The values' column keeps this many average characters at the least: a
+// file name shows its start, its number and its extension.
+constexpr int kValueCharacters = 16;
+
+// The attribute table at least as wide as its labels and a readable share
+// of a value ask, a vertical scroll bar's room included.
+void keepValuesReadable(QTableView* table)
+{
+    table->ensurePolished();
+    const int values = std::max(90, table->fontMetrics().averageCharWidth() * kValueCharacters);
+    const int bar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    table->setMinimumWidth(labelColumnWidth(table) + values + bar + 2 * table->frameWidth());
+}
+
 // Lays the attribute table out again whenever its view changes size, once
-// the change is over (rows grown higher may bring the scroll bar that
-// narrows the view again).
+// the change is over.
 class AttributeViewWatcher : public QObject
 {
 public:
@@ -109,8 +133,8 @@ void MainWindow::initPicAttributes()
 
     table->setItemDelegateForColumn(0, new wrapDelegate(table));
     table->setItemDelegateForColumn(1, new wrapDelegate(table));
-    // The columns within the view and the rows as high as their wrapped
-    // texts, again whenever the view changes size.
+    keepValuesReadable(table);
+    // The columns within the view, again whenever the view changes size.
     fitAttributeRows(table);
     new AttributeViewWatcher(table);
 }
@@ -125,9 +149,12 @@ void MainWindow::showTableView(cv::Mat mat, QString codeName, QString imageName,
     KLOG_INFO("pic scale is {}", sizes.scale);
     if (!m_picAttrModel)
         return;
-    const QStringList values{codeName, imageName, sizes.height, sizes.width, QString()};
+    // The names as written (plain text), whole in their tool tips.
+    m_picAttrModel->setItem(0, 1, shownText::item(codeName));
+    m_picAttrModel->setItem(1, 1, shownText::item(imageName));
+    const QStringList values{sizes.height, sizes.width, QString()};
     for (int row = 0; row < values.size(); ++row)
-        m_picAttrModel->setItem(row, 1, new QStandardItem(values.at(row)));
+        m_picAttrModel->setItem(row + 2, 1, new QStandardItem(values.at(row)));
 
     // On every system alike (UOS too): the values whole within the view.
     fitAttributeRows(m_ui->tableViewImages);

@@ -2,37 +2,29 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QTextLayout>
-#include <QTextOption>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-QTextOption wrapping()
+constexpr QChar kEllipsis(0x2026);
+
+// Where a file name's extension begins (its last "." and a few letters or
+// digits after it), or -1.
+int extensionStart(const QString& text)
 {
-    QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    return option;
+    const int dot = text.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || text.size() - dot > 6 || dot == text.size() - 1)
+        return -1;
+    for (int i = dot + 1; i < text.size(); ++i) {
+        if (!text.at(i).isLetterOrNumber())
+            return -1;
+    }
+    return dot;
 }
 
-// Room around the text in a cell.
-constexpr int kPadding = 4;
-
-constexpr QChar kBreak(0x200B); // zero-width space: a place to break a line
-
-// The text with a place to break after each separator of a file name or a
-// path, so that "scan_0001.jpg" breaks after "_", never inside "jpg".
-QString breakable(const QString& text)
+QRect textRoom(const QStyleOptionViewItem& option)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 4);
-    for (const QChar ch : text) {
-        out += ch;
-        if (ch == QLatin1Char('_') || ch == QLatin1Char('-') || ch == QLatin1Char('/') || ch == QLatin1Char('\\'))
-            out += kBreak;
-    }
-    return out;
+    return option.rect.adjusted(wrapDelegate::kPadding, 0, -wrapDelegate::kPadding, 0);
 }
 
 } // namespace
@@ -44,50 +36,34 @@ wrapDelegate::wrapDelegate(QObject* parent)
 
 void wrapDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QString text = breakable(index.model()->data(index, Qt::DisplayRole).toString());
+    const QRect room = textRoom(option);
+    const QString text = index.model()->data(index, Qt::DisplayRole).toString();
     painter->save();
     painter->setFont(option.font);
-    painter->drawText(QRectF(option.rect.adjusted(kPadding, 0, -kPadding, 0)), text, wrapping());
+    painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      cellText(text, QFontMetrics(option.font), room.width()));
     painter->restore();
 }
 
-// Width: the text on one line; height: the text wrapped at the cell's width
-// (when the view gives one); both with the room around it.
 QSize wrapDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QString text = breakable(index.model()->data(index, Qt::DisplayRole).toString());
-    // Measured as painting lays it out, so that a text given its own width
-    // stays on one line (also with fallback fonts).
-    QTextLayout layout(text, option.font);
-    layout.setTextOption(wrapping());
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-        line.setNumColumns(text.size());
-    layout.endLayout();
-    const int oneLine = int(std::ceil(layout.boundingRect().width()));
-    const int width = option.rect.width() > 0 ? option.rect.width() - 2 * kPadding : oneLine;
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        height += line.height();
-    }
-    layout.endLayout();
-    const int lines = std::max(QFontMetrics(option.font).height(), int(std::ceil(height)));
-    return QSize(oneLine + 2 * kPadding, lines + 2 * kPadding);
+    const QFontMetrics metrics(option.font);
+    const QString text = index.model()->data(index, Qt::DisplayRole).toString();
+    return QSize(metrics.horizontalAdvance(text) + 2 * kPadding, metrics.height() + 2 * kPadding);
 }
 
-QStringList wrapDelegate::wrappedLines(const QString& text, const QFont& font, int width)
+QString wrapDelegate::cellText(const QString& text, const QFontMetrics& metrics, int width)
 {
-    const QString shown = breakable(text);
-    QTextLayout layout(shown, font);
-    layout.setTextOption(wrapping());
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines << shown.mid(line.textStart(), line.textLength()).remove(kBreak);
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const int dot = extensionStart(text);
+    if (dot > 0) {
+        const QString extension = text.mid(dot);
+        const int baseRoom = width - metrics.horizontalAdvance(extension);
+        const QString base = metrics.elidedText(text.left(dot), Qt::ElideMiddle, baseRoom);
+        // Some of the name before the cut, not the cut mark alone.
+        if (base.size() > 1 && base != QString(kEllipsis))
+            return base + extension;
     }
-    layout.endLayout();
-    return lines;
+    return metrics.elidedText(text, Qt::ElideMiddle, std::max(0, width));
 }

@@ -1,12 +1,13 @@
 #pragma once
-// Item delegate that wraps long texts onto several lines, at word boundaries,
-// then after the "_", "-", "/" and "\\" of file names and folders, and inside
-// a piece only when the piece alone is wider than the cell (the columns of the
-// picture attribute table). It draws the text only: no
-// selection or focus highlight, no background, no icon. Its size hint is the
-// height of the wrapped text at the cell's width.
+// Item delegate of the picture attribute table's columns: a cell's text on
+// one line, never broken inside a word; a text wider than the cell is cut in
+// the middle with "…", a file name keeping its extension (the item's tool tip
+// holds the whole text). It draws the text only: no selection or focus
+// highlight, no background, no icon. Its size hint is the text on one line.
 
 #include <QStyledItemDelegate>
+
+class QFontMetrics;
 
 class wrapDelegate : public QStyledItemDelegate
 {
@@ -18,6 +19,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // The lines a text is shown on in a cell whose text room is the given width.
-    static QStringList wrappedLines(const QString& text, const QFont& font, int width);
+    // The text as a cell whose text room is the given width shows it.
+    static QString cellText(const QString& text, const QFontMetrics& metrics, int width);
+
+    // Room around the text on each side of a cell.
+    static constexpr int kPadding = 4;
 };

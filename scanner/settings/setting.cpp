@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTextStream>
 #include <algorithm>
 #include <utility>
@@ -124,6 +125,15 @@ setting::setting(QWidget* parent)
     // page gives them, whatever the picture's size.
     for (QLabel* view : {ui->labelView, ui->labelViewTest})
         view->setMinimumSize(1, 1);
+    // The system settings scroll where the window is low: the room below
+    // them (a spacer, the row of the confirm button) takes no more than it
+    // needs, the settings all the rest.
+    ui->verticalSpacer_3->changeSize(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    ui->gridLayout_8->setRowStretch(1, 0);
+    ui->gridLayout_8->setRowStretch(2, 0);
+    // The test picture in the middle of its room (fitted to its height or
+    // its width, it leaves a band on the other sides).
+    ui->labelViewTest->setAlignment(Qt::AlignCenter);
 
     ui->comImpermeability->hide();
     ui->labImper->hide();
@@ -256,8 +266,19 @@ void setting::showCentred(const QRect& area)
         ui->horizontalLayout_2->setDirection(QBoxLayout::TopToBottom);
         screenPlacement::scrollOnlyWhenNeeded(this, within, Qt::Horizontal);
     }
+    // The tabs as wide as the skin makes them, unless that is too wide for
+    // the area: then they all give up their share of the excess (never their
+    // captions' room); scroll arrows only where even that fails.
+    QTabBar* tabs = ui->tabWi->tabBar();
+    tabs->setStyleSheet(QString());
     useScrollButtons(false);
-    const int needed = minimumSizeHint().width();
+    int needed = minimumSizeHint().width();
+    if (needed > within.width() && tabs->count() > 0) {
+        const int share = (needed - within.width() + tabs->count() - 1) / tabs->count();
+        tabs->setStyleSheet(settingSkins::tabWidthRule(std::max(0, settingSkins::kTabWidth - share)));
+        screenPlacement::newSizeAsked(ui->tabWi);
+        needed = minimumSizeHint().width();
+    }
     useScrollButtons(needed > within.width());
     if (needed > within.width())
         KLOG_INFO("set ui tabs need {} of {} width, scroll arrows shown", needed, within.width());

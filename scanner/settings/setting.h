@@ -274,7 +274,7 @@ private:
 
     // --- Preview page (setting_preview.cpp) --------------------------------
     // The preview request for the device (the job gets its own copy).
-    JivScannerParam previewScanParam() const;
+    JivScannerParam initPreviewScanParam() const;
     // Fits image into label (logged; a width fit raises m_bFitWidth) and
     // puts the scaled picture into out. An invalid fit (empty label or
     // picture) changes nothing.

@@ -8,9 +8,10 @@ namespace settingSkins {
 namespace {
 
 // Rules the three skins share.
-const QString kTabBar = QStringLiteral(
-    "QTabBar::tab{font: 10pt;min-width: 220px;min-height: 30px;padding: 2px;border-top-left-radius: 8px;"
-    "border-top-right-radius: 8px;}");
+const QString kTabBar =
+    QStringLiteral("QTabBar::tab{font: 10pt;min-width: %1px;min-height: 30px;padding: 2px;border-top-left-radius: 8px;"
+                   "border-top-right-radius: 8px;}")
+        .arg(kTabWidth);
 const QString kLabelShowText = QStringLiteral("#labelShowText{color:black;}");
 const QString kTitleButtonsHover = sharedSkins::titleButtonsHover();
 const QString kLaFindTxt = QStringLiteral("#laFindTxt{border-color: rgb(255, 255, 255);}");
@@ -161,6 +162,11 @@ QStringList blueRules()
 }
 
 } // namespace
+
+QString tabWidthRule(int width)
+{
+    return QStringLiteral("QTabBar::tab{min-width: %1px;}").arg(width);
+}
 
 QStringList skinRules(int skinType)
 {

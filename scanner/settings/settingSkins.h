@@ -23,6 +23,12 @@ QString skinSheet(int skinType);
 // control, so that no text touches a border in any language.
 QStringList fitRules();
 
+// The least width of a tab's caption room in every skin, and the rule that
+// gives the tabs another one (set on the tab bar where the window is too
+// narrow for the tabs at the skins' width).
+constexpr int kTabWidth = 220;
+QString tabWidthRule(int width);
+
 // The nine plain rules (UiShowUseQss "NO", sharedSkins::usesPlainSheets), and the widgets that get them joined.
 QStringList plainRules();
 // Rules of the program's own that follow the nine: room inside the boxed

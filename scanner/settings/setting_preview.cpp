@@ -57,7 +57,7 @@ void setting::on_btnGetPreview_clicked()
     const QString deviceInfo = kyvCommon::getDeviceInfo();
     protocolClient* client = protocolClient::getInstance(deviceInfo);
     // The preview request: base name of the preview files and the client version.
-    JivScannerParam request = previewScanParam();
+    JivScannerParam request = initPreviewScanParam();
     request.FileName = QStringLiteral("image_preView_number");
     request.ClientVersion = kyvCommon::getLocalHostName() + QStringLiteral("@kyv_") + kyvCommon::getVersion();
     // The preview runs from here (the buttons stay off), and the main
@@ -87,7 +87,7 @@ void setting::startPreScan(protocolClient* client, const JivScannerParam& reques
     waitForPreScanFinish(m_preScanFuture);
 }
 
-JivScannerParam setting::previewScanParam() const
+JivScannerParam setting::initPreviewScanParam() const
 {
     JivScannerParam p;
     p.ColorMode = QStringLiteral("auto");

@@ -154,6 +154,9 @@ private slots:
             << QString::fromUtf8("\u200Ea\u200F\u2066b\u2069\u202A_1.jpg") << "ab_1.jpg";
         QTest::newRow("zero width and tag") << QString::fromUtf8("a\u200B\u200Db\U000E0041.jpg") << "ab.jpg";
         QTest::newRow("override around dot dot") << QString::fromUtf8(".\u202E.") << "";
+        // a line or paragraph separator breaks the name where it is shown
+        QTest::newRow("line and paragraph separators")
+            << QString::fromUtf8("a\u2028b\u2029_1.jpg") << "ab_1.jpg";
     }
 
     void deviceNames()
@@ -185,6 +188,8 @@ private slots:
             << QString::fromUtf8("\u2067x\u200E") << "x" << QStringList{"U+2067", "U+200E"};
         QTest::newRow("override hiding a leading dot")
             << QString::fromUtf8("\u202E.x") << "x" << QStringList{"U+202E", "."};
+        QTest::newRow("line and paragraph separators")
+            << QString::fromUtf8("a\u2028b\u2029") << "ab" << QStringList{"U+2028", "U+2029"};
         // blanks at either end are no part of a name, and hide no leading dot
         QTest::newRow("dots behind blanks") << ". . . e" << "e" << QStringList{".", " "};
         QTest::newRow("blanks at both ends") << "  scan 1 " << "scan 1" << QStringList{" "};

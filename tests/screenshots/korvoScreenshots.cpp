@@ -16,6 +16,7 @@
 #include "customControl/dialogMessagebox.h"
 #include "search/dialogSearchDevice.h"
 #include "customControl/IPAddress.h"
+#include "common/shownText.h"
 #include "search/formDevice.h"
 #include "scanrun/formCacelScan.h"
 #include "devicechoice/formPortChoose.h"
@@ -38,6 +39,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QDir>
@@ -60,6 +65,8 @@ struct Shot {
     QString name;
     std::function<QWidget*()> make;
     QStringList languages = {}; // the languages the window exists in; empty: all
+    // What of the shown window is grabbed (a tool tip it shows); none: the window.
+    std::function<QWidget*(QWidget*)> part = nullptr;
 };
 
 // No prompt waits for a user.
@@ -117,10 +124,10 @@ QWidget* makeMainWindow()
 // the language) on copies of the shipped configuration files, showing one
 // page. The image-test page exists in test mode with the Chinese interface
 // only.
-QWidget* settingPage(const char* page)
+QWidget* settingPage(const char* page, bool testMode = false)
 {
     useShippedConfig();
-    if (qstrcmp(page, "tabScanTest") == 0) {
+    if (testMode || qstrcmp(page, "tabScanTest") == 0) {
         QSettings cfg(kyvCommon::getCfgFilePath(), QSettings::IniFormat);
         cfg.setValue(QStringLiteral("Test/IsTestModel"), QStringLiteral("Yes"));
     }
@@ -232,6 +239,57 @@ QWidget* mainWindowWithState(const QString& name = QStringLiteral("RUQ-VL7"))
     return w;
 }
 
+// The main window of a device whose state texts are long: 10 KB of words
+// as its state, long paper sizes and sources.
+QWidget* mainWindowWithLongState()
+{
+    auto* w = qobject_cast<MainWindow*>(mainWindowWithState());
+    if (!w)
+        return nullptr;
+    const QString words = QStringLiteral("Warming ").repeated(1280).trimmed();
+    const QJsonObject state{{"DeviceState", words},
+                            {"DeviceError", 8704},
+                            {"PlatenSource", words.left(300)},
+                            {"FeederSource", QString(300, QLatin1Char('W'))},
+                            {"TraySelect", 7},
+                            {"Tray1PaperSize", words.left(200)},
+                            {"Tray2PaperSize", QString(200, QChar(0x7EB8))},
+                            {"Tray3PaperSize", QStringLiteral("na-letter-white")}};
+    w->getScanStatusAll(new JivMfpGetDeviceStateResult(QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact))),
+                        false);
+    return w;
+}
+
+// The tool tip the named widget of the window shows where the mouse rests on it.
+QWidget* toolTipOf(QWidget* window, const char* name)
+{
+    auto* child = window->findChild<QWidget*>(QLatin1String(name));
+    if (!child)
+        return nullptr;
+    const QPoint at = child->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, child->mapToGlobal(at));
+    QCoreApplication::sendEvent(child, &help);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowType() == Qt::ToolTip && top->isVisible())
+            return top;
+    }
+    return nullptr;
+}
+
+// The port chooser with devices of 10 KB names found (one without a blank,
+// one of CJK characters) and a USB device of a long name.
+QWidget* portChooserLongNames()
+{
+    auto* w = new formPortChoose(nullptr);
+    w->slotSetUiShow(QStringLiteral("AUTOFIND"));
+    auto* found = w->findChild<QComboBox*>(QStringLiteral("comAutoFindDevices"));
+    found->addItem(QStringLiteral("Holmcrest.%1 192.168.1.20").arg(QString(10 * 1024, QLatin1Char('W'))));
+    found->addItem(QStringLiteral("Holmcrest.%1 192.168.1.21").arg(QString(500, QChar(0x626B))));
+    w->findChild<QLineEdit*>(QStringLiteral("leIp"))->setText(QStringLiteral("192.168.1.20"));
+    shownText::show(w->findChild<QLineEdit*>(QStringLiteral("leUsb")), QStringLiteral("Scanner ").repeated(1280));
+    return w;
+}
+
 // The device list window as the start-up search fills it, with an address
 // typed.
 QWidget* deviceList()
@@ -272,17 +330,42 @@ const QVector<Shot> kWindows = {
     {QStringLiteral("setting-preview-area"), [] { return withPreviewAndArea(settingPage("tabPreSet")); }},
     {QStringLiteral("setting-test-area"), [] { return withTestTemplateAndArea(settingPage("tabScanTest")); },
      {QStringLiteral("chinese")}},
+    // In test mode: four pages (the image-test page with the Chinese interface).
+    {QStringLiteral("setting-scan-testmode"), [] { return settingPage("tabScanSet", true); }},
+    {QStringLiteral("setting-system-testmode"), [] { return settingPage("tabSysSet", true); }},
     {QStringLiteral("setting-scan-generic"), genericScanPage},
     {QStringLiteral("setting-scan-rs4"), rs4ScanPage},
     {QStringLiteral("mainwindow-state"), [] { return mainWindowWithState(); }},
     // A device name of 500 CJK characters and words after it.
     {QStringLiteral("mainwindow-longname"),
      [] { return mainWindowWithState(QString(500, QChar(0x626B)) + QStringLiteral(" Scanner").repeated(400)); }},
+    // A device name of 10 KB without a blank, the window and its status line's tool tip.
+    {QStringLiteral("mainwindow-longname-word"), [] { return mainWindowWithState(QString(10 * 1024, QLatin1Char('W'))); }},
+    {QStringLiteral("tooltip-longname-word"),
+     [] { return mainWindowWithState(QString(10 * 1024, QLatin1Char('W'))); },
+     {},
+     [](QWidget* w) { return toolTipOf(w, "laVer"); }},
+    {QStringLiteral("tooltip-longname-cjk"),
+     [] { return mainWindowWithState(QString(500, QChar(0x626B))); },
+     {},
+     [](QWidget* w) { return toolTipOf(w, "laVer"); }},
+    // State texts of 10 KB, the window and the state line's tool tip.
+    {QStringLiteral("mainwindow-longstate"), mainWindowWithLongState},
+    {QStringLiteral("tooltip-longstate"), mainWindowWithLongState, {}, [](QWidget* w) {
+         return toolTipOf(w, "lineWorkStatus");
+     }},
     {QStringLiteral("main-preview"), makePreviewWindow},
     {QStringLiteral("main-scanning"), makeScanningWindow},
     {QStringLiteral("main-scanned"), makeScannedWindow},
     {QStringLiteral("portchoose"), [] { return portChooser(false); }},
     {QStringLiteral("portchoose-busy"), [] { return portChooser(true); }},
+    {QStringLiteral("portchoose-longnames"), portChooserLongNames},
+    {QStringLiteral("tooltip-portchoose-found"), portChooserLongNames, {}, [](QWidget* w) {
+         return toolTipOf(w, "comAutoFindDevices");
+     }},
+    {QStringLiteral("tooltip-portchoose-usb"), portChooserLongNames, {}, [](QWidget* w) {
+         return toolTipOf(w, "leUsb");
+     }},
     {QStringLiteral("scanContinue"), [] { return new formScanContiue(nullptr); }},
     {QStringLiteral("cancelScan"), [] { return new formCacelScan(nullptr); }},
     {QStringLiteral("scanTips"),
@@ -397,7 +480,18 @@ int main(int argc, char** argv)
                     settle(400); // laid out, painted, animations under way
                     const QString file = out.filePath(
                         QStringLiteral("%1-%2-%3-qss%4.png").arg(shot.name, skin.first, language, useQss));
-                    const QPixmap picture = window->grab();
+                    QWidget* grabbed = window;
+                    if (shot.part) {
+                        grabbed = shot.part(window);
+                        if (!grabbed) {
+                            std::fprintf(stderr, "%s shows no such part\n", qPrintable(shot.name));
+                            return 1;
+                        }
+                        settle(100);
+                    }
+                    const QPixmap picture = grabbed->grab();
+                    if (shot.part)
+                        QToolTip::hideText();
                     if (!picture.save(file)) {
                         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
                         return 1;

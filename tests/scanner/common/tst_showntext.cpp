@@ -73,6 +73,7 @@ void tst_showntext::widgetsShowItAsWritten()
 
 // What a tool tip of this text shows: Qt reads one that looks like markup as
 // rich text.
+// What a tool tip shows (its places to break a line are invisible).
 static QString tipShows(const QString& tip)
 {
     QTextDocument doc;
@@ -80,7 +81,7 @@ static QString tipShows(const QString& tip)
         doc.setHtml(tip);
     else
         doc.setPlainText(tip);
-    return doc.toPlainText();
+    return doc.toPlainText().remove(QChar(0x200B));
 }
 
 void tst_showntext::toolTipsShowItAsWritten_data()

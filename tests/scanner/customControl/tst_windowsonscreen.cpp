@@ -50,6 +50,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QToolTip>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTextDocument>
@@ -68,6 +69,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -202,8 +204,11 @@ void nameDevice(QWidget* w, const QString& name, const QString& version, QString
     }
     QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(status, &tip);
-    if (QToolTip::text() != status->text())
-        faults << QStringLiteral("the tool tip is not the whole line");
+    // The tool tip holds the line: whole, or as much of it as the screen holds.
+    const QString tipText = QToolTip::text().remove(QChar(0x200B));
+    if (tipText != status->text() &&
+        !(tipText.endsWith(QChar(0x2026)) && status->text().startsWith(tipText.chopped(1))))
+        faults << QStringLiteral("the tool tip is not the line: ") + tipText.left(40);
     QToolTip::hideText();
 }
 
@@ -276,6 +281,15 @@ void scan(QWidget* window, const QStringList& shown, QStringList& faults)
     if (!QTest::qWaitFor(attributesShown, 30000))
         faults << QStringLiteral("no page shown after the scan");
     handlePosted();
+    // The page's file name readable: a cell of 90 px at least (as much as the
+    // view shows of it), three lines high at most.
+    const int nameWidth = std::min(table->columnWidth(1), table->viewport()->width() - table->columnViewportPosition(1));
+    const int threeLines = 3 * table->fontMetrics().lineSpacing() + 8;
+    if (nameWidth < 90 || table->rowHeight(1) > threeLines)
+        faults << QStringLiteral("the file name %1 in a cell %2 x %3 px")
+                      .arg(table->model()->index(1, 1).data().toString())
+                      .arg(nameWidth)
+                      .arg(table->rowHeight(1));
 }
 
 // The preview page after a preview scan from the fake scanner ("after the
@@ -336,11 +350,30 @@ void testChartWithArea(QWidget* window, QStringList& faults)
                           .arg(page->width());
     };
     room("shown");
+    // The picture in the middle of its room, as the label draws it.
+    const auto* view = w->findChild<QLabel*>(QStringLiteral("labelViewTest"));
+    const QPixmap picture = view->pixmap(Qt::ReturnByValue);
+    const QRect inside = view->contentsRect();
+    const QRect drawn = QStyle::alignedRect(view->layoutDirection(), view->alignment(),
+                                            picture.size() / picture.devicePixelRatio(), inside);
+    const int left = drawn.left() - inside.left();
+    const int right = inside.right() - drawn.right();
+    const int above = drawn.top() - inside.top();
+    const int below = inside.bottom() - drawn.bottom();
+    if (picture.isNull() || std::abs(left - right) > 2 || std::abs(above - below) > 2)
+        faults << QStringLiteral("the test picture %1 px from the left, %2 from the right, %3 from the top, %4 "
+                                 "from the bottom")
+                      .arg(left)
+                      .arg(right)
+                      .arg(above)
+                      .arg(below);
     // Closed and opened again by the settings button.
     w->close();
     w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
     handlePosted();
     room("opened again");
+    for (const QString& fault : screenFaults(w, windows()[QStringLiteral("setting-test-area")].shown))
+        faults << QStringLiteral("opened again: ") + fault;
     // And the button pressed once more while the window is open.
     w->showCentred(QGuiApplication::primaryScreen()->availableGeometry());
     handlePosted();
@@ -557,6 +590,19 @@ bool captionFits(const QWidget* widget)
         const QVariant shown = box->property("shownText");
         return metrics.horizontalAdvance(shown.isValid() ? shown.toString() : box->currentText()) <= text.width() + 1;
     }
+    if (const auto* bar = qobject_cast<const QTabBar*>(widget)) {
+        // Every tab whole inside the bar's shown part, none behind scroll arrows.
+        for (const QWidget* arrow : bar->findChildren<QWidget*>()) {
+            if (arrow->isVisible())
+                return false;
+        }
+        const QRect shown = bar->visibleRegion().boundingRect();
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!shown.contains(bar->tabRect(i)))
+                return false;
+        }
+        return true;
+    }
     if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
         if (group->title().isEmpty())
             return true;
@@ -589,6 +635,9 @@ private slots:
     void initTestCase();
     void fitsTheScreen_data();
     void fitsTheScreen();
+    void toolTipsFitTheScreen_data();
+    void toolTipsFitTheScreen();
+    void stateTextsKeepTheWindowSize();
 };
 
 void tst_windowsonscreen::initTestCase()
@@ -775,6 +824,28 @@ QStringList screenFaults(QWidget* w, const QStringList& shown)
     for (const QScrollArea* scroll : w->findChildren<QScrollArea*>()) {
         if (!scroll->isVisible())
             continue; // on a page not shown
+        // Its content reached by its scroll bars, never cut off by what holds it.
+        if (scroll->visibleRegion().boundingRect() != scroll->rect())
+            faults << scroll->objectName() + QStringLiteral(" cut, %1 px of %2 high shown")
+                                                 .arg(scroll->visibleRegion().boundingRect().height())
+                                                 .arg(scroll->height());
+        // A scroll area that scrolls leaves no room empty above or below it
+        // in its layout: the rows there (empty room, a row of buttons) no
+        // higher than they need.
+        const QLayout* around = scroll->parentWidget() ? scroll->parentWidget()->layout() : nullptr;
+        if (scroll->verticalScrollBar()->isVisible() && around && around->indexOf(const_cast<QScrollArea*>(scroll)) >= 0) {
+            int band = 0;
+            for (int i = 0; i < around->count(); ++i) {
+                QLayoutItem* item = around->itemAt(i);
+                const QRect at = item->geometry();
+                const bool besideIt = at.bottom() > scroll->geometry().top() && at.top() < scroll->geometry().bottom();
+                if (item->widget() == scroll || besideIt || !(item->spacerItem() || item->layout()))
+                    continue;
+                band += std::max(0, at.height() - item->minimumSize().height());
+            }
+            if (band > 1)
+                faults << QStringLiteral("%1 scrolls beside %2 px of empty room").arg(scroll->objectName()).arg(band);
+        }
         if (scroll->verticalScrollBar()->isVisible() && w->frameGeometry().height() < area.height())
             faults << scroll->objectName() + QStringLiteral(" scrolls, window %1 high of %2")
                                                  .arg(w->frameGeometry().height())
@@ -848,6 +919,206 @@ void tst_windowsonscreen::fitsTheScreen()
     }
     faults << screenFaults(w, entry.shown);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+namespace {
+
+// The tool tip shown now, or none.
+QWidget* shownToolTip()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowType() == Qt::ToolTip && top->isVisible() && qobject_cast<QLabel*>(top))
+            return top;
+    }
+    return nullptr;
+}
+
+// The tool tip of each named widget, asked for as the mouse rests on it:
+// shown, starting with the widget's text, inside the screen.
+QStringList toolTipFaults(QWidget* w, const QStringList& names)
+{
+    QStringList faults;
+    for (const QString& name : names) {
+        auto* child = w->findChild<QWidget*>(name);
+        if (!child || !child->isVisible()) {
+            faults << name + QStringLiteral(" not shown");
+            continue;
+        }
+        const QPoint at = child->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, child->mapToGlobal(at));
+        QCoreApplication::sendEvent(child, &help);
+        const QWidget* tip = shownToolTip();
+        QString text = child->property("text").toString();
+        if (const auto* box = qobject_cast<QComboBox*>(child))
+            text = box->currentText();
+        if (!tip || !QToolTip::text().remove(QChar(0x200B)).startsWith(text.left(20))) {
+            faults << name + QStringLiteral(": no tool tip of its text");
+            QToolTip::hideText();
+            continue;
+        }
+        // The screen the widget is on holds its tool tip.
+        const QRect area = child->screen()->geometry();
+        if (!area.contains(tip->frameGeometry()))
+            faults << QStringLiteral("%1: tool tip %2x%3 at %4,%5 on a screen of %6x%7")
+                          .arg(name)
+                          .arg(tip->frameGeometry().width())
+                          .arg(tip->frameGeometry().height())
+                          .arg(tip->x())
+                          .arg(tip->y())
+                          .arg(area.width())
+                          .arg(area.height());
+        QToolTip::hideText();
+    }
+    return faults;
+}
+
+} // namespace
+
+void tst_windowsonscreen::toolTipsFitTheScreen_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("kind");
+    for (const char* what : {"name", "state", "found"})
+        for (const char* kind : {"long", "words", "cjk"})
+            QTest::addRow("%s %s", what, kind) << what << kind;
+}
+
+// A device's name or state of 10 KB (without a blank, of words, of CJK
+// characters): every tool tip that holds it fits the screen.
+void tst_windowsonscreen::toolTipsFitTheScreen()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, kind);
+    kyvCommon::setUiSkinType(0);
+    kyvCommon::setLanguage(QStringLiteral("english"));
+    kyvCommon::setUiShowUseQss(QStringLiteral("no"));
+    const QString deviceName = kyvCommon::getDeviceName();
+    const QString text = longName(kind.toLatin1().constData());
+    QPointer<QWidget> w = what == QLatin1String("found") ? windows()[QStringLiteral("portChoose-names")].make()
+                                                         : quietMainWindow(kNetDevice);
+    QVERIFY(w);
+    const auto cleanup = qScopeGuard([&] {
+        QToolTip::hideText();
+        delete w.data();
+        kyvCommon::setDeviceName(deviceName);
+    });
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QStringList faults;
+    QStringList names;
+    if (what == QLatin1String("name")) {
+        nameDevice(w, text, QStringLiteral("S2.4.1"), faults);
+        names << QStringLiteral("laVer");
+    } else if (what == QLatin1String("state")) {
+        auto* main = qobject_cast<MainWindow*>(w.data());
+        const QJsonObject state{{"DeviceState", text}, {"DeviceError", 0}, {"TraySelect", 1}};
+        main->getScanStatusAll(
+            new JivMfpGetDeviceStateResult(QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact))),
+            false);
+        names << QStringLiteral("lineWorkStatus");
+    } else {
+        findLongNames(w, faults);
+        auto* found = w->findChild<QComboBox*>(QStringLiteral("comAutoFindDevices"));
+        found->setCurrentIndex(kind == QLatin1String("cjk") ? 1 : 0);
+        shownText::show(w->findChild<QLineEdit*>(QStringLiteral("leUsb")), text);
+        names << QStringLiteral("comAutoFindDevices") << QStringLiteral("leUsb");
+    }
+    handlePosted();
+    faults << toolTipFaults(w, names);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+namespace {
+
+// Every size a window takes, as it takes it.
+class SizeRecorder : public QObject
+{
+public:
+    explicit SizeRecorder(QWidget* window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+    QList<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes << static_cast<QResizeEvent*>(event)->size();
+        return false;
+    }
+};
+
+} // namespace
+
+// The device's state and name answered again and again with texts of
+// changing length: the main window never takes a size larger than the
+// screen, not even for a moment (each size it takes is seen, and its height
+// is sampled every 30 ms), keeps its size, and comes to rest.
+void tst_windowsonscreen::stateTextsKeepTheWindowSize()
+{
+    kyvCommon::setUiSkinType(0);
+    kyvCommon::setLanguage(QStringLiteral("russian"));
+    kyvCommon::setUiShowUseQss(QStringLiteral("no"));
+    const QString deviceName = kyvCommon::getDeviceName();
+    QPointer<MainWindow> w = quietMainWindow(kNetDevice);
+    QVERIFY(w);
+    const auto cleanup = qScopeGuard([&] {
+        delete w.data();
+        kyvCommon::setDeviceName(deviceName);
+    });
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    handlePosted();
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QSize before = w->size();
+    auto* recorder = new SizeRecorder(w);
+    int highest = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, w, [&] { highest = std::max(highest, w->frameGeometry().height()); });
+    sampler.start(30);
+    const QStringList texts = {QStringLiteral("RUN"), longName("words").left(300), QString(40, QLatin1Char('W')),
+                               longName("cjk").left(120), longName("words"), QStringLiteral("SLEEP")};
+    int answers = 0;
+    for (int round = 0; round < 10; ++round) {
+        for (const QString& text : texts) {
+            const QJsonObject state{{"DeviceState", text},     {"DeviceError", (answers % 3) * 4352},
+                                    {"PlatenSource", text},    {"FeederSource", text.left(30)},
+                                    {"TraySelect", 7},         {"Tray1PaperSize", text.left(50)},
+                                    {"Tray2CurPages", answers}};
+            w->getScanStatusAll(
+                new JivMfpGetDeviceStateResult(QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact))),
+                false);
+            kyvCommon::setDeviceName(QStringLiteral("Holmcrest.") + text.left(40 + 60 * (answers % 3)));
+            w->getDeviceType(QStringLiteral("RUQ-VL7"), 7);
+            ++answers;
+            // The next answer comes a poll later.
+            QTest::qWait(50);
+        }
+    }
+    sampler.stop();
+    handlePosted();
+    QStringList larger;
+    for (const QSize& size : qAsConst(recorder->sizes)) {
+        if (size.width() > screen.width() || size.height() > screen.height())
+            larger << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    }
+    QVERIFY2(larger.isEmpty(), qPrintable(QStringLiteral("%1 answers, sizes larger than the %2x%3 screen: %4")
+                                              .arg(answers)
+                                              .arg(screen.width())
+                                              .arg(screen.height())
+                                              .arg(larger.join(QStringLiteral(", ")))));
+    QVERIFY2(highest <= screen.height(), qPrintable(QString::number(highest)));
+    QCOMPARE(w->size(), before);
+    // Once the texts stop, the window comes to rest: the state panel's view
+    // is laid out no more while the events of several turns are handled.
+    auto* view = w->findChild<QScrollArea*>(QStringLiteral("scrollScanState"))->viewport();
+    auto* viewSizes = new SizeRecorder(view);
+    handlePosted();
+    viewSizes->sizes.clear();
+    handlePosted();
+    QVERIFY2(viewSizes->sizes.isEmpty(), qPrintable(QStringLiteral("%1 more sizes").arg(viewSizes->sizes.size())));
 }
 
 QTEST_MAIN(tst_windowsonscreen)

@@ -19,6 +19,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QAbstractItemDelegate>
+#include <QTextDocument>
 #include <QTimer>
 
 using previewtest::PreviewWindow;
@@ -60,6 +61,8 @@ private slots:
     void thumbnailsFollowTheLoad();
     void attributeTableShowsEveryRowWhole_data();
     void attributeTableShowsEveryRowWhole();
+    void attributeNamesShowAsWritten_data();
+    void attributeNamesShowAsWritten();
     void tooManyFiles();
     void everyFileIsShownByItsType_data();
     void everyFileIsShownByItsType();
@@ -281,6 +284,37 @@ void tst_previewdisplay::attributeTableShowsEveryRowWhole()
         QVERIFY2(table->rowHeight(row) >= std::max(needed, metrics.height()),
                  qPrintable(QStringLiteral("%1: %2 px of %3").arg(label).arg(table->rowHeight(row)).arg(needed)));
     }
+}
+
+void tst_previewdisplay::attributeNamesShowAsWritten_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("markup") << "<b>p&amp;1<i>.jpg" << "<b>p&amp;1<i>.jpg";
+    QTest::newRow("direction override") << QString::fromUtf8("p\u202E1gpj.jpg") << "p\\u202e1gpj.jpg";
+    QTest::newRow("line separator") << QString::fromUtf8("p\u20281.jpg") << "p\\u20281.jpg";
+}
+
+// A page's file name shows in the table as written (never as markup, its
+// invisible characters as \u codes), whole in its cell's tool tip.
+void tst_previewdisplay::attributeNamesShowAsWritten()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, shown);
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QString path = pw.out(file);
+    QVERIFY(previewtest::writePicture(path, previewtest::colourPage(0, 120, 90)));
+    QVERIFY(pw.loadScan({path}));
+    QStandardItemModel* model = P::picAttrModel(pw.w());
+    QTRY_COMPARE(model->index(1, 1).data().toString(), shown);
+    const QString tip = model->index(1, 1).data(Qt::ToolTipRole).toString();
+    QTextDocument asShown;
+    if (Qt::mightBeRichText(tip))
+        asShown.setHtml(tip);
+    else
+        asShown.setPlainText(tip);
+    QCOMPARE(asShown.toPlainText(), shown);
 }
 
 void tst_previewdisplay::tooManyFiles()

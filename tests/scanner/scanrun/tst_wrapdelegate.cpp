@@ -1,7 +1,7 @@
-// The attribute table's delegate rendered into images: text only, wrapped
-// (inside a word only when the word alone is too wide), the same for selected
-// and unselected cells; its size hint; and its place on the main window's
-// attribute table.
+// The attribute table's delegate rendered into images: text only, on one
+// line (a long one cut in the middle, a file name keeping its extension),
+// the same for selected and unselected cells; its size hint; and its place
+// on the main window's attribute table.
 
 #include "../mainwindow/mainwindowfixture.h"
 #include "scanrun/wrapDelegate.h"
@@ -12,7 +12,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <cmath>
 
 namespace {
 
@@ -60,12 +59,12 @@ class tst_wrapdelegate : public QObject
 
 private slots:
     void selectedLooksUnselected();
-    void longWordWraps();
-    void fileNamesBreakAtTheirSeparators_data();
-    void fileNamesBreakAtTheirSeparators();
+    void longWordStaysOnOneLine();
+    void longTextsAreCutInTheMiddle_data();
+    void longTextsAreCutInTheMiddle();
+    void narrowCellsHoldTheirText();
     void emptyDrawsNothing();
-    void sizeHintFollowsWrappedLines_data();
-    void sizeHintFollowsWrappedLines();
+    void sizeHintIsOneLine();
     void installedOnAttributeColumns();
 };
 
@@ -79,46 +78,64 @@ void tst_wrapdelegate::selectedLooksUnselected()
     QCOMPARE(selected, plain);
 }
 
-// A 60-character word without blanks breaks over several lines, centred vertically.
-void tst_wrapdelegate::longWordWraps()
+// A 60-character word without blanks stays on one line, centred vertically,
+// within the cell.
+void tst_wrapdelegate::longWordStaysOnOneLine()
 {
     const QString word = QString(60, QLatin1Char('W'));
-    const QSize cell(80, 400);
+    const QSize cell(80, 100);
     const QImage image = paintCell(word, cell, QStyle::State_Enabled);
     const QList<int> rows = inkRows(image);
     QVERIFY(!rows.isEmpty());
-    const int lineHeight = QFontMetrics(QApplication::font()).height();
-    QVERIFY2(rows.last() - rows.first() > 3 * lineHeight,
-             qPrintable(QStringLiteral("ink over %1 px, line %2 px").arg(rows.last() - rows.first()).arg(lineHeight)));
+    const QFontMetrics metrics(QApplication::font());
+    QVERIFY2(rows.last() - rows.first() < metrics.height(),
+             qPrintable(QStringLiteral("ink over %1 px, line %2 px").arg(rows.last() - rows.first()).arg(metrics.height())));
     const int above = rows.first();
     const int below = cell.height() - 1 - rows.last();
-    QVERIFY2(qAbs(above - below) <= lineHeight, qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
-    // Nothing drawn past the cell's width: the word is broken, not cut.
-    QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(word) > cell.width());
+    QVERIFY2(qAbs(above - below) <= metrics.height() / 2,
+             qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
 }
 
-void tst_wrapdelegate::fileNamesBreakAtTheirSeparators_data()
+void tst_wrapdelegate::longTextsAreCutInTheMiddle_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("room");  // the text that just fits the cell
-    QTest::addColumn<QStringList>("lines");
-    QTest::newRow("file name") << "scan_20240101_0001.jpg" << "scan_20240101_00"
-                               << QStringList{"scan_20240101_", "0001.jpg"};
-    QTest::newRow("folder") << "/home/user/Desktop/scan" << "/home/user/Deskt"
-                            << QStringList{"/home/user/", "Desktop/scan"};
-    QTest::newRow("words first") << "file name.jpg" << "file name.j" << QStringList{"file ", "name.jpg"};
+    QTest::addColumn<QString>("room"); // a text as wide as the cell's text room
+    QTest::addColumn<QString>("start"); // what the shown text starts and ends with
+    QTest::addColumn<QString>("end");
+    QTest::newRow("fits: whole") << "Исходное_1" << "Исходное_1" << "Исходное_1" << "Исходное_1";
+    QTest::newRow("file name keeps its extension")
+        << "Image_2026-12-16_05-44-03_1.jpg" << "Image_2026-1" << "Im" << "_1.jpg";
+    QTest::newRow("no extension") << "ori_image_000123" << "ori_image" << "ori" << "23";
+    QTest::newRow("a long tail is no extension") << "scan.first_copy_of_all" << "scan.first" << "sc" << "all";
+    QTest::newRow("markup as written") << "<b>page</b>_0001.tif" << "<b>page</b>" << "<b" << "01.tif";
 }
 
-// A file name or a folder breaks after "_" or "/", never inside a piece that
-// fits the cell (no "…_1.jp" above "g").
-void tst_wrapdelegate::fileNamesBreakAtTheirSeparators()
+// A text wider than its cell: its start, "…", its end (a file name's
+// extension whole), within the cell; never broken onto another line.
+void tst_wrapdelegate::longTextsAreCutInTheMiddle()
 {
     QFETCH(QString, text);
     QFETCH(QString, room);
-    QFETCH(QStringList, lines);
-    const QFont font = QApplication::font();
-    const int width = int(std::ceil(QFontMetricsF(font).horizontalAdvance(room)));
-    QCOMPARE(wrapDelegate::wrappedLines(text, font, width), lines);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(room);
+    const QString shown = wrapDelegate::cellText(text, metrics, width);
+    QVERIFY2(shown.startsWith(start) && shown.endsWith(end), qPrintable(shown));
+    QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+    QCOMPARE(shown.contains(QChar(0x2026)), shown != text);
+    QVERIFY(!shown.contains(QLatin1Char('\n')));
+}
+
+// However narrow the cell, the text never runs past it.
+void tst_wrapdelegate::narrowCellsHoldTheirText()
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString name = QStringLiteral("Image_2026-12-16_05-44-03_1.jpg");
+    for (int width = 0; width <= metrics.horizontalAdvance(name); width += 3) {
+        const QString shown = wrapDelegate::cellText(name, metrics, width);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(QStringLiteral("%1 at %2").arg(shown).arg(width)));
+    }
 }
 
 void tst_wrapdelegate::emptyDrawsNothing()
@@ -127,41 +144,20 @@ void tst_wrapdelegate::emptyDrawsNothing()
     QVERIFY(inkRows(image).isEmpty());
 }
 
-void tst_wrapdelegate::sizeHintFollowsWrappedLines_data()
+// The hint is the text on one line with the room around it.
+void tst_wrapdelegate::sizeHintIsOneLine()
 {
-    const QFontMetrics metrics(QApplication::font());
-    const QString label = QStringLiteral("Подсказка");
-    const int one = int(std::ceil(QFontMetricsF(QApplication::font()).horizontalAdvance(label)));
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("cellWidth");
-    QTest::addColumn<int>("lines");
-    // The width the labels' column takes: the hint's.
-    QTest::newRow("a word in its hint's width") << label << one + 8 << 1;
-    QTest::newRow("two words, room for one") << label + QLatin1Char(' ') + label << one + 16 << 2;
-    const int perLine = (80 - 8) / metrics.horizontalAdvance(QLatin1Char('W')); // inside the room
-    QTest::newRow("a word wider than the cell") << QString(60, QLatin1Char('W')) << 80 << (60 + perLine - 1) / perLine;
-    QTest::newRow("empty: one line") << QString() << 80 << 1;
-}
-
-// The hint's height is the wrapped lines' (within a line of rounding), plus a
-// little room; its width the text on one line.
-void tst_wrapdelegate::sizeHintFollowsWrappedLines()
-{
-    QFETCH(QString, text);
-    QFETCH(int, cellWidth);
-    QFETCH(int, lines);
-    QStandardItemModel model(1, 1);
-    model.setItem(0, 0, new QStandardItem(text));
-    QStyleOptionViewItem option;
-    option.font = QApplication::font();
-    option.rect = QRect(0, 0, cellWidth, 10);
-    wrapDelegate delegate;
-    const QSize hint = delegate.sizeHint(option, model.index(0, 0));
-    const QFontMetrics metrics(option.font);
-    const int textHeight = hint.height() - 8;
-    QVERIFY2(textHeight >= lines * metrics.height() - 1 && textHeight < (lines + 1) * metrics.height() - 1,
-             qPrintable(QStringLiteral("%1 px for %2 lines of %3").arg(textHeight).arg(lines).arg(metrics.height())));
-    QVERIFY(qAbs(hint.width() - 8 - QFontMetricsF(option.font).horizontalAdvance(text)) <= 1);
+    for (const QString& text : {QStringLiteral("Подсказка"), QString(60, QLatin1Char('W')), QString()}) {
+        QStandardItemModel model(1, 1);
+        model.setItem(0, 0, new QStandardItem(text));
+        QStyleOptionViewItem option;
+        option.font = QApplication::font();
+        option.rect = QRect(0, 0, 40, 10);
+        wrapDelegate delegate;
+        const QFontMetrics metrics(option.font);
+        const QSize hint = delegate.sizeHint(option, model.index(0, 0));
+        QCOMPARE(hint, QSize(metrics.horizontalAdvance(text) + 8, metrics.height() + 8));
+    }
 }
 
 void tst_wrapdelegate::installedOnAttributeColumns()

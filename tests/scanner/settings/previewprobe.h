@@ -42,6 +42,7 @@ struct PreviewProbe {
     static setting::EmDirection region(setting& w, QPoint p) { return w.region(p); }
     static setting::EmDirection regionTest(setting& w, QPoint p) { return w.regionTest(p); }
     static int pageLeft(setting& w) { return setting::pageLeftOf(w.previewView()); }
+    static int pageLeftTest(setting& w) { return setting::pageLeftOf(w.testView()); }
     static QPoint& paintStart(setting& w) { return w.m_paintStartPoint; }
     static QPoint& moveStart(setting& w) { return w.m_moveStartPoint; }
     static setting::EmDirection& curDir(setting& w) { return w.m_emCurDir; }

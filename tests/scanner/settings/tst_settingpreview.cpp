@@ -1306,9 +1306,11 @@ void tst_settingpreview::testTwinsEditTheTestArea()
         QMouseEvent e(type, QPointF(p), Qt::LeftButton, buttons, Qt::NoModifier);
         handler(w, &e);
     };
-    send(&PreviewProbe::pressTest, QEvent::MouseButtonPress, QPoint(20, 80), Qt::LeftButton);
-    send(&PreviewProbe::moveTest, QEvent::MouseMove, QPoint(120, 130), Qt::LeftButton);
-    send(&PreviewProbe::releaseTest, QEvent::MouseButtonRelease, QPoint(120, 130), Qt::NoButton);
+    // The points over the picture, where the label draws it.
+    const QPoint left(PreviewProbe::pageLeftTest(w), 0);
+    send(&PreviewProbe::pressTest, QEvent::MouseButtonPress, left + QPoint(20, 80), Qt::LeftButton);
+    send(&PreviewProbe::moveTest, QEvent::MouseMove, left + QPoint(120, 130), Qt::LeftButton);
+    send(&PreviewProbe::releaseTest, QEvent::MouseButtonRelease, left + QPoint(120, 130), Qt::NoButton);
     QCOMPARE(corners(w.getTestRoiRect()), QList<int>({20, 30, 119, 79}));
     QVERIFY(PreviewProbe::area(w).isNull());
     QVERIFY(!PreviewProbe::anyMode(w));
