@@ -35,7 +35,13 @@
 #include "settingShot.h"
 #include "shippedconfig.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QComboBox>
@@ -260,6 +266,58 @@ QWidget* mainWindowWithLongState()
     return w;
 }
 
+// The box of the start-up window's Scan button with the button in four
+// states, two by two: as shown and under the mouse, pressed and disabled.
+QWidget* scanButtonStates()
+{
+    QWidget* w = makeMainWindow();
+    if (!w)
+        return nullptr;
+    w->show();
+    auto* scan = w->findChild<QAbstractButton*>(QStringLiteral("btnScan"));
+    auto* group = w->findChild<QWidget*>(QStringLiteral("groupBox_4"));
+    w->activateWindow();
+    if (!scan || !group || !QTest::qWaitForWindowExposed(w) || !QTest::qWaitForWindowActive(w)) {
+        delete w;
+        return nullptr;
+    }
+    QVector<QPixmap> states{group->grab()};
+    // The real pointer over the button, then the move a pointer makes there
+    // (a push button shows hover where a move hit it).
+    const QPoint centre = scan->rect().center();
+    QCursor::setPos(scan->mapToGlobal(centre));
+    const bool hovered = QTest::qWaitFor([scan] { return scan->underMouse(); }, 5000);
+    QMouseEvent move(QEvent::MouseMove, centre, scan->mapToGlobal(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scan, &move);
+    states << group->grab();
+    scan->setDown(true);
+    states << group->grab();
+    scan->setDown(false);
+    QCursor::setPos(w->mapToGlobal(QPoint(-50, -50)));
+    scan->setEnabled(false);
+    states << group->grab();
+    delete w;
+    if (!hovered) {
+        std::fprintf(stderr, "the pointer never came over the Scan button\n");
+        return nullptr;
+    }
+    // Laid out in the window's own pixels (a grab holds device pixels).
+    const qreal ratio = states.first().devicePixelRatio();
+    const QSize one = states.first().size() / ratio;
+    const int gap = 8;
+    QPixmap grid(QSize(one.width() * 2 + gap, one.height() * 2 + gap) * ratio);
+    grid.setDevicePixelRatio(ratio);
+    grid.fill(Qt::darkGray);
+    QPainter painter(&grid);
+    for (int i = 0; i < states.size(); ++i)
+        painter.drawPixmap(i % 2 * (one.width() + gap), i / 2 * (one.height() + gap), states.at(i));
+    painter.end();
+    auto* shot = new QLabel;
+    shot->setPixmap(grid);
+    shot->setFixedSize(grid.size() / ratio);
+    return shot;
+}
+
 // The tool tip the named widget of the window shows where the mouse rests on it.
 QWidget* toolTipOf(QWidget* window, const char* name)
 {
@@ -315,6 +373,7 @@ QWidget* warningBox(const QString& text)
 
 const QVector<Shot> kWindows = {
     {QStringLiteral("main"), makeMainWindow},
+    {QStringLiteral("main-scanbutton"), scanButtonStates},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
     {QStringLiteral("search"), [] { return new dialogSearchDevice(nullptr); }},
