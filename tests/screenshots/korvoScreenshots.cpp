@@ -37,9 +37,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCursor>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QGuiApplication>
@@ -282,18 +280,17 @@ QWidget* scanButtonStates()
         return nullptr;
     }
     QVector<QPixmap> states{group->grab()};
-    // The real pointer over the button, then the move a pointer makes there
-    // (a push button shows hover where a move hit it).
+    // A pointer's move over the button, as the window system hands it over
+    // (the real pointer may lie out of reach, or rest where it already was).
     const QPoint centre = scan->rect().center();
-    QCursor::setPos(scan->mapToGlobal(centre));
+    QTest::mouseMove(w->windowHandle(), scan->mapTo(w, QPoint(-5, -5)));
+    QTest::mouseMove(w->windowHandle(), scan->mapTo(w, centre));
     const bool hovered = QTest::qWaitFor([scan] { return scan->underMouse(); }, 5000);
-    QMouseEvent move(QEvent::MouseMove, centre, scan->mapToGlobal(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(scan, &move);
     states << group->grab();
     scan->setDown(true);
     states << group->grab();
     scan->setDown(false);
-    QCursor::setPos(w->mapToGlobal(QPoint(-50, -50)));
+    QTest::mouseMove(w->windowHandle(), scan->mapTo(w, QPoint(-5, -5)));
     scan->setEnabled(false);
     states << group->grab();
     delete w;
