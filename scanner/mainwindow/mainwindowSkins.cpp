@@ -299,7 +299,11 @@ QString plainScanButtonSheet()
         "QPushButton:disabled{border: 1px solid #f2f3f5;border-radius: 5px;color: #86909c;"
         "background-color:rgb(255,255,255);}"
         "QPushButton:hover,QPushButton:checked,QPushButton:pressed{background-color:rgb(255,255,255);"
-        "border-radius: 8px;}");
+        "border-radius: 8px;}"
+        // The skin's white caption and icon would vanish on the white face.
+        "QPushButton:hover,QPushButton:checked,QPushButton:pressed{color:rgb(47, 84, 150);"
+        "icon:url(:/ui/red/scanIconOnWhite.png);}"
+        "QPushButton:disabled{icon:url(:/ui/red/scanIconOff.png) disabled;}");
 }
 
 QStringList plainGroupBoxNames()

@@ -28,6 +28,8 @@ QString skinLogText(int skinType);
 
 // The plain sheets, for UiShowUseQss "NO" (sharedSkins::usesPlainSheets).
 QString plainGroupBoxSheet();
+// The plain scan button: a caption and icon of their own on its white face
+// (under the mouse, pressed) and when disabled.
 QString plainScanButtonSheet();
 // The group boxes that get the plain group-box sheet.
 QStringList plainGroupBoxNames();

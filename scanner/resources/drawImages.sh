@@ -193,6 +193,13 @@ icon ui/blue/RightFlip.png         32 rotateRight    "$BLUE"
 icon ui/red/leftFLip-32.png        32 rotateLeft     "$DARKRED"
 icon ui/red/rightFlip-32.png       32 rotateRight    "$DARKRED"
 icon ui/red/scanIcon.png           32 scanner        "$WHITE"
+# The disabled Scan button's background in every skin: empty, the button's
+# own icon shows (greyed) on it.
+icon ui/red/scanIcon--.png         32 none           none
+# The Scan button's icon in the plain look: on its white face under the
+# mouse or pressed, and disabled.
+icon ui/red/scanIconOnWhite.png    32 scanner        'rgb(47,84,150)'
+icon ui/red/scanIconOff.png        32 scanner        'rgb(78,89,105)'
 icon ui/red/holmcrest.png          64 crest          none
 panel ui/red/mainUi.png            480x320 'rgb(253,236,232)' 'rgb(240,242,244)'
 panel ui/blue/aboutUi.png          454x538 'rgb(255,255,255)' 'rgb(214,234,252)'

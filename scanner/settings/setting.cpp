@@ -385,6 +385,11 @@ void setting::setCaptions(const QString& language)
          "Encrypt PDF password rules, passwords are uppercase and lowercase letters or numbers, with a length of 0-32",
          "加密pdf密码规则、密码是大小写字母或者数字、长度为0-32",
          "Правила шифрования PDF, пароль - это буква или число, длина 0-32"},
+        // %1 the limit, %2 the length of the password typed
+        {&setting::m_strPdfPwdTooLong,
+         "The PDF password is too long: it may have at most %1 letters or digits, this one has %2.",
+         "PDF密码过长：最多%1个字母或数字，当前为%2个。",
+         "Пароль PDF слишком длинный: допускается не более %1 букв или цифр, а в этом %2."},
         {&setting::m_strLogArchiveRefused,
          "scan-log.zip in the chosen folder is not a file that may be replaced: nothing was exported, please choose "
          "another folder",

@@ -225,6 +225,9 @@ private:
     // The value into both records (paramCh gets its Chinese label), then saved.
     void storeText(QString JivScannerParam::*field, const QString& key, const QString& value);
     void setPdfPasswordOfBoth(const QString& password);
+    // Why the PDF password cannot be taken (the rules, or the length limit
+    // said plainly); empty when it can.
+    QString pdfPasswordRefusal(const QString& password) const;
     // sendScanSetting with the records, unless a set-up holds them.
     void announceRecords();
     // Writes cfg's changes to path; a file that cannot be written is logged
@@ -431,6 +434,7 @@ private:
     QString m_strClearPicsAsk;
     QString m_strSelectFolder;
     QString m_strPdfPwdRules;
+    QString m_strPdfPwdTooLong;
     QString m_strLogArchiveRefused;
     QString m_strLogExportFailed;
     QString m_strPreviewNoAnswer;

@@ -96,14 +96,15 @@ void setting::on_comFileFormat_currentIndexChanged(const QString& arg1)
             setPdfPasswordOfBoth(QString());
         } else if (value == QLatin1String("encrypt_pdf")) {
             const QString password = ui->lePassWord->text();
-            if (!kyvCommon::isMatchPdfPassword(password)) {
+            const QString refusal = pdfPasswordRefusal(password);
+            if (!refusal.isEmpty()) {
                 KLOG_WARN("pdf password valid");
                 // The box goes back to the format the records hold.
                 {
                     const QSignalBlocker quiet(ui->comFileFormat);
                     ui->comFileFormat->setCurrentIndex(indexOf(mapFileFormat, paramEn->FileFormat));
                 }
-                modalPrompt::warning(this, m_strWarnTitle, m_strPdfPwdRules, QMessageBox::Ok);
+                modalPrompt::warning(this, m_strWarnTitle, refusal, QMessageBox::Ok);
                 return;
             }
             KLOG_WARN("pdf password is ok");

@@ -5,10 +5,13 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "picConvert/pdfTools.h"
 #include "platform/scanlog.h"
 #include "common/appconfig.h"
 #include "settings/settingScanRules.h"
 #include "ui_setting.h"
+
+#include <QRegularExpression>
 
 using settingScanRules::indexOf;
 using settingScanRules::valueAt;
@@ -62,6 +65,18 @@ void setting::setPdfPasswordOfBoth(const QString& password)
 {
     paramEn->PdfPassword = password;
     paramCh->PdfPassword = password;
+}
+
+QString setting::pdfPasswordRefusal(const QString& password) const
+{
+    if (kyvCommon::isMatchPdfPassword(password))
+        return QString();
+    // Letters and digits alone: only the length broke the rule.
+    static const QRegularExpression lettersAndDigits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-Z0-9]*")));
+    if (lettersAndDigits.match(password).hasMatch())
+        return m_strPdfPwdTooLong.arg(pdfTools::kMaxPasswordBytes).arg(password.size());
+    return m_strPdfPwdRules;
 }
 
 // --- Text parameters ----------------------------------------------------------------
@@ -213,9 +228,10 @@ void setting::on_btnScanArgsSet_clicked()
             ui->lePassWord->clear();
         } else if (value == QLatin1String("encrypt_pdf")) {
             password = ui->lePassWord->text();
-            if (!kyvCommon::isMatchPdfPassword(password)) {
+            const QString refusal = pdfPasswordRefusal(password);
+            if (!refusal.isEmpty()) {
                 KLOG_WARN("pdf password valid");
-                modalPrompt::warning(this, m_strWarnTitle, m_strPdfPwdRules, QMessageBox::Ok);
+                modalPrompt::warning(this, m_strWarnTitle, refusal, QMessageBox::Ok);
                 return;
             }
             KLOG_WARN("pdf password is ok update fileformat password");

@@ -35,7 +35,11 @@
 #include "settingShot.h"
 #include "shippedconfig.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QComboBox>
@@ -260,6 +264,57 @@ QWidget* mainWindowWithLongState()
     return w;
 }
 
+// The box of the start-up window's Scan button with the button in four
+// states, two by two: as shown and under the mouse, pressed and disabled.
+QWidget* scanButtonStates()
+{
+    QWidget* w = makeMainWindow();
+    if (!w)
+        return nullptr;
+    w->show();
+    auto* scan = w->findChild<QAbstractButton*>(QStringLiteral("btnScan"));
+    auto* group = w->findChild<QWidget*>(QStringLiteral("groupBox_4"));
+    w->activateWindow();
+    if (!scan || !group || !QTest::qWaitForWindowExposed(w) || !QTest::qWaitForWindowActive(w)) {
+        delete w;
+        return nullptr;
+    }
+    QVector<QPixmap> states{group->grab()};
+    // A pointer's move over the button, as the window system hands it over
+    // (the real pointer may lie out of reach, or rest where it already was).
+    const QPoint centre = scan->rect().center();
+    QTest::mouseMove(w->windowHandle(), scan->mapTo(w, QPoint(-5, -5)));
+    QTest::mouseMove(w->windowHandle(), scan->mapTo(w, centre));
+    const bool hovered = QTest::qWaitFor([scan] { return scan->underMouse(); }, 5000);
+    states << group->grab();
+    scan->setDown(true);
+    states << group->grab();
+    scan->setDown(false);
+    QTest::mouseMove(w->windowHandle(), scan->mapTo(w, QPoint(-5, -5)));
+    scan->setEnabled(false);
+    states << group->grab();
+    delete w;
+    if (!hovered) {
+        std::fprintf(stderr, "the pointer never came over the Scan button\n");
+        return nullptr;
+    }
+    // Laid out in the window's own pixels (a grab holds device pixels).
+    const qreal ratio = states.first().devicePixelRatio();
+    const QSize one = states.first().size() / ratio;
+    const int gap = 8;
+    QPixmap grid(QSize(one.width() * 2 + gap, one.height() * 2 + gap) * ratio);
+    grid.setDevicePixelRatio(ratio);
+    grid.fill(Qt::darkGray);
+    QPainter painter(&grid);
+    for (int i = 0; i < states.size(); ++i)
+        painter.drawPixmap(i % 2 * (one.width() + gap), i / 2 * (one.height() + gap), states.at(i));
+    painter.end();
+    auto* shot = new QLabel;
+    shot->setPixmap(grid);
+    shot->setFixedSize(grid.size() / ratio);
+    return shot;
+}
+
 // The tool tip the named widget of the window shows where the mouse rests on it.
 QWidget* toolTipOf(QWidget* window, const char* name)
 {
@@ -315,6 +370,7 @@ QWidget* warningBox(const QString& text)
 
 const QVector<Shot> kWindows = {
     {QStringLiteral("main"), makeMainWindow},
+    {QStringLiteral("main-scanbutton"), scanButtonStates},
     {QStringLiteral("about"), [] { return new aboutJivScanner(nullptr); }},
     {QStringLiteral("waiting"), [] { return new QWaiting(); }},
     {QStringLiteral("search"), [] { return new dialogSearchDevice(nullptr); }},

@@ -19,6 +19,9 @@
 #include <QtTest>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QByteArray kConfig = "[Log]\nLogManage=Yes\nOutPutPath=\n[Devices]\ndeviceType=USB\n";
@@ -52,6 +55,63 @@ void sendMouse(MainWindow& w, QWidget* target, QEvent::Type type, QPoint inWindo
     QApplication::sendEvent(target, &event);
 }
 
+// WCAG contrast of two colours: 1 (alike) to 21 (black on white).
+double contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How well what `shown` draws stands out from the face `bare` shows in the
+// same place: the strongest contrast of a pixel that differs; 1 when
+// nothing is drawn.
+double standsOut(const QImage& shown, const QImage& bare)
+{
+    const QImage a = shown.convertToFormat(QImage::Format_RGB32);
+    const QImage b = bare.convertToFormat(QImage::Format_RGB32);
+    double best = 1;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            if (rowA[x] != rowB[x])
+                best = std::max(best, contrast(rowA[x], rowB[x]));
+        }
+    }
+    return best;
+}
+
+// How the button's caption and icon stand out from its face as it is drawn
+// now: each drawn alone against the bare face.
+struct Legibility {
+    double caption;
+    double icon;
+};
+Legibility legibility(QPushButton* button)
+{
+    const QString caption = button->text();
+    const QSize iconSize = button->iconSize();
+    const auto grabWith = [button](const QString& text, const QSize& size) {
+        button->setText(text);
+        button->setIconSize(size);
+        return button->grab().toImage();
+    };
+    const QImage bare = grabWith(QString(), QSize(0, 0));
+    const Legibility seen{standsOut(grabWith(caption, QSize(0, 0)), bare),
+                          standsOut(grabWith(QString(), iconSize), bare)};
+    button->setText(caption);
+    button->setIconSize(iconSize);
+    return seen;
+}
+
 QList<aboutJivScanner*> aboutWindows()
 {
     QList<aboutJivScanner*> found;
@@ -79,6 +139,8 @@ private slots:
     void plainSheetsAndHiding();
     void captions_data();
     void captions();
+    void scanButtonLegibleInEveryState_data();
+    void scanButtonLegibleInEveryState();
 
     void hoverAndPressZones_data();
     void hoverAndPressZones();
@@ -216,6 +278,66 @@ void tst_mainwindowlook::plainSheetsAndHiding()
     QCOMPARE(child(w, "btnScan")->styleSheet(), plain ? mainwindowSkins::plainScanButtonSheet() : QString());
     // the plain button sheet wins over the blue skin's
     QCOMPARE(scanButtonFace(w), plain ? QColor(142, 169, 219) : QColor(29, 137, 239));
+}
+
+void tst_mainwindowlook::scanButtonLegibleInEveryState_data()
+{
+    QTest::addColumn<int>("skin");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("useQss");
+    QTest::newRow("blue, plain look") << 0 << "english" << "no";
+    QTest::newRow("blue") << 0 << "russian" << "yes";
+    QTest::newRow("red, plain look") << 1 << "chinese" << "no";
+    QTest::newRow("red") << 1 << "english" << "yes";
+    QTest::newRow("red without logo, plain look") << 2 << "russian" << "no";
+    QTest::newRow("red without logo") << 2 << "chinese" << "yes";
+}
+
+// The Scan button's caption and icon stand out from its face as shown, under
+// the mouse, pressed, disabled and while a scan runs, in each skin and look.
+void tst_mainwindowlook::scanButtonLegibleInEveryState()
+{
+    QFETCH(int, skin);
+    QFETCH(QString, language);
+    QFETCH(QString, useQss);
+    kyvCommon::setUiSkinType(skin);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setUiShowUseQss(useQss);
+    MainWindow w;
+    MainWindowProbe::initLanguageShow(w);
+    showAt(w);
+    auto* scan = child<QPushButton>(w, QStringLiteral("btnScan"));
+    QVERIFY(!scan->text().isEmpty());
+    QVERIFY(!scan->icon().isNull());
+    const auto face = [scan] {
+        const QImage image = scan->grab().toImage();
+        return image.pixel(image.width() / 2, 4);
+    };
+    const QRgb normalFace = face();
+    QStringList faults;
+    const auto check = [&](const char* state) {
+        const Legibility seen = legibility(scan);
+        // white on the plain look's own face, rgb(142, 169, 219), is 2.4
+        if (seen.caption < 2.0 || seen.icon < 2.0)
+            faults << QStringLiteral("%1: caption %2, icon %3").arg(QLatin1String(state)).arg(seen.caption, 0, 'f', 1).arg(
+                          seen.icon, 0, 'f', 1);
+    };
+    check("shown");
+    // a pointer that comes over the button: its face changes when it is drawn hovered
+    QCursor::setPos(scan->mapToGlobal(QPoint(-5, -5)));
+    QCursor::setPos(scan->mapToGlobal(scan->rect().center()));
+    QTRY_VERIFY(scan->underMouse());
+    QTRY_VERIFY(face() != normalFace);
+    check("under the mouse");
+    scan->setDown(true);
+    check("pressed");
+    scan->setDown(false);
+    scan->setEnabled(false);
+    check("disabled");
+    // a scan under way: the longer caption on the disabled button
+    scan->setText(MainWindowProbe::strScanning(w));
+    check("scanning");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 void tst_mainwindowlook::captions_data()

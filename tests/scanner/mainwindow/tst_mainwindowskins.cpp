@@ -120,30 +120,33 @@ void collect(QtMsgType type, const QMessageLogContext&, const QString& text)
 }
 } // namespace
 
-// Every image the sheet names exists, but the disabled scan button's, which
-// is meant to show nothing; and Qt parses the sheet without complaint.
+// Every image the sheet names exists, and Qt parses the sheet and draws the
+// scan button in each state without complaint.
 void tst_mainwindowskins::sheetsParseAndNameExistingImages()
 {
     QFETCH(QString, sheet);
     const QRegularExpression url(QStringLiteral("url\\((:/[^)]*)\\)"));
     for (auto it = url.globalMatch(sheet); it.hasNext();) {
         const QString path = it.next().captured(1);
-        if (path != QLatin1String(":/ui/red/scanIcon--.png"))
-            QVERIFY2(QFile::exists(path), qPrintable(path));
+        QVERIFY2(QFile::exists(path), qPrintable(path));
     }
-    QVERIFY(!QFile::exists(QStringLiteral(":/ui/red/scanIcon--.png")));
 
     g_warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collect);
     QWidget window;
     window.setStyleSheet(sheet);
-    auto* button = new QPushButton(&window);
+    auto* button = new QPushButton(QStringLiteral("scan"), &window);
     button->setObjectName(QStringLiteral("btnScan"));
     window.ensurePolished();
     button->ensurePolished();
+    button->grab();
+    button->setDown(true);
+    button->grab();
+    button->setDown(false);
+    button->setEnabled(false);
+    button->grab();
     qInstallMessageHandler(previous);
-    for (const QString& w : qAsConst(g_warnings))
-        QVERIFY2(!w.contains(QLatin1String("parse")), qPrintable(w));
+    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
 }
 
 void tst_mainwindowskins::unknownSkinHasNoSheet()
@@ -176,7 +179,8 @@ void tst_mainwindowskins::plainSheets()
     // The verbatim texts and the widgets they go to.
     QVERIFY(plainGroupBoxSheet().startsWith(QLatin1String("QGroupBox{border: 1px solid;border-color: rgb(142, 169, "
                                                           "219);border-radius: 5px;margin-top: 10px;}QGroupBox:title{")));
-    QVERIFY(plainScanButtonSheet().endsWith(QLatin1String("{background-color:rgb(255,255,255);border-radius: 8px;}")));
+    QVERIFY(plainScanButtonSheet().contains(QLatin1String("QPushButton:hover,QPushButton:checked,QPushButton:pressed{"
+                                                          "background-color:rgb(255,255,255);border-radius: 8px;}")));
     QCOMPARE(plainGroupBoxNames().size(), 7);
     QCOMPARE(plainHiddenControls(), QStringList({"btnOfd", "btnOcr"}));
     QCOMPARE(plainClearedControls(), QStringList({"btnLeftFlip", "btnRIghtFlip"}));

@@ -24,22 +24,21 @@ private slots:
 namespace {
 
 // Named in the code but deliberately not among the resources of the core:
-// the disabled scan button shows no image, and the font is compiled into the
-// program alone (when the system has it).
+// the font is compiled into the program alone (when the system has it).
 const QStringList kNotInCore = {
-    QStringLiteral(":/ui/red/scanIcon--.png"),
     QStringLiteral(":/new/prefix/font/SourceHanSansCN-Medium.otf"),
 };
 
 } // namespace
 
-// Every ":/..." that a source or a form of the program names: in a string, a
-// url( ) of a style sheet, or an element of a form.
+// Every ":/..." that a source, a form or a style sheet of the program names:
+// in a string, a url( ) of a style sheet (quoted or not), or an element of a
+// form.
 void tst_resources::everyNamedResourceExists()
 {
-    const QRegularExpression named(QStringLiteral("(?<=[\"(>])(:/[A-Za-z0-9_@./+\\-]+)"));
+    const QRegularExpression named(QStringLiteral("[\"'(>]\\s*(:/[A-Za-z0-9_@./+\\-]+)"));
     int found = 0;
-    QDirIterator it(QStringLiteral(KORVO_SOURCE_DIR), {"*.cpp", "*.h", "*.ui"}, QDir::Files,
+    QDirIterator it(QStringLiteral(KORVO_SOURCE_DIR), {"*.cpp", "*.h", "*.ui", "*.css", "*.qss"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();

@@ -13,6 +13,7 @@
 #include "testmounts.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -210,6 +211,8 @@ private slots:
     void confirm();
     void fileFormatPassword_data();
     void fileFormatPassword();
+    void tooLongPasswordSaysTheLimit_data();
+    void tooLongPasswordSaysTheLimit();
 
     void formatRules_data();
     void formatRules();
@@ -897,23 +900,32 @@ void tst_settingscan::confirm_data()
     QTest::addColumn<bool>("rs4");
     QTest::addColumn<int>("formatIndex");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("pdfPassword");
     QTest::addColumn<QString>("field");
 
+    const QString rules = QStringLiteral("Encrypt PDF password rules, passwords are uppercase and lowercase letters "
+                                         "or numbers, with a length of 0-32");
+    const QString tooLong =
+        QStringLiteral("The PDF password is too long: it may have at most 32 letters or digits, this one has 33.");
+    const QString longest(32, 'z');
+    const QString over = longest + QLatin1Char('Z');
     // Formats offered: pdf, jpeg, encrypt_pdf, ocr_pdf.
-    QTest::newRow("encrypted, empty password") << false << 2 << "" << false << "encrypt_pdf" << "" << "";
-    QTest::newRow("encrypted, letters and digits") << false << 2 << "Abc123" << false << "encrypt_pdf" << "Abc123"
+    QTest::newRow("encrypted, empty password") << false << 2 << "" << "" << "encrypt_pdf" << "" << "";
+    QTest::newRow("encrypted, letters and digits") << false << 2 << "Abc123" << "" << "encrypt_pdf" << "Abc123"
                                                    << "Abc123";
-    QTest::newRow("encrypted, 32 characters") << false << 2 << QString(32, 'z') << false << "encrypt_pdf"
-                                              << QString(32, 'z') << QString(32, 'z');
-    QTest::newRow("encrypted, blank") << false << 2 << "ab c" << true << "pdf" << "old" << "ab c";
-    QTest::newRow("encrypted, underscore") << false << 2 << "a_b" << true << "pdf" << "old" << "a_b";
-    QTest::newRow("encrypted, non-ASCII letter") << false << 2 << "pässword" << true << "pdf" << "old" << "pässword";
-    QTest::newRow("searchable") << false << 3 << "secret" << false << "ocr_pdf" << "" << "";
-    QTest::newRow("jpeg") << false << 1 << "secret" << false << "jpeg" << "" << "";
-    QTest::newRow("RS4 mode: untouched") << true << 1 << "secret" << false << "pdf" << "old" << "secret";
+    QTest::newRow("encrypted, 32 characters") << false << 2 << longest << "" << "encrypt_pdf" << longest << longest;
+    // taken whole into the field, never cut to its first 32
+    QTest::newRow("encrypted, 33 characters") << false << 2 << over << tooLong << "pdf" << "old" << over;
+    QTest::newRow("encrypted, 33 with a blank") << false << 2 << longest + QLatin1Char(' ') << rules << "pdf" << "old"
+                                                << longest + QLatin1Char(' ');
+    QTest::newRow("encrypted, blank") << false << 2 << "ab c" << rules << "pdf" << "old" << "ab c";
+    QTest::newRow("encrypted, underscore") << false << 2 << "a_b" << rules << "pdf" << "old" << "a_b";
+    QTest::newRow("encrypted, non-ASCII letter") << false << 2 << "pässword" << rules << "pdf" << "old" << "pässword";
+    QTest::newRow("searchable") << false << 3 << "secret" << "" << "ocr_pdf" << "" << "";
+    QTest::newRow("jpeg") << false << 1 << "secret" << "" << "jpeg" << "" << "";
+    QTest::newRow("RS4 mode: untouched") << true << 1 << "secret" << "" << "pdf" << "old" << "secret";
 }
 
 void tst_settingscan::confirm()
@@ -921,10 +933,11 @@ void tst_settingscan::confirm()
     QFETCH(bool, rs4);
     QFETCH(int, formatIndex);
     QFETCH(QString, password);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
     QFETCH(QString, format);
     QFETCH(QString, pdfPassword);
     QFETCH(QString, field);
+    const bool refused = !refusal.isEmpty();
     kyvCommon::setLanguage(languageEnglish);
     kyvCommon::setOriFileFormatVk7(QStringLiteral("pdf%jpeg%encrypt_pdf%ocr_pdf%"));
     Page page(m_dir->path());
@@ -936,7 +949,9 @@ void tst_settingscan::confirm()
         page.box("comFileFormat")->setCurrentIndex(formatIndex);
     }
     auto* edit = child<QLineEdit>(page.w, "lePassWord");
-    edit->setText(password);
+    // pasted, as a password manager gives it
+    QGuiApplication::clipboard()->setText(password);
+    edit->paste();
     page.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page.w));
     const QByteArray file = fileBytes(m_set);
@@ -952,8 +967,6 @@ void tst_settingscan::confirm()
     QCOMPARE(edit->text(), field);
     QCOMPARE(sent.count(), refused ? 0 : 1);
     QCOMPARE(page.w.isVisible(), refused);
-    // the field takes no more than the PDF writer does
-    QCOMPARE(edit->maxLength(), pdfTools::kMaxPasswordBytes);
     // What the confirm settles is stored; a refusal or RS4 mode stores nothing.
     if (refused || rs4)
         QCOMPARE(fileBytes(m_set), file);
@@ -968,8 +981,7 @@ void tst_settingscan::confirm()
         QCOMPARE(box.parent, &page.w);
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.title, QStringLiteral("warn"));
-        QCOMPARE(box.text, QStringLiteral("Encrypt PDF password rules, passwords are uppercase and lowercase "
-                                          "letters or numbers, with a length of 0-32"));
+        QCOMPARE(box.text, refusal);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     } else {
         QVERIFY(boxes.shown.isEmpty());
@@ -981,15 +993,19 @@ void tst_settingscan::fileFormatPassword_data()
     QTest::addColumn<bool>("rs4");
     QTest::addColumn<int>("formatIndex");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("pdfPassword");
 
-    QTest::newRow("encrypted, good password") << false << 2 << "Abc123" << false << "encrypt_pdf" << "Abc123";
-    QTest::newRow("encrypted, blank in it") << false << 2 << "a b" << true << "pdf" << "old";
-    QTest::newRow("searchable: password cleared") << false << 3 << "Abc123" << false << "ocr_pdf" << "";
-    QTest::newRow("jpeg: password cleared") << false << 1 << "Abc123" << false << "jpeg" << "";
-    QTest::newRow("RS4 mode: password kept") << true << 1 << "Abc123" << false << "jpeg" << "old";
+    const QString rules = QStringLiteral("加密pdf密码规则、密码是大小写字母或者数字、长度为0-32");
+    QTest::newRow("encrypted, good password") << false << 2 << "Abc123" << "" << "encrypt_pdf" << "Abc123";
+    QTest::newRow("encrypted, blank in it") << false << 2 << "a b" << rules << "pdf" << "old";
+    QTest::newRow("encrypted, 40 characters") << false << 2 << QString(40, 'k')
+                                              << QStringLiteral("PDF密码过长：最多32个字母或数字，当前为40个。") << "pdf"
+                                              << "old";
+    QTest::newRow("searchable: password cleared") << false << 3 << "Abc123" << "" << "ocr_pdf" << "";
+    QTest::newRow("jpeg: password cleared") << false << 1 << "Abc123" << "" << "jpeg" << "";
+    QTest::newRow("RS4 mode: password kept") << true << 1 << "Abc123" << "" << "jpeg" << "old";
 }
 
 // The file-format handler takes the password over but never empties the field.
@@ -998,14 +1014,16 @@ void tst_settingscan::fileFormatPassword()
     QFETCH(bool, rs4);
     QFETCH(int, formatIndex);
     QFETCH(QString, password);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
     QFETCH(QString, format);
     QFETCH(QString, pdfPassword);
+    const bool refused = !refusal.isEmpty();
     kyvCommon::setOriFileFormatVk7(QStringLiteral("pdf%jpeg%encrypt_pdf%ocr_pdf%"));
     Page page(m_dir->path());
     SettingProbe::setIsRS4(page.w, rs4);
     page.en.PdfPassword = page.ch.PdfPassword = QStringLiteral("old");
-    child<QLineEdit>(page.w, "lePassWord")->setText(password);
+    QGuiApplication::clipboard()->setText(password);
+    child<QLineEdit>(page.w, "lePassWord")->paste();
     const QString fileBefore = fileValue("FileFormat");
     Boxes boxes;
     ProgramLog log;
@@ -1023,11 +1041,59 @@ void tst_settingscan::fileFormatPassword()
     if (refused) {
         QCOMPARE(boxes.shown.first().parent, &page.w);
         QCOMPARE(boxes.shown.first().title, QStringLiteral("提示"));
-        QCOMPARE(boxes.shown.first().text, QStringLiteral("加密pdf密码规则、密码是大小写字母或者数字、长度为0-32"));
+        QCOMPARE(boxes.shown.first().text, refusal);
     }
     QCOMPARE(sent.count(), refused ? 0 : 1);
     QVERIFY(!fileHas("PdfPassword"));
     QCOMPARE(log.count(password), 0);
+}
+
+void tst_settingscan::tooLongPasswordSaysTheLimit_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("english") << languageEnglish << "warn"
+                             << "The PDF password is too long: it may have at most 32 letters or digits, this one "
+                                "has 40.";
+    QTest::newRow("chinese") << languageChinese << "提示" << "PDF密码过长：最多32个字母或数字，当前为40个。";
+    QTest::newRow("russian") << languageRussian << "Подсказка"
+                             << "Пароль PDF слишком длинный: допускается не более 32 букв или цифр, а в этом 40.";
+}
+
+// A 40-character password is refused whole at the confirm, with the limit
+// in the user's language; nothing goes on with its first 32 characters.
+void tst_settingscan::tooLongPasswordSaysTheLimit()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setOriFileFormatVk7(QStringLiteral("pdf%jpeg%encrypt_pdf%ocr_pdf%"));
+    Page page(m_dir->path());
+    {
+        const QSignalBlocker quiet(page.box("comFileFormat"));
+        page.box("comFileFormat")->setCurrentIndex(2);
+    }
+    const QString password = QStringLiteral("Abcdefghij0123456789Abcdefghij0123456789");
+    auto* edit = child<QLineEdit>(page.w, "lePassWord");
+    QGuiApplication::clipboard()->setText(password);
+    edit->paste();
+    QCOMPARE(edit->text(), password);
+    page.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page.w));
+    Boxes boxes;
+    QSignalSpy sent(&page.w, &setting::sendScanSetting);
+
+    QTest::mouseClick(child<QPushButton>(page.w, "btnScanArgsSet"), Qt::LeftButton);
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown.first().title, title);
+    QCOMPARE(boxes.shown.first().text, text);
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(page.w.isVisible());
+    QVERIFY(page.en.PdfPassword.isEmpty());
+    QCOMPARE(edit->text(), password);
 }
 
 // --- Format rules -----------------------------------------------------------------------

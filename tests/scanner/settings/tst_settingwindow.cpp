@@ -175,7 +175,8 @@ void tst_settingwindow::formDefaults()
     for (const char* name : {"chPushScan", "chTestMode", "cbIDScan"})
         QVERIFY2(!child<QCheckBox>(w, name)->isChecked(), name);
     auto* password = child<QLineEdit>(w, "lePassWord");
-    QCOMPARE(password->maxLength(), 32);
+    // no cut of a longer paste: the confirm refuses it whole
+    QVERIFY(password->maxLength() > 1000);
     QCOMPARE(password->echoMode(), QLineEdit::Password);
     QVERIFY(password->text().isEmpty());
     QCOMPARE(w.getTestSpinValues(), QStringList({"30", "-30"}));
