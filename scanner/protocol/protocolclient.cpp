@@ -624,19 +624,12 @@ void protocolClient::setTaskId(const QString& id)
     scanTaskID = id;
 }
 
-QString protocolClient::taskToCancel(const QString& clientTask) const
+QString protocolClient::taskToCancel(const QString& clientTask, bool series) const
 {
-    if (!clientTask.isEmpty())
+    if (!clientTask.isEmpty() || !series)
         return clientTask;
     // A later pass of a series runs on a client that started no task.
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return seriesPassTask;
-}
-
-void protocolClient::setSeriesPassTask(const QString& task)
-{
-    std::lock_guard<std::mutex> lock(modeMutex);
-    seriesPassTask = task;
+    return currentTaskId();
 }
 
 void protocolClient::noteCancelNamed(const QString& task)
@@ -651,11 +644,10 @@ bool protocolClient::cancelNamed(const QString& task) const
     return cancelNamedTasks.contains(task);
 }
 
-void protocolClient::forgetJobTasks()
+void protocolClient::forgetCancelNamed()
 {
     std::lock_guard<std::mutex> lock(modeMutex);
     cancelNamedTasks.clear();
-    seriesPassTask.clear();
 }
 
 QString protocolClient::currentModelType() const

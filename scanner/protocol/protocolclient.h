@@ -361,14 +361,12 @@ private:
     QString currentTaskId() const;
     void setTaskId(const QString& id);
     // The task a cancel names: the client's own (its scan start's), else,
-    // for a later pass of a continuous series, the series' task.
-    QString taskToCancel(const QString& clientTask) const;
-    void setSeriesPassTask(const QString& task);
+    // for a pass of a continuous series, the series' task.
+    QString taskToCancel(const QString& clientTask, bool series) const;
     // The tasks cancel requests of the running job named.
     void noteCancelNamed(const QString& task);
     bool cancelNamed(const QString& task) const;
-    // At a job's entry: no task named, no series task of a pass.
-    void forgetJobTasks();
+    void forgetCancelNamed();
     QString currentModelType() const;
     // Steps of _start, in their order.
     struct JobExit {
@@ -477,12 +475,11 @@ private:
     // Raised by a cancel and by exit: a running conversion program is ended.
     std::atomic<bool> conversionCancel{false};
 
-    mutable std::mutex modeMutex; // guards strScanMode, scanTaskID, modelType, cancelNamedTasks, seriesPassTask
+    mutable std::mutex modeMutex; // guards strScanMode, scanTaskID, modelType and cancelNamedTasks
     QString strScanMode;      // "end" or "continue"
     QString scanTaskID;
     QString modelType;
     QStringList cancelNamedTasks; // since the job's entry
-    QString seriesPassTask;       // the series' task, for the job's later pass
 
     QString dstPath;
     QVector<QString> vecScanFiles;

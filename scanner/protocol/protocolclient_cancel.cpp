@@ -156,7 +156,7 @@ bool protocolClient::runCancel(int attempt)
             if (scanClient)
                 clientTask = scanClient->getScanTaskID();
         }
-        const QString taskId = taskToCancel(clientTask);
+        const QString taskId = taskToCancel(clientTask, state().seriesOpen);
         KLOG_INFO("scanID is {}", taskId);
         if (taskId.isEmpty())
             KLOG_INFO("not find scan taskid");
@@ -225,7 +225,7 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         KLOG_INFO("usb client");
     }
 
-    QString taskId = taskToCancel(client->getScanTaskID());
+    QString taskId = taskToCancel(client->getScanTaskID(), state().seriesOpen);
     KLOG_INFO("scanID is {}", taskId);
     if (taskId.isEmpty())
         KLOG_INFO("not find scan taskid");
