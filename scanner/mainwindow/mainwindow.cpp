@@ -419,8 +419,7 @@ void MainWindow::finishOpenSeries()
                 KLOG_WARN("cancelled pass did not end in the quit's time, the series' pages are given up");
                 return;
             }
-        } else if (m_scanFuture.isRunning() ||
-                   !(m_protocolClient->isScanContinueRun() || m_laterPass == LaterPass::ClosingDue)) {
+        } else if (m_scanFuture.isRunning() || !m_protocolClient->isScanContinueRun()) {
             // Only a series waiting between passes: a running pass is cancelled with the other jobs.
             return;
         }

@@ -79,7 +79,12 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
     }
 
     // Cancel prompt and timers.
-    endCancelPrompt();
+    if (m_cancelScanUi) {
+        m_cancelScanUi->close();
+        m_ui->btnCancelScan->setEnabled(true);
+    }
+    if (cancelRetryTimer)
+        cancelRetryTimer->stop();
     if (scanStepTimer)
         scanStepTimer->stop();
 
@@ -164,16 +169,6 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
         }
     }
     finishScanResult();
-}
-
-void MainWindow::endCancelPrompt()
-{
-    if (m_cancelScanUi) {
-        m_cancelScanUi->close();
-        m_ui->btnCancelScan->setEnabled(true);
-    }
-    if (cancelRetryTimer)
-        cancelRetryTimer->stop();
 }
 
 void MainWindow::finishScanResult()
