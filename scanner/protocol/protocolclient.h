@@ -396,6 +396,8 @@ private:
     // for that task's end (tellParkedEnd), so that it says how the cancel went.
     void tellCancelledEnd(const CancelledEnd& end);
     void tellParkedEnd();
+    // A cancel task has ended: the job's end it held back is told now.
+    void endCancelTask();
     void markCancelUnanswered();
 
     // --- polling slots ------------------------------------------------------

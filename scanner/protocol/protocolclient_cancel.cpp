@@ -39,6 +39,12 @@ bool protocolClient::cacelScanWithThread(int attempt)
         return false;
     }
     const bool outcome = runCancel(attempt);
+    endCancelTask();
+    return outcome;
+}
+
+void protocolClient::endCancelTask()
+{
     bool tell = false;
     changeState("cancel task end", [&tell](State::Values& v) {
         --v.cancelTasks;
@@ -49,7 +55,6 @@ bool protocolClient::cacelScanWithThread(int attempt)
     });
     if (tell)
         tellParkedEnd();
-    return outcome;
 }
 
 bool protocolClient::interruptScanJob(bool untold)

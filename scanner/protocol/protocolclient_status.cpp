@@ -229,7 +229,7 @@ bool protocolClient::askJobToEnd(const char* why)
             // cancel opens a connection of its own.
             QtConcurrent::run([this] {
                 runCancel(-1);
-                changeState("cancel task end", [](State::Values& v) { --v.cancelTasks; });
+                endCancelTask();
             });
         }
     } else {
