@@ -255,6 +255,7 @@ void tst_scanrun::jpegScanReachesPreview()
         bool pageReported;
     };
     QList<Sample> during;
+    std::atomic<int> samples{0};
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, &w, [&] {
         if (!MainWindowProbe::scanFuture(w).isRunning())
@@ -262,10 +263,19 @@ void tst_scanrun::jpegScanReachesPreview()
         during.append({button(w, "btnScan")->isEnabled(), button(w, "btnPort")->isEnabled(),
                        button(w, "btnSet")->isEnabled(), button(w, "btnOfd")->isEnabled(), button(w, "btnScan")->text(),
                        statusText(w), MainWindowProbe::paramEn(w)->FileName, pageReported.load()});
+        ++samples;
+    });
+    // The device holds page 1 until the window was sampled while the job
+    // waits for it, so a loaded machine cannot end the scan between ticks.
+    m_scanner->setBeforePage([&samples](int page) {
+        if (page == 1)
+            testutil::waitUntil(20000, [&samples] { return samples > 0; });
     });
     sampler.start(5);
-    QVERIFY(scanToEnd(w));
+    const bool ended = scanToEnd(w);
     sampler.stop();
+    m_scanner->setBeforePage({});
+    QVERIFY(ended);
 
     QVERIFY(!during.isEmpty());
     QVERIFY(!during.first().pageReported);
