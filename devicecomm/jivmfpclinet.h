@@ -214,6 +214,12 @@ public:
     // link stayed busy past a bound; the flag then stays raised for the scan
     // that holds it.
     JivMfpBaseResult* CancelScan(const QString& taskId, int replyWithinMs = -1);
+    // A scan start whose exchange a cancel cut off before its answer came:
+    // that late answer read within withinMs (frames before it dropped) and
+    // the task it started kept as the scan task id, which is returned. Empty
+    // when no such start is owed, or its answer starts no task or does not
+    // come in time; the exit flag and an interrupt end the wait.
+    QString awaitCutStartTask(int withinMs);
     // Copy job control; null when no reply came.
     JivMfpCopyStartResult* StartCopy(JivMfpCopyStartParam* param);
     JivMfpBaseResult* EndScanCopy(const QString& taskId);
@@ -253,8 +259,15 @@ private:
     };
     enum class AnswerOf { Unknown, ThisRequest, EarlierRequest };
     void oweAnswer(quint16 requestType);
-    // A reply of this type (as callers see it) came: which request it answers.
-    AnswerOf settleAnswer(quint16 replyType);
+    // A reply of this type (as callers see it) came: which request it
+    // answers; givenUp tells whether that request's exchange had ended
+    // without it.
+    AnswerOf settleAnswer(quint16 replyType, bool* givenUp);
+    // A scan start given up before its answer is still owed.
+    bool cutStartOwed();
+    // The late answer of a scan start given up: the task it started, if
+    // any, becomes the scan task id (a cancel can name it).
+    void keepLateStartTask(const JivMfpMessage& reply);
     // The exchange (of timeOutMs) that owned the link's clock ended.
     void exchangeEnded(int timeOutMs);
 
@@ -309,6 +322,7 @@ private:
     int m_frameTypeRead = -1;     // the type of the frame whose header the last read took; -1 none
     bool m_deviceCancel = false;  // the last Q5700 stream exchange ended as the device's own cancel
     QVector<OwedAnswer> m_owed;
+    QString m_lateStartTask; // the task the last late scan-start answer named
     quint64 m_requestSeq = 0;     // the request of the exchange under way
     ReceiveLimits m_receiveLimits;
     // One exchange per client at a time: held (LinkHold) by every operation

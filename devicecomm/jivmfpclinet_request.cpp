@@ -162,7 +162,11 @@ JivMfpMessage* JivMfpClinet::readReply(ReadMode mode, jivcomm::ExchangeClock& cl
         if (m_frameTypeRead < 0)
             return reply.release();
         const quint16 answers = quint16(m_frameTypeRead + kJivReplyBit);
-        if (settleAnswer(answers) != AnswerOf::EarlierRequest || (reply && reply->readFailed))
+        bool givenUp = false;
+        const AnswerOf of = settleAnswer(answers, &givenUp);
+        if (givenUp && answers == JIV_MSG_SCAN_START && reply && !reply->readFailed)
+            keepLateStartTask(*reply);
+        if (of != AnswerOf::EarlierRequest || (reply && reply->readFailed))
             return reply.release();
         // the late answer of a request given up before: read, dropped, and
         // the answer of this one still awaited
@@ -186,18 +190,61 @@ void JivMfpClinet::oweAnswer(quint16 requestType)
     m_owed.append(owed);
 }
 
-JivMfpClinet::AnswerOf JivMfpClinet::settleAnswer(quint16 replyType)
+namespace {
+bool givenUpRequest(const QDeadlineTimer& until) { return !until.isForever(); }
+} // namespace
+
+JivMfpClinet::AnswerOf JivMfpClinet::settleAnswer(quint16 replyType, bool* givenUp)
 {
     m_owed.erase(std::remove_if(m_owed.begin(), m_owed.end(),
-                                [](const OwedAnswer& o) { return !o.until.isForever() && o.until.hasExpired(); }),
+                                [](const OwedAnswer& o) { return givenUpRequest(o.until) && o.until.hasExpired(); }),
                  m_owed.end());
     const auto found = std::find_if(m_owed.begin(), m_owed.end(),
                                     [replyType](const OwedAnswer& o) { return o.type == replyType; });
     if (found == m_owed.end())
         return AnswerOf::Unknown;
     const bool mine = found->seq == m_requestSeq;
+    *givenUp = givenUpRequest(found->until);
     m_owed.erase(m_owed.begin(), found + 1);
     return mine ? AnswerOf::ThisRequest : AnswerOf::EarlierRequest;
+}
+
+bool JivMfpClinet::cutStartOwed()
+{
+    return std::any_of(m_owed.begin(), m_owed.end(), [](const OwedAnswer& o) {
+        return o.type == JIV_MSG_SCAN_START && givenUpRequest(o.until) && !o.until.hasExpired();
+    });
+}
+
+void JivMfpClinet::keepLateStartTask(const JivMfpMessage& reply)
+{
+    const JivMfpScanStartResult start(reply.json);
+    if (start.ErrorCode != 0 || start.TaskId.isEmpty())
+        return;
+    JLOG_WARN("late answer of a scan start given up names task {}: kept as the scan task id", start.TaskId);
+    setScanTaskID(start.TaskId);
+    m_lateStartTask = start.TaskId;
+}
+
+QString JivMfpClinet::awaitCutStartTask(int withinMs)
+{
+    const LinkHold hold(*this);
+    if (!m_transport || !cutStartOwed())
+        return QString();
+    JLOG_INFO("scan start cut before its answer: its task awaited for {} ms", withinMs);
+    // the interrupt that cut the start is spent; a later one ends this wait
+    m_transport->clearInterrupt();
+    m_lateStartTask.clear();
+    jivcomm::ExchangeClock clock(*this, qMax(0, withinMs));
+    while (cutStartOwed() && !m_exitFlag && !clock.expired() && m_transport->waitForReadyRead()) {
+        // read and dropped; the start's answer leaves its task behind
+        std::unique_ptr<JivMfpMessage> frame(readReply(ReadMode::OnlyRead, clock, 0));
+        if (!frame)
+            break;
+    }
+    if (m_lateStartTask.isEmpty())
+        JLOG_WARN("the cut scan start named no task within {} ms", withinMs);
+    return m_lateStartTask;
 }
 
 void JivMfpClinet::exchangeEnded(int timeOutMs)

@@ -1241,6 +1241,78 @@ private slots:
         }
     }
 
+    // A scan start cut off by a cancel's interrupt before its answer came:
+    // the late answer, awaited afterwards, tells the task the start began
+    // (kept as the scan task id), and the wait ends with it; a start never
+    // answered, or answered without a task, tells none once the wait's bound
+    // has passed, and the exit flag ends that wait at once. Once the answer
+    // is in, nothing more is awaited.
+    void cutStartTask_data()
+    {
+        QTest::addColumn<int>("answerMs"); // when the device answers the start; -1: never
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("exitDuringWait");
+        QTest::addColumn<QString>("task");
+        QTest::newRow("answered late") << 1500 << kStart << false << "T1";
+        QTest::newRow("refused late") << 1500 << QByteArray("{\"ErrorCode\":3,\"TaskId\":\"T1\"}") << false << "";
+        QTest::newRow("never answered") << -1 << QByteArray() << false << "";
+        QTest::newRow("never answered, exit") << -1 << QByteArray() << true << "";
+    }
+
+    void cutStartTask()
+    {
+        QFETCH(int, answerMs);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, exitDuringWait);
+        QFETCH(QString, task);
+        constexpr int kTimeOutMs = 5000;
+        constexpr int kWaitMs = 2500;
+        m_dev->queueReply(0x0300, answerMs < 0 ? Script()
+                                               : Script{FakeDevice::delay(answerMs),
+                                                        FakeDevice::send(FakeDevice::replyFrame(0x0300, answer))});
+        JivMfpClinet* c = clientWithTimeOut(0, kTimeOutMs);
+        QVERIFY(c);
+        std::thread canceller([&] {
+            if (testutil::waitUntil(kTimeOutMs, [this] { return m_dev->receivedTypes().contains(0x0300); }))
+                c->interruptExchange();
+        });
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> cut(c->ScanFile(&p, m_dir->path(), files));
+        canceller.join();
+        QVERIFY(cut);
+        QCOMPARE(cut->ErrorCode, 9);
+        QCOMPARE(c->getScanTaskID(), QString());
+
+        std::thread exiter;
+        if (exitDuringWait)
+            exiter = std::thread([c] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                c->setClientExitFlag(true);
+            });
+        QElapsedTimer waited;
+        waited.start();
+        const QString got = c->awaitCutStartTask(kWaitMs);
+        const qint64 took = waited.elapsed();
+        if (exiter.joinable())
+            exiter.join();
+        qInfo("task '%s' after %lld ms", qPrintable(got), took);
+        QCOMPARE(got, task);
+        QCOMPARE(c->getScanTaskID(), task);
+        if (answerMs >= 0)
+            QVERIFY2(took < kWaitMs, qPrintable(ms(took))); // ended by the answer
+        else if (exitDuringWait)
+            QVERIFY2(took < kWaitMs / 2, qPrintable(ms(took)));
+        else
+            QVERIFY2(took >= kWaitMs - 50 && took < kTimeOutMs, qPrintable(ms(took)));
+
+        if (answerMs >= 0) {
+            waited.restart();
+            QCOMPARE(c->awaitCutStartTask(kWaitMs), QString());
+            QVERIFY2(waited.elapsed() < kWaitMs / 2, qPrintable(ms(waited.elapsed())));
+        }
+    }
+
     // A Q5700 get-file answered by one piece and then silence: the empty
     // reads end the file and then the scan, as the device's own cancel (9),
     // within twice the read limit; the piece is kept and listed, and no
