@@ -419,7 +419,8 @@ void MainWindow::finishOpenSeries()
                 KLOG_WARN("cancelled pass did not end in the quit's time, the series' pages are given up");
                 return;
             }
-        } else if (m_scanFuture.isRunning() || !m_protocolClient->isScanContinueRun()) {
+        } else if (m_scanFuture.isRunning() ||
+                   !(m_protocolClient->isScanContinueRun() || m_laterPass == LaterPass::ClosingDue)) {
             // Only a series waiting between passes: a running pass is cancelled with the other jobs.
             return;
         }

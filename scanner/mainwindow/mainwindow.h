@@ -401,6 +401,10 @@ private:
     // The window closes: the scan's prompts stop waiting, the cancel prompt
     // and its retries end, the identity-card enlargement ends.
     void endScanWaits();
+    // The series' closing pass (the end answer), started from the event loop.
+    void closeSeries(const char* why);
+    // The cancel prompt goes, its retries stop and Cancel is usable again.
+    void endCancelPrompt();
     // The window closes with a series open on the device (at its prompt, or
     // during a later pass, which is cancelled first): its closing pass fetches
     // the pages (bounded wait); it is cancelled after that.
@@ -601,6 +605,11 @@ private:
     bool m_scanEndAwaited = false;
     // The running job is the closing pass of a series.
     bool m_seriesEndRuns = false;
+    // A pass after the first of a series: the device holds the earlier
+    // passes' pages until the series' end step. Cancelled by the user, the
+    // pass is followed by that step once it has ended (closing due).
+    enum class LaterPass { None, Runs, Cancelled, ClosingDue };
+    LaterPass m_laterPass = LaterPass::None;
     // Set while the identity-card join runs; raised to end its enlargement.
     std::shared_ptr<std::atomic<bool>> m_joinCancel;
     formScanTips* m_scanTipsUi = nullptr;

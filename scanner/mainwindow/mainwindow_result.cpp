@@ -79,12 +79,7 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
     }
 
     // Cancel prompt and timers.
-    if (m_cancelScanUi) {
-        m_cancelScanUi->close();
-        m_ui->btnCancelScan->setEnabled(true);
-    }
-    if (cancelRetryTimer)
-        cancelRetryTimer->stop();
+    endCancelPrompt();
     if (scanStepTimer)
         scanStepTimer->stop();
 
@@ -169,6 +164,16 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
         }
     }
     finishScanResult();
+}
+
+void MainWindow::endCancelPrompt()
+{
+    if (m_cancelScanUi) {
+        m_cancelScanUi->close();
+        m_ui->btnCancelScan->setEnabled(true);
+    }
+    if (cancelRetryTimer)
+        cancelRetryTimer->stop();
 }
 
 void MainWindow::finishScanResult()

@@ -182,11 +182,16 @@ void MainWindow::getUiChooseResult(QString str)
         return;
     }
     KLOG_INFO("平台扫描结束.....");
+    closeSeries("closing pass of the series");
+}
+
+void MainWindow::closeSeries(const char* why)
+{
     m_scanContinueEnd = true;
     if (m_scanParamEn && m_scanParamEn->NextScanDialog)
         emit sigSetContinueEnable(false);
     emit sendScanCotinueUiResult(true);
-    postScanStep("closing pass of the series", [this] { startScanTimer(); });
+    postScanStep(why, [this] { startScanTimer(); });
 }
 
 void MainWindow::slotIDScanDoSencondScan()
@@ -297,6 +302,8 @@ void MainWindow::on_btnCancelScan_clicked()
         KLOG_INFO("not scan skip ");
     } else {
         KLOG_INFO("start timer do cacel scan");
+        if (m_laterPass == LaterPass::Runs)
+            m_laterPass = LaterPass::Cancelled;
         if (cancelRetryTimer) {
             cancelRetryTimer->stop();
             delete cancelRetryTimer;

@@ -623,6 +623,32 @@ void protocolClient::setTaskId(const QString& id)
     scanTaskID = id;
 }
 
+QString protocolClient::taskToCancel(const QString& clientTask, bool series) const
+{
+    if (!clientTask.isEmpty() || !series)
+        return clientTask;
+    // A later pass of a series runs on a client that started no task.
+    return currentTaskId();
+}
+
+void protocolClient::noteCancelNamed(const QString& task)
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    cancelNamedTasks.append(task);
+}
+
+bool protocolClient::cancelNamed(const QString& task) const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return cancelNamedTasks.contains(task);
+}
+
+void protocolClient::forgetCancelNamed()
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    cancelNamedTasks.clear();
+}
+
 QString protocolClient::currentModelType() const
 {
     std::lock_guard<std::mutex> lock(modeMutex);

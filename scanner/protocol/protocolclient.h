@@ -259,6 +259,7 @@ private:
         int jobEndMs = 120000;    // a running job, once told to end
         int cancelEndMs = 60000;  // a cancel task working with the scan client
         int cancelReplyMs = 1500; // the device's answer to a cancel request
+        int cutStartAnswerMs = 2000; // the late answer of a scan start a cancel cut off
         int threadJoinMs = 15000; // a worker thread at shutdown
         int quitBudgetMs = 2000;  // all the waits above together, once the program quits
         int quitSilenceMs = 1500; // a scan job's wait for a silent device, once the program quits
@@ -356,6 +357,13 @@ private:
     void setScanMode(const QString& mode);
     QString currentTaskId() const;
     void setTaskId(const QString& id);
+    // The task a cancel names: the client's own (its scan start's), else,
+    // for a pass of a continuous series, the series' task.
+    QString taskToCancel(const QString& clientTask, bool series) const;
+    // The tasks cancel requests of the running job named.
+    void noteCancelNamed(const QString& task);
+    bool cancelNamed(const QString& task) const;
+    void forgetCancelNamed();
     QString currentModelType() const;
     // Steps of _start, in their order.
     struct JobExit {
@@ -375,6 +383,12 @@ private:
     // The scan call for a single pass or a continuous series; false when a
     // series is asked from the feeder (the user told).
     bool runScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult>* result);
+    // A pass a cancel of the program ended: the task it began, when no
+    // cancel named it (the cancel went out before the device told it; for a
+    // scan start the cancel cut off, its late answer is awaited, bounded), is
+    // cancelled on the job's own link for a network device; a USB cancel,
+    // sent after the job, names it itself.
+    void cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFileResult* result, bool isNet);
     // The result reported; how the job leaves.
     JobExit finishScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult> result,
                            const QDateTime& startTime, bool isNet, const QString& connectType);
@@ -460,10 +474,11 @@ private:
     // Raised by a cancel and by exit: a running conversion program is ended.
     std::atomic<bool> conversionCancel{false};
 
-    mutable std::mutex modeMutex; // guards strScanMode, scanTaskID and modelType
+    mutable std::mutex modeMutex; // guards strScanMode, scanTaskID, modelType and cancelNamedTasks
     QString strScanMode;      // "end" or "continue"
     QString scanTaskID;
     QString modelType;
+    QStringList cancelNamedTasks; // since the job's entry
 
     QString dstPath;
     QVector<QString> vecScanFiles;

@@ -131,16 +131,18 @@ bool protocolClient::runCancel(int attempt)
             // A running job ends through its own clean-up.
             return false;
         }
-        QString taskId;
+        QString clientTask;
         {
             // Read while the stored client is held: releasing it waits for this.
             std::lock_guard<std::mutex> lock(clientMutex);
             if (scanClient)
-                taskId = scanClient->getScanTaskID();
+                clientTask = scanClient->getScanTaskID();
         }
+        const QString taskId = taskToCancel(clientTask, state().seriesOpen);
         KLOG_INFO("scanID is {}", taskId);
         if (taskId.isEmpty())
             KLOG_INFO("not find scan taskid");
+        noteCancelNamed(taskId);
         reply.reset(second->CancelScan(taskId, replyMs));
         second->Disconect();
         second.reset();
@@ -205,7 +207,7 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         KLOG_INFO("usb client");
     }
 
-    const QString taskId = client->getScanTaskID();
+    QString taskId = taskToCancel(client->getScanTaskID(), state().seriesOpen);
     KLOG_INFO("scanID is {}", taskId);
     if (taskId.isEmpty())
         KLOG_INFO("not find scan taskid");
@@ -223,6 +225,12 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
     }
     KLOG_WARN("scan task finish then break do cacel task");
     KLOG_WARN("usb scan finish then do cacel scan");
+    if (taskId.isEmpty()) {
+        // A scan start answered only once the job had ended.
+        taskId = client->getScanTaskID();
+        if (!taskId.isEmpty())
+            KLOG_INFO("scan task known at the job's end: {}", taskId);
+    }
 
     if (isUsbDetach()) {
         KLOG_WARN("usb is already detached");
@@ -231,6 +239,7 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         return false;
     }
     KLOG_WARN("start do cacel scan task");
+    noteCancelNamed(taskId);
     // A silent device holds the cancel, and so the job's clean-up, no longer than this.
     *reply = client->CancelScan(taskId, cancelReplyWaitMs());
     changeState("usb cancel sent", [](State::Values& v) { v.cancelRequested = false; });

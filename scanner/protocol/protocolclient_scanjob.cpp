@@ -104,6 +104,7 @@ bool protocolClient::_start()
         if (!runScanPass(*client, &result))
             return leave(true, false);
         KLOG_INFO("scan finish ");
+        cancelUnnamedTask(*client, result.get(), isNet);
 
         const JobExit ending = finishScanPass(*client, std::move(result), startTime, isNet, connectType);
         return leave(ending.restartQuery, ending.result);
@@ -246,6 +247,34 @@ bool protocolClient::runScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGet
         result->reset(client.ScanFileContinueStart(scanStartParam, dstPath, vecScanFiles, QString()));
     }
     return true;
+}
+
+void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFileResult* result, bool isNet)
+{
+    if (!result || result->ErrorCode != 9 || !state().cancelRequested)
+        return;
+    QString task = taskToCancel(client.getScanTaskID(), state().seriesOpen);
+    if (task.isEmpty()) {
+        // Only a cancel cuts a start; its late answer may tell the task.
+        int withinMs = limits.cutStartAnswerMs;
+        const qint64 quitLeft = quitTimeLeftMs();
+        if (quitLeft >= 0)
+            withinMs = int(qMin<qint64>(withinMs, quitLeft));
+        task = client.awaitCutStartTask(withinMs);
+    }
+    if (task.isEmpty() || cancelNamed(task))
+        return;
+    if (!isNet) {
+        KLOG_INFO("scan task {} named by no cancel yet, the cancel after the job names it", task);
+        return;
+    }
+    KLOG_WARN("scan task {} named by no cancel, it is cancelled", task);
+    noteCancelNamed(task);
+    const std::unique_ptr<JivMfpBaseResult> reply(client.CancelScan(task, cancelReplyWaitMs()));
+    if (reply)
+        KLOG_INFO("cacel scan ret ErrorCode {} Description {}", reply->ErrorCode, reply->Description);
+    else
+        KLOG_INFO("cacel scan fail ret null");
 }
 
 protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,

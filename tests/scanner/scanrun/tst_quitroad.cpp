@@ -510,6 +510,7 @@ private slots:
     void quitWithSilentDevice();
     void quitDuringLaterSeriesPass_data();
     void quitDuringLaterSeriesPass();
+    void quitDuringSlowStart();
     void silenceLimitEndsAClosingPassUnderWay();
     void statusAnswersNeverHoldTheWindow();
     void quitWithBlackHoledDevice();
@@ -1061,6 +1062,7 @@ void tst_quitroad::quitDuringLaterSeriesPass_data()
 // fetched and kept before the program ends with 0. A device that goes on
 // reporting a started scan after the cancel and the end step holds the
 // program no longer than the quit's time: the pages are given up then.
+// Each cancel names the series' task.
 void tst_quitroad::quitDuringLaterSeriesPass()
 {
     QFETCH(bool, passEnds);
@@ -1079,12 +1081,40 @@ void tst_quitroad::quitDuringLaterSeriesPass()
     QVERIFY2(code == 0, child.out().right(8000).constData());
     const QList<quint16> types = m_scanner->dev.receivedTypes();
     QVERIFY2(types.contains(kScanCancelType), child.out().constData());
+    // every cancel names the series' task
+    for (const FakeDevice::Frame& f : m_scanner->dev.received())
+        if (f.type == kScanCancelType)
+            QVERIFY2(f.json.contains(QLatin1String("\"TaskId\":\"T1\"")), qPrintable(f.json));
     QCOMPARE(m_scanner->scanStarts().size(), 1);
     if (!passEnds)
         return;
     QVERIFY2(receivedAfter(types, kScanCancelType, 0x0302), child.out().constData());
     QVERIFY2(receivedAfter(types, 0x0302, kGetFileType), child.out().constData());
     QCOMPARE(run->outFiles().size(), 1);
+}
+
+// The device answers the scan start only after 1.5 s and the quit comes
+// while that answer is awaited: the program ends within the quit's bound,
+// and the task the start began is cancelled by name once its answer came.
+void tst_quitroad::quitDuringSlowStart()
+{
+    m_scanner->dev.queueReply(0x0300, {FakeDevice::delay(1500),
+                                       FakeDevice::send(FakeDevice::replyFrame(
+                                           0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}"))});
+    const auto run = startHarness(QString());
+    QVERIFY(run);
+    Child& child = *run->child;
+    QVERIFY2(child.waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0300); }),
+             child.out().constData());
+    testutil::LatenessProbe lateness;
+    const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
+    QVERIFY2(code == 0, child.out().right(8000).constData());
+    QStringList named;
+    for (const FakeDevice::Frame& f : m_scanner->dev.received())
+        if (f.type == kScanCancelType)
+            named.append(f.json);
+    QVERIFY2(named.filter(QStringLiteral("\"TaskId\":\"T7\"")).size() == 1, qPrintable(named.join(QLatin1Char(' '))));
+    QVERIFY(run->outFiles().isEmpty());
 }
 
 // The user ended a series and its closing pass waits for a device that has

@@ -12,6 +12,7 @@
 #include "picConvert/convertTools.h"
 #include "platform/processRunner.h"
 #include "scanrunfixture.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +22,8 @@
 #include <QImage>
 #include <QThreadPool>
 #include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMutex>
 #include <QListWidget>
@@ -177,6 +180,8 @@ private slots:
     void cancelDuringScan();
     void cancelIdleAndRefused();
     void cancelClickDoesNotWait();
+    void cancelDuringSlowStart_data();
+    void cancelDuringSlowStart();
     void cancelPromptEndsWithWindow();
     void cancelFirstTickEndsUsb();
 
@@ -191,6 +196,7 @@ private slots:
     void continueAnswer();
     void continuousJobOfThreePasses();
     void seriesPromptLocksControls();
+    void cancelLaterSeriesPass();
     void continuePromptClosed_data();
     void continuePromptClosed();
     void idPromptClosed_data();
@@ -447,6 +453,65 @@ void tst_scansteering::cancelClickDoesNotWait()
     QVERIFY(!button(w, "btnCancelScan")->isEnabled());
     QTRY_VERIFY(button(w, "btnCancelScan")->isEnabled()); // the task ended, no scan runs
     QCOMPARE(cancelRequests(*m_scanner), 1);
+}
+
+void tst_scansteering::cancelDuringSlowStart_data()
+{
+    QTest::addColumn<int>("answerMs"); // when the device answers the scan start; -1: never
+    QTest::newRow("start answered after 1.5 s") << 1500;
+    QTest::newRow("start never answered") << -1;
+}
+
+// Cancel while the device has not answered the scan start yet: the cancel
+// sent then names no task (none is known). The task the start began, once
+// its answer comes, is cancelled by name, so none is left running on the
+// device; a start never answered holds the run no longer than a bounded
+// wait. The next scan works.
+void tst_scansteering::cancelDuringSlowStart()
+{
+    QFETCH(int, answerMs);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
+    const QByteArray started = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}");
+    m_scanner->dev.queueReply(0x0300, answerMs < 0 ? FakeDevice::Script()
+                                                   : FakeDevice::Script{FakeDevice::delay(answerMs),
+                                                                        FakeDevice::send(started)});
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY(m_scanner->dev.receivedTypes().contains(0x0300));
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+
+    qint64 startAt = -1;
+    QStringList named;
+    qint64 namedAt = -1;
+    for (const FakeDevice::Frame& f : m_scanner->dev.received()) {
+        if (f.type == 0x0300 && startAt < 0)
+            startAt = f.atMs;
+        if (f.type != kScanCancelType)
+            continue;
+        const QString task =
+            QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString();
+        named.append(task);
+        if (task == QLatin1String("T7"))
+            namedAt = f.atMs;
+    }
+    QVERIFY2(!named.isEmpty(), "no cancel sent");
+    if (answerMs < 0) {
+        QCOMPARE(named.count(QString()), named.size());
+    } else {
+        QVERIFY2(named.contains(QStringLiteral("T7")), qPrintable(named.join(QLatin1Char(','))));
+        QVERIFY(namedAt >= startAt + answerMs);
+    }
+    QVERIFY(QDir(env.out).entryList(QDir::Files).isEmpty());
+
+    m_scanner->dev.clearReceived();
+    QVERIFY(scanToEnd(w));
+    QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), 1);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
 }
 
 // USB: 5 s even from the feeder, no retries: the first tick ends the cancel.
@@ -729,9 +794,11 @@ void tst_scansteering::continueAnswer()
 }
 
 // A platen series on a device of its own: each pass ends with a page on the
-// glass until the series' end step, which brings the series' pages.
+// glass until the series' end step, which brings the series' pages. With
+// laterPassScans, a pass after the first (0x0303) scans until the device
+// is told to cancel it, and then reports the task cancelled.
 struct SeriesRun {
-    explicit SeriesRun(int pages)
+    explicit SeriesRun(int pages, bool laterPassScans = false)
     {
         QList<QByteArray> scanned;
         for (int n = 1; n <= pages; ++n)
@@ -741,8 +808,20 @@ struct SeriesRun {
             ended = true;
             return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
         });
+        scanner.dev.setHandler(0x0303, [this, laterPassScans](const FakeDevice::Frame&) {
+            passScans = laterPassScans;
+            return FakeDevice::reply(0x0303, "{\"ErrorCode\":0}");
+        });
+        scanner.dev.setHandler(0x0304, [this](const FakeDevice::Frame&) {
+            passScans = false;
+            passCancelled = true;
+            return FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
+        });
         scanner.dev.setHandler(0x0301, [this](const FakeDevice::Frame&) {
-            const QByteArray state = ended ? "FINISHED" : "SCANNED";
+            const QByteArray state = ended           ? "FINISHED"
+                                     : passScans     ? "STARTED"
+                                     : passCancelled ? "CANCELED"
+                                                     : "SCANNED";
             return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
                                                  "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
         });
@@ -763,11 +842,38 @@ struct SeriesRun {
         protocolClientTestAccess(*protocolClient::getInstance(QString())).strScanMode.clear();
         return true;
     }
+    // The window set up for this device and its first pass scanned: the
+    // continue prompt waits.
+    bool firstPassAsks(MainWindow& w) const
+    {
+        if (!initWindow(w, info))
+            return false;
+        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+        return QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); });
+    }
     int received(quint16 type) const { return scanner.dev.receivedTypes().count(type); }
+    // A pass after the first has asked for its state.
+    bool secondPassPolled() const
+    {
+        const QList<quint16> types = scanner.dev.receivedTypes();
+        const int from = types.indexOf(0x0303);
+        return from >= 0 && types.indexOf(0x0301, from) > from;
+    }
+    // The task each cancel request named, in order.
+    QStringList cancelledTasks() const
+    {
+        QStringList ids;
+        for (const FakeDevice::Frame& f : scanner.dev.received())
+            if (f.type == 0x0304)
+                ids.append(QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString());
+        return ids;
+    }
 
     const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
     FakeScanner scanner{QHostAddress(QStringLiteral("127.0.0.127"))};
     std::atomic<bool> ended{false};
+    std::atomic<bool> passScans{false};
+    std::atomic<bool> passCancelled{false};
     Env env{"[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\nFileFormat=jpeg\n"
             "FileName=Image\nNextScanDialog=yes\n"};
 };
@@ -812,6 +918,38 @@ void tst_scansteering::continuousJobOfThreePasses()
     QVERIFY(prompts.boxes.isEmpty());
 }
 
+// A series after its first pass: Continue, then Cancel while the second pass
+// scans. The cancel names the series' task; the page of the first pass,
+// which the device holds until the series' end step, is fetched and kept;
+// the user is told once.
+void tst_scansteering::cancelLaterSeriesPass()
+{
+    SeriesRun series(1, true);
+    if (!series.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(series.firstPassAsks(w));
+    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
+    // the second pass asks for its state
+    QTRY_VERIFY(series.secondPassPolled());
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    const QStringList cancelled = series.cancelledTasks();
+    QVERIFY(!cancelled.isEmpty());
+    QVERIFY2(cancelled.count(QStringLiteral("T1")) == cancelled.size(), qPrintable(cancelled.join(QLatin1Char(','))));
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
+    QCOMPARE(series.scanner.scanStarts().size(), 1);
+    QStringList texts;
+    for (const modalPrompt::Request& box : prompts.boxes)
+        texts.append(box.text);
+    QVERIFY2(texts.size() == 1 && texts.first().contains(QLatin1String("Task canceled")),
+             qPrintable(texts.join(QStringLiteral(" | "))));
+}
+
 // While the continue prompt waits, the series is open on the device: Scan,
 // the port and the settings stay disabled (the settings window's preview and
 // scan page too), the window refuses the user's close as during a scan, and all come
@@ -823,10 +961,8 @@ void tst_scansteering::seriesPromptLocksControls()
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(initWindow(w, series.info));
+    QVERIFY(series.firstPassAsks(w));
     formScanContiue* prompt = formScanContiue::getInstance();
-    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(prompt->isVisible());
 
     w.getScanBtnIsUse(true);
     for (const char* name : {"btnScan", "btnPort", "btnSet", "btnScanSet"})
