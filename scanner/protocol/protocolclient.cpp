@@ -578,6 +578,7 @@ bool protocolClient::beginJob(bool entry)
             v.job = State::Job::Scanning;
             v.endUntold = false;
             v.cancelUnanswered = false;
+            v.connectFailTold = false;
             v.jobEntry = entry;
             v.jobThread = self;
             ok = true;

@@ -349,6 +349,9 @@ private:
     void tellJobEnd(const QString& text, int code);
     // The device state at the job's end; an offline state (which opens a box) follows tellJobEnd's rule.
     void tellJobEndState(const QString& deviceCode, const QString& errorCode);
+    // No connection came: a box once for a job and its cancels (both may fail
+    // to connect to a device that lets none in).
+    void tellConnectFail();
     // The entries' scan: the plan (into plan), the job, then the job's network client released.
     bool scanForEntry(pScannerParam pScan, bool bSet, bool older, scanPlan::Plan* plan);
     bool beginJob(bool entry);

@@ -88,7 +88,25 @@ void protocolClient::tellJobEndState(const QString& deviceCode, const QString& e
         KLOG_WARN("job end state not shown, the user was told already: {} {}", deviceCode, errorCode);
         return;
     }
+    if (deviceCode == statusTexts.offlineText && errorCode == statusTexts.connectFailText) {
+        tellConnectFail();
+        return;
+    }
     emit sendScanErrorCode(deviceCode, errorCode);
+}
+
+void protocolClient::tellConnectFail()
+{
+    bool first = false;
+    changeState("connect fail told", [&first](State::Values& v) {
+        first = !v.connectFailTold;
+        v.connectFailTold = true;
+    });
+    if (!first) {
+        KLOG_WARN("connect fail not shown again, the user was told already");
+        return;
+    }
+    emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
 }
 
 void protocolClient::markCancelUnanswered()
@@ -99,7 +117,12 @@ void protocolClient::markCancelUnanswered()
 bool protocolClient::runCancel(int attempt)
 {
     KLOG_INFO("do cancel scan with thread counts is {}", attempt);
-    changeState("cancel asked", [](State::Values& v) { v.cancelRequested = true; });
+    changeState("cancel asked", [](State::Values& v) {
+        v.cancelRequested = true;
+        // Without a job, a failed connect of this cancel is news.
+        if (v.job == State::Job::Idle)
+            v.connectFailTold = false;
+    });
     // A conversion program that runs is ended; the job keeps its scans.
     if (state().job == State::Job::Converting)
         conversionCancel = true;
@@ -126,7 +149,7 @@ bool protocolClient::runCancel(int attempt)
         if (!second->ConnectDevice()) {
             KLOG_INFO("设备连接失败 {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
             KLOG_INFO("connect return is: {}", 8);
-            emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
+            tellConnectFail();
             markCancelUnanswered();
             // A running job ends through its own clean-up.
             return false;
@@ -193,7 +216,7 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
             KLOG_INFO("connect return is: {}", 8);
             const JivMfpClinet* made = client.get();
             letGo(client, "usb cancel: no connection");
-            emit sendScanErrorCode(statusTexts.offlineText, statusTexts.connectFailText);
+            tellConnectFail();
             // As the end-of-scan clean-up treats a scan client (the two exchange
             // types drop it). A job's clean-up may already have run: only a job
             // that scans (and so may use this client) drops it itself.

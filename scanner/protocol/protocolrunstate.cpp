@@ -11,7 +11,7 @@ bool protocolRunState::Values::operator==(const Values& o) const
            cancelTasks == o.cancelTasks && seriesOpen == o.seriesOpen && usbDetached == o.usbDetached &&
            scanStarted == o.scanStarted && discardScans == o.discardScans && jobHasDevice == o.jobHasDevice &&
            endUntold == o.endUntold && cancelUnanswered == o.cancelUnanswered &&
-           endAwaitsCancel == o.endAwaitsCancel;
+           endAwaitsCancel == o.endAwaitsCancel && connectFailTold == o.connectFailTold;
 }
 
 protocolRunState::Values protocolRunState::get() const
@@ -81,6 +81,7 @@ QString protocolRunState::text(const Values& v)
     mark(v.scanStarted, "scanned before");
     mark(v.discardScans, "discard scans");
     mark(v.endUntold, "end untold");
+    mark(v.connectFailTold, "connect fail told");
     mark(v.cancelUnanswered, "cancel unanswered");
     mark(v.endAwaitsCancel, "end awaits the cancel");
     mark(v.jobHasDevice, "job has the device");

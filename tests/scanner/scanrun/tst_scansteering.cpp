@@ -182,6 +182,7 @@ private slots:
     void cancelClickDoesNotWait();
     void cancelDuringSlowStart_data();
     void cancelDuringSlowStart();
+    void cancelWhileScanConnectWaits();
     void cancelPromptEndsWithWindow();
     void cancelFirstTickEndsUsb();
 
@@ -512,6 +513,40 @@ void tst_scansteering::cancelDuringSlowStart()
     QVERIFY(scanToEnd(w));
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), 1);
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+}
+
+// The device lets no new connection in: the scan's connect waits, Cancel
+// ends it, and the cancel's own connect fails as well. One failure, one box.
+void tst_scansteering::cancelWhileScanConnectWaits()
+{
+    const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
+    FakeScanner device{QHostAddress(QStringLiteral("127.0.0.127"))};
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    pointClient(info);
+    const auto restore = qScopeGuard([] {
+        protocolClient::getInstance(QString())->exitWithStopThQuery();
+        pointClient(kSteerNet);
+    });
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, info));
+    ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
+    QVERIFY(device.dev.refuseNewConnections());
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY(testutil::connectPending(device.dev.port()));
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    // the cancel task's end is handled after what it told
+    QVERIFY(firstCancelHandled(w));
+
+    QStringList texts;
+    for (const modalPrompt::Request& box : prompts.boxes)
+        texts.append(box.text);
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
+    QVERIFY2(texts.first().startsWith(QLatin1String("Device connection failed")), qPrintable(texts.first()));
+    QCOMPARE(device.dev.receivedTypes().count(0x0300), 0);
 }
 
 // USB: 5 s even from the feeder, no retries: the first tick ends the cancel.
