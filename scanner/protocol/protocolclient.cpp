@@ -624,12 +624,19 @@ void protocolClient::setTaskId(const QString& id)
     scanTaskID = id;
 }
 
-QString protocolClient::taskToCancel(const QString& clientTask, bool series) const
+QString protocolClient::taskToCancel(const QString& clientTask) const
 {
-    if (!clientTask.isEmpty() || !series)
+    if (!clientTask.isEmpty())
         return clientTask;
     // A later pass of a series runs on a client that started no task.
-    return currentTaskId();
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return seriesPassTask;
+}
+
+void protocolClient::setSeriesPassTask(const QString& task)
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    seriesPassTask = task;
 }
 
 void protocolClient::noteCancelNamed(const QString& task)
@@ -644,10 +651,11 @@ bool protocolClient::cancelNamed(const QString& task) const
     return cancelNamedTasks.contains(task);
 }
 
-void protocolClient::forgetCancelNamed()
+void protocolClient::forgetJobTasks()
 {
     std::lock_guard<std::mutex> lock(modeMutex);
     cancelNamedTasks.clear();
+    seriesPassTask.clear();
 }
 
 QString protocolClient::currentModelType() const

@@ -361,12 +361,14 @@ private:
     QString currentTaskId() const;
     void setTaskId(const QString& id);
     // The task a cancel names: the client's own (its scan start's), else,
-    // for a pass of a continuous series, the series' task.
-    QString taskToCancel(const QString& clientTask, bool series) const;
+    // for a later pass of a continuous series, the series' task.
+    QString taskToCancel(const QString& clientTask) const;
+    void setSeriesPassTask(const QString& task);
     // The tasks cancel requests of the running job named.
     void noteCancelNamed(const QString& task);
     bool cancelNamed(const QString& task) const;
-    void forgetCancelNamed();
+    // At a job's entry: no task named, no series task of a pass.
+    void forgetJobTasks();
     QString currentModelType() const;
     // Steps of _start, in their order.
     struct JobExit {
@@ -477,11 +479,12 @@ private:
     // Raised by a cancel and by exit: a running conversion program is ended.
     std::atomic<bool> conversionCancel{false};
 
-    mutable std::mutex modeMutex; // guards strScanMode, scanTaskID, modelType and cancelNamedTasks
+    mutable std::mutex modeMutex; // guards strScanMode, scanTaskID, modelType, cancelNamedTasks, seriesPassTask
     QString strScanMode;      // "end" or "continue"
     QString scanTaskID;
     QString modelType;
     QStringList cancelNamedTasks; // since the job's entry
+    QString seriesPassTask;       // the series' task, for the job's later pass
 
     QString dstPath;
     QVector<QString> vecScanFiles;

@@ -161,7 +161,7 @@ bool protocolClient::runCancel(int attempt)
             if (scanClient)
                 clientTask = scanClient->getScanTaskID();
         }
-        const QString taskId = taskToCancel(clientTask, state().seriesOpen);
+        const QString taskId = taskToCancel(clientTask);
         KLOG_INFO("scanID is {}", taskId);
         if (taskId.isEmpty())
             KLOG_INFO("not find scan taskid");
@@ -230,7 +230,7 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         KLOG_INFO("usb client");
     }
 
-    QString taskId = taskToCancel(client->getScanTaskID(), state().seriesOpen);
+    QString taskId = taskToCancel(client->getScanTaskID());
     KLOG_INFO("scanID is {}", taskId);
     if (taskId.isEmpty())
         KLOG_INFO("not find scan taskid");

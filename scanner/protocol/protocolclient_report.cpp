@@ -175,7 +175,7 @@ QString protocolClient::scanFailureHint(JivMfpGetFileResult* result, int code)
             // The job's own client, made on this thread.
             DeviceClient client = leaseScanClient();
             if (client) {
-                const QString taskId = taskToCancel(client->getScanTaskID(), scanStartParam->NextScanDialog);
+                const QString taskId = taskToCancel(client->getScanTaskID());
                 KLOG_INFO("net scan fail do cacel scan task");
                 std::unique_ptr<JivMfpBaseResult> cancel(client->CancelScan(taskId));
                 if (cancel)

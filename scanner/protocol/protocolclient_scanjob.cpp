@@ -232,6 +232,8 @@ bool protocolClient::runScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGet
     const QString mode = scanMode();
     KLOG_INFO("contiue scan mode is {}", mode);
     setSeriesOpen(true);
+    if (mode == kModeEnd || mode == kModeContinue)
+        setSeriesPassTask(currentTaskId());
     if (mode == kModeEnd) {
         scanStartParam->FileName = continueFileName;
         result->reset(
@@ -253,7 +255,7 @@ void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFile
 {
     if (!result || result->ErrorCode != 9 || !state().cancelRequested)
         return;
-    QString task = taskToCancel(client.getScanTaskID(), state().seriesOpen);
+    QString task = taskToCancel(client.getScanTaskID());
     if (task.isEmpty()) {
         // Only a cancel cuts a start; its late answer may tell the task.
         int withinMs = limits.cutStartAnswerMs;

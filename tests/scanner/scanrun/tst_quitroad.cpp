@@ -1084,7 +1084,7 @@ void tst_quitroad::quitDuringLaterSeriesPass()
     // every cancel names the series' task
     for (const FakeDevice::Frame& f : m_scanner->dev.received())
         if (f.type == kScanCancelType)
-            QVERIFY2(f.json.contains(QLatin1String("\"TaskId\":\"T1\"")), qPrintable(f.json));
+            QVERIFY2(f.json.contains(QLatin1String("\"TaskId\":\"T1\"")), qPrintable(f.json + child.out().right(8000)));
     QCOMPARE(m_scanner->scanStarts().size(), 1);
     if (!passEnds)
         return;
