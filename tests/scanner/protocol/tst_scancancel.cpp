@@ -137,11 +137,12 @@ private slots:
 
     // The user cancels while the device is slow to answer the scan start: the
     // job ends as cancelled (code 9, the cancel text), never as a lost
-    // device, and the polling comes back.
+    // device, the polling comes back, and the task the late answer names is
+    // cancelled by name, once.
     void netCancelDuringSlowStart()
     {
         const QByteArray start = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T1\",\"FileName\":\"img\"}");
-        b.dev->setReply(0x0300, {FakeDevice::delay(3000), FakeDevice::send(start)});
+        b.dev->setReply(0x0300, {FakeDevice::delay(1000), FakeDevice::send(start)});
         QFuture<bool> job = startJob(*b.jobThread, pc());
         QTRY_VERIFY_WITH_TIMEOUT(b.dev->count(0x0300) > 0, 10000);
         QTest::qWait(300); // the user's cancel comes while the start waits for its answer
@@ -156,7 +157,15 @@ private slots:
             QVERIFY2(shown.first != "disconnect", qPrintable(shown.second));
         QCOMPARE(b.rec->pollStarts, 1);
         QVERIFY(!pc().isStopThQuery());
-        QCOMPARE(b.dev->count(0x0304), 1);
+        // Sent before the answer came, the first cancel names no task.
+        int named = 0, unnamed = 0;
+        for (const auto& c : b.dev->framesOf(0x0304)) {
+            named += c.json.startsWith("{\"TaskId\":\"T1\"");
+            unnamed += c.json.startsWith("{\"TaskId\":\"\"");
+        }
+        QCOMPARE(named, 1);
+        QVERIFY(unnamed <= 1);
+        QCOMPARE(b.dev->count(0x0304), named + unnamed);
     }
 
     // The task id is read under the client lock: while another thread holds
