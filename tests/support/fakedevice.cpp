@@ -163,9 +163,35 @@ private:
             case FakeDevice::Step::Flood:
                 startFlood(s, conn, index, step);
                 return;
+            case FakeDevice::Step::Await: {
+                s->flush();
+                QElapsedTimer since;
+                since.start();
+                std::function<bool()> released = step.released;
+                if (!released) {
+                    const int seen = m_owner->receivedTypes().count(step.awaited);
+                    released = [owner = m_owner, type = step.awaited, seen] {
+                        return owner->receivedTypes().count(type) > seen;
+                    };
+                }
+                awaitMore(s, conn, index, std::move(released), step.ms, since);
+                return;
+            }
             }
         }
         conn->busy = false;
+    }
+
+    // Looks every few ms whether the wait is over (or its time is up), then
+    // goes on with the next step.
+    void awaitMore(QPointer<QTcpSocket> s, std::shared_ptr<Conn> conn, int index, std::function<bool()> released,
+                   int ms, QElapsedTimer since)
+    {
+        if (s && since.elapsed() < ms && !released()) {
+            QTimer::singleShot(5, this, [=] { awaitMore(s, conn, index, released, ms, since); });
+            return;
+        }
+        runNext(s, conn, index + 1);
     }
 
     struct FloodRun {
@@ -514,6 +540,24 @@ FakeDevice::Step FakeDevice::flood(const QByteArray& bytes, int ms)
     Step s;
     s.kind = Step::Flood;
     s.bytes = bytes;
+    s.ms = ms;
+    return s;
+}
+
+FakeDevice::Step FakeDevice::awaitRequest(quint16 requestType, int ms)
+{
+    Step s;
+    s.kind = Step::Await;
+    s.awaited = requestType;
+    s.ms = ms;
+    return s;
+}
+
+FakeDevice::Step FakeDevice::holdUntil(std::function<bool()> released, int ms)
+{
+    Step s;
+    s.kind = Step::Await;
+    s.released = std::move(released);
     s.ms = ms;
     return s;
 }

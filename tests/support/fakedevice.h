@@ -30,10 +30,12 @@ public:
     };
 
     struct Step {
-        enum Kind { Send, Delay, Close, Flood };
+        enum Kind { Send, Delay, Close, Flood, Await };
         Kind kind = Send;
         QByteArray bytes;
         int ms = 0;
+        quint16 awaited = 0;            // Await: the request type, or
+        std::function<bool()> released; // what ends the wait
     };
     using Script = QList<Step>;
     using Handler = std::function<Script(const Frame& request)>;
@@ -88,6 +90,14 @@ public:
     // The bytes sent again and again, back to back, for ms (as fast as the
     // client reads them; never a pause between two copies), then the next step.
     static Step flood(const QByteArray& bytes, int ms);
+    // The next step waits until a request of this type has come (on any
+    // connection) after this step began, at most ms: an answer held until
+    // the client did something, however late that comes on a busy machine.
+    static Step awaitRequest(quint16 requestType, int ms);
+    // The next step waits until released() holds, at most ms: an answer held
+    // until the test has done something. released is called on the device's
+    // thread, and must not call into the device.
+    static Step holdUntil(std::function<bool()> released, int ms);
     static Script reply(quint16 requestType, const QByteArray& json, const QByteArray& body = QByteArray(),
                         quint16 dataSendType = 0);
 

@@ -65,6 +65,8 @@ private:
                 return;
             case FakeDevice::Step::Flood:
                 qFatal("flood steps are played by the fake device's request port only");
+            case FakeDevice::Step::Await:
+                qFatal("await steps are played by the fake device's request port and the USB link only");
             }
         }
         m_socket->flush();

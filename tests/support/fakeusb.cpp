@@ -60,7 +60,7 @@ int FakeUsbLink::pendingTransfers() const
     std::lock_guard<std::mutex> lock(m_mutex);
     int n = 0;
     for (const Item& i : m_items)
-        n += i.unplug ? 0 : 1;
+        n += i.unplug || i.released ? 0 : 1;
     return n;
 }
 
@@ -111,16 +111,31 @@ void FakeUsbLink::enqueueLocked(const Script& script)
         switch (step.kind) {
         case FakeDevice::Step::Send:
             if (!step.bytes.isEmpty())
-                m_items.push_back(Item{step.bytes, at, false});
+                m_items.push_back(Item{step.bytes, at, false, {}, 0});
             break;
         case FakeDevice::Step::Delay:
             at += step.ms;
             break;
         case FakeDevice::Step::Close:
-            m_items.push_back(Item{QByteArray(), at, true});
+            m_items.push_back(Item{QByteArray(), at, true, {}, 0});
             break;
         case FakeDevice::Step::Flood:
             qFatal("flood steps are played on the TCP fake device only");
+        case FakeDevice::Step::Await: {
+            Item hold{QByteArray(), at, false, step.released, at + step.ms};
+            if (!hold.released) {
+                const quint16 type = step.awaited;
+                const auto countOf = [this, type] {
+                    int n = 0;
+                    for (const FakeDevice::Frame& f : m_received)
+                        n += f.type == type;
+                    return n;
+                };
+                hold.released = [countOf, seen = countOf()] { return countOf() > seen; };
+            }
+            m_items.push_back(std::move(hold));
+            break;
+        }
         }
     }
     m_lastReadyAt = at;
@@ -156,6 +171,17 @@ FakeUsbLink::Result FakeUsbLink::read(char* data, qint64 len, int timeoutMs, qin
         if (m_unplugged)
             return Error;
         const qint64 now = m_clock.elapsed();
+        if (!m_items.empty() && m_items.front().released && m_items.front().readyAt <= now) {
+            const Item& hold = m_items.front();
+            if (now >= hold.heldUntil || hold.released()) {
+                m_items.pop_front();
+                continue;
+            }
+            if (now >= deadline)
+                return Timeout;
+            m_cond.wait_for(lock, std::chrono::milliseconds(qBound<qint64>(1, deadline - now, 5)));
+            continue;
+        }
         if (!m_items.empty() && m_items.front().readyAt <= now) {
             Item& front = m_items.front();
             if (front.unplug) {

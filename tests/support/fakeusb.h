@@ -3,7 +3,9 @@
 // scripted device. FakeUsbLink plays the device: the bytes the library writes
 // are parsed into frames, each complete frame selects a reply script (the
 // FakeDevice script steps), and the script's Send steps become IN transfers,
-// Delay steps postpone the following transfers and Close unplugs the device.
+// Delay steps postpone the following transfers, Await steps hold them (a
+// Delay after an Await counts from the script's start) and Close unplugs the
+// device.
 // Reads wait for a transfer within the caller's time-out, like a pipe.
 
 #include "fakedevice.h"
@@ -54,6 +56,10 @@ private:
         QByteArray bytes;
         qint64 readyAt = 0;
         bool unplug = false;
+        // a hold: the items after it wait until this holds (called under
+        // the link's lock) or heldUntil has passed
+        std::function<bool()> released;
+        qint64 heldUntil = 0;
     };
     void enqueueLocked(const Script& script);
     Script scriptFor(const FakeDevice::Frame& request);
