@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -525,13 +526,18 @@ private slots:
         usb.file->setReadWaitCapMs(20);
         auto link = usb.file->addDevice(node);
         const QByteArray reply = FakeDevice::replyFrame(kConfigRequest, "{\"ErrorCode\":0,\"DeviceName\":\"AB-100\"}");
-        link->setReply(kConfigRequest, FakeDevice::Script{FakeDevice::delay(300), FakeDevice::send(reply)});
+        // the first reply waits until the exchange was asked again
+        auto askedAgain = std::make_shared<std::atomic<bool>>(false);
+        link->setReply(kConfigRequest,
+                       FakeDevice::Script{FakeDevice::holdUntil([askedAgain] { return askedAgain->load(); }, 10000),
+                                          FakeDevice::send(reply)});
         Harness h(QStringLiteral("scan-winUsb;scan-winUsb;") + node);
         h.worker->requestConfig(QStringLiteral("host@kyv_V1"), 1);
         h.startConfig();
         QTRY_VERIFY_WITH_TIMEOUT(link->receivedTypes().contains(kConfigRequest), 5000);
         h.worker->requestConfig(QStringLiteral("host@kyv_V2"), 2);
         h.startConfig(); // the running exchange takes it
+        *askedAgain = true;
         QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 10000);
         QCOMPARE(h.rx.order, (QStringList{QStringLiteral("usb config 1"), QStringLiteral("usb config 2")}));
         QCOMPARE(link->receivedTypes().count(kConfigRequest), 2);

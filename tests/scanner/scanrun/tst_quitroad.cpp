@@ -136,11 +136,16 @@ void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
         if (mode == QLatin1String("cancel") && said.isEmpty() &&
             !protocolClient::getInstance(QString())->isScanTaskFinish()) {
             said = QStringLiteral("cancel");
-            // the prompt waits for the cancel's answer in a loop of its own
-            QTimer::singleShot(500, &w, [] {
-                if (formCacelScan::getInstance()->isVisible())
-                    say(QStringLiteral("cancel prompt shown"));
+            // the prompt waits for the cancel's answer in a loop of its own,
+            // where this timer does not fire again: another one tells it
+            auto* shown = new QTimer(&w);
+            QObject::connect(shown, &QTimer::timeout, &w, [shown] {
+                if (!formCacelScan::getInstance()->isVisible())
+                    return;
+                shown->stop();
+                say(QStringLiteral("cancel prompt shown"));
             });
+            shown->start(20);
             w.on_btnCancelScan_clicked();
         }
         if (w.findChild<QListWidget*>(QStringLiteral("listWidgetImages"))->count() > 0 && said.isEmpty()) {
@@ -689,12 +694,15 @@ void tst_quitroad::quitWhileCloseWaits_data()
 }
 
 // The built program at its main window, connected to a device whose state
-// answers come slowly: the window's close waits for the polling longer than
-// the instance socket lives, and the program still ends cleanly with 0.
+// answer comes only once the quit was delivered and the window's close began:
+// the close waits for the polling longer than the instance socket lives, and
+// the program still ends cleanly with 0.
 void tst_quitroad::quitWhileCloseWaits()
 {
     QFETCH(QString, how);
-    m_scanner->dev.setReply(0x0006, FakeDevice::Script{FakeDevice::delay(2500)} +
+    auto closing = std::make_shared<std::atomic<bool>>(false);
+    m_scanner->dev.setReply(0x0006, FakeDevice::Script{FakeDevice::holdUntil([closing] { return closing->load(); },
+                                                                             kRunTimeoutMs)} +
                                         FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}"));
     const auto run = installed();
     QVERIFY(run);
@@ -704,6 +712,8 @@ void tst_quitroad::quitWhileCloseWaits()
     // a state query is under way
     QVERIFY(child.waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0006); }));
     deliver(how, child);
+    QVERIFY2(child.waitFor("ui exit do stop thread query"), child.out().constData());
+    *closing = true;
 
     QCOMPARE(child.exitCode(), 0);
     QVERIFY2(child.out().contains("ui exit finish"), child.out().constData());
@@ -860,9 +870,10 @@ void tst_quitroad::quitDuringScanStartsNothing()
 }
 
 // A device is chosen in the port chooser while the old one's state query
-// waits for an answer that does not come; the quit comes 250 ms later, before
-// the switch could set the new device up: nothing reaches the new device
-// after the quit, and the program ends with 0.
+// waits for an answer that does not come; the quit comes once the switch
+// waits for the old device to be let go, before it could set the new device
+// up: nothing reaches the new device after the quit, and the program ends
+// with 0.
 void tst_quitroad::quitDuringDeviceSwitch()
 {
     FakeScanner next{QHostAddress(kSwitchAddress)};
@@ -880,7 +891,9 @@ void tst_quitroad::quitDuringDeviceSwitch()
              child.out().constData());
     QVERIFY(testutil::writeFile(run->dir.filePath(QStringLiteral("switch")), "now"));
     QVERIFY2(child.waitFor(kSwitching), child.out().constData());
-    QTest::qWait(250);
+    // the switch has asked the old device's polling to stop and waits for it
+    QVERIFY2(child.waitFor("polling stop asked: device change"), child.out().constData());
+    QCOMPARE(next.dev.connectionCount(), 0);
     const qint64 quitAt = next.dev.elapsedMs();
     const int connections = next.dev.connectionCount();
     QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
@@ -1093,12 +1106,13 @@ void tst_quitroad::quitDuringLaterSeriesPass()
     QCOMPARE(run->outFiles().size(), 1);
 }
 
-// The device answers the scan start only after 1.5 s and the quit comes
-// while that answer is awaited: the program ends within the quit's bound,
-// and the task the start began is cancelled by name once its answer came.
+// The device answers the scan start only once the quit's cancel came, so the
+// quit comes while that answer is awaited: the program ends within the
+// quit's bound, and the task the start began is cancelled by name once its
+// answer came.
 void tst_quitroad::quitDuringSlowStart()
 {
-    m_scanner->dev.queueReply(0x0300, {FakeDevice::delay(1500),
+    m_scanner->dev.queueReply(0x0300, {FakeDevice::awaitRequest(kScanCancelType, kRunTimeoutMs),
                                        FakeDevice::send(FakeDevice::replyFrame(
                                            0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}"))});
     const auto run = startHarness(QString());
@@ -1165,6 +1179,8 @@ void tst_quitroad::statusAnswersNeverHoldTheWindow()
     // three state answers after the first: a status report was handled for each
     QVERIFY2(child.waitUntil([&dev] { return dev.receivedTypes().count(0x0006) >= 4; }), child.out().constData());
     QVERIFY2(refusal->holds, "a connect to the device did not wait");
+    // what the quit itself waits for is not a state answer: only stalls
+    // that ended before it was sent count
     const qint64 quitAt = QDateTime::currentMSecsSinceEpoch();
     const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
     QVERIFY2(code == 0, child.out().right(8000).constData());
@@ -1175,7 +1191,7 @@ void tst_quitroad::statusAnswersNeverHoldTheWindow()
         const QRegularExpressionMatch m = it.next();
         const qint64 length = m.captured(1).toLongLong();
         const qint64 end = m.captured(2).toLongLong();
-        if (end > refusal->at && end - length < quitAt)
+        if (end > refusal->at && end < quitAt)
             QVERIFY2(length <= allowed, qPrintable(m.captured(0)));
     }
 }

@@ -7,6 +7,7 @@
 #include "scanrun/formScanContiue.h"
 #include "scanrun/formScanTips.h"
 #include "fakeusb.h"
+#include "logcapture.h"
 #include "testmounts.h"
 #include "jivmfpclientwinusb.h"
 #include "picConvert/convertTools.h"
@@ -458,9 +459,9 @@ void tst_scansteering::cancelClickDoesNotWait()
 
 void tst_scansteering::cancelDuringSlowStart_data()
 {
-    QTest::addColumn<int>("answerMs"); // when the device answers the scan start; -1: never
-    QTest::newRow("start answered after 1.5 s") << 1500;
-    QTest::newRow("start never answered") << -1;
+    QTest::addColumn<bool>("answered"); // the device answers the scan start once the cancel cut its wait
+    QTest::newRow("start answered after the cancel") << true;
+    QTest::newRow("start never answered") << false;
 }
 
 // Cancel while the device has not answered the scan start yet: the cancel
@@ -470,43 +471,37 @@ void tst_scansteering::cancelDuringSlowStart_data()
 // wait. The next scan works.
 void tst_scansteering::cancelDuringSlowStart()
 {
-    QFETCH(int, answerMs);
+    QFETCH(bool, answered);
     Env env;
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, kSteerNet));
     ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
     const QByteArray started = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}");
-    m_scanner->dev.queueReply(0x0300, answerMs < 0 ? FakeDevice::Script()
-                                                   : FakeDevice::Script{FakeDevice::delay(answerMs),
-                                                                        FakeDevice::send(started)});
+    LogCapture log;
+    const auto cut = [&log] { return log.has(QStringLiteral("request of type 0x0300 left before its answer came")); };
+    m_scanner->dev.queueReply(0x0300, !answered ? FakeDevice::Script()
+                                                : FakeDevice::Script{FakeDevice::holdUntil(cut, 20000),
+                                                                     FakeDevice::send(started)});
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
     QTRY_VERIFY(m_scanner->dev.receivedTypes().contains(0x0300));
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
 
-    qint64 startAt = -1;
     QStringList named;
-    qint64 namedAt = -1;
     for (const FakeDevice::Frame& f : m_scanner->dev.received()) {
-        if (f.type == 0x0300 && startAt < 0)
-            startAt = f.atMs;
-        if (f.type != kScanCancelType)
-            continue;
-        const QString task =
-            QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString();
-        named.append(task);
-        if (task == QLatin1String("T7"))
-            namedAt = f.atMs;
+        if (f.type == kScanCancelType)
+            named.append(
+                QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString());
     }
     QVERIFY2(!named.isEmpty(), "no cancel sent");
-    if (answerMs < 0) {
+    // sent before the answer came, the first cancel names no task
+    QCOMPARE(named.first(), QString());
+    if (!answered)
         QCOMPARE(named.count(QString()), named.size());
-    } else {
+    else
         QVERIFY2(named.contains(QStringLiteral("T7")), qPrintable(named.join(QLatin1Char(','))));
-        QVERIFY(namedAt >= startAt + answerMs);
-    }
     QVERIFY(QDir(env.out).entryList(QDir::Files).isEmpty());
 
     m_scanner->dev.clearReceived();
