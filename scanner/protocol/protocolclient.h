@@ -505,6 +505,8 @@ private:
     std::function<void(JivMfpClinet*)> newClientHook;
     // Runs in place of _start when set.
     std::function<bool()> scanRunSeam;
+    // Tests: called with each PDF the protection step is about to encrypt.
+    std::function<void(const QString&)> protectSeam;
     // Wake-on-LAN destinations: the interfaces' broadcast addresses unless set.
     std::function<QStringList()> wolBroadcasts;
     quint16 wolPort = 4343;

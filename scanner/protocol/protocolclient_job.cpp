@@ -400,6 +400,8 @@ public:
                     untold.otherPassword << file;
                     continue;
                 case pdfTools::Protection::None: {
+                    if (client.protectSeam)
+                        client.protectSeam(file);
                     int errnum = 0;
                     const QString made = pdfTools::protect(file, password, &error, &errnum);
                     if (!made.isEmpty()) {

@@ -52,6 +52,7 @@ public:
           usbCfgTimeoutMs(client.usbCfgTimeoutMs),
           newClientHook(client.newClientHook),
           scanRunSeam(client.scanRunSeam),
+          protectSeam(client.protectSeam),
           wolBroadcasts(client.wolBroadcasts),
           wolPort(client.wolPort),
           clientMutex(client.clientMutex)
@@ -94,6 +95,7 @@ public:
     int& usbCfgTimeoutMs;
     std::function<void(JivMfpClinet*)>& newClientHook;
     std::function<bool()>& scanRunSeam;
+    std::function<void(const QString&)>& protectSeam;
     std::function<QStringList()>& wolBroadcasts;
     quint16& wolPort;
     std::mutex& clientMutex;

@@ -6,6 +6,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/outputTexts.h"
+#include "jivscannaming.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 #include "platform/processRunner.h"
@@ -118,6 +119,8 @@ private slots:
     void deliveredFormatDecides();
     void protectedPdfAt600_data();
     void protectedPdfAt600();
+    void heldPdfNamedOnceProtected_data();
+    void heldPdfNamedOnceProtected();
     void protectedPdfOfJpegPages_data();
     void protectedPdfOfJpegPages();
     void encryptedPdfWithoutPasswordToldOnce();
@@ -686,6 +689,60 @@ void tst_convertjob::protectedPdfAt600()
     QCOMPARE(pdfPageSizes(out.first(), password).size(), 2);
     // no plain copy beside them
     QCOMPARE(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), pdfs.size());
+}
+
+void tst_convertjob::heldPdfNamedOnceProtected_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::newRow("one PDF") << 1;
+    QTest::newRow("two PDFs") << 2;
+}
+
+// The device's PDFs of a scan to protect arrive as held temporaries: while
+// the protection step works (watched from within it), no file in the folder
+// has a result name and opens without the password; then each has its name,
+// protected, and nothing else is left.
+void tst_convertjob::heldPdfNamedOnceProtected()
+{
+    QFETCH(int, files);
+    const QString password = QStringLiteral("Secret12");
+    QVERIFY(makeDevicePdf(m_base->filePath(QStringLiteral("device.pdf")), 2));
+    const QByteArray plain = readAllFile(m_base->filePath(QStringLiteral("device.pdf")));
+    Access(*m_client).scanRunSeam = [&] {
+        QVector<QString>& list = Access(*m_client).vecScanFiles;
+        list.clear();
+        for (int k = 1; k <= files; ++k) {
+            QFile file;
+            const QString held = JivScanNaming::createTempFile(m_dst->path(), file);
+            if (held.isEmpty() || file.write(plain) != plain.size())
+                return false;
+            file.close();
+            JivScanNaming::holdTemporary(held, k == 1 ? QStringLiteral("scan.pdf") : QStringLiteral("scan_1.pdf"));
+            list << held;
+        }
+        return true;
+    };
+    QStringList readable;
+    int watched = 0;
+    Access(*m_client).protectSeam = [&](const QString&) {
+        ++watched;
+        for (const QString& name : QDir(m_dst->path()).entryList(QDir::Files | QDir::Hidden)) {
+            if (!JivScanNaming::isTemporaryName(name) &&
+                pdfTools::protectionOf(m_dst->filePath(name), password) != pdfTools::Protection::Password)
+                readable << name;
+        }
+    };
+    JivScannerParam param = baseParam("encrypt_pdf", 600);
+    param.PdfPassword = password;
+    const QVector<QString> out = run(param);
+
+    QCOMPARE(watched, files);
+    QCOMPARE(readable, QStringList());
+    const QStringList names = files == 1 ? QStringList{"scan.pdf"} : QStringList{"scan.pdf", "scan_1.pdf"};
+    QCOMPARE(fileNames(out), names);
+    for (const QString& pdf : out)
+        QCOMPARE(pdfTools::protectionOf(pdf, password), pdfTools::Protection::Password);
+    QCOMPARE(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names);
 }
 
 // The encrypted-PDF format at 300 or 600 dpi from a device that delivers JPEG

@@ -1,10 +1,12 @@
 // The cancel task, the end-of-scan clean-up and the USB detach handling,
 // against the fake device over TCP and over the fake USB backend.
 
+#include "logcapture.h"
 #include "pctestsupport.h"
 #include "scanfixture.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 #include <spdlog/spdlog.h>
@@ -135,17 +137,58 @@ private slots:
         QVERIFY(!in().client());
     }
 
-    // The user cancels while the device is slow to answer the scan start: the
-    // job ends as cancelled (code 9, the cancel text), never as a lost
-    // device, the polling comes back, and the task the late answer names is
-    // cancelled by name, once.
+    void quitCancelWaitsWithinBudget_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("net") << "net";
+        QTest::newRow("winUsb") << "scan-winUsb";
+        QTest::newRow("linuxUsb") << "linuxUsb";
+    }
+
+    // Once the program quits, a cancel the device never answers waits no
+    // longer than what the quit's time leaves, far below its usual wait for
+    // the answer; its request still goes out.
+    void quitCancelWaitsWithinBudget()
+    {
+        QFETCH(QString, type);
+        if (type != "net")
+            b.useUsb(type);
+        b.dev->setCancelReply(QByteArray());
+        shortWaits(pc(), 60000); // the link's own time-outs are longer still
+        in().limits.cancelReplyMs = 20000;
+        in().limits.quitBudgetMs = 300;
+        pc().markQuitting();
+        QElapsedTimer took;
+        took.start();
+        QFuture<bool> cancel = startCancel();
+        QVERIFY(finish(cancel, 60000));
+        const qint64 ms = took.elapsed();
+        QVERIFY(!cancel.result());
+        QCOMPARE(b.dev->count(0x0304), 1);
+        QVERIFY2(ms < in().limits.cancelReplyMs, qPrintable(QStringLiteral("the cancel took %1 ms").arg(ms)));
+        if (in().client())
+            QVERIFY(dropClientOn(*b.cancelThread));
+    }
+
+    // The user cancels while the device is slow to answer the scan start (it
+    // answers only once the cancel cut the start's wait): the job ends as
+    // cancelled (code 9, the cancel text), never as a lost device, the
+    // polling comes back, and the task the late answer names is cancelled by
+    // name, once.
     void netCancelDuringSlowStart()
     {
         const QByteArray start = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T1\",\"FileName\":\"img\"}");
-        b.dev->setReply(0x0300, {FakeDevice::delay(1000), FakeDevice::send(start)});
+        LogCapture log;
+        // the library tells the cut in a line of its own
+        const auto logger = jivcomm::consoleLogger();
+        QVERIFY(logger);
+        const auto level = logger->level();
+        logger->set_level(spdlog::level::info);
+        const auto restore = qScopeGuard([logger, level] { logger->set_level(level); });
+        const auto cut = [&log] { return log.has(QStringLiteral("request of type 0x0300 left before its answer came")); };
+        b.dev->setReply(0x0300, {FakeDevice::holdUntil(cut, 10000), FakeDevice::send(start)});
         QFuture<bool> job = startJob(*b.jobThread, pc());
         QTRY_VERIFY_WITH_TIMEOUT(b.dev->count(0x0300) > 0, 10000);
-        QTest::qWait(300); // the user's cancel comes while the start waits for its answer
         QFuture<bool> cancel = startCancel();
         QVERIFY(finish(cancel));
         QVERIFY(finish(job));
@@ -164,7 +207,7 @@ private slots:
             unnamed += c.json.startsWith("{\"TaskId\":\"\"");
         }
         QCOMPARE(named, 1);
-        QVERIFY(unnamed <= 1);
+        QCOMPARE(unnamed, 1);
         QCOMPARE(b.dev->count(0x0304), named + unnamed);
     }
 
