@@ -251,17 +251,13 @@ int checkColorScan(const char* path)
     cv::Mat grey;
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     bgr.release();
-    cv::imwrite("gray.jpg", grey);
+    // nothing is written: no one reads a picture of the steps, and a fixed
+    // name in the working directory would replace whatever lies there
     const int meanGray = meanGrey(grey);
 
     const colorcheck::PairValues pairs = colorcheck::pairValues(grey, meanGray);
     std::cout << "vValue:" << pairs.vValue << std::endl;
     std::cout << "hValue:" << pairs.hValue << std::endl;
-
-    cv::Mat ada;
-    cv::adaptiveThreshold(grey, ada, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 3, 0);
-    cv::imwrite("ada.jpg", ada);
-    ada.release();
 
     cv::GaussianBlur(grey, grey, cv::Size(3, 3), 0, 0, cv::BORDER_DEFAULT);
     const int lapMax = colorcheck::laplacianMax(grey);

@@ -5,8 +5,7 @@
 #include <opencv2/core.hpp>
 
 // Judges the scan at path: 0 for a good scan, -1 otherwise. Prints its
-// findings to standard output and writes "gray.jpg" and "ada.jpg" into the
-// working directory.
+// findings to standard output; writes no file.
 int colorScanCheck(const char* path);
 
 // Writes prefix + "red.jpg" and prefix + "green.jpg", solid pictures of the

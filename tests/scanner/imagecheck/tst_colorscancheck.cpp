@@ -74,11 +74,6 @@ private slots:
         QVERIFY(QDir::setCurrent(m_dir.path()));
     }
     void cleanupTestCase() { QDir::setCurrent(m_oldCwd); }
-    void init()
-    {
-        QFile::remove(QStringLiteral("gray.jpg"));
-        QFile::remove(QStringLiteral("ada.jpg"));
-    }
 
     void verdict_data()
     {
@@ -117,15 +112,33 @@ private slots:
             << PictureMaker([] { return imagetest::bands(400, 300, {30, 150, 20}, {30, 175, 20}); }) << 0
             << QStringList{"colorName:green", "vValue:8", "hValue:8", "scan  is good"};
     }
+    // The check writes no file: the working directory, which holds files of
+    // the names its steps once wrote, stays as it was.
     void verdict()
     {
         QFETCH(PictureMaker, picture);
         QFETCH(int, result);
         QFETCH(QStringList, lines);
         const QString path = save(QStringLiteral("verdict.png"), picture());
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QStringList own{"ada.jpg", "gray.jpg"};
+        for (const QString& name : own) {
+            QFile file(work.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name.toUtf8()) == name.size());
+        }
+        QVERIFY(QDir::setCurrent(work.path()));
         QStringList printed;
-        QCOMPARE(check(path, &printed), result);
+        const int verdict = check(path, &printed);
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QCOMPARE(verdict, result);
         QCOMPARE(printed, lines);
+        QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), own);
+        for (const QString& name : own) {
+            QFile file(work.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), name.toUtf8());
+        }
     }
 
     void refusals_data()
@@ -155,21 +168,6 @@ private slots:
         QVERIFY2(printed.first().startsWith(line), qPrintable(printed.first()));
         QVERIFY(!QFile::exists(QStringLiteral("gray.jpg")));
         QVERIFY(!QFile::exists(QStringLiteral("ada.jpg")));
-    }
-
-    // "gray.jpg" is the grey test area, "ada.jpg" its adaptive threshold.
-    void diagnosticPictures()
-    {
-        cv::Mat picture = imagetest::bands(420, 310, {20, 35, 150}, {20, 35, 200});
-        QStringList printed;
-        check(save(QStringLiteral("diag.png"), picture), &printed);
-        const cv::Mat grey = cv::imread("gray.jpg", cv::IMREAD_UNCHANGED);
-        const cv::Mat ada = cv::imread("ada.jpg", cv::IMREAD_UNCHANGED);
-        QCOMPARE(grey.type(), CV_8UC1);
-        QCOMPARE(grey.size(), cv::Size(310 - 150, 420 - 300));
-        QCOMPARE(ada.size(), grey.size());
-        QVERIFY(std::abs(grey.at<uchar>(5, 5) - 68) <= 2);
-        QVERIFY(std::abs(grey.at<uchar>(115, 5) - 83) <= 2);
     }
 
     void pairValues_data()
