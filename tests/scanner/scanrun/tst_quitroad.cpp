@@ -156,6 +156,17 @@ void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
     timer.start(20);
 }
 
+// How long this process's main thread has waited, ready to run, for a
+// processor (ms; the scheduler's own count, 0 where it keeps none).
+qint64 runQueueWaitMs()
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(QCoreApplication::applicationPid()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() / 1000000 : 0;
+}
+
 // The child: a main window on the fake scanner that starts a scan at once.
 int runHarness(int argc, char** argv)
 {
@@ -239,19 +250,27 @@ int runHarness(int argc, char** argv)
             q5700Switch.start(5);
         }
         // Each time the window's thread did not come back to its events for
-        // a while: how long, and when it ended (ms since the epoch).
+        // a while: how long, when it ended (ms since the epoch), and how much
+        // of it the thread was ready to run but waited for a processor (the
+        // machine's load, not the program).
         QTimer stallWatch;
         QElapsedTimer sinceTick;
+        qint64 queuedAtTick = 0;
         if (stalls) {
-            QObject::connect(&stallWatch, &QTimer::timeout, &w, [&sinceTick] {
+            QObject::connect(&stallWatch, &QTimer::timeout, &w, [&sinceTick, &queuedAtTick] {
                 const qint64 gap = sinceTick.restart();
+                const qint64 queued = runQueueWaitMs();
                 if (gap > 60)
-                    say(QStringLiteral("event loop stalled %1 ms until %2")
+                    say(QStringLiteral("event loop stalled %1 ms until %2, %3 ms of it waiting for a processor")
                             .arg(gap)
-                            .arg(QDateTime::currentMSecsSinceEpoch()));
+                            .arg(QDateTime::currentMSecsSinceEpoch())
+                            .arg(queued - queuedAtTick));
+                queuedAtTick = queued;
             });
             sinceTick.start();
+            queuedAtTick = runQueueWaitMs();
             stallWatch.start(5);
+            say(QStringLiteral("stall watch started"));
         }
         QTimer switcher;
         if (mode == QLatin1String("idle")) {
@@ -1155,21 +1174,27 @@ void tst_quitroad::silenceLimitEndsAClosingPassUnderWay()
 
 // A device that answers the polling on the link it has and lets no new
 // connection in (its connection slots full): its state answers never hold
-// the window's thread (its event loop never stalls over 100 ms while they
-// come), and SIGTERM ends the program within the quit's bound.
+// the window's thread (no stall of its event loop that lasted into the second
+// query or later and ended before the quit was sent is over 100 ms beyond
+// what the thread waited for a processor), and SIGTERM ends the program
+// within the quit's bound.
 void tst_quitroad::statusAnswersNeverHoldTheWindow()
 {
     struct Refusal {
-        std::atomic<qint64> at{-1};
+        std::atomic<int> queries{0};
+        std::atomic<qint64> secondAt{-1};
         std::atomic<bool> holds{false};
     };
     auto refusal = std::make_shared<Refusal>();
     FakeDevice& dev = m_scanner->dev;
     dev.setHandler(0x0006, [&dev, refusal](const FakeDevice::Frame&) {
-        if (refusal->at < 0) {
+        const int n = ++refusal->queries;
+        if (n == 1)
             refusal->holds = dev.refuseNewConnections();
-            refusal->at = QDateTime::currentMSecsSinceEpoch();
-        }
+        // the start-up's work on the first answer (the configuration
+        // exchange it brings) is done by the next query
+        if (n == 2)
+            refusal->secondAt = QDateTime::currentMSecsSinceEpoch();
         return FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}");
     });
     testutil::LatenessProbe lateness;
@@ -1179,20 +1204,23 @@ void tst_quitroad::statusAnswersNeverHoldTheWindow()
     // three state answers after the first: a status report was handled for each
     QVERIFY2(child.waitUntil([&dev] { return dev.receivedTypes().count(0x0006) >= 4; }), child.out().constData());
     QVERIFY2(refusal->holds, "a connect to the device did not wait");
+    QVERIFY2(child.out().contains("stall watch started"), child.out().constData());
     // what the quit itself waits for is not a state answer: only stalls
     // that ended before it was sent count
     const qint64 quitAt = QDateTime::currentMSecsSinceEpoch();
     const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
     QVERIFY2(code == 0, child.out().right(8000).constData());
     const qint64 allowed = 100 + lateness.worstMs();
-    const QRegularExpression stall(QStringLiteral("event loop stalled (\\d+) ms until (\\d+)"));
+    const QRegularExpression stall(
+        QStringLiteral("event loop stalled (\\d+) ms until (\\d+), (\\d+) ms of it waiting for a processor"));
     QRegularExpressionMatchIterator it = stall.globalMatch(QString::fromUtf8(child.out()));
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const qint64 length = m.captured(1).toLongLong();
         const qint64 end = m.captured(2).toLongLong();
-        if (end > refusal->at && end < quitAt)
-            QVERIFY2(length <= allowed, qPrintable(m.captured(0)));
+        const qint64 queued = m.captured(3).toLongLong();
+        if (end > refusal->secondAt && end < quitAt)
+            QVERIFY2(length - queued <= allowed, qPrintable(m.captured(0)));
     }
 }
 
