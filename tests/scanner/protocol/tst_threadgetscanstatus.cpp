@@ -7,6 +7,7 @@
 #include "fakedevice.h"
 #include "fakeusb.h"
 #include "jivmfpclientwinusb.h"
+#include "pctestsupport.h"
 #include "protocol/threadGetScanStatus.h"
 
 #include <QElapsedTimer>
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -520,24 +520,23 @@ private slots:
     // runs right after it, in the same run.
     void usbConfigAskedAgainWhileRunning()
     {
+        // the loop tells the start it did not need
+        const pctest::LogCapture log;
         QTemporaryDir dir;
         const QString node = dir.filePath("lp0");
         FakeUsbScope usb;
         usb.file->setReadWaitCapMs(20);
         auto link = usb.file->addDevice(node);
         const QByteArray reply = FakeDevice::replyFrame(kConfigRequest, "{\"ErrorCode\":0,\"DeviceName\":\"AB-100\"}");
-        // the first reply waits until the exchange was asked again
-        auto askedAgain = std::make_shared<std::atomic<bool>>(false);
-        link->setReply(kConfigRequest,
-                       FakeDevice::Script{FakeDevice::holdUntil([askedAgain] { return askedAgain->load(); }, 10000),
-                                          FakeDevice::send(reply)});
+        // the first reply waits until the running loop has taken the second ask
+        const auto taken = [&log] { return log.contains(QStringLiteral("query loop already running, start ignored")); };
+        link->setReply(kConfigRequest, FakeDevice::Script{FakeDevice::holdUntil(taken, 10000), FakeDevice::send(reply)});
         Harness h(QStringLiteral("scan-winUsb;scan-winUsb;") + node);
         h.worker->requestConfig(QStringLiteral("host@kyv_V1"), 1);
         h.startConfig();
         QTRY_VERIFY_WITH_TIMEOUT(link->receivedTypes().contains(kConfigRequest), 5000);
         h.worker->requestConfig(QStringLiteral("host@kyv_V2"), 2);
         h.startConfig(); // the running exchange takes it
-        *askedAgain = true;
         QTRY_COMPARE_WITH_TIMEOUT(h.rx.ends, 1, 10000);
         QCOMPARE(h.rx.order, (QStringList{QStringLiteral("usb config 1"), QStringLiteral("usb config 2")}));
         QCOMPARE(link->receivedTypes().count(kConfigRequest), 2);

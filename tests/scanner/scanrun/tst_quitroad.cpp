@@ -156,11 +156,11 @@ void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
     timer.start(20);
 }
 
-// How long this process's main thread has waited, ready to run, for a
+// How long the main thread of process pid has waited, ready to run, for a
 // processor (ms; the scheduler's own count, 0 where it keeps none).
-qint64 runQueueWaitMs()
+qint64 runQueueWaitMs(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(QCoreApplication::applicationPid()));
+    QFile stat(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
     const QList<QByteArray> fields = stat.readAll().split(' ');
@@ -259,7 +259,7 @@ int runHarness(int argc, char** argv)
         if (stalls) {
             QObject::connect(&stallWatch, &QTimer::timeout, &w, [&sinceTick, &queuedAtTick] {
                 const qint64 gap = sinceTick.restart();
-                const qint64 queued = runQueueWaitMs();
+                const qint64 queued = runQueueWaitMs(QCoreApplication::applicationPid());
                 if (gap > 60)
                     say(QStringLiteral("event loop stalled %1 ms until %2, %3 ms of it waiting for a processor")
                             .arg(gap)
@@ -268,7 +268,7 @@ int runHarness(int argc, char** argv)
                 queuedAtTick = queued;
             });
             sinceTick.start();
-            queuedAtTick = runQueueWaitMs();
+            queuedAtTick = runQueueWaitMs(QCoreApplication::applicationPid());
             stallWatch.start(5);
             say(QStringLiteral("stall watch started"));
         }
@@ -355,17 +355,36 @@ public:
             return -1;
         return exitCode();
     }
+    // As exitCodeWithin, the bound stretched by what the machine's load took
+    // while it waits: how late a sleeping thread of the test woke, and how
+    // long the child's main thread waited for a processor.
+    int exitCodeWithin(qint64 boundMs, const testutil::LatenessProbe& lateness)
+    {
+        const qint64 pid = process().processId();
+        const qint64 queuedAtStart = runQueueWaitMs(pid);
+        qint64 queued = queuedAtStart;
+        QElapsedTimer waited;
+        waited.start();
+        while (process().state() != QProcess::NotRunning) {
+            queued = qMax(queued, runQueueWaitMs(pid));
+            const qint64 left = boundMs + lateness.worstMs() + (queued - queuedAtStart) - waited.elapsed();
+            if (left <= 0)
+                return -1;
+            process().waitForFinished(int(qMin<qint64>(left, 50)));
+        }
+        return exitCode();
+    }
 };
 
-// SIGTERM to the child; its exit code once it has ended within boundMs, else
-// -1. How long it took is printed.
-int endBySigterm(Child& child, qint64 boundMs)
+// SIGTERM to the child; its exit code once it has ended within boundMs (as
+// the load stretches it), else -1. How long it took is printed.
+int endBySigterm(Child& child, qint64 boundMs, const testutil::LatenessProbe& lateness)
 {
     QElapsedTimer quit;
     quit.start();
     if (::kill(pid_t(child.process().processId()), SIGTERM) != 0)
         return -1;
-    const int code = child.exitCodeWithin(int(boundMs));
+    const int code = child.exitCodeWithin(boundMs, lateness);
     qInfo("ended %lld ms after the quit", quit.elapsed());
     return code;
 }
@@ -874,11 +893,12 @@ void tst_quitroad::quitDuringScanStartsNothing()
              child.out().constData());
     const qint64 quitAt = m_scanner->dev.elapsedMs();
     const int connections = m_scanner->dev.connectionCount();
+    testutil::LatenessProbe lateness;
     QElapsedTimer quit;
     quit.start();
     deliver(how, child);
 
-    const int code = child.exitCodeWithin(3000);
+    const int code = child.exitCodeWithin(kQuitBoundMs, lateness);
     const qint64 took = quit.elapsed();
     QVERIFY2(code == 0, qPrintable(QStringLiteral("not ended within 3000 ms (%1 ms): ").arg(took) +
                                    QString::fromUtf8(child.out().right(6000))));
@@ -958,9 +978,10 @@ void tst_quitroad::quitDuringPreviewLoad()
     QVERIFY(run);
     Child& child = *run->child;
     QVERIFY2(child.waitFor(quitAfter), child.out().constData());
+    const testutil::LatenessProbe lateness;
     QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
 
-    QCOMPARE(child.exitCodeWithin(boundMs), 0);
+    QCOMPARE(child.exitCodeWithin(boundMs, lateness), 0);
     QCOMPARE(run->outFiles().size(), 40);
     const QString out = QString::fromUtf8(child.out());
     const QRegularExpressionMatch shown =
@@ -1067,7 +1088,7 @@ void tst_quitroad::quitWithSilentDevice()
     quit.start();
     deliver(how, child);
 
-    const int code = child.exitCodeWithin(int(boundMs + lateness.worstMs()));
+    const int code = child.exitCodeWithin(boundMs, lateness);
     const qint64 took = quit.elapsed();
     child.pump();
     QVERIFY2(code == 0, qPrintable(QStringLiteral("not ended within %1 ms: ").arg(boundMs) +
@@ -1109,7 +1130,7 @@ void tst_quitroad::quitDuringLaterSeriesPass()
              child.out().constData());
     QVERIFY(run->outFiles().isEmpty());
     testutil::LatenessProbe lateness;
-    const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
+    const int code = endBySigterm(child, kQuitBoundMs, lateness);
     QVERIFY2(code == 0, child.out().right(8000).constData());
     const QList<quint16> types = m_scanner->dev.receivedTypes();
     QVERIFY2(types.contains(kScanCancelType), child.out().constData());
@@ -1140,7 +1161,7 @@ void tst_quitroad::quitDuringSlowStart()
     QVERIFY2(child.waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0300); }),
              child.out().constData());
     testutil::LatenessProbe lateness;
-    const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
+    const int code = endBySigterm(child, kQuitBoundMs, lateness);
     QVERIFY2(code == 0, child.out().right(8000).constData());
     QStringList named;
     for (const FakeDevice::Frame& f : m_scanner->dev.received())
@@ -1167,7 +1188,8 @@ void tst_quitroad::silenceLimitEndsAClosingPassUnderWay()
     QVERIFY2(child.waitUntil([this] { return m_scanner->dev.receivedTypes().contains(0x0302); }),
              child.out().constData());
     // halfway between the silence limit and the quit's budget
-    const int code = endBySigterm(child, 5000);
+    testutil::LatenessProbe lateness;
+    const int code = endBySigterm(child, 5000, lateness);
     QVERIFY2(code == 0, child.out().right(8000).constData());
     QVERIFY(run->outFiles().isEmpty());
 }
@@ -1208,7 +1230,7 @@ void tst_quitroad::statusAnswersNeverHoldTheWindow()
     // what the quit itself waits for is not a state answer: only stalls
     // that ended before it was sent count
     const qint64 quitAt = QDateTime::currentMSecsSinceEpoch();
-    const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
+    const int code = endBySigterm(child, kQuitBoundMs, lateness);
     QVERIFY2(code == 0, child.out().right(8000).constData());
     const qint64 allowed = 100 + lateness.worstMs();
     const QRegularExpression stall(
@@ -1236,7 +1258,7 @@ void tst_quitroad::quitWithBlackHoledDevice()
     QVERIFY2(child.waitFor("main ui init finish"), (child.out() + child.err()).constData());
     // the polling's connect waits
     QVERIFY2(child.waitFor("connect ip is 10.9.9.2"), child.out().constData());
-    const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
+    const int code = endBySigterm(child, kQuitBoundMs, lateness);
     QVERIFY2(code == 0, child.out().right(8000).constData());
     QVERIFY2(child.out().contains("ui exit finish"), child.out().constData());
 }
@@ -1260,7 +1282,7 @@ void tst_quitroad::quitWhileScanConnectWaits()
     QVERIFY2(child.waitUntil([holds] { return *holds >= 0; }), child.out().constData());
     QCOMPARE(holds->load(), 1);
     QVERIFY2(child.waitUntil([&dev] { return testutil::connectPending(dev.port()); }), child.out().constData());
-    const int code = endBySigterm(child, kQuitBoundMs + lateness.worstMs());
+    const int code = endBySigterm(child, kQuitBoundMs, lateness);
     QVERIFY2(code == 0, child.out().right(8000).constData());
     QCOMPARE(dev.receivedTypes().count(0x0300), 0);
 }
@@ -1343,9 +1365,10 @@ void tst_quitroad::quitDuringStartupPing()
 
     Child& child = run->start(m_tmp->path());
     QVERIFY2(child.waitUntil([&started] { return QFile::exists(started); }), child.out().constData());
+    const testutil::LatenessProbe lateness;
     QCOMPARE(::kill(pid_t(child.process().processId()), SIGTERM), 0);
 
-    QCOMPARE(child.exitCodeWithin(2000), 0);
+    QCOMPARE(child.exitCodeWithin(2000, lateness), 0);
     QVERIFY2(child.out().contains("quit requested by signal 15"), child.out().constData());
 }
 
