@@ -250,22 +250,28 @@ int runHarness(int argc, char** argv)
             q5700Switch.start(5);
         }
         // Each time the window's thread did not come back to its events for
-        // a while: how long, when it ended (ms since the epoch), and how much
-        // of it the thread was ready to run but waited for a processor (the
-        // machine's load, not the program).
+        // a while: how long, when it ended (ms since the epoch), how much of
+        // it the thread was ready to run but waited for a processor (the
+        // machine's load, not the program), and how many state answers the
+        // window handled in it (after its own handling of each).
         QTimer stallWatch;
         QElapsedTimer sinceTick;
         qint64 queuedAtTick = 0;
+        int answers = 0;
         if (stalls) {
-            QObject::connect(&stallWatch, &QTimer::timeout, &w, [&sinceTick, &queuedAtTick] {
+            QObject::connect(pc, &protocolClient::sendScanStatus, &w, [&answers] { ++answers; });
+            QObject::connect(&stallWatch, &QTimer::timeout, &w, [&sinceTick, &queuedAtTick, &answers] {
                 const qint64 gap = sinceTick.restart();
                 const qint64 queued = runQueueWaitMs(QCoreApplication::applicationPid());
                 if (gap > 60)
-                    say(QStringLiteral("event loop stalled %1 ms until %2, %3 ms of it waiting for a processor")
+                    say(QStringLiteral("event loop stalled %1 ms until %2, %3 ms of it waiting for a processor, "
+                                       "%4 state answers handled")
                             .arg(gap)
                             .arg(QDateTime::currentMSecsSinceEpoch())
-                            .arg(queued - queuedAtTick));
+                            .arg(queued - queuedAtTick)
+                            .arg(answers));
                 queuedAtTick = queued;
+                answers = 0;
             });
             sinceTick.start();
             queuedAtTick = runQueueWaitMs(QCoreApplication::applicationPid());
@@ -1196,53 +1202,63 @@ void tst_quitroad::silenceLimitEndsAClosingPassUnderWay()
 
 // A device that answers the polling on the link it has and lets no new
 // connection in (its connection slots full): its state answers never hold
-// the window's thread (no stall of its event loop that lasted into the second
-// query or later and ended before the quit was sent is over 100 ms beyond
-// what the thread waited for a processor), and SIGTERM ends the program
-// within the quit's bound.
+// the window's thread (no stall of its event loop in which it handled one,
+// once the start-up's own work is done and before the quit is sent, is over
+// 100 ms beyond what the thread waited for a processor), and SIGTERM ends
+// the program within the quit's bound.
 void tst_quitroad::statusAnswersNeverHoldTheWindow()
 {
     struct Refusal {
         std::atomic<int> queries{0};
-        std::atomic<qint64> secondAt{-1};
         std::atomic<bool> holds{false};
     };
     auto refusal = std::make_shared<Refusal>();
     FakeDevice& dev = m_scanner->dev;
     dev.setHandler(0x0006, [&dev, refusal](const FakeDevice::Frame&) {
-        const int n = ++refusal->queries;
-        if (n == 1)
+        if (++refusal->queries == 1)
             refusal->holds = dev.refuseNewConnections();
-        // the start-up's work on the first answer (the configuration
-        // exchange it brings) is done by the next query
-        if (n == 2)
-            refusal->secondAt = QDateTime::currentMSecsSinceEpoch();
         return FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}");
     });
     testutil::LatenessProbe lateness;
     const auto run = startHarness(QStringLiteral("idle poll stall"));
     QVERIFY(run);
     Child& child = *run->child;
-    // three state answers after the first: a status report was handled for each
-    QVERIFY2(child.waitUntil([&dev] { return dev.receivedTypes().count(0x0006) >= 4; }), child.out().constData());
+    QVERIFY2(child.waitFor("stall watch started"), child.out().constData());
+    // the start-up's own work (the window's first forms, the configuration
+    // exchange the first answer brings) is done two queries later
+    const int watched = refusal->queries;
+    QVERIFY2(child.waitUntil([refusal, watched] { return refusal->queries >= watched + 2; }),
+             child.out().constData());
+    const qint64 from = QDateTime::currentMSecsSinceEpoch();
+    // three state answers more: a status report was handled for each
+    QVERIFY2(child.waitUntil([refusal, watched] { return refusal->queries >= watched + 5; }),
+             child.out().constData());
     QVERIFY2(refusal->holds, "a connect to the device did not wait");
-    QVERIFY2(child.out().contains("stall watch started"), child.out().constData());
     // what the quit itself waits for is not a state answer: only stalls
     // that ended before it was sent count
     const qint64 quitAt = QDateTime::currentMSecsSinceEpoch();
     const int code = endBySigterm(child, kQuitBoundMs, lateness);
     QVERIFY2(code == 0, child.out().right(8000).constData());
     const qint64 allowed = 100 + lateness.worstMs();
-    const QRegularExpression stall(
-        QStringLiteral("event loop stalled (\\d+) ms until (\\d+), (\\d+) ms of it waiting for a processor"));
+    const QRegularExpression stall(QStringLiteral("event loop stalled (\\d+) ms until (\\d+), (\\d+) ms of it waiting for "
+                                                  "a processor, (\\d+) state answers handled"));
     QRegularExpressionMatchIterator it = stall.globalMatch(QString::fromUtf8(child.out()));
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const qint64 length = m.captured(1).toLongLong();
         const qint64 end = m.captured(2).toLongLong();
         const qint64 queued = m.captured(3).toLongLong();
-        if (end > refusal->secondAt && end < quitAt)
-            QVERIFY2(length - queued <= allowed, qPrintable(m.captured(0)));
+        const int answers = m.captured(4).toInt();
+        if (answers > 0 && end > from && end < quitAt && length - queued > allowed) {
+            // what the program logged meanwhile
+            for (const QByteArray& line : child.out().split('\n')) {
+                const QDateTime at = QDateTime::fromString(QString::fromLatin1(line.mid(1, 23)),
+                                                           QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+                if (at.isValid() && at.toMSecsSinceEpoch() >= end - length - 50 && at.toMSecsSinceEpoch() <= end)
+                    std::fprintf(stderr, "%s\n", line.constData());
+            }
+            QFAIL(qPrintable(m.captured(0)));
+        }
     }
 }
 
