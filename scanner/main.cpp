@@ -1,6 +1,7 @@
 // Program entry: qMain runs the start-up in its fixed order.
 
 #include "app/SingleApplication.h"
+#include "app/appFont.h"
 #include "app/appStartup.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
@@ -9,7 +10,6 @@
 #include "customControl/dialogMessagebox.h"
 #include "mainwindow/mainwindow.h"
 #include "picConvert/convertTools.h"
-#include "platform/sysinfo.h"
 #include "common/appconfig.h"
 #include "protocol/protocolclient.h"
 #include "search/searchDevice.h"
@@ -18,42 +18,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontDatabase>
 #include <QHostInfo>
 #include <QLocale>
 #include <QPointer>
-
-namespace {
-
-const QString applicationFontResource = QStringLiteral(":/new/prefix/font/SourceHanSansCN-Medium.otf");
-
-void chooseApplicationFont()
-{
-    if (platform::systemFacts().windows7) {
-        qDebug() << "use system font ";
-        return;
-    }
-    const int id = QFontDatabase::addApplicationFont(applicationFontResource);
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty())
-        return;
-    // A font collection reports one family per region: take the simplified
-    // Chinese face when there is one, as the font this resource stands for.
-    QString family = families.first();
-    for (const QString& f : families) {
-        if (f.endsWith(QLatin1String(" SC"))) {
-            family = f;
-            break;
-        }
-    }
-    QFont font(family);
-    font.setItalic(false);
-    QApplication::setFont(font);
-    qDebug() << "application font " << family;
-}
-
-} // namespace
 
 int qMain(int argc, char** argv)
 {
@@ -75,7 +42,7 @@ int qMain(int argc, char** argv)
         return 1;
     }
 
-    chooseApplicationFont();
+    appFont::chooseApplicationFont();
     // private copies of conversions an earlier run did not finish
     convertTools::sweepTmpFolder("start");
 

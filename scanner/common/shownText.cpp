@@ -11,27 +11,42 @@ namespace shownText {
 
 namespace {
 
-bool needsEscape(QChar ch)
+// The tool tip a widget got from show(): replaced or taken back by the next
+// show(); `otherwise` is the tool tip the widget has without one of show()'s.
+const char* const kOwnTip = "shownTextToolTip";
+
+void tipWhereChanged(QWidget* widget, const QString& given, const QString& shown, const QString& otherwise)
 {
-    const ushort u = ch.unicode();
-    return ch.category() == QChar::Other_Control // C0, DEL, C1
-           || u == 0x061C                        // Arabic letter mark
-           || u == 0x200E || u == 0x200F         // left-to-right and right-to-left marks
-           || (u >= 0x2028 && u <= 0x202E)       // line and paragraph separators, embeddings, overrides
-           || (u >= 0x2066 && u <= 0x2069);      // isolates
+    if (given != shown) {
+        widget->setToolTip(toolTip(given));
+        widget->setProperty(kOwnTip, true);
+    } else if (widget->property(kOwnTip).toBool()) {
+        widget->setToolTip(otherwise);
+        widget->setProperty(kOwnTip, false);
+    }
 }
 
 } // namespace
 
-QString escaped(const QString& text)
+QString readable(const QString& text)
 {
     QString out;
     out.reserve(text.size());
     for (const QChar ch : text) {
-        if (needsEscape(ch))
-            out += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
-        else
+        switch (ch.category()) {
+        case QChar::Other_Control: // C0, DEL, C1
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            out += QLatin1Char(' ');
+            break;
+        case QChar::Other_Format: // direction controls, invisible marks
+            // The joiners shape the letters around them (scripts, emoji sequences).
+            if (ch.unicode() == 0x200c || ch.unicode() == 0x200d)
+                out += ch;
+            break;
+        default:
             out += ch;
+        }
     }
     return out;
 }
@@ -43,27 +58,34 @@ QString toolTip(const QString& text)
 
 void show(QLabel* label, const QString& text)
 {
+    const QString shown = readable(text);
     label->setTextFormat(Qt::PlainText);
-    label->setText(escaped(text));
+    label->setText(shown);
+    tipWhereChanged(label, text, shown, QString());
 }
 
 void show(QLineEdit* field, const QString& text)
 {
-    field->setText(escaped(text));
+    const QString shown = readable(text);
+    field->setText(shown);
+    // A status line's tool tip is its text.
+    tipWhereChanged(field, text, shown, toolTip(shown));
 }
 
 void show(QTextEdit* box, const QString& text)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines)
-        line = escaped(line);
-    box->setPlainText(lines.join(QLatin1Char('\n')));
+        line = readable(line);
+    const QString shown = lines.join(QLatin1Char('\n'));
+    box->setPlainText(shown);
+    tipWhereChanged(box, text, shown, QString());
 }
 
 QStandardItem* item(const QString& text)
 {
-    auto* entry = new QStandardItem(escaped(text));
-    entry->setToolTip(toolTip(entry->text()));
+    auto* entry = new QStandardItem(readable(text));
+    entry->setToolTip(toolTip(text));
     return entry;
 }
 

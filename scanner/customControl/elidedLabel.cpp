@@ -62,6 +62,9 @@ QStringList elidedLabel::linesAt(int textRoom) const
         QString shown = whole.mid(line.textStart(), line.textLength());
         if (shown.endsWith(QChar::LineSeparator))
             shown.chop(1);
+        // The blanks where the line breaks take no room of the line.
+        while (shown.endsWith(QLatin1Char(' ')))
+            shown.chop(1);
         lines << shown;
     }
     layout.endLayout();

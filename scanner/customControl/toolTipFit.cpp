@@ -208,6 +208,16 @@ void fit(QLabel* tip, const QRect& screen, const QPoint& anchor)
     const bool ours = tip->property(kFitted).toString() == tip->text();
     // The room inside the frame a platform may draw around the tip.
     const QSize most = screen.size() - (tip->frameGeometry().size() - tip->size()).expandedTo(QSize(0, 0));
+    if (!ours && tip->wordWrap()) {
+        // Qt wraps a rich-text tip to a shape of its own liking, a short text
+        // after its first word too: one line wherever the line fits the screen.
+        tip->setWordWrap(false);
+        const QSize line = tip->sizeHint() + QSize(1, 0);
+        if (line.width() <= most.width() && line.height() <= most.height())
+            tip->resize(line);
+        else
+            tip->setWordWrap(true);
+    }
     if (!ours && (tip->width() > most.width() || tip->height() > most.height())) {
         const TipText text(tip->text(), tip->font());
         tip->setWordWrap(true);

@@ -207,7 +207,7 @@ void formPortChoose::showFoundDevices()
         if (text.isNull())
             continue;
         KLOG_INFO("the {} device info is {}", i, text);
-        entries.append(shownText::escaped(text));
+        entries.append(shownText::readable(text));
     }
     ui->comAutoFindDevices->addItems(entries);
     KLOG_INFO("find auto ip finish");

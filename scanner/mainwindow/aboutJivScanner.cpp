@@ -43,6 +43,28 @@ QString plainSkinSheet(bool redTitle)
     return rules.join(QString());
 }
 
+// The red skin's title bar, its images and the logo, as the form's red sheet
+// has them: for the plain look, which takes that sheet away.
+QString redTitleSheet()
+{
+    return QStringLiteral("#la{border-image: url(:/ui/red/holmcrest.png);}"
+                          "#wiTitle{background-color:rgb(241, 84, 53);border-top-right-radius:8px;"
+                          "border-top-left-radius:8px;}"
+                          "#wiTitle *{background-color:transparent;}"
+                          "#laTitleName{border-image: url(:/ui/red/scanner.png);}"
+                          "#btnQuit{border-image: url(:/ui/red/quit.png);}"
+                          "#btnQuit:hover{background-color:rgb(179, 200, 192);}");
+}
+
+// The window's sheet for a skin's sheet: set once. A window whose sheet is
+// replaced after its widgets took a first one draws some of them (the title's
+// icon and close button) without their images.
+void setSheet(QWidget* window, const QString& sheet)
+{
+    if (window->styleSheet() != sheet)
+        window->setStyleSheet(sheet);
+}
+
 } // namespace
 
 aboutJivScanner::aboutJivScanner(QWidget* parent)
@@ -53,6 +75,7 @@ aboutJivScanner::aboutJivScanner(QWidget* parent)
     // Translucency (not on UnionTech or Astra) and the frameless flag.
     m_frame = new framelessFrame(this, frameOptions());
     setAttribute(Qt::WA_DeleteOnClose);
+    m_skinType = kyvCommon::getUiSkinType();
     initLanguageShow();
 
     const QString version = kyvCommon::getVersion();
@@ -63,7 +86,6 @@ aboutJivScanner::aboutJivScanner(QWidget* parent)
     m_ui->labelExeVersion->setWordWrap(true);
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
 
-    m_skinType = kyvCommon::getUiSkinType();
     applySkin();
     m_ui->labelExeVersion->setFocus(Qt::OtherFocusReason);
 }
@@ -79,7 +101,7 @@ void aboutJivScanner::applySkin()
     case 0:
         m_ui->wgMsg->setStyleSheet(QString());
         m_ui->la->hide();
-        setStyleSheet(plainSkinSheet(false));
+        setSheet(this, plainSkinSheet(false));
         break;
     case 1:
         KLOG_INFO("skin use red");
@@ -88,7 +110,7 @@ void aboutJivScanner::applySkin()
         KLOG_INFO("skin use red no jiv");
         m_ui->wgMsg->setStyleSheet(QString());
         m_ui->la->hide();
-        setStyleSheet(plainSkinSheet(true));
+        setSheet(this, plainSkinSheet(true));
         break;
     default:
         break;
@@ -102,7 +124,16 @@ void aboutJivScanner::initLanguageShow()
     if (kyvCommon::getUiShowUseQss().toUpper() == QLatin1String("NO")) {
         KLOG_INFO("aboutJivScanner ui set backgroud");
         m_ui->wgMsg->setStyleSheet(QString());
-        setStyleSheet(QStringLiteral("background-color:white;"));
+        // Skins 0 and 2 have a sheet of their own (applySkin); the red skin
+        // keeps its title bar, its images and its logo on the white face.
+        if (m_skinType == 0)
+            setSheet(this, plainSkinSheet(false));
+        else if (m_skinType == 2)
+            setSheet(this, plainSkinSheet(true));
+        else if (m_skinType == 1)
+            setSheet(this, QStringLiteral("*{background-color:white;}") + redTitleSheet());
+        else
+            setSheet(this, QStringLiteral("background-color:white;"));
     }
     if (language == QLatin1String("english"))
         m_versionWord = QStringLiteral("version");

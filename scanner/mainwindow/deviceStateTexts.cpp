@@ -188,7 +188,7 @@ QString paperSizeShowName(const QString& mediaName)
     // A name outside the table is the device's own text: it keeps to its line.
     const QString key = normalisePaperSize(mediaName);
     const auto known = shown.constFind(key);
-    return known != shown.cend() ? known.value() : shownText::escaped(key);
+    return known != shown.cend() ? known.value() : shownText::readable(key);
 }
 
 int tonerShowTypeFor(const QString& modelType)
@@ -218,9 +218,9 @@ QString paperSourceText(const Captions& c, const QString& platenSource, const QS
         return text;
     // The device's texts keep to their line: the box shows the program's own breaks.
     if (platenSource != QLatin1String("unknown"))
-        text += QLatin1Char(' ') + c.platen + QLatin1Char(':') + shownText::escaped(platenSource);
+        text += QLatin1Char(' ') + c.platen + QLatin1Char(':') + shownText::readable(platenSource);
     if (feederSource != QLatin1String("unknown"))
-        text += QLatin1Char(' ') + c.feeder + QStringLiteral(" :") + shownText::escaped(feederSource);
+        text += QLatin1Char(' ') + c.feeder + QStringLiteral(" :") + shownText::readable(feederSource);
     return text;
 }
 

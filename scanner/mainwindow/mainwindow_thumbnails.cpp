@@ -55,16 +55,18 @@ void fitAttributeRows(QTableView* table)
     table->resizeRowsToContents();
 }
 
-// The values' column keeps this many average characters at the least: a
-// file name shows its start, its number and its extension.
-constexpr int kValueCharacters = 16;
+// The values' column keeps at the least the room of a typical file name in
+// the table's own font: a file name shows its start, its number and its
+// extension. (A font's average character says little: a CJK face's is about
+// twice the width of its Latin and Cyrillic letters.)
+const QString kTypicalValue = QStringLiteral("scan_0001_01.jpg");
 
 // The attribute table at least as wide as its labels and a readable share
 // of a value ask, a vertical scroll bar's room included.
 void keepValuesReadable(QTableView* table)
 {
     table->ensurePolished();
-    const int values = std::max(90, table->fontMetrics().averageCharWidth() * kValueCharacters);
+    const int values = std::max(90, table->fontMetrics().horizontalAdvance(kTypicalValue));
     const int bar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
     table->setMinimumWidth(labelColumnWidth(table) + values + bar + 2 * table->frameWidth());
 }

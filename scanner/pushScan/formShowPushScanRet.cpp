@@ -140,7 +140,7 @@ void formShowPushScanRet::appendPlainLine(const QString& text)
     cursor.movePosition(QTextCursor::End);
     if (!doc->isEmpty())
         cursor.insertBlock();
-    cursor.insertText(shownText::escaped(text));
+    cursor.insertText(shownText::readable(text));
 }
 
 void formShowPushScanRet::appendRecvFile(QString path)

@@ -1,13 +1,17 @@
 // Grabs the program's windows in every skin and language, with [Language]
-// UiShowUseQss as shipped ("no") and "yes":
-//   korvoScreenshots [--within-screen] <output folder> [window...]
+// UiShowUseQss as shipped ("no") and "yes", in the program's application font:
+//   korvoScreenshots [--within-screen] [--skins=<skin,...>] [--languages=<language,...>]
+//                    --fake-scanners=<address>,<address> <output folder> [window...]
 // writes <output folder>/<window>-<skin>-<language>-qss<no|yes>.png.
 // --within-screen: fails (after the last picture) when a picture is larger
-// than the screen, naming each.
+// than the screen, naming each. --skins and --languages draw those alone
+// (default: all). --fake-scanners: the loopback addresses of the fake
+// scanners of the scan and of the settings' preview.
 // scripts/screenshots runs it under Xvfb. A window is one line of kWindows:
 // its name and how to build it once the skin, the language and UiShowUseQss
 // are set.
 
+#include "app/appFont.h"
 #include "customControl/QWaiting.h"
 #include "mainwindow/aboutJivScanner.h"
 #include "common/kyvCommon.h"
@@ -29,6 +33,7 @@
 #include "mainwindow/mainwindow.h"
 #include "settings/setting.h"
 #include "protocol/protocolclient.h"
+#include "fakeAddresses.h"
 #include "previewShot.h"
 #include "scanShot.h"
 #include "search/searchDevice.h"
@@ -60,6 +65,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -492,15 +498,45 @@ void settle(int ms)
 
 } // namespace
 
+namespace {
+
+QStringList fakeAddresses;
+
+} // namespace
+
+QString fakeAddress(FakeFor role)
+{
+    return fakeAddresses.value(role == FakeFor::Scan ? 0 : 1);
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const bool withinScreen = !args.isEmpty() && args.first() == QLatin1String("--within-screen");
-    if (withinScreen)
-        args.removeFirst();
-    if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: korvoScreenshots [--within-screen] <output folder> [window...]\n");
+    appFont::chooseApplicationFont();
+    bool withinScreen = false;
+    QStringList skins;
+    QStringList languages = kLanguages;
+    QStringList args;
+    for (const QString& arg : app.arguments().mid(1)) {
+        const QString value = arg.section(QLatin1Char('='), 1);
+        if (arg == QLatin1String("--within-screen"))
+            withinScreen = true;
+        else if (arg.startsWith(QLatin1String("--skins=")))
+            skins = value.split(QLatin1Char(','));
+        else if (arg.startsWith(QLatin1String("--languages=")))
+            languages = value.split(QLatin1Char(','));
+        else if (arg.startsWith(QLatin1String("--fake-scanners=")))
+            fakeAddresses = value.split(QLatin1Char(','));
+        else
+            args << arg;
+    }
+    const auto known = [](const QString& skin) {
+        return std::any_of(kSkins.cbegin(), kSkins.cend(), [&skin](const auto& s) { return s.first == skin; });
+    };
+    if (args.isEmpty() || fakeAddresses.size() != 2 || !std::all_of(skins.cbegin(), skins.cend(), known) ||
+        !std::all_of(languages.cbegin(), languages.cend(), [](const QString& l) { return kLanguages.contains(l); })) {
+        std::fprintf(stderr, "usage: korvoScreenshots [--within-screen] [--skins=<skin,...>] [--languages=<language,...>]\n"
+                             "                        --fake-scanners=<address>,<address> <output folder> [window...]\n");
         return 2;
     }
     const QDir out(args.first());
@@ -516,7 +552,9 @@ int main(int argc, char** argv)
         if (!only.isEmpty() && !only.contains(shot.name))
             continue;
         for (const auto& skin : kSkins) {
-            for (const QString& language : kLanguages) {
+            if (!skins.isEmpty() && !skins.contains(skin.first))
+                continue;
+            for (const QString& language : languages) {
                 if (!shot.languages.isEmpty() && !shot.languages.contains(language))
                     continue;
                 for (const QString& useQss : kUseQss) {

@@ -1,6 +1,7 @@
 #include "scanShot.h"
 
 #include "common/kyvCommon.h"
+#include "fakeAddresses.h"
 #include "fakescanner.h"
 #include "mainwindow/mainwindow.h"
 #include "protocol/protocolclient.h"
@@ -16,13 +17,11 @@
 
 namespace {
 
-const char* const kAddress = "127.0.0.125";
-
 // The fake scanner, started on first use; each scan takes a good second.
 FakeScanner* scanner()
 {
     static FakeScanner* device = [] {
-        auto* d = new FakeScanner(QHostAddress(QLatin1String(kAddress)));
+        auto* d = new FakeScanner(QHostAddress(fakeAddress(FakeFor::Scan)));
         QList<QByteArray> pages;
         for (int n = 1; n <= 3; ++n)
             pages.append(FakeScanner::jpegPage(QSize(620, 877), n));
@@ -43,7 +42,7 @@ MainWindow* scanWindow()
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
     kyvCommon::setAutoShowJpg(QStringLiteral("Yes")); // the first page shown large
 
-    const QString info = QStringLiteral("net;Holmcrest.RUQ-VL7;") + QLatin1String(kAddress);
+    const QString info = QStringLiteral("net;Holmcrest.RUQ-VL7;") + fakeAddress(FakeFor::Scan);
     scanruntest::pointClientAt(info);
 
     auto* w = new MainWindow;

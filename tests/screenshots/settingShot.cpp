@@ -4,6 +4,7 @@
 #include "../scanner/settings/previewprobe.h"
 #include "../scanner/settings/settingfixture.h"
 #include "common/kyvCommon.h"
+#include "fakeAddresses.h"
 #include "fakescanner.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@
 
 namespace {
 
-const char* const kAddress = "127.0.0.191";
-
 QTemporaryDir& folder()
 {
     static QTemporaryDir dir;
@@ -27,7 +26,7 @@ QTemporaryDir& folder()
 FakeScanner* scanner()
 {
     static FakeScanner* device = [] {
-        auto* d = new FakeScanner(QHostAddress(QLatin1String(kAddress)));
+        auto* d = new FakeScanner(QHostAddress(fakeAddress(FakeFor::Preview)));
         d->setPages({FakeScanner::jpegPage(QSize(827, 1169), 1, QPoint(500, 300))});
         return d->start() ? d : nullptr;
     }();
@@ -55,7 +54,7 @@ QWidget* withPreviewAndArea(QWidget* window)
     auto* w = qobject_cast<setting*>(window);
     if (!w || !scanner())
         return window;
-    const QString info = QStringLiteral("net;Holmcrest.RUQ-VK7;") + QLatin1String(kAddress);
+    const QString info = QStringLiteral("net;Holmcrest.RUQ-VK7;") + fakeAddress(FakeFor::Preview);
     kyvCommon::setDeviceInfo(info);
     scanruntest::pointClientAt(info);
     const QString out = folder().filePath(QStringLiteral("preview"));

@@ -8,7 +8,8 @@ address:port belongs to one ctest entry, or one of two finds it taken.
 The entries and their programs come from ctest; a program's files are the
 sources its build compiles and the test files they include. A fake is found
 where it is built with a literal address, or a name defined with one in the
-same files. A bind on every address is not seen: it belongs in a network
+same files, or on the test's command line (--fake-scanners=<address>,...
+for fake scanners on 16002). A bind on every address is not seen: it belongs in a network
 namespace of the test's own.
     addresses.py <source root> <build dir> <ctest command>   the check
     addresses.py --table <source root> <build dir> <ctest>   every binding
@@ -184,6 +185,11 @@ def table(root, build, ctest):
             for source in built.get(name, []):
                 if os.path.realpath(source).startswith(tests):
                     included(root, os.path.realpath(source), files)
+        # fakes whose addresses the test's command gives (--fake-scanners=<address>,...)
+        for arg in command:
+            if arg.startswith("--fake-scanners="):
+                for a in ADDRESS.findall(arg):
+                    owners[(a, LISTENERS["FakeScanner"])][test].add("(command line)")
         for path in sorted(files):
             if path.startswith(os.path.join(tests, "support") + os.sep):
                 continue  # the fakes themselves, with their default addresses

@@ -1,5 +1,5 @@
-// Text from a device or the network as the windows show it: the escapes, and
-// the three kinds of widget taking it as plain text.
+// Text from a device or the network as the windows show it: the readable form,
+// and the three kinds of widget taking it as plain text.
 
 #include "common/shownText.h"
 #include "customControl/elidedComboBox.h"
@@ -22,54 +22,12 @@ class tst_showntext : public QObject
     Q_OBJECT
 
 private slots:
-    void escaped_data();
-    void escaped();
+    void readable_data();
+    void readable();
     void widgetsShowItAsWritten();
     void toolTipsShowItAsWritten_data();
     void toolTipsShowItAsWritten();
 };
-
-void tst_showntext::escaped_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("plain, non-ASCII, markup") << QString::fromUtf8("Сканер <b>A4</b> 扫描 é")
-                                              << QString::fromUtf8("Сканер <b>A4</b> 扫描 é");
-    QTest::newRow("tab, newline, NUL") << QString::fromUtf8("a\tb\nc") + QChar(0) << "a\\u0009b\\u000ac\\u0000";
-    QTest::newRow("escape, DEL, C1") << QStringLiteral("\x1b[31m") + QChar(0x7f) + QChar(0x85)
-                                     << "\\u001b[31m\\u007f\\u0085";
-    QTest::newRow("right-to-left override") << QStringLiteral("gpj.") + QChar(0x202e) + QStringLiteral("exe")
-                                            << "gpj.\\u202eexe";
-    QTest::newRow("embeddings, isolates, marks")
-        << QString(QChar(0x202a)) + QChar(0x202c) + QChar(0x2066) + QChar(0x2069) + QChar(0x200f) + QChar(0x061c)
-        << "\\u202a\\u202c\\u2066\\u2069\\u200f\\u061c";
-    QTest::newRow("line and paragraph separators") << QString(QChar(0x2028)) + QChar(0x2029) << "\\u2028\\u2029";
-    QTest::newRow("zero-width joiner and the marks' neighbours stay")
-        << QString(QChar(0x200d)) + QChar(0x2065) + QChar(0x206a) << QString(QChar(0x200d)) + QChar(0x2065) + QChar(0x206a);
-}
-
-void tst_showntext::escaped()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, shown);
-    QCOMPARE(shownText::escaped(text), shown);
-}
-
-void tst_showntext::widgetsShowItAsWritten()
-{
-    const QString text = QStringLiteral("<h1>9.9</h1>") + QChar(0x202e);
-    const QString shown = QStringLiteral("<h1>9.9</h1>\\u202e");
-    QLabel label;
-    shownText::show(&label, text);
-    QCOMPARE(label.textFormat(), Qt::PlainText);
-    QCOMPARE(label.text(), shown);
-    QLineEdit field;
-    shownText::show(&field, text);
-    QCOMPARE(field.text(), shown);
-    QTextEdit box;
-    shownText::show(&box, text + QStringLiteral("\nA4\t"));
-    QCOMPARE(box.toPlainText(), shown + QStringLiteral("\nA4\\u0009"));
-}
 
 // What a tool tip of this text shows: Qt reads one that looks like markup as
 // rich text.
@@ -82,6 +40,64 @@ static QString tipShows(const QString& tip)
     else
         doc.setPlainText(tip);
     return doc.toPlainText().remove(QChar(0x200B));
+}
+
+void tst_showntext::readable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain, non-ASCII, markup") << QString::fromUtf8("Сканер <b>A4</b> 扫描 é")
+                                              << QString::fromUtf8("Сканер <b>A4</b> 扫描 é");
+    QTest::newRow("tab, newline, NUL") << QString::fromUtf8("a\tb\nc") + QChar(0) << "a b c ";
+    QTest::newRow("escape, DEL, C1") << QStringLiteral("\x1b[31m") + QChar(0x7f) + QChar(0x85) << " [31m  ";
+    QTest::newRow("right-to-left override") << QStringLiteral("gpj.") + QChar(0x202e) + QStringLiteral("exe")
+                                            << "gpj.exe";
+    QTest::newRow("embeddings, isolates, marks")
+        << QStringLiteral("a") + QChar(0x202a) + QChar(0x202c) + QChar(0x2066) + QChar(0x2069) + QChar(0x200f) +
+               QChar(0x061c) + QChar(0x200b) + QChar(0xfeff) + QChar(0x206a) + QStringLiteral("b")
+        << "ab";
+    QTest::newRow("line and paragraph separators") << QStringLiteral("Busy") + QChar(0x2028) + QStringLiteral("next") +
+                                                          QChar(0x2029) + QStringLiteral("para")
+                                                   << "Busy next para";
+    QTest::newRow("joiners and an unassigned neighbour stay")
+        << QString(QChar(0x200d)) + QChar(0x200c) + QChar(0x2065) << QString(QChar(0x200d)) + QChar(0x200c) + QChar(0x2065);
+}
+
+void tst_showntext::readable()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(shownText::readable(text), shown);
+}
+
+// Each widget shows the readable text as plain text; where it differs from
+// the text given, the tool tip holds the text as given, and a later text that
+// needs no change takes that tool tip back.
+void tst_showntext::widgetsShowItAsWritten()
+{
+    const QString text = QStringLiteral("Busy 9.9") + QChar(0x202e) + QStringLiteral("\tx");
+    const QString shown = QStringLiteral("Busy 9.9 x");
+    QLabel label;
+    shownText::show(&label, text);
+    QCOMPARE(label.textFormat(), Qt::PlainText);
+    QCOMPARE(label.text(), shown);
+    QCOMPARE(tipShows(label.toolTip()), text);
+    shownText::show(&label, QStringLiteral("ready"));
+    QCOMPARE(label.toolTip(), QString());
+    QLineEdit field;
+    statusLine::install(&field);
+    shownText::show(&field, text);
+    QCOMPARE(field.text(), shown);
+    QCOMPARE(tipShows(field.toolTip()), text);
+    shownText::show(&field, QStringLiteral("ready"));
+    QCOMPARE(field.toolTip(), QStringLiteral("ready"));
+    QTextEdit box;
+    shownText::show(&box, text + QStringLiteral("\nA4\t"));
+    QCOMPARE(box.toPlainText(), shown + QStringLiteral("\nA4 "));
+    QCOMPARE(tipShows(box.toolTip()), text + QStringLiteral("\nA4\t"));
+    std::unique_ptr<QStandardItem> entry(shownText::item(text));
+    QCOMPARE(entry->text(), shown);
+    QCOMPARE(tipShows(entry->toolTip()), text);
 }
 
 void tst_showntext::toolTipsShowItAsWritten_data()

@@ -12,6 +12,7 @@
 
 #include "../devicechoice/switchingfixture.h"
 #include "../mainwindow/mainwindowfixture.h"
+#include "../mainwindow/scanwindowfixture.h"
 #include "../scanrun/pointclient.h"
 #include "../settings/previewprobe.h"
 #include "../settings/settingfixture.h"
@@ -212,38 +213,12 @@ void nameDevice(QWidget* w, const QString& name, const QString& version, QString
     QToolTip::hideText();
 }
 
-// The fake scanner the scan rows scan from: a free port of 127.0.0.1, one page,
-// a scan that runs for a second or two.
-FakeScanner* scanner()
-{
-    static FakeScanner* device = [] {
-        auto* d = new FakeScanner(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-        d->setPages({FakeScanner::jpegPage(QSize(620, 877), 1)});
-        d->setRunningQueries(12);
-        d->setStateDelayMs(150);
-        return d->start() ? d : nullptr;
-    }();
-    return device;
-}
+using scanwindowtest::scanner;
 
 // The main window of the fake scanner, on configuration files of its own.
 QWidget* scanWindow()
 {
-    if (!scanner() || useScanConfig(folder().path()).isEmpty())
-        return nullptr;
-    kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-VL7"));
-    kyvCommon::setAutoShowJpg(QStringLiteral("Yes"));
-    // The state asked for every 20 ms rather than every second.
-    scanruntest::pointClientAt(
-        kNetDevice, [](JivMfpClinet* c) { c->setScanTiming(20, 50, 300); }, scanner()->dev.port());
-    auto* w = new MainWindow;
-    if (!w->init(kNetDevice)) {
-        delete w;
-        return nullptr;
-    }
-    if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
-        t->stop();
-    return w;
+    return scanwindowtest::scanWindow(folder().path());
 }
 
 // A scan from the window: the checks of every window while the scan runs (the

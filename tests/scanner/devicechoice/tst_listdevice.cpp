@@ -562,8 +562,8 @@ void tst_listdevice::filling_data()
                                             << QStringList{"VL7 192.168.1.20"}
                                             << QStringList{"net;Holmcrest.VL7.xxx;192.168.1.20"};
     const QString turned = QStringLiteral("net;Holmcrest.RUQ") + QChar(0x202e) + QStringLiteral("A.xxx;127.0.0.9");
-    QTest::newRow("name with a direction override, escaped")
-        << QStringList{turned} << Map() << QStringList{"RUQ\\u202eA 127.0.0.9"} << QStringList{turned};
+    QTest::newRow("name with a direction override, left out")
+        << QStringList{turned} << Map() << QStringList{"RUQA 127.0.0.9"} << QStringList{turned};
     QTest::newRow("unknown type in the middle")
         << QStringList{netA, "bluetooth;x;y", netB} << Map()
         << QStringList{"RUQ-A 127.0.0.5", "<none>", "RUQ-B 127.0.0.6"} << QStringList{netA, "bluetooth;x;y", netB};

@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QImage>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <utility>
 
 class tst_aboutjivscanner : public QObject
 {
@@ -28,6 +30,8 @@ private slots:
     void skins_data();
     void skins();
     void plainBackgroundSetting();
+    void titleShowsItsMarks_data();
+    void titleShowsItsMarks();
     void translucency_data();
     void translucency();
     void movesByTitleBarOnly();
@@ -105,6 +109,83 @@ void tst_aboutjivscanner::missingTranslationKeepsChineseCaptions()
     QVERIFY(child<QLabel>(&w, "labelExeVersion")->text().startsWith(QStringLiteral("Версия：")));
 }
 
+void tst_aboutjivscanner::titleShowsItsMarks_data()
+{
+    QTest::addColumn<int>("skin");
+    QTest::addColumn<QString>("useQss");
+    QTest::addColumn<QString>("language");
+    for (const int skin : {0, 1, 2})
+        for (const char* useQss : {"no", "yes"})
+            for (const char* language : {"chinese", "english", "russian"})
+                QTest::addRow("%d qss%s %s", skin, useQss, language) << skin << useQss << language;
+}
+
+// The close button and the title icon show their pictures in every skin and
+// look: each drawn as its picture is, never as a plain button or an empty label.
+void tst_aboutjivscanner::titleShowsItsMarks()
+{
+    QFETCH(int, skin);
+    QFETCH(QString, useQss);
+    QFETCH(QString, language);
+    kyvCommon::setUiSkinType(skin);
+    kyvCommon::setUiShowUseQss(useQss);
+    kyvCommon::setLanguage(language);
+    aboutJivScanner w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString folder = skin == 0 ? QStringLiteral(":/ui/blue/") : QStringLiteral(":/ui/red/");
+    for (const auto& [name, picture] : {std::pair<const char*, const char*>{"btnQuit", "quit.png"},
+                                        std::pair<const char*, const char*>{"laTitleName", "scanner.png"}}) {
+        QWidget* shown = child<QWidget>(&w, name);
+        // As the window draws it, over the title bar.
+        const QImage drawn = w.grab(QRect(shown->mapTo(&w, QPoint()), shown->size()))
+                                 .toImage()
+                                 .scaled(shown->size())
+                                 .convertToFormat(QImage::Format_ARGB32);
+        // The picture's mark (its opaque pixels) stands out from what lies
+        // around it (its clear pixels) as drawn; a picture without clear
+        // pixels is drawn as it is.
+        const QImage expected = QImage(folder + QLatin1String(picture))
+                                    .scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!expected.isNull());
+        double mark[3] = {0, 0, 0}, around[3] = {0, 0, 0}, apart = 0;
+        int marks = 0, arounds = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QColor want = expected.pixelColor(x, y);
+                const QColor got = drawn.pixelColor(x, y);
+                const double rgb[3] = {got.redF(), got.greenF(), got.blueF()};
+                if (want.alpha() > 200) {
+                    ++marks;
+                    for (int i = 0; i < 3; ++i)
+                        mark[i] += rgb[i];
+                    apart += std::abs(want.redF() - rgb[0]) + std::abs(want.greenF() - rgb[1]) +
+                             std::abs(want.blueF() - rgb[2]);
+                } else if (want.alpha() < 50) {
+                    ++arounds;
+                    for (int i = 0; i < 3; ++i)
+                        around[i] += rgb[i];
+                }
+            }
+        QVERIFY(marks > 0);
+        double contrast = 0;
+        if (arounds > expected.width() * expected.height() / 10) {
+            for (int i = 0; i < 3; ++i)
+                contrast += std::abs(mark[i] / marks - around[i] / arounds);
+            QVERIFY2(contrast > 0.3, qPrintable(QStringLiteral("%1: its mark stands out by %2 of 3")
+                                                    .arg(QLatin1String(name))
+                                                    .arg(contrast)));
+        } else {
+            QVERIFY2(apart / marks < 0.3, qPrintable(QStringLiteral("%1: %2 of 3 from %3 on average")
+                                                         .arg(QLatin1String(name))
+                                                         .arg(apart / marks)
+                                                         .arg(QLatin1String(picture))));
+        }
+    }
+}
+
 void tst_aboutjivscanner::skins_data()
 {
     QTest::addColumn<int>("skin");
@@ -146,7 +227,9 @@ void tst_aboutjivscanner::plainBackgroundSetting()
     kyvCommon::setUiShowUseQss(QStringLiteral("No"));
     aboutJivScanner red;
     red.setAttribute(Qt::WA_DeleteOnClose, false);
-    QCOMPARE(red.styleSheet(), QStringLiteral("background-color:white;"));
+    // White, with the red title bar, its images and the logo on it.
+    QVERIFY(red.styleSheet().startsWith(QLatin1String("*{background-color:white;}")));
+    QVERIFY(red.styleSheet().contains(QLatin1String("#btnQuit{border-image: url(:/ui/red/quit.png);}")));
     QVERIFY(child<QWidget>(&red, "wgMsg")->styleSheet().isEmpty());
     // The blue skin replaces the window's sheet again.
     kyvCommon::setUiSkinType(0);

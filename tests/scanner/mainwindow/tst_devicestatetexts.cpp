@@ -266,11 +266,11 @@ private slots:
         QTest::newRow("neither") << "unknown" << "unknown" << false << "Page:";
         QTest::newRow("empty is shown") << "" << "unknown" << false << "Page: platen:";
         QTest::newRow("rs4") << "A4" << "A3" << true << "Page:";
-        // The device's text keeps to its line: a break in it would look like the program's own.
+        // The device's text keeps to its line: its breaks are blanks.
         QTest::newRow("line break in the platen text")
-            << "A4\nfeeder :A3" << "unknown" << false << "Page: platen:A4\\u000afeeder :A3";
+            << "A4\nfeeder :A3" << "unknown" << false << "Page: platen:A4 feeder :A3";
         QTest::newRow("line breaks in the feeder text")
-            << "unknown" << "A3\r\n\u2028" << false << "Page: feeder :A3\\u000d\\u000a\\u2028";
+            << "unknown" << "A3\r\n\u2028" << false << "Page: feeder :A3   ";
     }
 
     void paperSourceText()

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -434,7 +436,7 @@ void tst_mainwindowdevice::deviceTextShownAsWritten()
     auto* status = child<QLabel>(w, "laVer");
     QCOMPARE(status->textFormat(), Qt::PlainText);
     QCOMPARE(status->text(), mainwindowRules::statusLine("net", name, "127.0.0.1", "client version", "V6.1.61",
-                                                         "Service Version", "<h1>9.9</h1>\\u202e"));
+                                                         "Service Version", "<h1>9.9</h1>"));
     kyvCommon::setDeviceServerVersion(QStringLiteral("<h1>9.9</h1>"));
     w.getDeviceType(QStringLiteral("RUQ-VL8"), 1);
     QCOMPARE(status->textFormat(), Qt::PlainText);
@@ -446,14 +448,27 @@ void tst_mainwindowdevice::deviceTextShownAsWritten()
         "\"PlatenSource\":\"<i>a4</i>\\nA3\",\"FeederSource\":\"unknown\",\"Tray1PaperSize\":\"na-letter-white\","
         "\"Tray2PaperSize\":\"<b>b5</b>\\n\",\"Tray1CurPages\":3}");
     w.getScanStatusAll(new JivMfpGetDeviceStateResult(json), false);
-    QVERIFY2(text(w, "tePageSizePlaten").endsWith(QStringLiteral(":<i>a4</i>\\u000aA3")),
+    QVERIFY2(text(w, "tePageSizePlaten").endsWith(QStringLiteral(":<i>a4</i> A3")),
              qPrintable(text(w, "tePageSizePlaten")));
-    // The program's own two-line size name keeps its break; the device's text is escaped.
+    // The program's own two-line size name keeps its break; the device's break is a blank.
     QVERIFY2(text(w, "teTrayStatus").contains(QStringLiteral("Letter\n(8.5x11R)\n")) &&
-                 text(w, "teTrayStatus").endsWith(QStringLiteral("<b>b5</b>\\u000a")),
+                 text(w, "teTrayStatus").endsWith(QStringLiteral("<b>b5</b> ")),
              qPrintable(text(w, "teTrayStatus")));
-    QCOMPARE(text(w, "lineWorkStatus"), QStringLiteral("DeviceState:Off\\u202eline"));
-    QVERIFY2(text(w, "lineErrorStatus").endsWith(QStringLiteral("E1\\u000aE2")), qPrintable(text(w, "lineErrorStatus")));
+    QCOMPARE(text(w, "lineWorkStatus"), QStringLiteral("DeviceState:Offline"));
+    QVERIFY2(text(w, "lineErrorStatus").endsWith(QStringLiteral("E1 E2")), qPrintable(text(w, "lineErrorStatus")));
+
+    // Line and paragraph separators, a tab and a newline: blanks in the panel,
+    // never escape text; the state as the device sent it in the tool tip.
+    const QString state = QStringLiteral("Busy\u2028next\u2029para\ttab\nline");
+    QJsonObject record{{"DeviceState", state}, {"DeviceError", 4096}, {"ServiceErr", state},
+                       {"TraySelect", 1}, {"PlatenSource", state}, {"FeederSource", "unknown"},
+                       {"Tray1PaperSize", state}};
+    w.getScanStatusAll(
+        new JivMfpGetDeviceStateResult(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))), false);
+    QCOMPARE(text(w, "lineWorkStatus"), QStringLiteral("DeviceState:Busy next para tab line"));
+    QCOMPARE(child<QLineEdit>(w, "lineWorkStatus")->toolTip(), QStringLiteral("DeviceState:") + state);
+    for (const char* name : {"lineWorkStatus", "lineErrorStatus", "tePageSizePlaten", "teTrayStatus", "laVer"})
+        QVERIFY2(!text(w, name).contains(QLatin1Char('\\')), qPrintable(QStringLiteral("%1: %2").arg(name, text(w, name))));
 }
 
 void tst_mainwindowdevice::errorCode_data()

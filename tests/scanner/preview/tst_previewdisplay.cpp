@@ -291,12 +291,13 @@ void tst_previewdisplay::attributeNamesShowAsWritten_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("shown");
     QTest::newRow("markup") << "<b>p&amp;1<i>.jpg" << "<b>p&amp;1<i>.jpg";
-    QTest::newRow("direction override") << QString::fromUtf8("p\u202E1gpj.jpg") << "p\\u202e1gpj.jpg";
-    QTest::newRow("line separator") << QString::fromUtf8("p\u20281.jpg") << "p\\u20281.jpg";
+    QTest::newRow("direction override") << QString::fromUtf8("p\u202E1gpj.jpg") << "p1gpj.jpg";
+    QTest::newRow("line separator") << QString::fromUtf8("p\u20281.jpg") << "p 1.jpg";
 }
 
 // A page's file name shows in the table as written (never as markup, its
-// invisible characters as \u codes), whole in its cell's tool tip.
+// direction controls left out, its breaks blanks), whole as it is in its
+// cell's tool tip.
 void tst_previewdisplay::attributeNamesShowAsWritten()
 {
     QFETCH(QString, file);
@@ -309,12 +310,10 @@ void tst_previewdisplay::attributeNamesShowAsWritten()
     QStandardItemModel* model = P::picAttrModel(pw.w());
     QTRY_COMPARE(model->index(1, 1).data().toString(), shown);
     const QString tip = model->index(1, 1).data(Qt::ToolTipRole).toString();
+    // The name as it is in the tool tip, shown as written.
     QTextDocument asShown;
-    if (Qt::mightBeRichText(tip))
-        asShown.setHtml(tip);
-    else
-        asShown.setPlainText(tip);
-    QCOMPARE(asShown.toPlainText(), shown);
+    asShown.setHtml(tip);
+    QCOMPARE(Qt::mightBeRichText(tip) ? asShown.toPlainText() : tip, file);
 }
 
 void tst_previewdisplay::tooManyFiles()

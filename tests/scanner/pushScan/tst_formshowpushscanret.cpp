@@ -136,9 +136,9 @@ void tst_formshowpushscanret::pathsArePlainText()
     const QString path = QStringLiteral("/out/<b>bold</b>&amp;<img src=\"x\">.jpg");
     w.appendRecvFile(path);
     QCOMPARE(listText(w), path);
-    // A direction override would show the name turned: it shows escaped.
+    // A direction override would show the name turned: it is left out.
     w.appendRecvFiles({QStringLiteral("/out/scan_") + QChar(0x202e) + QStringLiteral("gpj.exe")});
-    QCOMPARE(listText(w), path + QStringLiteral("\n/out/scan_\\u202egpj.exe"));
+    QCOMPARE(listText(w), path + QStringLiteral("\n/out/scan_gpj.exe"));
 }
 
 void tst_formshowpushscanret::form()

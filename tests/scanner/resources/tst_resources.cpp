@@ -23,9 +23,9 @@ private slots:
 
 namespace {
 
-// Named in the code but deliberately not among the resources of the core:
-// the font is compiled into the program alone (when the system has it).
-const QStringList kNotInCore = {
+// Named in the code, among the resources of the core only when the system
+// has the font the build compiles in.
+const QStringList kWhenBuiltIn = {
     QStringLiteral(":/new/prefix/font/SourceHanSansCN-Medium.otf"),
 };
 
@@ -48,13 +48,17 @@ void tst_resources::everyNamedResourceExists()
         for (auto m = named.globalMatch(text); m.hasNext();) {
             const QString path = m.next().captured(1);
             ++found;
-            if (kNotInCore.contains(path))
+#ifndef KORVO_HAS_APP_FONT
+            if (kWhenBuiltIn.contains(path))
                 continue;
+#endif
             QVERIFY2(QFileInfo::exists(path), qPrintable(QStringLiteral("%1 names %2").arg(file, path)));
         }
     }
     QVERIFY(found > 50);
-    QVERIFY(!QFileInfo::exists(kNotInCore.first()));
+#ifndef KORVO_HAS_APP_FONT
+    QVERIFY(!QFileInfo::exists(kWhenBuiltIn.first()));
+#endif
 }
 
 // The loader of the continue prompt reads the sheet word by word, joins the

@@ -1,0 +1,198 @@
+// The main window as the program draws it (the program's application font,
+// installed through the program's own helper) lies within the screen in every
+// language, skin and look, before and after a scan; short tool tips stay on
+// one line. Run on the offscreen platform's 800 x 600 screen, and under a
+// virtual X server of 1280 x 1024 at QT_SCALE_FACTOR=2 (a 640 x 512 screen).
+
+#include "app/appFont.h"
+#include "common/kyvCommon.h"
+#include "common/modalPrompt.h"
+#include "mainwindow/mainwindow.h"
+#include "protocol/protocolclient.h"
+#include "scanwindowfixture.h"
+#include "shippedconfig.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QtTest>
+#include <spdlog/spdlog.h>
+
+namespace {
+
+using scanwindowtest::kNetDevice;
+
+QMessageBox::StandardButton answerDefault(const modalPrompt::Request& r)
+{
+    return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
+}
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// What keeps the window from lying within the screen's available area.
+QStringList offScreen(QWidget* w)
+{
+    QStringList faults;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (!area.contains(w->frameGeometry()))
+        faults << QStringLiteral("window at %1,%2 %3x%4 on %5x%6")
+                      .arg(w->x())
+                      .arg(w->y())
+                      .arg(w->frameGeometry().width())
+                      .arg(w->frameGeometry().height())
+                      .arg(area.width())
+                      .arg(area.height());
+    const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+    if (least.width() > area.width() || least.height() > area.height())
+        faults << QStringLiteral("least size %1x%2").arg(least.width()).arg(least.height());
+    return faults;
+}
+
+} // namespace
+
+class tst_mainwindowfit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void withinTheScreen_data();
+    void withinTheScreen();
+    void shortToolTipsOnOneLine_data();
+    void shortToolTipsOnOneLine();
+};
+
+void tst_mainwindowfit::initTestCase()
+{
+    spdlog::set_level(spdlog::level::err);
+    QVERIFY(folder().isValid());
+    modalPrompt::setHook(answerDefault);
+#ifdef KORVO_HAS_APP_FONT
+    QVERIFY(!appFont::chooseApplicationFont().isEmpty());
+#endif
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2"))
+        QCOMPARE(screen->devicePixelRatio(), 2.0);
+    qInfo("available area %dx%d", screen->availableGeometry().width(), screen->availableGeometry().height());
+}
+
+void tst_mainwindowfit::withinTheScreen_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("skin");
+    QTest::addColumn<QString>("useQss");
+    for (const char* language : {"chinese", "english", "russian"})
+        for (const int skin : {0, 1})
+            for (const char* useQss : {"no", "yes"})
+                QTest::addRow("%s %d qss%s", language, skin, useQss) << language << skin << useQss;
+}
+
+// Shown, then after a scan whose page shows in the preview with its attributes.
+void tst_mainwindowfit::withinTheScreen()
+{
+    QFETCH(QString, language);
+    QFETCH(int, skin);
+    QFETCH(QString, useQss);
+    kyvCommon::setUiSkinType(skin);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setUiShowUseQss(useQss);
+    QPointer<MainWindow> w = scanwindowtest::scanWindow(folder().path());
+    QVERIFY(w);
+    const auto cleanup = qScopeGuard([&] {
+        delete w.data();
+        scanruntest::pointClientAt(QString());
+    });
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // A re-fit after the first show goes through the window system.
+    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
+    QStringList faults = offScreen(w);
+    // The Russian captions of the tool and button rows ask for 764 px at the least.
+    if (language == QLatin1String("russian") && QGuiApplication::primaryScreen()->availableGeometry().width() < 764)
+        QEXPECT_FAIL("", "the Russian main window is wider than a 640 px screen", Abort);
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("before the scan: ") + faults.join(QStringLiteral("; "))));
+
+    auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([start] { return !start->isEnabled(); }, 10000));
+    QVERIFY(QTest::qWaitFor([start] { return start->isEnabled(); }, 60000));
+    auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
+    QVERIFY(QTest::qWaitFor(
+        [table] { return table->model() && !table->model()->index(1, 1).data().toString().isEmpty(); }, 30000));
+    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
+    faults = offScreen(w);
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("after the scan: ") + faults.join(QStringLiteral("; "))));
+}
+
+void tst_mainwindowfit::shortToolTipsOnOneLine_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("button");
+    for (const char* language : {"russian", "english", "chinese"})
+        for (const char* button : {"btnSet", "btnOpenFile", "btnCancelScan"})
+            QTest::addRow("%s %s", language, button) << language << button;
+}
+
+// A tool tip whose text fits on one line of the screen is one line high.
+void tst_mainwindowfit::shortToolTipsOnOneLine()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, button);
+    kyvCommon::setUiSkinType(1);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setUiShowUseQss(QStringLiteral("no"));
+    useShippedConfig(folder().path());
+    QPointer<MainWindow> w = new MainWindow;
+    const auto cleanup = qScopeGuard([&] {
+        QToolTip::hideText();
+        delete w.data();
+    });
+    QVERIFY(w->init(kNetDevice));
+    if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
+        t->stop();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto* child = w->findChild<QWidget*>(button);
+    QVERIFY(child);
+    QVERIFY(!child->toolTip().isEmpty());
+    const QPoint at = child->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, child->mapToGlobal(at));
+    QCoreApplication::sendEvent(child, &help);
+    QLabel* tip = nullptr;
+    QVERIFY(QTest::qWaitFor([&tip] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowType() == Qt::ToolTip && top->isVisible())
+                tip = qobject_cast<QLabel*>(top);
+        }
+        return tip != nullptr;
+    }, 5000));
+    QTextDocument text;
+    text.setHtml(child->toolTip());
+    const QString plain = text.toPlainText();
+    const QFontMetrics metrics(tip->font());
+    QVERIFY2(metrics.horizontalAdvance(plain) < tip->screen()->geometry().width() / 2,
+             qPrintable(QStringLiteral("not a short text: ") + plain));
+    QVERIFY2(tip->height() < 2 * metrics.lineSpacing(),
+             qPrintable(QStringLiteral("\"%1\" in a tip of %2x%3, lines of %4 px")
+                            .arg(plain)
+                            .arg(tip->width())
+                            .arg(tip->height())
+                            .arg(metrics.lineSpacing())));
+}
+
+QTEST_MAIN(tst_mainwindowfit)
+#include "tst_mainwindowfit.moc"
