@@ -186,7 +186,7 @@ QByteArray JivMfpClientWinUsbHandle::ReadData(qint64 maxLen)
                 JLOG_INFO("q5700 usb read ret size {} then sleep {}ms retry count {}", 0, m_pause, failures);
             else
                 JLOG_INFO("rs4 type usb device read ret size {} then sleep {}ms retry count {}", 0, m_pause, failures);
-            JivUtil::SleepMs(m_pause);
+            pauseBetweenReads(m_pause);
         }
         if (m_exit) {
             if (m_q5700)
@@ -341,7 +341,7 @@ QByteArray JivMfpClientWinUsb::ReadData(qint64 maxLen)
         if (failures > 1) {
             qDebug() << "sleep times" << m_pause;
             JLOG_INFO("vk7 type usb device read ret size {} then sleep {}ms retry count {}", 0, m_pause, failures);
-            JivUtil::SleepMs(m_pause);
+            pauseBetweenReads(m_pause);
         }
         if (m_exit) {
             JLOG_INFO("vk7 type usb deteach then exit");
