@@ -41,6 +41,8 @@ BodyRead readStreamBody(JivMfpClientBase& transport, ExchangeClock& clock, qint6
         }
         if (chunk.size() < want) {
             read.complete = false;
+            if (transport.waitsCut())
+                transport.leaveOnLink(count - read.size + kTrailerBytes);
             return read;
         }
     }
@@ -95,12 +97,14 @@ FrameLoop::End FrameLoop::run(const Handler& handler, const QByteArray& first)
         m_clock.beforeRead(m_parser);
         const QByteArray chunk = m_transport.ReadData(wanted);
         if (chunk.isEmpty()) {
-            if (m_ending != Ending::Answer)
-                return End::Silent;
             // the missing bytes are waited for once
-            const bool mayWait = inBody ? m_waitInBody : (m_waitBeforeFirst || m_anyRead);
-            if (!mayWait || ++m_emptyStreak > 1 || !m_transport.waitForReadyRead())
+            const bool mayWait =
+                m_ending == Ending::Answer && (inBody ? m_waitInBody : (m_waitBeforeFirst || m_anyRead));
+            if (!mayWait || ++m_emptyStreak > 1 || !m_transport.waitForReadyRead()) {
+                if (inBody && m_transport.waitsCut())
+                    m_transport.leaveOnLink(m_parser.bodyRemaining() + kTrailerBytes);
                 return End::Silent;
+            }
             continue;
         }
         m_anyRead = true;

@@ -56,6 +56,8 @@ public:
         if (bytes > 0)
             m_linkRest += bytes;
     }
+    // The waits were cut by the exit flag or an interrupt, not by the device's silence.
+    bool waitsCut() const { return m_exit || m_interrupted; }
     qint64 takeLinkRest()
     {
         const qint64 rest = m_linkRest;

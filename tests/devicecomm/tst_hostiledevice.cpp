@@ -1545,9 +1545,10 @@ private slots:
     }
 
     // The plain USB file transport on a silent device, its pause between
-    // empty reads set to 3 s: the exit flag, an interrupt or a silence limit
-    // raised during the wait ends it within half a second (the limit: once
-    // it has passed), whatever that pause.
+    // empty reads set to 3 s and each read waiting its whole transfer time:
+    // the exit flag, an interrupt or a silence limit raised during the wait
+    // ends it within half a second (the limit: once it has passed), whatever
+    // that pause.
     void plainUsbPauseCut_data()
     {
         QTest::addColumn<QString>("how");
@@ -1562,6 +1563,7 @@ private slots:
         constexpr int kPauseMs = 3000;
         JivMfpClinet* c = usbClientWithTimeOut(0, 20000, true);
         QVERIFY(c);
+        m_usb->file->setReadWaitCapMs(0);
         c->setTimeOutMs(kPauseMs, 0, 0);
         m_link->setReply(0x0006, Script()); // never answered
         std::atomic<qint64> at{-1};
