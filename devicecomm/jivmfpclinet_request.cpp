@@ -297,7 +297,7 @@ void JivMfpClinet::settleLink()
         m_transport->leaveOnLink(rest); // the link is being left: nothing is waited for
         return;
     }
-    const jivcomm::ExchangeState* outer = m_transport->boundExchange();
+    jivcomm::ExchangeState* outer = m_transport->boundExchange();
     const qint64 exchangeMs = outer && !outer->deadline.isForever() ? outer->deadline.remainingTime()
                                                                     : qint64(m_transport->exchangeTimeOutMs());
     const int budgetMs = int(qBound<qint64>(0, exchangeMs / 2, kDrainMs));
@@ -316,7 +316,7 @@ void JivMfpClinet::settleLink()
         if (!m_transport->waitForReadyRead())
             break;
     }
-    m_transport->bindExchange(const_cast<jivcomm::ExchangeState*>(outer));
+    m_transport->bindExchange(outer);
     if (left <= 0) {
         JLOG_INFO("passed over the {} bytes left of a frame read no further", rest);
         return;
