@@ -3,15 +3,14 @@
 // through one of these.
 
 #include "jivmfpcomm_global.h"
+#include "jivutil.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QString>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <climits>
-#include <thread>
 
 namespace jivcomm {
 class ExchangeState;
@@ -179,7 +178,8 @@ protected:
     }
 
     // The pause between two empty reads of a device (ms, whatever it is set
-    // to): slept in short slices, ended by the exit flag, an interrupt, the
+    // to): slept in short slices (events of the thread delivered meanwhile,
+    // as JivUtil::SleepMs does), ended by the exit flag, an interrupt, the
     // silence limit and the deadline.
     void pauseBetweenReads(int ms) const
     {
@@ -188,7 +188,7 @@ protected:
             const qint64 left = until.remainingTime();
             if (left <= 0)
                 return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(qMin<qint64>(left, kPauseSliceMs)));
+            JivUtil::SleepMs(int(qMin<qint64>(left, kPauseSliceMs)));
         }
     }
 
