@@ -8,6 +8,7 @@
 namespace jivcomm {
 
 namespace {
+constexpr qint64 kTrailerBytes = 2;
 // Most body bytes asked of the transport at once: a stop is seen between
 // two chunks (a quarter of a second apart on a link as slow as 1 MiB/s).
 constexpr qint64 kBodyChunk = 256 * 1024;
@@ -25,6 +26,9 @@ BodyRead readStreamBody(JivMfpClientBase& transport, ExchangeClock& clock, qint6
         // read the stop cut short ends as stopped
         if (!clock.take(chunk.size())) {
             read.stopped = true;
+            // what the chunk brought is dropped with the rest; the body's rest
+            // and the frame's trailer are still on their way
+            transport.leaveOnLink(count - read.size - chunk.size() + kTrailerBytes);
             return read;
         }
         if (!chunk.isEmpty()) {
@@ -37,6 +41,8 @@ BodyRead readStreamBody(JivMfpClientBase& transport, ExchangeClock& clock, qint6
         }
         if (chunk.size() < want) {
             read.complete = false;
+            if (transport.waitsCut())
+                transport.leaveOnLink(count - read.size + kTrailerBytes);
             return read;
         }
     }
@@ -82,18 +88,23 @@ FrameLoop::End FrameLoop::run(const Handler& handler, const QByteArray& first)
             m_body.stopped = true;
             return End::Stopped;
         }
-        if (m_clock.expired())
+        if (m_clock.expired()) {
+            if (inBody)
+                m_transport.leaveOnLink(m_parser.bodyRemaining() + kTrailerBytes);
             return End::Expired;
+        }
         const qint64 wanted = want();
         m_clock.beforeRead(m_parser);
         const QByteArray chunk = m_transport.ReadData(wanted);
         if (chunk.isEmpty()) {
-            if (m_ending != Ending::Answer)
-                return End::Silent;
             // the missing bytes are waited for once
-            const bool mayWait = inBody ? m_waitInBody : (m_waitBeforeFirst || m_anyRead);
-            if (!mayWait || ++m_emptyStreak > 1 || !m_transport.waitForReadyRead())
+            const bool mayWait =
+                m_ending == Ending::Answer && (inBody ? m_waitInBody : (m_waitBeforeFirst || m_anyRead));
+            if (!mayWait || ++m_emptyStreak > 1 || !m_transport.waitForReadyRead()) {
+                if (inBody && m_transport.waitsCut())
+                    m_transport.leaveOnLink(m_parser.bodyRemaining() + kTrailerBytes);
                 return End::Silent;
+            }
             continue;
         }
         m_anyRead = true;
@@ -119,6 +130,7 @@ bool FrameLoop::feed(const QByteArray& chunk, const Handler& handler)
             // a body is taken by the clock's limits piece by piece, as a stream's is
             if (m_ending != Ending::Stream && !m_clock.take(m_parser.bodyPieceSize())) {
                 m_body.stopped = true;
+                m_transport.leaveOnLink(m_parser.bodyRemaining() - left + kTrailerBytes);
                 return false;
             }
             if (m_fileAsked)
@@ -170,8 +182,10 @@ FrameLoop::End FrameLoop::readBody()
     m_body.asked = total;
     if (!m_body.written)
         return End::Unwritten;
-    if (m_body.stopped)
+    if (m_body.stopped) {
+        m_transport.leaveOnLink(total - take); // beside what the body read left
         return End::Stopped;
+    }
     if (!m_body.complete)
         return End::BodyBroken;
     if (take < total) {

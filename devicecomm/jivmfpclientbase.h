@@ -3,6 +3,7 @@
 // through one of these.
 
 #include "jivmfpcomm_global.h"
+#include "jivutil.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -46,6 +47,23 @@ public:
     void bindExchange(jivcomm::ExchangeState* exchange) { m_exchange = exchange; }
     jivcomm::ExchangeState* boundExchange() const { return m_exchange; }
 
+    // Bytes of a frame the last exchange stopped reading (a cancel, the exit,
+    // a limit, its deadline) that the device may still send: the next
+    // exchange passes over them first. On the transport's own thread.
+    void leaveOnLink(qint64 bytes)
+    {
+        if (bytes > 0)
+            m_linkRest += bytes;
+    }
+    // The waits were cut by the exit flag or an interrupt, not by the device's silence.
+    bool waitsCut() const { return m_exit || m_interrupted; }
+    qint64 takeLinkRest()
+    {
+        const qint64 rest = m_linkRest;
+        m_linkRest = 0;
+        return rest;
+    }
+
     // From another thread, for a cancel: from now on a wait for the device
     // ends once the device has said nothing for graceMs (a device that still
     // sends keeps its exchange going; 0 ends the waits at once), until
@@ -73,6 +91,7 @@ public:
 
 protected:
     static constexpr int kWaitSliceMs = 100;
+    static constexpr int kPauseSliceMs = 20;
 
     // What ends a connect that waits for its answer: the exit flag, or an
     // interrupt (a connect has no device talk to give a grace to).
@@ -158,6 +177,21 @@ protected:
         }
     }
 
+    // The pause between two empty reads of a device (ms, whatever it is set
+    // to): slept in short slices (events of the thread delivered meanwhile,
+    // as JivUtil::SleepMs does), ended by the exit flag, an interrupt, the
+    // silence limit and the deadline.
+    void pauseBetweenReads(int ms) const
+    {
+        const QDeadlineTimer until(qint64(waitBudget(qMax(0, ms))));
+        while (!m_exit && !m_interrupted && silenceLeftMs() != 0) {
+            const qint64 left = until.remainingTime();
+            if (left <= 0)
+                return;
+            JivUtil::SleepMs(int(qMin<qint64>(left, kPauseSliceMs)));
+        }
+    }
+
     // ms, cut to what the deadline leaves (0 once it has passed).
     int waitBudget(int ms) const
     {
@@ -185,4 +219,5 @@ protected:
 
 private:
     jivcomm::ExchangeState* m_exchange = nullptr;
+    qint64 m_linkRest = 0;
 };

@@ -5,12 +5,18 @@
 #include <QDebug>
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <QThread>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -108,6 +114,78 @@ int connectedDescriptor(const QHostAddress& host, int port, int timeOutMs, const
     return -1;
 }
 
+// The socket this thread may close and connect. Its notifiers belong to the
+// thread it was made in: one made on another thread (a link reopened by a
+// cancel sent from there) has its descriptor shut here at once, is left to
+// its own thread to delete, and a new one is made on this thread.
+void ownSocket(std::unique_ptr<QTcpSocket>& socket)
+{
+    if (socket->thread() == QThread::currentThread())
+        return;
+    const qintptr fd = socket->socketDescriptor();
+    if (fd >= 0)
+        ::shutdown(int(fd), SHUT_RDWR);
+    socket.release()->deleteLater();
+    socket.reset(new QTcpSocket());
+}
+
+std::mutex g_lookupMutex;
+JivMfpClientTcp::HostLookup g_lookup;
+
+JivMfpClientTcp::HostLookup hostLookup()
+{
+    std::lock_guard<std::mutex> lock(g_lookupMutex);
+    if (g_lookup)
+        return g_lookup;
+    return [](const QString& name) { return QHostInfo::fromName(name).addresses(); };
+}
+
+// The first address of name, looked up on a thread of its own and waited for
+// in slices within timeOutMs, so that stop() ends the wait at once (the
+// lookup then ends on its own, its result dropped). Null when none came.
+QHostAddress lookedUp(const QString& name, int timeOutMs, const std::function<bool()>& stop)
+{
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        QList<QHostAddress> found;
+    };
+    auto shared = std::make_shared<Shared>();
+    try {
+        std::thread([shared, name, lookup = hostLookup()] {
+            QList<QHostAddress> found = lookup(name);
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->found = std::move(found);
+            shared->finished = true;
+            shared->done.notify_all();
+        }).detach();
+    } catch (const std::system_error& e) {
+        JLOG_WARN("host name {} not looked up: {}", name, e.what());
+        return QHostAddress();
+    }
+    const QDeadlineTimer until(timeOutMs);
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    while (!shared->finished) {
+        if (stop()) {
+            JLOG_WARN("lookup of {} stopped", name);
+            return QHostAddress();
+        }
+        const qint64 left = until.remainingTime();
+        if (left == 0) {
+            JLOG_WARN("host name {} not resolved within {} ms", name, timeOutMs);
+            return QHostAddress();
+        }
+        shared->done.wait_for(lock, std::chrono::milliseconds(qBound<qint64>(0, left < 0 ? 100 : left, 100)));
+    }
+    for (const QHostAddress& a : qAsConst(shared->found)) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol || a.protocol() == QAbstractSocket::IPv6Protocol)
+            return a;
+    }
+    JLOG_WARN("host name {} resolves to no address", name);
+    return QHostAddress();
+}
+
 bool connectSocket(QTcpSocket* socket, const QString& address, int port, int timeOutMs,
                    const std::function<bool()>& stop)
 {
@@ -115,14 +193,14 @@ bool connectSocket(QTcpSocket* socket, const QString& address, int port, int tim
     // (a closing socket with queued bytes could never connect again).
     socket->abort();
     socket->setProxy(QNetworkProxy::NoProxy);
-    const QHostAddress host(address);
+    QHostAddress host(address);
     if (host.isNull()) {
-        // a host name: looked up and connected by the socket itself
-        socket->connectToHost(address, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-        if (socket->waitForConnected(timeOutMs))
-            return true;
-        socket->abort();
-        return false;
+        // a host name: looked up, then connected as an address, within the same time
+        const QDeadlineTimer until(timeOutMs);
+        host = lookedUp(address, timeOutMs, stop);
+        if (host.isNull())
+            return false;
+        timeOutMs = int(qMax<qint64>(0, until.remainingTime()));
     }
     const int fd = connectedDescriptor(host, port, timeOutMs, stop);
     if (fd < 0)
@@ -133,6 +211,12 @@ bool connectSocket(QTcpSocket* socket, const QString& address, int port, int tim
     return false;
 }
 } // namespace
+
+void JivMfpClientTcp::setHostLookup(HostLookup lookup)
+{
+    std::lock_guard<std::mutex> lock(g_lookupMutex);
+    g_lookup = std::move(lookup);
+}
 
 JivMfpClientTcp::JivMfpClientTcp(const QString& address, int port) : JivMfpClientTcp(address, port, 45000, false) {}
 
@@ -173,6 +257,7 @@ bool JivMfpClientTcp::ConnectDevice()
     else
         JLOG_WARN("comon tcp timeout is {}", m_timeOut);
     JLOG_INFO("connect ip is {} port is {}", m_address, quint16(m_port));
+    ownSocket(m_socket);
     if (connectSocket(m_socket.get(), m_address, m_port, m_timeOut, connectStop())) {
         if (m_rs4)
             JLOG_INFO("rs4 socket connect success");
@@ -190,6 +275,7 @@ bool JivMfpClientTcp::ConnectDevice()
 bool JivMfpClientTcp::Disconect()
 {
     JLOG_INFO("tcp close");
+    ownSocket(m_socket);
     m_socket->close();
     return true;
 }
@@ -246,6 +332,7 @@ bool JivMfpClientTcpQ5700::ConnectDevice()
 {
     m_curWait = kInitialWaitMs;
     qDebug() << "q5700 timeout is " << m_curWait;
+    ownSocket(m_socket);
     if (connectSocket(m_socket.get(), m_address, m_port, m_curWait, connectStop())) {
         heard();
         JLOG_INFO("q5700 tcp socket connect success");
@@ -258,6 +345,7 @@ bool JivMfpClientTcpQ5700::ConnectDevice()
 bool JivMfpClientTcpQ5700::Disconect()
 {
     JLOG_INFO("q5700 tcp close");
+    ownSocket(m_socket);
     m_socket->close();
     return true;
 }

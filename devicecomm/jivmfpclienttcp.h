@@ -3,6 +3,9 @@
 #include "jivmfpclientbase.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
+#include <functional>
 #include <memory>
 
 class QTcpSocket;
@@ -26,6 +29,12 @@ public:
     int exchangeTimeOutMs() const override { return m_timeOut; }
 
     int timeOutMs() const { return m_timeOut; }
+
+    // Looks a host name up (blocking): its addresses, none when it does not
+    // resolve. A connect by name runs it on a thread of its own.
+    using HostLookup = std::function<QList<QHostAddress>(const QString& name)>;
+    // Replaces the system's lookup for every TCP transport (tests); null restores it.
+    static void setHostLookup(HostLookup lookup);
 
 protected:
     JivMfpClientTcp(const QString& address, int port, int timeOutMs, bool rs4);

@@ -186,7 +186,7 @@ QByteArray JivMfpClientWinUsbHandle::ReadData(qint64 maxLen)
                 JLOG_INFO("q5700 usb read ret size {} then sleep {}ms retry count {}", 0, m_pause, failures);
             else
                 JLOG_INFO("rs4 type usb device read ret size {} then sleep {}ms retry count {}", 0, m_pause, failures);
-            JivUtil::SleepMs(m_pause);
+            pauseBetweenReads(m_pause);
         }
         if (m_exit) {
             if (m_q5700)
@@ -320,7 +320,18 @@ QByteArray JivMfpClientWinUsb::ReadData(qint64 maxLen)
     QByteArray buf(int(qMin(maxLen > 0 ? maxLen : kDefaultFileRead, kPipeChunk)), Qt::Uninitialized);
     int failures = 0;
     for (;;) {
-        const qint64 n = m_file->read(buf.data(), buf.size(), quietBudget(waitBudget(kTransferWaitMs)));
+        // one transfer's wait, in slices: the exit flag, an interrupt and the
+        // silence limit end it; a read the file ended early ends it too
+        const QDeadlineTimer transfer(qint64(quietBudget(waitBudget(kTransferWaitMs))));
+        qint64 n = 0;
+        for (;;) {
+            const int slice = int(qMin<qint64>(transfer.remainingTime(), kWaitSliceMs));
+            const QDeadlineTimer sliceEnd(slice);
+            n = m_file->read(buf.data(), buf.size(), slice);
+            if (n != 0 || transfer.hasExpired() || m_exit || m_interrupted || silenceLeftMs() == 0
+                || sliceEnd.remainingTime() > slice / 4)
+                break;
+        }
         if (n <= 0) {
             ++failures;
             qDebug() << "vk7 win usb read fail" << m_file->lastError();
@@ -341,7 +352,7 @@ QByteArray JivMfpClientWinUsb::ReadData(qint64 maxLen)
         if (failures > 1) {
             qDebug() << "sleep times" << m_pause;
             JLOG_INFO("vk7 type usb device read ret size {} then sleep {}ms retry count {}", 0, m_pause, failures);
-            JivUtil::SleepMs(m_pause);
+            pauseBetweenReads(m_pause);
         }
         if (m_exit) {
             JLOG_INFO("vk7 type usb deteach then exit");

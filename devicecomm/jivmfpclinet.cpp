@@ -85,6 +85,7 @@ bool JivMfpClinet::ConnectDevice()
     const bool ok = m_transport->ConnectDevice();
     m_transport->setConnectedFlag(ok);
     m_owed.clear(); // a new link: nothing of the old one is answered on it
+    m_transport->takeLinkRest();
     return ok;
 }
 
@@ -101,6 +102,7 @@ void JivMfpClinet::Disconect()
     if (m_transport->Disconect())
         m_transport->setConnectedFlag(false);
     m_owed.clear();
+    m_transport->takeLinkRest();
 }
 
 void JivMfpClinet::setCacelScanFlag(bool flag)

@@ -159,6 +159,10 @@ private:
     // the placement rule (from keepFrom on, the name is kept whole by a fit).
     JivScanNaming::Placed placeScannedFile(const QString& folder, const QString& name, int keepFrom);
     bool continuationTask(const QString& taskId, const char* step, QString* id, JivMfpGetFileResult** failure);
+    // Nothing followed the retrieval's last file (pass): the device's own
+    // cancel ends every retrieval there, as record (9); the files saved so
+    // far stay listed and no further file is asked for.
+    JivMfpGetFileResult* cancelledOnDevice(JivMfpGetFileResult* record, int pass) const;
     // A scan ended by a cancel while the device did not answer.
     JivMfpGetFileResult* cancelledWithoutAnswer() const;
     // The exit flag or the cancel-scan flag raised: the scan's record (the
@@ -232,6 +236,7 @@ public:
     void setPrintPolling(int intervalMs, int maxPolls);
 
 private:
+    JivMfpBaseResult* copyTaskRequest(quint16 type, const QString& taskId);
     int m_printPollMs = 1000;
     int m_printMaxPolls = 600;
     // --- end of configuration, state, cancel, copy and print ---------------
@@ -244,8 +249,9 @@ private:
     friend class jivcomm::ExchangeClock;
     enum class ReadMode { Request, OnlyRead };
 
-    // Requests sent whose answers have not been read, oldest first (a device
-    // answers in order, so an answer settles every older request too). The
+    // Requests sent whose answers have not been read, oldest first. A device
+    // answers in order: a request owes no answer any more once the next one
+    // of its type is sent, the next answer of that type being the new one's. The
     // request of the exchange under way is owed until its answer comes; an
     // exchange that ended without it before the transport's time-out (cut
     // short for a scan's cancel or by its caller's own bound) leaves it owed
@@ -270,6 +276,15 @@ private:
     void keepLateStartTask(const JivMfpMessage& reply);
     // The exchange (of timeOutMs) that owned the link's clock ended.
     void exchangeEnded(int timeOutMs);
+    // Before a request: the rest of a frame an earlier exchange stopped
+    // reading is passed over, within half the exchange's time (at most
+    // kDrainMs); a rest that does not come by then costs the link, which is
+    // closed and opened again, so that it never reaches this exchange.
+    void settleLink();
+    static constexpr int kDrainMs = 2000;
+    // The piece held for the next file of a stream is given up: its bytes
+    // still on the link are left for the next exchange to pass over.
+    void leavePendingPiece();
 
     // requestType: the request the reply answers (0 when unknown); only the
     // file-data reply to a get-file keeps its body, every other body is read

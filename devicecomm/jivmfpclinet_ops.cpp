@@ -100,16 +100,21 @@ QString taskJson(const QString& taskId)
     return task.toJson();
 }
 
-// Copy task requests: the record is filled from whatever reply came.
-JivMfpBaseResult* copyTaskRequest(JivMfpClinet& client, JivMfpMsgType type, const QString& taskId)
+} // namespace
+
+// Copy task requests: the record is filled from the answer (strays passed over).
+JivMfpBaseResult* JivMfpClinet::copyTaskRequest(quint16 type, const QString& taskId)
 {
-    MessagePtr reply(client.Request(type, taskJson(taskId), QString()));
+    JivMfpMessage request(type, taskJson(taskId));
+    MessagePtr reply(requestAnswer(&request));
     if (!reply)
         return nullptr;
     auto* result = new JivMfpBaseResult();
     fillBase(*result, reply->json);
     return result;
 }
+
+namespace {
 
 void setFailure(JivMfpBaseResult& r, int code, const QString& details)
 {
@@ -208,7 +213,8 @@ JivMfpCopyStartResult* JivMfpClinet::StartCopy(JivMfpCopyStartParam* param)
 {
     if (!param)
         return nullptr;
-    MessagePtr reply(Request(JIV_MSG_COPY_START, param->toJson(), QString()));
+    JivMfpMessage request(JIV_MSG_COPY_START, param->toJson());
+    MessagePtr reply(requestAnswer(&request));
     if (!reply)
         return nullptr;
     return new JivMfpCopyStartResult(reply->json);
@@ -216,17 +222,17 @@ JivMfpCopyStartResult* JivMfpClinet::StartCopy(JivMfpCopyStartParam* param)
 
 JivMfpBaseResult* JivMfpClinet::EndScanCopy(const QString& taskId)
 {
-    return copyTaskRequest(*this, JIV_MSG_COPY_SCAN_END, taskId);
+    return copyTaskRequest(JIV_MSG_COPY_SCAN_END, taskId);
 }
 
 JivMfpBaseResult* JivMfpClinet::ContinueCopy(const QString& taskId)
 {
-    return copyTaskRequest(*this, JIV_MSG_COPY_CONTINUE, taskId);
+    return copyTaskRequest(JIV_MSG_COPY_CONTINUE, taskId);
 }
 
 JivMfpBaseResult* JivMfpClinet::CancelCopy(const QString& taskId)
 {
-    return copyTaskRequest(*this, JIV_MSG_COPY_CANCEL, taskId);
+    return copyTaskRequest(JIV_MSG_COPY_CANCEL, taskId);
 }
 
 void JivMfpClinet::setPrintPolling(int intervalMs, int maxPolls)
@@ -255,7 +261,7 @@ JivMfpPrintStartResult* JivMfpClinet::PrintFile(JivMfpPrintStartParam* param, co
 
     const LinkHold hold(*this);
     JivMfpMessage start(JIV_MSG_PRINT_START, param->toJson(), filePath);
-    MessagePtr reply(Request(&start));
+    MessagePtr reply(requestAnswer(&start));
     if (!reply) {
         JLOG_WARN("print start got no reply");
         setFailure(*result, 8, QStringLiteral("print start got no reply"));
@@ -274,7 +280,7 @@ JivMfpPrintStartResult* JivMfpClinet::PrintFile(JivMfpPrintStartParam* param, co
 
     JivMfpMessage query(JIV_MSG_PRINT_QUERY_STATE, taskJson(result->TaskId));
     for (int poll = 1;; ++poll) {
-        MessagePtr stateReply(Request(&query));
+        MessagePtr stateReply(requestAnswer(&query));
         if (!stateReply) {
             JLOG_WARN("print state query {} got no reply, task {}", poll, result->TaskId);
             setFailure(*result, 8, QStringLiteral("print state query got no reply"));

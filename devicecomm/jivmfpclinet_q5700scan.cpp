@@ -312,15 +312,10 @@ bool Q5700Retrieval::cancelButtonEnds(Pass& p)
     return true;
 }
 
-// Nothing followed the pass's file: the device's own cancel. The files
-// saved so far stay listed; no further file is asked for.
+// Nothing followed the pass's file: the device's own cancel.
 JivMfpGetFileResult* Q5700Retrieval::deviceCancelled(Pass& p)
 {
-    JLOG_WARN("q5700 scan canceled on the device after pass {}", p.number);
-    p.record->ErrorCode = 9;
-    p.record->Description.clear();
-    p.record->ErrorDetails = QStringLiteral("scan canceled on the device");
-    return done(p.record.release());
+    return done(m_client.cancelledOnDevice(p.record.release(), p.number));
 }
 
 JivMfpGetFileResult* Q5700Retrieval::noReply()
@@ -342,8 +337,7 @@ JivMfpGetFileResult* Q5700Retrieval::cancelled()
 JivMfpGetFileResult* Q5700Retrieval::done(JivMfpGetFileResult* result)
 {
     m_localPiece.clear();
-    m_client.pendingPiece.clear();
-    m_client.m_pendingRest = 0;
+    m_client.leavePendingPiece();
     return result;
 }
 

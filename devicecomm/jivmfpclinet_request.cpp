@@ -44,6 +44,7 @@ JivMfpMessage* JivMfpClinet::Request(JivMfpMessage* request)
     qDebug().noquote() << "send: cmdType=" << request->msgType << ",json=" << JivTrace::json(request->json);
     if (!m_transport)
         return nullptr;
+    settleLink();
     if (!writeRequest(*request))
         return nullptr;
     oweAnswer(request->msgType);
@@ -184,6 +185,11 @@ void JivMfpClinet::oweAnswer(quint16 requestType)
     ++m_requestSeq;
     if (requestType == JIV_MSG_SCAN_GET_FILE)
         return;
+    // the device answers in order: an older request of this type whose
+    // answer never came is owed none any more, the next answer is this one's
+    m_owed.erase(std::remove_if(m_owed.begin(), m_owed.end(),
+                                [requestType](const OwedAnswer& o) { return o.type == requestType; }),
+                 m_owed.end());
     OwedAnswer owed;
     owed.seq = m_requestSeq;
     owed.type = requestType;
@@ -205,7 +211,9 @@ JivMfpClinet::AnswerOf JivMfpClinet::settleAnswer(quint16 replyType, bool* given
         return AnswerOf::Unknown;
     const bool mine = found->seq == m_requestSeq;
     *givenUp = givenUpRequest(found->until);
-    m_owed.erase(m_owed.begin(), found + 1);
+    // only this request is settled: an older one given up may still be
+    // answered late (its answer came after one taken for a newer request)
+    m_owed.erase(found);
     return mine ? AnswerOf::ThisRequest : AnswerOf::EarlierRequest;
 }
 
@@ -234,6 +242,9 @@ QString JivMfpClinet::awaitCutStartTask(int withinMs)
     JLOG_INFO("scan start cut before its answer: its task awaited for {} ms", withinMs);
     // the interrupt that cut the start is spent; a later one ends this wait
     m_transport->clearInterrupt();
+    settleLink();
+    if (!cutStartOwed())
+        return QString(); // the link was opened again: no answer comes on it
     m_lateStartTask.clear();
     jivcomm::ExchangeClock clock(*this, qMax(0, withinMs));
     while (cutStartOwed() && !m_exitFlag && !clock.expired() && m_transport->waitForReadyRead()) {
@@ -267,6 +278,53 @@ void JivMfpClinet::exchangeEnded(int timeOutMs)
     open->until = QDeadlineTimer(full);
     JLOG_INFO("request of type {:#06x} left before its answer came: a late answer within {} ms is dropped",
               open->type, full);
+}
+
+void JivMfpClinet::leavePendingPiece()
+{
+    if (m_pendingRest > 0 && m_transport)
+        m_transport->leaveOnLink(m_pendingRest + 2); // its body's rest and trailer
+    m_pendingRest = 0;
+    pendingPiece.clear();
+}
+
+void JivMfpClinet::settleLink()
+{
+    const qint64 rest = m_transport->takeLinkRest();
+    if (rest <= 0 || !m_transport->isConnectedFlag())
+        return;
+    if (m_exitFlag) {
+        m_transport->leaveOnLink(rest); // the link is being left: nothing is waited for
+        return;
+    }
+    jivcomm::ExchangeState* outer = m_transport->boundExchange();
+    const qint64 exchangeMs = outer && !outer->deadline.isForever() ? outer->deadline.remainingTime()
+                                                                    : qint64(m_transport->exchangeTimeOutMs());
+    const int budgetMs = int(qBound<qint64>(0, exchangeMs / 2, kDrainMs));
+    jivcomm::ExchangeState drain;
+    drain.deadline = QDeadlineTimer(budgetMs);
+    drain.quietReads = true;
+    drain.quietFrames = true;
+    m_transport->bindExchange(&drain);
+    qint64 left = rest;
+    while (left > 0 && !drain.deadline.hasExpired() && !m_exitFlag) {
+        const QByteArray chunk = m_transport->ReadData(qMin<qint64>(left, 256 * 1024));
+        if (!chunk.isEmpty()) {
+            left -= chunk.size();
+            continue;
+        }
+        if (!m_transport->waitForReadyRead())
+            break;
+    }
+    m_transport->bindExchange(outer);
+    if (left <= 0) {
+        JLOG_INFO("passed over the {} bytes left of a frame read no further", rest);
+        return;
+    }
+    JLOG_WARN("{} of {} bytes left of a frame read no further did not come within {} ms: the link is opened again",
+              left, rest, budgetMs);
+    Disconect();
+    ConnectDevice();
 }
 
 bool JivMfpClinet::bodyAsked(quint16 requestType, quint16 frameType) const

@@ -109,6 +109,15 @@ JivMfpGetFileResult* JivMfpClinet::cancelledWithoutAnswer() const
     return freshResult(9, JivMfpErrorText(9));
 }
 
+JivMfpGetFileResult* JivMfpClinet::cancelledOnDevice(JivMfpGetFileResult* record, int pass) const
+{
+    JLOG_WARN("scan canceled on the device after file {}: no further file is asked for", pass);
+    record->ErrorCode = 9;
+    record->Description.clear();
+    record->ErrorDetails = QStringLiteral("scan canceled on the device");
+    return record;
+}
+
 JivMfpGetFileResult* JivMfpClinet::tooManyFiles(int limit) const
 {
     return freshResult(kJivErrTooManyFiles, JivMfpErrorText(kJivErrTooManyFiles),
@@ -411,6 +420,14 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         if (!placed.isEmpty())
             qDebug() << "scanned file:" << placed;
         ++fetched;
+        if (m_deviceCancel) {
+            // nothing followed this file: the retrieval ends here, with what came
+            if (!placed.isEmpty()) {
+                g->FileName = placed;
+                files.append(placed);
+            }
+            return cancelledOnDevice(g.release(), fetched);
+        }
         if (placed.isEmpty()) {
             // a reply that brought no file: never a success on its own
             if (g->FileCount != 1 && !endsFetching)

@@ -145,8 +145,7 @@ JivMfpMessage* Q5700Stream::stopped()
     const QString why = m_clock.stopText();
     JLOG_ERROR("q5700 {}, {} bytes of the file dropped", why, m_tmp.size());
     m_client.m_streamStop = m_clock.stop();
-    m_client.pendingPiece.clear();
-    m_client.m_pendingRest = 0;
+    m_client.leavePendingPiece();
     m_tmp.discard();
     return JivMfpMessage::failedRead(why);
 }
@@ -441,8 +440,10 @@ JivMfpMessage* Q5700Stream::readNextFile(const QByteArray& firstPiece, qint64 fi
 // The piece held from the last file's end, and the rest of its frame.
 JivMfpMessage* Q5700Stream::heldPiece(const QByteArray& firstPiece, qint64 firstRest)
 {
-    if (!m_clock.take(firstPiece.size()))
+    if (!m_clock.take(firstPiece.size())) {
+        m_client.m_pendingRest = firstRest; // never read: left on the link with the piece
         return stopped();
+    }
     m_clock.bodyProgress(firstPiece.size(), kJivFrameFileData);
     if (!m_tmp.write(firstPiece))
         return saveFailed();

@@ -19,7 +19,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QScopeGuard>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <thread>
 
@@ -838,20 +841,23 @@ private slots:
         }
     }
 
-    // CancelScan made while a Q5700 scan receives a stream (the device goes
-    // on streaming and never answers): the scan stops at once, and the
-    // cancel, whose exchange drains what the device still sends, tells no
-    // answer within its own time-out.
+    // CancelScan made while a Q5700 scan receives a stream: the scan stops at
+    // once. Pieces that keep coming are passed over by the cancel's exchange,
+    // which tells no answer within its own time-out; the rest of one piece
+    // that does not end in time costs the link, and the cancel, sent on the
+    // link opened again, gets the device's answer.
     void cancelScanDuringDrain_data()
     {
         QTest::addColumn<Script>("stream");
-        QTest::newRow("pieces without end") << endlessPieces();
-        QTest::newRow("a piece without end") << steadyFile(qint64(64) << 20);
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("pieces without end") << endlessPieces() << false;
+        QTest::newRow("a piece without end") << steadyFile(qint64(64) << 20) << true;
     }
 
     void cancelScanDuringDrain()
     {
         QFETCH(Script, stream);
+        QFETCH(bool, answered);
         constexpr int kTimeOutMs = 3000;
         m_dev->setReply(0x0305, stream);
         JivMfpClinet* c = clientWithTimeOut(2, kTimeOutMs);
@@ -878,7 +884,7 @@ private slots:
         QCOMPARE(r->ErrorCode, 9);
         QCOMPARE(m_dev->receivedTypes().count(0x0304), 1);
         QVERIFY2(cancelMs < 2 * kTimeOutMs, qPrintable(ms(cancelMs)));
-        QVERIFY(!cancel);
+        QCOMPARE(bool(cancel), answered);
         QCOMPARE(folder(), QStringList{"before.txt"});
     }
 
@@ -1313,18 +1319,22 @@ private slots:
         }
     }
 
-    // A Q5700 get-file answered by one piece and then silence: the empty
-    // reads end the file and then the scan, as the device's own cancel (9),
-    // within twice the read limit; the piece is kept and listed, and no
-    // further file is asked for. A scan that runs on regardless is ended by
-    // the exit flag after six read limits.
+    // A Q5700 get-file answered by one piece and then silence, on every
+    // procedure that fetches files: the empty reads end the file and then
+    // the retrieval, as the device's own cancel (9), within twice the read
+    // limit; the piece is kept and listed, and no further file is asked for.
+    // A retrieval that runs on regardless is ended by the exit flag after
+    // six read limits.
     void q5700PieceThenSilence_data()
     {
         QTest::addColumn<bool>("usb");
         QTest::addColumn<int>("deviceType");
-        for (bool usb : {false, true}) {
-            QTest::addRow("%ssingle", usb ? "usb " : "") << usb << 2;
-            QTest::addRow("%smulti-scan", usb ? "usb " : "") << usb << 4;
+        QTest::addColumn<QString>("procedure");
+        for (const char* procedure : {"single", "continuous start", "continue", "end"}) {
+            for (bool usb : {false, true}) {
+                QTest::addRow("%s%s", usb ? "usb " : "", procedure) << usb << 2 << QString(procedure);
+                QTest::addRow("%s%s, multi-scan", usb ? "usb " : "", procedure) << usb << 4 << QString(procedure);
+            }
         }
     }
 
@@ -1332,11 +1342,15 @@ private slots:
     {
         QFETCH(bool, usb);
         QFETCH(int, deviceType);
+        QFETCH(QString, procedure);
         constexpr int kReadLimitMs = 1000;
         const QByteArray piece = pattern(4096);
+        m_states.set({stateReply("FINISHED")});
         JivMfpClinet* c = clientWithTimeOut(deviceType, kReadLimitMs, usb);
         QVERIFY(c);
         onDevice(usb, [&](auto& dev) {
+            dev.setReply(0x0302, FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
+            dev.setReply(0x0303, FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
             dev.setReply(0x0305, {FakeDevice::send(FakeDevice::frame(0x8305, fileJson("IMG_0001.jpg", 2), piece))});
         });
         std::atomic<bool> ended{false};
@@ -1344,13 +1358,24 @@ private slots:
             if (!testutil::waitUntil(6 * kReadLimitMs, [&] { return bool(ended); }))
                 c->setClientExitFlag(true);
         });
+        auto p = param();
         QVector<QString> files;
-        qint64 elapsed = 0;
-        std::unique_ptr<JivMfpGetFileResult> r(timedScan(c, files, &elapsed));
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> r;
+        if (procedure == "single")
+            r.reset(c->ScanFile(&p, m_dir->path(), files));
+        else if (procedure == "continuous start")
+            r.reset(c->ScanFileContinueStart(&p, m_dir->path(), files, QString()));
+        else if (procedure == "continue")
+            r.reset(c->ScanFileContinue(&p, m_dir->path(), files, "T1"));
+        else
+            r.reset(c->ScanFileContinueEnd(&p, m_dir->path(), files, "T1", QString()));
+        const qint64 elapsed = t.elapsed();
         ended = true;
         watchdog.join();
-        qInfo("scan ended after %lld ms (read limit %d ms), %d get-files: %s", elapsed, kReadLimitMs,
-              int(receivedTypes(usb).count(0x0305)), qPrintable(outcome(r.get())));
+        qInfo("%s ended after %lld ms (read limit %d ms), %d get-files: %s", qPrintable(procedure), elapsed,
+              kReadLimitMs, int(receivedTypes(usb).count(0x0305)), qPrintable(outcome(r.get())));
         QVERIFY(r);
         QCOMPARE(r->ErrorCode, 9);
         QCOMPARE(receivedTypes(usb).count(0x0305), 1);
@@ -1358,6 +1383,288 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(testutil::readAll(files.first()), piece);
         QCOMPARE(folder(), (QStringList{"before.txt", QFileInfo(files.first()).fileName()}));
+    }
+
+    // A request whose answer never came is owed only until the next request
+    // of its type goes out: a scan start the device dropped, cut off, then a
+    // new scan on the same client takes the answer the device gives it (its
+    // task, its file); a cancel never answered, then a second cancel gets
+    // its answer. On every link and family.
+    void answerOwedUntilNextRequest_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("how"); // what cut the first request off
+        linkRows([](const QString& link, int deviceType, const QString& name) {
+            QTest::addRow("%s scan start, interrupt", qPrintable(name)) << link << deviceType << "start"
+                                                                        << "interrupt";
+            QTest::addRow("%s scan start, interrupt and exit", qPrintable(name)) << link << deviceType << "start"
+                                                                                 << "exit";
+            QTest::addRow("%s cancel, its bound", qPrintable(name)) << link << deviceType << "cancel" << "bound";
+        });
+    }
+
+    void answerOwedUntilNextRequest()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, deviceType);
+        QFETCH(QString, request);
+        QFETCH(QString, how);
+        constexpr int kTimeOutMs = 3000;
+        const bool usb = link != "tcp";
+        const QByteArray content = pattern(5000);
+        m_states.set({stateReply("FINISHED")});
+        JivMfpClinet* c = clientOn(link, deviceType, kTimeOutMs);
+        QVERIFY(c);
+        onDevice(usb, [&](auto& dev) {
+            dev.queueReply(quint16(request == "start" ? 0x0300 : 0x0304), Script()); // dropped
+            dev.setReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T2\",\"FileName\":\"img\"}"));
+            dev.setReply(0x0304, FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"task canceled\"}"));
+            dev.setReply(0x0305, fileThenEnd(deviceType, fileJson("img_1.jpg"), content));
+        });
+        if (request == "cancel") {
+            std::unique_ptr<JivMfpBaseResult> first(c->CancelScan("T1", 500));
+            QVERIFY(!first);
+            QElapsedTimer t;
+            t.start();
+            std::unique_ptr<JivMfpBaseResult> second(c->CancelScan("T1"));
+            const qint64 took = t.elapsed();
+            qInfo("second cancel after %lld ms: %s", took, qPrintable(outcome(second.get())));
+            QVERIFY(second);
+            QCOMPARE(second->Description, QString("task canceled"));
+            QVERIFY2(took < kTimeOutMs, qPrintable(ms(took)));
+            QCOMPARE(receivedTypes(usb).count(0x0304), 2);
+            return;
+        }
+        std::thread stopper([&] {
+            if (!testutil::waitUntil(kTimeOutMs, [&] { return receivedTypes(usb).contains(0x0300); }))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c->interruptExchange();
+            if (how == "exit")
+                c->setClientExitFlag(true);
+        });
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> cut(c->ScanFile(&p, m_dir->path(), files));
+        stopper.join();
+        qInfo("cut scan: %s", qPrintable(outcome(cut.get())));
+        QVERIFY(cut);
+        QVERIFY(cut->ErrorCode != 0);
+        c->setClientExitFlag(false);
+
+        p = param();
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> next(c->ScanFile(&p, m_dir->path(), files));
+        const qint64 took = t.elapsed();
+        qInfo("next scan after %lld ms: %s", took, qPrintable(outcome(next.get())));
+        QVERIFY(next);
+        QCOMPARE(next->ErrorCode, 0);
+        QCOMPARE(c->getScanTaskID(), QString("T2"));
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(testutil::readAll(files.first()), content);
+        QVERIFY2(took < kTimeOutMs, qPrintable(ms(took)));
+        QCOMPARE(receivedTypes(usb).count(0x0300), 2);
+    }
+
+    // A scan stopped 1 s into a 10 MiB body the device sends at 1 MiB/s (by
+    // CancelScan, or by an interrupt and the exit flag): the rest of that
+    // body never reaches the next exchange. CancelScan gets the device's
+    // answer, and the next scan and state query on the same client work.
+    void stoppedBodyLeavesLinkClean_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QString>("how");
+        for (int deviceType : kFamilies) {
+            QTest::addRow("%sCancelScan", family(deviceType)) << deviceType << "cancel";
+            QTest::addRow("%sinterrupt and exit", family(deviceType)) << deviceType << "exit";
+        }
+    }
+
+    void stoppedBodyLeavesLinkClean()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(QString, how);
+        constexpr int kTimeOutMs = 3000;
+        const QByteArray content = pattern(5000);
+        m_states.set({stateReply("FINISHED")});
+        m_dev->queueReply(0x0305, steadyFile(qint64(10) << 20));
+        m_dev->setReply(0x0305, fileThenEnd(deviceType, fileJson("img_1.jpg"), content));
+        m_dev->setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"State\":\"IDLE\"}"));
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs);
+        QVERIFY(c);
+        std::unique_ptr<JivMfpBaseResult> cancel;
+        std::atomic<qint64> cancelMs{-1};
+        std::thread stopper([&] {
+            if (!testutil::waitUntil(20000, [this] { return m_dev->receivedTypes().contains(0x0305); }))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            QElapsedTimer t;
+            t.start();
+            if (how == "cancel") {
+                cancel.reset(c->CancelScan("T1"));
+            } else {
+                c->interruptExchange();
+                c->setClientExitFlag(true);
+            }
+            cancelMs = t.elapsed();
+        });
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> first(c->ScanFile(&p, m_dir->path(), files));
+        stopper.join();
+        c->setClientExitFlag(false);
+        qInfo("stopped scan: %s; cancel after %lld ms: %s", qPrintable(outcome(first.get())), qint64(cancelMs),
+              qPrintable(outcome(cancel.get())));
+        QVERIFY(first);
+        QVERIFY(first->ErrorCode != 0);
+        QVERIFY(files.isEmpty());
+        if (how == "cancel") {
+            QVERIFY(cancel);
+            QCOMPARE(cancel->ErrorCode, 0);
+            QVERIFY2(cancelMs < 2 * kTimeOutMs, qPrintable(ms(cancelMs)));
+        }
+
+        p = param();
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetFileResult> next(c->ScanFile(&p, m_dir->path(), files));
+        std::unique_ptr<JivMfpGetDeviceStateResult> st(c->GetDeviceState("State", false));
+        const qint64 took = t.elapsed();
+        qInfo("next scan: %s; state query: %s; %lld ms", qPrintable(outcome(next.get())),
+              st ? "a record" : "null", took);
+        QVERIFY(next);
+        QCOMPARE(next->ErrorCode, 0);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(testutil::readAll(files.first()), content);
+        QVERIFY(st);
+        QCOMPARE(st->ErrorCode, 0);
+        QCOMPARE(folder(), (QStringList{"before.txt", QFileInfo(files.first()).fileName()}));
+    }
+
+    // The plain USB file transport on a silent device, its pause between
+    // empty reads set to 3 s and each read waiting its whole transfer time:
+    // the exit flag, an interrupt or a silence limit raised during the wait
+    // ends it within half a second (the limit: once it has passed), whatever
+    // that pause.
+    void plainUsbPauseCut_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("exit") << "exit";
+        QTest::newRow("interrupt") << "interrupt";
+        QTest::newRow("silence limit 500 ms") << "silence";
+    }
+
+    void plainUsbPauseCut()
+    {
+        QFETCH(QString, how);
+        constexpr int kPauseMs = 3000;
+        JivMfpClinet* c = usbClientWithTimeOut(0, 20000, true);
+        QVERIFY(c);
+        m_usb->file->setReadWaitCapMs(0);
+        c->setTimeOutMs(kPauseMs, 0, 0);
+        m_link->setReply(0x0006, Script()); // never answered
+        std::atomic<qint64> at{-1};
+        QElapsedTimer t;
+        t.start();
+        std::thread stopper([&] {
+            if (!testutil::waitUntil(5000, [this] { return m_link->receivedTypes().contains(0x0006); }))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            at = t.elapsed();
+            if (how == "exit")
+                c->setClientExitFlag(true);
+            else if (how == "interrupt")
+                c->interruptExchange();
+            else
+                c->transport()->setSilenceLimitMs(500);
+        });
+        std::unique_ptr<JivMfpGetDeviceStateResult> st(c->GetDeviceState("State", false));
+        const qint64 end = t.elapsed();
+        stopper.join();
+        QVERIFY(at >= 0);
+        qInfo("state query ended %lld ms after the %s", end - at, qPrintable(how));
+        QVERIFY(!st);
+        const qint64 allowed = how == "silence" ? 500 + 500 : 500;
+        QVERIFY2(end - at < allowed, qPrintable(ms(end - at)));
+    }
+
+    // A connect by host name whose lookup does not end: the exit flag or an
+    // interrupt ends it within half a second; a name that resolves connects.
+    void hostNameConnect_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QString>("how"); // "resolves": the lookup answers at once
+        for (int deviceType : kFamilies) {
+            QTest::addRow("%sexit", family(deviceType)) << deviceType << "exit";
+            QTest::addRow("%sinterrupt", family(deviceType)) << deviceType << "interrupt";
+            QTest::addRow("%sresolves", family(deviceType)) << deviceType << "resolves";
+        }
+    }
+
+    void hostNameConnect()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(QString, how);
+        // the lookup's state outlives a connect that gave up waiting for it
+        struct Lookup {
+            std::mutex mutex;
+            std::condition_variable released;
+            bool done = false;
+        };
+        auto lookup = std::make_shared<Lookup>();
+        const bool resolves = how == "resolves";
+        JivMfpClientTcp::setHostLookup([lookup, resolves](const QString& name) {
+            if (name != QLatin1String("scanner.test"))
+                return QList<QHostAddress>();
+            if (!resolves) {
+                std::unique_lock<std::mutex> lock(lookup->mutex);
+                lookup->released.wait_for(lock, std::chrono::seconds(20), [&] { return lookup->done; });
+            }
+            return QList<QHostAddress>{QHostAddress(QStringLiteral("127.0.0.1"))};
+        });
+        const auto restore = qScopeGuard([lookup] {
+            {
+                std::lock_guard<std::mutex> lock(lookup->mutex);
+                lookup->done = true;
+            }
+            lookup->released.notify_all();
+            JivMfpClientTcp::setHostLookup(nullptr);
+        });
+        m_client.reset(new JivMfpClinet(QString(), "scanner.test", m_dev->port(), 0, deviceType));
+        JivMfpClinet* c = m_client.get();
+        c->setTimeOutMs(20000, 0, 0);
+        std::atomic<qint64> at{-1};
+        std::atomic<bool> connected{false};
+        QElapsedTimer t;
+        t.start();
+        std::thread stopper;
+        if (!resolves) {
+            stopper = std::thread([&] {
+                QElapsedTimer w;
+                w.start();
+                while (w.elapsed() < 1000 && !connected)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                at = t.elapsed();
+                raiseStop(c, how);
+            });
+        }
+        const bool ok = c->ConnectDevice();
+        connected = true;
+        const qint64 end = t.elapsed();
+        if (stopper.joinable())
+            stopper.join();
+        qInfo("connect %s after %lld ms (stop at %lld ms)", ok ? "made" : "failed", end, qint64(at));
+        if (resolves) {
+            QVERIFY(ok);
+            QTRY_COMPARE(m_dev->connectionCount(), 1);
+            return;
+        }
+        QVERIFY(!ok);
+        QVERIFY(at >= 0);
+        QVERIFY2(end - at < 500, qPrintable(ms(end - at)));
     }
 
     // A file-data reply that names no file, or reports an error, and still

@@ -288,6 +288,61 @@ private slots:
         QCOMPARE(m_dev->received().size(), 2);
     }
 
+    // Copy and print requests pass over strays (a late reply to another
+    // request that carries no error) and take their own answer.
+    void copyAndPrintPassOverStrays_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<quint16>("type");
+        QTest::newRow("start copy") << "start copy" << quint16(0x0100);
+        QTest::newRow("end scan copy") << "end scan copy" << quint16(0x0102);
+        QTest::newRow("continue copy") << "continue copy" << quint16(0x0103);
+        QTest::newRow("cancel copy") << "cancel copy" << quint16(0x0104);
+        QTest::newRow("print start") << "print" << quint16(0x0200);
+        QTest::newRow("print state") << "print" << quint16(0x0201);
+    }
+
+    void copyAndPrintPassOverStrays()
+    {
+        QFETCH(QString, call);
+        QFETCH(quint16, type);
+        // a late scan state reply: taken for the answer, it would fail a print state query
+        const QByteArray stray = FakeDevice::replyFrame(0x0301, R"({"ErrorCode":0,"State":"ERROR","TaskId":"S1"})");
+        const auto answeredAfterStray = [&](quint16 t, const QByteArray& js) {
+            const Script answer = FakeDevice::reply(t, js);
+            return t == type ? Script{FakeDevice::send(stray + answer.first().bytes)} : answer;
+        };
+        m_dev->setReply(0x0100, answeredAfterStray(0x0100, R"({"ErrorCode":0,"TaskType":2,"TaskId":"C9"})"));
+        for (quint16 t : {quint16(0x0102), quint16(0x0103), quint16(0x0104)})
+            m_dev->setReply(t, answeredAfterStray(t, R"({"ErrorCode":0,"Description":"done"})"));
+        m_dev->setReply(0x0200, answeredAfterStray(0x0200, R"({"ErrorCode":0,"TaskId":"P1"})"));
+        m_dev->setReply(0x0201, answeredAfterStray(0x0201, stateJson("FINISHED")));
+        JivMfpClinet* c = connectClient(1000);
+        QVERIFY(c);
+        if (call == "start copy") {
+            JivMfpCopyStartParam param;
+            std::unique_ptr<JivMfpCopyStartResult> r(c->StartCopy(&param));
+            QVERIFY(r);
+            QCOMPARE(r->TaskId, QString("C9"));
+            QCOMPARE(r->TaskType, 2);
+        } else if (call == "print") {
+            c->setPrintPolling(10, 3);
+            JivMfpPrintStartParam param;
+            std::unique_ptr<JivMfpPrintStartResult> r(c->PrintFile(&param, QString()));
+            QVERIFY(r);
+            QCOMPARE(r->ErrorCode, 0);
+            QCOMPARE(r->TaskId, QString("P1"));
+        } else {
+            std::unique_ptr<JivMfpBaseResult> r(call == "end scan copy"    ? c->EndScanCopy("C1")
+                                                : call == "continue copy" ? c->ContinueCopy("C1")
+                                                                           : c->CancelCopy("C1"));
+            QVERIFY(r);
+            QCOMPARE(r->ErrorCode, 0);
+            QCOMPARE(r->Description, QString("done"));
+        }
+        QCOMPARE(requestsOf(type).size(), 1);
+    }
+
     void startCopy_data()
     {
         QTest::addColumn<QByteArray>("replyJson");
