@@ -322,6 +322,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
     const bool continuous = proc != Proc::Single;
     std::unique_ptr<JivMfpGetFileResult> previous;
     int fetched = 0;
+    m_missedFiles.clear();
 
     for (;;) {
         if (fetched >= m_maxFilesPerScan) {
@@ -412,6 +413,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             qDebug() << "scanned file:" << placed;
         ++fetched;
         if (placed.isEmpty()) {
+            m_missedFiles.append(fetched);
             // a reply that brought no file: never a success on its own
             if (g->FileCount != 1 && !endsFetching)
                 continue;
