@@ -321,8 +321,11 @@ void tst_delivery::partialsOwnerOnly()
     QCOMPARE(out.size(), 3);
     QVERIFY2(!seen.isEmpty(), "no partial seen while the first PDF was held");
     QCOMPARE(modes, QSet<int>{0600});
+    // a new file's mode, as this process makes one
+    QFile plain(b.dir->filePath("plain"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
     for (const QString& file : out)
-        QCOMPARE(modeOf(file), JivScanNaming::usualMode());
+        QCOMPARE(modeOf(file), modeOf(plain.fileName()));
 }
 
 QTEST_MAIN(tst_delivery)
