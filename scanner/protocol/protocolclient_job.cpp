@@ -272,9 +272,13 @@ public:
         for (const QString& file : qAsConst(out)) {
             if (JivScanNaming::fileType(file) != kJpg)
                 continue;
+            // decoded at an eighth of its size: the whole stream read, little memory
             pdfTools::JpegInfo info;
             QImageReader reader(file);
-            if (pdfTools::readJpegInfo(file, &info) && reader.canRead() && !reader.read().isNull()) {
+            const bool header = pdfTools::readJpegInfo(file, &info) && reader.canRead();
+            if (header)
+                reader.setScaledSize(QSize(qMax(1, info.width / 8), qMax(1, info.height / 8)));
+            if (header && !reader.read().isNull()) {
                 pages.append(file);
             } else {
                 KLOG_ERROR("{} does not read as a JPEG page, left without the asked password",
