@@ -85,6 +85,10 @@ public:
     // them (placeHeld) once it has done with them what the user asked.
     void setHoldScannedFiles(bool hold) { m_holdFiles = hold; }
     bool holdsScannedFiles() const { return m_holdFiles; }
+    // The files the last scan procedure's get-file replies announced but
+    // brought empty or not at all: their places (from 1) among the files the
+    // device sent in that procedure.
+    QVector<int> missedScanFiles() const { return m_missedFiles; }
 
     int getDeviceType() const { return m_deviceType; }
     int getDataSendType() const { return m_dataSendType; }
@@ -331,6 +335,7 @@ private:
     QString m_receivedFile; // where the last exchange left a received file body; empty when none
     bool m_receivedApart = false; // that file may be incomplete and lies under a generated name
     std::atomic<bool> m_holdFiles{false}; // received scan files stay held temporaries
+    QVector<int> m_missedFiles;           // see missedScanFiles()
     QString m_saveFailure;        // why the last exchange could not save its file body; empty when it could
     jivcomm::StreamStop m_streamStop{}; // why the last exchange stopped a file stream; None when it did not
     qint64 m_pendingRest = 0;     // body bytes of pendingPiece's frame still on the link

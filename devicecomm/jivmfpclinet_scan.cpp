@@ -331,6 +331,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
     const bool continuous = proc != Proc::Single;
     std::unique_ptr<JivMfpGetFileResult> previous;
     int fetched = 0;
+    m_missedFiles.clear();
 
     for (;;) {
         if (fetched >= m_maxFilesPerScan) {
@@ -429,6 +430,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             return cancelledOnDevice(g.release(), fetched);
         }
         if (placed.isEmpty()) {
+            m_missedFiles.append(fetched);
             // a reply that brought no file: never a success on its own
             if (g->FileCount != 1 && !endsFetching)
                 continue;

@@ -419,13 +419,17 @@ QString finalName(const QString& baseName, const QString& deviceFile, const QStr
     const QString prefix = lastUnderscore < 0 ? baseName : baseName.left(lastUnderscore);
     if (partStart)
         *partStart = prefix.size();
+    // A PDF or TIFF holds its pages: it takes the prefix (a second one the
+    // first free "_<n>"), whatever was asked and on every road. Pages (JPEG
+    // and any other picture) take the device's page number.
+    const QString kind = kindOf(f.mid(f.lastIndexOf(QLatin1Char('.')) + 1));
+    const bool document = kind == QLatin1String("pdf") || kind == QLatin1String("tiff");
     if (rule == NameRule::Single) {
         const int last = f.lastIndexOf(QLatin1Char('_'));
-        // pages: JPEG ones, and any the device delivered in another type than asked
-        const bool jpeg = fileFormat == QLatin1String("jpeg") || fileFormat == QLatin1String("jpg");
-        const bool pages = jpeg || kindOf(f.mid(f.lastIndexOf(QLatin1Char('.')) + 1)) != kindOf(fileFormat);
-        return prefix + ((last > 0 && pages) ? f.mid(last) : fromFirstDot(f));
+        return prefix + ((last > 0 && !document) ? f.mid(last) : fromFirstDot(f));
     }
+    if (rule == NameRule::Continuous && document)
+        return prefix + fromFirstDot(f);
     const int first = f.indexOf(QLatin1Char('_'));
     if (first > 0)
         return prefix + f.mid(first);
@@ -510,6 +514,36 @@ int removeStaleTemporaries(const QString& folder, qint64 minAgeMs)
     return removed;
 }
 
+int usualMode()
+{
+    // the process's umask, read without changing it (umask() would, for every thread)
+    static const int mode = [] {
+        int mask = 022;
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (!line.startsWith("Umask:"))
+                    continue;
+                bool ok = false;
+                const int read = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok)
+                    mask = read;
+                break;
+            }
+        }
+        return 0666 & ~mask;
+    }();
+    return mode;
+}
+
+bool giveUsualMode(const QString& path)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode_t(usualMode())) == 0)
+        return true;
+    JLOG_WARN("{} keeps its temporary mode: {}", path, qt_error_string(errno));
+    return false;
+}
+
 QString createTempFile(const QString& folder, QFile& file)
 {
     sweepNow(folder);
@@ -518,7 +552,8 @@ QString createTempFile(const QString& folder, QFile& file)
         const QString path = folder + QLatin1Char('/') + kTempPrefix +
                              QStringLiteral("%1").arg(random, kTempRandomDigits, 16, QLatin1Char('0')) + kTempSuffix;
         const QByteArray p = QFile::encodeName(path);
-        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // owner-only: it may hold a user's plain pages while it is a temporary
+        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -667,6 +702,9 @@ Placed placeFile(const QString& source, const QString& folder, const QString& na
         }
         if (copied && !QFile::remove(source))
             JLOG_WARN("{} copied to {} but not removed", source, candidate);
+        // a temporary named is a result: it takes a new file's mode
+        if (isTemporaryName(QFileInfo(moving).fileName()))
+            giveUsualMode(candidate);
         if (n > 0) {
             rememberNumber(numbersKey, n);
             JLOG_WARN("{} is taken, the file is named {}", out.target, candidate);

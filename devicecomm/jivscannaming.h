@@ -70,9 +70,9 @@ enum class NameRule {
 
 // Final name of a scanned file from the caller's base name and the device's
 // file name (one without an extension takes the format's); partStart (when
-// given) receives where the part taken from the device's name begins. A page
-// the device delivered in another type than the format asked is numbered as
-// a JPEG page is.
+// given) receives where the part taken from the device's name begins. Pages
+// (pictures) are numbered as the device numbers them; a PDF or TIFF takes the
+// base name alone (Single and Continuous rules), whatever format was asked.
 JIVMFPCOMM_EXPORT QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat,
                                     NameRule rule, int pass = 0, int* partStart = nullptr);
 
@@ -118,12 +118,19 @@ JIVMFPCOMM_EXPORT Placed placeFile(const QString& source, const QString& folder,
                                    int keepFrom = -1);
 
 // A new empty file of its own in folder ("korvo-partial-<random>.part": a
-// name placeFile never gives; created exclusively, with the mode of any new
-// file, and locked while file holds it open), opened write-only on file. Its
+// name placeFile never gives; created exclusively, owner-only (0600), and
+// locked while file holds it open), opened write-only on file. placeFile gives
+// it the mode of a new file (usualMode) when it names it. Its
 // path, or empty (errno set) when none could be made. The first one made in a
 // folder, and the first after a minute, has the stale temporaries there
 // removed (removeStaleTemporaries) on a thread of the global pool.
 JIVMFPCOMM_EXPORT QString createTempFile(const QString& folder, QFile& file);
+
+// The mode a new file takes in this process (0666 less the umask).
+JIVMFPCOMM_EXPORT int usualMode();
+// Gives the file at path that mode (a temporary that becomes a result); false,
+// logged, when it cannot.
+JIVMFPCOMM_EXPORT bool giveUsualMode(const QString& path);
 
 // Whether a file name is one createTempFile gives.
 JIVMFPCOMM_EXPORT bool isTemporaryName(const QString& name);

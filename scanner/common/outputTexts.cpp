@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 
 namespace outputTexts {
 
@@ -120,6 +121,9 @@ QString causeText(const QString& language, Cause cause)
     case Cause::CutShort:
         return pick(language, "the transfer was cut short", "передача прервалась", "传输中断");
     }
+    if (int(cause) > kErrnoCause)
+        return pick(language, "write error: %1", "ошибка записи: %1", "写入错误：%1")
+            .arg(QString::fromLocal8Bit(strerror(int(cause) - kErrnoCause)));
     return QString();
 }
 
@@ -149,14 +153,14 @@ Cause causeOfDetails(const QString& details)
 
 Cause causeOfWrite(const QString& folder, int error)
 {
-    if (error == ENOSPC || error == EDQUOT)
+    if (error == ENOSPC)
         return Cause::NoSpace;
     if (error == ENAMETOOLONG)
         return Cause::NameTooLong;
     const QFileInfo dir(folder);
     if (error == EACCES || error == EPERM || error == EROFS || error == ENOENT || !dir.isDir() || !dir.isWritable())
         return Cause::NotWritable;
-    return Cause::None;
+    return error > 0 ? Cause(kErrnoCause + error) : Cause::None;
 }
 
 QString pagesKeptText(const QString& language, int pages, const QString& folder, Cause cause)
@@ -213,12 +217,30 @@ QString noPasswordText(const QString& language)
                 "已选择加密PDF但未设置密码：PDF将不加密保存。如需保护，请在扫描设置中设置密码。");
 }
 
-QString severalFilesText(const QString& language, const QStringList& fileNames, const QString& folder)
+QString severalFilesText(const QString& language, const QStringList& fileNames, const QString& folder, int sent)
 {
+    if (sent > fileNames.size())
+        return pick(language, "The scan gave %1 files; %2 of them (%3) are kept in %4 and shown in the preview.",
+                    "Сканирование дало файлов: %1; из них %2 (%3) сохранены в %4 и показаны в просмотре.",
+                    "本次扫描得到%1个文件，其中%2个（%3）已保存在%4中并显示在预览中。")
+            .arg(QString::number(sent), QString::number(fileNames.size()), fewNames(fileNames), folder);
     return pick(language, "The scan gave %1 files (%2); all of them are kept in %3 and shown in the preview.",
                 "Сканирование дало файлов: %1 (%2); все они сохранены в %3 и показаны в просмотре.",
                 "本次扫描得到%1个文件（%2），均已保存在%3中并显示在预览中。")
         .arg(QString::number(fileNames.size()), fewNames(fileNames), folder);
+}
+
+QString missedFilesText(const QString& language, const QList<int>& places, int sent, const QString& folder)
+{
+    QStringList numbers;
+    for (int place : places)
+        numbers << QString::number(place);
+    return pick(language,
+                "The scanner sent %1 file(s); file(s) no. %2 arrived empty or not at all and could not be saved "
+                "in %3.",
+                "Сканер отправил файлов: %1; файлы № %2 пришли пустыми или не пришли и не сохранены в %3.",
+                "扫描仪发送了%1个文件；第%2个文件为空或未收到，未能保存到%3。")
+        .arg(QString::number(sent), numbers.join(QStringLiteral(", ")), folder);
 }
 
 QString otherPasswordText(const QString& language, const QStringList& fileNames, const QString& folder)

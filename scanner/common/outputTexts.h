@@ -15,6 +15,9 @@ enum class Cause {
     NameTooLong, // the file name is too long for the file system
     CutShort,    // the transfer broke off before the file was complete
 };
+// Any other errno of a failed write is the cause Cause(kErrnoCause + errno),
+// said in the system's words for it.
+constexpr int kErrnoCause = 1000;
 
 // Why a conversion of the scanned pages failed.
 enum class Reason {
@@ -65,7 +68,8 @@ QString causeInFolderText(const QString& language, Cause cause, const QString& f
 // The cause a library result's ErrorDetails names, if any.
 Cause causeOfDetails(const QString& details);
 
-// The cause of a failed file write into folder (errno as the write left it).
+// The cause of a failed file write into folder (errno as the write left it):
+// a named cause, else the errno's own (kErrnoCause); None without an errno.
 Cause causeOfWrite(const QString& folder, int error);
 
 // Appended to a scan error after some pages had arrived: how many were saved,
@@ -88,7 +92,13 @@ QString noPasswordText(const QString& language);
 
 // A scan gave more files than the one result its format makes: all of them
 // (named as notProtectedText names them) are kept in folder and shown.
-QString severalFilesText(const QString& language, const QStringList& fileNames, const QString& folder);
+// sent (when above the names' count) is the number of files the device sent.
+QString severalFilesText(const QString& language, const QStringList& fileNames, const QString& folder,
+                         int sent = -1);
+
+// Files the device announced but sent empty or not at all: their places among
+// the sent files it sent, and the folder they were not saved in.
+QString missedFilesText(const QString& language, const QList<int>& places, int sent, const QString& folder);
 
 // PDFs the device protected with a password other than the user's, kept as
 // they came: their names (as notProtectedText gives them) and the folder.

@@ -71,6 +71,8 @@ bool ReplacedFile::commit()
     const QFileInfo old(m_path);
     if (old.exists() && !old.isSymLink())
         QFile::setPermissions(m_temp, old.permissions());
+    else
+        JivScanNaming::giveUsualMode(m_temp);
     if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
         m_error = errno;
         cancel();

@@ -12,8 +12,11 @@
 #include "scanrun/formScanContiue.h"
 #include "scanrun/formScanTips.h"
 #include "picConvert/convertTools.h"
+#include "picConvert/pdfTools.h"
+#include "picConvert/tiffCovert.h"
 #include "platform/processRunner.h"
 #include "protocol/protocolclient.h"
+#include "protocol/scanPlan.h"
 #include "scanrun/scanRunRules.h"
 #include "jivscannaming.h"
 #include "ui_mainwindow.h"
@@ -135,6 +138,10 @@ struct MainWindow::IdCardJoin {
     bool enlargementTried = false;
     bool enlarged = false;
     outputTexts::Why failure{outputTexts::Reason::IncompletePage};
+    // A protected PDF asked: the card becomes a PDF under this password, or
+    // stays a plain picture to be told as unprotected.
+    QString password;
+    bool unprotected = false;
 };
 
 MainWindow::IdCardJoin MainWindow::joinIdCardSides(IdCardJoin join, const std::shared_ptr<std::atomic<bool>>& cancel)
@@ -164,6 +171,24 @@ MainWindow::IdCardJoin MainWindow::joinIdCardSides(IdCardJoin join, const std::s
     }
     const int times = join.enlarged ? (join.resolution == 600 ? 2 : 3) : 1;
     join.saved = convertTools::pictureComplete(join.joined, canvas.size() * times);
+    if (join.saved && !join.password.isEmpty()) {
+        // the card at the resolution it has (the sides are scanned at 300 dpi)
+        const QFileInfo card(join.joined);
+        tiffCovert converter(nullptr);
+        QString pdf;
+        if (converter.jpegsToPdf({join.joined}, card.absolutePath() + QLatin1Char('/') + card.completeBaseName() +
+                                                    QStringLiteral(".pdf"),
+                                 300 * times, join.password, &pdf) &&
+            pdfTools::protectionOf(pdf, join.password) == pdfTools::Protection::Password) {
+            QFile::remove(join.joined);
+            join.joined = pdf;
+        } else {
+            if (!pdf.isEmpty())
+                QFile::remove(pdf);
+            KLOG_ERROR("identity card {} not made into a protected pdf", join.joined);
+            join.unprotected = true;
+        }
+    }
     return join;
 }
 
@@ -379,6 +404,8 @@ bool MainWindow::idScanjpgCovert()
     join.folder = m_outPutPath;
     join.name = secondInfo.completeBaseName() + QStringLiteral("_idScan.") + secondInfo.suffix();
     join.resolution = m_scanParamEn ? m_scanParamEn->Resolution : 0;
+    if (m_scanParamEn && scanPlan::protectedPdf(m_scanParamEn->FileFormat, m_scanParamEn->PdfPassword))
+        join.password = m_scanParamEn->PdfPassword;
     KLOG_INFO("scan file base name is {}", secondInfo.completeBaseName());
     KLOG_INFO("id scan new file name is {}", join.name);
 
@@ -416,6 +443,11 @@ void MainWindow::idCardJoined(const IdCardJoin& join)
             told = outputTexts::conversionFailedText(
                 m_language, QStringLiteral("%1 dpi %2").arg(join.resolution).arg(QFileInfo(join.joined).suffix().toUpper()),
                 join.failure, 1, m_outPutPath);
+        if (join.unprotected) {
+            const QString plain = outputTexts::notProtectedText(m_language, {QFileInfo(join.joined).fileName()},
+                                                                m_outPutPath);
+            told = told.isEmpty() ? plain : told + QStringLiteral("\n\n") + plain;
+        }
     } else {
         KLOG_WARN("id scan resize {} dpi fail", join.resolution);
         if (join.enlargementTried)

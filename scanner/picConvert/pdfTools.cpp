@@ -3,6 +3,7 @@
 #include "common/saveFile.h"
 #include "jivscannaming.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace pdfTools {
 
@@ -183,10 +185,6 @@ QString commitOf(ReplacedFile& out, const QString& path)
     return out.commit() ? path : QString();
 }
 
-QString commitOf(NewFile& out, const QString&)
-{
-    return out.commit();
-}
 
 // Writes the PDF at path encrypted into out and commits it; the committed
 // path, or empty with error and errnum set.
@@ -207,6 +205,64 @@ QString encryptInto(Target& out, const QString& path, const QString& password, Q
     return made.isEmpty() ? fail(out.error()) : made;
 }
 
+// Writes bytes over the file at path from its start, whole and synced; the
+// errno of the step that failed, else 0.
+int overwrite(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return errno ? errno : EIO;
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
+        return errno ? errno : EIO;
+    return 0;
+}
+
+// A held temporary encrypted into itself, then given its name: no second
+// partial file ever lies beside it. On failure it holds its plain bytes again.
+QString protectHeld(const QString& path, const QString& password, QString* error, int* errnum)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *errnum = errno ? errno : EIO;
+        if (error)
+            *error = in.errorString();
+        return QString();
+    }
+    const QByteArray plain = in.readAll();
+    in.close();
+    QByteArray encrypted;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile(localPath(path).c_str(), plain.constData(), size_t(plain.size()));
+        if (password.isEmpty())
+            throw std::runtime_error("no password to apply");
+        QBuffer buffer(&encrypted);
+        buffer.open(QIODevice::WriteOnly);
+        writeTo(pdf, &buffer, password);
+    } catch (const std::exception& e) {
+        failed(e, error, errnum);
+        return QString();
+    }
+    const int written = overwrite(path, encrypted);
+    if (written != 0) {
+        *errnum = written;
+        if (error)
+            *error = QString::fromLocal8Bit(strerror(written));
+        if (overwrite(path, plain) != 0)
+            qWarning("held file %s lost its plain bytes", qPrintable(path));
+        return QString();
+    }
+    const JivScanNaming::Placed placed = JivScanNaming::placeHeld(path);
+    if (placed.path.isEmpty()) {
+        *errnum = placed.error;
+        if (error)
+            *error = QString::fromLocal8Bit(strerror(placed.error));
+    }
+    return placed.path;
+}
+
 } // namespace
 
 QString protect(const QString& path, const QString& password, QString* error, int* errnum)
@@ -219,13 +275,7 @@ QString protect(const QString& path, const QString& password, QString* error, in
         ReplacedFile out(path);
         return encryptInto(out, path, password, error, errnum);
     }
-    int keepFrom = -1;
-    const QString name = JivScanNaming::nameFor(path, &keepFrom);
-    NewFile out(QFileInfo(path).absolutePath(), name, keepFrom);
-    const QString made = encryptInto(out, path, password, error, errnum);
-    if (!made.isEmpty())
-        JivScanNaming::dropHeld(path);
-    return made;
+    return protectHeld(path, password, error, errnum);
 }
 
 bool readJpegInfo(const QString& path, JpegInfo* info)

@@ -30,9 +30,9 @@ enum class Protection {
 Protection protectionOf(const QString& path, const QString& password);
 
 // The PDF at path (one that opens without a password) encrypted as encryptTo
-// does: a held temporary of a scan into a new file under the name it is to
-// take (the temporary let go), any other file in place (replaced once every
-// byte is written). The protected file's path; empty (error set, errnum to the
+// does: a held temporary of a scan into itself, then named as it is to be
+// (so no second temporary lies beside it), any other file in place (replaced
+// once every byte is written). The protected file's path; empty (error set, errnum to the
 // errno of the step that failed) when a step failed, and path stays as it was.
 QString protect(const QString& path, const QString& password, QString* error, int* errnum);
 

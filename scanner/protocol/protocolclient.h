@@ -147,6 +147,10 @@ public:
     // failed (why) and that the pages were kept where they lie.
     void tellConversionFailed(const QString& what, const outputTexts::Why& why, const QVector<QString>& pages,
                               outputTexts::Cause cause = outputTexts::Cause::None);
+    // A note on the job's files: gathered while the job delivers them, all
+    // told in one box at the end of the delivery (flushDeliveryNotes).
+    void tellDelivery(const QString& text);
+    void flushDeliveryNotes();
 
     // Configuration exchanges and the remembered device.
     // A reply applied: shared state, INI, sendDeviceType; false without a usable one.
@@ -490,6 +494,15 @@ private:
     QVector<QString> vecScanFiles;
     // The job's files stay held temporaries (a PDF to protect is asked).
     bool holdScans = false;
+    // The job's notes on its files, and whether a conversion's failure is
+    // among them (it names the pages kept).
+    QStringList deliveryNotes;
+    bool deliveryConversionFailed = false;
+    bool gatheringNotes = false; // a job delivers: notes wait for its one box
+    bool enlargePasswordRefused = false; // the 1200-dpi PDF's password could not be applied
+    // Files of the job the device announced but sent empty or not at all:
+    // their places (from 1) among the files it sent.
+    QVector<int> missedScanFiles;
     // An encrypted PDF asked without a password has been told.
     std::atomic<bool> noPasswordTold{false};
     QString continueFileName;

@@ -233,9 +233,9 @@ bool protocolClient::enlargeToPdf(EnlargeWork& w, QVector<QString>& vecOut)
     if (!password.isEmpty())
         kyvCommon::removeDirFiles(w.tmp);
     if (!made) {
+        enlargePasswordRefused = pdf.passwordFailed();
         if (pdf.passwordFailed())
-            emit sigSendErrMsgShowUi(
-                convertTools::pdfPasswordFailText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow), -1);
+            tellDelivery(convertTools::pdfPasswordFailText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow));
         w.failure = Reason::PdfNotWritten;
         w.cause = outputTexts::causeOfWrite(w.folder, pdf.writeError());
         w.tell = !pdf.passwordFailed();
@@ -453,7 +453,30 @@ void protocolClient::tellConversionFailed(const QString& what, const Why& why, c
     // the pages kept, as they are: a kept PDF or TIFF counts its own
     const QString password = scanStartParam ? scanStartParam->PdfPassword : QString();
     const int count = convertTools::pagesIn(pages, password);
-    emit sigSendErrMsgShowUi(outputTexts::conversionFailedText(language, what, why, count, folder, cause), -1);
+    deliveryConversionFailed = true;
+    tellDelivery(outputTexts::conversionFailedText(language, what, why, count, folder, cause));
+}
+
+void protocolClient::tellDelivery(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (!gatheringNotes) {
+        emit sigSendErrMsgShowUi(text, -1);
+        return;
+    }
+    if (!deliveryNotes.contains(text))
+        deliveryNotes.append(text);
+}
+
+void protocolClient::flushDeliveryNotes()
+{
+    const QStringList notes = deliveryNotes;
+    deliveryNotes.clear();
+    deliveryConversionFailed = false;
+    gatheringNotes = false;
+    if (!notes.isEmpty())
+        emit sigSendErrMsgShowUi(notes.join(QStringLiteral("\n\n")), -1);
 }
 
 void protocolClient::delFiles(QVector<QString> files)

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QScopeGuard>
 #include <QThread>
 #include <mutex>
@@ -33,7 +34,7 @@ public:
 
     static void tellPasswordFail(protocolClient& client)
     {
-        emit client.sigSendErrMsgShowUi(convertTools::pdfPasswordFailText(languageOf(client)), -1);
+        client.tellDelivery(convertTools::pdfPasswordFailText(languageOf(client)));
     }
 
     static void fillDefaults(JivMfpScanStartParam* rec, const JivScannerParam* scan, bool older)
@@ -114,8 +115,10 @@ public:
         }
         rec->FileFormat = plan.deviceFormat;
         rec->Resolution = plan.deviceResolution;
-        // an identity card is JPEG from here on
-        scan->FileFormat = plan.format;
+        // an identity card is JPEG from here on; a protected PDF asked stays
+        // asked, for the joined card
+        if (!(in.idCard && in.protect))
+            scan->FileFormat = plan.format;
     }
 
     // Each JPEG page saved in format f beside it, under the page's name by the
@@ -258,17 +261,31 @@ public:
         bool several = false;      // more files are listed than the one result a format makes
     };
 
-    // One encrypted PDF of the JPEG pages in out, named after the first, as
-    // the 1200-dpi road makes it (the pages embedded as they are, encrypted
-    // as they are written). When that fails the pages stay listed, to be
-    // told as unprotected.
-    static void protectedPdfOfPages(protocolClient& client, QVector<QString>& out, QString& pdfOut,
-                                    const scanPlan::Plan& plan, Untold& untold)
+    // One encrypted PDF at dpi of the JPEG pages in out that read, named
+    // after the first, as the 1200-dpi road makes it (the pages embedded as
+    // they are, encrypted as they are written). A page that does not read,
+    // and every page when the PDF fails, stays listed, told as unprotected.
+    static void protectedPdfOfPages(protocolClient& client, QVector<QString>& out, QString& pdfOut, int dpi,
+                                    Untold& untold)
     {
         QVector<QString> pages;
-        for (const QString& file : qAsConst(out))
-            if (JivScanNaming::fileType(file) == kJpg)
+        for (const QString& file : qAsConst(out)) {
+            if (JivScanNaming::fileType(file) != kJpg)
+                continue;
+            // decoded at an eighth of its size: the whole stream read, little memory
+            pdfTools::JpegInfo info;
+            QImageReader reader(file);
+            const bool header = pdfTools::readJpegInfo(file, &info) && reader.canRead();
+            if (header)
+                reader.setScaledSize(QSize(qMax(1, info.width / 8), qMax(1, info.height / 8)));
+            if (header && !reader.read().isNull()) {
                 pages.append(file);
+            } else {
+                KLOG_ERROR("{} does not read as a JPEG page, left without the asked password",
+                           JivScanNaming::nameFor(file));
+                untold.unprotected << file;
+            }
+        }
         if (pages.isEmpty())
             return;
         const QString folder = QFileInfo(pages.first()).absolutePath();
@@ -276,7 +293,6 @@ public:
                              QStringLiteral(".pdf");
         const QString password = client.scanStartParam->PdfPassword;
         tiffCovert converter(nullptr);
-        const int dpi = plan.pagesResolution > 0 ? plan.pagesResolution : 300;
         if (!converter.jpegsToPdf(pages, folder + QLatin1Char('/') + name, dpi, password, &pdfOut) ||
             pdfTools::pageCount(pdfOut, password) != pages.size()) {
             if (!pdfOut.isEmpty())
@@ -311,7 +327,7 @@ public:
             return;
         KLOG_INFO("covert jpeg to pdf");
         if (plan.protect) {
-            protectedPdfOfPages(client, out, pdfOut, plan, untold);
+            protectedPdfOfPages(client, out, pdfOut, plan.pagesResolution > 0 ? plan.pagesResolution : 300, untold);
             return;
         }
         tiffCovert converter(nullptr);
@@ -377,7 +393,7 @@ public:
         if (!scanPlan::protectedPdf(plan.format, password)) {
             if (plan.format == kEncryptPdf && password.isEmpty() && !client.noPasswordTold.exchange(true)) {
                 KLOG_WARN("encrypted pdf asked without a password, saved without protection");
-                emit client.sigSendErrMsgShowUi(outputTexts::noPasswordText(languageOf(client)), -1);
+                client.tellDelivery(outputTexts::noPasswordText(languageOf(client)));
             }
             return;
         }
@@ -451,18 +467,18 @@ public:
             error = placed.error;
         }
         if (!unsaved.isEmpty())
-            emit client.sigSendErrMsgShowUi(
-                outputTexts::notSavedText(languageOf(client), unsaved, client.dstPath,
-                                          outputTexts::causeOfWrite(client.dstPath, error)),
-                -1);
+            client.tellDelivery(outputTexts::notSavedText(languageOf(client), unsaved, client.dstPath,
+                                                          outputTexts::causeOfWrite(client.dstPath, error)));
         return placedAs;
     }
 
-    // The protection of the listed files, their names, and what is to be
-    // told of them, by the names they took.
+    // The delivery step every road ends in: the protection of the listed
+    // files, their names, and all that is to be told of them (by the names
+    // they took, with what the roads before noted) in one box.
     static void protectAndSettle(protocolClient& client, QVector<QString>& out, const scanPlan::Plan& plan,
                                  Untold& untold)
     {
+        const auto flush = qScopeGuard([&client] { client.flushDeliveryNotes(); });
         protectStep(client, out, plan, untold);
         const QHash<QString, QString> placedAs = settleHeld(client, out);
         const auto names = [&placedAs](const QStringList& files) {
@@ -474,16 +490,26 @@ public:
         const QString language = languageOf(client);
         const auto folderOf = [](const QStringList& files) { return QFileInfo(files.first()).absolutePath(); };
         if (!untold.unprotected.isEmpty())
-            emit client.sigSendErrMsgShowUi(outputTexts::notProtectedText(language, names(untold.unprotected),
-                                                                          folderOf(untold.unprotected), untold.cause),
-                                            -1);
+            client.tellDelivery(outputTexts::notProtectedText(language, names(untold.unprotected),
+                                                              folderOf(untold.unprotected), untold.cause));
         if (!untold.otherPassword.isEmpty())
-            emit client.sigSendErrMsgShowUi(outputTexts::otherPasswordText(language, names(untold.otherPassword),
-                                                                           folderOf(untold.otherPassword)),
-                                            -1);
-        if (untold.several && !out.isEmpty())
-            emit client.sigSendErrMsgShowUi(
-                outputTexts::severalFilesText(language, names(out.toList()), folderOf(out.toList())), -1);
+            client.tellDelivery(outputTexts::otherPasswordText(language, names(untold.otherPassword),
+                                                               folderOf(untold.otherPassword)));
+        // what the device sent, the files it announced but did not send included
+        const int sent = client.vecScanFiles.size() + client.missedScanFiles.size();
+        // a format that makes one file (PDF, TIFF) that the job gave several of
+        const QString kind = JivScanNaming::kindOf(plan.format);
+        int ofKind = 0;
+        for (const QString& file : qAsConst(out))
+            if (scanPlan::deliveredFormat(file) == kind)
+                ++ofKind;
+        const bool oneFile = kind == kPdf || kind == kTiff;
+        if ((untold.several || (oneFile && ofKind > 1 && !client.deliveryConversionFailed)) && !out.isEmpty())
+            client.tellDelivery(
+                outputTexts::severalFilesText(language, names(out.toList()), folderOf(out.toList()), sent));
+        if (!client.missedScanFiles.isEmpty())
+            client.tellDelivery(outputTexts::missedFilesText(language, client.missedScanFiles.toList(), sent,
+                                                             client.dstPath));
     }
 
     // The list after a scan, for every road but the 1200-dpi one.
@@ -547,6 +573,11 @@ bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older, sc
     conversionCancel = false;
     // Pages of this job only: one that fails before any page arrived keeps none of the last one's.
     vecScanFiles.clear();
+    missedScanFiles.clear();
+    deliveryNotes.clear();
+    deliveryConversionFailed = false;
+    gatheringNotes = true;
+    enlargePasswordRefused = false;
     if (!passwordUsable(pScan, bSet))
         return false;
     const bool scanned = protocolJobSteps::planAndScan(*this, pScan, bSet, older, plan);
@@ -606,9 +637,17 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
 
     if (bSet && kyvCommon::getIsIDScan()) {
         KLOG_WARN("id scan no need covert 1200 dpi");
+    } else if (plan.enlarge && !vecScanFiles.isEmpty() && scanPlan::deliveredFormat(vecScanFiles.first()) != kJpeg) {
+        // the device sent no pages to enlarge: its files are delivered as at 300 and 600 dpi
+        KLOG_WARN("1200 dpi scan delivered {}, not enlarged", scanPlan::deliveredFormat(vecScanFiles.first()));
     } else if (plan.enlarge) {
-        bDoCovert1200DpiPic(vecScanFiles, dstPath, plan.format, vecOut);
+        const bool enlarged = bDoCovert1200DpiPic(vecScanFiles, dstPath, plan.format, vecOut);
         protocolJobSteps::Untold untold;
+        if (!enlarged && plan.protect && !enlargePasswordRefused) {
+            // the pages kept as scanned become one protected PDF at the resolution they have
+            QString pdfOut;
+            protocolJobSteps::protectedPdfOfPages(*this, vecOut, pdfOut, plan.deviceResolution, untold);
+        }
         protocolJobSteps::protectAndSettle(*this, vecOut, plan, untold);
         return vecOut;
     } else if (plan.resolution == 1200) {

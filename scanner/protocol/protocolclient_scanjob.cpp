@@ -103,6 +103,7 @@ bool protocolClient::_start()
         std::unique_ptr<JivMfpGetFileResult> result;
         if (!runScanPass(*client, &result))
             return leave(true, false);
+        missedScanFiles = client->missedScanFiles();
         KLOG_INFO("scan finish ");
         cancelUnnamedTask(*client, result.get(), isNet);
 

@@ -378,8 +378,8 @@ private slots:
         QCOMPARE(QDir(small).entryList(QDir::Files), (QStringList{"scan.jpg", "scan_1.jpg"}));
     }
 
-    // Temporary files are new files of their own, with the mode of any new
-    // file, under a name that placement never gives.
+    // Temporary files are new files of their own, owner-only, under a name
+    // that placement never gives; one placed takes the mode of any new file.
     void temporaryFiles()
     {
         QFile a, b;
@@ -397,7 +397,10 @@ private slots:
         QCOMPARE(readAll(first), QByteArray("x"));
         QFile plain(path("plain"));
         QVERIFY(plain.open(QIODevice::WriteOnly));
-        QCOMPARE(QFileInfo(first).permissions(), plain.permissions());
+        QCOMPARE(QFileInfo(first).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        const QString named = placeFile(first, m_dir->path(), "named.jpg").path;
+        QCOMPARE(named, path("named.jpg"));
+        QCOMPARE(QFileInfo(named).permissions(), plain.permissions());
         QVERIFY(JivScanNaming::createTempFile(path("missing"), b).isEmpty());
     }
 

@@ -197,7 +197,10 @@ private slots:
                                          << "scan_1.jpg";
         QTest::newRow("cont two underscores") << "scan_number" << "jpeg" << "20240501_120000_2.jpg" << R::Continuous
                                               << 0 << "scan_120000_2.jpg";
-        QTest::newRow("cont pdf") << "scan_number" << "pdf" << "img_1.pdf" << R::Continuous << 0 << "scan_1.pdf";
+        QTest::newRow("cont pdf") << "scan_number" << "pdf" << "img_1.pdf" << R::Continuous << 0 << "scan.pdf";
+        QTest::newRow("pdf for a jpeg request") << "scan_number" << "jpeg" << "img_2.pdf" << R::Single << 0
+                                                << "scan.pdf";
+        QTest::newRow("cont tiff") << "scan_number" << "tiff" << "img_2.tif" << R::Continuous << 0 << "scan.tif";
         QTest::newRow("cont no number") << "report" << "pdf" << "img_1.pdf" << R::Continuous << 0 << "report.pdf";
         QTest::newRow("q5700 pass unused") << "scan_number" << "jpeg" << "IMG_0001.jpg" << R::Q5700Multi << 3
                                            << "scan_0001.jpg";
@@ -934,7 +937,7 @@ private slots:
         QCOMPARE(r->ErrorCode, 0);
         QCOMPARE(count(0x0302), 1); // only the first message
         QCOMPARE(m_dev->received().last().json, QString("{\"FileName\":\"scan_number\"}"));
-        QCOMPARE(files, QVector<QString>{path("scan_1.pdf")});
+        QCOMPARE(files, QVector<QString>{path("scan.pdf")});
     }
 
     void continuousOutcomes()

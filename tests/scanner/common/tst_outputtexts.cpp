@@ -7,6 +7,8 @@
 #include "messagewords.h"
 
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 using namespace outputTexts;
 
@@ -59,6 +61,8 @@ class tst_outputtexts : public QObject
 private slots:
     void reasonsInEachLanguage_data();
     void reasonsInEachLanguage();
+    void writeFailureNamesItsCause_data();
+    void writeFailureNamesItsCause();
 };
 
 void tst_outputtexts::reasonsInEachLanguage_data()
@@ -168,6 +172,38 @@ void tst_outputtexts::reasonsInEachLanguage()
                      (!lists || text.contains(QStringLiteral("scan_1.pdf, scan_2.pdf"))),
                  qPrintable(text));
     }
+}
+
+// A failed write into a writable folder names its cause: a full disk in
+// plain words, any other errno in the system's words for it, in every
+// language.
+void tst_outputtexts::writeFailureNamesItsCause_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("english");
+    const auto system = [](int e) { return QStringLiteral("write error: ") + QString::fromLocal8Bit(strerror(e)); };
+    QTest::newRow("ENOSPC") << ENOSPC << "no space left on the disk";
+    QTest::newRow("EIO") << EIO << system(EIO);
+    QTest::newRow("EFBIG") << EFBIG << system(EFBIG);
+    QTest::newRow("EDQUOT") << EDQUOT << system(EDQUOT);
+}
+
+void tst_outputtexts::writeFailureNamesItsCause()
+{
+    QFETCH(int, error);
+    QFETCH(QString, english);
+    QTemporaryDir folder;
+    const Cause cause = causeOfWrite(folder.path(), error);
+    QCOMPARE(causeText(languageEnglish, cause), english);
+    const QString said = pushFailedText(languageEnglish, kFile, kFolder, cause);
+    QVERIFY2(said.endsWith(": " + english + "."), qPrintable(said));
+    for (const QString& language : {languageRussian, languageChinese}) {
+        const QString text = causeText(language, cause);
+        QVERIFY2(!text.isEmpty() && text != english, qPrintable(text));
+        if (error != ENOSPC)
+            QVERIFY2(text.contains(QString::fromLocal8Bit(strerror(error))), qPrintable(text));
+    }
+    QCOMPARE(causeOfWrite(folder.path(), 0), Cause::None);
 }
 
 QTEST_GUILESS_MAIN(tst_outputtexts)

@@ -2,6 +2,7 @@
 // Fixtures of the conversion tests: pictures, multi-page TIFF files, PDF
 // inspection with pdfinfo and libqpdf, stand-in programs and a log capture.
 
+#include <QBuffer>
 #include <QColor>
 #include <QDataStream>
 #include <QDir>
@@ -33,6 +34,18 @@ inline QColor pageColour(int k)
 }
 
 // A JPEG page of its own size and colour.
+// A small JPEG page in page k's colour, as a device sends it.
+inline QByteArray jpegBytes(int k)
+{
+    QImage image(40 + k, 60, QImage::Format_RGB32);
+    image.fill(pageColour(k));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpg", 90);
+    return bytes;
+}
+
 inline bool makeJpeg(const QString& path, QSize size, const QColor& colour = Qt::darkCyan, bool gray = false)
 {
     QImage image(size, gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);

@@ -15,21 +15,6 @@
 
 using namespace convertfixtures;
 
-namespace {
-
-QByteArray jpegBytes(int k)
-{
-    QImage image(40 + k, 60, QImage::Format_RGB32);
-    image.fill(pageColour(k));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "jpg", 90);
-    return bytes;
-}
-
-} // namespace
-
 class tst_convertendtoend : public QObject
 {
     Q_OBJECT

@@ -810,23 +810,22 @@ void tst_convertjob::encryptedPdfWithoutPasswordToldOnce()
 }
 
 // At 1200 dpi a device that delivers a PDF or a TIFF of two pages in place of
-// JPEG pages: the enlargement fails; the box says the two pages were kept as
-// they are (it names no number it cannot know), a kept PDF is protected with
-// the scan's password, and what stays unprotected is told, as at 600 dpi.
+// JPEG pages: nothing is enlarged, the file is delivered as at 600 dpi (even
+// with the enlargement's program missing): a kept PDF is protected with the
+// scan's password, and what stays unprotected is told.
 void tst_convertjob::dpi1200KeptFilesStateTheirPages_data()
 {
     QTest::addColumn<QString>("delivers");
     QTest::addColumn<QString>("encryptedAs"); // "<user>/<owner>" of the device's PDF, when set
     QTest::addColumn<QString>("kept");
-    QTest::addColumn<int>("pages");            // in the box; -1: no number
-    QTest::addColumn<QString>("alsoTold");     // a second box
-    QTest::newRow("a PDF") << "pdf" << "" << "scan.pdf" << 2 << "";
-    QTest::newRow("a PDF with an owner password alone") << "pdf" << "/Device-1" << "scan.pdf" << 2 << "";
-    QTest::newRow("a PDF with the user's password") << "pdf" << "Secret12/Device-1" << "scan.pdf" << 2 << "";
+    QTest::addColumn<QString>("told"); // the box, when one
+    QTest::newRow("a PDF") << "pdf" << "" << "scan.pdf" << "";
+    QTest::newRow("a PDF with an owner password alone") << "pdf" << "/Device-1" << "scan.pdf" << "";
+    QTest::newRow("a PDF with the user's password") << "pdf" << "Secret12/Device-1" << "scan.pdf" << "";
     QTest::newRow("a PDF with another password")
-        << "pdf" << "Device-1/Device-1" << "scan.pdf" << -1
+        << "pdf" << "Device-1/Device-1" << "scan.pdf"
         << QString::fromUtf8("扫描仪已用与您的密码不同的密码保护scan.pdf；已原样保存在%1中。");
-    QTest::newRow("a TIFF") << "tiff" << "" << "scan.tif" << 2
+    QTest::newRow("a TIFF") << "tiff" << "" << "scan.tif"
                             << QString::fromUtf8("无法为scan.tif设置密码：已在%1中保存为未加密的文件。");
 }
 
@@ -835,8 +834,7 @@ void tst_convertjob::dpi1200KeptFilesStateTheirPages()
     QFETCH(QString, delivers);
     QFETCH(QString, encryptedAs);
     QFETCH(QString, kept);
-    QFETCH(int, pages);
-    QFETCH(QString, alsoTold);
+    QFETCH(QString, told);
     platform::processRunner::setProgramPath("mogrify", m_dst->filePath("no-such-program"));
     Access(*m_client).strShow = QStringLiteral("chinese");
     m_delivers = delivers;
@@ -849,21 +847,16 @@ void tst_convertjob::dpi1200KeptFilesStateTheirPages()
                                 qPrintable(encryptedAs.section('/', 1)));
         };
     }
-    QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
+    QSignalSpy boxes(m_client, &protocolClient::sigSendErrMsgShowUi);
     JivScannerParam param = baseParam("encrypt_pdf", 1200);
     param.PdfPassword = QStringLiteral("Secret12");
     const QVector<QString> out = run(param);
     QCOMPARE(fileNames(out), QStringList{kept});
     const QString folder = QFileInfo(out.first()).absolutePath();
     QStringList texts;
-    for (const QList<QVariant>& box : told)
+    for (const QList<QVariant>& box : boxes)
         texts << box.at(0).toString();
-    QStringList expected{outputTexts::conversionFailedText(
-        "chinese", "1200 dpi ENCRYPT_PDF", outputTexts::Why(outputTexts::Reason::ProgramMissing, "mogrify"), pages,
-        folder)};
-    if (!alsoTold.isEmpty())
-        expected << alsoTold.arg(folder);
-    QCOMPARE(texts.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+    QCOMPARE(texts, told.isEmpty() ? QStringList() : QStringList{told.arg(folder)});
     if (delivers == QLatin1String("tiff")) {
         QCOMPARE(tiffSizes(out.first()).size(), 2);
     } else if (encryptedAs.startsWith(QLatin1String("Device-1"))) {

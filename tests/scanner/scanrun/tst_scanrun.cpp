@@ -9,6 +9,7 @@
 #include "../settings/previewprobe.h"
 #include "scanrunfixture.h"
 #include "common/outputTexts.h"
+#include "picConvert/pdfTools.h"
 #include "common/urlOpener.h"
 #include "testmounts.h"
 #include "testutil.h"
@@ -129,6 +130,8 @@ private slots:
     void testMode();
     void idCardOutputs_data();
     void idCardOutputs();
+    void idCardEncryptedPdf_data();
+    void idCardEncryptedPdf();
     void pagesBeforeFailure_data();
     void pagesBeforeFailure();
     void earlyFailureListsNoOlderPages();
@@ -1150,6 +1153,50 @@ void tst_scanrun::idCardOutputs()
     QCOMPARE(prompts.boxes.size(), 0);
 }
 
+// An identity card with an encrypted PDF asked: the joined card is saved as
+// one PDF under the password (at each resolution's size); no plain picture of
+// it, nor of its sides, stays, and nothing is to be told.
+void tst_scanrun::idCardEncryptedPdf_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("resolution");
+    QTest::newRow("encrypted pdf, 300 dpi") << "encrypt_pdf" << 300;
+    QTest::newRow("pdf with a password, 600 dpi") << "pdf" << 600;
+}
+
+void tst_scanrun::idCardEncryptedPdf()
+{
+    QFETCH(QString, format);
+    QFETCH(int, resolution);
+    Env env;
+    PromptRecorder prompts;
+    NoPdfReader noReader;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    MainWindowProbe::paramEn(w)->FileFormat = format;
+    MainWindowProbe::paramEn(w)->PdfPassword = QStringLiteral("Secret12");
+    MainWindowProbe::paramEn(w)->Resolution = resolution;
+    w.slotIDScan(true); // the job scans by the identity-card plan
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, &w, [] {
+        formScanTips* tips = formScanTips::getInstance();
+        if (tips->isVisible())
+            tips->on_btnExit_clicked();
+    });
+    answerer.start(50);
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(600, 900), 1)});
+    QVERIFY(scanToEnd(w));
+    answerer.stop();
+
+    const QVector<QString> files = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().endsWith(QLatin1String("_idScan.pdf")), qPrintable(files.first()));
+    QCOMPARE(pdfTools::protectionOf(files.first(), QStringLiteral("Secret12")), pdfTools::Protection::Password);
+    QCOMPARE(pdfTools::pageCount(files.first(), QStringLiteral("Secret12")), 1);
+    QCOMPARE(QDir(env.out).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(files.first()).fileName()});
+    QCOMPARE(prompts.boxes.size(), 0);
+}
+
 // A job that stops after some pages arrived: those pages are listed and
 // shown, and the message says, on a line of its own after the device's
 // words, how many were saved and why the job stopped.
@@ -1440,8 +1487,8 @@ void tst_scanrun::everyDeliveredPdfShown()
 }
 
 // The device's plain PDF of an encrypted-PDF scan, on a disk with no room
-// for its encrypted copy: it is saved as it came, and the box names the full
-// disk.
+// for a second copy of it: it is encrypted in the one temporary that holds
+// it, so it is saved protected, the only file, and nothing is to be told.
 void tst_scanrun::fullDiskWhileProtecting()
 {
     Env env(feederScanOf("encrypt_pdf"));
@@ -1460,12 +1507,9 @@ void tst_scanrun::fullDiskWhileProtecting()
 
     const QVector<QString> files = MainWindowProbe::vecFilePath(w);
     QCOMPARE(files.size(), 1);
-    QCOMPARE(mwtest::readFile(files.first()), pdf);
+    QCOMPARE(pdfTools::protectionOf(files.first(), QStringLiteral("Secret12")), pdfTools::Protection::Password);
     QCOMPARE(QDir(env.out).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(files.first()).fileName()});
-    QCOMPARE(prompts.boxes.size(), 1);
-    QCOMPARE(prompts.boxes.first().text,
-             outputTexts::notProtectedText("english", {QFileInfo(files.first()).fileName()}, env.out,
-                                           outputTexts::Cause::NoSpace));
+    QCOMPARE(prompts.boxes.size(), 0);
 }
 
 KORVO_TEST_MAIN_PRIVATE_MOUNTS(tst_scanrun)
