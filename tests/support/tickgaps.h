@@ -18,6 +18,7 @@ public:
         m_baseLevel = QThread::currentThread()->loopLevel();
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ++m_ticks;
             const qint64 gap = m_sinceTick.restart();
             if (gap > m_worstMs) {
                 m_worstMs = gap;
@@ -36,6 +37,7 @@ public:
     // The longest gap between two ticks, in ms, and when it ended (ms after the start).
     qint64 worstMs() const { return m_worstMs; }
     qint64 worstEndMs() const { return m_worstEndMs; }
+    int ticks() const { return m_ticks; }
     // A tick ran inside a nested event loop.
     bool nested() const { return m_nested; }
 
@@ -45,6 +47,7 @@ private:
     QElapsedTimer m_sinceTick;
     qint64 m_worstMs = 0;
     qint64 m_worstEndMs = 0;
+    int m_ticks = 0;
     int m_baseLevel = 0;
     bool m_nested = false;
 };

@@ -56,14 +56,29 @@ private slots:
     void waitEnds();
 
 private:
-    // Writes the result of kind ("tiff": many pages, "crop": one large page
+    // Copies the result of kind ("tiff": many pages, "crop": one large page
     // and a scan area) into pw's output folder and prepares pw for it.
     QVector<QString> prepare(PreviewWindow& pw, const QString& kind);
+
+    QTemporaryDir m_pictures; // written once: scan.tif, scan.jpg
 };
 
 void tst_resultwait::initTestCase()
 {
     QThreadPool::globalInstance()->setMaxThreadCount(qMax(4, QThread::idealThreadCount()));
+    QVERIFY(m_pictures.isValid());
+    // Pages of 1200 dpi (reduced by 8): each page's decoding is a small part
+    // of the whole load.
+    cv::Mat tile(33, 25, CV_8UC3);
+    cv::randu(tile, cv::Scalar::all(0), cv::Scalar::all(255));
+    cv::Mat page;
+    cv::repeat(tile, 100, 100, page);
+    const std::vector<cv::Mat> pages(kTiffPages, page); // one picture's pixels, many pages
+    QVERIFY(cv::imwritemulti(QFile::encodeName(m_pictures.filePath(QStringLiteral("scan.tif"))).toStdString(), pages));
+    // one large JPEG page
+    cv::Mat large(9000, 7000, CV_8UC3);
+    cv::randu(large, cv::Scalar::all(0), cv::Scalar::all(255));
+    QVERIFY(previewtest::writePicture(m_pictures.filePath(QStringLiteral("scan.jpg")), large));
 }
 
 QVector<QString> tst_resultwait::prepare(PreviewWindow& pw, const QString& kind)
@@ -72,29 +87,18 @@ QVector<QString> tst_resultwait::prepare(PreviewWindow& pw, const QString& kind)
     pw.child<QPushButton>("btnScan")->setEnabled(false); // as the scan's start left it
     auto* progress = pw.child<QProgressBar>("progressBarScan");
     progress->setValue(progress->minimum());
+    const QString name = kind == QLatin1String("tiff") ? QStringLiteral("scan.tif") : QStringLiteral("scan.jpg");
+    files << pw.out(name);
+    if (!QFile::copy(m_pictures.filePath(name), files.first()))
+        return {};
     if (kind == QLatin1String("tiff")) {
-        // Pages of 1200 dpi (reduced by 8): each page's decoding is a small
-        // part of the whole load.
         pw.param().Resolution = 1200;
         pw.param().ColorMode = QStringLiteral("fullcolor");
-        cv::Mat tile(33, 25, CV_8UC3);
-        cv::randu(tile, cv::Scalar::all(0), cv::Scalar::all(255));
-        cv::Mat page;
-        cv::repeat(tile, 100, 100, page);
-        const std::vector<cv::Mat> pages(kTiffPages, page); // one picture's pixels, many pages
-        files << pw.out(QStringLiteral("scan.tif"));
-        if (!cv::imwritemulti(QFile::encodeName(files.first()).toStdString(), pages))
-            return {};
         return files;
     }
-    // one large JPEG page, cut to a scan area at 100 dpi
+    // cut to a scan area at 100 dpi
     pw.param().Resolution = 100;
     pw.param().FileName = QStringLiteral("Image");
-    cv::Mat page(9000, 7000, CV_8UC3);
-    cv::randu(page, cv::Scalar::all(0), cv::Scalar::all(255));
-    files << pw.out(QStringLiteral("scan.jpg"));
-    if (!previewtest::writePicture(files.first(), page))
-        return {};
     pw.w().getCutSize(QRect(QPoint(10, 20), QPoint(109, 219)), QSize(700, 900));
     return files;
 }
