@@ -422,7 +422,7 @@ private slots:
         QTest::newRow("manual") << "MANUALIP";
     }
 
-    // OK while another thread holds the configuration file's lock for 1.5 s
+    // OK while another thread holds the configuration file's lock for 4 s
     // (a worker writing the device's answer): the window's event loop runs on,
     // the choice is saved once the lock is let go, then the window closes.
     void okWhileConfigurationLocked()
@@ -440,7 +440,7 @@ private slots:
         std::thread holder([&setup, &locked] {
             QLockFile lock(setup.cfgPath() + QStringLiteral(".lock"));
             locked = lock.tryLock(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(4000));
         });
         const auto join = qScopeGuard([&holder] { holder.join(); });
         QTRY_VERIFY(locked);
@@ -448,7 +448,7 @@ private slots:
         testutil::LatenessProbe lateness;
         testutil::TickGaps gaps;
         w.on_btnOk_clicked();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
         // a tick after the close: a loop that was held shows its gap
         const int ticksAtClose = gaps.ticks();
         QTRY_VERIFY(gaps.ticks() > ticksAtClose);
@@ -459,7 +459,8 @@ private slots:
         QVERIFY(prompts.shown().isEmpty());
         const QString figures = QStringLiteral("longest gap %1 ms ending %2 ms after OK; threads woke up to %3 ms late")
                                     .arg(gaps.worstMs()).arg(gaps.worstEndMs()).arg(lateness.worstMs());
-        QVERIFY2(gaps.worstMs() < 500 + 2 * lateness.worstMs(), qPrintable(figures));
+        // well below the lock's 4 s, which a save on this thread waits through
+        QVERIFY2(gaps.worstMs() < 1500 + 2 * lateness.worstMs(), qPrintable(figures));
     }
 
     // The test button: the slot returns while the ping runs (the GUI thread

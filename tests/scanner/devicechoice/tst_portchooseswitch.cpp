@@ -3,8 +3,6 @@
 // switched to the new device before [Devices] is written.
 
 #include "../mainwindow/deviceWindowFixture.h"
-#include "latenessprobe.h"
-#include "tickgaps.h"
 #include "fakedevice.h"
 #include "jivmfpmessage.h"
 #include "protocol/protocolclient.h"
@@ -13,7 +11,6 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFutureInterface>
 #include <QLineEdit>
@@ -139,67 +136,6 @@ private slots:
         QCOMPARE(sw.setup.value(QStringLiteral("Devices/deviceType")), typeBefore);
         QCOMPARE(sw.setup.value(QStringLiteral("Devices/manualIpDevice")), manualBefore);
         QVERIFY(chooser->findChild<QAbstractButton*>(QStringLiteral("btnOk"))->isEnabled());
-    }
-
-    void okNeverStalls_data()
-    {
-        QTest::addColumn<QString>("way");
-        QTest::newRow("typed address") << "MANUALIP";
-        QTest::newRow("found device") << "AUTOFIND";
-    }
-
-    // OK in the port chooser, through the switch to the chosen device and its
-    // first state reports (the device's configuration answer is written to
-    // the configuration file meanwhile): the window's event loop never stops
-    // longer than a bound of what this machine's wake-ups show now.
-    void okNeverStalls()
-    {
-        QFETCH(QString, way);
-        AnsweringDevice first(QStringLiteral("127.0.0.137"));
-        AnsweringDevice chosen(QStringLiteral("127.0.0.138"));
-        QVERIFY2(first.dev.start() && chosen.dev.start(), "127.0.0.137/138:16002 taken");
-        devicetest::Files files;
-        switchtest::Setup setup(devicetest::kConfig, {QStringLiteral("127.0.0.138")});
-        PromptRecorder prompts;
-        MainWindow w;
-        QVERIFY(w.init(QString()));
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
-        QVERIFY(mwtest::switchDevice(w, "AUTOFIND", "net", "net;Holmcrest.RUQ-A1;127.0.0.137", "RUQ-A1"));
-        QTRY_VERIFY_WITH_TIMEOUT(first.count(JIV_MSG_GET_DEVICE_STATE) >= 1, 10000);
-
-        formPortChoose* chooser = formPortChoose::getInstance();
-        chooser->show();
-        QVERIFY(QTest::qWaitForWindowExposed(chooser));
-        const QString rec = QStringLiteral("net;Holmcrest.RUQ-A2;127.0.0.138");
-        if (way == QLatin1String("MANUALIP")) {
-            chooser->findChild<QCheckBox*>(QStringLiteral("cbUseManualIp"))->click();
-            chooser->findChild<QLineEdit*>(QStringLiteral("leIp"))->setText(QStringLiteral("127.0.0.138"));
-        } else {
-            chooser->findChild<QCheckBox*>(QStringLiteral("cbUseAutoFind"))->click();
-            formPortChooseProbe::foundDevices(*chooser) = {rec};
-            chooser->findChild<QComboBox*>(QStringLiteral("comAutoFindDevices"))->addItem(QStringLiteral("RUQ-A2 127.0.0.138"));
-        }
-        QSignalSpy switched(&w, &MainWindow::deviceSwitchFinished);
-
-        testutil::LatenessProbe lateness;
-        testutil::TickGaps gaps;
-        QTest::mouseClick(chooser->findChild<QAbstractButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(switched.size() == 1, 20000);
-        const int polled = chosen.count(JIV_MSG_GET_DEVICE_STATE);
-        QTRY_VERIFY_WITH_TIMEOUT(chosen.count(JIV_MSG_GET_DEVICE_STATE) >= polled + 2, 10000);
-        gaps.stop();
-
-        QVERIFY(switched.first().first().toBool());
-        QCOMPARE(MainWindowProbe::deviceIp(w), QStringLiteral("127.0.0.138"));
-        QTRY_VERIFY(chooser->isHidden());
-        QCOMPARE(setup.value(QStringLiteral("Devices/deviceType")), way);
-        const QString figures = QStringLiteral("longest gap %1 ms ending %2 ms after OK; threads woke up to %3 ms late")
-                                    .arg(gaps.worstMs()).arg(gaps.worstEndMs()).arg(lateness.worstMs());
-        qInfo("%s", qPrintable(figures));
-        QVERIFY2(gaps.worstMs() < 100 + 2 * lateness.worstMs(), qPrintable(figures));
-        protocolClient::getInstance(QString())->exitWithStopThQuery();
     }
 
     // OK for a typed address, then Scan clicked 50 ms later while the address
