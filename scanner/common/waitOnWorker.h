@@ -1,10 +1,8 @@
 #pragma once
-// Jobs on the global thread pool: waitOnWorker waits for one while the calling
-// (GUI) thread keeps handling its events in a local loop; onWorkerThen hands
-// its result to a continuation on the context's thread and returns at once;
-// releaseOnWorker frees large values there.
+// Jobs on the global thread pool: onWorkerThen hands a job's result to a
+// continuation on the context's thread and returns at once; releaseOnWorker
+// frees large values there. Nothing here waits on the calling thread.
 
-#include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -12,21 +10,6 @@
 #include <memory>
 #include <tuple>
 #include <utility>
-
-template <typename Job>
-auto waitOnWorker(Job job) -> decltype(job())
-{
-    using Result = decltype(job());
-    QFuture<Result> future = QtConcurrent::run(std::move(job));
-    QFutureWatcher<Result> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    // The loop also ends when the application quits; the job is short, wait for it.
-    return future.result();
-}
 
 // Lets the last references of large values (pictures, matrices; no pixmaps)
 // go on a pool thread: unmapping a few hundred MB takes a thread some ms. The

@@ -48,7 +48,8 @@ public:
     // window stays busy until its end (manualIpTested).
     bool bManualIpTest(bool bShowOkMsg);
     bool threadPingTest(QString strIp);
-    bool saveDeviceConnectType(QString strUseType, QString strKey, QString strValue, bool bClearLast);
+    // Records the choice in [Devices]; touches no widget (runs on a worker).
+    static bool saveDeviceConnectType(QString strUseType, QString strKey, QString strValue, bool bClearLast);
     // Called by the receiver of sigSendPortUiResult, within the emission, when
     // it refuses the choice: the choice is then neither saved nor kept.
     void refuseChoice();
@@ -124,6 +125,8 @@ private:
     void manualIpTested(const QString& address, bool bShowOkMsg, bool reachable);
     // OK's last step: the fields and lists emptied, the window closed.
     void finishChoice();
+    // The choice saved by a worker, then finishChoice.
+    void saveThenFinish(const QString& useType, const QString& key, const QString& value, bool clearLast);
     // Hands the choice to the main window; false when it was refused.
     bool handOver(const QString& mode, const QString& rec, const QString& shown);
     bool choiceRefused = false;

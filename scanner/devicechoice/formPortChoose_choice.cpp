@@ -51,7 +51,8 @@ void formPortChoose::on_btnOk_clicked()
             strConnectType = typeBefore;
             return;
         }
-        saveDeviceConnectType(findModeAuto, QString(), QString(), false);
+        saveThenFinish(findModeAuto, QString(), QString(), false);
+        return;
     } else if (useUsb) {
         KLOG_INFO("is choose usb");
         if (usbDevices.isEmpty()) {
@@ -69,7 +70,8 @@ void formPortChoose::on_btnOk_clicked()
         KLOG_INFO("choose usb device is {}", rec);
         if (!handOver(findModeUsb, rec, ui->leUsb->text()))
             return;
-        saveDeviceConnectType(findModeUsb, QString(), QString(), true);
+        saveThenFinish(findModeUsb, QString(), QString(), true);
+        return;
     } else if (useManual) {
         // the test's end goes on with the choice (manualIpTested)
         okAfterManualTest = true;
@@ -208,8 +210,23 @@ void formPortChoose::manualIpTested(const QString& address, bool bShowOkMsg, boo
     KLOG_INFO("use maual ip is {}", rec);
     if (!handOver(findModeManualIp, rec, rec))
         return;
-    saveDeviceConnectType(findModeManualIp, QStringLiteral("manualIpDevice"), rec, true);
-    finishChoice();
+    saveThenFinish(findModeManualIp, QStringLiteral("manualIpDevice"), rec, true);
+}
+
+void formPortChoose::saveThenFinish(const QString& useType, const QString& key, const QString& value, bool clearLast)
+{
+    // The configuration file's lock may be held a while by a reader on
+    // another thread: a worker writes the choice, the window waits for it
+    // (OK and closing ignored) and is emptied and closed at its end.
+    busy = true;
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        busy = false;
+        finishChoice();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [useType, key, value, clearLast] { return saveDeviceConnectType(useType, key, value, clearLast); }));
 }
 
 bool formPortChoose::threadPingTest(QString strIp)

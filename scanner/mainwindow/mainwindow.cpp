@@ -346,7 +346,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
 
     m_windowClosed = true;
-    m_pageReadStop = true;
+    stopResultLoad();
     if (m_staleSweepTimer)
         m_staleSweepTimer->stop();
     if (m_protocolClient)
@@ -501,6 +501,7 @@ bool MainWindow::scanJobEndedAtExit()
 MainWindow::~MainWindow()
 {
     KLOG_INFO("del MainWindow");
+    stopResultLoad();
     // a device switch's last step never runs on a window being taken apart
     ++m_switchGeneration;
     if (scanJobEndedAtExit()) {

@@ -107,6 +107,8 @@ public:
         cv::Mat mat;
         QString path;
     };
+    // What a worker read of a scan's files for the preview.
+    struct ResultFiles;
 
 signals:
     int startInquireScannerStatus();
@@ -288,10 +290,14 @@ private:
     void initPicAttributes();
     void clearPreview();
     // The result files' pictures are read by a worker, each file by its own
-    // type (false, the user told, when none can be shown; the files that
-    // cannot are named), then stored and listed one by one. It stops (false)
-    // when the window closed or the preview was cleared meanwhile.
-    bool startImageProc(QString filePath);
+    // type, then stored and listed one by one as a continuation; loaded(true)
+    // follows on this thread once they are in, loaded(false) when none can be
+    // shown (the user told; the files that cannot are named), nothing was
+    // produced, or the window closed or the preview was cleared meanwhile.
+    // False when nothing went to a worker (loaded(false) has run then).
+    bool startImageProc(QString filePath, std::function<void(bool)> loaded = {});
+    // The continuation of startImageProc; true once the pictures are in.
+    bool takeResultFiles(const ResultFiles& files, quint64 job, quint64 clears);
     // Whether the preview stopped since clears was taken.
     bool loadStopped(quint64 clears) const;
     // "<files>: " and the open-failure text.
@@ -436,9 +442,21 @@ private:
     void enableScanControls();
     // The end of a result's handling: progress full, controls back, test mode.
     void finishScanResult();
-    // Crops the first page to the scan area into a new file that replaces it
-    // in the output list; a failed crop keeps the scan as it came.
-    void cropFirstPicture();
+    // Crops the first page to the scan area on a worker into a new file that
+    // replaces it in the output list (a failed crop keeps the scan as it
+    // came), then goes on with showResultPages.
+    void cropFirstPicture(quint64 run);
+    // The identity-card step and the preview of a result with files.
+    void showResultPages();
+    // Loads the result into the preview; finishScanResult follows the load.
+    void showScanResult(const QString& filePath);
+    // Whether the result handling numbered run goes on after a worker's end:
+    // the window is open and no later result took over.
+    bool resultRunGoesOn(quint64 run, const char* what) const;
+    // The result handling's number, counted up by each of its steps that
+    // waits for a worker; m_resultWaits while the current one waits.
+    quint64 m_resultRun = 0;
+    bool m_resultWaits = false;
     // Test mode: the image check of the first page and its verdict.
     void runScanTest();
     static int runImageCheck(const QString& path, int upper, int lower, const QString& outPicPath,
@@ -475,8 +493,10 @@ private:
     // Closed, or the program is asked to end (its close may not have run yet):
     // nothing new starts on the device.
     bool closingDown() const;
-    // Raised by the close: a preview load's page reading on a worker stops.
-    std::atomic<bool> m_pageReadStop{false};
+    // The running result load's stop: raised by the close and by the next
+    // clearPreview, its page reading on a worker stops.
+    std::shared_ptr<std::atomic<bool>> m_resultLoadStop;
+    void stopResultLoad();
     QFuture<QVector<QString>> m_scanFuture;
     // Longest wait of the destructor for a scan job still running (ms).
     int m_scanExitWaitMs = 5000;

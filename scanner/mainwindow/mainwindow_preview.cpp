@@ -3,12 +3,11 @@
 // shown large in mainwindow_view.cpp).
 //
 // The pictures of a scan result are decoded, reduced and converted on a pool
-// thread while the GUI thread waits in a local event loop (the scan result
-// road goes on only once they are in), so the window keeps painting and
-// answering during a load; a load that waited stops when the preview was
-// cleared meanwhile. A picture opened from disk, and a picture shown large,
-// is read by a worker whose result the window takes as a continuation; while
-// it is read (or turned or saved) a clicked thumbnail waits for it.
+// thread; the window takes them as a continuation (the scan result road goes
+// on from there), and leaves them aside when the preview was cleared or the
+// window closed meanwhile. A picture opened from disk, and a picture shown
+// large, is read the same way; while a picture is read (or turned or saved) a
+// clicked thumbnail or a turn waits for it.
 #include "mainwindow/mainwindow.h"
 
 #include "common/kyvCommon.h"
@@ -24,6 +23,19 @@
 #include <QTimer>
 #include <opencv2/imgcodecs.hpp>
 #include <vector>
+
+// The entries of a scan's files, each file read by its own type, each page
+// reduced at once, at most kMaxEntries; files that cannot be read or shown
+// are named, and the others read all the same.
+struct MainWindow::ResultFiles {
+    QList<ResultEntry> entries;
+    int scale = 1;
+    bool more = false;      // entries left out beyond kMaxEntries
+    QStringList unreadable; // files that could not be read or shown
+    QStringList partial;    // files that decode only in part
+    bool firstUnsupported = false; // the first file is of no type the preview shows
+    bool stopped = false;
+};
 
 namespace {
 
@@ -92,26 +104,20 @@ int resultScale(const QVector<QString>& paths, const ScanLook& look)
 
 using ResultEntry = MainWindow::ResultEntry;
 
-// The entries of a scan's files, each file read by its own type, each page
-// reduced at once, at most kMaxEntries; files that cannot be read or shown
-// are named, and the others read all the same.
-struct ResultFiles {
-    QList<ResultEntry> entries;
-    int scale = 1;
-    bool more = false;      // entries left out beyond kMaxEntries
-    QStringList unreadable; // files that could not be read or shown
-    QStringList partial;    // files that decode only in part
-    bool firstUnsupported = false; // the first file is of no type the preview shows
-    bool stopped = false;
-};
+using ResultFiles = MainWindow::ResultFiles;
 
-// Reads page after page of a TIFF until budget entries are taken.
-bool readTiffPages(const QString& path, int scale, int budget, ResultFiles* result)
+// Reads page after page of a TIFF until budget entries are taken; stops
+// before the next page once stop is raised.
+bool readTiffPages(const QString& path, int scale, int budget, const std::atomic<bool>& stop, ResultFiles* result)
 {
     const std::string native = nativePath(path);
     const int count = tiffPageCount(native);
     int page = 0;
     for (; page < count && page < budget; ++page) {
+        if (stop.load()) {
+            result->stopped = true;
+            return page > 0;
+        }
         std::vector<cv::Mat> one;
         try {
             if (!cv::imreadmulti(native, one, page, 1, cv::IMREAD_ANYCOLOR) || one.empty() || one.front().empty())
@@ -125,8 +131,9 @@ bool readTiffPages(const QString& path, int scale, int budget, ResultFiles* resu
     return page > 0;
 }
 
-// Stops before the next file once stop is raised (the window closes).
-ResultFiles readResultFiles(const QVector<QString>& paths, const ScanLook& look, const std::atomic<bool>* stop)
+// Stops before the next file or page once stop is raised (the window closes,
+// the preview is cleared).
+ResultFiles readResultFiles(const QVector<QString>& paths, const ScanLook& look, const std::atomic<bool>& stop)
 {
     ResultFiles result;
     result.scale = resultScale(paths, look);
@@ -136,7 +143,7 @@ ResultFiles readResultFiles(const QVector<QString>& paths, const ScanLook& look,
             result.more = true;
             break;
         }
-        if (stop->load()) {
+        if (stop.load()) {
             KLOG_INFO("picture reading stops after {} pages", result.entries.size());
             result.stopped = true;
             return result;
@@ -156,7 +163,11 @@ ResultFiles readResultFiles(const QVector<QString>& paths, const ScanLook& look,
             break;
         }
         case FileKind::Tiff:
-            read = readTiffPages(path, result.scale, budget, &result);
+            read = readTiffPages(path, result.scale, budget, stop, &result);
+            if (result.stopped) {
+                KLOG_INFO("picture reading stops after {} pages", result.entries.size());
+                return result;
+            }
             break;
         case FileKind::Pdf:
             read = QFileInfo(path).isFile();
@@ -258,17 +269,21 @@ void MainWindow::takeFileSuffix(const QString& filePath)
     m_ui->btnRIghtFlip->setEnabled(rotatable);
 }
 
-bool MainWindow::startImageProc(QString filePath)
+bool MainWindow::startImageProc(QString filePath, std::function<void(bool)> loaded)
 {
+    const auto tell = [&loaded](bool ok) {
+        if (loaded)
+            loaded(ok);
+    };
     // The produced files stay as the result handling left them, also when a
     // picture shown large makes clearPreview empty the list.
     const QVector<QString> produced = m_vecFilePath;
     clearPreview();
     m_vecFilePath = produced;
-    const quint64 clears = m_previewClears;
 
     if (m_vecFilePath.isEmpty()) {
         KLOG_INFO("please scan again");
+        tell(false);
         return false;
     }
     takeFileSuffix(filePath);
@@ -277,6 +292,7 @@ bool MainWindow::startImageProc(QString filePath)
                              QStringLiteral("xps: ") + m_strFileCreateIn + QLatin1Char(' ') + filePath,
                              QMessageBox::Ok);
         KLOG_INFO("xps file {}", filePath);
+        tell(false);
         return false;
     }
 
@@ -287,9 +303,23 @@ bool MainWindow::startImageProc(QString filePath)
         look.source = m_scanParamEn->OriginalSource;
     }
     const QVector<QString> paths = m_vecFilePath;
-    const std::atomic<bool>* stop = &m_pageReadStop;
-    ResultFiles files = waitOnWorker([paths, look, stop] { return readResultFiles(paths, look, stop); });
-    if (loadStopped(clears) || files.stopped)
+    // Raised by the close and by the next clearPreview: the reading stops.
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_resultLoadStop = stop;
+    const quint64 clears = m_previewClears;
+    const quint64 job = beginPreviewJob(PreviewJob::Load);
+    onWorkerThen(this, [paths, look, stop] { return readResultFiles(paths, look, *stop); },
+                 [this, job, clears, loaded](const ResultFiles& files) {
+                     const bool ok = takeResultFiles(files, job, clears);
+                     if (loaded)
+                         loaded(ok);
+                 });
+    return true;
+}
+
+bool MainWindow::takeResultFiles(const ResultFiles& files, quint64 job, quint64 clears)
+{
+    if (!endPreviewJob(job) || loadStopped(clears) || files.stopped)
         return false;
     m_picScale = files.scale;
     if (files.entries.isEmpty()) {
@@ -297,6 +327,8 @@ bool MainWindow::startImageProc(QString filePath)
         modalPrompt::warning(nullptr, m_strWarn,
                              files.firstUnsupported ? m_strFileNotSupported : unreadableText(files.unreadable),
                              QMessageBox::Ok);
+        if (!loadStopped(clears))
+            runPendingActions();
         return false;
     }
     if (files.entries.first().mat.empty())
@@ -311,7 +343,16 @@ bool MainWindow::startImageProc(QString filePath)
 
     KLOG_INFO("read pic finish");
     autoShowFirstImage();
+    // turns and clicks that came during the load
+    runPendingActions();
     return true;
+}
+
+void MainWindow::stopResultLoad()
+{
+    if (m_resultLoadStop)
+        *m_resultLoadStop = true;
+    m_resultLoadStop.reset();
 }
 
 QString MainWindow::unreadableText(const QStringList& paths) const

@@ -132,38 +132,72 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
     KLOG_INFO("scan finish then set it use first pic suffix");
     dstFileSuffix = QFileInfo(m_outFilePath).suffix();
 
-    // Scan-area crop.
+    // Scan-area crop: a worker cuts the page, the handling goes on from its end.
+    const quint64 run = ++m_resultRun;
     if (isJpegSuffix(dstFileSuffix)) {
-        if (m_isCutPic)
-            cropFirstPicture();
+        if (m_isCutPic) {
+            cropFirstPicture(run);
+            return;
+        }
     } else {
         KLOG_INFO("is not jpg or jpeg not need cut");
         m_isCutPic = false;
     }
+    showResultPages();
+}
 
+bool MainWindow::resultRunGoesOn(quint64 run, const char* what) const
+{
+    if (m_windowClosed) {
+        KLOG_INFO("window closed, the result handling ends after the {}", what);
+        return false;
+    }
+    if (run != m_resultRun) {
+        KLOG_INFO("a later result took over, the result handling ends after the {}", what);
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::showResultPages()
+{
     // Preview and identity card.
     m_isLocalPic = false;
     KLOG_INFO("set progress bar finish");
     KLOG_INFO("id scan type is {}", m_idScanState);
     if (m_idScanState <= 0) {
-        startImageProc(m_outFilePath);
-    } else {
-        KLOG_INFO("is id scan show ui");
-        if (m_idScanState == 2) {
-            // The back side is prompted for once this has returned; its result ends the run.
-            postScanStep("identity-card back side", [this] { emit sigIDScanDoSencondScan(); });
+        showScanResult(m_outFilePath);
+        return;
+    }
+    KLOG_INFO("is id scan show ui");
+    if (m_idScanState == 2) {
+        // The back side is prompted for once this has returned; its result ends the run.
+        postScanStep("identity-card back side", [this] { emit sigIDScanDoSencondScan(); });
+        return;
+    }
+    if (m_idScanState == 3) {
+        m_idScanState = 1;
+        // The join goes on in idCardJoined once a worker has made the card.
+        if (idScanjpgCovert())
             return;
-        }
-        if (m_idScanState == 3) {
-            m_idScanState = 1;
-            // The join goes on in idCardJoined once a worker has made the card.
-            if (idScanjpgCovert())
-                return;
-            m_outFilePath = m_vecFilePath.value(0);
-            startImageProc(m_outFilePath);
-        }
+        m_outFilePath = m_vecFilePath.value(0);
+        showScanResult(m_outFilePath);
+        return;
     }
     finishScanResult();
+}
+
+void MainWindow::showScanResult(const QString& filePath)
+{
+    // The pages are read by a worker: the controls come back once they are in.
+    const quint64 run = ++m_resultRun;
+    m_resultWaits = true;
+    startImageProc(filePath, [this, run](bool) {
+        if (run == m_resultRun)
+            m_resultWaits = false;
+        if (resultRunGoesOn(run, "preview load"))
+            finishScanResult();
+    });
 }
 
 void MainWindow::endCancelPrompt()
@@ -202,7 +236,7 @@ void MainWindow::enableScanControls()
     emit sigSetUiPreviewEnabled(true);
 }
 
-void MainWindow::cropFirstPicture()
+void MainWindow::cropFirstPicture(quint64 run)
 {
     m_isCutPic = false;
     const QString name = scanRunRules::cutFileName(m_scanParamEn->FileName, dstFileSuffix);
@@ -219,31 +253,40 @@ void MainWindow::cropFirstPicture()
         rect = scanRunRules::cropRect(m_cutRect, resolution, true);
     }
     KLOG_INFO("save cut ret is {} {} {} {}", scaled.x(), scaled.y(), scaled.width(), scaled.height());
+    m_cutRect = QRect();
 
     const QString listed = m_outFilePath;
     const QString source = scanRunRules::cropSource(listed, m_outPutPath, plan.listsScannedCopies);
     const QString folder = m_outPutPath;
-    const CropOutcome cut =
-        waitOnWorker([source, rect, folder, name] { return writeCroppedPicture(source, rect, folder, name); });
-    m_cutRect = QRect();
-    if (cut.outside) {
-        KLOG_WARN("scan area {} {} {} {} leaves nothing of {}, the scan is kept uncut", rect.x(), rect.y(),
-                  rect.width(), rect.height(), source);
-        modalPrompt::warning(this, m_strTip, outputTexts::cropOutsideText(m_language), QMessageBox::Ok);
-        return;
-    }
-    if (cut.path.isEmpty()) {
-        // The scan stays as it came: nothing is deleted.
-        KLOG_ERROR("cut of {} to {} failed, the scan is kept uncut", source, name);
-        return;
-    }
-    m_vecFilePath.clear();
-    QFile::remove(source);
-    if (listed != source)
-        QFile::remove(listed); // the copy as scanned that the list named
-    m_vecFilePath.append(cut.path);
-    // What later steps take from the scan lists (the identity-card join) is the cut page.
-    kyvCommon::replaceScanFilePath(listed, cut.path);
+    m_resultWaits = true;
+    onWorkerThen(
+        this, [source, rect, folder, name] { return writeCroppedPicture(source, rect, folder, name); },
+        [this, run, listed, source, rect, name](const CropOutcome& cut) {
+            if (run == m_resultRun)
+                m_resultWaits = false;
+            if (cut.outside) {
+                KLOG_WARN("scan area {} {} {} {} leaves nothing of {}, the scan is kept uncut", rect.x(), rect.y(),
+                          rect.width(), rect.height(), source);
+                if (!resultRunGoesOn(run, "crop"))
+                    return;
+                modalPrompt::warning(this, m_strTip, outputTexts::cropOutsideText(m_language), QMessageBox::Ok);
+            } else if (cut.path.isEmpty()) {
+                // The scan stays as it came: nothing is deleted.
+                KLOG_ERROR("cut of {} to {} failed, the scan is kept uncut", source, name);
+            } else {
+                // The cut page replaces the page on disk and in the list, also
+                // when the window has closed meanwhile.
+                if (run == m_resultRun)
+                    m_vecFilePath = {cut.path};
+                QFile::remove(source);
+                if (listed != source)
+                    QFile::remove(listed); // the copy as scanned that the list named
+                // What later steps take from the scan lists (the identity-card join) is the cut page.
+                kyvCommon::replaceScanFilePath(listed, cut.path);
+            }
+            if (resultRunGoesOn(run, "crop"))
+                showResultPages();
+        });
 }
 
 void MainWindow::runScanTest()

@@ -272,8 +272,7 @@ void MainWindow::idScanPromptCancelled(ScanWait wait)
     if (wait == ScanWait::IdBack && !m_vecFilePath.isEmpty()) {
         // The front side stays, shown as an ordinary scan.
         m_outFilePath = m_vecFilePath.first();
-        startImageProc(m_outFilePath);
-        finishScanResult();
+        showScanResult(m_outFilePath);
         return;
     }
     // Nothing was scanned: the record and the polling as before the Scan press.
@@ -466,8 +465,7 @@ void MainWindow::idCardJoined(const IdCardJoin& join)
     }
     // The result handling goes on with the card (or the sides).
     m_outFilePath = m_vecFilePath.value(0);
-    startImageProc(m_outFilePath);
-    finishScanResult();
+    showScanResult(m_outFilePath);
     if (!told.isEmpty())
         modalPrompt::warning(nullptr, m_strTip, told, QMessageBox::Ok);
 }

@@ -223,6 +223,7 @@ void MainWindow::showLocalListItems()
 void MainWindow::clearPreview()
 {
     ++m_previewClears;
+    stopResultLoad();
     // A job still running finds its number gone and leaves the preview alone.
     ++m_previewJobId;
     m_previewJob = PreviewJob::None;

@@ -86,6 +86,9 @@ QWidget* makePreviewWindow()
     auto* scan = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
     scan->setEnabled(false);
     w->getOutPutFilePath(files);
+    // the pages are read by a worker; the controls come back once they are shown
+    for (int waited = 0; !scan->isEnabled() && waited < 30000; waited += 20)
+        settle(20);
     scan->setEnabled(true);
     return w;
 }

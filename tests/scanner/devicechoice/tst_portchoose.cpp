@@ -4,17 +4,23 @@
 #include "common/sharedConstants.h"
 #include "common/uiTranslation.h"
 #include "fakeusb.h"
+#include "latenessprobe.h"
+#include "tickgaps.h"
 #include "switchingfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <spdlog/spdlog.h>
+#include <thread>
 
 using namespace switchtest;
 using Probe = formPortChooseProbe;
@@ -41,6 +47,23 @@ T* child(formPortChoose& w, const char* name)
     if (!c)
         qFatal("no child %s", name);
     return c;
+}
+
+// The window shown with way ticked and a device to choose: entry index of
+// the found devices, the USB device looked up, or the typed address.
+void prepareChoice(formPortChoose& w, const QString& way, int index, const QString& typed)
+{
+    w.slotSetUiShow(way);
+    w.show();
+    if (way == QLatin1String("AUTOFIND")) {
+        Probe::foundDevices(w) = {kUsbFixed, kNet};
+        child<QComboBox>(w, "comAutoFindDevices")->addItems({"scan-winUsb RUQ-M1", "RUQ-X1 192.168.1.20"});
+        child<QComboBox>(w, "comAutoFindDevices")->setCurrentIndex(index);
+    } else if (way == QLatin1String("USB")) {
+        QTest::mouseClick(child<QPushButton>(w, "btnUsbUpdate"), Qt::LeftButton);
+    } else {
+        child<QLineEdit>(w, "leIp")->setText(typed);
+    }
 }
 
 // Enabled state of the six way controls, in a fixed order.
@@ -366,17 +389,7 @@ private slots:
         FakeUsbScope usb;
         usb.file->addDevice(defaultWinUsbDevicePath);
         formPortChoose w;
-        w.slotSetUiShow(way);
-        w.show();
-        if (way == QLatin1String("AUTOFIND")) {
-            Probe::foundDevices(w) = {kUsbFixed, kNet};
-            child<QComboBox>(w, "comAutoFindDevices")->addItems({"scan-winUsb RUQ-M1", "RUQ-X1 192.168.1.20"});
-            child<QComboBox>(w, "comAutoFindDevices")->setCurrentIndex(index);
-        } else if (way == QLatin1String("USB")) {
-            QTest::mouseClick(child<QPushButton>(w, "btnUsbUpdate"), Qt::LeftButton);
-        } else {
-            child<QLineEdit>(w, "leIp")->setText(typed);
-        }
+        prepareChoice(w, way, index, typed);
 
         Receiver receiver;
         connect(&w, &formPortChoose::sigSendPortUiResult, this,
@@ -399,6 +412,55 @@ private slots:
         QVERIFY(!w.isVisible());
         QVERIFY(child<QPushButton>(w, "btnOk")->isEnabled());
         QVERIFY(Probe::usbDevices(w).isEmpty() && Probe::foundDevices(w).isEmpty() && Probe::manualDevices(w).isEmpty());
+    }
+
+    void okWhileConfigurationLocked_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("automatic") << "AUTOFIND";
+        QTest::newRow("usb") << "USB";
+        QTest::newRow("manual") << "MANUALIP";
+    }
+
+    // OK while another thread holds the configuration file's lock for 4 s
+    // (a worker writing the device's answer): the window's event loop runs on,
+    // the choice is saved once the lock is let go, then the window closes.
+    void okWhileConfigurationLocked()
+    {
+        QFETCH(QString, way);
+        Setup setup(kConfig, {QStringLiteral("127.0.0.151")});
+        PromptRecorder prompts;
+        FakeUsbScope usb;
+        usb.file->addDevice(defaultWinUsbDevicePath);
+        formPortChoose w;
+        prepareChoice(w, way, 1, QStringLiteral("127.0.0.151"));
+        QSignalSpy sent(&w, &formPortChoose::sigSendPortUiResult);
+
+        std::atomic<bool> locked{false};
+        std::thread holder([&setup, &locked] {
+            QLockFile lock(setup.cfgPath() + QStringLiteral(".lock"));
+            locked = lock.tryLock(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        });
+        const auto join = qScopeGuard([&holder] { holder.join(); });
+        QTRY_VERIFY(locked);
+
+        testutil::LatenessProbe lateness;
+        testutil::TickGaps gaps;
+        w.on_btnOk_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+        // a tick after the close: a loop that was held shows its gap
+        const int ticksAtClose = gaps.ticks();
+        QTRY_VERIFY(gaps.ticks() > ticksAtClose);
+        gaps.stop();
+
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(setup.value(QStringLiteral("Devices/deviceType")), way);
+        QVERIFY(prompts.shown().isEmpty());
+        const QString figures = QStringLiteral("longest gap %1 ms ending %2 ms after OK; threads woke up to %3 ms late")
+                                    .arg(gaps.worstMs()).arg(gaps.worstEndMs()).arg(lateness.worstMs());
+        // well below the lock's 4 s, which a save on this thread waits through
+        QVERIFY2(gaps.worstMs() < 1500 + 2 * lateness.worstMs(), qPrintable(figures));
     }
 
     // The test button: the slot returns while the ping runs (the GUI thread

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <memory>
 
 // The window's private state, as the tests read and set it.
 struct MainWindowProbe {
@@ -79,7 +81,16 @@ struct MainWindowProbe {
     static QStandardItemModel* picAttrModel(MainWindow& w) { return w.m_picAttrModel; }
     static QString strOriImage(MainWindow& w) { return w.m_strOriImage; }
     static QString strPdfDoubleClick(MainWindow& w) { return w.m_strPdfDoubleClick; }
-    static bool startImageProc(MainWindow& w, const QString& path) { return w.startImageProc(path); }
+    // Loads a scan's result into the preview and waits for the load's end:
+    // whether its pictures are in.
+    static bool startImageProc(MainWindow& w, const QString& path)
+    {
+        const auto outcome = std::make_shared<int>(-1);
+        w.startImageProc(path, [outcome](bool loaded) { *outcome = loaded ? 1 : 0; });
+        return QTest::qWaitFor([&outcome] { return *outcome >= 0; }, 60000) && *outcome == 1;
+    }
+    // A result's crop or preview load is under way.
+    static bool resultWaits(MainWindow& w) { return w.m_resultWaits; }
     static bool startImageProcLocal(MainWindow& w, const QString& path) { return w.startImageProcLocal(path); }
     static void clearPreview(MainWindow& w) { w.clearPreview(); }
     static void showListItemAt(MainWindow& w, int index) { w.showListItemAt(index); }

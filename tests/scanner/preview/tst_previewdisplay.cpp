@@ -225,7 +225,8 @@ void tst_previewdisplay::thumbnailsAndTable()
     });
     watch.start(10);
     QVERIFY(pw.loadScan(files));
-    QTRY_COMPARE(list->count(), 3);
+    // until the watch has seen the last one
+    QTRY_VERIFY(!countsSeen.isEmpty() && countsSeen.last() == 3);
     watch.stop();
     QCOMPARE(countsSeen, QList<int>({1, 2, 3}));
 
@@ -758,6 +759,7 @@ void tst_previewdisplay::resultAfterALargeViewKeepsItsFiles()
     auto* progress = pw.child<QProgressBar>("progressBarScan");
     progress->setValue(progress->minimum());
     pw.w().getOutPutFilePath(next);
+    QTRY_VERIFY(!P::resultWaits(pw.w()));
     QCOMPARE(P::vecFilePath(pw.w()), next);
     QCOMPARE(P::outFilePath(pw.w()), next.first());
     QVERIFY(!P::isLocalPic(pw.w()));

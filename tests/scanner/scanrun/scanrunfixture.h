@@ -30,7 +30,12 @@ struct ScanRunProbe {
     static QString& appDirPath(MainWindow& w) { return w.m_appDirPath; }
     static QString& testModelCfgName(MainWindow& w) { return w.m_testModelCfgName; }
     static QString strDisconnect(MainWindow& w) { return w.m_strDisconnect; }
-    static void getOutPutFilePath(MainWindow& w, const QVector<QString>& files) { w.getOutPutFilePath(files); }
+    // The result handling, until its crop and preview load have ended.
+    static void getOutPutFilePath(MainWindow& w, const QVector<QString>& files)
+    {
+        w.getOutPutFilePath(files);
+        QVERIFY(QTest::qWaitFor([&w] { return !w.m_resultWaits; }, 60000));
+    }
     // No job, prompt, posted step or identity-card join is under way.
     static bool scanRunIdle(const MainWindow& w) { return w.scanRunIdle(); }
     static void setScanTestRun(MainWindow& w,
@@ -122,7 +127,8 @@ inline QVector<QString> writePages(const QString& folder, const QString& name, i
 inline bool scanToEnd(MainWindow& w, int timeoutMs = 30000)
 {
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    return QTest::qWaitFor([&w] { return ScanRunProbe::scanRunIdle(w); }, timeoutMs);
+    return QTest::qWaitFor([&w] { return ScanRunProbe::scanRunIdle(w) && !MainWindowProbe::resultWaits(w); },
+                           timeoutMs);
 }
 
 // Clicks Scan, then Cancel as soon as scanning() says the job waits for the
