@@ -245,7 +245,9 @@ void MainWindow::connectProtocolClient()
     connect(this, &MainWindow::sendScanCotinueUiResult, m_protocolClient, &protocolClient::getScanContinueUiResult);
     connect(this, &MainWindow::sendStartScan, m_protocolClient, &protocolClient::getStartScanTask);
     connect(this, &MainWindow::sendRestartDevice, m_protocolClient, &protocolClient::getReStartUsbQueryTh);
-    connect(this, &MainWindow::sigUsbExit, m_protocolClient, &protocolClient::usbExit);
+    // the removal is handled without waiting for the job's end
+    connect(this, &MainWindow::sigUsbExit, m_protocolClient,
+            [this](bool isScan, bool bInsert) { m_protocolClient->usbDetached(isScan, bInsert); });
     connect(m_protocolClient, &protocolClient::sendScanWaitUi, this, &MainWindow::getScanWaitUi);
     connect(m_protocolClient, &protocolClient::sigSendErrMsgShowUi, this, &MainWindow::slotShowScanErrMsgUi);
     scanStepTimer = new QTimer(this);

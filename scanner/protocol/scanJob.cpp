@@ -175,6 +175,8 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
         *this = scanJob();
         actions &= ~unsigned(NewJob);
     }
+    if (event == Event::Cancel || event == Event::Quit || event == Event::Switch)
+        m_stopAsked = true;
     switch (event) {
     case Event::StartAnswered:
         noteTask(task);
@@ -221,9 +223,11 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
 
     if (actions & CancelTask) {
         actions &= ~unsigned(CancelTask);
+        // The owner claims the task (claimCancel) as it sends the request.
+        const auto due = [this](const QString& t) { return !m_finished.contains(t) && !m_cancelled.contains(t); };
         if (event == Event::StartAnswered) {
             // only a cancel sent before the task was known names it now
-            if (m_cancelDeferred && claimCancel(task)) {
+            if (m_cancelDeferred && !task.isEmpty() && due(task)) {
                 actions |= CancelTask;
                 step.cancel = task;
             }
@@ -234,7 +238,7 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
                 m_cancelDeferred = true;
                 actions |= CancelTask;
             }
-        } else if (!m_finished.contains(runningTask()) && claimCancel(runningTask())) {
+        } else if (due(runningTask())) {
             actions |= CancelTask;
             step.cancel = runningTask();
         }
@@ -250,8 +254,8 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
         if (!(tells & kind))
             continue;
         const bool news = kind != TellTimeout || !(m_told & (TellCancelled | TellMayHold));
-        if (news && claimTell(Action(kind)))
-            actions |= kind;
+        if (news && !(m_told & kind))
+            actions |= kind; // the owner claims it (claimTell) as it tells
         break;
     }
     m_phase = step.to;
@@ -273,6 +277,15 @@ void scanJob::noteTask(const QString& task)
     if (task.isEmpty() || task == m_seriesTask)
         return;
     m_scanTask = task;
+}
+
+void scanJob::noteSeriesTask(const QString& task)
+{
+    if (task.isEmpty() || !m_seriesTask.isEmpty())
+        return;
+    m_seriesTask = task;
+    if (m_scanTask == task)
+        m_scanTask.clear();
 }
 
 bool scanJob::claimCancel(const QString& task)

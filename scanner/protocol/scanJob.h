@@ -81,8 +81,9 @@ public:
     static Row rowFor(Phase from, Event event, bool series);
 
     // What one event did: the phase change, the actions left once filtered
-    // by what the job already did, and the task a CancelTask names (empty
-    // when it names none: nothing is sent).
+    // by what the job already did, and the task a CancelTask names (empty:
+    // the request names none, the start's answer not being in). The owner
+    // claims the task (claimCancel) as it sends the request.
     struct Step {
         Phase from = Phase::Idle;
         Phase to = Phase::Idle;
@@ -103,16 +104,20 @@ public:
     // names it.
     bool cancelAwaitsTask() const { return m_cancelDeferred; }
     unsigned told() const { return m_told; }
+    // The user or the program asked the job to stop (a cancel, a quit, a switch).
+    bool stopAsked() const { return m_stopAsked; }
     // Tasks the job started that are neither finished nor cancelled.
     QStringList runningUnnamed() const;
 
-    // Outside the table, for the owner: a task id learnt from a reply (a
-    // series' first task becomes the series' task), a task named by a cancel
-    // sent outside apply() (the claim: false when it was named before, and
-    // then nothing is to be sent).
+    // Outside the table, for the owner: a task id learnt from a reply, and
+    // the claim of a task a cancel request is about to name (false when one
+    // named it before: nothing is sent then).
     void noteTask(const QString& task);
+    // The series' task, when the job has not learnt it from a held pass.
+    void noteSeriesTask(const QString& task);
     bool claimCancel(const QString& task);
-    // Marks a message kind as told (false when it was told before).
+    // Marks a message kind as told as the owner tells it (false when it was
+    // told before: it is not told again).
     bool claimTell(Action kind);
 
     static const char* name(Phase p);
@@ -127,4 +132,5 @@ private:
     bool m_cancelDeferred = false;
     bool m_seriesAsked = false; // the job is a series (its first pass is under way)
     unsigned m_told = NoAction;
+    bool m_stopAsked = false;
 };

@@ -41,9 +41,10 @@ struct Driver {
             }
         }
         if (s.actions & scanJob::CancelTask) {
+            // the owner sends the request and claims its task
             if (s.cancel.isEmpty())
                 ++unnamedCancels;
-            else if (++cancels[s.cancel] > 1)
+            else if (!job.claimCancel(s.cancel) || ++cancels[s.cancel] > 1)
                 fail += QStringLiteral("; %1 cancelled twice").arg(s.cancel);
         }
         if (unnamedCancels > 1)
@@ -51,6 +52,8 @@ struct Driver {
         const unsigned tells = s.actions & scanJob::kTellActions;
         if (tells & (tells - 1))
             fail += QStringLiteral("; two messages for one event");
+        if (tells && !job.claimTell(scanJob::Action(tells)))
+            fail += QStringLiteral("; a message told again");
         if (tells & scanJob::TellCancelled)
             ++cancelledTold;
         if (cancelledTold > 1)

@@ -13,6 +13,7 @@
 #include "platform/processRunner.h"
 #include "scanrunfixture.h"
 #include "testutil.h"
+#include "latenessprobe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -198,6 +199,8 @@ private slots:
     void continuousJobOfThreePasses();
     void seriesPromptLocksControls();
     void cancelLaterSeriesPass();
+    void cancelLaterPassTellsOnce_data();
+    void cancelLaterPassTellsOnce();
     void continuePromptClosed_data();
     void continuePromptClosed();
     void idPromptClosed_data();
@@ -853,7 +856,8 @@ struct SeriesRun {
             return FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
         });
         scanner.dev.setHandler(0x0301, [this](const FakeDevice::Frame&) {
-            const QByteArray state = ended           ? "FINISHED"
+            const QByteArray state = passCancelled && cancelSticks ? "CANCELED"
+                                     : ended                      ? "FINISHED"
                                      : passScans     ? "STARTED"
                                      : passCancelled ? "CANCELED"
                                                      : "SCANNED";
@@ -909,6 +913,8 @@ struct SeriesRun {
     std::atomic<bool> ended{false};
     std::atomic<bool> passScans{false};
     std::atomic<bool> passCancelled{false};
+    // once cancelled the device reports CANCELED for good, the end step too
+    std::atomic<bool> cancelSticks{false};
     Env env{"[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\nFileFormat=jpeg\n"
             "FileName=Image\nNextScanDialog=yes\n"};
 };
@@ -983,6 +989,59 @@ void tst_scansteering::cancelLaterSeriesPass()
         texts.append(box.text);
     QVERIFY2(texts.size() == 1 && texts.first().contains(QLatin1String("Task canceled")),
              qPrintable(texts.join(QStringLiteral(" | "))));
+}
+
+void tst_scansteering::cancelLaterPassTellsOnce_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::newRow("CANCELED for good, the end step too") << "canceled";
+    QTest::newRow("silent after the cancel") << "silent";
+}
+
+// Cancel in a later pass of a series: the device reports the task CANCELED
+// from then on, or says nothing more. The series' closing pass fetches the
+// page the device holds (when it answers), the user sees one box, and Scan
+// is usable again within 5 s of the cancel whatever the device does.
+void tst_scansteering::cancelLaterPassTellsOnce()
+{
+    QFETCH(QString, device);
+    const bool silent = device == QLatin1String("silent");
+    SeriesRun series(1, true);
+    series.cancelSticks = true;
+    if (!series.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    if (silent)
+        series.scanner.dev.setHandler(0x0304, [&series](const FakeDevice::Frame&) {
+            // from the cancel on nothing comes back, on any connection
+            for (const quint16 type : std::initializer_list<quint16>{0x0006, 0x0300, 0x0301, 0x0302, 0x0303, 0x0305})
+                series.scanner.dev.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+            return FakeDevice::Script();
+        });
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(series.firstPassAsks(w));
+    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
+    QTRY_VERIFY(series.secondPassPolled());
+    testutil::LatenessProbe lateness;
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 60000);
+    const qint64 usableAfter = sinceCancel.elapsed();
+    QVERIFY2(usableAfter <= 5000 + lateness.worstMs(), qPrintable(QString::number(usableAfter)));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+
+    QCOMPARE(series.cancelledTasks(), QStringList{QStringLiteral("T1")});
+    QStringList texts;
+    for (const modalPrompt::Request& box : prompts.boxes)
+        texts.append(box.text);
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
+    if (silent)
+        return;
+    QVERIFY2(texts.first().contains(QLatin1String("Task canceled")), qPrintable(texts.first()));
+    // the page of the first pass, held by the device, is fetched and kept
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
 }
 
 // While the continue prompt waits, the series is open on the device: Scan,
