@@ -183,6 +183,8 @@ private slots:
     void cancelClickDoesNotWait();
     void cancelDuringSlowStart_data();
     void cancelDuringSlowStart();
+    void cancelBeforeLateStartAnswer_data();
+    void cancelBeforeLateStartAnswer();
     void cancelWhileScanConnectWaits();
     void cancelPromptEndsWithWindow();
     void cancelFirstTickEndsUsb();
@@ -191,6 +193,7 @@ private slots:
     void cancelUsb();
     void cancelUsbThenNet();
     void cancelSilentUsb();
+    void usbRemovalHoldsNoWindow();
     void scanWaitsForTheDeviceSwitch();
 
     void tenthCloseDuringANetworkScan();
@@ -520,6 +523,59 @@ void tst_scansteering::cancelDuringSlowStart()
 
 // The device lets no new connection in: the scan's connect waits, Cancel
 // ends it, and the cancel's own connect fails as well. One failure, one box.
+void tst_scansteering::cancelBeforeLateStartAnswer_data()
+{
+    QTest::addColumn<int>("afterCancelMs"); // when the start's answer comes, after the cancel; -1: never
+    QTest::newRow("answered 3.5 s after the cancel") << 3500;
+    QTest::newRow("never answered") << -1;
+}
+
+// The user cancels while the scan start waits for its answer: a late answer
+// names the task it began, and that task is cancelled by name on the job's
+// link; a start never answered is told as a job the device may still hold,
+// not as a cancelled one. One box either way.
+void tst_scansteering::cancelBeforeLateStartAnswer()
+{
+    QFETCH(int, afterCancelMs);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
+    // the device's own waits, longer than the late answer
+    protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [](JivMfpClinet* c) {
+        c->setTimeOutMs(10000, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    };
+    const QByteArray started = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}");
+    const int answerMs = 300 + afterCancelMs; // the cancel comes 300 ms after the start
+    m_scanner->dev.queueReply(0x0300, afterCancelMs < 0 ? FakeDevice::Script()
+                                                        : FakeDevice::Script{FakeDevice::delay(answerMs),
+                                                                             FakeDevice::send(started)});
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY(m_scanner->dev.receivedTypes().contains(0x0300));
+    QTest::qWait(300);
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 30000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+
+    QStringList named;
+    for (const FakeDevice::Frame& f : m_scanner->dev.received())
+        if (f.type == kScanCancelType)
+            named.append(QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString());
+    QStringList texts;
+    for (const modalPrompt::Request& box : prompts.boxes)
+        texts.append(box.text);
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
+    if (afterCancelMs < 0) {
+        QCOMPARE(named.count(QString()), named.size());
+        QVERIFY2(texts.first().contains(QLatin1String("may still hold the job")), qPrintable(texts.first()));
+    } else {
+        QCOMPARE(named.count(QStringLiteral("T7")), 1);
+        QVERIFY2(texts.first().contains(QLatin1String("Task canceled")), qPrintable(texts.first()));
+    }
+}
+
 void tst_scansteering::cancelWhileScanConnectWaits()
 {
     const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
@@ -715,6 +771,44 @@ void tst_scansteering::cancelSilentUsb()
 // A scan asked for during a device switch's pause (Scan is off, its slot
 // called all the same) starts no job, and the settings window does not open;
 // once the switch's last step ran, both are back and Scan scans.
+// The USB device is pulled while a cancel task still waits for the
+// device's answer: the window's removal handling returns at once (the
+// protocol client looks at the cancel's end from the event loop), and the
+// window's event loop never stalls meanwhile.
+void tst_scansteering::usbRemovalHoldsNoWindow()
+{
+    UsbDevice usb; // the cancel request gets no answer
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
+    ScanRunProbe::cancelIntervalScale(w) = 100.0;
+    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    protocolClient* pc = protocolClient::getInstance(QString());
+    w.on_btnCancelScan_clicked();
+    QTRY_VERIFY(usb.cancels() == 1 && pc->isCacelScanRun());
+
+    testutil::LatenessProbe lateness;
+    QElapsedTimer held;
+    held.start();
+    emit w.sigUsbExit(true, false);
+    const qint64 heldMs = held.elapsed();
+    QVERIFY(pc->isUsbDetach());
+    QVERIFY2(heldMs <= 100 + lateness.worstMs(), qPrintable(QString::number(heldMs)));
+    // the cancel ends on its own, the window's loop turning all the while
+    QElapsedTimer step;
+    qint64 worstGap = 0;
+    step.start();
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 worstGap = qMax(worstGap, step.restart());
+                                 return !pc->isCacelScanRun();
+                             }()),
+                             10000);
+    QVERIFY2(worstGap <= 100 + lateness.worstMs(), qPrintable(QString::number(worstGap)));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+}
+
 void tst_scansteering::scanWaitsForTheDeviceSwitch()
 {
     Env env;
