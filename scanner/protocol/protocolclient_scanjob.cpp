@@ -47,7 +47,9 @@ bool protocolClient::_start()
     auto cancelled = [this, &leave] {
         KLOG_INFO("do cacel scan");
         tellJobEnd(statusTexts.taskCanceledText, -1);
-        return leave(isStopThQuery(), false);
+        // the polling this job stopped (or asked to stop: the cancel cut that
+        // wait) comes back
+        return leave(state().polling != State::Polling::Running, false);
     };
 
     logJobEntry();
