@@ -4,9 +4,11 @@
 // cancelled, and what the user was told. A continuous series is one job over
 // all its passes. Every event goes through apply(), which looks the step up
 // in one table (kRows in scanJob.cpp) and filters its actions by what the job
-// already did: a task is cancelled by name at most once, and each kind of
-// message is told at most once per job. Pure: no I/O, no lock (its owner
-// holds one), no Qt object.
+// already did: it offers the cancel of a task no request named yet and a
+// message of a kind not told yet, and the owner claims each as it sends or
+// tells it (claimCancel, claimTell), so a task is cancelled by name at most
+// once and each kind of message told at most once per job. Pure: no I/O, no
+// lock (its owner holds one), no Qt object.
 
 #include <QString>
 #include <QStringList>
