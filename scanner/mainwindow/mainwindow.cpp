@@ -338,7 +338,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     KLOG_INFO("close event click count is {}", m_closeClickCount);
     // An identity-card prompt waits with nothing under way on the device: the close ends it.
     const bool onlyPromptWaits = m_scanWait == ScanWait::IdFront || m_scanWait == ScanWait::IdBack;
-    if (m_ui->btnScan->text() == m_strScanning && !m_quitRequested && !onlyPromptWaits) {
+    if (scanUnderWay() && !m_quitRequested && !onlyPromptWaits) {
         KLOG_INFO("click close");
         if (m_closeClickCount <= 9) {
             modalPrompt::warning(nullptr, m_strWarn, m_strScanning, QMessageBox::Ok);

@@ -300,7 +300,7 @@ void MainWindow::on_btnCancelScan_clicked()
         return;
     }
     KLOG_INFO("show ui do cacel scan");
-    if (m_ui->btnScan->text() == m_strScan) {
+    if (!scanUnderWay()) {
         KLOG_INFO("not scan skip ");
     } else {
         KLOG_INFO("start timer do cacel scan");

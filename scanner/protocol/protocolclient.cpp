@@ -469,6 +469,12 @@ bool protocolClient::isScanStarted() const
     return state().scanStarted;
 }
 
+bool protocolClient::jobRunning() const
+{
+    const State::Values v = state();
+    return v.jobEntry || v.job != State::Job::Idle || v.seriesOpen;
+}
+
 void protocolClient::restartUsbInfoTimer()
 {
     if (usbInfoTimer) {

@@ -199,6 +199,9 @@ public:
     bool isCacelScanRun() const;    // a USB cancel works with the scan client
     bool isUsbDetach() const;       // the USB device is unplugged
     bool isScanStarted() const;     // a scan job has been started
+    // A scan job is under way: its entry holds it, a pass or its clean-up
+    // runs, or its series is open between passes.
+    bool jobRunning() const;
 
     // Brand prefix of a device-reported name ("Holmcrest." unless present or a plain PH model).
     static QString applyBrandPrefix(const QString& name);

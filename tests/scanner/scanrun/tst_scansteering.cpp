@@ -12,6 +12,7 @@
 #include "picConvert/convertTools.h"
 #include "platform/processRunner.h"
 #include "scanrunfixture.h"
+#include "../protocol/pcaccess.h"
 #include "testutil.h"
 #include "latenessprobe.h"
 
@@ -34,6 +35,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <optional>
 #include <spdlog/spdlog.h>
 
 using namespace scanruntest;
@@ -365,7 +367,7 @@ void tst_scansteering::cancelDuringScan()
     MainWindow w;
     QVERIFY(initWindow(w, kSteerNet));
     MainWindowProbe::paramEn(w)->OriginalSource = source;
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    JobEntryHeld job(MainWindowProbe::protocol(w));
 
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
@@ -407,7 +409,7 @@ void tst_scansteering::cancelPromptEndsWithWindow()
     MainWindow w;
     QVERIFY(initWindow(w, kSteerNet));
     w.show();
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    JobEntryHeld job(MainWindowProbe::protocol(w));
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
     QVERIFY(timer && timer->isActive());
@@ -436,7 +438,7 @@ void tst_scansteering::cancelIdleAndRefused()
     QVERIFY(button(w, "btnCancelScan")->isEnabled()); // the task ended, no scan runs
 
     MainWindowProbe::idScanState(w) = 2;
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    JobEntryHeld job(MainWindowProbe::protocol(w));
     w.on_btnCancelScan_clicked();
     QVERIFY(button(w, "btnCancelScan")->isEnabled());
     QVERIFY(!formCacelScan::getInstance()->isVisible());
@@ -617,7 +619,7 @@ void tst_scansteering::cancelFirstTickEndsUsb()
     QVERIFY(initWindow(w, kSteerNet));
     MainWindowProbe::connectType(w) = QStringLiteral("linuxUsbJiv");
     MainWindowProbe::paramEn(w)->OriginalSource = QStringLiteral("feeder");
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    JobEntryHeld job(MainWindowProbe::protocol(w));
     // The task itself goes to the network fake; only the window's steering is USB here.
     w.on_btnCancelScan_clicked();
     QVERIFY(firstCancelHandled(w));
@@ -660,7 +662,7 @@ void tst_scansteering::cancelUsb()
     // Ticks after 50 ms when answered; never within the test otherwise.
     ScanRunProbe::cancelIntervalScale(w) = replies ? 0.01 : 100.0;
     MainWindowProbe::paramEn(w)->OriginalSource = QStringLiteral("feeder");
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    JobEntryHeld job(MainWindowProbe::protocol(w));
 
     w.on_btnCancelScan_clicked();
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 0);
@@ -696,17 +698,18 @@ void tst_scansteering::cancelUsbThenNet()
     QVERIFY(initWindow(w, kSteerNet));
     ScanRunProbe::cancelIntervalScale(w) = 0.01;
     QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    std::optional<JobEntryHeld> job(MainWindowProbe::protocol(w));
     w.on_btnCancelScan_clicked();
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 0);
     QTRY_VERIFY(!formCacelScan::getInstance()->isVisible());
     QVERIFY(firstCancelHandled(w)); // a tick may end the prompt before the task has sent
     QCOMPARE(usb.cancels(), 1);
+    job.reset();
 
     QVERIFY(mwtest::switchDevice(w, "MANUALIP", "net", kSteerNet, "127.0.0.126"));
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
     m_scanner->dev.clearReceived();
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    job.emplace(MainWindowProbe::protocol(w));
     w.on_btnCancelScan_clicked();
     QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
     QVERIFY(timer);
@@ -784,7 +787,7 @@ void tst_scansteering::usbRemovalHoldsNoWindow()
     QVERIFY(initWindow(w, kSteerNet));
     QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
     ScanRunProbe::cancelIntervalScale(w) = 100.0;
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    JobEntryHeld job(MainWindowProbe::protocol(w));
     protocolClient* pc = protocolClient::getInstance(QString());
     w.on_btnCancelScan_clicked();
     QTRY_VERIFY(usb.cancels() == 1 && pc->isCacelScanRun());
