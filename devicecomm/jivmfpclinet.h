@@ -228,6 +228,8 @@ public:
     // when no such start is owed, or its answer starts no task or does not
     // come in time; the exit flag and an interrupt end the wait.
     QString awaitCutStartTask(int withinMs);
+    // A scan start a cancel cut off still owes its answer.
+    bool scanStartAnswerOwed();
     // Copy job control; null when no reply came.
     JivMfpCopyStartResult* StartCopy(JivMfpCopyStartParam* param);
     JivMfpBaseResult* EndScanCopy(const QString& taskId);

@@ -234,6 +234,12 @@ void JivMfpClinet::keepLateStartTask(const JivMfpMessage& reply)
     m_lateStartTask = start.TaskId;
 }
 
+bool JivMfpClinet::scanStartAnswerOwed()
+{
+    const LinkHold hold(*this);
+    return cutStartOwed();
+}
+
 QString JivMfpClinet::awaitCutStartTask(int withinMs)
 {
     const LinkHold hold(*this);

@@ -222,6 +222,13 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
             out.finished = true;
             return out;
         }
+        if (st.State == QLatin1String("CANCELED") && proc == Proc::End && st.PageCount > 0) {
+            // the series' end step after its last pass was cancelled: the
+            // pages of the passes before are still held, and fetched
+            JLOG_WARN("series ended as cancelled, {} held pages fetched", st.PageCount);
+            out.finished = true;
+            return out;
+        }
         if (st.State == QLatin1String("CANCELED")) {
             qDebug() << t.canceledDebug;
             JLOG_WARN("{}", t.canceledWarn);

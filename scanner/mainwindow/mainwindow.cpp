@@ -245,7 +245,9 @@ void MainWindow::connectProtocolClient()
     connect(this, &MainWindow::sendScanCotinueUiResult, m_protocolClient, &protocolClient::getScanContinueUiResult);
     connect(this, &MainWindow::sendStartScan, m_protocolClient, &protocolClient::getStartScanTask);
     connect(this, &MainWindow::sendRestartDevice, m_protocolClient, &protocolClient::getReStartUsbQueryTh);
-    connect(this, &MainWindow::sigUsbExit, m_protocolClient, &protocolClient::usbExit);
+    // the removal is handled without waiting for the job's end
+    connect(this, &MainWindow::sigUsbExit, m_protocolClient,
+            [this](bool isScan, bool bInsert) { m_protocolClient->usbDetached(isScan, bInsert); });
     connect(m_protocolClient, &protocolClient::sendScanWaitUi, this, &MainWindow::getScanWaitUi);
     connect(m_protocolClient, &protocolClient::sigSendErrMsgShowUi, this, &MainWindow::slotShowScanErrMsgUi);
     scanStepTimer = new QTimer(this);
@@ -336,7 +338,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     KLOG_INFO("close event click count is {}", m_closeClickCount);
     // An identity-card prompt waits with nothing under way on the device: the close ends it.
     const bool onlyPromptWaits = m_scanWait == ScanWait::IdFront || m_scanWait == ScanWait::IdBack;
-    if (m_ui->btnScan->text() == m_strScanning && !m_quitRequested && !onlyPromptWaits) {
+    if (scanUnderWay() && !m_quitRequested && !onlyPromptWaits) {
         KLOG_INFO("click close");
         if (m_closeClickCount <= 9) {
             modalPrompt::warning(nullptr, m_strWarn, m_strScanning, QMessageBox::Ok);

@@ -401,6 +401,9 @@ private:
     void postScanStep(const char* what, std::function<void()> step);
     // No job, prompt, posted step or identity-card join is under way.
     bool scanRunIdle() const;
+    // A scan run is under way: the start waits for the device, the job runs
+    // (or its series is open), as the protocol client tells.
+    bool scanUnderWay() const;
     void lockScanControls();
     // The identity-card prompt was closed without its confirm.
     void idScanPromptCancelled(ScanWait wait);

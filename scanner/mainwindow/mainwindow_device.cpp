@@ -185,7 +185,7 @@ void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestar
         return;
     }
 
-    if (m_ui->btnScan->text() == m_strScanning)
+    if (scanUnderWay())
         shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strScanning);
     else
         shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + state);
@@ -385,7 +385,7 @@ void MainWindow::deviceHotplugSlot(bool attached)
         shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 %4")
                                  .arg(connectTypeLinuxUsb, m_deviceName, m_strClientVersion, m_strDeviceNotConnected));
     }
-    emit sigUsbExit(m_ui->btnScan->text() != m_strScan, false);
+    emit sigUsbExit(scanUnderWay(), false);
     modalPrompt::warning(nullptr, m_strTip, m_strUsbUnplugged, QMessageBox::Ok);
     KLOG_INFO("scan linux usb disconnect show ui finish");
 }
@@ -506,7 +506,7 @@ void MainWindow::onDeviceChange(quint32 eventCode, const QByteArray& record)
             KLOG_INFO("scan usb already del");
         } else {
             KLOG_INFO("scan do usb exit");
-            emit sigUsbExit(m_ui->btnScan->text() != m_strScan, false);
+            emit sigUsbExit(scanUnderWay(), false);
         }
         KLOG_INFO("scan usb disconnect show ui finish");
     }

@@ -186,6 +186,12 @@ bool MainWindow::scanRunIdle() const
            !m_joinCancel;
 }
 
+bool MainWindow::scanUnderWay() const
+{
+    return m_scanWait == ScanWait::Device || m_scanWait == ScanWait::Continue || m_scanFuture.isRunning() ||
+           (m_protocolClient && m_protocolClient->jobRunning());
+}
+
 void MainWindow::lockScanControls()
 {
     for (QWidget* control : std::initializer_list<QWidget*>{m_ui->btnScan, m_ui->btnOfd, m_ui->btnOcr, m_ui->btnPort,

@@ -302,6 +302,8 @@ void MainWindow::on_btnCancelScan_clicked()
         // No pass runs and the device holds no task to cancel: the series
         // ends as the prompt's close ends it, its pages fetched and kept.
         KLOG_WARN("cancel while the continue prompt waits, the series is finished");
+        if (m_protocolClient)
+            m_protocolClient->cancelHeldSeries();
         m_scanContinueUi->close();
         return;
     }
@@ -322,7 +324,7 @@ void MainWindow::on_btnCancelScan_clicked()
         return;
     }
     KLOG_INFO("show ui do cacel scan");
-    if (m_ui->btnScan->text() == m_strScan) {
+    if (!scanUnderWay()) {
         KLOG_INFO("not scan skip ");
     } else {
         KLOG_INFO("start timer do cacel scan");

@@ -591,7 +591,7 @@ void MainWindow::cancelFinishedLambda(const QFuture<bool>& future)
     KLOG_INFO("cacel scan thread id {}", reinterpret_cast<quintptr>(QThread::currentThreadId()));
     KLOG_INFO("cacel scan current task ret is {}", future.resultCount());
     KLOG_WARN("cacel scan ret {}", result);
-    if (m_ui->btnScan->text() != m_strScanning) {
+    if (!scanUnderWay()) {
         KLOG_INFO("cacel scan btn set use");
         m_ui->btnCancelScan->setEnabled(true);
     }

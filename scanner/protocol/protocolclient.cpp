@@ -469,6 +469,12 @@ bool protocolClient::isScanStarted() const
     return state().scanStarted;
 }
 
+bool protocolClient::jobRunning() const
+{
+    const State::Values v = state();
+    return v.jobEntry || v.job != State::Job::Idle || v.seriesOpen;
+}
+
 void protocolClient::restartUsbInfoTimer()
 {
     if (usbInfoTimer) {
@@ -573,8 +579,10 @@ bool protocolClient::beginJob(bool entry)
 {
     bool ok = false;
     const void* const self = QThread::currentThread();
+    bool fresh = false;
     changeState(entry ? "scan job entry" : "scan job", [&](State::Values& v) {
         if (v.job == State::Job::Idle) {
+            fresh = true;
             v.job = State::Job::Scanning;
             v.endUntold = false;
             v.cancelUnanswered = false;
@@ -586,6 +594,8 @@ bool protocolClient::beginJob(bool entry)
             ok = true; // the job its entry began
         }
     });
+    if (fresh)
+        forgetJobTasks();
     return ok;
 }
 
@@ -630,32 +640,88 @@ QString protocolClient::taskToCancel(const QString& clientTask) const
         return clientTask;
     // A later pass of a series runs on a client that started no task.
     std::lock_guard<std::mutex> lock(modeMutex);
-    return seriesPassTask;
+    return job.seriesTask();
 }
 
 void protocolClient::setSeriesPassTask(const QString& task)
 {
     std::lock_guard<std::mutex> lock(modeMutex);
-    seriesPassTask = task;
+    job.noteSeriesTask(task);
 }
 
-void protocolClient::noteCancelNamed(const QString& task)
+bool protocolClient::claimCancel(const QString& task)
+{
+    if (task.isEmpty())
+        return true;
+    std::lock_guard<std::mutex> lock(modeMutex);
+    if (job.claimCancel(task))
+        return true;
+    KLOG_WARN("task {} was cancelled by this job already, no second cancel request", task);
+    return false;
+}
+
+void protocolClient::cancelHeldSeries()
+{
+    jobEvent(scanJob::Event::Cancel);
+}
+
+scanJob::Phase protocolClient::jobPhase() const
 {
     std::lock_guard<std::mutex> lock(modeMutex);
-    cancelNamedTasks.append(task);
+    return job.phase();
+}
+
+bool protocolClient::cancelledEndTold() const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return job.told() & (scanJob::TellCancelled | scanJob::TellMayHold);
+}
+
+bool protocolClient::jobStopAsked() const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return job.stopAsked();
+}
+
+bool protocolClient::taskCancelledBefore() const
+{
+    QString clientTask;
+    {
+        // a look only: a holder of the lock (a release of the client) is not waited for
+        std::unique_lock<std::mutex> lock(clientMutex, std::try_to_lock);
+        if (lock.owns_lock() && scanClient)
+            clientTask = scanClient->getScanTaskID();
+    }
+    const QString task = taskToCancel(clientTask);
+    return !task.isEmpty() && cancelNamed(task);
 }
 
 bool protocolClient::cancelNamed(const QString& task) const
 {
     std::lock_guard<std::mutex> lock(modeMutex);
-    return cancelNamedTasks.contains(task);
+    return job.cancelled(task);
 }
 
 void protocolClient::forgetJobTasks()
 {
     std::lock_guard<std::mutex> lock(modeMutex);
-    cancelNamedTasks.clear();
-    seriesPassTask.clear();
+    if ((strScanMode == QLatin1String("continue") || strScanMode == QLatin1String("end")) && job.series())
+        return; // a later or closing pass of the open series
+    job = scanJob();
+    job.apply(scanJob::Event::Scan);
+}
+
+scanJob::Step protocolClient::jobEvent(scanJob::Event event, const QString& task)
+{
+    scanJob::Step step;
+    {
+        std::lock_guard<std::mutex> lock(modeMutex);
+        step = job.apply(event, task);
+    }
+    if (step.from != step.to || step.actions != scanJob::NoAction)
+        KLOG_INFO("scan job {} -> {} on {} (actions {:#x})", scanJob::name(step.from), scanJob::name(step.to),
+                  scanJob::name(event), step.actions);
+    return step;
 }
 
 QString protocolClient::currentModelType() const

@@ -13,6 +13,7 @@
 #include "common/outputTexts.h"
 #include "jivmfpclinet.h"
 #include "protocol/protocolrunstate.h"
+#include "protocol/scanJob.h"
 
 #include <QObject>
 #include <QString>
@@ -94,6 +95,10 @@ public:
     // the device is free now, else from context's event loop (dropped when
     // context goes first). Nothing waits meanwhile.
     void afterDeviceFree(QObject* context, const char* why, std::function<void()> then);
+    // then(true) once done() holds, looked at every stepMs from this object's
+    // event loop; then(false) after limitMs, or once the quit's time is spent.
+    void afterCondition(const char* what, int stepMs, int limitMs, std::function<bool()> done,
+                        std::function<void(bool)> then);
     // The program ends (its main window closes): from now on nothing new
     // starts on the device (no polling, no configuration exchange), every
     // wait for a worker or the device shares one quit budget (quitBudgetMs
@@ -134,6 +139,11 @@ public:
     // opens no box (it is logged).
     bool interruptScanJob(bool untold = false);
     bool scanFailRetWithThreadRestart(bool restartQuery, bool result);
+    // The user cancelled while the continue prompt waits: the series' closing
+    // pass that follows gives up on a silent device soon.
+    void cancelHeldSeries();
+    // The running job's phase, as its table moved it.
+    scanJob::Phase jobPhase() const;
 
     // Conversion of delivered files.
     bool bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QString dstPath, QString fileFormat,
@@ -161,7 +171,11 @@ public:
     bool scanWinUsbInit();
     bool scanLinuxUsbInit();
     void sendUsbDeviceInfo();
+    // Waits (bounded) until the job and its cancel have let go of the device.
     void usbExit(bool isScan, bool bInsert);
+    // The same without waiting: then() runs from this object's event loop
+    // once they have (or the bounds or the quit's time are over).
+    void usbDetached(bool isScan, bool bInsert, std::function<void()> then = {});
     // Raises the exit flag of the stored client: the waiting reads of a running scan end at their next check.
     void raiseClientExitFlag();
 
@@ -189,6 +203,9 @@ public:
     bool isCacelScanRun() const;    // a USB cancel works with the scan client
     bool isUsbDetach() const;       // the USB device is unplugged
     bool isScanStarted() const;     // a scan job has been started
+    // A scan job is under way: its entry holds it, a pass or its clean-up
+    // runs, or its series is open between passes.
+    bool jobRunning() const;
 
     // Brand prefix of a device-reported name ("Holmcrest." unless present or a plain PH model).
     static QString applyBrandPrefix(const QString& name);
@@ -263,10 +280,11 @@ private:
         int jobEndMs = 120000;    // a running job, once told to end
         int cancelEndMs = 60000;  // a cancel task working with the scan client
         int cancelReplyMs = 1500; // the device's answer to a cancel request
-        int cutStartAnswerMs = 2000; // the late answer of a scan start a cancel cut off
+        int cutStartAnswerMs = 5000; // the late answer of a scan start a cancel cut off
         int threadJoinMs = 15000; // a worker thread at shutdown
         int quitBudgetMs = 2000;  // all the waits above together, once the program quits
         int quitSilenceMs = 1500; // a scan job's wait for a silent device, once the program quits
+        int stopSilenceMs = 3000; // a closing pass's wait for a silent device, once the job was cancelled
     };
 
     // --- identification -----------------------------------------------------
@@ -368,11 +386,22 @@ private:
     // for a later pass of a continuous series, the series' task.
     QString taskToCancel(const QString& clientTask) const;
     void setSeriesPassTask(const QString& task);
-    // The tasks cancel requests of the running job named.
-    void noteCancelNamed(const QString& task);
+    // A cancel request about to name task: false when one of the job named
+    // it before (nothing is sent then). A request naming no task is always sent.
+    bool claimCancel(const QString& task);
     bool cancelNamed(const QString& task) const;
-    // At a job's entry: no task named, no series task of a pass.
+    // The task a cancel would name now (the running client's, else the
+    // series') was named by a cancel of the job already.
+    bool taskCancelledBefore() const;
+    // A cancel, a quit or a switch asked the job to stop.
+    bool jobStopAsked() const;
+    // The job told the user it was cancelled, or that the device may still hold it.
+    bool cancelledEndTold() const;
+    // At a job's entry: a new job, unless a later or closing pass of the
+    // series goes on with the one it belongs to.
     void forgetJobTasks();
+    // An event of the job, through its table; the actions it left.
+    scanJob::Step jobEvent(scanJob::Event event, const QString& task = QString());
     QString currentModelType() const;
     // Steps of _start, in their order.
     struct JobExit {
@@ -483,12 +512,13 @@ private:
     // Raised by a cancel and by exit: a running conversion program is ended.
     std::atomic<bool> conversionCancel{false};
 
-    mutable std::mutex modeMutex; // guards strScanMode, scanTaskID, modelType, cancelNamedTasks, seriesPassTask
+    mutable std::mutex modeMutex; // guards strScanMode, scanTaskID, modelType, job
     QString strScanMode;      // "end" or "continue"
     QString scanTaskID;
     QString modelType;
-    QStringList cancelNamedTasks; // since the job's entry
-    QString seriesPassTask;       // the series' task, for the job's later pass
+    // The job from its Scan to its last message, over every pass of a series:
+    // its tasks, which of them were cancelled, what was told.
+    scanJob job;
 
     QString dstPath;
     QVector<QString> vecScanFiles;

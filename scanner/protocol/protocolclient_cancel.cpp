@@ -117,6 +117,7 @@ void protocolClient::markCancelUnanswered()
 bool protocolClient::runCancel(int attempt)
 {
     KLOG_INFO("do cancel scan with thread counts is {}", attempt);
+    jobEvent(quitTaken() ? scanJob::Event::Quit : scanJob::Event::Cancel);
     changeState("cancel asked", [](State::Values& v) {
         v.cancelRequested = true;
         // Without a job, a failed connect of this cancel is news.
@@ -139,6 +140,10 @@ bool protocolClient::runCancel(int attempt)
         // short grace, as cancelled; one that answers goes on until the device
         // reports the cancel.
         interruptScanJob();
+        if (taskCancelledBefore()) {
+            KLOG_WARN("the running task was cancelled by this job already, no second cancel request");
+            return true;
+        }
         // A second connection, made and ended here: the scan job's own one
         // stays busy with its scan.
         std::unique_ptr<JivMfpClinet> second(newDeviceClient(l));
@@ -165,7 +170,11 @@ bool protocolClient::runCancel(int attempt)
         KLOG_INFO("scanID is {}", taskId);
         if (taskId.isEmpty())
             KLOG_INFO("not find scan taskid");
-        noteCancelNamed(taskId);
+        if (!claimCancel(taskId)) {
+            // a cancel of this job named the task already: it is not asked twice
+            second->Disconect();
+            return true;
+        }
         reply.reset(second->CancelScan(taskId, replyMs));
         second->Disconect();
         second.reset();
@@ -261,8 +270,12 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         changeState("usb cancel: device gone", [](State::Values& v) { v.cancelRequested = false; });
         return false;
     }
+    if (!claimCancel(taskId)) {
+        letGo(client, "usb cancel: task cancelled before");
+        changeState("usb cancel: task cancelled before", [](State::Values& v) { v.cancelRequested = false; });
+        return false;
+    }
     KLOG_WARN("start do cacel scan task");
-    noteCancelNamed(taskId);
     // A silent device holds the cancel, and so the job's clean-up, no longer than this.
     *reply = client->CancelScan(taskId, cancelReplyWaitMs());
     changeState("usb cancel sent", [](State::Values& v) { v.cancelRequested = false; });

@@ -616,7 +616,6 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         v.scanStarted = true;
         v.cancelRequested = false;
     });
-    forgetJobTasks();
     dstPath = dst;
     if (info.isEmpty()) {
         KLOG_WARN("not conncet scanner");
@@ -671,7 +670,6 @@ QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QStri
     const auto jobEnd = qScopeGuard([this] { endJob(); });
     KLOG_INFO("start th scan");
     changeState("scan job entry", [](State::Values& v) { v.cancelRequested = false; });
-    forgetJobTasks();
     dstPath = dst;
     scanPlan::Plan plan;
     if (!scanForEntry(pScan, bSet, true, &plan)) {

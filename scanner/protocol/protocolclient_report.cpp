@@ -62,6 +62,11 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     }
     KLOG_INFO("scan fail info: {}", message);
     if (code == 268) {
+        if (cancelledEndTold()) {
+            // the closing pass of a cancelled series gave up on a silent device: no news
+            KLOG_WARN("device silent after the job's cancel was told: {}", message);
+            return ScanReport::DeviceLost;
+        }
         tellJobEndState(t.offlineText, message);
         return ScanReport::DeviceLost;
     }
@@ -103,7 +108,18 @@ void protocolClient::tellParkedEnd()
         std::lock_guard<std::mutex> lock(cancelledEndMutex);
         std::swap(end, cancelledEnd);
     }
-    if (state().cancelUnanswered) {
+    const bool unanswered = state().cancelUnanswered;
+    bool news = false;
+    {
+        std::lock_guard<std::mutex> lock(modeMutex);
+        news = job.claimTell(unanswered ? scanJob::TellMayHold : scanJob::TellCancelled);
+    }
+    if (!news) {
+        // the closing pass of a cancelled series pass ends as cancelled too
+        KLOG_WARN("cancelled job end told already: {}", end.answered);
+        return;
+    }
+    if (unanswered) {
         KLOG_WARN("the device did not answer the cancel: {}", end.answered);
         emit sigSendErrMsgShowUi(end.unanswered, -1);
     } else {
@@ -177,7 +193,7 @@ QString protocolClient::scanFailureHint(JivMfpGetFileResult* result, int code)
             if (client) {
                 const QString taskId = taskToCancel(client->getScanTaskID());
                 KLOG_INFO("net scan fail do cacel scan task");
-                std::unique_ptr<JivMfpBaseResult> cancel(client->CancelScan(taskId));
+                std::unique_ptr<JivMfpBaseResult> cancel(claimCancel(taskId) ? client->CancelScan(taskId) : nullptr);
                 if (cancel)
                     KLOG_INFO("cacel scan ret ErrorCode {} Description {} ErrorDetails {}", cancel->ErrorCode,
                               cancel->Description, cancel->ErrorDetails);

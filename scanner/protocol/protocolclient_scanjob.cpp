@@ -41,12 +41,15 @@ bool protocolClient::_start()
     DeviceClient client;
     auto leave = [this, &client](bool restartQuery, bool result) {
         client.reset();
+        jobEvent(scanJob::Event::Returned);
         return scanFailRetWithThreadRestart(restartQuery, result);
     };
     auto cancelled = [this, &leave] {
         KLOG_INFO("do cacel scan");
         tellJobEnd(statusTexts.taskCanceledText, -1);
-        return leave(isStopThQuery(), false);
+        // the polling this job stopped (or asked to stop: the cancel cut that
+        // wait) comes back
+        return leave(state().polling != State::Polling::Running, false);
     };
 
     logJobEntry();
@@ -71,11 +74,14 @@ bool protocolClient::_start()
         KLOG_INFO("new client");
     else
         KLOG_INFO("not need new client");
-    // Started once the program quits (the closing pass of a series): a device
-    // that has gone silent is not waited for.
+    // Started once the program quits, or after a cancel of the job (the
+    // closing pass of a series): a device that has gone silent is not waited for.
     if (quitTaken() && client->transport()) {
         KLOG_INFO("program quits, the job gives up on {} ms of device silence", limits.quitSilenceMs);
         client->transport()->setSilenceLimitMs(limits.quitSilenceMs);
+    } else if (jobStopAsked() && client->transport()) {
+        KLOG_INFO("job cancelled, its closing pass gives up on {} ms of device silence", limits.stopSilenceMs);
+        client->transport()->setSilenceLimitMs(limits.stopSilenceMs);
     }
     // Told to end while the client was being set up: an exit or a device
     // change raises its cancel flag only once it is stored.
@@ -233,8 +239,10 @@ bool protocolClient::runScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGet
     const QString mode = scanMode();
     KLOG_INFO("contiue scan mode is {}", mode);
     setSeriesOpen(true);
-    if (mode == kModeEnd || mode == kModeContinue)
+    if (mode == kModeEnd || mode == kModeContinue) {
         setSeriesPassTask(currentTaskId());
+        jobEvent(mode == kModeEnd ? scanJob::Event::EndAnswer : scanJob::Event::ContinueAnswer);
+    }
     if (mode == kModeEnd) {
         scanStartParam->FileName = continueFileName;
         result->reset(
@@ -263,16 +271,26 @@ void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFile
         const qint64 quitLeft = quitTimeLeftMs();
         if (quitLeft >= 0)
             withinMs = int(qMin<qint64>(withinMs, quitLeft));
+        const bool owed = client.scanStartAnswerOwed();
         task = client.awaitCutStartTask(withinMs);
+        if (task.isEmpty() && owed) {
+            // the device may have begun a task no cancel could name
+            KLOG_WARN("the cut scan start did not answer, the device may still hold the job");
+            jobEvent(scanJob::Event::StartNeverCame);
+            markCancelUnanswered();
+            return;
+        }
     }
+    jobEvent(scanJob::Event::StartAnswered, task);
     if (task.isEmpty() || cancelNamed(task))
         return;
     if (!isNet) {
         KLOG_INFO("scan task {} named by no cancel yet, the cancel after the job names it", task);
         return;
     }
+    if (!claimCancel(task))
+        return;
     KLOG_WARN("scan task {} named by no cancel, it is cancelled", task);
-    noteCancelNamed(task);
     const std::unique_ptr<JivMfpBaseResult> reply(client.CancelScan(task, cancelReplyWaitMs()));
     if (reply)
         KLOG_INFO("cacel scan ret ErrorCode {} Description {}", reply->ErrorCode, reply->Description);
@@ -294,11 +312,14 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
 
     const QString id = client.getScanTaskID();
     KLOG_INFO("get scanID is {}", id);
-    if (!id.isEmpty())
+    if (!id.isEmpty()) {
         setTaskId(id);
+        jobEvent(scanJob::Event::StartAnswered, id);
+    }
     KLOG_INFO("scanTaskID is {} ErrorCode is {}", currentTaskId(), result->ErrorCode);
 
     if (result->ErrorCode == 1282) {
+        jobEvent(scanJob::Event::PassHeld, currentTaskId());
         KLOG_INFO("scan continue send sigal to show ui");
         KLOG_WARN("scan contiue scanmode is {}", scanMode());
         emit sendShowScanCotinueUi();

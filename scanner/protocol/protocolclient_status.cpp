@@ -338,6 +338,32 @@ void protocolClient::afterDeviceFree(QObject* context, const char* why, std::fun
     (*step)();
 }
 
+void protocolClient::afterCondition(const char* what, int stepMs, int limitMs, std::function<bool()> done,
+                                    std::function<void(bool)> then)
+{
+    QElapsedTimer waited;
+    waited.start();
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, what, stepMs, limitMs, waited, done = std::move(done), then = std::move(then),
+             weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        if (done()) {
+            then(true);
+            return;
+        }
+        // a quit cuts it to what is left of its budget
+        const qint64 quitLeft = quitTimeLeftMs();
+        if (waited.elapsed() >= limitMs || quitLeft == 0) {
+            KLOG_WARN("{} did not come within {} ms, going on", what, waited.elapsed());
+            then(false);
+            return;
+        }
+        const int next = quitLeft > 0 ? int(qMin<qint64>(qMin(stepMs, 50), quitLeft)) : stepMs;
+        if (auto again = weakStep.lock())
+            QTimer::singleShot(next, this, [again] { (*again)(); });
+    };
+    (*step)();
+}
+
 void protocolClient::markQuitting()
 {
     KLOG_INFO("program quits, short waits for the workers");

@@ -179,36 +179,62 @@ void protocolClient::slotDoWinUsbInit()
 
 void protocolClient::usbExit(bool isScan, bool bInsert)
 {
+    // For a caller that goes on only once the job and its cancel let go of
+    // the device; the window's road does not wait (usbDetached).
+    bool over = false;
+    usbDetached(isScan, bInsert, [&over] { over = true; });
+    waitBounded("usb detach end", 50, limits.jobEndMs + limits.cancelEndMs, [&over] { return over; });
+}
+
+void protocolClient::usbDetached(bool isScan, bool bInsert, std::function<void()> then)
+{
     KLOG_INFO("stop usb scan check is scaning is {} insert is {}", isScan, bInsert);
     KLOG_INFO("isStopThQuery is {}", isStopThQuery());
+    const auto finished = [then] {
+        if (then)
+            then();
+    };
     if (bInsert) {
         KLOG_INFO("usb insert");
         changeState("usb device back", [](State::Values& v) { v.usbDetached = false; });
+        finished();
         return;
     }
 
+    // The window's word that a scan runs, or a job of this client's own.
+    const bool scanning = isScan || state().job != State::Job::Idle;
     changeState("usb device gone", [](State::Values& v) { v.usbDetached = true; });
-    if (isScan)
+    if (scanning) {
+        jobEvent(scanJob::Event::UsbRemoved);
         raiseClientExitFlag();
+    }
 
     auto scanRuns = [this] { return !isScanTaskFinish(); };
-    if (isScan && scanRuns()) {
+    if (scanning && scanRuns()) {
         KLOG_INFO("loop wait scan and scan cacel");
     } else if (isCacelScanRun()) {
         KLOG_INFO("is do cacel scan need wait");
     } else {
         KLOG_INFO("is already disconnent return");
+        finished();
         return;
     }
 
-    const bool ended =
-        waitBounded("usb scan and cancel end", 300, limits.jobEndMs, [&] { return !scanRuns() && !isCacelScanRun(); });
-    if (ended)
-        KLOG_INFO("cacel scan finish");
-    KLOG_INFO("check usb scan and usb cacel is finish?");
-    if (waitBounded("scan clean-up end", 200, limits.cancelEndMs, [this] { return !isScanRetRun(); }))
-        KLOG_INFO("usb scan and usb cacel all finish then do exit");
-    KLOG_INFO("usb detach finish");
+    // Looked at again from the event loop, never waited for here.
+    afterCondition(
+        "usb scan and cancel end", 300, limits.jobEndMs, [scanRuns, this] { return !scanRuns() && !isCacelScanRun(); },
+        [this, finished](bool ended) {
+            if (ended)
+                KLOG_INFO("cacel scan finish");
+            KLOG_INFO("check usb scan and usb cacel is finish?");
+            afterCondition("scan clean-up end", 200, limits.cancelEndMs, [this] { return !isScanRetRun(); },
+                           [finished](bool done) {
+                               if (done)
+                                   KLOG_INFO("usb scan and usb cacel all finish then do exit");
+                               KLOG_INFO("usb detach finish");
+                               finished();
+                           });
+        });
 }
 
 void protocolClient::getReStartUsbQueryTh()

@@ -1,6 +1,7 @@
 // Main window: form, by-name bindings, init, close, destruction and the
 // language texts (offscreen, prompts answered by the hook).
 
+#include "../protocol/pcaccess.h"
 #include "../protocol/pctestsupport.h"
 #include "mainwindowfixture.h"
 #include "mainwindow/mainwindowRules.h"
@@ -336,7 +337,7 @@ void tst_mainwindow::nineRefusedClosesTenthCloses()
     MainWindow w;
     QVERIFY(w.init(QString()));
     w.show();
-    child<QPushButton>(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    JobEntryHeld job(MainWindowProbe::protocol(w));
     for (int i = 1; i <= 9; ++i) {
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());

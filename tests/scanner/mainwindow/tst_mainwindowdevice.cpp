@@ -2,6 +2,7 @@
 // information, and its handling of device-change records (offscreen, prompts
 // answered by the hook).
 
+#include "../protocol/pcaccess.h"
 #include "../protocol/pctestsupport.h"
 #include "customControl/QWaiting.h"
 #include "customControl/statusLine.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <climits>
+#include <optional>
 #include <spdlog/spdlog.h>
 
 using namespace devicetest;
@@ -205,8 +207,9 @@ void tst_mainwindowdevice::stateRecord()
     QVERIFY(w.init(kNetInfo));
     if (!modelType.isNull())
         w.getDeviceType(modelType, traySelect);
+    std::optional<JobEntryHeld> job;
     if (scanning)
-        child<QPushButton>(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+        job.emplace(MainWindowProbe::protocol(w));
     // Both red before: the record turns them black where it should.
     for (const char* name : {"lineWorkStatus", "lineErrorStatus"}) {
         child<QLineEdit>(w, name)->setStyleSheet("color:red;");
@@ -658,7 +661,9 @@ void tst_mainwindowdevice::interfaceRecords()
     QVERIFY(MainWindowProbe::usbRegistered(w));
     if (netAfter)
         MainWindowProbe::checkConnectType(w, kNetInfo);
-    child<QPushButton>(w, "btnScan")->setText(scanning ? MainWindowProbe::strScanning(w) : MainWindowProbe::strScan(w));
+    std::optional<JobEntryHeld> job;
+    if (scanning)
+        job.emplace(MainWindowProbe::protocol(w));
     child<QLineEdit>(w, "lineWorkStatus")->setText("before");
     child<QLabel>(w, "laVer")->setText("before");
     QSignalSpy exits(&w, &MainWindow::sigUsbExit);

@@ -24,6 +24,7 @@
 #include <QtConcurrent>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 using P = MainWindowProbe;
 
@@ -314,8 +315,9 @@ private slots:
         disconnect(P::protocol(*w), nullptr, w.get(), nullptr);
         auto* cancelButton = w->findChild<QPushButton*>("btnCancelScan");
         cancelButton->setEnabled(false);
+        std::optional<JobEntryHeld> job;
         if (scanShown)
-            w->findChild<QPushButton*>("btnScan")->setText(P::strScanning(*w));
+            job.emplace(P::protocol(*w));
         QFuture<bool> task = QtConcurrent::run([] { return true; });
         task.waitForFinished();
         pctest::LogCapture log;

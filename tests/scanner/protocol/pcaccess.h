@@ -135,3 +135,25 @@ public:
         change([job](State::Values& v) { v.job = job; });
     }
 };
+
+// While it lives, the client's scan job stands as under way: its entry is
+// held, as a running scan holds it (no pass runs, no device is taken).
+class JobEntryHeld
+{
+public:
+    explicit JobEntryHeld(protocolClient* client) : m_client(client)
+    {
+        if (m_client)
+            protocolClientTestAccess(*m_client).change([](protocolRunState::Values& v) { v.jobEntry = true; });
+    }
+    ~JobEntryHeld()
+    {
+        if (m_client)
+            protocolClientTestAccess(*m_client).change([](protocolRunState::Values& v) { v.jobEntry = false; });
+    }
+    JobEntryHeld(const JobEntryHeld&) = delete;
+    JobEntryHeld& operator=(const JobEntryHeld&) = delete;
+
+private:
+    protocolClient* m_client;
+};

@@ -560,6 +560,8 @@ private slots:
     void quitDuringLaterSeriesPass_data();
     void quitDuringLaterSeriesPass();
     void quitDuringSlowStart();
+    void quitInLaterPassCancelsItsTaskOnce_data();
+    void quitInLaterPassCancelsItsTaskOnce();
     void silenceLimitEndsAClosingPassUnderWay();
     void statusAnswersNeverHoldTheWindow();
     void quitWithBlackHoledDevice();
@@ -1150,6 +1152,40 @@ void tst_quitroad::quitDuringLaterSeriesPass()
     QVERIFY2(receivedAfter(types, kScanCancelType, 0x0302), child.out().constData());
     QVERIFY2(receivedAfter(types, 0x0302, kGetFileType), child.out().constData());
     QCOMPARE(run->outFiles().size(), 1);
+}
+
+// A quit while a later pass of a series scans, the device reporting STARTED
+// to the end or ending the pass when cancelled: the series' task is
+// cancelled once, whatever waits and cancels the quit's road runs (the
+// window's close, the exit, the closing pass), and the program ends within
+// the quit's bound.
+void tst_quitroad::quitInLaterPassCancelsItsTaskOnce_data()
+{
+    QTest::addColumn<bool>("passEnds");
+    QTest::newRow("the device reports STARTED for good") << false;
+    QTest::newRow("the cancel ends the pass") << true;
+}
+
+void tst_quitroad::quitInLaterPassCancelsItsTaskOnce()
+{
+    QFETCH(bool, passEnds);
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+    playSeries(*m_scanner, 0, passEnds);
+    const auto run = startHarness(QStringLiteral("pass2"));
+    QVERIFY(run);
+    Child& child = *run->child;
+    QVERIFY2(child.waitFor("continue prompt shown"), child.out().constData());
+    QVERIFY2(child.waitUntil([this] { return receivedAfter(m_scanner->dev.receivedTypes(), 0x0303, 0x0301); }),
+             child.out().constData());
+    testutil::LatenessProbe lateness;
+    const int code = endBySigterm(child, kQuitBoundMs, lateness);
+    QVERIFY2(code == 0, child.out().right(8000).constData());
+    QStringList named;
+    for (const FakeDevice::Frame& f : m_scanner->dev.received())
+        if (f.type == kScanCancelType)
+            named.append(f.json);
+    QVERIFY2(named.size() == 1 && named.first().contains(QLatin1String("\"TaskId\":\"T1\"")),
+             qPrintable(named.join(QLatin1Char(' ')) + QLatin1Char('\n') + QString::fromUtf8(child.out().right(8000))));
 }
 
 // The device answers the scan start only once the quit's cancel came, so the

@@ -13,7 +13,9 @@
 #include "picConvert/convertTools.h"
 #include "platform/processRunner.h"
 #include "scanrunfixture.h"
+#include "../protocol/pcaccess.h"
 #include "testutil.h"
+#include "latenessprobe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,6 +36,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <optional>
 #include <spdlog/spdlog.h>
 
 using namespace scanruntest;
@@ -183,6 +186,8 @@ private slots:
     void cancelClickDoesNotWait();
     void cancelDuringSlowStart_data();
     void cancelDuringSlowStart();
+    void cancelBeforeLateStartAnswer_data();
+    void cancelBeforeLateStartAnswer();
     void cancelWhileScanConnectWaits();
     void cancelPromptEndsWithWindow();
     void cancelFirstTickEndsUsb();
@@ -191,6 +196,7 @@ private slots:
     void cancelUsb();
     void cancelUsbThenNet();
     void cancelSilentUsb();
+    void usbRemovalHoldsNoWindow();
     void scanWaitsForTheDeviceSwitch();
 
     void tenthCloseDuringANetworkScan();
@@ -199,6 +205,8 @@ private slots:
     void continuousJobOfThreePasses();
     void seriesPromptLocksControls();
     void cancelLaterSeriesPass();
+    void cancelLaterPassTellsOnce_data();
+    void cancelLaterPassTellsOnce();
     void continuePromptClosed_data();
     void continuePromptClosed();
     void idPromptClosed_data();
@@ -360,7 +368,7 @@ void tst_scansteering::cancelDuringScan()
     MainWindow w;
     QVERIFY(initWindow(w, kSteerNet));
     MainWindowProbe::paramEn(w)->OriginalSource = source;
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    JobEntryHeld job(MainWindowProbe::protocol(w));
 
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
@@ -402,7 +410,7 @@ void tst_scansteering::cancelPromptEndsWithWindow()
     MainWindow w;
     QVERIFY(initWindow(w, kSteerNet));
     w.show();
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    JobEntryHeld job(MainWindowProbe::protocol(w));
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
     QVERIFY(timer && timer->isActive());
@@ -431,7 +439,7 @@ void tst_scansteering::cancelIdleAndRefused()
     QVERIFY(button(w, "btnCancelScan")->isEnabled()); // the task ended, no scan runs
 
     MainWindowProbe::idScanState(w) = 2;
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    JobEntryHeld job(MainWindowProbe::protocol(w));
     w.on_btnCancelScan_clicked();
     QVERIFY(button(w, "btnCancelScan")->isEnabled());
     QVERIFY(!formCacelScan::getInstance()->isVisible());
@@ -512,6 +520,59 @@ void tst_scansteering::cancelDuringSlowStart()
 
 // The device lets no new connection in: the scan's connect waits, Cancel
 // ends it, and the cancel's own connect fails as well. One failure, one box.
+void tst_scansteering::cancelBeforeLateStartAnswer_data()
+{
+    QTest::addColumn<int>("afterCancelMs"); // when the start's answer comes, after the cancel; -1: never
+    QTest::newRow("answered 3.5 s after the cancel") << 3500;
+    QTest::newRow("never answered") << -1;
+}
+
+// The user cancels while the scan start waits for its answer: a late answer
+// names the task it began, and that task is cancelled by name on the job's
+// link; a start never answered is told as a job the device may still hold,
+// not as a cancelled one. One box either way.
+void tst_scansteering::cancelBeforeLateStartAnswer()
+{
+    QFETCH(int, afterCancelMs);
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
+    // the device's own waits, longer than the late answer
+    protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [](JivMfpClinet* c) {
+        c->setTimeOutMs(10000, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    };
+    const QByteArray started = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}");
+    const int answerMs = 300 + afterCancelMs; // the cancel comes 300 ms after the start
+    m_scanner->dev.queueReply(0x0300, afterCancelMs < 0 ? FakeDevice::Script()
+                                                        : FakeDevice::Script{FakeDevice::delay(answerMs),
+                                                                             FakeDevice::send(started)});
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY(m_scanner->dev.receivedTypes().contains(0x0300));
+    QTest::qWait(300);
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 30000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+
+    QStringList named;
+    for (const FakeDevice::Frame& f : m_scanner->dev.received())
+        if (f.type == kScanCancelType)
+            named.append(QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString());
+    QStringList texts;
+    for (const modalPrompt::Request& box : prompts.boxes)
+        texts.append(box.text);
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
+    if (afterCancelMs < 0) {
+        QCOMPARE(named.count(QString()), named.size());
+        QVERIFY2(texts.first().contains(QLatin1String("may still hold the job")), qPrintable(texts.first()));
+    } else {
+        QCOMPARE(named.count(QStringLiteral("T7")), 1);
+        QVERIFY2(texts.first().contains(QLatin1String("Task canceled")), qPrintable(texts.first()));
+    }
+}
+
 void tst_scansteering::cancelWhileScanConnectWaits()
 {
     const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
@@ -553,7 +614,7 @@ void tst_scansteering::cancelFirstTickEndsUsb()
     QVERIFY(initWindow(w, kSteerNet));
     MainWindowProbe::connectType(w) = QStringLiteral("linuxUsbJiv");
     MainWindowProbe::paramEn(w)->OriginalSource = QStringLiteral("feeder");
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    JobEntryHeld job(MainWindowProbe::protocol(w));
     // The task itself goes to the network fake; only the window's steering is USB here.
     w.on_btnCancelScan_clicked();
     QVERIFY(firstCancelHandled(w));
@@ -596,7 +657,7 @@ void tst_scansteering::cancelUsb()
     // Ticks after 50 ms when answered; never within the test otherwise.
     ScanRunProbe::cancelIntervalScale(w) = replies ? 0.01 : 100.0;
     MainWindowProbe::paramEn(w)->OriginalSource = QStringLiteral("feeder");
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    JobEntryHeld job(MainWindowProbe::protocol(w));
 
     w.on_btnCancelScan_clicked();
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 0);
@@ -632,17 +693,18 @@ void tst_scansteering::cancelUsbThenNet()
     QVERIFY(initWindow(w, kSteerNet));
     ScanRunProbe::cancelIntervalScale(w) = 0.01;
     QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    std::optional<JobEntryHeld> job(MainWindowProbe::protocol(w));
     w.on_btnCancelScan_clicked();
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 0);
     QTRY_VERIFY(!formCacelScan::getInstance()->isVisible());
     QVERIFY(firstCancelHandled(w)); // a tick may end the prompt before the task has sent
     QCOMPARE(usb.cancels(), 1);
+    job.reset();
 
     QVERIFY(mwtest::switchDevice(w, "MANUALIP", "net", kSteerNet, "127.0.0.126"));
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
     m_scanner->dev.clearReceived();
-    button(w, "btnScan")->setText(MainWindowProbe::strScanning(w));
+    job.emplace(MainWindowProbe::protocol(w));
     w.on_btnCancelScan_clicked();
     QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
     QVERIFY(timer);
@@ -707,6 +769,44 @@ void tst_scansteering::cancelSilentUsb()
 // A scan asked for during a device switch's pause (Scan is off, its slot
 // called all the same) starts no job, and the settings window does not open;
 // once the switch's last step ran, both are back and Scan scans.
+// The USB device is pulled while a cancel task still waits for the
+// device's answer: the window's removal handling returns at once (the
+// protocol client looks at the cancel's end from the event loop), and the
+// window's event loop never stalls meanwhile.
+void tst_scansteering::usbRemovalHoldsNoWindow()
+{
+    UsbDevice usb; // the cancel request gets no answer
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w, kSteerNet));
+    QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
+    ScanRunProbe::cancelIntervalScale(w) = 100.0;
+    JobEntryHeld job(MainWindowProbe::protocol(w));
+    protocolClient* pc = protocolClient::getInstance(QString());
+    w.on_btnCancelScan_clicked();
+    QTRY_VERIFY(usb.cancels() == 1 && pc->isCacelScanRun());
+
+    testutil::LatenessProbe lateness;
+    QElapsedTimer held;
+    held.start();
+    emit w.sigUsbExit(true, false);
+    const qint64 heldMs = held.elapsed();
+    QVERIFY(pc->isUsbDetach());
+    QVERIFY2(heldMs <= 100 + lateness.worstMs(), qPrintable(QString::number(heldMs)));
+    // the cancel ends on its own, the window's loop turning all the while
+    QElapsedTimer step;
+    qint64 worstGap = 0;
+    step.start();
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 worstGap = qMax(worstGap, step.restart());
+                                 return !pc->isCacelScanRun();
+                             }()),
+                             10000);
+    QVERIFY2(worstGap <= 100 + lateness.worstMs(), qPrintable(QString::number(worstGap)));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+}
+
 void tst_scansteering::scanWaitsForTheDeviceSwitch()
 {
     Env env;
@@ -848,7 +948,8 @@ struct SeriesRun {
             return FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
         });
         scanner.dev.setHandler(0x0301, [this](const FakeDevice::Frame&) {
-            const QByteArray state = ended           ? "FINISHED"
+            const QByteArray state = passCancelled && cancelSticks ? "CANCELED"
+                                     : ended                      ? "FINISHED"
                                      : passScans     ? "STARTED"
                                      : passCancelled ? "CANCELED"
                                                      : "SCANNED";
@@ -904,6 +1005,8 @@ struct SeriesRun {
     std::atomic<bool> ended{false};
     std::atomic<bool> passScans{false};
     std::atomic<bool> passCancelled{false};
+    // once cancelled the device reports CANCELED for good, the end step too
+    std::atomic<bool> cancelSticks{false};
     Env env{"[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\nFileFormat=jpeg\n"
             "FileName=Image\nNextScanDialog=yes\n"};
 };
@@ -978,6 +1081,59 @@ void tst_scansteering::cancelLaterSeriesPass()
         texts.append(box.text);
     QVERIFY2(texts.size() == 1 && texts.first().contains(QLatin1String("Task canceled")),
              qPrintable(texts.join(QStringLiteral(" | "))));
+}
+
+void tst_scansteering::cancelLaterPassTellsOnce_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::newRow("CANCELED for good, the end step too") << "canceled";
+    QTest::newRow("silent after the cancel") << "silent";
+}
+
+// Cancel in a later pass of a series: the device reports the task CANCELED
+// from then on, or says nothing more. The series' closing pass fetches the
+// page the device holds (when it answers), the user sees one box, and Scan
+// is usable again within 5 s of the cancel whatever the device does.
+void tst_scansteering::cancelLaterPassTellsOnce()
+{
+    QFETCH(QString, device);
+    const bool silent = device == QLatin1String("silent");
+    SeriesRun series(1, true);
+    series.cancelSticks = true;
+    if (!series.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    if (silent)
+        series.scanner.dev.setHandler(0x0304, [&series](const FakeDevice::Frame&) {
+            // from the cancel on nothing comes back, on any connection
+            for (const quint16 type : std::initializer_list<quint16>{0x0006, 0x0300, 0x0301, 0x0302, 0x0303, 0x0305})
+                series.scanner.dev.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+            return FakeDevice::Script();
+        });
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(series.firstPassAsks(w));
+    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
+    QTRY_VERIFY(series.secondPassPolled());
+    testutil::LatenessProbe lateness;
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 60000);
+    const qint64 usableAfter = sinceCancel.elapsed();
+    QVERIFY2(usableAfter <= 5000 + lateness.worstMs(), qPrintable(QString::number(usableAfter)));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+
+    QCOMPARE(series.cancelledTasks(), QStringList{QStringLiteral("T1")});
+    QStringList texts;
+    for (const modalPrompt::Request& box : prompts.boxes)
+        texts.append(box.text);
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
+    if (silent)
+        return;
+    QVERIFY2(texts.first().contains(QLatin1String("Task canceled")), qPrintable(texts.first()));
+    // the page of the first pass, held by the device, is fetched and kept
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
 }
 
 // While the continue prompt waits, the series is open on the device: Scan,

@@ -1,0 +1,321 @@
+#include "protocol/scanJob.h"
+
+namespace {
+
+using P = scanJob::Phase;
+using E = scanJob::Event;
+using W = scanJob::When;
+constexpr unsigned kNone = scanJob::NoAction;
+constexpr unsigned kCancel = scanJob::CancelTask;
+constexpr unsigned kCancelled = scanJob::TellCancelled;
+constexpr unsigned kMayHold = scanJob::TellMayHold;
+constexpr unsigned kFailure = scanJob::TellFailure;
+constexpr unsigned kTimeout = scanJob::TellTimeout;
+constexpr unsigned kPrompt = scanJob::ShowPrompt;
+constexpr unsigned kClose = scanJob::RunClosingPass;
+constexpr unsigned kKeep = scanJob::KeepFile;
+constexpr unsigned kNew = scanJob::NewJob;
+
+// Rows are looked up in order; the first whose phase, event and kind of job
+// match applies. A phase lists the events that move it; the last rows say
+// what every other event does there (nothing).
+const scanJob::Row kRows[] = {
+    // from              event                when       to                 actions
+    {P::Idle,           E::Scan,            W::Any,    P::Starting,       kNew},
+    {P::Ended,          E::Scan,            W::Any,    P::Starting,       kNew},
+    {P::Idle,           E::Quit,            W::Any,    P::Ended,          kNone},
+
+    // The start's answer names the task; a cancel, a quit or a switch before
+    // it is sent at once (naming nothing) and again by name when it comes.
+    {P::Starting,       E::StartAnswered,   W::Any,    P::Scanning,       kNone},
+    {P::Starting,       E::StartNeverCame,  W::Any,    P::Ended,          kTimeout},
+    {P::Starting,       E::Cancel,          W::Any,    P::Cancelling,     kCancel},
+    {P::Starting,       E::Quit,            W::Any,    P::Cancelling,     kCancel},
+    {P::Starting,       E::Switch,          W::Any,    P::Cancelling,     kCancel},
+    {P::Starting,       E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::Starting,       E::ConnectFailed,   W::Any,    P::Ended,          kFailure},
+    {P::Starting,       E::Error,           W::Any,    P::Ended,          kFailure},
+    {P::Starting,       E::Silence,         W::Any,    P::Ended,          kTimeout},
+    {P::Starting,       E::Returned,        W::Any,    P::Ended,          kNone},
+
+    // The first pass of a job (a single scan, or a series' first pass).
+    {P::Scanning,       E::Started,         W::Any,    P::Scanning,       kNone},
+    {P::Scanning,       E::Finished,        W::Any,    P::Receiving,      kNone},
+    {P::Scanning,       E::File,            W::Any,    P::Receiving,      kKeep},
+    {P::Scanning,       E::PassHeld,        W::Any,    P::ContinuePrompt, kPrompt},
+    {P::Scanning,       E::Canceled,        W::Any,    P::Ended,          kCancelled},
+    {P::Scanning,       E::Error,           W::Any,    P::Ended,          kFailure},
+    {P::Scanning,       E::Silence,         W::Any,    P::Ended,          kCancel | kTimeout},
+    {P::Scanning,       E::Cancel,          W::Any,    P::Cancelling,     kCancel},
+    {P::Scanning,       E::Quit,            W::Any,    P::Cancelling,     kCancel},
+    {P::Scanning,       E::Switch,          W::Any,    P::Cancelling,     kCancel},
+    {P::Scanning,       E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::Scanning,       E::Returned,        W::Any,    P::Converting,     kNone},
+
+    {P::Receiving,      E::File,            W::Any,    P::Receiving,      kKeep},
+    {P::Receiving,      E::Finished,        W::Any,    P::Receiving,      kNone},
+    {P::Receiving,      E::PassHeld,        W::Any,    P::ContinuePrompt, kPrompt},
+    {P::Receiving,      E::Canceled,        W::Any,    P::Ended,          kCancelled},
+    {P::Receiving,      E::Error,           W::Any,    P::Ended,          kFailure},
+    {P::Receiving,      E::Silence,         W::Any,    P::Ended,          kCancel | kTimeout},
+    {P::Receiving,      E::Cancel,          W::Any,    P::Cancelling,     kCancel},
+    {P::Receiving,      E::Quit,            W::Any,    P::Cancelling,     kCancel},
+    {P::Receiving,      E::Switch,          W::Any,    P::Cancelling,     kCancel},
+    {P::Receiving,      E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::Receiving,      E::Returned,        W::Any,    P::Converting,     kNone},
+
+    // Between passes no pass runs and the device holds the pages: every way
+    // out that keeps the device fetches them with the closing pass.
+    {P::ContinuePrompt, E::ContinueAnswer,  W::Any,    P::LaterPass,      kNone},
+    {P::ContinuePrompt, E::EndAnswer,       W::Any,    P::ClosingPass,    kClose},
+    {P::ContinuePrompt, E::Cancel,          W::Any,    P::ClosingPass,    kClose},
+    {P::ContinuePrompt, E::Quit,            W::Any,    P::ClosingPass,    kClose},
+    {P::ContinuePrompt, E::Switch,          W::Any,    P::Ended,          kCancel},
+    {P::ContinuePrompt, E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+
+    // A later pass runs on the series' task; its cancel is followed by the
+    // closing pass once the device has ended the pass (or gone silent).
+    {P::LaterPass,      E::Started,         W::Any,    P::LaterPass,      kNone},
+    {P::LaterPass,      E::File,            W::Any,    P::LaterPass,      kKeep},
+    {P::LaterPass,      E::Finished,        W::Any,    P::LaterPass,      kNone},
+    {P::LaterPass,      E::PassHeld,        W::Any,    P::ContinuePrompt, kPrompt},
+    {P::LaterPass,      E::Canceled,        W::Any,    P::ClosingPass,    kCancelled | kClose},
+    {P::LaterPass,      E::Error,           W::Any,    P::ClosingPass,    kFailure | kClose},
+    {P::LaterPass,      E::Silence,         W::Any,    P::Ended,          kCancel | kTimeout},
+    {P::LaterPass,      E::Cancel,          W::Any,    P::Cancelling,     kCancel},
+    {P::LaterPass,      E::Quit,            W::Any,    P::Cancelling,     kCancel},
+    {P::LaterPass,      E::Switch,          W::Any,    P::Cancelling,     kCancel},
+    {P::LaterPass,      E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::LaterPass,      E::Returned,        W::Any,    P::Converting,     kNone},
+
+    // A cancel is out. The late start answer's task is cancelled by name; a
+    // start that never answered may have left a task on the device.
+    {P::Cancelling,     E::StartAnswered,   W::Any,    P::Cancelling,     kCancel},
+    {P::Cancelling,     E::StartNeverCame,  W::Any,    P::Ended,          kMayHold},
+    {P::Cancelling,     E::Canceled,        W::Series, P::ClosingPass,    kCancelled | kClose},
+    {P::Cancelling,     E::Canceled,        W::Single, P::Ended,          kCancelled},
+    {P::Cancelling,     E::Error,           W::Series, P::ClosingPass,    kCancelled | kClose},
+    {P::Cancelling,     E::Error,           W::Single, P::Ended,          kCancelled},
+    {P::Cancelling,     E::Silence,         W::Series, P::ClosingPass,    kCancelled | kClose},
+    {P::Cancelling,     E::Silence,         W::Single, P::Ended,          kMayHold},
+    {P::Cancelling,     E::Finished,        W::Any,    P::Receiving,      kNone},
+    {P::Cancelling,     E::File,            W::Any,    P::Receiving,      kKeep},
+    {P::Cancelling,     E::PassHeld,        W::Any,    P::ClosingPass,    kClose},
+    {P::Cancelling,     E::Cancel,          W::Any,    P::Cancelling,     kCancel},
+    {P::Cancelling,     E::Quit,            W::Any,    P::Cancelling,     kCancel},
+    {P::Cancelling,     E::Switch,          W::Any,    P::Cancelling,     kCancel},
+    {P::Cancelling,     E::UsbRemoved,      W::Any,    P::Ended,          kNone},
+    {P::Cancelling,     E::ConnectFailed,   W::Any,    P::Ended,          kMayHold},
+    {P::Cancelling,     E::Returned,        W::Series, P::ClosingPass,    kCancelled | kClose},
+    {P::Cancelling,     E::Returned,        W::Single, P::Ended,          kCancelled},
+
+    // The closing pass fetches what the device holds. After a cancel the
+    // device's CANCELED is no news; silence ends it without waiting longer.
+    {P::ClosingPass,    E::File,            W::Any,    P::ClosingPass,    kKeep},
+    {P::ClosingPass,    E::Finished,        W::Any,    P::ClosingPass,    kNone},
+    {P::ClosingPass,    E::Started,         W::Any,    P::ClosingPass,    kNone},
+    {P::ClosingPass,    E::Canceled,        W::Any,    P::ClosingPass,    kNone},
+    {P::ClosingPass,    E::Error,           W::Any,    P::Ended,          kFailure},
+    {P::ClosingPass,    E::Silence,         W::Any,    P::Ended,          kCancel | kTimeout},
+    {P::ClosingPass,    E::Cancel,          W::Any,    P::ClosingPass,    kCancel},
+    {P::ClosingPass,    E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::ClosingPass,    E::Switch,          W::Any,    P::Ended,          kCancel},
+    {P::ClosingPass,    E::Returned,        W::Any,    P::Converting,     kNone},
+
+    {P::Converting,     E::Returned,        W::Any,    P::Ended,          kNone},
+    {P::Converting,     E::Quit,            W::Any,    P::Ended,          kNone},
+    {P::Converting,     E::Switch,          W::Any,    P::Ended,          kNone},
+
+};
+// Every event no row names leaves the phase as it is and does nothing: a
+// report after the job's end, a second answer, a quit during a closing pass
+// (which runs on within the quit's time, with a short silence limit).
+
+constexpr int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));
+
+bool matches(const scanJob::Row& r, P from, E event, bool series)
+{
+    return r.from == from && r.event == event &&
+           (r.when == W::Any || (r.when == W::Series) == series);
+}
+
+const scanJob::Row* listedRow(P from, E event, bool series)
+{
+    for (int i = 0; i < kRowCount; ++i)
+        if (matches(kRows[i], from, event, series))
+            return &kRows[i];
+    return nullptr;
+}
+
+} // namespace
+
+const scanJob::Row* scanJob::rows() { return kRows; }
+int scanJob::rowCount() { return kRowCount; }
+
+scanJob::Row scanJob::rowFor(Phase from, Event event, bool series)
+{
+    const Row* row = listedRow(from, event, series);
+    return row ? *row : Row{from, event, W::Any, from, kNone};
+}
+
+scanJob::Step scanJob::apply(Event event, const QString& task)
+{
+    const bool isSeries = series() || m_phase == Phase::ContinuePrompt || m_phase == Phase::LaterPass;
+    const Row* listed = listedRow(m_phase, event, isSeries);
+    Step step;
+    step.from = m_phase;
+    step.to = m_phase;
+    if (!listed)
+        return step; // an event the phase does not hear
+    const Row row = *listed;
+    step.to = row.to;
+    unsigned actions = row.actions;
+
+    if (actions & NewJob) {
+        *this = scanJob();
+        actions &= ~unsigned(NewJob);
+    }
+    if (event == Event::Cancel || event == Event::Quit || event == Event::Switch)
+        m_stopAsked = true;
+    switch (event) {
+    case Event::StartAnswered:
+        noteTask(task);
+        break;
+    case Event::PassHeld:
+        // the pass's task holds the page: the series runs on it from now on
+        noteTask(task);
+        if (!m_scanTask.isEmpty()) {
+            m_seriesTask = m_scanTask;
+            m_finished.removeAll(m_scanTask);
+            m_scanTask.clear();
+        }
+        break;
+    case Event::UsbRemoved:
+        // the device is gone, and its tasks with it
+        for (const QString& t : {m_scanTask, m_seriesTask})
+            if (!t.isEmpty() && !m_finished.contains(t))
+                m_finished.append(t);
+        break;
+    case Event::Error:
+        if (row.to != Phase::Ended)
+            break;
+        for (const QString& t : {m_scanTask, m_seriesTask})
+            if (!t.isEmpty() && !m_finished.contains(t) && !m_cancelled.contains(t))
+                m_finished.append(t);
+        break;
+    case Event::Finished:
+    case Event::Canceled:
+        // the device ended the task: nothing runs on it any more (a series'
+        // task runs on until its closing pass)
+        if (!m_scanTask.isEmpty() && !m_finished.contains(m_scanTask))
+            m_finished.append(m_scanTask);
+        if (event == Event::Canceled && !m_seriesTask.isEmpty() && !m_finished.contains(m_seriesTask) &&
+            step.from != Phase::ClosingPass)
+            m_finished.append(m_seriesTask);
+        break;
+    default:
+        break;
+    }
+    if (step.to == Phase::Converting)
+        for (const QString& t : {m_scanTask, m_seriesTask})
+            if (!t.isEmpty() && !m_finished.contains(t))
+                m_finished.append(t);
+
+    if (actions & CancelTask) {
+        actions &= ~unsigned(CancelTask);
+        // The owner claims the task (claimCancel) as it sends the request.
+        const auto due = [this](const QString& t) { return !m_finished.contains(t) && !m_cancelled.contains(t); };
+        if (event == Event::StartAnswered) {
+            // only a cancel sent before the task was known names it now
+            if (m_cancelDeferred && !task.isEmpty() && due(task)) {
+                actions |= CancelTask;
+                step.cancel = task;
+            }
+            m_cancelDeferred = false;
+        } else if (runningTask().isEmpty()) {
+            // sent now naming nothing, once; the start's answer names the task
+            if (!m_cancelDeferred && m_phase == Phase::Starting) {
+                m_cancelDeferred = true;
+                actions |= CancelTask;
+            }
+        } else if (due(runningTask())) {
+            actions |= CancelTask;
+            step.cancel = runningTask();
+        }
+    }
+    if (event == Event::StartNeverCame)
+        m_cancelDeferred = false;
+
+    // One message per event, each kind once per job; once a cancel or a
+    // device that may still hold the job was told, silence is no news.
+    const unsigned tells = actions & kTellActions;
+    actions &= ~kTellActions;
+    for (unsigned kind : {unsigned(TellCancelled), unsigned(TellMayHold), unsigned(TellFailure), unsigned(TellTimeout)}) {
+        if (!(tells & kind))
+            continue;
+        const bool news = kind != TellTimeout || !(m_told & (TellCancelled | TellMayHold));
+        if (news && !(m_told & kind))
+            actions |= kind; // the owner claims it (claimTell) as it tells
+        break;
+    }
+    m_phase = step.to;
+    step.actions = actions;
+    return step;
+}
+
+QStringList scanJob::runningUnnamed() const
+{
+    QStringList out;
+    for (const QString& t : {m_scanTask, m_seriesTask})
+        if (!t.isEmpty() && !m_finished.contains(t) && !m_cancelled.contains(t) && !out.contains(t))
+            out << t;
+    return out;
+}
+
+void scanJob::noteTask(const QString& task)
+{
+    if (task.isEmpty() || task == m_seriesTask)
+        return;
+    m_scanTask = task;
+}
+
+void scanJob::noteSeriesTask(const QString& task)
+{
+    if (task.isEmpty() || !m_seriesTask.isEmpty())
+        return;
+    m_seriesTask = task;
+    if (m_scanTask == task)
+        m_scanTask.clear();
+}
+
+bool scanJob::claimCancel(const QString& task)
+{
+    if (task.isEmpty() || m_cancelled.contains(task))
+        return false;
+    m_cancelled.append(task);
+    return true;
+}
+
+bool scanJob::claimTell(Action kind)
+{
+    if (m_told & kind)
+        return false;
+    m_told |= kind;
+    return true;
+}
+
+const char* scanJob::name(Phase p)
+{
+    static const char* const names[] = {"idle",      "starting",  "scanning",     "receiving", "continue prompt",
+                                        "later pass", "cancelling", "closing pass", "converting", "ended"};
+    return names[int(p)];
+}
+
+const char* scanJob::name(Event e)
+{
+    static const char* const names[] = {"Scan",     "start answered", "start never came", "Cancel",  "quit",
+                                        "switch",   "USB removed",    "STARTED",          "FINISHED", "pass held",
+                                        "CANCELED", "error",          "silence",          "connect failed",
+                                        "file",     "continue",       "end",              "returned"};
+    return names[int(e)];
+}

@@ -1,0 +1,138 @@
+#pragma once
+// One scan job from the Scan click to its last message: its phase, the device
+// tasks it started (the scan task, the series' task) and which of them were
+// cancelled, and what the user was told. A continuous series is one job over
+// all its passes. Every event goes through apply(), which looks the step up
+// in one table (kRows in scanJob.cpp) and filters its actions by what the job
+// already did: it offers the cancel of a task no request named yet and a
+// message of a kind not told yet, and the owner claims each as it sends or
+// tells it (claimCancel, claimTell), so a task is cancelled by name at most
+// once and each kind of message told at most once per job. Pure: no I/O, no
+// lock (its owner holds one), no Qt object.
+
+#include <QString>
+#include <QStringList>
+
+class scanJob
+{
+public:
+    enum class Phase {
+        Idle,           // no job
+        Starting,       // the scan start is sent, its answer (the task) awaited
+        Scanning,       // the device scans the job's task
+        Receiving,      // the device delivers the pages
+        ContinuePrompt, // a series' pass is done, the device holds its page, the user is asked
+        LaterPass,      // a pass after the first of a series runs on the series' task
+        Cancelling,     // a cancel is out, the device's end is awaited
+        ClosingPass,    // the series' end step fetches the pages the device holds
+        Converting,     // the files are made into what the user asked
+        Ended,          // nothing more is sent or told for this job
+    };
+    static constexpr int kPhases = 10;
+
+    enum class Event {
+        Scan,            // the user's Scan (a new job from Idle or Ended)
+        StartAnswered,   // the start's answer came, naming the task (task argument)
+        StartNeverCame,  // the start's answer did not come within its bound
+        Cancel,          // the user's Cancel
+        Quit,            // the program quits
+        Switch,          // another device was chosen
+        UsbRemoved,      // the USB device was unplugged
+        Started,         // state report STARTED
+        Finished,        // state report FINISHED
+        PassHeld,        // a series' pass is done, the device holds its page (1282)
+        Canceled,        // state report CANCELED (or the pass ended as cancelled, code 9)
+        Error,           // an error report or code
+        Silence,         // the device said nothing within the job's silence limit
+        ConnectFailed,   // no connection came
+        File,            // a file arrived
+        ContinueAnswer,  // the continue prompt: the next pass
+        EndAnswer,       // the continue prompt: end the series
+        Returned,        // the job's pass returned to its entry
+    };
+    static constexpr int kEvents = 18;
+
+    // Which rows apply: a job with a series' task (series) or without.
+    enum class When { Any, Series, Single };
+
+    enum Action : unsigned {
+        NoAction = 0,
+        CancelTask = 1u << 0,     // the running task cancelled by name (deferred while it is unknown)
+        TellCancelled = 1u << 1,  // "task cancelled"
+        TellMayHold = 1u << 2,    // the device may still hold the job
+        TellFailure = 1u << 3,    // the device's error, or no connection
+        TellTimeout = 1u << 4,    // the device went silent
+        ShowPrompt = 1u << 5,     // the continue prompt
+        RunClosingPass = 1u << 6, // the series' end step, which fetches the held pages
+        KeepFile = 1u << 7,       // the arrived file is the job's
+        NewJob = 1u << 8,         // tasks, cancels and messages of the last job forgotten
+    };
+    static constexpr unsigned kTellActions = TellCancelled | TellMayHold | TellFailure | TellTimeout;
+
+    struct Row {
+        Phase from;
+        Event event;
+        When when;
+        Phase to;
+        unsigned actions;
+    };
+    // The table, for readers and tests; rowFor gives the row that applies
+    // (a row that stays and does nothing where none is listed).
+    static const Row* rows();
+    static int rowCount();
+    static Row rowFor(Phase from, Event event, bool series);
+
+    // What one event did: the phase change, the actions left once filtered
+    // by what the job already did, and the task a CancelTask names (empty:
+    // the request names none, the start's answer not being in). The owner
+    // claims the task (claimCancel) as it sends the request.
+    struct Step {
+        Phase from = Phase::Idle;
+        Phase to = Phase::Idle;
+        unsigned actions = NoAction;
+        QString cancel;
+    };
+    Step apply(Event event, const QString& task = QString());
+
+    Phase phase() const { return m_phase; }
+    bool series() const { return !m_seriesTask.isEmpty(); }
+    QString scanTask() const { return m_scanTask; }
+    QString seriesTask() const { return m_seriesTask; }
+    // The task a cancel names now: the scan task, else the series' task.
+    QString runningTask() const { return m_scanTask.isEmpty() ? m_seriesTask : m_scanTask; }
+    bool cancelled(const QString& task) const { return m_cancelled.contains(task); }
+    const QStringList& cancelledTasks() const { return m_cancelled; }
+    // A cancel is asked while the task is not known yet: the start's answer
+    // names it.
+    bool cancelAwaitsTask() const { return m_cancelDeferred; }
+    unsigned told() const { return m_told; }
+    // The user or the program asked the job to stop (a cancel, a quit, a switch).
+    bool stopAsked() const { return m_stopAsked; }
+    // Tasks the job started that are neither finished nor cancelled.
+    QStringList runningUnnamed() const;
+
+    // Outside the table, for the owner: a task id learnt from a reply, and
+    // the claim of a task a cancel request is about to name (false when one
+    // named it before: nothing is sent then).
+    void noteTask(const QString& task);
+    // The series' task, when the job has not learnt it from a held pass.
+    void noteSeriesTask(const QString& task);
+    bool claimCancel(const QString& task);
+    // Marks a message kind as told as the owner tells it (false when it was
+    // told before: it is not told again).
+    bool claimTell(Action kind);
+
+    static const char* name(Phase p);
+    static const char* name(Event e);
+
+private:
+    Phase m_phase = Phase::Idle;
+    QString m_scanTask;
+    QString m_seriesTask;
+    QStringList m_finished;
+    QStringList m_cancelled;
+    bool m_cancelDeferred = false;
+    bool m_seriesAsked = false; // the job is a series (its first pass is under way)
+    unsigned m_told = NoAction;
+    bool m_stopAsked = false;
+};

@@ -1,0 +1,252 @@
+// The scan job's transition table alone, against scripted device events:
+// every event at every phase (reached by the roads a job takes), with the
+// job's promises checked after each step.
+#include "protocol/scanJob.h"
+
+#include <QHash>
+#include <QtTest>
+
+namespace {
+
+using P = scanJob::Phase;
+using E = scanJob::Event;
+
+struct Ev {
+    E event;
+    QString task;
+};
+
+// Drives one job and checks its promises after each step: a task is
+// cancelled by name at most once, an event tells at most one message, a job
+// tells "cancelled" at most once.
+struct Driver {
+    scanJob job;
+    QHash<QString, int> cancels;
+    int unnamedCancels = 0;
+    int cancelledTold = 0;
+    QStringList told;
+    QString trail;
+
+    QString fail;
+
+    scanJob::Step step(E e, const QString& task = QString())
+    {
+        const scanJob::Step s = job.apply(e, task);
+        trail += QStringLiteral(" %1 -> %2").arg(QLatin1String(scanJob::name(e)), QLatin1String(scanJob::name(s.to)));
+        if (s.from == P::Idle || s.from == P::Ended) {
+            if (e == E::Scan) {
+                cancels.clear();
+                unnamedCancels = 0;
+                cancelledTold = 0;
+            }
+        }
+        if (s.actions & scanJob::CancelTask) {
+            // the owner sends the request and claims its task
+            if (s.cancel.isEmpty())
+                ++unnamedCancels;
+            else if (!job.claimCancel(s.cancel) || ++cancels[s.cancel] > 1)
+                fail += QStringLiteral("; %1 cancelled twice").arg(s.cancel);
+        }
+        if (unnamedCancels > 1)
+            fail += QStringLiteral("; more than one cancel naming no task");
+        const unsigned tells = s.actions & scanJob::kTellActions;
+        if (tells & (tells - 1))
+            fail += QStringLiteral("; two messages for one event");
+        if (tells && !job.claimTell(scanJob::Action(tells)))
+            fail += QStringLiteral("; a message told again");
+        if (tells & scanJob::TellCancelled)
+            ++cancelledTold;
+        if (cancelledTold > 1)
+            fail += QStringLiteral("; \"cancelled\" told twice");
+        if (tells)
+            told << QString::number(tells);
+        return s;
+    }
+    void run(const QList<Ev>& events)
+    {
+        for (const Ev& ev : events)
+            step(ev.event, ev.task);
+    }
+    QString where() const { return trail + fail; }
+};
+
+const QString kT1 = QStringLiteral("T1");
+const QString kT7 = QStringLiteral("T7");
+
+// Roads to every phase (a phase reached by several roads is tried on each).
+QList<QPair<QString, QList<Ev>>> roads()
+{
+    const QList<Ev> answered{{E::Scan, {}}, {E::StartAnswered, kT1}};
+    const QList<Ev> prompt = answered + QList<Ev>{{E::Started, {}}, {E::PassHeld, kT1}};
+    const QList<Ev> later = prompt + QList<Ev>{{E::ContinueAnswer, {}}, {E::Started, {}}};
+    return {
+        {"idle", {}},
+        {"starting", {{E::Scan, {}}}},
+        {"scanning", answered},
+        {"receiving", answered + QList<Ev>{{E::File, {}}}},
+        {"continue prompt", prompt},
+        {"later pass", later},
+        {"cancelling a single scan", answered + QList<Ev>{{E::Cancel, {}}}},
+        {"cancelling an unanswered start", {{E::Scan, {}}, {E::Cancel, {}}}},
+        {"cancelling a later pass", later + QList<Ev>{{E::Cancel, {}}}},
+        {"closing pass", prompt + QList<Ev>{{E::EndAnswer, {}}}},
+        {"closing pass after a cancel", later + QList<Ev>{{E::Cancel, {}}, {E::Canceled, {}}}},
+        {"converting", answered + QList<Ev>{{E::File, {}}, {E::Returned, {}}}},
+        {"ended", answered + QList<Ev>{{E::Error, {}}}},
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Ev>)
+
+class tst_scanjobtable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyRowCanApply();
+    void everyEventAtEveryPhase_data();
+    void everyEventAtEveryPhase();
+    void deviceCases_data();
+    void deviceCases();
+};
+
+// No row is hidden behind an earlier one, and every phase is reached.
+void tst_scanjobtable::everyRowCanApply()
+{
+    for (int i = 0; i < scanJob::rowCount(); ++i) {
+        const scanJob::Row& r = scanJob::rows()[i];
+        const bool forSeries = scanJob::rowFor(r.from, r.event, true).to == r.to &&
+                               scanJob::rowFor(r.from, r.event, true).actions == r.actions;
+        const bool forSingle = scanJob::rowFor(r.from, r.event, false).to == r.to &&
+                               scanJob::rowFor(r.from, r.event, false).actions == r.actions;
+        const bool applies = r.when == scanJob::When::Any ? forSeries && forSingle
+                             : r.when == scanJob::When::Series ? forSeries
+                                                               : forSingle;
+        QVERIFY2(applies, qPrintable(QStringLiteral("row %1: %2 at %3").arg(i).arg(scanJob::name(r.event), scanJob::name(r.from))));
+    }
+    QSet<int> reached;
+    for (const auto& road : roads()) {
+        Driver d;
+        d.run(road.second);
+        reached.insert(int(d.job.phase()));
+    }
+    QCOMPARE(reached.size(), scanJob::kPhases);
+}
+
+void tst_scanjobtable::everyEventAtEveryPhase_data()
+{
+    QTest::addColumn<QList<Ev>>("road");
+    QTest::addColumn<int>("event");
+    for (const auto& road : roads())
+        for (int e = 0; e < scanJob::kEvents; ++e)
+            QTest::newRow(qPrintable(road.first + QStringLiteral(": ") + QLatin1String(scanJob::name(E(e)))))
+                << road.second << e;
+}
+
+// After each event: the promises hold; a quit then ends the job within three
+// device silences; and once it ended, every task the device started is
+// finished or cancelled by name (or the user was told that the device may
+// still hold it).
+void tst_scanjobtable::everyEventAtEveryPhase()
+{
+    QFETCH(QList<Ev>, road);
+    QFETCH(int, event);
+    Driver d;
+    d.run(road);
+    QVERIFY2(d.fail.isEmpty(), qPrintable(d.where()));
+    const bool knownTask = !d.job.runningTask().isEmpty();
+    d.step(E(event), knownTask ? d.job.runningTask() : kT1);
+    QVERIFY2(d.fail.isEmpty(), qPrintable(d.where()));
+
+    d.step(E::Quit);
+    for (int i = 0; i < 3 && d.job.phase() != P::Ended && d.job.phase() != P::Idle; ++i)
+        d.step(E::Silence);
+    if (d.job.phase() == P::Converting)
+        d.step(E::Returned);
+    QVERIFY2(d.job.phase() == P::Ended || d.job.phase() == P::Idle, qPrintable(d.where()));
+    QVERIFY2(d.fail.isEmpty(), qPrintable(d.where()));
+    const bool mayHoldTold = d.job.told() & scanJob::TellMayHold;
+    QVERIFY2(d.job.runningUnnamed().isEmpty() || mayHoldTold,
+             qPrintable(d.job.runningUnnamed().join(QLatin1Char(',')) + QStringLiteral(" left running:") + d.where()));
+
+    // nothing more is sent or told once the job ended, whatever comes
+    for (int e = 0; e < scanJob::kEvents; ++e) {
+        if (E(e) == E::Scan)
+            continue;
+        const scanJob::Step s = d.job.apply(E(e), kT7);
+        QVERIFY2(s.actions == scanJob::NoAction && s.to == d.job.phase(),
+                 qPrintable(QStringLiteral("%1 after the end:").arg(scanJob::name(E(e))) + d.where()));
+    }
+}
+
+void tst_scanjobtable::deviceCases_data()
+{
+    QTest::addColumn<QList<Ev>>("events");
+    QTest::addColumn<QStringList>("cancels");     // tasks named by the cancels sent, in order ("" none)
+    QTest::addColumn<unsigned>("toldKinds");      // every message kind told
+    QTest::addColumn<bool>("closingPass");        // the held pages are fetched
+    QTest::addColumn<int>("endPhase");
+
+    const QList<Ev> later{{E::Scan, {}},     {E::StartAnswered, kT1}, {E::PassHeld, kT1},
+                          {E::ContinueAnswer, {}}, {E::Started, {}}};
+    QTest::newRow("cancel in a later pass, then CANCELED twice")
+        << (later + QList<Ev>{{E::Cancel, {}}, {E::Canceled, {}}, {E::Canceled, {}}, {E::File, {}}, {E::Returned, {}},
+                              {E::Returned, {}}})
+        << QStringList{kT1} << unsigned(scanJob::TellCancelled) << true << int(P::Ended);
+    QTest::newRow("cancel in a later pass, the pass returns cancelled, then CANCELED")
+        << (later + QList<Ev>{{E::Cancel, {}}, {E::Returned, {}}, {E::Canceled, {}}, {E::File, {}}, {E::Returned, {}}})
+        << QStringList{kT1} << unsigned(scanJob::TellCancelled) << true << int(P::Converting);
+    QTest::newRow("start answered after the cancel")
+        << QList<Ev>{{E::Scan, {}}, {E::Cancel, {}}, {E::StartAnswered, kT7}, {E::Canceled, {}}}
+        << QStringList{QString(), kT7} << unsigned(scanJob::TellCancelled) << false << int(P::Ended);
+    QTest::newRow("start never answered after the cancel")
+        << QList<Ev>{{E::Scan, {}}, {E::Cancel, {}}, {E::StartNeverCame, {}}, {E::Silence, {}}}
+        << QStringList{QString()} << unsigned(scanJob::TellMayHold) << false << int(P::Ended);
+    QTest::newRow("quit in a later pass, the device STARTED for good")
+        << (later + QList<Ev>{{E::Quit, {}}, {E::Started, {}}, {E::Quit, {}}, {E::Quit, {}}, {E::Silence, {}},
+                              {E::Quit, {}}, {E::Silence, {}}})
+        << QStringList{kT1} << unsigned(scanJob::TellCancelled) << true << int(P::Ended);
+    QTest::newRow("cancel in a later pass, the device silent")
+        << (later + QList<Ev>{{E::Cancel, {}}, {E::Cancel, {}}, {E::Silence, {}}, {E::Silence, {}}})
+        << QStringList{kT1} << unsigned(scanJob::TellCancelled) << true << int(P::Ended);
+    QTest::newRow("Escape at a silent continue prompt")
+        << QList<Ev>{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::PassHeld, kT1}, {E::Cancel, {}}, {E::Silence, {}}}
+        << QStringList{kT1} << unsigned(scanJob::TellTimeout) << true << int(P::Ended);
+    QTest::newRow("single scan delivered")
+        << QList<Ev>{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::Started, {}}, {E::Finished, {}}, {E::File, {}},
+                     {E::Returned, {}}, {E::Quit, {}}}
+        << QStringList{} << 0u << false << int(P::Ended);
+    QTest::newRow("USB removed during a scan")
+        << QList<Ev>{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::UsbRemoved, {}}, {E::Silence, {}}}
+        << QStringList{} << unsigned(scanJob::TellFailure) << false << int(P::Ended);
+}
+
+// The roads the program met: each cancel names its task once, one message
+// for each, the held pages fetched after a cancelled later pass.
+void tst_scanjobtable::deviceCases()
+{
+    QFETCH(QList<Ev>, events);
+    QFETCH(QStringList, cancels);
+    QFETCH(unsigned, toldKinds);
+    QFETCH(bool, closingPass);
+    QFETCH(int, endPhase);
+    Driver d;
+    QStringList named;
+    bool closed = false;
+    for (const Ev& ev : events) {
+        const scanJob::Step s = d.step(ev.event, ev.task);
+        if (s.actions & scanJob::CancelTask)
+            named << s.cancel;
+        closed = closed || (s.actions & scanJob::RunClosingPass);
+    }
+    QVERIFY2(d.fail.isEmpty(), qPrintable(d.where()));
+    QCOMPARE(named, cancels);
+    QCOMPARE(d.job.told(), toldKinds);
+    QCOMPARE(closed, closingPass);
+    QVERIFY2(int(d.job.phase()) == endPhase, qPrintable(d.where()));
+}
+
+QTEST_APPLESS_MAIN(tst_scanjobtable)
+#include "tst_scanjobtable.moc"
