@@ -1087,7 +1087,9 @@ void tst_quitroad::quitWithSilentDevice()
         run = startHarness(stage == QLatin1String("cancel") ? QStringLiteral("cancel") : QStringLiteral("cancel poll"));
         QVERIFY(run);
         QVERIFY2(run->child->waitFor("cancel prompt shown"), run->child->out().constData());
-        QVERIFY(m_scanner->dev.receivedTypes().contains(kScanCancelType));
+        // the prompt shows while the cancel's request is on its way
+        QVERIFY2(run->child->waitUntil([this] { return m_scanner->dev.receivedTypes().contains(kScanCancelType); }),
+                 run->child->out().constData());
         if (stage != QLatin1String("cancel"))
             silence(m_scanner->dev);
     }
