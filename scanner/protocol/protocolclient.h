@@ -391,6 +391,8 @@ private:
     bool taskCancelledBefore() const;
     // A cancel, a quit or a switch asked the job to stop.
     bool jobStopAsked() const;
+    // Whoever ended the running pass told the user: its end opens no box.
+    bool jobEndTold() const;
     // The job told the user it was cancelled, or that the device may still hold it.
     bool cancelledEndTold() const;
     // At a job's entry: a new job, unless a later or closing pass of the
