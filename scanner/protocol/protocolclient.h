@@ -139,7 +139,7 @@ public:
     // opens no box (it is logged).
     bool interruptScanJob(bool untold = false);
     bool scanFailRetWithThreadRestart(bool restartQuery, bool result);
-    // The user cancelled while the continue prompt waits: the series' closing
+    // The user left the continue prompt (Cancel, Escape, a close): the series' closing
     // pass that follows gives up on a silent device soon.
     void cancelHeldSeries();
     // The running job's phase, as its table moved it.
