@@ -207,6 +207,12 @@ void MainWindow::getUiChooseResult(QString str)
         return;
     }
     KLOG_INFO("平台扫描结束.....");
+    // Left without its finish button (Escape, a close, Cancel): the series
+    // ends as a cancelled one, its closing pass not waiting on a silent device.
+    if (prompt->dismissed() && m_protocolClient) {
+        KLOG_INFO("continue prompt left, the series is cancelled");
+        m_protocolClient->cancelHeldSeries();
+    }
     closeSeries("closing pass of the series");
 }
 
@@ -302,8 +308,6 @@ void MainWindow::on_btnCancelScan_clicked()
         // No pass runs and the device holds no task to cancel: the series
         // ends as the prompt's close ends it, its pages fetched and kept.
         KLOG_WARN("cancel while the continue prompt waits, the series is finished");
-        if (m_protocolClient)
-            m_protocolClient->cancelHeldSeries();
         m_scanContinueUi->close();
         return;
     }

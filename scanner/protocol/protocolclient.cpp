@@ -584,9 +584,9 @@ bool protocolClient::beginJob(bool entry)
         if (v.job == State::Job::Idle) {
             fresh = true;
             v.job = State::Job::Scanning;
-            v.endUntold = false;
             v.cancelUnanswered = false;
-            v.connectFailTold = false;
+            std::lock_guard<std::mutex> lock(modeMutex);
+            job.passBegins();
             v.jobEntry = entry;
             v.jobThread = self;
             ok = true;
@@ -601,12 +601,13 @@ bool protocolClient::beginJob(bool entry)
 
 void protocolClient::endJob()
 {
-    changeState("scan job end", [](State::Values& v) {
+    changeState("scan job end", [this](State::Values& v) {
         v.job = State::Job::Idle;
         v.jobEntry = false;
         v.jobThread = nullptr;
         v.jobHasDevice = false;
-        v.endUntold = false;
+        std::lock_guard<std::mutex> lock(modeMutex);
+        job.forgetEndTold();
     });
 }
 
@@ -677,6 +678,12 @@ bool protocolClient::cancelledEndTold() const
     return job.told() & (scanJob::TellCancelled | scanJob::TellMayHold);
 }
 
+bool protocolClient::jobEndTold() const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return job.endTold();
+}
+
 bool protocolClient::jobStopAsked() const
 {
     std::lock_guard<std::mutex> lock(modeMutex);
@@ -707,8 +714,12 @@ void protocolClient::forgetJobTasks()
     std::lock_guard<std::mutex> lock(modeMutex);
     if ((strScanMode == QLatin1String("continue") || strScanMode == QLatin1String("end")) && job.series())
         return; // a later or closing pass of the open series
+    // a cancelled end parked for the last job's cancel is still told
+    const bool parked = job.takeParkedEnd();
     job = scanJob();
     job.apply(scanJob::Event::Scan);
+    if (parked)
+        job.parkEnd();
 }
 
 scanJob::Step protocolClient::jobEvent(scanJob::Event event, const QString& task)

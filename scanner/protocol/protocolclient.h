@@ -139,7 +139,7 @@ public:
     // opens no box (it is logged).
     bool interruptScanJob(bool untold = false);
     bool scanFailRetWithThreadRestart(bool restartQuery, bool result);
-    // The user cancelled while the continue prompt waits: the series' closing
+    // The user left the continue prompt (Cancel, Escape, a close): the series' closing
     // pass that follows gives up on a silent device soon.
     void cancelHeldSeries();
     // The running job's phase, as its table moved it.
@@ -395,6 +395,8 @@ private:
     bool taskCancelledBefore() const;
     // A cancel, a quit or a switch asked the job to stop.
     bool jobStopAsked() const;
+    // Whoever ended the running pass told the user: its end opens no box.
+    bool jobEndTold() const;
     // The job told the user it was cancelled, or that the device may still hold it.
     bool cancelledEndTold() const;
     // At a job's entry: a new job, unless a later or closing pass of the

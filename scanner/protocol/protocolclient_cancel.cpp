@@ -46,11 +46,11 @@ bool protocolClient::cacelScanWithThread(int attempt)
 void protocolClient::endCancelTask()
 {
     bool tell = false;
-    changeState("cancel task end", [&tell](State::Values& v) {
+    changeState("cancel task end", [this, &tell](State::Values& v) {
         --v.cancelTasks;
-        if (v.cancelTasks == 0 && v.endAwaitsCancel) {
-            v.endAwaitsCancel = false;
-            tell = true;
+        if (v.cancelTasks == 0) {
+            std::lock_guard<std::mutex> lock(modeMutex);
+            tell = job.takeParkedEnd();
         }
     });
     if (tell)
@@ -62,9 +62,11 @@ bool protocolClient::interruptScanJob(bool untold)
     if (state().job != State::Job::Scanning)
         return false;
     if (untold)
-        changeState("job interrupted, the user told", [](State::Values& v) {
-            if (v.job == State::Job::Scanning)
-                v.endUntold = true;
+        changeState("job interrupted, the user told", [this](State::Values& v) {
+            if (v.job == State::Job::Scanning) {
+                std::lock_guard<std::mutex> lock(modeMutex);
+                job.markEndTold();
+            }
         });
     std::lock_guard<std::mutex> lock(clientMutex);
     if (!scanClient)
@@ -75,7 +77,7 @@ bool protocolClient::interruptScanJob(bool untold)
 
 void protocolClient::tellJobEnd(const QString& text, int code)
 {
-    if (state().endUntold) {
+    if (jobEndTold()) {
         KLOG_WARN("job end not shown, the user was told already: {} ({})", text, code);
         return;
     }
@@ -84,7 +86,7 @@ void protocolClient::tellJobEnd(const QString& text, int code)
 
 void protocolClient::tellJobEndState(const QString& deviceCode, const QString& errorCode)
 {
-    if (deviceCode == statusTexts.offlineText && state().endUntold) {
+    if (deviceCode == statusTexts.offlineText && jobEndTold()) {
         KLOG_WARN("job end state not shown, the user was told already: {} {}", deviceCode, errorCode);
         return;
     }
@@ -98,10 +100,10 @@ void protocolClient::tellJobEndState(const QString& deviceCode, const QString& e
 void protocolClient::tellConnectFail()
 {
     bool first = false;
-    changeState("connect fail told", [&first](State::Values& v) {
-        first = !v.connectFailTold;
-        v.connectFailTold = true;
-    });
+    {
+        std::lock_guard<std::mutex> lock(modeMutex);
+        first = job.claimConnectFail();
+    }
     if (!first) {
         KLOG_WARN("connect fail not shown again, the user was told already");
         return;
@@ -118,11 +120,13 @@ bool protocolClient::runCancel(int attempt)
 {
     KLOG_INFO("do cancel scan with thread counts is {}", attempt);
     jobEvent(quitTaken() ? scanJob::Event::Quit : scanJob::Event::Cancel);
-    changeState("cancel asked", [](State::Values& v) {
+    changeState("cancel asked", [this](State::Values& v) {
         v.cancelRequested = true;
         // Without a job, a failed connect of this cancel is news.
-        if (v.job == State::Job::Idle)
-            v.connectFailTold = false;
+        if (v.job == State::Job::Idle) {
+            std::lock_guard<std::mutex> lock(modeMutex);
+            job.forgetConnectFail();
+        }
     });
     // A conversion program that runs is ended; the job keeps its scans.
     if (state().job == State::Job::Converting)

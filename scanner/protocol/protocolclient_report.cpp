@@ -80,7 +80,7 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
 
 void protocolClient::tellCancelledEnd(const CancelledEnd& end)
 {
-    if (state().endUntold) {
+    if (jobEndTold()) {
         KLOG_WARN("job end not shown, the user was told already: {}", end.answered);
         return;
     }
@@ -90,9 +90,12 @@ void protocolClient::tellCancelledEnd(const CancelledEnd& end)
     }
     // A cancel still on its way tells the end once it has its answer (or none).
     bool parked = false;
-    changeState("cancelled job end", [&parked](State::Values& v) {
-        if (v.cancelTasks > 0)
-            parked = v.endAwaitsCancel = true;
+    changeState("cancelled job end", [this, &parked](State::Values& v) {
+        if (v.cancelTasks > 0) {
+            std::lock_guard<std::mutex> lock(modeMutex);
+            job.parkEnd();
+            parked = true;
+        }
     });
     if (parked) {
         KLOG_INFO("the cancelled job's end is told once the cancel has its answer");

@@ -10,8 +10,7 @@ bool protocolRunState::Values::operator==(const Values& o) const
            cancelRequested == o.cancelRequested && cancelHoldsClient == o.cancelHoldsClient &&
            cancelTasks == o.cancelTasks && seriesOpen == o.seriesOpen && usbDetached == o.usbDetached &&
            scanStarted == o.scanStarted && discardScans == o.discardScans && jobHasDevice == o.jobHasDevice &&
-           endUntold == o.endUntold && cancelUnanswered == o.cancelUnanswered &&
-           endAwaitsCancel == o.endAwaitsCancel && connectFailTold == o.connectFailTold;
+           cancelUnanswered == o.cancelUnanswered;
 }
 
 protocolRunState::Values protocolRunState::get() const
@@ -80,10 +79,7 @@ QString protocolRunState::text(const Values& v)
     mark(v.usbDetached, "usb detached");
     mark(v.scanStarted, "scanned before");
     mark(v.discardScans, "discard scans");
-    mark(v.endUntold, "end untold");
-    mark(v.connectFailTold, "connect fail told");
     mark(v.cancelUnanswered, "cancel unanswered");
-    mark(v.endAwaitsCancel, "end awaits the cancel");
     mark(v.jobHasDevice, "job has the device");
     return out + QLatin1Char(']');
 }

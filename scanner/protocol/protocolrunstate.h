@@ -37,10 +37,7 @@ public:
         bool scanStarted = false;       // a scan job has been started (isScanStarted)
         bool discardScans = false;      // a USB cancel got no reply: the job's files are dropped
         bool jobHasDevice = false;      // the job talks to the device: status reports are not handled
-        bool endUntold = false;         // whoever ended the job told the user: its end opens no box
         bool cancelUnanswered = false;  // a cancel of this job got no answer from the device
-        bool endAwaitsCancel = false;   // the job's end is told when the cancel task ends
-        bool connectFailTold = false;   // the job or its cancel told that no connection came
         int statusCalls = 0;            // status slots running (not logged)
 
         bool operator==(const Values& o) const;

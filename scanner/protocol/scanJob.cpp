@@ -296,6 +296,22 @@ bool scanJob::claimCancel(const QString& task)
     return true;
 }
 
+bool scanJob::takeParkedEnd()
+{
+    if (!(m_passTold & EndParked))
+        return false;
+    m_passTold &= ~unsigned(EndParked);
+    return true;
+}
+
+bool scanJob::claimConnectFail()
+{
+    if (m_passTold & ConnectFailTold)
+        return false;
+    m_passTold |= ConnectFailTold;
+    return true;
+}
+
 bool scanJob::claimTell(Action kind)
 {
     if (m_told & kind)

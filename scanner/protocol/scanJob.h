@@ -122,10 +122,27 @@ public:
     // told before: it is not told again).
     bool claimTell(Action kind);
 
+    // Messages of the running pass told outside the table: forgotten as a
+    // pass (or a preview job) begins. Whoever ended the pass told the user,
+    // so its end opens no box (kept until the pass's entry ends).
+    void markEndTold() { m_passTold |= EndTold; }
+    bool endTold() const { return m_passTold & EndTold; }
+    void forgetEndTold() { m_passTold &= ~unsigned(EndTold); }
+    // A cancelled end waits until the cancel still on its way has its answer.
+    void parkEnd() { m_passTold |= EndParked; }
+    bool takeParkedEnd();
+    // "No connection" is told once a pass (false when told before).
+    bool claimConnectFail();
+    void forgetConnectFail() { m_passTold &= ~unsigned(ConnectFailTold); }
+    // A new pass: its end and its failed connect are news again.
+    void passBegins() { m_passTold &= ~unsigned(EndTold | ConnectFailTold); }
+
     static const char* name(Phase p);
     static const char* name(Event e);
 
 private:
+    enum PassTell : unsigned { EndTold = 1u << 0, EndParked = 1u << 1, ConnectFailTold = 1u << 2 };
+
     Phase m_phase = Phase::Idle;
     QString m_scanTask;
     QString m_seriesTask;
@@ -135,4 +152,5 @@ private:
     bool m_seriesAsked = false; // the job is a series (its first pass is under way)
     unsigned m_told = NoAction;
     bool m_stopAsked = false;
+    unsigned m_passTold = 0;
 };

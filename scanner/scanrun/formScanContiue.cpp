@@ -69,6 +69,7 @@ void formScanContiue::answer(const QString& str)
     m_answering = true;
     close();
     m_answering = false;
+    m_dismissed = false;
     emit sendUiChooseResult(str);
 }
 
@@ -80,6 +81,7 @@ void formScanContiue::closeEvent(QCloseEvent* event)
     // Closed from outside: the series ends, its pages are fetched.
     KLOG_INFO("continue prompt closed, taken as scanEnd...");
     hide();
+    m_dismissed = true;
     emit sendUiChooseResult(QStringLiteral("scanEnd"));
 }
 

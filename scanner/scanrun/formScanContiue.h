@@ -2,7 +2,8 @@
 // The question after each pass of a continuous flatbed scan: put in the next
 // sheet and go on, or finish. One frameless window for the whole program,
 // shown again for every page; the answer is sent after the window has closed.
-// A close by the window manager or Escape answers "finish".
+// A close by the window manager or Escape answers "finish" too, marked as
+// left (dismissed), not chosen.
 
 #include <QString>
 #include <QWidget>
@@ -27,6 +28,9 @@ public:
 
     // Captions in the configured language.
     void initLanguageShow();
+    // The last answer came from a close (Escape, the window manager, the
+    // program), not from a button.
+    bool dismissed() const { return m_dismissed; }
 
 signals:
     // "scanContinue" or "scanEnd".
@@ -45,6 +49,7 @@ private:
     void answer(const QString& str);
 
     bool m_answering = false;
+    bool m_dismissed = false;
     static formScanContiue* s_instance;
     Ui::formScanContiue* ui;
 };

@@ -209,6 +209,8 @@ private slots:
     void cancelLaterPassTellsOnce();
     void continuePromptClosed_data();
     void continuePromptClosed();
+    void continuePromptLeftOnSilentDevice_data();
+    void continuePromptLeftOnSilentDevice();
     void idPromptClosed_data();
     void idPromptClosed();
     void windowCloseEndsIdPrompt();
@@ -1193,6 +1195,20 @@ void tst_scansteering::seriesPromptLocksControls()
     QCOMPARE(series.scanner.scanStarts().size(), 1);
 }
 
+// Leaves the continue prompt by "Escape", the window manager's "close", or
+// the main window's Cancel; false when the prompt refused its close.
+static bool leaveContinuePrompt(MainWindow& w, const QString& how)
+{
+    formScanContiue* prompt = formScanContiue::getInstance();
+    if (how == QLatin1String("close"))
+        return prompt->close();
+    if (how == QLatin1String("Escape"))
+        QTest::keyClick(prompt, Qt::Key_Escape);
+    else
+        QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    return true;
+}
+
 void tst_scansteering::continuePromptClosed_data()
 {
     QTest::addColumn<QString>("how");
@@ -1219,12 +1235,7 @@ void tst_scansteering::continuePromptClosed()
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
     QTRY_VERIFY(prompt->isVisible());
 
-    if (how == QLatin1String("Escape"))
-        QTest::keyClick(prompt, Qt::Key_Escape);
-    else if (how == QLatin1String("close"))
-        QVERIFY(prompt->close());
-    else
-        QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QVERIFY(leaveContinuePrompt(w, how));
 
     QVERIFY(!prompt->isVisible());
     QTRY_COMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
@@ -1237,6 +1248,48 @@ void tst_scansteering::continuePromptClosed()
     QTRY_VERIFY(button(w, "btnScan")->isEnabled());
     QCOMPARE(series.scanner.scanStarts().size(), 1);
     QVERIFY(prompts.boxes.isEmpty());
+}
+
+void tst_scansteering::continuePromptLeftOnSilentDevice_data()
+{
+    continuePromptClosed_data();
+}
+
+// The continue prompt left without its finish button (Escape, the window
+// manager's close, Cancel) while the device has gone silent: the series'
+// closing pass gives up within a few seconds, not after the job's long
+// silence limit, and the user sees at most one box.
+void tst_scansteering::continuePromptLeftOnSilentDevice()
+{
+    QFETCH(QString, how);
+    SeriesRun series(1);
+    if (!series.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(series.firstPassAsks(w));
+    formScanContiue* prompt = formScanContiue::getInstance();
+    // from here on the device takes the series' end step and then says
+    // nothing more, on any connection
+    for (const quint16 type : std::initializer_list<quint16>{0x0006, 0x0300, 0x0301, 0x0303, 0x0304, 0x0305})
+        series.scanner.dev.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+    // the device's own waits, far longer than the bound below
+    protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [](JivMfpClinet* c) {
+        c->setTimeOutMs(20000, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    };
+
+    testutil::LatenessProbe lateness;
+    QElapsedTimer sinceAnswer;
+    sinceAnswer.start();
+    QVERIFY(leaveContinuePrompt(w, how));
+    QVERIFY(!prompt->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 60000);
+    const qint64 usableAfter = sinceAnswer.elapsed();
+    QVERIFY2(usableAfter <= 5000 + lateness.worstMs(), qPrintable(QString::number(usableAfter)));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY2(prompts.boxes.size() <= 1, qPrintable(QString::number(prompts.boxes.size())));
+    QCOMPARE(series.scanner.scanStarts().size(), 1);
 }
 
 void tst_scansteering::idPromptClosed_data()
