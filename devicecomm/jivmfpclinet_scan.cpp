@@ -534,6 +534,14 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
         start.reset(new JivMfpScanStartResult(reply->json));
     JLOG_WARN("strat scan ret json is {}", JivTrace::json(start->toJson()));
     m_lastStartReplyJson = reply->json;
+    if (start->ErrorCode == 0 && exchangeInterrupted()) {
+        // Answered after a cancel cut in: the cancel could name no task, so
+        // the task is not scanned but left to the caller to cancel by name.
+        JLOG_WARN("scan start answered after a cancel: task {} not scanned", start->TaskId);
+        setScanTaskID(start->TaskId);
+        *failure = freshResult(9, JivMfpErrorText(9), QStringLiteral("scan start answered after a cancel"));
+        return nullptr;
+    }
     return start.release();
 }
 

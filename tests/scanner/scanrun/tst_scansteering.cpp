@@ -63,6 +63,9 @@ const QString kSteerAddress = QStringLiteral("127.0.0.126");
 const QString kSteerNet = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.126");
 constexpr quint16 kScanCancelType = 0x0304;
 
+// When the device answers a scan start that a cancel interrupted.
+enum class StartAnswer { AfterCut, AtCancel, Never };
+
 // The cancel button's task has ended and the window has handled its end
 // (its watcher goes then).
 bool firstCancelHandled(MainWindow& w)
@@ -469,9 +472,10 @@ void tst_scansteering::cancelClickDoesNotWait()
 
 void tst_scansteering::cancelDuringSlowStart_data()
 {
-    QTest::addColumn<bool>("answered"); // the device answers the scan start once the cancel cut its wait
-    QTest::newRow("start answered after the cancel") << true;
-    QTest::newRow("start never answered") << false;
+    QTest::addColumn<int>("answer"); // when the device answers the scan start
+    QTest::newRow("start answered once the cancel cut its wait") << int(StartAnswer::AfterCut);
+    QTest::newRow("start answered as the cancel comes") << int(StartAnswer::AtCancel);
+    QTest::newRow("start never answered") << int(StartAnswer::Never);
 }
 
 // Cancel while the device has not answered the scan start yet: the cancel
@@ -481,7 +485,8 @@ void tst_scansteering::cancelDuringSlowStart_data()
 // wait. The next scan works.
 void tst_scansteering::cancelDuringSlowStart()
 {
-    QFETCH(bool, answered);
+    QFETCH(int, answer);
+    const bool answered = answer != int(StartAnswer::Never);
     Env env;
     PromptRecorder prompts;
     MainWindow w;
@@ -490,9 +495,10 @@ void tst_scansteering::cancelDuringSlowStart()
     const QByteArray started = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}");
     LogCapture log;
     const auto cut = [&log] { return log.has(QStringLiteral("request of type 0x0300 left before its answer came")); };
+    const FakeDevice::Step hold = answer == int(StartAnswer::AtCancel) ? FakeDevice::awaitRequest(kScanCancelType, 20000)
+                                                                       : FakeDevice::holdUntil(cut, 20000);
     m_scanner->dev.queueReply(0x0300, !answered ? FakeDevice::Script()
-                                                : FakeDevice::Script{FakeDevice::holdUntil(cut, 20000),
-                                                                     FakeDevice::send(started)});
+                                                : FakeDevice::Script{hold, FakeDevice::send(started)});
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
     QTRY_VERIFY(m_scanner->dev.receivedTypes().contains(0x0300));
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
