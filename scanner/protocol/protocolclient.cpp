@@ -606,6 +606,7 @@ void protocolClient::endJob()
         v.jobEntry = false;
         v.jobThread = nullptr;
         v.jobHasDevice = false;
+        forgetEndedJobTasks(v);
         std::lock_guard<std::mutex> lock(modeMutex);
         job.forgetEndTold();
     });
@@ -720,6 +721,17 @@ void protocolClient::forgetJobTasks()
     job.apply(scanJob::Event::Scan);
     if (parked)
         job.parkEnd();
+}
+
+void protocolClient::forgetEndedJobTasks(const State::Values& v)
+{
+    if (v.job != State::Job::Idle || v.jobEntry || v.cancelTasks > 0)
+        return;
+    std::lock_guard<std::mutex> lock(modeMutex);
+    const scanJob::Phase p = job.phase();
+    // a series held at its prompt, or whose closing pass is due, goes on
+    if (p == scanJob::Phase::Idle || p == scanJob::Phase::Converting || p == scanJob::Phase::Ended)
+        job.forgetTasks();
 }
 
 scanJob::Step protocolClient::jobEvent(scanJob::Event event, const QString& task)

@@ -402,6 +402,10 @@ private:
     // At a job's entry: a new job, unless a later or closing pass of the
     // series goes on with the one it belongs to.
     void forgetJobTasks();
+    // Under the state's lock, as a job's entry, pass or cancel task ends:
+    // once none is left and the job has ended (no series goes on), the job
+    // forgets its tasks.
+    void forgetEndedJobTasks(const State::Values& v);
     // An event of the job, through its table; the actions it left.
     scanJob::Step jobEvent(scanJob::Event event, const QString& task = QString());
     QString currentModelType() const;

@@ -49,6 +49,7 @@ void protocolClient::endCancelTask()
     changeState("cancel task end", [this, &tell](State::Values& v) {
         --v.cancelTasks;
         if (v.cancelTasks == 0) {
+            forgetEndedJobTasks(v);
             std::lock_guard<std::mutex> lock(modeMutex);
             tell = job.takeParkedEnd();
         }
@@ -387,7 +388,7 @@ bool protocolClient::scanFailRetWithThreadRestart(bool restartQuery, bool result
     }
 
     bool discard = false;
-    changeState("scan clean-up end", [&discard](State::Values& v) {
+    changeState("scan clean-up end", [this, &discard](State::Values& v) {
         discard = v.discardScans;
         v.discardScans = false;
         if (v.jobEntry) {
@@ -396,6 +397,7 @@ bool protocolClient::scanFailRetWithThreadRestart(bool restartQuery, bool result
             v.job = State::Job::Idle;
             v.jobThread = nullptr;
             v.jobHasDevice = false;
+            forgetEndedJobTasks(v);
         }
     });
     if (discard) {

@@ -288,6 +288,15 @@ void scanJob::noteSeriesTask(const QString& task)
         m_scanTask.clear();
 }
 
+void scanJob::forgetTasks()
+{
+    m_scanTask.clear();
+    m_seriesTask.clear();
+    m_finished.clear();
+    m_cancelled.clear();
+    m_cancelDeferred = false;
+}
+
 bool scanJob::claimCancel(const QString& task)
 {
     if (task.isEmpty() || m_cancelled.contains(task))

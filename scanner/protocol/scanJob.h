@@ -118,6 +118,10 @@ public:
     // The series' task, when the job has not learnt it from a held pass.
     void noteSeriesTask(const QString& task);
     bool claimCancel(const QString& task);
+    // Nothing of the job runs any more and no series stays open: its tasks
+    // and cancels are forgotten (a task id the device gives again names a
+    // new task); its phase and what it told stay until the next Scan.
+    void forgetTasks();
     // Marks a message kind as told as the owner tells it (false when it was
     // told before: it is not told again).
     bool claimTell(Action kind);

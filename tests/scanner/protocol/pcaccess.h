@@ -134,6 +134,12 @@ public:
     {
         change([job](State::Values& v) { v.job = job; });
     }
+    // A quit a test ran is over: the next test's waits have their own bounds again.
+    void forgetQuit()
+    {
+        p.quitting = false;
+        p.quitEndsAtMs = -1;
+    }
 };
 
 // While it lives, the client's scan job stands as under way: its entry is

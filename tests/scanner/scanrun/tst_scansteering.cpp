@@ -260,6 +260,7 @@ void tst_scansteering::init()
     m_scanner->setStateDelayMs(0);
     m_scanner->setRunningQueries(1);
     pointClient(kSteerNet);
+    protocolClientTestAccess(*protocolClient::getInstance(QString())).forgetQuit();
 }
 
 void tst_scansteering::cleanup()
