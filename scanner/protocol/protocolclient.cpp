@@ -451,7 +451,7 @@ bool protocolClient::isScanContinueRun() const
 
 bool protocolClient::isDoCacelScan() const
 {
-    return state().cancelRequested;
+    return jobCancelAsked();
 }
 
 bool protocolClient::isCacelScanRun() const
@@ -584,7 +584,6 @@ bool protocolClient::beginJob(bool entry)
         if (v.job == State::Job::Idle) {
             fresh = true;
             v.job = State::Job::Scanning;
-            v.cancelUnanswered = false;
             std::lock_guard<std::mutex> lock(modeMutex);
             job.passBegins();
             v.jobEntry = entry;
@@ -715,12 +714,15 @@ void protocolClient::forgetJobTasks()
     std::lock_guard<std::mutex> lock(modeMutex);
     if ((strScanMode == QLatin1String("continue") || strScanMode == QLatin1String("end")) && job.series())
         return; // a later or closing pass of the open series
-    // a cancelled end parked for the last job's cancel is still told
+    // a cancelled end parked for the last job's cancel is still told, and a
+    // cancel asked before the job still ends it
     const bool parked = job.takeParkedEnd();
+    const bool cancelAsked = job.cancelAsked();
     job = scanJob();
     job.apply(scanJob::Event::Scan);
     if (parked)
         job.parkEnd();
+    job.markCancelAsked(cancelAsked);
 }
 
 void protocolClient::forgetEndedJobTasks(const State::Values& v)

@@ -402,6 +402,9 @@ private:
     // At a job's entry: a new job, unless a later or closing pass of the
     // series goes on with the one it belongs to.
     void forgetJobTasks();
+    // The job's mark "a cancel is asked" (isDoCacelScan).
+    void markCancelAsked(bool asked, const char* why);
+    bool jobCancelAsked() const;
     // Under the state's lock, as a job's entry, pass or cancel task ends:
     // once none is left and the job has ended (no series goes on), the job
     // forgets its tasks.

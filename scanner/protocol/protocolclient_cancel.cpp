@@ -114,20 +114,35 @@ void protocolClient::tellConnectFail()
 
 void protocolClient::markCancelUnanswered()
 {
-    changeState("cancel unanswered", [](State::Values& v) { v.cancelUnanswered = true; });
+    KLOG_INFO("the cancel got no answer");
+    std::lock_guard<std::mutex> lock(modeMutex);
+    job.markCancelUnanswered();
+}
+
+void protocolClient::markCancelAsked(bool asked, const char* why)
+{
+    KLOG_INFO("cancel asked {}: {}", asked, why);
+    std::lock_guard<std::mutex> lock(modeMutex);
+    job.markCancelAsked(asked);
+}
+
+bool protocolClient::jobCancelAsked() const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return job.cancelAsked();
 }
 
 bool protocolClient::runCancel(int attempt)
 {
     KLOG_INFO("do cancel scan with thread counts is {}", attempt);
     jobEvent(quitTaken() ? scanJob::Event::Quit : scanJob::Event::Cancel);
+    KLOG_INFO("cancel asked");
     changeState("cancel asked", [this](State::Values& v) {
-        v.cancelRequested = true;
+        std::lock_guard<std::mutex> lock(modeMutex);
+        job.markCancelAsked(true);
         // Without a job, a failed connect of this cancel is news.
-        if (v.job == State::Job::Idle) {
-            std::lock_guard<std::mutex> lock(modeMutex);
+        if (v.job == State::Job::Idle)
             job.forgetConnectFail();
-        }
     });
     // A conversion program that runs is ended; the job keeps its scans.
     if (state().job == State::Job::Converting)
@@ -272,27 +287,29 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
     if (isUsbDetach()) {
         KLOG_WARN("usb is already detached");
         letGo(client, "usb cancel: device gone");
-        changeState("usb cancel: device gone", [](State::Values& v) { v.cancelRequested = false; });
+        markCancelAsked(false, "usb cancel: device gone");
         return false;
     }
     if (!claimCancel(taskId)) {
         letGo(client, "usb cancel: task cancelled before");
-        changeState("usb cancel: task cancelled before", [](State::Values& v) { v.cancelRequested = false; });
+        markCancelAsked(false, "usb cancel: task cancelled before");
         return false;
     }
     KLOG_WARN("start do cacel scan task");
     // A silent device holds the cancel, and so the job's clean-up, no longer than this.
     *reply = client->CancelScan(taskId, cancelReplyWaitMs());
-    changeState("usb cancel sent", [](State::Values& v) { v.cancelRequested = false; });
+    markCancelAsked(false, "usb cancel sent");
     if (!*reply) {
         KLOG_INFO("scan cacel return null");
         // The job's files go: now when no job runs (under the state's lock,
         // so a job starting meanwhile comes after), else by its clean-up.
         changeState("usb cancel without reply", [this](State::Values& v) {
-            if (v.job == State::Job::Idle)
+            if (v.job == State::Job::Idle) {
                 vecScanFiles.clear();
-            else
-                v.discardScans = true;
+            } else {
+                std::lock_guard<std::mutex> lock(modeMutex);
+                job.dropFiles();
+            }
         });
         emit sigSendCacelScanMsg(true);
         KLOG_WARN("scan cacel finish");
@@ -389,8 +406,10 @@ bool protocolClient::scanFailRetWithThreadRestart(bool restartQuery, bool result
 
     bool discard = false;
     changeState("scan clean-up end", [this, &discard](State::Values& v) {
-        discard = v.discardScans;
-        v.discardScans = false;
+        {
+            std::lock_guard<std::mutex> lock(modeMutex);
+            discard = job.takeDropFiles();
+        }
         if (v.jobEntry) {
             v.job = State::Job::Converting;
         } else {

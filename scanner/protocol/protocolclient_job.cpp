@@ -612,10 +612,8 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         return vecOut;
     }
     const auto jobEnd = qScopeGuard([this] { endJob(); });
-    changeState("scan job entry", [](State::Values& v) {
-        v.scanStarted = true;
-        v.cancelRequested = false;
-    });
+    changeState("scan job entry", [](State::Values& v) { v.scanStarted = true; });
+    markCancelAsked(false, "scan job entry");
     dstPath = dst;
     if (info.isEmpty()) {
         KLOG_WARN("not conncet scanner");
@@ -669,7 +667,7 @@ QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QStri
     }
     const auto jobEnd = qScopeGuard([this] { endJob(); });
     KLOG_INFO("start th scan");
-    changeState("scan job entry", [](State::Values& v) { v.cancelRequested = false; });
+    markCancelAsked(false, "scan job entry");
     dstPath = dst;
     scanPlan::Plan plan;
     if (!scanForEntry(pScan, bSet, true, &plan)) {

@@ -111,10 +111,11 @@ void protocolClient::tellParkedEnd()
         std::lock_guard<std::mutex> lock(cancelledEndMutex);
         std::swap(end, cancelledEnd);
     }
-    const bool unanswered = state().cancelUnanswered;
+    bool unanswered = false;
     bool news = false;
     {
         std::lock_guard<std::mutex> lock(modeMutex);
+        unanswered = job.cancelUnanswered();
         news = job.claimTell(unanswered ? scanJob::TellMayHold : scanJob::TellCancelled);
     }
     if (!news) {

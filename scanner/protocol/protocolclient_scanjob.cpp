@@ -55,7 +55,7 @@ bool protocolClient::_start()
     logJobEntry();
     if (!takeDeviceForJob())
         return leave(false, false);
-    if (state().cancelRequested)
+    if (jobCancelAsked())
         return cancelled();
 
     KLOG_INFO("start scan");
@@ -155,10 +155,10 @@ bool protocolClient::takeDeviceForJob()
                 }
             });
             const State::Values v = state();
-            return taken || v.endRequested || v.cancelRequested;
+            return taken || v.endRequested || jobCancelAsked();
         },
         "wait thread query end");
-    if (!taken && !state().cancelRequested) {
+    if (!taken && !jobCancelAsked()) {
         KLOG_ERROR("status polling still runs, scan refused");
         tellJobEnd(statusTexts.scanTimeoutText, -1);
         return false;
@@ -262,7 +262,7 @@ bool protocolClient::runScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGet
 
 void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFileResult* result, bool isNet)
 {
-    if (!result || result->ErrorCode != 9 || !state().cancelRequested)
+    if (!result || result->ErrorCode != 9 || !jobCancelAsked())
         return;
     QString task = taskToCancel(client.getScanTaskID());
     if (task.isEmpty()) {

@@ -213,9 +213,12 @@ bool protocolClient::askJobToEnd(const char* why)
     if (now.job != State::Job::Idle) {
         KLOG_WARN("{}: a scan job runs ({}), it is told to end", why, protocolRunState::text(now));
         bool sendCancel = false;
-        changeState(why, [&sendCancel](State::Values& v) {
+        changeState(why, [this, &sendCancel](State::Values& v) {
             v.endRequested = true;
-            v.cancelRequested = true;
+            {
+                std::lock_guard<std::mutex> lock(modeMutex);
+                job.markCancelAsked(true);
+            }
             // a cancel task that runs already is waited for, not doubled
             if (v.job == State::Job::Scanning && v.cancelTasks == 0) {
                 ++v.cancelTasks; // counted before it starts, so a wait sees it

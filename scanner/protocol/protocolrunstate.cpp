@@ -7,10 +7,9 @@
 bool protocolRunState::Values::operator==(const Values& o) const
 {
     return polling == o.polling && job == o.job && jobEntry == o.jobEntry && jobThread == o.jobThread && endRequested == o.endRequested &&
-           cancelRequested == o.cancelRequested && cancelHoldsClient == o.cancelHoldsClient &&
+           cancelHoldsClient == o.cancelHoldsClient &&
            cancelTasks == o.cancelTasks && seriesOpen == o.seriesOpen && usbDetached == o.usbDetached &&
-           scanStarted == o.scanStarted && discardScans == o.discardScans && jobHasDevice == o.jobHasDevice &&
-           cancelUnanswered == o.cancelUnanswered;
+           scanStarted == o.scanStarted && jobHasDevice == o.jobHasDevice;
 }
 
 protocolRunState::Values protocolRunState::get() const
@@ -71,15 +70,12 @@ QString protocolRunState::text(const Values& v)
     };
     mark(v.jobEntry, "entry");
     mark(v.endRequested, "end asked");
-    mark(v.cancelRequested, "cancel asked");
     mark(v.cancelHoldsClient, "cancel holds client");
     if (v.cancelTasks > 0)
         out += QStringLiteral(", %1 cancel task(s)").arg(v.cancelTasks);
     mark(v.seriesOpen, "series open");
     mark(v.usbDetached, "usb detached");
     mark(v.scanStarted, "scanned before");
-    mark(v.discardScans, "discard scans");
-    mark(v.cancelUnanswered, "cancel unanswered");
     mark(v.jobHasDevice, "job has the device");
     return out + QLatin1Char(']');
 }

@@ -29,15 +29,12 @@ public:
         bool jobEntry = false;          // an entry (startScanTh, startScan) holds the job until it returns
         const void* jobThread = nullptr; // thread the job runs on
         bool endRequested = false;      // exit or a device change ends the running job
-        bool cancelRequested = false;   // a cancel was asked for (isDoCacelScan)
         bool cancelHoldsClient = false; // a USB cancel works with the scan client (isCacelScanRun)
         int cancelTasks = 0;            // cancel tasks running
         bool seriesOpen = false;        // a continuous series is open (isScanContinueRun)
         bool usbDetached = false;       // the USB device was unplugged (isUsbDetach)
         bool scanStarted = false;       // a scan job has been started (isScanStarted)
-        bool discardScans = false;      // a USB cancel got no reply: the job's files are dropped
         bool jobHasDevice = false;      // the job talks to the device: status reports are not handled
-        bool cancelUnanswered = false;  // a cancel of this job got no answer from the device
         int statusCalls = 0;            // status slots running (not logged)
 
         bool operator==(const Values& o) const;

@@ -307,17 +307,25 @@ bool scanJob::claimCancel(const QString& task)
 
 bool scanJob::takeParkedEnd()
 {
-    if (!(m_passTold & EndParked))
+    if (!(m_passMarks & EndParked))
         return false;
-    m_passTold &= ~unsigned(EndParked);
+    m_passMarks &= ~unsigned(EndParked);
+    return true;
+}
+
+bool scanJob::takeDropFiles()
+{
+    if (!(m_passMarks & DropFiles))
+        return false;
+    m_passMarks &= ~unsigned(DropFiles);
     return true;
 }
 
 bool scanJob::claimConnectFail()
 {
-    if (m_passTold & ConnectFailTold)
+    if (m_passMarks & ConnectFailTold)
         return false;
-    m_passTold |= ConnectFailTold;
+    m_passMarks |= ConnectFailTold;
     return true;
 }
 

@@ -129,23 +129,44 @@ public:
     // Messages of the running pass told outside the table: forgotten as a
     // pass (or a preview job) begins. Whoever ended the pass told the user,
     // so its end opens no box (kept until the pass's entry ends).
-    void markEndTold() { m_passTold |= EndTold; }
-    bool endTold() const { return m_passTold & EndTold; }
-    void forgetEndTold() { m_passTold &= ~unsigned(EndTold); }
+    void markEndTold() { m_passMarks |= EndTold; }
+    bool endTold() const { return m_passMarks & EndTold; }
+    void forgetEndTold() { m_passMarks &= ~unsigned(EndTold); }
     // A cancelled end waits until the cancel still on its way has its answer.
-    void parkEnd() { m_passTold |= EndParked; }
+    void parkEnd() { m_passMarks |= EndParked; }
     bool takeParkedEnd();
     // "No connection" is told once a pass (false when told before).
     bool claimConnectFail();
-    void forgetConnectFail() { m_passTold &= ~unsigned(ConnectFailTold); }
-    // A new pass: its end and its failed connect are news again.
-    void passBegins() { m_passTold &= ~unsigned(EndTold | ConnectFailTold); }
+    void forgetConnectFail() { m_passMarks &= ~unsigned(ConnectFailTold); }
+    // A new pass: its end, its failed connect and its cancel's answer are news again.
+    void passBegins() { m_passMarks &= ~unsigned(EndTold | ConnectFailTold | CancelUnanswered); }
+
+    // A cancel is asked, of the running pass or before one starts: the pass
+    // ends as cancelled. Lowered as a job's entry begins and once a USB
+    // cancel has sent its request; a new job keeps it.
+    void markCancelAsked(bool asked) { setMark(CancelAsked, asked); }
+    bool cancelAsked() const { return m_passMarks & CancelAsked; }
+    // A cancel of the pass got no answer from the device: its end says the
+    // device may still hold the job.
+    void markCancelUnanswered() { m_passMarks |= CancelUnanswered; }
+    bool cancelUnanswered() const { return m_passMarks & CancelUnanswered; }
+    // A USB cancel got no reply: the pass's files are dropped by its clean-up.
+    void dropFiles() { m_passMarks |= DropFiles; }
+    bool takeDropFiles();
 
     static const char* name(Phase p);
     static const char* name(Event e);
 
 private:
-    enum PassTell : unsigned { EndTold = 1u << 0, EndParked = 1u << 1, ConnectFailTold = 1u << 2 };
+    enum PassMark : unsigned {
+        EndTold = 1u << 0,
+        EndParked = 1u << 1,
+        ConnectFailTold = 1u << 2,
+        CancelAsked = 1u << 3,
+        CancelUnanswered = 1u << 4,
+        DropFiles = 1u << 5,
+    };
+    void setMark(PassMark mark, bool on) { m_passMarks = on ? (m_passMarks | mark) : (m_passMarks & ~unsigned(mark)); }
 
     Phase m_phase = Phase::Idle;
     QString m_scanTask;
@@ -156,5 +177,5 @@ private:
     bool m_seriesAsked = false; // the job is a series (its first pass is under way)
     unsigned m_told = NoAction;
     bool m_stopAsked = false;
-    unsigned m_passTold = 0;
+    unsigned m_passMarks = 0;
 };

@@ -134,6 +134,7 @@ public:
     {
         change([job](State::Values& v) { v.job = job; });
     }
+    void markCancelAsked(bool asked) { p.markCancelAsked(asked, "test"); }
     // A quit a test ran is over: the next test's waits have their own bounds again.
     void forgetQuit()
     {

@@ -381,7 +381,7 @@ void tst_convertjob::notConnected()
     Access(*m_client).statusTexts.notConnectedText = QStringLiteral("Scanner not connected ");
     QSignalSpy told(m_client, &protocolClient::sigSendErrMsgShowUi);
     JivScannerParam param = baseParam("jpeg", 300);
-    Access(*m_client).change([](protocolRunState::Values& v) { v.cancelRequested = true; });
+    Access(*m_client).markCancelAsked(true);
     const QVector<QString> out = m_client->startScanTh(&param, true, m_dst->path(), QString());
     QVERIFY(out.isEmpty());
     QCOMPARE(m_asked.calls, 0);

@@ -598,7 +598,7 @@ private slots:
             for (int i = 0; i < started; ++i)
                 states << state("STARTED");
             b.dev->setStates(states << state("FINISHED"));
-            mark([](RunState::Values& v) { v.cancelRequested = false; }); // as the job's entry does
+            in().markCancelAsked(false); // as the job's entry does
             const int startsBefore = b.dev->count(0x0300);
             QFuture<bool> job = startJob(*b.jobThread, pc());
             testutil::waitUntil(10000, [this, startsBefore] { return b.dev->count(0x0300) != startsBefore; });

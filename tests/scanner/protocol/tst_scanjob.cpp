@@ -243,7 +243,7 @@ private slots:
         QFETCH(bool, contacted);
 
         if (kind == "cancel")
-            Access(pc()).change([](RunState::Values& v) { v.cancelRequested = true; });
+            Access(pc()).markCancelAsked(true);
         else if (kind == "deadport")
             Access(pc()).devicePort = deadPort();
         else if (kind == "feedercontinue" || kind == "autocontinue") {
