@@ -243,10 +243,10 @@ bool protocolClient::init(QString info)
     isPdfPending = false;
     isTestMode = false;
     changeState("device change", [](State::Values& v) {
-        v.seriesOpen = false;
         v.cancelHoldsClient = false;
         v.usbDetached = false;
     });
+    setSeriesOpen(false);
 
     identifyDevice(false);
 
@@ -446,7 +446,8 @@ bool protocolClient::isScanRetRun() const
 
 bool protocolClient::isScanContinueRun() const
 {
-    return state().seriesOpen;
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return job.seriesOpen();
 }
 
 bool protocolClient::isDoCacelScan() const
@@ -472,7 +473,7 @@ bool protocolClient::isScanStarted() const
 bool protocolClient::jobRunning() const
 {
     const State::Values v = state();
-    return v.jobEntry || v.job != State::Job::Idle || v.seriesOpen;
+    return v.jobEntry || v.job != State::Job::Idle || isScanContinueRun();
 }
 
 void protocolClient::restartUsbInfoTimer()
@@ -714,15 +715,17 @@ void protocolClient::forgetJobTasks()
     std::lock_guard<std::mutex> lock(modeMutex);
     if ((strScanMode == QLatin1String("continue") || strScanMode == QLatin1String("end")) && job.series())
         return; // a later or closing pass of the open series
-    // a cancelled end parked for the last job's cancel is still told, and a
-    // cancel asked before the job still ends it
+    // a cancelled end parked for the last job's cancel is still told, a
+    // cancel asked before the job still ends it, and an open series stays open
     const bool parked = job.takeParkedEnd();
     const bool cancelAsked = job.cancelAsked();
+    const bool seriesOpen = job.seriesOpen();
     job = scanJob();
     job.apply(scanJob::Event::Scan);
     if (parked)
         job.parkEnd();
     job.markCancelAsked(cancelAsked);
+    job.markSeriesOpen(seriesOpen);
 }
 
 void protocolClient::forgetEndedJobTasks(const State::Values& v)

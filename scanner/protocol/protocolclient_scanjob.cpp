@@ -218,7 +218,10 @@ void protocolClient::readJobDeviceState(JivMfpClinet& client, const DeviceLink& 
 
 void protocolClient::setSeriesOpen(bool open)
 {
-    changeState(open ? "continuous pass" : "series closed", [open](State::Values& v) { v.seriesOpen = open; });
+    std::lock_guard<std::mutex> lock(modeMutex);
+    if (job.seriesOpen() != open)
+        KLOG_INFO("{}", open ? "continuous pass: the series is open" : "series closed");
+    job.markSeriesOpen(open);
 }
 
 bool protocolClient::runScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult>* result)

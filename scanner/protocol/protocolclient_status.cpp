@@ -202,7 +202,7 @@ void protocolClient::raiseClientExitFlag()
 bool protocolClient::laterSeriesPassRuns() const
 {
     const State::Values v = state();
-    return v.job == State::Job::Scanning && v.seriesOpen && scanMode() == QLatin1String("continue");
+    return v.job == State::Job::Scanning && isScanContinueRun() && scanMode() == QLatin1String("continue");
 }
 
 bool protocolClient::askJobToEnd(const char* why)

@@ -8,7 +8,7 @@ bool protocolRunState::Values::operator==(const Values& o) const
 {
     return polling == o.polling && job == o.job && jobEntry == o.jobEntry && jobThread == o.jobThread && endRequested == o.endRequested &&
            cancelHoldsClient == o.cancelHoldsClient &&
-           cancelTasks == o.cancelTasks && seriesOpen == o.seriesOpen && usbDetached == o.usbDetached &&
+           cancelTasks == o.cancelTasks && usbDetached == o.usbDetached &&
            scanStarted == o.scanStarted && jobHasDevice == o.jobHasDevice;
 }
 
@@ -73,7 +73,6 @@ QString protocolRunState::text(const Values& v)
     mark(v.cancelHoldsClient, "cancel holds client");
     if (v.cancelTasks > 0)
         out += QStringLiteral(", %1 cancel task(s)").arg(v.cancelTasks);
-    mark(v.seriesOpen, "series open");
     mark(v.usbDetached, "usb detached");
     mark(v.scanStarted, "scanned before");
     mark(v.jobHasDevice, "job has the device");

@@ -31,7 +31,6 @@ public:
         bool endRequested = false;      // exit or a device change ends the running job
         bool cancelHoldsClient = false; // a USB cancel works with the scan client (isCacelScanRun)
         int cancelTasks = 0;            // cancel tasks running
-        bool seriesOpen = false;        // a continuous series is open (isScanContinueRun)
         bool usbDetached = false;       // the USB device was unplugged (isUsbDetach)
         bool scanStarted = false;       // a scan job has been started (isScanStarted)
         bool jobHasDevice = false;      // the job talks to the device: status reports are not handled

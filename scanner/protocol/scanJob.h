@@ -150,6 +150,10 @@ public:
     // device may still hold the job.
     void markCancelUnanswered() { m_passMarks |= CancelUnanswered; }
     bool cancelUnanswered() const { return m_passMarks & CancelUnanswered; }
+    // A continuous series is open (isScanContinueRun): from its first pass
+    // until a result other than 1282, or a device change. A new job keeps it.
+    void markSeriesOpen(bool open) { m_seriesOpen = open; }
+    bool seriesOpen() const { return m_seriesOpen; }
     // A USB cancel got no reply: the pass's files are dropped by its clean-up.
     void dropFiles() { m_passMarks |= DropFiles; }
     bool takeDropFiles();
@@ -178,4 +182,5 @@ private:
     unsigned m_told = NoAction;
     bool m_stopAsked = false;
     unsigned m_passMarks = 0;
+    bool m_seriesOpen = false;
 };

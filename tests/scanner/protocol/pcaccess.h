@@ -135,6 +135,7 @@ public:
         change([job](State::Values& v) { v.job = job; });
     }
     void markCancelAsked(bool asked) { p.markCancelAsked(asked, "test"); }
+    void markSeriesOpen(bool open) { p.setSeriesOpen(open); }
     // A quit a test ran is over: the next test's waits have their own bounds again.
     void forgetQuit()
     {

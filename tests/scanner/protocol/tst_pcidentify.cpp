@@ -153,10 +153,8 @@ private slots:
         Access(client).devicePort = 1;
         Access(client).configPending = false;
         Access(client).isPdfPending = true;
-        Access(client).change([](RunState::Values& v) {
-            v.usbDetached = true;
-            v.seriesOpen = true;
-        });
+        Access(client).change([](RunState::Values& v) { v.usbDetached = true; });
+        Access(client).markSeriesOpen(true);
         Access(client).restartPending = true;
         Access(client).dstPath = QStringLiteral("/out");
         client.init(QStringLiteral("net;Holmcrest.RUQ-A1;10.0.0.3"));

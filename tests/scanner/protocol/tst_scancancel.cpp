@@ -440,10 +440,8 @@ private slots:
         in().connectType = type;
         in().scanStartParam->NextScanDialog = continuous;
         in().isTestMode = testMode;
-        mark([seriesOpen](RunState::Values& v) {
-            v.seriesOpen = seriesOpen;
-            v.job = RunState::Job::Scanning; // the job stopped the polling
-        });
+        in().markSeriesOpen(seriesOpen);
+        mark([](RunState::Values& v) { v.job = RunState::Job::Scanning; }); // the job stopped the polling
         in().setClient(new JivMfpClinet(QString(), "127.0.0.1", 1, 0, 0)); // made on this thread
         bool cancelEnded = false;
         bool clientThereAtCancelEnd = false;
