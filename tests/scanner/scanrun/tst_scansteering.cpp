@@ -208,6 +208,7 @@ private slots:
     void continuousJobOfThreePasses();
     void seriesPromptLocksControls();
     void cancelLaterSeriesPass();
+    void cancelAfterCancelledSeries();
     void cancelLaterPassTellsOnce_data();
     void cancelLaterPassTellsOnce();
     void continuePromptClosed_data();
@@ -1090,6 +1091,31 @@ void tst_scansteering::cancelLaterSeriesPass()
         texts.append(box.text);
     QVERIFY2(texts.size() == 1 && texts.first().contains(QLatin1String("Task canceled")),
              qPrintable(texts.join(QStringLiteral(" | "))));
+}
+
+// The series' end forgets the task its cancel named: a Cancel once the
+// series has ended still reaches the device (naming no task, none runs).
+void tst_scansteering::cancelAfterCancelledSeries()
+{
+    SeriesRun series(1, true);
+    if (!series.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(series.firstPassAsks(w));
+    ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
+    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
+    QTRY_VERIFY(series.secondPassPolled());
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(series.cancelledTasks().contains(QStringLiteral("T1")));
+    const int before = series.scanner.dev.receivedTypes().count(kScanCancelType);
+
+    w.on_btnCancelScan_clicked();
+    QVERIFY(firstCancelHandled(w));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCOMPARE(series.scanner.dev.receivedTypes().count(kScanCancelType), before + 1);
 }
 
 void tst_scansteering::cancelLaterPassTellsOnce_data()
