@@ -1,6 +1,8 @@
 #pragma once
 // Where the protocol client stands: the polling worker as the worker reports
-// it, the scan job's phase, and the cancel, series and USB marks beside them.
+// it, who holds the device and the scan client (a job's pass, its entry, the
+// cancel tasks) and the USB marks. What a job asked and started (a cancel, an
+// open series, its tasks) is the scan job's own (scanJob).
 // Every change goes through change(), which logs what changed and why (the
 // count of running status slots changes with every report and is not logged).
 
