@@ -549,6 +549,8 @@ private:
     // Device switch: counted up by each one; set from its start to its last step.
     quint64 m_switchGeneration = 0;
     bool m_deviceSwitching = false;
+    // The switch's wait for the client's set-up of the new device.
+    QMetaObject::Connection m_initDoneConnection;
     // The port chooser tests an address chosen with OK.
     bool m_portChoicePending = false;
     // The controls below are held (by a switch or a pending choice).
