@@ -625,6 +625,7 @@ private slots:
             pc().markQuitting();
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
         const qint64 finishedMs = sinceQuit.elapsed();
+        const qint64 finishedAtMs = finishedMs + heldMs;
         QCOMPARE(finished, QList<bool>{!quit});
         if (quit) {
             QVERIFY2(finishedMs <= 2000 + lateness.worstMs(), qPrintable(QString::number(finishedMs)));
@@ -634,7 +635,12 @@ private slots:
             QCOMPARE(infoAtFinish, other);
         }
         QVERIFY2(!ticks.nested(), "a wait ran an event loop nested in the caller's");
-        QVERIFY2(ticks.worstMs() <= 100 + lateness.worstMs(), qPrintable(QString::number(ticks.worstMs())));
+        QVERIFY2(ticks.worstMs() <= 100 + lateness.worstMs(),
+                 qPrintable(QStringLiteral("gap of %1 ms ending at %2 ms; set-up at %3 ms; lateness %4 ms")
+                                .arg(ticks.worstMs())
+                                .arg(ticks.worstEndMs())
+                                .arg(finishedAtMs)
+                                .arg(lateness.worstMs())));
         QVERIFY(finish(job, 10000));
         QCoreApplication::processEvents();
         QCOMPARE(finished.size(), 1);
