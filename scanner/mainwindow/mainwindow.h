@@ -405,8 +405,7 @@ private:
     // (or its series is open), as the protocol client tells.
     bool scanUnderWay() const;
     // The client's job waits for its series' closing pass (a later pass was
-    // cancelled or ended by the device): the device holds the earlier passes'
-    // pages until that end step.
+    // cancelled): the device holds the earlier passes' pages until that end step.
     bool seriesClosingDue() const;
     void lockScanControls();
     // The identity-card prompt was closed without its confirm.
