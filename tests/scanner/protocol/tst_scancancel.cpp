@@ -640,6 +640,8 @@ private slots:
               ticks.worstEndMs(), finishedAtMs, lateness.worstMs());
         QVERIFY2(!ticks.nested(), "a wait ran an event loop nested in the caller's");
         QVERIFY(finish(job, 10000));
+        // the cancel task the end request started works with the client until it ends
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
         QCoreApplication::processEvents();
         QCOMPARE(finished.size(), 1);
         QCOMPARE(pc().getDeviceInfo(), quit ? before : other);
