@@ -422,7 +422,7 @@ void MainWindow::finishOpenSeries()
                 return;
             }
         } else if (m_scanFuture.isRunning() ||
-                   !(m_protocolClient->isScanContinueRun() || m_laterPass == LaterPass::ClosingDue)) {
+                   !(m_protocolClient->isScanContinueRun() || seriesClosingDue())) {
             // Only a series waiting between passes: a running pass is cancelled with the other jobs.
             return;
         }

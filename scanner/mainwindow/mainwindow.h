@@ -404,6 +404,9 @@ private:
     // A scan run is under way: the start waits for the device, the job runs
     // (or its series is open), as the protocol client tells.
     bool scanUnderWay() const;
+    // The client's job waits for its series' closing pass (a later pass was
+    // cancelled): the device holds the earlier passes' pages until that end step.
+    bool seriesClosingDue() const;
     void lockScanControls();
     // The identity-card prompt was closed without its confirm.
     void idScanPromptCancelled(ScanWait wait);
@@ -549,6 +552,8 @@ private:
     // Device switch: counted up by each one; set from its start to its last step.
     quint64 m_switchGeneration = 0;
     bool m_deviceSwitching = false;
+    // The switch's wait for the client's set-up of the new device.
+    QMetaObject::Connection m_initDoneConnection;
     // The port chooser tests an address chosen with OK.
     bool m_portChoicePending = false;
     // The controls below are held (by a switch or a pending choice).
@@ -628,11 +633,6 @@ private:
     bool m_scanEndAwaited = false;
     // The running job is the closing pass of a series.
     bool m_seriesEndRuns = false;
-    // A pass after the first of a series: the device holds the earlier
-    // passes' pages until the series' end step. Cancelled by the user, the
-    // pass is followed by that step once it has ended (closing due).
-    enum class LaterPass { None, Runs, Cancelled, ClosingDue };
-    LaterPass m_laterPass = LaterPass::None;
     // Set while the identity-card join runs; raised to end its enlargement.
     std::shared_ptr<std::atomic<bool>> m_joinCancel;
     formScanTips* m_scanTipsUi = nullptr;

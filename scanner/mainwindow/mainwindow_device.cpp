@@ -646,10 +646,17 @@ void MainWindow::setUpSwitchedDevice(quint64 generation, const QString& oriInfos
         m_cancelRetryLimit = 10;
     }
 
-    m_protocolClient->init(m_deviceInfo);
-
-    // The new device gets a pause before the settings window asks it for its names.
-    QTimer::singleShot(m_switchPauseMs, this, [this, generation] { finishDeviceSwitch(generation); });
+    // The new device gets a pause before the settings window asks it for its
+    // names; it starts once the client has set the device up (after letting
+    // the old one go, from the event loop).
+    const auto pauseThenFinish = [this, generation] {
+        QObject::disconnect(m_initDoneConnection);
+        QTimer::singleShot(m_switchPauseMs, this, [this, generation] { finishDeviceSwitch(generation); });
+    };
+    QObject::disconnect(m_initDoneConnection);
+    m_initDoneConnection = connect(m_protocolClient, &protocolClient::initFinished, this, pauseThenFinish);
+    if (!m_protocolClient->init(m_deviceInfo))
+        pauseThenFinish();
 }
 
 void MainWindow::finishDeviceSwitch(quint64 generation)

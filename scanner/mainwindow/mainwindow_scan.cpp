@@ -145,12 +145,9 @@ void MainWindow::launchScanJob()
     JivScannerParam* param = m_scanParamEn;
     KLOG_WARN("scan res is {} ori soucre is {}", param->Resolution, param->OriginalSource);
     // After the end answer, the pass of an open series (or of one whose
-    // later pass the user cancelled) is its closing pass.
+    // later pass was cancelled) is its closing pass.
     const bool seriesOpen = m_protocolClient && m_protocolClient->isScanContinueRun();
-    const bool closingDue = std::exchange(m_laterPass, LaterPass::None) == LaterPass::ClosingDue;
-    m_seriesEndRuns = param->NextScanDialog && m_scanContinueEnd && (seriesOpen || closingDue);
-    if (param->NextScanDialog && !m_scanContinueEnd && seriesOpen)
-        m_laterPass = LaterPass::Runs;
+    m_seriesEndRuns = param->NextScanDialog && m_scanContinueEnd && (seriesOpen || seriesClosingDue());
 
     // The job on the global pool.
     m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient, &protocolClient::startScanTh,
@@ -190,6 +187,11 @@ bool MainWindow::scanUnderWay() const
 {
     return m_scanWait == ScanWait::Device || m_scanWait == ScanWait::Continue || m_scanFuture.isRunning() ||
            (m_protocolClient && m_protocolClient->jobRunning());
+}
+
+bool MainWindow::seriesClosingDue() const
+{
+    return m_protocolClient && m_protocolClient->jobPhase() == scanJob::Phase::ClosingPass;
 }
 
 void MainWindow::lockScanControls()
@@ -243,14 +245,11 @@ void MainWindow::scanFinishedLambda(const QFuture<QVector<QString>>& future)
     m_scanParamEn->FileName = m_savedFileName;
     m_seriesEndRuns = false;
     m_scanEndAwaited = false;
-    const bool laterPassCancelled = std::exchange(m_laterPass, LaterPass::None) == LaterPass::Cancelled;
-    if (laterPassCancelled && files.isEmpty() && m_protocolClient && !m_protocolClient->isScanContinueRun() &&
-        !closingDown()) {
+    if (files.isEmpty() && seriesClosingDue() && !m_protocolClient->isScanContinueRun() && !closingDown()) {
         // The device still holds the earlier passes' pages: the series' end
         // step fetches them, as an end answer would.
         KLOG_WARN("later pass of the series cancelled, the series is closed and its pages fetched");
         endCancelPrompt();
-        m_laterPass = LaterPass::ClosingDue;
         closeSeries("closing pass after the cancel");
         return;
     }

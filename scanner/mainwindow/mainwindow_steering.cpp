@@ -332,8 +332,6 @@ void MainWindow::on_btnCancelScan_clicked()
         KLOG_INFO("not scan skip ");
     } else {
         KLOG_INFO("start timer do cacel scan");
-        if (m_laterPass == LaterPass::Runs)
-            m_laterPass = LaterPass::Cancelled;
         if (cancelRetryTimer) {
             cancelRetryTimer->stop();
             delete cancelRetryTimer;

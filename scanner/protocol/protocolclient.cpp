@@ -217,15 +217,64 @@ bool protocolClient::init(QString info)
     }
     quitting = false;
     quitEndsAtMs = -1;
+    const quint64 round = ++initRound;
 
     // The previous device: its job ended, its polling stopped, its cancel
     // tasks done and its client dropped before anything takes the new one.
-    endRunningJob("device change");
-    if (!isStopThQuery()) {
-        requestPollingStop("device change");
-        waitStatusPollingStopped(300, false);
+    // Each step goes on as soon as the one before is over (at once when
+    // nothing holds the device), from the event loop, never waiting here.
+    const bool jobAsked = askJobToEnd("device change");
+    afterCondition(
+        "scan job end", 50, limits.jobEndMs, [this] { return jobEnded() || quitTaken(); },
+        [this, round, jobAsked, info](bool) {
+            if (jobAsked)
+                changeState("device change", [](State::Values& v) { v.endRequested = false; });
+            if (!initGoesOn(round))
+                return;
+            if (!isStopThQuery())
+                requestPollingStop("device change");
+            noteNoPollingThread();
+            afterCondition(
+                "thread query end", 300, limits.pollStopMs,
+                [this] {
+                    const State::Values v = state();
+                    return (v.polling == State::Polling::Stopped && v.statusCalls == 0) || quitTaken();
+                },
+                [this, round, info](bool) {
+                    if (!initGoesOn(round))
+                        return;
+                    if (isCacelScanRun())
+                        KLOG_WARN("wait cacel scan");
+                    afterCondition(
+                        "cancel task end", 300, limits.cancelEndMs,
+                        [this] { return !isCacelScanRun() || quitTaken(); },
+                        [this, round, info](bool) {
+                            if (!initGoesOn(round))
+                                return;
+                            setUpDevice(info);
+                            emit initFinished(true);
+                        });
+                });
+        });
+    return true;
+}
+
+bool protocolClient::initGoesOn(quint64 round)
+{
+    if (round != initRound) {
+        KLOG_INFO("device set-up superseded by a later one");
+        return false;
     }
-    waitCancelTaskEnd();
+    if (shutDown || quitTaken()) {
+        KLOG_WARN("program quits, the device is not set up");
+        emit initFinished(false);
+        return false;
+    }
+    return true;
+}
+
+void protocolClient::setUpDevice(const QString& info)
+{
     deleteScanClient(true);
 
     updateLink([&info](DeviceLink& l) {
@@ -259,16 +308,15 @@ bool protocolClient::init(QString info)
         KLOG_INFO("usb not use thread");
         scanWinUsbInit();
         restartUsbInfoTimer();
-        return true;
+        return;
     }
 
     isTestMode = kyvCommon::getCheckMachineState();
     if (isTestMode) {
         KLOG_INFO("test mode not need get device info");
-        return true;
+        return;
     }
     startStatusPolling("device change");
-    return true;
 }
 
 void protocolClient::identifyDevice(bool fromConstructor)

@@ -72,7 +72,13 @@ public:
     explicit protocolClient(QObject* parent);
     ~protocolClient() override;
 
-    // Device identification and re-initialisation.
+    // Device identification and re-initialisation. The previous device is
+    // let go first: its job told to end, its polling stopped, its cancel
+    // tasks over (each bounded, cut by a quit). The new device is set up once
+    // they are: before init returns when nothing holds the device, else from
+    // this object's event loop; nothing waits here. initFinished follows
+    // either way. False, with nothing set up and no signal, once the program
+    // quits.
     bool init(QString deviceInfo);
     void checkIsPWMode();
     void setTestMode(bool isTest);
@@ -231,6 +237,10 @@ signals:
     void sendContinueUiResult(bool isContinue);
     void sigSendErrMsgShowUi(QString strMsg, int iErrCode);
     void sigSendCacelScanMsg(bool bStopTimer);
+    // The set-up an init began is over: the new device set up, or not (the
+    // program quit meanwhile). Of an init a later one superseded, only the
+    // later one reports.
+    void initFinished(bool setUp);
 
 public slots:
     bool doGetThreadSearhScanStatus(bool isConnet);
@@ -288,6 +298,10 @@ private:
     };
 
     // --- identification -----------------------------------------------------
+    // init's last step: the new device's link, run state and polling.
+    void setUpDevice(const QString& info);
+    // False when a later init took over, or the program quits (then told by initFinished).
+    bool initGoesOn(quint64 round);
     void identifyDevice(bool fromConstructor);
     DeviceLink link() const;
     void updateLink(const std::function<void(DeviceLink&)>& f);
@@ -505,6 +519,7 @@ private:
     QTimer* usbCfgTimer = nullptr;
 
     bool configPending = true;
+    quint64 initRound = 0;   // counts init
     quint64 configRound = 0; // counts raiseConfigPending
     bool restartPending = false;
     bool isPdfPending = false;

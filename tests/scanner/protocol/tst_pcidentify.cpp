@@ -265,7 +265,7 @@ private slots:
     }
 
     // Sound behaviour: a new device never inherits the previous device's client,
-    // and init waits for a running cancel task before it drops that client.
+    // and init's set-up waits for a running cancel task before it drops that client.
     void initDropsPreviousClientAfterCancelTask()
     {
         FakeDevice oldDevice;
@@ -286,7 +286,11 @@ private slots:
             Access(client).change([](RunState::Values& v) { v.cancelHoldsClient = false; });
         });
         pctest::LogCapture log;
+        QSignalSpy setUp(&client, &protocolClient::initFinished);
         client.init(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.47"));
+        QVERIFY(Access(client).client());
+        QTRY_COMPARE(setUp.size(), 1);
+        QVERIFY(setUp.first().first().toBool());
         QVERIFY(clientAliveWhenCancelEnded);
         QVERIFY(!Access(client).client());
         QVERIFY(log.contains(QStringLiteral("wait cacel scan")));

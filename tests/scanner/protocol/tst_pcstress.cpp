@@ -232,8 +232,18 @@ private slots:
                 framesAfter[1] = devices[1]->frames();
             } else if (action == 1) {
                 const int other = 1 - current;
+                // init returns at once; the new device is set up once the job has ended
+                int setUps = 0;
+                bool jobOverAtSetUp = false;
+                const auto setUp = connect(pc.get(), &protocolClient::initFinished, this, [&](bool done) {
+                    ++setUps;
+                    jobOverAtSetUp = done && in().state().job == RunState::Job::Idle;
+                });
                 QVERIFY(pc->init(infoFor(other)));
-                QVERIFY2(in().state().job == RunState::Job::Idle, "init returned before the job ended");
+                QTRY_VERIFY_WITH_TIMEOUT(setUps > 0, 20000);
+                disconnect(setUp);
+                QCOMPARE(setUps, 1);
+                QVERIFY2(jobOverAtSetUp, "the new device was set up before the job ended");
                 QVERIFY(!pc->isStopThQuery());
                 framesAfter[current] = devices[current]->frames();
                 current = other;

@@ -1,9 +1,11 @@
 // The cancel task, the end-of-scan clean-up and the USB detach handling,
 // against the fake device over TCP and over the fake USB backend.
 
+#include "latenessprobe.h"
 #include "logcapture.h"
 #include "pctestsupport.h"
 #include "scanfixture.h"
+#include "tickgaps.h"
 
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -564,6 +566,83 @@ private slots:
         pc().usbExit(true, false);
         order << "returned";
         QCOMPARE(order, (QStringList{"job end", "returned"}));
+    }
+
+    // --- device change -------------------------------------------------------
+
+    // A device change while a scan runs on a device gone quiet: init returns
+    // at once and runs no event loop of its own; the new device is set up
+    // only once the job has ended, or, when the program quits meanwhile, not
+    // at all, within the quit's budget.
+    void initDuringSilentScan_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("quit");
+        for (const QString& type : {QStringLiteral("net"), QStringLiteral("scan-winUsb")}) {
+            QTest::addRow("%s, job ends", qPrintable(type)) << type << false;
+            QTest::addRow("%s, quit", qPrintable(type)) << type << true;
+        }
+    }
+
+    void initDuringSilentScan()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, quit);
+        if (type != QLatin1String("net"))
+            b.useUsb(type);
+        b.dev->setCancelReply(QByteArray());
+        QFuture<bool> job = startRunningScan();
+        b.dev->stallStateQueries(true);
+        const int queries = b.dev->count(0x0301);
+        QTRY_VERIFY(b.dev->count(0x0301) > queries); // a query waits for its answer
+
+        const QString before = pc().getDeviceInfo();
+        const QString other = QStringLiteral("net;Holmcrest.RUQ-B2;127.0.0.2");
+        QList<bool> finished;
+        bool jobOverAtFinish = false;
+        QString infoAtFinish;
+        connect(&pc(), &protocolClient::initFinished, this, [&](bool setUp) {
+            finished << setUp;
+            const RunState::Values v = in().state();
+            jobOverAtFinish = v.job == RunState::Job::Idle && v.cancelTasks == 0;
+            infoAtFinish = pc().getDeviceInfo();
+        });
+        testutil::LatenessProbe lateness;
+        testutil::TickGaps ticks;
+        QElapsedTimer held;
+        held.start();
+        QVERIFY(pc().init(other));
+        const qint64 heldMs = held.elapsed();
+        QVERIFY2(heldMs <= 100 + lateness.worstMs(), qPrintable(QStringLiteral("init held %1 ms").arg(heldMs)));
+        QVERIFY(finished.isEmpty());
+        QCOMPARE(pc().getDeviceInfo(), before);
+
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        if (quit)
+            pc().markQuitting();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+        const qint64 finishedMs = sinceQuit.elapsed();
+        const qint64 finishedAtMs = finishedMs + heldMs;
+        QCOMPARE(finished, QList<bool>{!quit});
+        if (quit) {
+            QVERIFY2(finishedMs <= 2000 + lateness.worstMs(), qPrintable(QString::number(finishedMs)));
+            QCOMPARE(infoAtFinish, before);
+        } else {
+            QVERIFY(jobOverAtFinish);
+            QCOMPARE(infoAtFinish, other);
+        }
+        // The longest gap between ticks is noted only: on a loaded machine
+        // it follows the scheduler; a wait of init's own shows as a nested loop.
+        qInfo("worst gap %lld ms ending at %lld ms; set-up at %lld ms; lateness %lld ms", ticks.worstMs(),
+              ticks.worstEndMs(), finishedAtMs, lateness.worstMs());
+        QVERIFY2(!ticks.nested(), "a wait ran an event loop nested in the caller's");
+        QVERIFY(finish(job, 10000));
+        // the cancel task the end request started works with the client until it ends
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(pc().getDeviceInfo(), quit ? before : other);
     }
 
     // --- cancel against the scan's end, many times --------------------------
