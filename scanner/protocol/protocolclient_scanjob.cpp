@@ -89,6 +89,11 @@ bool protocolClient::_start()
         return cancelled();
 
     if (!client->ConnectDevice()) {
+        // a cancel that cut the connect ends the job as cancelled
+        if (jobCancelAsked()) {
+            KLOG_INFO("connect cut by the cancel");
+            return cancelled();
+        }
         KLOG_INFO("connect fail {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
         KLOG_INFO("errorcode is: {}", 8);
         tellJobEndState(statusTexts.offlineText, statusTexts.connectFailText);

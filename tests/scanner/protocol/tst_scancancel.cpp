@@ -213,6 +213,25 @@ private slots:
         QCOMPARE(b.dev->count(0x0304), named + unnamed);
     }
 
+    // The user cancels while the job's connect still waits (the device lets
+    // no new connection in): the cut connect ends the job as cancelled (one
+    // box, the cancel text) and the polling comes back.
+    void netCancelCutsJobConnect()
+    {
+        QVERIFY(b.dev->dev.refuseNewConnections());
+        QFuture<bool> job = startJob(*b.jobThread, pc());
+        QTRY_VERIFY_WITH_TIMEOUT(testutil::connectPending(b.dev->dev.port()), 10000);
+        QFuture<bool> cancel = startCancel();
+        QVERIFY(finish(job));
+        QVERIFY(finish(cancel));
+        QVERIFY(!job.result());
+        QCOMPARE(b.dev->count(0x0300), 0);
+        QCOMPARE(b.rec->dialogs.size(), 1);
+        QVERIFY2(b.rec->dialogs.first().first.contains("Task canceled"), qPrintable(b.rec->dialogs.first().first));
+        QCOMPARE(b.rec->pollStarts, 1);
+        QVERIFY(!pc().isStopThQuery());
+    }
+
     // The task id is read under the client lock: while another thread holds
     // it to release the scan client, the cancel waits and then finds none.
     void netCancelReadsTaskIdUnderLock()
