@@ -118,6 +118,9 @@ public:
     // The series' task, when the job has not learnt it from a held pass.
     void noteSeriesTask(const QString& task);
     bool claimCancel(const QString& task);
+    // A claim whose request never went out (its connection failed): a later
+    // cancel may name the task again.
+    void releaseCancel(const QString& task) { m_cancelled.removeAll(task); }
     // Marks a message kind as told as the owner tells it (false when it was
     // told before: it is not told again).
     bool claimTell(Action kind);

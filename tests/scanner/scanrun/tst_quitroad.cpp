@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -167,6 +168,19 @@ qint64 runQueueWaitMs(qint64 pid)
     return fields.size() >= 2 ? fields.at(1).toLongLong() / 1000000 : 0;
 }
 
+// Run as a cancel makes its own client, on the cancel's thread: the client
+// connects only once a cancel of the job named its task (at most 2 s), so
+// the interrupted job's own cancel comes first where the job names it.
+void holdCancelClient()
+{
+    protocolClientTestAccess access(*protocolClient::getInstance(QString()));
+    if (!access.state().cancelRequested)
+        return;
+    const QDeadlineTimer until(2000);
+    while (!access.cancelClaimed() && !until.hasExpired())
+        QThread::msleep(5);
+}
+
 // The child: a main window on the fake scanner that starts a scan at once.
 int runHarness(int argc, char** argv)
 {
@@ -184,6 +198,7 @@ int runHarness(int argc, char** argv)
     const bool stalls = words.removeAll(QStringLiteral("stall")) > 0;
     const bool q5700 = words.removeAll(QStringLiteral("q5700")) > 0;
     const bool longBudget = words.removeAll(QStringLiteral("longbudget")) > 0;
+    const bool lateCancelLink = words.removeAll(QStringLiteral("latecancellink")) > 0;
     const QString mode = words.value(0);
     const QString out = dir + QStringLiteral("/out");
     QDir().mkpath(out);
@@ -211,9 +226,11 @@ int runHarness(int argc, char** argv)
     // A page the device holds is waited for longer than a quit takes to come
     // on a loaded machine (a second start may take seconds): the quit finds
     // the job still waiting for it.
-    protocolClient* pc = pointClientAt(kQuitDevice, [](JivMfpClinet* c) {
+    protocolClient* pc = pointClientAt(kQuitDevice, [lateCancelLink](JivMfpClinet* c) {
         c->setTimeOutMs(kRunTimeoutMs, 0, 0);
         c->setScanTiming(20, 50, 300);
+        if (lateCancelLink)
+            holdCancelClient();
     });
     if (stalls)
         threadGetScanStatus::setPauseMs(300, 300, 300);
@@ -882,8 +899,12 @@ void tst_quitroad::quitDuringContinuePrompt()
 void tst_quitroad::quitDuringScanStartsNothing_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("SIGTERM") << "SIGTERM";
-    QTest::newRow("quit request") << "request";
+    QTest::addColumn<bool>("lateCancelLink");
+    QTest::newRow("SIGTERM") << "SIGTERM" << false;
+    QTest::newRow("quit request") << "request" << false;
+    // the interrupted job names its task in a cancel of its own (answered
+    // late) before the quit's cancel has its connection
+    QTest::newRow("SIGTERM, job cancels first") << "SIGTERM" << true;
 }
 
 // The device keeps scanning (every state query of the scan says STARTED)
@@ -893,8 +914,16 @@ void tst_quitroad::quitDuringScanStartsNothing_data()
 void tst_quitroad::quitDuringScanStartsNothing()
 {
     QFETCH(QString, how);
+    QFETCH(bool, lateCancelLink);
     m_scanner->setRunningQueries(1000000);
-    const auto run = startHarness(QStringLiteral("poll"));
+    if (lateCancelLink)
+        m_scanner->dev.setHandler(kScanCancelType, [](const FakeDevice::Frame&) {
+            FakeDevice::Script script =
+                FakeDevice::reply(kScanCancelType, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
+            script.prepend(FakeDevice::delay(300));
+            return script;
+        });
+    const auto run = startHarness(lateCancelLink ? QStringLiteral("poll latecancellink") : QStringLiteral("poll"));
     QVERIFY(run);
     Child& child = *run->child;
     QVERIFY2(child.waitUntil([this] { return m_scanner->dev.receivedTypes().count(0x0301) >= 3; }),
