@@ -102,12 +102,20 @@ void say(const QString& text)
     std::fflush(stdout);
 }
 
-// Says once each prompt (its text) and the first thumbnail; confirms the
-// front side when the back one is wanted.
+// Says each prompt as it shows (a tip each time its text changes) and the
+// first thumbnail; confirms the front side when the back one is wanted, and
+// in mode cancel presses Cancel once the scan job runs. Each prompt is
+// watched for on its own: one that shows first hides no other.
 void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
 {
-    QObject::connect(&timer, &QTimer::timeout, &w, [&w, mode] {
-        static QString said;
+    struct Seen {
+        QString tips;
+        bool continuePrompt = false;
+        bool cancelPressed = false;
+        bool thumbnail = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    QObject::connect(&timer, &QTimer::timeout, &w, [&w, mode, seen] {
         formScanTips* tips = formScanTips::getInstance();
         if (tips->isVisible()) {
             const QString text = tips->findChild<QLabel*>(QStringLiteral("label"))->text();
@@ -121,12 +129,12 @@ void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
                 say(QStringLiteral("back confirmed"));
                 return;
             }
-            if (said != text)
+            if (seen->tips != text)
                 say(QStringLiteral("tips shown: ") + text);
-            said = text;
+            seen->tips = text;
         }
-        if (formScanContiue::getInstance()->isVisible() && said.isEmpty()) {
-            said = QStringLiteral("continue");
+        if (!seen->continuePrompt && formScanContiue::getInstance()->isVisible()) {
+            seen->continuePrompt = true;
             say(QStringLiteral("continue prompt shown"));
             if (mode == QLatin1String("pass2") || mode == QLatin1String("end"))
                 formScanContiue::getInstance()
@@ -134,23 +142,16 @@ void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
                                                                                : QStringLiteral("btnScanYes"))
                     ->click();
         }
-        if (mode == QLatin1String("cancel") && said.isEmpty() &&
+        if (mode == QLatin1String("cancel") && !seen->cancelPressed &&
             !protocolClient::getInstance(QString())->isScanTaskFinish()) {
-            said = QStringLiteral("cancel");
-            // the prompt waits for the cancel's answer in a loop of its own,
-            // where this timer does not fire again: another one tells it
-            auto* shown = new QTimer(&w);
-            QObject::connect(shown, &QTimer::timeout, &w, [shown] {
-                if (!formCacelScan::getInstance()->isVisible())
-                    return;
-                shown->stop();
-                say(QStringLiteral("cancel prompt shown"));
-            });
-            shown->start(20);
+            seen->cancelPressed = true;
             w.on_btnCancelScan_clicked();
+            // the click shows the prompt before it returns, or not at all
+            say(formCacelScan::getInstance()->isVisible() ? QStringLiteral("cancel prompt shown")
+                                                          : QStringLiteral("cancel pressed, no prompt"));
         }
-        if (w.findChild<QListWidget*>(QStringLiteral("listWidgetImages"))->count() > 0 && said.isEmpty()) {
-            said = QStringLiteral("thumbnail");
+        if (!seen->thumbnail && w.findChild<QListWidget*>(QStringLiteral("listWidgetImages"))->count() > 0) {
+            seen->thumbnail = true;
             say(QStringLiteral("thumbnail shown"));
         }
     });
@@ -604,6 +605,10 @@ private:
     std::unique_ptr<Run> startHarness(const QString& mode = QString(), bool closeFirst = false);
     // Delivers the quit as the row says; the child is its target.
     void deliver(const QString& how, Child& child);
+    // A one-page series whose second pass scans (ended by a cancel when
+    // passEnds, else STARTED for good) is ended by SIGTERM: with 0, within
+    // the quit's bound. run holds the ended harness.
+    void sigtermInSecondPass(bool passEnds, std::unique_ptr<Run>& run);
     // The built program, started now with the same temporary location, reaches
     // its main window: the instance lock went with the program that ended.
     void laterStartReachesMainWindow();
@@ -1155,12 +1160,11 @@ void tst_quitroad::quitDuringLaterSeriesPass_data()
 // reporting a started scan after the cancel and the end step holds the
 // program no longer than the quit's time: the pages are given up then.
 // Each cancel names the series' task.
-void tst_quitroad::quitDuringLaterSeriesPass()
+void tst_quitroad::sigtermInSecondPass(bool passEnds, std::unique_ptr<Run>& run)
 {
-    QFETCH(bool, passEnds);
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
     playSeries(*m_scanner, 0, passEnds);
-    const auto run = startHarness(QStringLiteral("pass2"));
+    run = startHarness(QStringLiteral("pass2"));
     QVERIFY(run);
     Child& child = *run->child;
     QVERIFY2(child.waitFor("continue prompt shown"), child.out().constData());
@@ -1171,6 +1175,16 @@ void tst_quitroad::quitDuringLaterSeriesPass()
     testutil::LatenessProbe lateness;
     const int code = endBySigterm(child, kQuitBoundMs, lateness);
     QVERIFY2(code == 0, child.out().right(8000).constData());
+}
+
+void tst_quitroad::quitDuringLaterSeriesPass()
+{
+    QFETCH(bool, passEnds);
+    std::unique_ptr<Run> run;
+    sigtermInSecondPass(passEnds, run);
+    if (QTest::currentTestFailed())
+        return;
+    Child& child = *run->child;
     const QList<quint16> types = m_scanner->dev.receivedTypes();
     QVERIFY2(types.contains(kScanCancelType), child.out().constData());
     // every cancel names the series' task
@@ -1192,25 +1206,17 @@ void tst_quitroad::quitDuringLaterSeriesPass()
 // the quit's bound.
 void tst_quitroad::quitInLaterPassCancelsItsTaskOnce_data()
 {
-    QTest::addColumn<bool>("passEnds");
-    QTest::newRow("the device reports STARTED for good") << false;
-    QTest::newRow("the cancel ends the pass") << true;
+    quitDuringLaterSeriesPass_data();
 }
 
 void tst_quitroad::quitInLaterPassCancelsItsTaskOnce()
 {
     QFETCH(bool, passEnds);
-    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
-    playSeries(*m_scanner, 0, passEnds);
-    const auto run = startHarness(QStringLiteral("pass2"));
-    QVERIFY(run);
-    Child& child = *run->child;
-    QVERIFY2(child.waitFor("continue prompt shown"), child.out().constData());
-    QVERIFY2(child.waitUntil([this] { return receivedAfter(m_scanner->dev.receivedTypes(), 0x0303, 0x0301); }),
-             child.out().constData());
-    testutil::LatenessProbe lateness;
-    const int code = endBySigterm(child, kQuitBoundMs, lateness);
-    QVERIFY2(code == 0, child.out().right(8000).constData());
+    std::unique_ptr<Run> run;
+    sigtermInSecondPass(passEnds, run);
+    if (QTest::currentTestFailed())
+        return;
+    const Child& child = *run->child;
     QStringList named;
     for (const FakeDevice::Frame& f : m_scanner->dev.received())
         if (f.type == kScanCancelType)
