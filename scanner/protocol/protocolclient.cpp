@@ -710,6 +710,12 @@ bool protocolClient::claimCancel(const QString& task)
     return false;
 }
 
+void protocolClient::releaseCancel(const QString& task)
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    job.releaseCancel(task);
+}
+
 void protocolClient::cancelHeldSeries()
 {
     jobEvent(scanJob::Event::Cancel);

@@ -403,6 +403,7 @@ private:
     // A cancel request about to name task: false when one of the job named
     // it before (nothing is sent then). A request naming no task is always sent.
     bool claimCancel(const QString& task);
+    void releaseCancel(const QString& task);
     bool cancelNamed(const QString& task) const;
     // The task a cancel would name now (the running client's, else the
     // series') was named by a cancel of the job already.

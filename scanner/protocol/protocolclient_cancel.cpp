@@ -164,21 +164,6 @@ bool protocolClient::runCancel(int attempt)
             KLOG_WARN("the running task was cancelled by this job already, no second cancel request");
             return true;
         }
-        // A second connection, made and ended here: the scan job's own one
-        // stays busy with its scan.
-        std::unique_ptr<JivMfpClinet> second(newDeviceClient(l));
-        // A silent device holds the cancel (its connection and its answer) no
-        // longer than this: the job's clean-up waits for the cancel task.
-        const int replyMs = cancelReplyWaitMs();
-        second->setTimeOutMs(replyMs, 0, 0);
-        if (!second->ConnectDevice()) {
-            KLOG_INFO("设备连接失败 {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
-            KLOG_INFO("connect return is: {}", 8);
-            tellConnectFail();
-            markCancelUnanswered();
-            // A running job ends through its own clean-up.
-            return false;
-        }
         QString clientTask;
         {
             // Read while the stored client is held: releasing it waits for this.
@@ -190,10 +175,25 @@ bool protocolClient::runCancel(int attempt)
         KLOG_INFO("scanID is {}", taskId);
         if (taskId.isEmpty())
             KLOG_INFO("not find scan taskid");
-        if (!claimCancel(taskId)) {
-            // a cancel of this job named the task already: it is not asked twice
-            second->Disconect();
-            return true;
+        // Claimed before a connection is opened: the interrupted job may name
+        // the task on its own link meanwhile, and then nothing is sent here.
+        if (!claimCancel(taskId))
+            return true; // a cancel of this job named the task already: it is not asked twice
+        // A second connection, made and ended here: the scan job's own one
+        // stays busy with its scan.
+        std::unique_ptr<JivMfpClinet> second(newDeviceClient(l));
+        // A silent device holds the cancel (its connection and its answer) no
+        // longer than this: the job's clean-up waits for the cancel task.
+        const int replyMs = cancelReplyWaitMs();
+        second->setTimeOutMs(replyMs, 0, 0);
+        if (!second->ConnectDevice()) {
+            KLOG_INFO("设备连接失败 {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
+            KLOG_INFO("connect return is: {}", 8);
+            releaseCancel(taskId); // nothing was sent: a retry names the task again
+            tellConnectFail();
+            markCancelUnanswered();
+            // A running job ends through its own clean-up.
+            return false;
         }
         reply.reset(second->CancelScan(taskId, replyMs));
         second->Disconect();

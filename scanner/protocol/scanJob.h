@@ -118,6 +118,9 @@ public:
     // The series' task, when the job has not learnt it from a held pass.
     void noteSeriesTask(const QString& task);
     bool claimCancel(const QString& task);
+    // A claim whose request never went out (its connection failed): a later
+    // cancel may name the task again.
+    void releaseCancel(const QString& task) { m_cancelled.removeAll(task); }
     // Nothing of the job runs any more and no series stays open: its tasks
     // and cancels are forgotten (a task id the device gives again names a
     // new task); its phase and what it told stay until the next Scan.

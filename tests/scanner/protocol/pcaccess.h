@@ -125,6 +125,12 @@ public:
     std::shared_ptr<JivMfpClinet> ensureClient() { return p.ensureScanClient(); }
 
     State::Values state() const { return p.state(); }
+    // A cancel of the running job named a task (it claimed it).
+    bool cancelClaimed() const
+    {
+        std::lock_guard<std::mutex> lock(p.modeMutex);
+        return !p.job.cancelledTasks().isEmpty();
+    }
     void change(const std::function<void(State::Values&)>& f) { p.changeState("test", f); }
     void setPolling(State::Polling polling)
     {

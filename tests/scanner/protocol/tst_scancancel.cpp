@@ -243,9 +243,11 @@ private slots:
         {
             std::lock_guard<std::mutex> lock(in().clientMutex);
             f = startCancel();
-            // The second connection is open: the task id is what the cancel reads next.
-            QTRY_COMPARE(b.dev->dev.connectionCount(), 1);
+            // The cancel has begun: it reads the task id before it opens its
+            // connection, so none opens while the lock is held.
+            QTRY_VERIFY(in().state().cancelRequested);
             in().setClientLocked(nullptr);
+            QCOMPARE(b.dev->dev.connectionCount(), 0);
         }
         QVERIFY(finish(f));
         QVERIFY(f.result());
@@ -254,8 +256,13 @@ private slots:
 
     // The second connection fails while a job runs: the job is left to end
     // through its own clean-up (none is run for it here), the polling alone.
+    // Nothing was sent: a retry names the task.
     void netCancelConnectFails()
     {
+        auto* scanning = new JivMfpClinet(QString(), "127.0.0.1", 1, 0, 0);
+        scanning->setScanTaskID("T7");
+        in().setClient(scanning);
+        const int port = in().devicePort;
         in().devicePort = deadPort();
         mark([](RunState::Values& v) {
             v.job = RunState::Job::Scanning;
@@ -268,6 +275,12 @@ private slots:
         QVERIFY(!pc().isScanTaskFinish());
         QVERIFY(!pc().isStopThQuery());
         QCOMPARE(b.rec->pollStarts, 0);
+        in().devicePort = port;
+        QFuture<bool> retry = startCancel(1);
+        QVERIFY(finish(retry));
+        QVERIFY(retry.result());
+        const auto cancels = b.dev->framesOf(0x0304);
+        QVERIFY(cancels.size() == 1 && cancels.first().json.startsWith("{\"TaskId\":\"T7\""));
         in().setJob(RunState::Job::Idle);
     }
 

@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -101,12 +102,20 @@ void say(const QString& text)
     std::fflush(stdout);
 }
 
-// Says once each prompt (its text) and the first thumbnail; confirms the
-// front side when the back one is wanted.
+// Says each prompt as it shows (a tip each time its text changes) and the
+// first thumbnail; confirms the front side when the back one is wanted, and
+// in mode cancel presses Cancel once the scan job runs. Each prompt is
+// watched for on its own: one that shows first hides no other.
 void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
 {
-    QObject::connect(&timer, &QTimer::timeout, &w, [&w, mode] {
-        static QString said;
+    struct Seen {
+        QString tips;
+        bool continuePrompt = false;
+        bool cancelPressed = false;
+        bool thumbnail = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    QObject::connect(&timer, &QTimer::timeout, &w, [&w, mode, seen] {
         formScanTips* tips = formScanTips::getInstance();
         if (tips->isVisible()) {
             const QString text = tips->findChild<QLabel*>(QStringLiteral("label"))->text();
@@ -120,12 +129,12 @@ void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
                 say(QStringLiteral("back confirmed"));
                 return;
             }
-            if (said != text)
+            if (seen->tips != text)
                 say(QStringLiteral("tips shown: ") + text);
-            said = text;
+            seen->tips = text;
         }
-        if (formScanContiue::getInstance()->isVisible() && said.isEmpty()) {
-            said = QStringLiteral("continue");
+        if (!seen->continuePrompt && formScanContiue::getInstance()->isVisible()) {
+            seen->continuePrompt = true;
             say(QStringLiteral("continue prompt shown"));
             if (mode == QLatin1String("pass2") || mode == QLatin1String("end"))
                 formScanContiue::getInstance()
@@ -133,23 +142,16 @@ void watchPrompts(MainWindow& w, const QString& mode, QTimer& timer)
                                                                                : QStringLiteral("btnScanYes"))
                     ->click();
         }
-        if (mode == QLatin1String("cancel") && said.isEmpty() &&
+        if (mode == QLatin1String("cancel") && !seen->cancelPressed &&
             !protocolClient::getInstance(QString())->isScanTaskFinish()) {
-            said = QStringLiteral("cancel");
-            // the prompt waits for the cancel's answer in a loop of its own,
-            // where this timer does not fire again: another one tells it
-            auto* shown = new QTimer(&w);
-            QObject::connect(shown, &QTimer::timeout, &w, [shown] {
-                if (!formCacelScan::getInstance()->isVisible())
-                    return;
-                shown->stop();
-                say(QStringLiteral("cancel prompt shown"));
-            });
-            shown->start(20);
+            seen->cancelPressed = true;
             w.on_btnCancelScan_clicked();
+            // the click shows the prompt before it returns, or not at all
+            say(formCacelScan::getInstance()->isVisible() ? QStringLiteral("cancel prompt shown")
+                                                          : QStringLiteral("cancel pressed, no prompt"));
         }
-        if (w.findChild<QListWidget*>(QStringLiteral("listWidgetImages"))->count() > 0 && said.isEmpty()) {
-            said = QStringLiteral("thumbnail");
+        if (!seen->thumbnail && w.findChild<QListWidget*>(QStringLiteral("listWidgetImages"))->count() > 0) {
+            seen->thumbnail = true;
             say(QStringLiteral("thumbnail shown"));
         }
     });
@@ -165,6 +167,19 @@ qint64 runQueueWaitMs(qint64 pid)
         return 0;
     const QList<QByteArray> fields = stat.readAll().split(' ');
     return fields.size() >= 2 ? fields.at(1).toLongLong() / 1000000 : 0;
+}
+
+// Run as a cancel makes its own client, on the cancel's thread: the client
+// connects only once a cancel of the job named its task (at most 2 s), so
+// the interrupted job's own cancel comes first where the job names it.
+void holdCancelClient()
+{
+    protocolClientTestAccess access(*protocolClient::getInstance(QString()));
+    if (!access.state().cancelRequested)
+        return;
+    const QDeadlineTimer until(2000);
+    while (!access.cancelClaimed() && !until.hasExpired())
+        QThread::msleep(5);
 }
 
 // The child: a main window on the fake scanner that starts a scan at once.
@@ -184,6 +199,7 @@ int runHarness(int argc, char** argv)
     const bool stalls = words.removeAll(QStringLiteral("stall")) > 0;
     const bool q5700 = words.removeAll(QStringLiteral("q5700")) > 0;
     const bool longBudget = words.removeAll(QStringLiteral("longbudget")) > 0;
+    const bool lateCancelLink = words.removeAll(QStringLiteral("latecancellink")) > 0;
     const QString mode = words.value(0);
     const QString out = dir + QStringLiteral("/out");
     QDir().mkpath(out);
@@ -211,9 +227,11 @@ int runHarness(int argc, char** argv)
     // A page the device holds is waited for longer than a quit takes to come
     // on a loaded machine (a second start may take seconds): the quit finds
     // the job still waiting for it.
-    protocolClient* pc = pointClientAt(kQuitDevice, [](JivMfpClinet* c) {
+    protocolClient* pc = pointClientAt(kQuitDevice, [lateCancelLink](JivMfpClinet* c) {
         c->setTimeOutMs(kRunTimeoutMs, 0, 0);
         c->setScanTiming(20, 50, 300);
+        if (lateCancelLink)
+            holdCancelClient();
     });
     if (stalls)
         threadGetScanStatus::setPauseMs(300, 300, 300);
@@ -587,6 +605,10 @@ private:
     std::unique_ptr<Run> startHarness(const QString& mode = QString(), bool closeFirst = false);
     // Delivers the quit as the row says; the child is its target.
     void deliver(const QString& how, Child& child);
+    // A one-page series whose second pass scans (ended by a cancel when
+    // passEnds, else STARTED for good) is ended by SIGTERM: with 0, within
+    // the quit's bound. run holds the ended harness.
+    void sigtermInSecondPass(bool passEnds, std::unique_ptr<Run>& run);
     // The built program, started now with the same temporary location, reaches
     // its main window: the instance lock went with the program that ended.
     void laterStartReachesMainWindow();
@@ -882,8 +904,12 @@ void tst_quitroad::quitDuringContinuePrompt()
 void tst_quitroad::quitDuringScanStartsNothing_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("SIGTERM") << "SIGTERM";
-    QTest::newRow("quit request") << "request";
+    QTest::addColumn<bool>("lateCancelLink");
+    QTest::newRow("SIGTERM") << "SIGTERM" << false;
+    QTest::newRow("quit request") << "request" << false;
+    // the interrupted job names its task in a cancel of its own (answered
+    // late) before the quit's cancel has its connection
+    QTest::newRow("SIGTERM, job cancels first") << "SIGTERM" << true;
 }
 
 // The device keeps scanning (every state query of the scan says STARTED)
@@ -893,8 +919,16 @@ void tst_quitroad::quitDuringScanStartsNothing_data()
 void tst_quitroad::quitDuringScanStartsNothing()
 {
     QFETCH(QString, how);
+    QFETCH(bool, lateCancelLink);
     m_scanner->setRunningQueries(1000000);
-    const auto run = startHarness(QStringLiteral("poll"));
+    if (lateCancelLink)
+        m_scanner->dev.setHandler(kScanCancelType, [](const FakeDevice::Frame&) {
+            FakeDevice::Script script =
+                FakeDevice::reply(kScanCancelType, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
+            script.prepend(FakeDevice::delay(300));
+            return script;
+        });
+    const auto run = startHarness(lateCancelLink ? QStringLiteral("poll latecancellink") : QStringLiteral("poll"));
     QVERIFY(run);
     Child& child = *run->child;
     QVERIFY2(child.waitUntil([this] { return m_scanner->dev.receivedTypes().count(0x0301) >= 3; }),
@@ -1126,12 +1160,11 @@ void tst_quitroad::quitDuringLaterSeriesPass_data()
 // reporting a started scan after the cancel and the end step holds the
 // program no longer than the quit's time: the pages are given up then.
 // Each cancel names the series' task.
-void tst_quitroad::quitDuringLaterSeriesPass()
+void tst_quitroad::sigtermInSecondPass(bool passEnds, std::unique_ptr<Run>& run)
 {
-    QFETCH(bool, passEnds);
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
     playSeries(*m_scanner, 0, passEnds);
-    const auto run = startHarness(QStringLiteral("pass2"));
+    run = startHarness(QStringLiteral("pass2"));
     QVERIFY(run);
     Child& child = *run->child;
     QVERIFY2(child.waitFor("continue prompt shown"), child.out().constData());
@@ -1142,6 +1175,16 @@ void tst_quitroad::quitDuringLaterSeriesPass()
     testutil::LatenessProbe lateness;
     const int code = endBySigterm(child, kQuitBoundMs, lateness);
     QVERIFY2(code == 0, child.out().right(8000).constData());
+}
+
+void tst_quitroad::quitDuringLaterSeriesPass()
+{
+    QFETCH(bool, passEnds);
+    std::unique_ptr<Run> run;
+    sigtermInSecondPass(passEnds, run);
+    if (QTest::currentTestFailed())
+        return;
+    Child& child = *run->child;
     const QList<quint16> types = m_scanner->dev.receivedTypes();
     QVERIFY2(types.contains(kScanCancelType), child.out().constData());
     // every cancel names the series' task
@@ -1163,25 +1206,17 @@ void tst_quitroad::quitDuringLaterSeriesPass()
 // the quit's bound.
 void tst_quitroad::quitInLaterPassCancelsItsTaskOnce_data()
 {
-    QTest::addColumn<bool>("passEnds");
-    QTest::newRow("the device reports STARTED for good") << false;
-    QTest::newRow("the cancel ends the pass") << true;
+    quitDuringLaterSeriesPass_data();
 }
 
 void tst_quitroad::quitInLaterPassCancelsItsTaskOnce()
 {
     QFETCH(bool, passEnds);
-    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
-    playSeries(*m_scanner, 0, passEnds);
-    const auto run = startHarness(QStringLiteral("pass2"));
-    QVERIFY(run);
-    Child& child = *run->child;
-    QVERIFY2(child.waitFor("continue prompt shown"), child.out().constData());
-    QVERIFY2(child.waitUntil([this] { return receivedAfter(m_scanner->dev.receivedTypes(), 0x0303, 0x0301); }),
-             child.out().constData());
-    testutil::LatenessProbe lateness;
-    const int code = endBySigterm(child, kQuitBoundMs, lateness);
-    QVERIFY2(code == 0, child.out().right(8000).constData());
+    std::unique_ptr<Run> run;
+    sigtermInSecondPass(passEnds, run);
+    if (QTest::currentTestFailed())
+        return;
+    const Child& child = *run->child;
     QStringList named;
     for (const FakeDevice::Frame& f : m_scanner->dev.received())
         if (f.type == kScanCancelType)
