@@ -121,9 +121,6 @@ void tst_mainwindowfit::withinTheScreen()
     // A re-fit after the first show goes through the window system.
     (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
     QStringList faults = offScreen(w);
-    // The Russian captions of the tool and button rows ask for 764 px at the least.
-    if (language == QLatin1String("russian") && QGuiApplication::primaryScreen()->availableGeometry().width() < 764)
-        QEXPECT_FAIL("", "the Russian main window is wider than a 640 px screen", Abort);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("before the scan: ") + faults.join(QStringLiteral("; "))));
 
     auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
