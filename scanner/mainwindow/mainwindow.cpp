@@ -122,6 +122,8 @@ bool MainWindow::init(QString deviceInfo)
     m_paletteBlack = textPalette(Qt::black);
     m_waitingBox = nullptr;
 
+    // The scale caption gives way before the attribute values.
+    keepScaleReadable();
     initPicAttributes();
     m_isLocalPic = false;
 
@@ -132,7 +134,6 @@ bool MainWindow::init(QString deviceInfo)
     m_tcpHeart = nullptr;
     m_scanTipsUi = nullptr;
     initUiShow();
-    keepScaleReadable();
     m_paletteRed = textPalette(Qt::red);
 
     if (deviceInfo.isEmpty()) {
