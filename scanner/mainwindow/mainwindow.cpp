@@ -74,7 +74,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_ui->labelScaling->setWholeWords(true);
     // On a screen too narrow for the window the flip buttons and the columns
     // move closer first.
-    screenPlacement::setGivingSpacing(m_ui->horizontalLayout, 6);
+    screenPlacement::setGivingSpacing(m_ui->horizontalLayout, 3);
     screenPlacement::setGivingSpacing(m_ui->horizontalLayout_7, 2);
 
     m_language = kyvCommon::getLanguage();

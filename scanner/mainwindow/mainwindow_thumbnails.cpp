@@ -63,7 +63,7 @@ void fitAttributeRows(QTableView* table)
 // On a screen too narrow for the window the values' room gives way down to
 // that of a name cut in its middle, its number and extension kept.
 const QString kTypicalValue = QStringLiteral("scan_0001_01.jpg");
-const QString kLeastValue = QStringLiteral("\u2026_01.jpg");
+const QString kLeastValue = QStringLiteral("\u202601.jpg");
 
 // The attribute table at least as wide as its labels and a readable share
 // of a value ask, a vertical scroll bar's room included.
