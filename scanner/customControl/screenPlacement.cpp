@@ -456,22 +456,33 @@ Qt::Orientations scrollOnlyWhenNeeded(QWidget* window, const QRect& available, Q
     // The parts of giving width give what the window is too wide by, in
     // turn (a box's title or another widget of its column may keep it wide:
     // asked again).
-    for (int pass = 0; pass < 3 && !available.isEmpty() && needed.width() > available.width(); ++pass) {
-        const int excess = needed.width() - available.width();
-        int left = excess;
-        for (QObject* part : giving) {
-            if (left > 0)
-                left -= give(part, left);
+    const auto giveWay = [&] {
+        for (int pass = 0; pass < 3 && !available.isEmpty() && needed.width() > available.width(); ++pass) {
+            const int excess = needed.width() - available.width();
+            int left = excess;
+            for (QObject* part : giving) {
+                if (left > 0)
+                    left -= give(part, left);
+            }
+            if (left == excess)
+                break;
+            needed = neededNow();
         }
-        if (left == excess)
-            break;
-        needed = neededNow();
-    }
-    const bool wide = wholeWidth && (available.isEmpty() || needed.width() <= available.width());
+    };
+    giveWay();
+    bool wide = wholeWidth && (available.isEmpty() || needed.width() <= available.width());
     const bool high = wholeHeight && (available.isEmpty() || needed.height() <= available.height());
-    const Qt::Orientations kept = (wide ? Qt::Horizontal : Qt::Orientations()) | (high ? Qt::Vertical : Qt::Orientations());
-    if (wide != wholeWidth || high != wholeHeight)
+    if (wide != wholeWidth || high != wholeHeight) {
         keepWhole(wide, high);
+        // A content that scrolls up and down wants its scroll bar's room beside it.
+        needed = neededNow();
+        giveWay();
+        if (wide && !available.isEmpty() && needed.width() > available.width()) {
+            wide = false;
+            keepWhole(wide, high);
+        }
+    }
+    const Qt::Orientations kept = (wide ? Qt::Horizontal : Qt::Orientations()) | (high ? Qt::Vertical : Qt::Orientations());
     settledSize(window); // polished, its layout's minimum taken
     if (available.isEmpty() || (wide == wholeWidth && high == wholeHeight))
         return kept;
