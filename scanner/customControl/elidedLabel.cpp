@@ -30,6 +30,12 @@ void elidedLabel::setMaxLines(int lines)
     update();
 }
 
+void elidedLabel::setWholeWords(bool whole)
+{
+    m_wholeWords = whole;
+    update();
+}
+
 int elidedLabel::textWidth(int width) const
 {
     return std::max(1, width - (this->width() - contentsRect().width()) - 2 * margin() - std::max(0, indent()));
@@ -48,7 +54,7 @@ QStringList elidedLabel::linesAt(int textRoom) const
     if (whole.isEmpty())
         return lines;
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(m_wholeWords ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextLayout layout(whole, font());
     layout.setTextOption(option);
     layout.beginLayout();
@@ -65,7 +71,7 @@ QStringList elidedLabel::linesAt(int textRoom) const
         // The blanks where the line breaks take no room of the line.
         while (shown.endsWith(QLatin1Char(' ')))
             shown.chop(1);
-        lines << shown;
+        lines << (m_wholeWords ? fontMetrics().elidedText(shown, Qt::ElideRight, textRoom) : shown);
     }
     layout.endLayout();
     return lines;

@@ -20,6 +20,10 @@ public:
 
     int maxLines() const { return m_maxLines; }
     void setMaxLines(int lines);
+    // Lines break at blanks only, and a word longer than its line is cut
+    // with "…" there (a caption and its number each stay on their own line).
+    bool wholeWords() const { return m_wholeWords; }
+    void setWholeWords(bool whole);
 
     // The lines as the label draws them at its width.
     QStringList shownLines() const;
@@ -39,4 +43,5 @@ private:
     int chromeHeight() const;
 
     int m_maxLines = 3;
+    bool m_wholeWords = false;
 };

@@ -83,6 +83,82 @@ void setLeast(QWidget* widget, const QSize& least)
     newSizeAsked(widget);
 }
 
+const char* const kGivingReserve = "givingWidthReserve";
+const char* const kGivingFloor = "givingWidthFloor";
+const char* const kGivingRank = "givingWidthRank";
+
+// What gives width on a narrow screen (widgets and rows of the window), in
+// the order it was given that.
+QList<QObject*> givingParts(QWidget* window)
+{
+    QList<QObject*> giving;
+    for (QObject* part : window->findChildren<QObject*>()) {
+        if ((qobject_cast<QWidget*>(part) || qobject_cast<QBoxLayout*>(part)) && part->property(kGivingReserve).isValid())
+            giving << part;
+    }
+    std::stable_sort(giving.begin(), giving.end(), [](const QObject* a, const QObject* b) {
+        return a->property(kGivingRank).toLongLong() < b->property(kGivingRank).toLongLong();
+    });
+    return giving;
+}
+
+void markGiving(QObject* part, int reserve, int floor)
+{
+    static qlonglong given = 0;
+    if (!part->property(kGivingRank).isValid())
+        part->setProperty(kGivingRank, ++given);
+    part->setProperty(kGivingReserve, reserve);
+    part->setProperty(kGivingFloor, std::min(floor, reserve));
+}
+
+// The gaps of a row between its shown items.
+int gaps(const QBoxLayout* row)
+{
+    int shown = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* item = row->itemAt(i);
+        if (!item->isEmpty())
+            ++shown;
+    }
+    return std::max(0, shown - 1);
+}
+
+// A row's spacing, the layouts around it told.
+void setSpacing(QBoxLayout* row, int spacing)
+{
+    row->setSpacing(spacing);
+    if (QWidget* around = row->parentWidget())
+        newSizeAsked(around);
+}
+
+// A part back at its reserve.
+void restoreGiving(QObject* part)
+{
+    const int reserve = part->property(kGivingReserve).toInt();
+    if (auto* widget = qobject_cast<QWidget*>(part))
+        setLeast(widget, QSize(reserve, widget->minimumHeight()));
+    else if (auto* row = qobject_cast<QBoxLayout*>(part); row && row->spacing() != reserve)
+        setSpacing(row, reserve);
+}
+
+// The part's width given, at most `width` more of it; returns what it gave.
+int give(QObject* part, int width)
+{
+    const int floor = part->property(kGivingFloor).toInt();
+    if (auto* widget = qobject_cast<QWidget*>(part)) {
+        const int given = std::min(width, std::max(0, widget->minimumWidth() - floor));
+        setLeast(widget, QSize(widget->minimumWidth() - given, widget->minimumHeight()));
+        return given;
+    }
+    auto* row = static_cast<QBoxLayout*>(part);
+    const int count = gaps(row);
+    if (count == 0 || row->spacing() <= floor)
+        return 0;
+    const int each = std::min(row->spacing() - floor, (width + count - 1) / count);
+    setSpacing(row, row->spacing() - each);
+    return each * count;
+}
+
 // The width a group box needs for its title as its look places it: the
 // title's inset from the near edge kept on the far side too (a centred
 // title: the margin of a plain frame on each side, and the room for an
@@ -302,6 +378,18 @@ void watch(QWidget* window)
     window->installEventFilter(new ShowWatcher(window));
 }
 
+void setGivingWidth(QWidget* widget, int reserve, int floor)
+{
+    markGiving(widget, reserve, floor);
+    setLeast(widget, QSize(reserve, widget->minimumHeight()));
+}
+
+void setGivingSpacing(QBoxLayout* row, int floor)
+{
+    if (!row->property(kGivingReserve).isValid())
+        markGiving(row, row->spacing(), floor);
+}
+
 void keepScrollingOnlyWhenNeeded(QWidget* window, const QRect& available, Qt::Orientations whole)
 {
     scrollOnlyWhenNeeded(window, available, whole);
@@ -354,17 +442,47 @@ Qt::Orientations scrollOnlyWhenNeeded(QWidget* window, const QRect& available, Q
     // What the window would need, asked of its layouts without laying them
     // out: a minimum larger than the area would make the window that large,
     // for a moment, before it is taken back.
+    const QList<QObject*> giving = givingParts(window);
+    for (QObject* part : giving)
+        restoreGiving(part);
     keepWhole(wholeWidth, wholeHeight);
     window->ensurePolished();
-    keepGroupTitlesWhole(window);
     const QLayout* top = window->layout();
-    const QSize needed =
-        top ? top->totalMinimumSize().expandedTo(window->minimumSize()) : window->minimumSize();
-    const bool wide = wholeWidth && (available.isEmpty() || needed.width() <= available.width());
+    const auto neededNow = [window, top] {
+        keepGroupTitlesWhole(window);
+        return top ? top->totalMinimumSize().expandedTo(window->minimumSize()) : window->minimumSize();
+    };
+    QSize needed = neededNow();
+    // The parts of giving width give what the window is too wide by, in
+    // turn (a box's title or another widget of its column may keep it wide:
+    // asked again).
+    const auto giveWay = [&] {
+        for (int pass = 0; pass < 3 && !available.isEmpty() && needed.width() > available.width(); ++pass) {
+            const int excess = needed.width() - available.width();
+            int left = excess;
+            for (QObject* part : giving) {
+                if (left > 0)
+                    left -= give(part, left);
+            }
+            if (left == excess)
+                break;
+            needed = neededNow();
+        }
+    };
+    giveWay();
+    bool wide = wholeWidth && (available.isEmpty() || needed.width() <= available.width());
     const bool high = wholeHeight && (available.isEmpty() || needed.height() <= available.height());
-    const Qt::Orientations kept = (wide ? Qt::Horizontal : Qt::Orientations()) | (high ? Qt::Vertical : Qt::Orientations());
-    if (wide != wholeWidth || high != wholeHeight)
+    if (wide != wholeWidth || high != wholeHeight) {
         keepWhole(wide, high);
+        // A content that scrolls up and down wants its scroll bar's room beside it.
+        needed = neededNow();
+        giveWay();
+        if (wide && !available.isEmpty() && needed.width() > available.width()) {
+            wide = false;
+            keepWhole(wide, high);
+        }
+    }
+    const Qt::Orientations kept = (wide ? Qt::Horizontal : Qt::Orientations()) | (high ? Qt::Vertical : Qt::Orientations());
     settledSize(window); // polished, its layout's minimum taken
     if (available.isEmpty() || (wide == wholeWidth && high == wholeHeight))
         return kept;

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 
+class QBoxLayout;
 class QScrollArea;
 class QWidget;
 
@@ -58,9 +59,17 @@ void seeThroughScrollAreas(QWidget* window);
 // Each scroll area of the window keeps its whole content's width and height
 // (those of `whole`) as its minimum, each unless the window would then be
 // wider or higher than the area: the content scrolls only on a screen too
-// small to show it whole. Returns the directions kept whole.
+// small to show it whole (the widgets of giving width have given theirs
+// first). Returns the directions kept whole.
 Qt::Orientations scrollOnlyWhenNeeded(QWidget* window, const QRect& available,
                                       Qt::Orientations whole = Qt::Horizontal | Qt::Vertical);
+// A widget whose least width gives way on a screen too narrow for its
+// window: it keeps `reserve` where the window then fits the area, and never
+// less than `floor`. The parts of a window give way in the order they were
+// given it, before any scroll area scrolls sideways (scrollOnlyWhenNeeded).
+void setGivingWidth(QWidget* widget, int reserve, int floor);
+// A row whose spacing (as it stands now) gives way likewise, down to `floor`.
+void setGivingSpacing(QBoxLayout* row, int floor);
 // scrollOnlyWhenNeeded now, and again (the window then kept on the screen)
 // each time a scroll area's content asks for another size: its texts or its
 // look changed. Once per window.

@@ -33,6 +33,12 @@ wrappingButton::wrappingButton(QWidget* parent)
 {
 }
 
+void wrappingButton::setMaxLines(int lines)
+{
+    m_maxLines = std::max(0, lines);
+    updateGeometry();
+}
+
 QSize wrappingButton::sizeFor(const QString& caption) const
 {
     // As QPushButton measures its one line: the icon and 4 px beside the text.
@@ -94,6 +100,8 @@ int wrappingButton::leastWidth() const
     const auto fits = [this](int width) {
         const int room = textRoom(width);
         const QStringList lines = linesAt(room);
+        if (m_maxLines > 0 && lines.size() > m_maxLines)
+            return false;
         for (const QString& line : lines) {
             if (fontMetrics().size(Qt::TextShowMnemonic, line).width() > room)
                 return false;

@@ -2,9 +2,9 @@
 // A push button whose caption goes onto more lines when the button is
 // narrower than the caption on one line: it breaks at blanks, after a run of
 // dots ("Сканирование...подождите") and between CJK characters, never inside
-// a word. Its least width keeps the lines within its greatest height, so a
-// long caption of a language never widens its window; it is as high as its
-// lines at the width it has. text() stays the caption as set.
+// a word. Its least width keeps the lines within its greatest height and
+// maxLines(), so a long caption of a language never widens its window; it is
+// as high as its lines at the width it has. text() stays the caption as set.
 
 #include <QPushButton>
 #include <QStringList>
@@ -13,12 +13,17 @@ class wrappingButton : public QPushButton
 {
     Q_OBJECT
     Q_PROPERTY(QStringList shownLines READ shownLines)
+    Q_PROPERTY(int maxLines READ maxLines WRITE setMaxLines)
 
 public:
     explicit wrappingButton(QWidget* parent = nullptr);
 
     // The caption's lines as the button draws them at its width.
     QStringList shownLines() const;
+
+    // The most lines the caption takes (0: as many as its greatest height holds).
+    int maxLines() const { return m_maxLines; }
+    void setMaxLines(int lines);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -36,4 +41,6 @@ private:
     int textRoom(int width) const;
     // The least width whose lines keep the button within its greatest height.
     int leastWidth() const;
+
+    int m_maxLines = 0;
 };

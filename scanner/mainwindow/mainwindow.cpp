@@ -70,7 +70,12 @@ MainWindow::MainWindow(QWidget* parent)
     m_ui->btnSaveFile->hide();
     // The scale read-out goes onto a second line after its caption where the
     // window is narrow: the picture attributes keep their room.
-    m_ui->labelScaling->setWordWrap(true);
+    m_ui->labelScaling->setMaxLines(2);
+    m_ui->labelScaling->setWholeWords(true);
+    // On a screen too narrow for the window the flip buttons and the columns
+    // move closer first.
+    screenPlacement::setGivingSpacing(m_ui->horizontalLayout, 3);
+    screenPlacement::setGivingSpacing(m_ui->horizontalLayout_7, 2);
 
     m_language = kyvCommon::getLanguage();
 
@@ -117,6 +122,8 @@ bool MainWindow::init(QString deviceInfo)
     m_paletteBlack = textPalette(Qt::black);
     m_waitingBox = nullptr;
 
+    // The scale caption gives way before the attribute values.
+    keepScaleReadable();
     initPicAttributes();
     m_isLocalPic = false;
 

@@ -338,6 +338,7 @@ private:
     void displayShownImage();
     // Fits m_pixItem (already in m_picScene) into the large view and shows the scene there.
     void fitItemInView();
+    void keepScaleReadable();
     // Shows a row large, or after the running preview job and what waits for it.
     void showEntry(int row);
     void showEntryNow(int row);

@@ -6,6 +6,7 @@
 #include "common/shownText.h"
 #include "platform/scanlog.h"
 #include "common/waitOnWorker.h"
+#include "customControl/screenPlacement.h"
 #include "draw/matImage.h"
 #include "ui_mainwindow.h"
 #include "scanrun/wrapDelegate.h"
@@ -59,16 +60,21 @@ void fitAttributeRows(QTableView* table)
 // the table's own font: a file name shows its start, its number and its
 // extension. (A font's average character says little: a CJK face's is about
 // twice the width of its Latin and Cyrillic letters.)
+// On a screen too narrow for the window the values' room gives way down to
+// that of a name cut in its middle, its number and extension kept.
 const QString kTypicalValue = QStringLiteral("scan_0001_01.jpg");
+const QString kLeastValue = QStringLiteral("\u202601.jpg");
 
 // The attribute table at least as wide as its labels and a readable share
 // of a value ask, a vertical scroll bar's room included.
 void keepValuesReadable(QTableView* table)
 {
     table->ensurePolished();
-    const int values = std::max(90, table->fontMetrics().horizontalAdvance(kTypicalValue));
+    const QFontMetrics metrics = table->fontMetrics();
+    const int values = std::max(90, metrics.horizontalAdvance(kTypicalValue));
     const int bar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
-    table->setMinimumWidth(labelColumnWidth(table) + values + bar + 2 * table->frameWidth());
+    const int rest = labelColumnWidth(table) + bar + 2 * table->frameWidth();
+    screenPlacement::setGivingWidth(table, rest + values, rest + metrics.horizontalAdvance(kLeastValue));
 }
 
 // Lays the attribute table out again whenever its view changes size, once

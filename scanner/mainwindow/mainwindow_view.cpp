@@ -9,6 +9,7 @@
 #include "platform/scanlog.h"
 #include "common/urlOpener.h"
 #include "common/waitOnWorker.h"
+#include "customControl/screenPlacement.h"
 #include "draw/matImage.h"
 #include "preview/jivPixItem.h"
 #include "preview/pictureFile.h"
@@ -218,6 +219,20 @@ void MainWindow::fitItemInView()
     view->setFocus(Qt::OtherFocusReason);
     view->setMouseTracking(true);
     connect(m_pixItem, &jivPixItem::showPos, this, &MainWindow::showPixelInfo);
+}
+
+// The scale read-out keeps its caption and its number each on a line of its
+// own; on a screen too narrow for the window the caption is cut first (whole
+// in the tool tip).
+void MainWindow::keepScaleReadable()
+{
+    elidedLabel* label = m_ui->labelScaling;
+    label->ensurePolished();
+    const QFontMetrics metrics = label->fontMetrics();
+    const int number = metrics.horizontalAdvance(QStringLiteral("00.00%"));
+    const int caption = metrics.horizontalAdvance(m_strScale + QLatin1Char(':'));
+    const int chrome = label->width() - label->contentsRect().width() + 2 * label->margin();
+    screenPlacement::setGivingWidth(label, chrome + std::max(number, caption), chrome + number);
 }
 
 void MainWindow::showPixelInfo(QPointF pos, const QColor& color, double scale)

@@ -57,7 +57,7 @@
     </message>
     <message>
         <source>扫描图像展示区</source>
-        <translation>Просмотр изображения</translation>
+        <translation>Просмотр</translation>
     </message>
     <message>
         <source>缩放：00.00%</source>

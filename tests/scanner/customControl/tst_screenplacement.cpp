@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <algorithm>
 
 class tst_screenplacement : public QObject
 {
@@ -22,6 +24,8 @@ private slots:
     void watchedWindowShownOffScreenComesBack();
     void scrollAreaScrollsOnlyWhenTheScreenIsSmall_data();
     void scrollAreaScrollsOnlyWhenTheScreenIsSmall();
+    void partsGiveWayInTurn_data();
+    void partsGiveWayInTurn();
 };
 
 void tst_screenplacement::placed_data()
@@ -163,6 +167,60 @@ void tst_screenplacement::scrollAreaScrollsOnlyWhenTheScreenIsSmall()
     QCOMPARE(scroll->viewport()->height() >= 300, wholeHeight);
     QVERIFY(window.minimumWidth() <= area.width());
     QVERIFY(window.minimumHeight() <= area.height());
+}
+
+void tst_screenplacement::partsGiveWayInTurn_data()
+{
+    QTest::addColumn<int>("area");
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("room: each keeps its reserve") << 600 << 20 << 200 << 100;
+    QTest::newRow("20 too wide: the spacing, then the first") << 500 << 6 << 194 << 100;
+    QTest::newRow("120 too wide: the second gives the rest") << 400 << 6 << 100 << 94;
+    QTest::newRow("narrower than every floor") << 300 << 6 << 100 << 40;
+}
+
+// A row of two fixed buttons 20 apart (down to 6), a first and a second
+// widget of giving width (200 down to 100, 100 down to 40) and a fixed one:
+// 520 px at their reserves. Each give what the window is too wide by, in the
+// order they were given it, and take their reserve back on a wider area.
+void tst_screenplacement::partsGiveWayInTurn()
+{
+    QFETCH(int, area);
+    QFETCH(int, spacing);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(20);
+    for (int i = 0; i < 2; ++i) {
+        auto* button = new QWidget;
+        button->setFixedWidth(50);
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+    auto* firstWidget = new QWidget;
+    auto* secondWidget = new QWidget;
+    auto* fixed = new QWidget;
+    fixed->setFixedWidth(100);
+    layout->addWidget(firstWidget);
+    layout->addWidget(secondWidget);
+    layout->addWidget(fixed);
+    screenPlacement::setGivingSpacing(buttons, 6);
+    screenPlacement::setGivingWidth(firstWidget, 200, 100);
+    screenPlacement::setGivingWidth(secondWidget, 100, 40);
+    // Given way on a narrow screen before: the reserves come back first.
+    for (const int width : {300, area}) {
+        screenPlacement::scrollOnlyWhenNeeded(&window, QRect(0, 0, width, 400));
+        QCOMPARE(buttons->spacing(), width == area ? spacing : 6);
+    }
+    QCOMPARE(firstWidget->minimumWidth(), first);
+    QCOMPARE(secondWidget->minimumWidth(), second);
+    QCOMPARE(window.minimumWidth(), std::clamp(area, 346, 520));
 }
 
 QTEST_MAIN(tst_screenplacement)

@@ -1,6 +1,6 @@
 // The main window as the program draws it (the program's application font,
 // installed through the program's own helper) lies within the screen in every
-// language, skin and look, before and after a scan; short tool tips stay on
+// language, skin and look, before, during and after a scan; short tool tips stay on
 // one line. Run on the offscreen platform's 800 x 600 screen, and under a
 // virtual X server of 1280 x 1024 at QT_SCALE_FACTOR=2 (a 640 x 512 screen).
 
@@ -101,7 +101,7 @@ void tst_mainwindowfit::withinTheScreen_data()
                 QTest::addRow("%s %d qss%s", language, skin, useQss) << language << skin << useQss;
 }
 
-// Shown, then after a scan whose page shows in the preview with its attributes.
+// Shown, while a scan runs, then after it, its page in the preview with its attributes.
 void tst_mainwindowfit::withinTheScreen()
 {
     QFETCH(QString, language);
@@ -121,14 +121,19 @@ void tst_mainwindowfit::withinTheScreen()
     // A re-fit after the first show goes through the window system.
     (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
     QStringList faults = offScreen(w);
-    // The Russian captions of the tool and button rows ask for 764 px at the least.
-    if (language == QLatin1String("russian") && QGuiApplication::primaryScreen()->availableGeometry().width() < 764)
-        QEXPECT_FAIL("", "the Russian main window is wider than a 640 px screen", Abort);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("before the scan: ") + faults.join(QStringLiteral("; "))));
 
     auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
+    const QString caption = start->text();
     QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([start] { return !start->isEnabled(); }, 10000));
+    // Its captions while the scan runs (the scan button's among them) as well,
+    // once the window has been laid out with them.
+    QVERIFY(QTest::qWaitFor([&] { return start->text() != caption; }, 10000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
+    faults = offScreen(w);
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("during the scan: ") + faults.join(QStringLiteral("; "))));
     QVERIFY(QTest::qWaitFor([start] { return start->isEnabled(); }, 60000));
     auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
     QVERIFY(QTest::qWaitFor(
