@@ -245,7 +245,7 @@ private slots:
             f = startCancel();
             // The cancel has begun: it reads the task id before it opens its
             // connection, so none opens while the lock is held.
-            QTRY_VERIFY(in().state().cancelRequested);
+            QTRY_VERIFY(pc().isDoCacelScan());
             in().setClientLocked(nullptr);
             QCOMPARE(b.dev->dev.connectionCount(), 0);
         }

@@ -174,8 +174,9 @@ qint64 runQueueWaitMs(qint64 pid)
 // the interrupted job's own cancel comes first where the job names it.
 void holdCancelClient()
 {
-    protocolClientTestAccess access(*protocolClient::getInstance(QString()));
-    if (!access.state().cancelRequested)
+    protocolClient& client = *protocolClient::getInstance(QString());
+    protocolClientTestAccess access(client);
+    if (!client.isDoCacelScan())
         return;
     const QDeadlineTimer until(2000);
     while (!access.cancelClaimed() && !until.hasExpired())
