@@ -89,15 +89,12 @@ bool protocolClient::_start()
         return cancelled();
 
     if (!client->ConnectDevice()) {
-        // a cancel that cut the connect ends the job as cancelled
-        if (jobCancelAsked()) {
-            KLOG_INFO("connect cut by the cancel");
-            return cancelled();
-        }
         KLOG_INFO("connect fail {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
         KLOG_INFO("errorcode is: {}", 8);
         tellJobEndState(statusTexts.offlineText, statusTexts.connectFailText);
-        return leave(false, false);
+        // A connect the user's cancel cut: the polling this job stopped comes
+        // back, as after a cancel at any other step.
+        return leave(jobCancelAsked() && state().polling != State::Polling::Running, false);
     }
     KLOG_INFO("scan par is {}", scanStartParam->toLogJson());
 

@@ -214,8 +214,8 @@ private slots:
     }
 
     // The user cancels while the job's connect still waits (the device lets
-    // no new connection in): the cut connect ends the job as cancelled (one
-    // box, the cancel text) and the polling comes back.
+    // no new connection in): the cut connect ends the job, telling the lost
+    // connection once, and the polling the job stopped comes back.
     void netCancelCutsJobConnect()
     {
         QVERIFY(b.dev->dev.refuseNewConnections());
@@ -226,8 +226,7 @@ private slots:
         QVERIFY(finish(cancel));
         QVERIFY(!job.result());
         QCOMPARE(b.dev->count(0x0300), 0);
-        QCOMPARE(b.rec->dialogs.size(), 1);
-        QVERIFY2(b.rec->dialogs.first().first.contains("Task canceled"), qPrintable(b.rec->dialogs.first().first));
+        QCOMPARE(b.rec->errorCodes.count({"disconnect", in().statusTexts.connectFailText}), 1);
         QCOMPARE(b.rec->pollStarts, 1);
         QVERIFY(!pc().isStopThQuery());
     }
