@@ -71,7 +71,10 @@ QStringList elidedLabel::linesAt(int textRoom) const
         // The blanks where the line breaks take no room of the line.
         while (shown.endsWith(QLatin1Char(' ')))
             shown.chop(1);
-        lines << (m_wholeWords ? fontMetrics().elidedText(shown, Qt::ElideRight, textRoom) : shown);
+        // A word as wide as the room in whole pixels stays whole: the room
+        // was measured so.
+        const bool fits = fontMetrics().horizontalAdvance(shown) <= textRoom;
+        lines << (m_wholeWords && !fits ? fontMetrics().elidedText(shown, Qt::ElideRight, textRoom) : shown);
     }
     layout.endLayout();
     return lines;

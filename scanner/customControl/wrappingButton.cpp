@@ -86,12 +86,17 @@ QStringList wrappingButton::linesAt(int room) const
     return lines;
 }
 
-QStringList wrappingButton::shownLines() const
+QStringList wrappingButton::linesFor(int width) const
 {
     const QString caption = text();
-    if (caption.isEmpty() || sizeFor(caption).width() <= width())
+    if (caption.isEmpty() || sizeFor(caption).width() <= width)
         return {caption};
-    return linesAt(textRoom(width()));
+    return linesAt(textRoom(width));
+}
+
+QStringList wrappingButton::shownLines() const
+{
+    return linesFor(width());
 }
 
 int wrappingButton::leastWidth() const
@@ -124,10 +129,21 @@ int wrappingButton::leastWidth() const
 QSize wrappingButton::sizeHint() const
 {
     const QSize oneLine = QPushButton::sizeHint();
-    const QStringList lines = shownLines();
+    return QSize(oneLine.width(), heightForWidth(width()));
+}
+
+bool wrappingButton::hasHeightForWidth() const
+{
+    return !text().isEmpty();
+}
+
+int wrappingButton::heightForWidth(int width) const
+{
+    const int oneLine = QPushButton::sizeHint().height();
+    const QStringList lines = linesFor(width);
     if (lines.size() < 2)
         return oneLine;
-    return QSize(oneLine.width(), std::max(oneLine.height(), sizeFor(lines.join(QLatin1Char('\n'))).height()));
+    return std::max(oneLine, sizeFor(lines.join(QLatin1Char('\n'))).height());
 }
 
 QSize wrappingButton::minimumSizeHint() const

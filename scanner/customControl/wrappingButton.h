@@ -27,6 +27,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Its height follows its width: the layout asks for the height of the
+    // lines at the width it gives.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +39,8 @@ protected:
 private:
     // The button's size for a caption drawn as given (lines apart by "\n").
     QSize sizeFor(const QString& caption) const;
+    // The caption's lines on a button of the given width.
+    QStringList linesFor(int width) const;
     // The caption's lines in a text room of the given width.
     QStringList linesAt(int textRoom) const;
     // The room the caption has on a button of the given width.
