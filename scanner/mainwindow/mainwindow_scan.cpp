@@ -243,7 +243,8 @@ void MainWindow::scanFinishedLambda(const QFuture<QVector<QString>>& future)
     m_scanParamEn->FileName = m_savedFileName;
     m_seriesEndRuns = false;
     m_scanEndAwaited = false;
-    const bool laterPassCancelled = std::exchange(m_laterPass, LaterPass::None) == LaterPass::Cancelled;
+    const bool laterPassCancelled = std::exchange(m_laterPass, LaterPass::None) == LaterPass::Cancelled ||
+                                    (m_protocolClient && m_protocolClient->closingPassDue());
     if (laterPassCancelled && files.isEmpty() && m_protocolClient && !m_protocolClient->isScanContinueRun() &&
         !closingDown()) {
         // The device still holds the earlier passes' pages: the series' end
