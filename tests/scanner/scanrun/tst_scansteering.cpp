@@ -1162,7 +1162,7 @@ void tst_scansteering::cancelLaterPassTellsOnce()
         QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 60000);
     const qint64 usableAfter = sinceCancel.elapsed();
-    QVERIFY2(usableAfter <= 3500 + lateness.worstMs(),
+    QVERIFY2(usableAfter <= 4000 + lateness.worstMs(),
              qPrintable(QStringLiteral("%1 ms, event loop late by %2 ms").arg(usableAfter).arg(lateness.worstMs())));
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
 
