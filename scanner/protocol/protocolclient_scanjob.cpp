@@ -80,8 +80,9 @@ bool protocolClient::_start()
         KLOG_INFO("program quits, the job gives up on {} ms of device silence", limits.quitSilenceMs);
         client->transport()->setSilenceLimitMs(limits.quitSilenceMs);
     } else if (jobStopAsked() && client->transport()) {
-        KLOG_INFO("job cancelled, its closing pass gives up on {} ms of device silence", limits.stopSilenceMs);
-        client->transport()->setSilenceLimitMs(limits.stopSilenceMs);
+        const int silenceMs = closingSilenceMs();
+        KLOG_INFO("job cancelled, its closing pass gives up on {} ms of device silence", silenceMs);
+        client->transport()->setSilenceLimitMs(silenceMs);
     }
     // Told to end while the client was being set up: an exit or a device
     // change raises its cancel flag only once it is stored.
@@ -331,6 +332,10 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
         return {false, false};
     }
 
+    // The pass ended cancelled, by the user or by the device itself: a later
+    // pass of a series leaves the closing pass due.
+    if (result->ErrorCode == 9)
+        jobEvent(scanJob::Event::Canceled);
     // A series ends with its first result that is not 1282.
     setSeriesOpen(false);
     setScanMode(QString());
