@@ -993,6 +993,13 @@ struct SeriesRun {
         return QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); });
     }
     int received(quint16 type) const { return scanner.dev.receivedTypes().count(type); }
+    // Continue at the prompt; true once the second pass has asked for its state.
+    bool secondPassRuns() const
+    {
+        QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")),
+                          Qt::LeftButton);
+        return QTest::qWaitFor([this] { return secondPassPolled(); });
+    }
     // A pass after the first has asked for its state.
     bool secondPassPolled() const
     {
@@ -1073,9 +1080,7 @@ void tst_scansteering::cancelLaterSeriesPass()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(series.firstPassAsks(w));
-    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
-    // the second pass asks for its state
-    QTRY_VERIFY(series.secondPassPolled());
+    QVERIFY(series.secondPassRuns());
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
 
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
@@ -1104,8 +1109,7 @@ void tst_scansteering::cancelAfterCancelledSeries()
     MainWindow w;
     QVERIFY(series.firstPassAsks(w));
     ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
-    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
-    QTRY_VERIFY(series.secondPassPolled());
+    QVERIFY(series.secondPassRuns());
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
@@ -1151,8 +1155,7 @@ void tst_scansteering::cancelLaterPassTellsOnce()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(series.firstPassAsks(w));
-    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
-    QTRY_VERIFY(series.secondPassPolled());
+    QVERIFY(series.secondPassRuns());
     testutil::LatenessProbe lateness;
     QElapsedTimer sinceCancel;
     sinceCancel.start();
