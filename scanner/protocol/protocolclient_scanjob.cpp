@@ -268,10 +268,14 @@ bool protocolClient::runScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGet
 
 void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFileResult* result, bool isNet)
 {
-    if (!result || result->ErrorCode != 9 || !jobCancelAsked())
+    // A cancel, or a deadline that cut the pass and told the user itself.
+    const bool cancelAsked = jobCancelAsked();
+    if (!result || result->ErrorCode != 9 || !(cancelAsked || jobEndTold()))
         return;
     QString task = taskToCancel(client.getScanTaskID());
     if (task.isEmpty()) {
+        if (!cancelAsked)
+            return; // a deadline's cut names only a task its start's answer gave
         // Only a cancel cuts a start; its late answer may tell the task.
         int withinMs = limits.cutStartAnswerMs;
         const qint64 quitLeft = quitTimeLeftMs();
@@ -290,7 +294,7 @@ void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFile
     jobEvent(scanJob::Event::StartAnswered, task);
     if (task.isEmpty() || cancelNamed(task))
         return;
-    if (!isNet) {
+    if (!isNet && cancelAsked) {
         KLOG_INFO("scan task {} named by no cancel yet, the cancel after the job names it", task);
         return;
     }
