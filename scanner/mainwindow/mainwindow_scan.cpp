@@ -191,7 +191,8 @@ bool MainWindow::scanUnderWay() const
 
 bool MainWindow::seriesClosingDue() const
 {
-    return m_protocolClient && m_protocolClient->jobPhase() == scanJob::Phase::ClosingPass;
+    return m_protocolClient &&
+           (m_protocolClient->closingPassDue() || m_protocolClient->jobPhase() == scanJob::Phase::ClosingPass);
 }
 
 void MainWindow::lockScanControls()

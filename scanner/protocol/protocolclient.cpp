@@ -727,6 +727,12 @@ scanJob::Phase protocolClient::jobPhase() const
     return job.phase();
 }
 
+bool protocolClient::closingPassDue() const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return job.closingPassDue();
+}
+
 bool protocolClient::cancelledEndTold() const
 {
     std::lock_guard<std::mutex> lock(modeMutex);
@@ -776,6 +782,7 @@ void protocolClient::forgetJobTasks()
     const bool seriesOpen = job.seriesOpen();
     job = scanJob();
     job.apply(scanJob::Event::Scan);
+    silentSinceMs = -1;
     if (parked)
         job.parkEnd();
     job.markCancelAsked(cancelAsked);
@@ -789,7 +796,8 @@ void protocolClient::forgetEndedJobTasks(const State::Values& v)
     std::lock_guard<std::mutex> lock(modeMutex);
     const scanJob::Phase p = job.phase();
     // a series held at its prompt, or whose closing pass is due, goes on
-    if (p == scanJob::Phase::Idle || p == scanJob::Phase::Converting || p == scanJob::Phase::Ended)
+    if ((p == scanJob::Phase::Idle || p == scanJob::Phase::Converting || p == scanJob::Phase::Ended) &&
+        !job.closingPassDue())
         job.forgetTasks();
 }
 

@@ -116,6 +116,12 @@ public:
     // Once the program quits: what is left of its quit budget (ms, 0 when
     // spent). -1 while it does not quit.
     qint64 quitTimeLeftMs() const;
+    // A cancel begins; one that got no answer marks the device silent since then.
+    void noteCancelBegins();
+    void noteCancelUnheard();
+    // A cancelled job's closing pass waits for a silent device what is left
+    // of its limit, counted from the device's last word.
+    int closingSilenceMs();
     // A pass after the first of a continuous series scans: the device holds
     // the pages of the finished passes until the series' end step.
     bool laterSeriesPassRuns() const;
@@ -150,6 +156,8 @@ public:
     void cancelHeldSeries();
     // The running job's phase, as its table moved it.
     scanJob::Phase jobPhase() const;
+    // The last pass left the series' closing pass to run (a later pass cancelled).
+    bool closingPassDue() const;
 
     // Conversion of delivered files.
     bool bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QString dstPath, QString fileFormat,
@@ -532,6 +540,10 @@ private:
     std::atomic<bool> quitting{false};
     // When the quit budget is spent (ms of the steady clock); -1 until the quit.
     mutable std::atomic<qint64> quitEndsAtMs{-1};
+    // When the running cancel began, and since when the device has left a
+    // cancel unanswered (ms of the steady clock; -1: none).
+    std::atomic<qint64> cancelBeganAtMs{-1};
+    std::atomic<qint64> silentSinceMs{-1};
 
     protocolRunState runState;
     // Raised by a cancel and by exit: a running conversion program is ended.

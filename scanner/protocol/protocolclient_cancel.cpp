@@ -115,6 +115,7 @@ void protocolClient::tellConnectFail()
 void protocolClient::markCancelUnanswered()
 {
     KLOG_INFO("the cancel got no answer");
+    noteCancelUnheard();
     std::lock_guard<std::mutex> lock(modeMutex);
     job.markCancelUnanswered();
 }
@@ -136,6 +137,7 @@ bool protocolClient::runCancel(int attempt)
 {
     KLOG_INFO("do cancel scan with thread counts is {}", attempt);
     jobEvent(quitTaken() ? scanJob::Event::Quit : scanJob::Event::Cancel);
+    noteCancelBegins();
     KLOG_INFO("cancel asked");
     changeState("cancel asked", [this](State::Values& v) {
         std::lock_guard<std::mutex> lock(modeMutex);

@@ -80,8 +80,9 @@ bool protocolClient::_start()
         KLOG_INFO("program quits, the job gives up on {} ms of device silence", limits.quitSilenceMs);
         client->transport()->setSilenceLimitMs(limits.quitSilenceMs);
     } else if (jobStopAsked() && client->transport()) {
-        KLOG_INFO("job cancelled, its closing pass gives up on {} ms of device silence", limits.stopSilenceMs);
-        client->transport()->setSilenceLimitMs(limits.stopSilenceMs);
+        const int silenceMs = closingSilenceMs();
+        KLOG_INFO("job cancelled, its closing pass gives up on {} ms of device silence", silenceMs);
+        client->transport()->setSilenceLimitMs(silenceMs);
     }
     // Told to end while the client was being set up: an exit or a device
     // change raises its cancel flag only once it is stored.
@@ -267,10 +268,14 @@ bool protocolClient::runScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGet
 
 void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFileResult* result, bool isNet)
 {
-    if (!result || result->ErrorCode != 9 || !jobCancelAsked())
+    // A cancel, or a deadline that cut the pass and told the user itself.
+    const bool cancelAsked = jobCancelAsked();
+    if (!result || result->ErrorCode != 9 || !(cancelAsked || jobEndTold()))
         return;
     QString task = taskToCancel(client.getScanTaskID());
     if (task.isEmpty()) {
+        if (!cancelAsked)
+            return; // a deadline's cut names only a task its start's answer gave
         // Only a cancel cuts a start; its late answer may tell the task.
         int withinMs = limits.cutStartAnswerMs;
         const qint64 quitLeft = quitTimeLeftMs();
@@ -289,7 +294,7 @@ void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFile
     jobEvent(scanJob::Event::StartAnswered, task);
     if (task.isEmpty() || cancelNamed(task))
         return;
-    if (!isNet) {
+    if (!isNet && cancelAsked) {
         KLOG_INFO("scan task {} named by no cancel yet, the cancel after the job names it", task);
         return;
     }
@@ -331,6 +336,10 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
         return {false, false};
     }
 
+    // The pass ended cancelled, by the user or by the device itself: a later
+    // pass of a series leaves the closing pass due.
+    if (result->ErrorCode == 9)
+        jobEvent(scanJob::Event::Canceled);
     // A series ends with its first result that is not 1282.
     setSeriesOpen(false);
     setScanMode(QString());

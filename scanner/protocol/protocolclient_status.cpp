@@ -81,6 +81,25 @@ bool protocolClient::quitTaken() const
     return quitting || kyvCommon::quitFlag()->load();
 }
 
+void protocolClient::noteCancelBegins() { cancelBeganAtMs = steadyNowMs(); }
+
+void protocolClient::noteCancelUnheard()
+{
+    qint64 unset = -1;
+    silentSinceMs.compare_exchange_strong(unset, cancelBeganAtMs.load());
+}
+
+int protocolClient::closingSilenceMs()
+{
+    // the device still needs a moment to answer the end step when it does
+    constexpr qint64 kLeastMs = 500;
+    const qint64 since = silentSinceMs.exchange(-1);
+    if (since < 0)
+        return limits.stopSilenceMs;
+    return int(qBound<qint64>(qMin<qint64>(kLeastMs, limits.stopSilenceMs), limits.stopSilenceMs - (steadyNowMs() - since),
+                              limits.stopSilenceMs));
+}
+
 qint64 protocolClient::quitTimeLeftMs() const
 {
     if (!quitTaken())

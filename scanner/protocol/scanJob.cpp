@@ -165,6 +165,8 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
     Step step;
     step.from = m_phase;
     step.to = m_phase;
+    if (event == Event::EndAnswer)
+        m_closingDue = false; // the closing pass begins
     if (!listed)
         return step; // an event the phase does not hear
     const Row row = *listed;
@@ -175,6 +177,8 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
         *this = scanJob();
         actions &= ~unsigned(NewJob);
     }
+    if (actions & RunClosingPass)
+        m_closingDue = true;
     if (event == Event::Cancel || event == Event::Quit || event == Event::Switch)
         m_stopAsked = true;
     switch (event) {

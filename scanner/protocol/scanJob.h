@@ -108,6 +108,9 @@ public:
     unsigned told() const { return m_told; }
     // The user or the program asked the job to stop (a cancel, a quit, a switch).
     bool stopAsked() const { return m_stopAsked; }
+    // A pass ended so that the series' closing pass is to fetch what the
+    // device holds, and that pass has not begun (the end answer begins it).
+    bool closingPassDue() const { return m_closingDue; }
     // Tasks the job started that are neither finished nor cancelled.
     QStringList runningUnnamed() const;
 
@@ -184,6 +187,7 @@ private:
     bool m_seriesAsked = false; // the job is a series (its first pass is under way)
     unsigned m_told = NoAction;
     bool m_stopAsked = false;
+    bool m_closingDue = false;
     unsigned m_passMarks = 0;
     bool m_seriesOpen = false;
 };

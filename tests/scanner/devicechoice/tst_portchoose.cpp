@@ -499,7 +499,8 @@ private slots:
         QCOMPARE(setup.pinged(), (QStringList{"127.0.0.152", "127.0.0.152"}));
         const QString rec = QStringLiteral("net;XXX.RUQ-XXX.XXX;127.0.0.152");
         QCOMPARE(sent.at(0), (QVariantList{"MANUALIP", "scan-winUsb", rec, rec}));
-        QVERIFY(!w.isVisible());
+        // the choice is saved on a worker; the window closes when that ends
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
         QVERIFY(!w.isBusy());
     }
 

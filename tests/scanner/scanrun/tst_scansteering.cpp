@@ -993,6 +993,13 @@ struct SeriesRun {
         return QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); });
     }
     int received(quint16 type) const { return scanner.dev.receivedTypes().count(type); }
+    // Continue at the prompt; true once the second pass has asked for its state.
+    bool secondPassRuns() const
+    {
+        QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")),
+                          Qt::LeftButton);
+        return QTest::qWaitFor([this] { return secondPassPolled(); });
+    }
     // A pass after the first has asked for its state.
     bool secondPassPolled() const
     {
@@ -1073,9 +1080,7 @@ void tst_scansteering::cancelLaterSeriesPass()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(series.firstPassAsks(w));
-    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
-    // the second pass asks for its state
-    QTRY_VERIFY(series.secondPassPolled());
+    QVERIFY(series.secondPassRuns());
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
 
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
@@ -1104,8 +1109,7 @@ void tst_scansteering::cancelAfterCancelledSeries()
     MainWindow w;
     QVERIFY(series.firstPassAsks(w));
     ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
-    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
-    QTRY_VERIFY(series.secondPassPolled());
+    QVERIFY(series.secondPassRuns());
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
@@ -1123,16 +1127,20 @@ void tst_scansteering::cancelLaterPassTellsOnce_data()
     QTest::addColumn<QString>("device");
     QTest::newRow("CANCELED for good, the end step too") << "canceled";
     QTest::newRow("silent after the cancel") << "silent";
+    QTest::newRow("CANCELED by the device itself, no Cancel") << "device";
 }
 
-// Cancel in a later pass of a series: the device reports the task CANCELED
-// from then on, or says nothing more. The series' closing pass fetches the
-// page the device holds (when it answers), the user sees one box, and Scan
-// is usable again within 5 s of the cancel whatever the device does.
+// A later pass of a series ends cancelled, by the user's Cancel or by the
+// device itself; the device reports the task CANCELED from then on, or says
+// nothing more. The series' closing pass fetches the page the device holds
+// (when it answers), the user sees one box, and Scan is usable again about
+// 3 s after the cancel whatever the device does (the cancel's unanswered
+// request counts as the device's silence).
 void tst_scansteering::cancelLaterPassTellsOnce()
 {
     QFETCH(QString, device);
     const bool silent = device == QLatin1String("silent");
+    const bool byDevice = device == QLatin1String("device");
     SeriesRun series(1, true);
     series.cancelSticks = true;
     if (!series.start())
@@ -1147,18 +1155,26 @@ void tst_scansteering::cancelLaterPassTellsOnce()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(series.firstPassAsks(w));
-    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
-    QTRY_VERIFY(series.secondPassPolled());
+    QVERIFY(series.secondPassRuns());
     testutil::LatenessProbe lateness;
     QElapsedTimer sinceCancel;
     sinceCancel.start();
-    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    if (byDevice)
+        series.passCancelled = true; // from its next state report on
+    else
+        QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 60000);
     const qint64 usableAfter = sinceCancel.elapsed();
-    QVERIFY2(usableAfter <= 5000 + lateness.worstMs(), qPrintable(QString::number(usableAfter)));
+    QVERIFY2(usableAfter <= 4000 + lateness.worstMs(),
+             qPrintable(QStringLiteral("%1 ms, event loop late by %2 ms").arg(usableAfter).arg(lateness.worstMs())));
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
 
-    QCOMPARE(series.cancelledTasks(), QStringList{QStringLiteral("T1")});
+    const QStringList cancelled = series.cancelledTasks();
+    if (byDevice)
+        QVERIFY2(cancelled.size() <= 1 && cancelled.count(QStringLiteral("T1")) == cancelled.size(),
+                 qPrintable(cancelled.join(QLatin1Char(','))));
+    else
+        QCOMPARE(cancelled, QStringList{QStringLiteral("T1")});
     QStringList texts;
     for (const modalPrompt::Request& box : prompts.boxes)
         texts.append(box.text);

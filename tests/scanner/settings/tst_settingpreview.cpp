@@ -9,6 +9,7 @@
 #include "common/sharedConstants.h"
 #include "fakescanner.h"
 #include "latenessprobe.h"
+#include "logcapture.h"
 #include "platform/sysinfo.h"
 #include "settings/settingPreviewRules.h"
 #include "previewprobe.h"
@@ -161,6 +162,7 @@ private slots:
     void windowGoneWhilePollingStops();
     void silentDeviceEndsWithAMessage_data();
     void silentDeviceEndsWithAMessage();
+    void startAnsweredAtDeadlineIsCancelled();
     void pageReadOnAWorker();
     void truncatedPageIsTold();
 
@@ -756,6 +758,46 @@ void tst_settingpreview::silentDeviceEndsWithAMessage()
     button(w, "btnGetPreview")->click();
     QTRY_VERIFY_WITH_TIMEOUT(previewButtonsEnabled(w), 15000);
     QCOMPARE(PreviewProbe::files(w).size(), 1);
+    QCOMPARE(m_boxes.size(), 1);
+}
+
+// The device answers the preview's start just as its deadline cuts the
+// wait: the task it names is not scanned, and it is cancelled by name, once.
+void tst_settingpreview::startAnsweredAtDeadlineIsCancelled()
+{
+    FakeDevice late(QHostAddress(QStringLiteral("127.0.0.143")), 16002);
+    LogCapture log;
+    const auto cut = [&log] { return log.has(QStringLiteral("exchange interrupted")); };
+    late.setReply(0x0300, {FakeDevice::holdUntil(cut, 10000),
+                           FakeDevice::send(FakeDevice::replyFrame(
+                               0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T9\",\"FileName\":\"img\"}"))});
+    late.setReply(0x0304, {FakeDevice::send(FakeDevice::replyFrame(0x0304, "{\"ErrorCode\":0}"))});
+    QVERIFY2(late.start(), "127.0.0.143:16002 is taken");
+    Window win;
+    setting& w = win.w;
+    const QString info = QStringLiteral("net;%1;127.0.0.143").arg(kGeneric);
+    kyvCommon::setDeviceName(kGeneric);
+    kyvCommon::setDeviceInfo(info);
+    scanruntest::pointClientAt(info, [](JivMfpClinet* c) {
+        c->setTimeOutMs(60000, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    });
+    QVERIFY(SettingProbe::init(w, m_out, info));
+    PreviewProbe::deadlineMs(w) = 300;
+    modalPrompt::setHook([&](const modalPrompt::Request& r) {
+        m_boxes << r;
+        return QMessageBox::Ok;
+    });
+    button(w, "btnGetPreview")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(previewButtonsEnabled(w), 15000);
+    QVERIFY(!PreviewProbe::jobRunning(w));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QStringList named;
+    for (const FakeDevice::Frame& f : late.received())
+        if (f.type == 0x0304)
+            named << QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString();
+    QCOMPARE(named, QStringList{QStringLiteral("T9")});
+    QCOMPARE(late.receivedTypes().count(0x0301), 0); // the task was not scanned
     QCOMPARE(m_boxes.size(), 1);
 }
 
