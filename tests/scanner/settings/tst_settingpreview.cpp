@@ -196,6 +196,7 @@ private:
     void pointClient(const QString& info);
     // A window set up for the named device, its preview label lw x lh.
     bool setUp(Window& win, const QString& deviceName, QSize label = QSize(300, 200));
+    bool onDeviceWithDeadline(setting& w, const QString& address);
 
     std::unique_ptr<FakeScanner> m_scanner;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -713,6 +714,23 @@ void tst_settingpreview::silentDeviceEndsWithAMessage_data()
                              << "Сканер не ответил на предварительное сканирование, проверьте устройство";
 }
 
+// The window set up on the device at address, whose client waits long for
+// answers, with a preview deadline of 300 ms.
+bool tst_settingpreview::onDeviceWithDeadline(setting& w, const QString& address)
+{
+    const QString info = QStringLiteral("net;%1;%2").arg(kGeneric, address);
+    kyvCommon::setDeviceName(kGeneric);
+    kyvCommon::setDeviceInfo(info);
+    scanruntest::pointClientAt(info, [](JivMfpClinet* c) {
+        c->setTimeOutMs(60000, 0, 0);
+        c->setScanTiming(20, 50, 300);
+    });
+    if (!SettingProbe::init(w, m_out, info))
+        return false;
+    PreviewProbe::deadlineMs(w) = 300;
+    return true;
+}
+
 void tst_settingpreview::silentDeviceEndsWithAMessage()
 {
     QFETCH(QString, language);
@@ -722,15 +740,7 @@ void tst_settingpreview::silentDeviceEndsWithAMessage()
     QVERIFY2(silent.start(), "127.0.0.141:16002 is taken");
     Window win;
     setting& w = win.w;
-    const QString info = QStringLiteral("net;%1;127.0.0.141").arg(kGeneric);
-    kyvCommon::setDeviceName(kGeneric);
-    kyvCommon::setDeviceInfo(info);
-    scanruntest::pointClientAt(info, [](JivMfpClinet* c) {
-        c->setTimeOutMs(60000, 0, 0);
-        c->setScanTiming(20, 50, 300);
-    });
-    QVERIFY(SettingProbe::init(w, m_out, info));
-    PreviewProbe::deadlineMs(w) = 300;
+    QVERIFY(onDeviceWithDeadline(w, QStringLiteral("127.0.0.141")));
     bool jobRanAtMessage = false;
     modalPrompt::setHook([&](const modalPrompt::Request& r) {
         m_boxes << r;
@@ -775,15 +785,7 @@ void tst_settingpreview::startAnsweredAtDeadlineIsCancelled()
     QVERIFY2(late.start(), "127.0.0.143:16002 is taken");
     Window win;
     setting& w = win.w;
-    const QString info = QStringLiteral("net;%1;127.0.0.143").arg(kGeneric);
-    kyvCommon::setDeviceName(kGeneric);
-    kyvCommon::setDeviceInfo(info);
-    scanruntest::pointClientAt(info, [](JivMfpClinet* c) {
-        c->setTimeOutMs(60000, 0, 0);
-        c->setScanTiming(20, 50, 300);
-    });
-    QVERIFY(SettingProbe::init(w, m_out, info));
-    PreviewProbe::deadlineMs(w) = 300;
+    QVERIFY(onDeviceWithDeadline(w, QStringLiteral("127.0.0.143")));
     modalPrompt::setHook([&](const modalPrompt::Request& r) {
         m_boxes << r;
         return QMessageBox::Ok;
