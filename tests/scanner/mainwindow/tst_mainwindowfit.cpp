@@ -1,7 +1,8 @@
 // The main window as the program draws it (the program's application font,
 // installed through the program's own helper) lies within the screen in every
 // language, skin and look, before, during and after a scan, its wrapped
-// buttons as high as their lines and the scale's number whole; short tool tips
+// buttons (the scan button among them) as high as their lines and the scale's
+// number whole, as laid out and in every picture drawn; short tool tips
 // stay on one line. Run on the offscreen platform's 800 x 600 screen, and under a
 // virtual X server of 1280 x 1024 at QT_SCALE_FACTOR=2 (a 640 x 512 screen).
 
@@ -67,16 +68,12 @@ QStringList offScreen(QWidget* w)
     return faults;
 }
 
-// Captions the window cuts: a wrapping button lower than its lines, the
-// scale read-out without its whole number.
-QStringList cutCaptions(QWidget* w)
+// What a wrapping button or the scale read-out cuts at the size it has now:
+// a button lower than its lines, the scale without its whole number (empty:
+// nothing is cut).
+QString cutCaption(QWidget* widget)
 {
-    QStringList faults;
-    for (wrappingButton* button : w->findChildren<wrappingButton*>()) {
-        // The scan button's caption during a scan is narrowed with its column
-        // at scale 2 (checked apart once that column keeps its least width).
-        if (!button->isVisible() || button->objectName() == QLatin1String("btnScan"))
-            continue;
+    if (auto* button = qobject_cast<wrappingButton*>(widget)) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.rect = button->rect();
@@ -84,15 +81,80 @@ QStringList cutCaptions(QWidget* w)
         const QStringList lines = button->shownLines();
         const int text = button->fontMetrics().size(0, lines.join(QLatin1Char('\n'))).height();
         if (text > room.height())
-            faults << QStringLiteral("%1 \"%2\" %3 px of text in %4").arg(button->objectName(), lines.join(QLatin1Char('/'))).arg(text).arg(room.height());
+            return QStringLiteral("%1 \"%2\" %3 px of text in %4")
+                .arg(button->objectName(), lines.join(QLatin1Char('/')))
+                .arg(text)
+                .arg(room.height());
+    } else if (auto* scale = qobject_cast<elidedLabel*>(widget)) {
+        const QStringList shown = scale->shownLines();
+        const QString number = QRegularExpression(QStringLiteral("[0-9.]+%$")).match(scale->text()).captured();
+        if (!number.isEmpty() && (shown.isEmpty() || !shown.last().endsWith(number)))
+            return QStringLiteral("scale \"%1\" for %2").arg(shown.join(QLatin1Char('/')), number);
     }
-    auto* scale = w->findChild<elidedLabel*>(QStringLiteral("labelScaling"));
-    const QStringList shown = scale->shownLines();
-    const QString number = QRegularExpression(QStringLiteral("[0-9.]+%$")).match(scale->text()).captured();
-    if (!number.isEmpty() && (shown.isEmpty() || !shown.last().endsWith(number)))
-        faults << QStringLiteral("scale \"%1\" for %2").arg(shown.join(QLatin1Char('/')), number);
+    return QString();
+}
+
+// The wrapping buttons and the scale read-out of the window.
+QList<QWidget*> captioned(QWidget* w)
+{
+    QList<QWidget*> widgets;
+    for (wrappingButton* button : w->findChildren<wrappingButton*>())
+        widgets << button;
+    widgets << w->findChild<elidedLabel*>(QStringLiteral("labelScaling"));
+    return widgets;
+}
+
+// Captions the window cuts as it is laid out now.
+QStringList cutCaptions(QWidget* w)
+{
+    QStringList faults;
+    for (QWidget* widget : captioned(w)) {
+        if (widget->isVisible())
+            faults << cutCaption(widget);
+    }
+    faults.removeAll(QString());
     return faults;
 }
+
+// Every picture of a caption that the window draws: what it cut, and the
+// text it drew last per widget.
+class PaintedCaptions : public QObject
+{
+public:
+    explicit PaintedCaptions(QWidget* w)
+    {
+        for (QWidget* widget : captioned(w))
+            widget->installEventFilter(this);
+    }
+
+    QString drawn(const QWidget* widget) const { return m_drawn.value(widget); }
+    // The cuts drawn since the last call.
+    QStringList takeFaults()
+    {
+        QStringList faults;
+        faults.swap(m_faults);
+        faults.removeDuplicates();
+        return faults;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = static_cast<QWidget*>(watched);
+            const QString cut = cutCaption(widget);
+            if (!cut.isEmpty())
+                m_faults << QStringLiteral("drawn %1").arg(cut);
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                m_drawn.insert(widget, button->text());
+        }
+        return false;
+    }
+
+private:
+    QHash<const QWidget*, QString> m_drawn;
+    QStringList m_faults;
+};
 
 } // namespace
 
@@ -149,33 +211,41 @@ void tst_mainwindowfit::withinTheScreen()
         delete w.data();
         scanruntest::pointClientAt(QString());
     });
+    // Each picture of the window as well: a caption is laid out anew one
+    // widget level per turn of the event loop, and is seen only once drawn.
+    PaintedCaptions painted(w);
+    auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
+    const auto drawnAsItStands = [&] {
+        return QTest::qWaitFor([&] { return painted.drawn(start) == start->text(); }, 10000);
+    };
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     // A re-fit after the first show goes through the window system.
     (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
+    QVERIFY(drawnAsItStands());
     QStringList faults = offScreen(w);
-    faults << cutCaptions(w);
+    faults << cutCaptions(w) << painted.takeFaults();
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("before the scan: ") + faults.join(QStringLiteral("; "))));
 
-    auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
     const QString caption = start->text();
     QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([start] { return !start->isEnabled(); }, 10000));
     // Its captions while the scan runs (the scan button's among them) as well,
-    // once the window has been laid out with them.
+    // once the window has been drawn with them.
     QVERIFY(QTest::qWaitFor([&] { return start->text() != caption; }, 10000));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(drawnAsItStands());
     (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
     faults = offScreen(w);
-    faults << cutCaptions(w);
+    faults << cutCaptions(w) << painted.takeFaults();
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("during the scan: ") + faults.join(QStringLiteral("; "))));
     QVERIFY(QTest::qWaitFor([start] { return start->isEnabled(); }, 60000));
     auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
     QVERIFY(QTest::qWaitFor(
         [table] { return table->model() && !table->model()->index(1, 1).data().toString().isEmpty(); }, 30000));
     (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
+    QVERIFY(drawnAsItStands());
     faults = offScreen(w);
-    faults << cutCaptions(w);
+    faults << cutCaptions(w) << painted.takeFaults();
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("after the scan: ") + faults.join(QStringLiteral("; "))));
 }
 
