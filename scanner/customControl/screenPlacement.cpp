@@ -448,9 +448,15 @@ Qt::Orientations scrollOnlyWhenNeeded(QWidget* window, const QRect& available, Q
     keepWhole(wholeWidth, wholeHeight);
     window->ensurePolished();
     const QLayout* top = window->layout();
-    const auto neededNow = [window, top] {
+    // A layout of the default constraint gives its window its minimum when
+    // laid out: the one the window holds now is that of before the parts gave
+    // way (or of other captions) and not a bound of its own.
+    const bool ownMinimum = !top || top->sizeConstraint() != QLayout::SetDefaultConstraint;
+    const auto neededNow = [window, top, ownMinimum] {
         keepGroupTitlesWhole(window);
-        return top ? top->totalMinimumSize().expandedTo(window->minimumSize()) : window->minimumSize();
+        if (!top)
+            return window->minimumSize();
+        return ownMinimum ? top->totalMinimumSize().expandedTo(window->minimumSize()) : top->totalMinimumSize();
     };
     QSize needed = neededNow();
     // The parts of giving width give what the window is too wide by, in

@@ -25,6 +25,8 @@
 #include <QScopeGuard>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
@@ -65,6 +67,21 @@ QStringList offScreen(QWidget* w)
     const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
     if (least.width() > area.width() || least.height() > area.height())
         faults << QStringLiteral("least size %1x%2").arg(least.width()).arg(least.height());
+    return faults;
+}
+
+// Scroll areas that scroll sideways: the window fits these screens with each
+// of them whole in width once its parts have given way.
+QStringList scrolledSideways(QWidget* w)
+{
+    QStringList faults;
+    for (QScrollArea* area : w->findChildren<QScrollArea*>()) {
+        if (area->isVisible() && area->horizontalScrollBar()->isVisible())
+            faults << QStringLiteral("%1 scrolls sideways (%2 px for %3)")
+                          .arg(area->objectName())
+                          .arg(area->viewport()->width())
+                          .arg(area->widget()->minimumSizeHint().width());
+    }
     return faults;
 }
 
@@ -166,6 +183,8 @@ private slots:
     void initTestCase();
     void withinTheScreen_data();
     void withinTheScreen();
+    void withoutDevice_data() { withinTheScreen_data(); }
+    void withoutDevice();
     void shortToolTipsOnOneLine_data();
     void shortToolTipsOnOneLine();
 };
@@ -224,7 +243,7 @@ void tst_mainwindowfit::withinTheScreen()
     (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
     QVERIFY(drawnAsItStands());
     QStringList faults = offScreen(w);
-    faults << cutCaptions(w) << painted.takeFaults();
+    faults << cutCaptions(w) << painted.takeFaults() << scrolledSideways(w);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("before the scan: ") + faults.join(QStringLiteral("; "))));
 
     const QString caption = start->text();
@@ -236,7 +255,7 @@ void tst_mainwindowfit::withinTheScreen()
     QVERIFY(drawnAsItStands());
     (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
     faults = offScreen(w);
-    faults << cutCaptions(w) << painted.takeFaults();
+    faults << cutCaptions(w) << painted.takeFaults() << scrolledSideways(w);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("during the scan: ") + faults.join(QStringLiteral("; "))));
     QVERIFY(QTest::qWaitFor([start] { return start->isEnabled(); }, 60000));
     auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
@@ -245,8 +264,34 @@ void tst_mainwindowfit::withinTheScreen()
     (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
     QVERIFY(drawnAsItStands());
     faults = offScreen(w);
-    faults << cutCaptions(w) << painted.takeFaults();
+    faults << cutCaptions(w) << painted.takeFaults() << scrolledSideways(w);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("after the scan: ") + faults.join(QStringLiteral("; "))));
+}
+
+// As start-up leaves it when no device was chosen.
+void tst_mainwindowfit::withoutDevice()
+{
+    QFETCH(QString, language);
+    QFETCH(int, skin);
+    QFETCH(QString, useQss);
+    kyvCommon::setUiSkinType(skin);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setUiShowUseQss(useQss);
+    useShippedConfig(folder().path());
+    QPointer<MainWindow> w = new MainWindow;
+    const auto cleanup = qScopeGuard([&] { delete w.data(); });
+    QVERIFY(w->init(QString()));
+    if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
+        t->stop();
+    PaintedCaptions painted(w);
+    auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
+    QVERIFY(QTest::qWaitFor([&] { return painted.drawn(start) == start->text(); }, 10000));
+    QStringList faults = offScreen(w);
+    faults << cutCaptions(w) << painted.takeFaults() << scrolledSideways(w);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 void tst_mainwindowfit::shortToolTipsOnOneLine_data()
