@@ -139,17 +139,26 @@ class PaintedCaptions : public QObject
 {
 public:
     explicit PaintedCaptions(QWidget* w)
+        : m_window(w)
+        , m_start(w->findChild<QPushButton*>(QStringLiteral("btnScan")))
     {
         for (QWidget* widget : captioned(w))
             widget->installEventFilter(this);
     }
 
-    QString drawn(const QWidget* widget) const { return m_drawn.value(widget); }
-    // The cuts drawn since the last call.
-    QStringList takeFaults()
+    // What keeps the window from showing whole within the screen, once it
+    // has been drawn with the scan button's caption as it stands (a caption
+    // is laid out anew one widget level per turn of the event loop, and is
+    // seen only once drawn), and what it drew cut since the last call.
+    QStringList faultsOnceDrawn()
     {
+        // A re-fit after the first show goes through the window system.
+        (void)QTest::qWaitFor([this] { return offScreen(m_window).isEmpty(); }, 5000);
         QStringList faults;
-        faults.swap(m_faults);
+        if (!QTest::qWaitFor([this] { return m_drawn.value(m_start) == m_start->text(); }, 10000))
+            faults << QStringLiteral("never drawn with \"%1\"").arg(m_start->text());
+        faults << offScreen(m_window) << cutCaptions(m_window) << m_faults << scrolledSideways(m_window);
+        m_faults.clear();
         faults.removeDuplicates();
         return faults;
     }
@@ -169,9 +178,22 @@ protected:
     }
 
 private:
+    QWidget* m_window;
+    QPushButton* m_start;
     QHash<const QWidget*, QString> m_drawn;
     QStringList m_faults;
 };
+
+// The row's language, skin and look, for the next window.
+void useRowLook()
+{
+    QFETCH(QString, language);
+    QFETCH(int, skin);
+    QFETCH(QString, useQss);
+    kyvCommon::setUiSkinType(skin);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setUiShowUseQss(useQss);
+}
 
 } // namespace
 
@@ -218,65 +240,39 @@ void tst_mainwindowfit::withinTheScreen_data()
 // Shown, while a scan runs, then after it, its page in the preview with its attributes.
 void tst_mainwindowfit::withinTheScreen()
 {
-    QFETCH(QString, language);
-    QFETCH(int, skin);
-    QFETCH(QString, useQss);
-    kyvCommon::setUiSkinType(skin);
-    kyvCommon::setLanguage(language);
-    kyvCommon::setUiShowUseQss(useQss);
+    useRowLook();
     QPointer<MainWindow> w = scanwindowtest::scanWindow(folder().path());
     QVERIFY(w);
     const auto cleanup = qScopeGuard([&] {
         delete w.data();
         scanruntest::pointClientAt(QString());
     });
-    // Each picture of the window as well: a caption is laid out anew one
-    // widget level per turn of the event loop, and is seen only once drawn.
     PaintedCaptions painted(w);
-    auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
-    const auto drawnAsItStands = [&] {
-        return QTest::qWaitFor([&] { return painted.drawn(start) == start->text(); }, 10000);
-    };
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    // A re-fit after the first show goes through the window system.
-    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
-    QVERIFY(drawnAsItStands());
-    QStringList faults = offScreen(w);
-    faults << cutCaptions(w) << painted.takeFaults() << scrolledSideways(w);
+    QStringList faults = painted.faultsOnceDrawn();
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("before the scan: ") + faults.join(QStringLiteral("; "))));
 
+    auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
     const QString caption = start->text();
     QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([start] { return !start->isEnabled(); }, 10000));
-    // Its captions while the scan runs (the scan button's among them) as well,
-    // once the window has been drawn with them.
+    // Its captions while the scan runs (the scan button's among them) as well.
     QVERIFY(QTest::qWaitFor([&] { return start->text() != caption; }, 10000));
-    QVERIFY(drawnAsItStands());
-    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
-    faults = offScreen(w);
-    faults << cutCaptions(w) << painted.takeFaults() << scrolledSideways(w);
+    faults = painted.faultsOnceDrawn();
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("during the scan: ") + faults.join(QStringLiteral("; "))));
     QVERIFY(QTest::qWaitFor([start] { return start->isEnabled(); }, 60000));
     auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
     QVERIFY(QTest::qWaitFor(
         [table] { return table->model() && !table->model()->index(1, 1).data().toString().isEmpty(); }, 30000));
-    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
-    QVERIFY(drawnAsItStands());
-    faults = offScreen(w);
-    faults << cutCaptions(w) << painted.takeFaults() << scrolledSideways(w);
+    faults = painted.faultsOnceDrawn();
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("after the scan: ") + faults.join(QStringLiteral("; "))));
 }
 
 // As start-up leaves it when no device was chosen.
 void tst_mainwindowfit::withoutDevice()
 {
-    QFETCH(QString, language);
-    QFETCH(int, skin);
-    QFETCH(QString, useQss);
-    kyvCommon::setUiSkinType(skin);
-    kyvCommon::setLanguage(language);
-    kyvCommon::setUiShowUseQss(useQss);
+    useRowLook();
     useShippedConfig(folder().path());
     QPointer<MainWindow> w = new MainWindow;
     const auto cleanup = qScopeGuard([&] { delete w.data(); });
@@ -284,13 +280,9 @@ void tst_mainwindowfit::withoutDevice()
     if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
         t->stop();
     PaintedCaptions painted(w);
-    auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
-    QVERIFY(QTest::qWaitFor([&] { return painted.drawn(start) == start->text(); }, 10000));
-    QStringList faults = offScreen(w);
-    faults << cutCaptions(w) << painted.takeFaults() << scrolledSideways(w);
+    const QStringList faults = painted.faultsOnceDrawn();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
