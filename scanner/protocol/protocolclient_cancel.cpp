@@ -76,13 +76,38 @@ bool protocolClient::interruptScanJob(bool untold)
     return true;
 }
 
-void protocolClient::tellJobEnd(const QString& text, int code)
+void protocolClient::tellJobEnd(const QString& text, int code, scanJob::Action kind)
 {
     if (jobEndTold()) {
         KLOG_WARN("job end not shown, the user was told already: {} ({})", text, code);
         return;
     }
+    if (!claimTell(kind)) {
+        KLOG_WARN("job end not shown, the job told a message of its kind already: {} ({})", text, code);
+        return;
+    }
     emit sigSendErrMsgShowUi(text, code);
+}
+
+bool protocolClient::claimTell(scanJob::Action kind)
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return job.claimTell(kind);
+}
+
+void protocolClient::tellJobConnectFail()
+{
+    const scanJob::Step step = jobEvent(scanJob::Event::ConnectFailed);
+    if (jobEndTold()) {
+        KLOG_WARN("connect fail not shown, the user was told already");
+        return;
+    }
+    // a failure the job told already (its cancel's connect is told once a pass, below)
+    if ((step.actions & scanJob::TellFailure) && !claimTell(scanJob::TellFailure)) {
+        KLOG_WARN("connect fail not shown, the job told a failure already");
+        return;
+    }
+    tellConnectFail();
 }
 
 void protocolClient::tellJobEndState(const QString& deviceCode, const QString& errorCode)
