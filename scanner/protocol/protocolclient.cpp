@@ -697,6 +697,12 @@ QString protocolClient::taskToCancel(const QString& clientTask) const
     return job.seriesTask();
 }
 
+QString protocolClient::jobTask() const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return job.runningTask();
+}
+
 void protocolClient::setSeriesPassTask(const QString& task)
 {
     std::lock_guard<std::mutex> lock(modeMutex);

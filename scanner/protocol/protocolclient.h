@@ -416,6 +416,8 @@ private:
     // The task a cancel names: the client's own (its scan start's), else,
     // for a later pass of a continuous series, the series' task.
     QString taskToCancel(const QString& clientTask) const;
+    // The task the job runs on (its scan task, else the series' task), as it learnt it.
+    QString jobTask() const;
     void setSeriesPassTask(const QString& task);
     // A cancel request about to name task: false when one of the job named
     // it before (nothing is sent then). A request naming no task is always sent.

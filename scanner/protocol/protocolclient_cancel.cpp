@@ -310,6 +310,13 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         if (!taskId.isEmpty())
             KLOG_INFO("scan task known at the job's end: {}", taskId);
     }
+    if (taskId.isEmpty() && created) {
+        // The job ended on the cancel flag and its clean-up dropped its
+        // client before this cancel took one: the task the job learnt.
+        taskId = jobTask();
+        if (!taskId.isEmpty())
+            KLOG_INFO("scan task of the ended job: {}", taskId);
+    }
 
     if (isUsbDetach()) {
         KLOG_WARN("usb is already detached");

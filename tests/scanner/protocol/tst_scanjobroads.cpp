@@ -5,6 +5,8 @@
 
 #include "scanfixture.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QtTest>
 
 using namespace scanfx;
@@ -128,6 +130,11 @@ void TstScanJobRoads::deviceOrder_data()
         QTest::addRow("%s, device switch during the scan", t.constData())
             << type << "switch" << (started + QStringList{"switch>cancelling", "CANCELED>ended", "returned>ended"})
             << QStringList{"errcode:9"} << 0 << 1;
+        // the switch's cancel task starts only once the job, ended by the
+        // cancel flag alone, has let its client go
+        QTest::addRow("%s, device switch, its cancel task late", t.constData())
+            << type << "switch late" << (started + QStringList{"switch>cancelling", "CANCELED>ended", "returned>ended"})
+            << QStringList{"errcode:9"} << 0 << 1;
     }
 }
 
@@ -165,16 +172,38 @@ void TstScanJobRoads::deviceOrder()
         pc().getScanContinueUiResult(true);
         b.dev->setFiles(2);
         QVERIFY(runEntry(true));
-    } else if (road == QLatin1String("switch")) {
+    } else if (road.startsWith(QLatin1String("switch"))) {
+        // The switch's cancel task runs on the global pool: held back behind
+        // a task of the test's own when it is to come late.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int poolSize = pool->maxThreadCount();
+        const auto restore = qScopeGuard([pool, poolSize] { pool->setMaxThreadCount(poolSize); });
+        QSemaphore held;
+        const bool late = road == QLatin1String("switch late");
+        if (late) {
+            QVERIFY(pool->waitForDone(10000));
+            pool->setMaxThreadCount(1);
+            QtConcurrent::run(pool, [&held] { held.acquire(); });
+        }
+        auto release = qScopeGuard([&held, late] {
+            if (late)
+                held.release();
+        });
         b.dev->setStates({state("STARTED")});
         QFuture<QVector<QString>> job = startEntry(false);
         QTRY_VERIFY_WITH_TIMEOUT(b.dev->count(0x0301) > 0, 10000);
         QSignalSpy setUp(&pc(), &protocolClient::initFinished);
         QVERIFY(pc().init(QStringLiteral("net;Holmcrest.RUQ-B2;127.0.0.2")));
+        if (late) {
+            // the cancel flag alone ends the scan; then the cancel task starts
+            QVERIFY(finish(job, 20000));
+            held.release();
+            release.dismiss();
+        }
         QVERIFY(finish(job, 20000));
         QTRY_VERIFY_WITH_TIMEOUT(!setUp.isEmpty(), 20000);
         // the cancel the switch started ends on the global pool
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(pool->waitForDone(10000));
         QCoreApplication::processEvents();
     } else {
         if (road == QLatin1String("single"))
