@@ -191,7 +191,9 @@ void TstScanJobRoads::deviceOrder()
         });
         b.dev->setStates({state("STARTED")});
         QFuture<QVector<QString>> job = startEntry(false);
-        QTRY_VERIFY_WITH_TIMEOUT(b.dev->count(0x0301) > 0, 10000);
+        // the switch comes once the job heard the scan started (the order
+        // check below tells when it never did)
+        testutil::waitUntil(10000, [this] { return steps().contains(QStringLiteral("STARTED>scanning")); });
         QSignalSpy setUp(&pc(), &protocolClient::initFinished);
         QVERIFY(pc().init(QStringLiteral("net;Holmcrest.RUQ-B2;127.0.0.2")));
         if (late) {
