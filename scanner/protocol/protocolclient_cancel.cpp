@@ -116,10 +116,6 @@ void protocolClient::tellJobEndState(const QString& deviceCode, const QString& e
         KLOG_WARN("job end state not shown, the user was told already: {} {}", deviceCode, errorCode);
         return;
     }
-    if (deviceCode == statusTexts.offlineText && errorCode == statusTexts.connectFailText) {
-        tellConnectFail();
-        return;
-    }
     emit sendScanErrorCode(deviceCode, errorCode);
 }
 
