@@ -144,6 +144,12 @@ public:
                                             QVector<QString>& files);
     // Poll interval (1000 ms), busy wait (2000 ms) and the most files fetched per call (999).
     void setScanTiming(int pollWaitMs, int busyWaitMs, int maxFilesPerScan);
+    // What the scan procedures meet, told on the scan's thread as they meet
+    // it: the task a scan start's answer names, each state the device reports
+    // during a scan, each file saved (its path). Set before the client scans.
+    enum class ScanNews { Task, State, File };
+    using ScanObserver = std::function<void(ScanNews news, const QString& text)>;
+    void setScanObserver(ScanObserver observer) { m_scanObserver = std::move(observer); }
 
 private:
     struct PollOutcome {
@@ -195,6 +201,13 @@ private:
     private:
         JivMfpClinet& m_client;
     };
+
+    void tellScan(ScanNews news, const QString& text) const
+    {
+        if (m_scanObserver)
+            m_scanObserver(news, text);
+    }
+    ScanObserver m_scanObserver;
 
     JivMfpScanStartResult* m_continueStart = nullptr; // held by the continuous start
     QString m_lastStartReplyJson;

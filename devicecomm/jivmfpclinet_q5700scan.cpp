@@ -189,6 +189,7 @@ void Q5700Retrieval::readPass(Pass& p)
     if (p.keptApart) {
         JLOG_WARN("q5700 file {} may be incomplete, listed as it is", m_client.m_receivedFile);
         m_files.append(m_client.m_receivedFile);
+        m_client.tellScan(JivMfpClinet::ScanNews::File, m_client.m_receivedFile);
         m_lastPlaced = m_client.m_receivedFile;
     }
 }
@@ -263,6 +264,7 @@ void Q5700Retrieval::placeFile(Pass& p)
     if (!p.placed.isEmpty()) {
         JLOG_INFO("push {}", p.number);
         m_files.append(p.placed);
+        m_client.tellScan(JivMfpClinet::ScanNews::File, p.placed);
         m_lastPlaced = p.placed;
     }
 }

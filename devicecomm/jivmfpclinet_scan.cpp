@@ -217,6 +217,7 @@ JivMfpClinet::PollOutcome JivMfpClinet::pollScanState(int procKind, const QStrin
         qDebug().noquote() << t.stateTrace << st.State << "src=" << st.OriginalSource << "cnt=" << st.PageCount
                            << st.FileCreationStatus;
         out.lastState = st.State;
+        tellScan(ScanNews::State, st.State);
 
         if (st.State == QLatin1String("FINISHED")) {
             out.finished = true;
@@ -433,6 +434,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             if (!placed.isEmpty()) {
                 g->FileName = placed;
                 files.append(placed);
+                tellScan(ScanNews::File, placed);
             }
             return cancelledOnDevice(g.release(), fetched);
         }
@@ -447,6 +449,7 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
         }
         g->FileName = placed;
         files.append(placed);
+        tellScan(ScanNews::File, placed);
         if (g->FileCount == 1 || endsFetching) {
             qDebug() << "finish....";
             return g.release();
@@ -570,6 +573,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFile(JivMfpScanStartParam* param, QString
         return r;
     }
     setScanTaskID(start->TaskId);
+    tellScan(ScanNews::Task, start->TaskId);
     if (m_deviceType == 2) {
         JivMfpScanStartResult copy = *start;
         return ScanFileQ5700Modle(&copy, param, files);
@@ -617,6 +621,7 @@ JivMfpGetFileResult* JivMfpClinet::ScanFileContinueStart(JivMfpScanStartParam* p
     }
     const QString id = taskId.isEmpty() ? start->TaskId : taskId;
     setScanTaskID(id);
+    tellScan(ScanNews::Task, id);
     m_scanFileName = start->FileName;
     JLOG_WARN("scan contiue file name is {}", start->FileName);
     const QString task = taskJson(id, start->FileName);

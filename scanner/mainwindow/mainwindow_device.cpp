@@ -598,9 +598,9 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
     const quint64 generation = ++m_switchGeneration;
     holdForDeviceSwitch();
     KLOG_INFO("change device  stop thread query");
-    m_protocolClient->afterDeviceFree(this, "device change", [this, generation, strOriInfos] {
-        setUpSwitchedDevice(generation, strOriInfos);
-    });
+    m_protocolClient->afterDeviceFree(
+        this, "device change", [this, generation, strOriInfos] { setUpSwitchedDevice(generation, strOriInfos); },
+        scanJob::Event::Switch);
     return true;
 }
 

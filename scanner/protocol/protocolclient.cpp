@@ -223,7 +223,7 @@ bool protocolClient::init(QString info)
     // tasks done and its client dropped before anything takes the new one.
     // Each step goes on as soon as the one before is over (at once when
     // nothing holds the device), from the event loop, never waiting here.
-    const bool jobAsked = askJobToEnd("device change");
+    const bool jobAsked = askJobToEnd("device change", scanJob::Event::Switch);
     afterCondition(
         "scan job end", 50, limits.jobEndMs, [this] { return jobEnded() || quitTaken(); },
         [this, round, jobAsked, info](bool) {
@@ -571,6 +571,9 @@ protocolClient::DeviceClient protocolClient::ensureScanClient(bool* created)
         if (!scanClient) {
             scanClient.reset(newDeviceClient(l));
             scanClientThread = l.usbName.isEmpty() ? QThread::currentThread() : nullptr;
+            // what its scans meet goes to the job
+            scanClient->setScanObserver(
+                [this](JivMfpClinet::ScanNews news, const QString& text) { scanNews(news, text); });
             made = true;
         }
         lease = scanClient;
@@ -649,6 +652,7 @@ bool protocolClient::beginJob(bool entry)
 
 void protocolClient::endJob()
 {
+    jobEvent(scanJob::Event::Returned); // the entry's end: a converted job is over
     changeState("scan job end", [this](State::Values& v) {
         v.job = State::Job::Idle;
         v.jobEntry = false;
@@ -691,6 +695,12 @@ QString protocolClient::taskToCancel(const QString& clientTask) const
     // A later pass of a series runs on a client that started no task.
     std::lock_guard<std::mutex> lock(modeMutex);
     return job.seriesTask();
+}
+
+QString protocolClient::jobTask() const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return job.runningTask();
 }
 
 void protocolClient::setSeriesPassTask(const QString& task)
@@ -772,21 +782,26 @@ bool protocolClient::cancelNamed(const QString& task) const
 
 void protocolClient::forgetJobTasks()
 {
-    std::lock_guard<std::mutex> lock(modeMutex);
-    if ((strScanMode == QLatin1String("continue") || strScanMode == QLatin1String("end")) && job.series())
-        return; // a later or closing pass of the open series
-    // a cancelled end parked for the last job's cancel is still told, a
-    // cancel asked before the job still ends it, and an open series stays open
-    const bool parked = job.takeParkedEnd();
-    const bool cancelAsked = job.cancelAsked();
-    const bool seriesOpen = job.seriesOpen();
-    job = scanJob();
-    job.apply(scanJob::Event::Scan);
-    silentSinceMs = -1;
-    if (parked)
-        job.parkEnd();
-    job.markCancelAsked(cancelAsked);
-    job.markSeriesOpen(seriesOpen);
+    scanJob::Step step;
+    {
+        std::lock_guard<std::mutex> lock(modeMutex);
+        if ((strScanMode == QLatin1String("continue") || strScanMode == QLatin1String("end")) && job.series())
+            return; // a later or closing pass of the open series
+        // a cancelled end parked for the last job's cancel is still told, a
+        // cancel asked before the job still ends it, and an open series stays open
+        const bool parked = job.takeParkedEnd();
+        const bool cancelAsked = job.cancelAsked();
+        const bool seriesOpen = job.seriesOpen();
+        job = scanJob();
+        step = job.apply(scanJob::Event::Scan);
+        silentSinceMs = -1;
+        if (parked)
+            job.parkEnd();
+        job.markCancelAsked(cancelAsked);
+        job.markSeriesOpen(seriesOpen);
+    }
+    if (jobStepHook)
+        jobStepHook(scanJob::Event::Scan, step.from, step.to);
 }
 
 void protocolClient::forgetEndedJobTasks(const State::Values& v)
@@ -811,7 +826,36 @@ scanJob::Step protocolClient::jobEvent(scanJob::Event event, const QString& task
     if (step.from != step.to || step.actions != scanJob::NoAction)
         KLOG_INFO("scan job {} -> {} on {} (actions {:#x})", scanJob::name(step.from), scanJob::name(step.to),
                   scanJob::name(event), step.actions);
+    if (jobStepHook)
+        jobStepHook(event, step.from, step.to);
     return step;
+}
+
+void protocolClient::scanNews(JivMfpClinet::ScanNews news, const QString& text)
+{
+    switch (news) {
+    case JivMfpClinet::ScanNews::Task:
+        jobEvent(scanJob::Event::StartAnswered, text);
+        return;
+    case JivMfpClinet::ScanNews::File:
+        jobEvent(scanJob::Event::File, text);
+        return;
+    case JivMfpClinet::ScanNews::State:
+        break;
+    }
+    // the device's state reports that move a job; the others (QUEUED, SCANNED) do not
+    static const struct {
+        const char* state;
+        scanJob::Event event;
+    } kStates[] = {{"STARTED", scanJob::Event::Started},
+                   {"FINISHED", scanJob::Event::Finished},
+                   {"CANCELED", scanJob::Event::Canceled},
+                   {"ERROR", scanJob::Event::Error}};
+    for (const auto& s : kStates)
+        if (text == QLatin1String(s.state)) {
+            jobEvent(s.event);
+            return;
+        }
 }
 
 QString protocolClient::currentModelType() const

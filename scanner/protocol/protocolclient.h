@@ -92,7 +92,9 @@ public:
     void requestPollingStop(const char* why);
     // Asks for the device: the polling is told to stop and a running job to
     // end; nothing waits for them.
-    void askDeviceFree(const char* why);
+    // cause: what asks (Switch for a device change; a cancel or a quit the
+    // cancel task tells the job).
+    void askDeviceFree(const char* why, scanJob::Event cause = scanJob::Event::Cancel);
     // Tells whether no polling, status report, job or cancel task uses the
     // device any more, or waitedMs have passed the bound of that wait (true
     // either way; once the program quits, the bound is what its quit budget leaves).
@@ -100,7 +102,8 @@ public:
     // askDeviceFree, then then() once deviceFreeOrWaitOver holds: at once when
     // the device is free now, else from context's event loop (dropped when
     // context goes first). Nothing waits meanwhile.
-    void afterDeviceFree(QObject* context, const char* why, std::function<void()> then);
+    void afterDeviceFree(QObject* context, const char* why, std::function<void()> then,
+                         scanJob::Event cause = scanJob::Event::Cancel);
     // then(true) once done() holds, looked at every stepMs from this object's
     // event loop; then(false) after limitMs, or once the quit's time is spent.
     void afterCondition(const char* what, int stepMs, int limitMs, std::function<bool()> done,
@@ -373,7 +376,7 @@ private:
     void raiseClientCancelFlag();
     // A running job is told to end (cancel flag, the cancel of its connection
     // type); false when no job and no cancel task runs.
-    bool askJobToEnd(const char* why);
+    bool askJobToEnd(const char* why, scanJob::Event cause = scanJob::Event::Cancel);
     // No job and no cancel task runs (a scanning job's cancel flag raised again).
     bool jobEnded();
     // The cancel task's work; cacelScanWithThread counts the task around it.
@@ -390,7 +393,13 @@ private:
     // After a network job: its own client goes.
     void releaseJobNetClient();
     // The job's end report: a box, or a log line when whoever ended the job told the user.
-    void tellJobEnd(const QString& text, int code);
+    // kind: the job's message kind (scanJob::Tell*), told at most once a job.
+    void tellJobEnd(const QString& text, int code, scanJob::Action kind);
+    // Claims a message kind of the job: false when it was told before.
+    bool claimTell(scanJob::Action kind);
+    // The job's own connect failed (or found no address): the job hears it,
+    // the user is told once.
+    void tellJobConnectFail();
     // The device state at the job's end; an offline state (which opens a box) follows tellJobEnd's rule.
     void tellJobEndState(const QString& deviceCode, const QString& errorCode);
     // No connection came: a box once for a job and its cancels (both may fail
@@ -407,6 +416,8 @@ private:
     // The task a cancel names: the client's own (its scan start's), else,
     // for a later pass of a continuous series, the series' task.
     QString taskToCancel(const QString& clientTask) const;
+    // The task the job runs on (its scan task, else the series' task), as it learnt it.
+    QString jobTask() const;
     void setSeriesPassTask(const QString& task);
     // A cancel request about to name task: false when one of the job named
     // it before (nothing is sent then). A request naming no task is always sent.
@@ -434,6 +445,9 @@ private:
     void forgetEndedJobTasks(const State::Values& v);
     // An event of the job, through its table; the actions it left.
     scanJob::Step jobEvent(scanJob::Event event, const QString& task = QString());
+    // What the scan client's procedures met (a start's task, a state report,
+    // a saved file), as the job's events; on the scan's thread.
+    void scanNews(JivMfpClinet::ScanNews news, const QString& text);
     QString currentModelType() const;
     // Steps of _start, in their order.
     struct JobExit {
@@ -459,6 +473,11 @@ private:
     // cancelled on the job's own link for a network device; a USB cancel,
     // sent after the job, names it itself.
     void cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFileResult* result, bool isNet);
+    // The device went silent during a pass: the task the job's step names
+    // (not named by a cancel yet) is cancelled on the job's own link, its
+    // answer awaited kSilentCancelReplyMs at most.
+    void cancelSilentTask(JivMfpClinet& client, const scanJob::Step& step);
+    static constexpr int kSilentCancelReplyMs = 300;
     // The result reported; how the job leaves.
     JobExit finishScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult> result,
                            const QDateTime& startTime, bool isNet, const QString& connectType);
@@ -585,6 +604,8 @@ private:
     std::function<void(JivMfpClinet*)> newClientHook;
     // Runs in place of _start when set.
     std::function<bool()> scanRunSeam;
+    // Tests: called with each event the job heard and the phases it went from and to.
+    std::function<void(scanJob::Event, scanJob::Phase, scanJob::Phase)> jobStepHook;
     // Tests: called with each PDF the protection step is about to encrypt.
     std::function<void(const QString&)> protectSeam;
     // Wake-on-LAN destinations: the interfaces' broadcast addresses unless set.

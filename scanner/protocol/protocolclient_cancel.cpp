@@ -76,23 +76,44 @@ bool protocolClient::interruptScanJob(bool untold)
     return true;
 }
 
-void protocolClient::tellJobEnd(const QString& text, int code)
+void protocolClient::tellJobEnd(const QString& text, int code, scanJob::Action kind)
 {
     if (jobEndTold()) {
         KLOG_WARN("job end not shown, the user was told already: {} ({})", text, code);
         return;
     }
+    if (!claimTell(kind)) {
+        KLOG_WARN("job end not shown, the job told a message of its kind already: {} ({})", text, code);
+        return;
+    }
     emit sigSendErrMsgShowUi(text, code);
+}
+
+bool protocolClient::claimTell(scanJob::Action kind)
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return job.claimTell(kind);
+}
+
+void protocolClient::tellJobConnectFail()
+{
+    const scanJob::Step step = jobEvent(scanJob::Event::ConnectFailed);
+    if (jobEndTold()) {
+        KLOG_WARN("connect fail not shown, the user was told already");
+        return;
+    }
+    // a failure the job told already (its cancel's connect is told once a pass, below)
+    if ((step.actions & scanJob::TellFailure) && !claimTell(scanJob::TellFailure)) {
+        KLOG_WARN("connect fail not shown, the job told a failure already");
+        return;
+    }
+    tellConnectFail();
 }
 
 void protocolClient::tellJobEndState(const QString& deviceCode, const QString& errorCode)
 {
     if (deviceCode == statusTexts.offlineText && jobEndTold()) {
         KLOG_WARN("job end state not shown, the user was told already: {} {}", deviceCode, errorCode);
-        return;
-    }
-    if (deviceCode == statusTexts.offlineText && errorCode == statusTexts.connectFailText) {
-        tellConnectFail();
         return;
     }
     emit sendScanErrorCode(deviceCode, errorCode);
@@ -284,6 +305,13 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         taskId = client->getScanTaskID();
         if (!taskId.isEmpty())
             KLOG_INFO("scan task known at the job's end: {}", taskId);
+    }
+    if (taskId.isEmpty() && created) {
+        // The job ended on the cancel flag and its clean-up dropped its
+        // client before this cancel took one: the task the job learnt.
+        taskId = jobTask();
+        if (!taskId.isEmpty())
+            KLOG_INFO("scan task of the ended job: {}", taskId);
     }
 
     if (isUsbDetach()) {

@@ -56,7 +56,8 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
 
     if (paperJam) {
         KLOG_INFO("scan jam please remove paper");
-        tellJobEnd(saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1);
+        tellJobEnd(saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1,
+                   scanJob::TellFailure);
         emit sendScanErrorCode(t.runText, message);
         return ScanReport::Failure;
     }
@@ -67,13 +68,16 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
             KLOG_WARN("device silent after the job's cancel was told: {}", message);
             return ScanReport::DeviceLost;
         }
-        tellJobEndState(t.offlineText, message);
+        if (claimTell(scanJob::TellTimeout))
+            tellJobEndState(t.offlineText, message);
+        else
+            KLOG_WARN("device lost not shown, the job told its silence already: {}", message);
         return ScanReport::DeviceLost;
     }
     if (code == 9)
         tellCancelledEnd({message, unanswered, code});
     else
-        tellJobEnd(message, code);
+        tellJobEnd(message, code, scanJob::TellFailure);
     emit sendScanErrorCode(t.runText, message);
     return ScanReport::Failure;
 }

@@ -46,7 +46,7 @@ bool protocolClient::_start()
     };
     auto cancelled = [this, &leave] {
         KLOG_INFO("do cacel scan");
-        tellJobEnd(statusTexts.taskCanceledText, -1);
+        tellJobEnd(statusTexts.taskCanceledText, -1, scanJob::TellCancelled);
         // the polling this job stopped (or asked to stop: the cancel cut that
         // wait) comes back
         return leave(state().polling != State::Polling::Running, false);
@@ -92,7 +92,7 @@ bool protocolClient::_start()
     if (!client->ConnectDevice()) {
         KLOG_INFO("connect fail {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
         KLOG_INFO("errorcode is: {}", 8);
-        tellJobEndState(statusTexts.offlineText, statusTexts.connectFailText);
+        tellJobConnectFail();
         // A connect the user's cancel cut: the polling this job stopped comes
         // back, as after a cancel at any other step.
         return leave(jobCancelAsked() && state().polling != State::Polling::Running, false);
@@ -163,7 +163,7 @@ bool protocolClient::takeDeviceForJob()
         "wait thread query end");
     if (!taken && !jobCancelAsked()) {
         KLOG_ERROR("status polling still runs, scan refused");
-        tellJobEnd(statusTexts.scanTimeoutText, -1);
+        tellJobEnd(statusTexts.scanTimeoutText, -1, scanJob::TellTimeout);
         return false;
     }
     return true;
@@ -175,7 +175,7 @@ bool protocolClient::settleJobLink(bool* isNet)
     *isNet = fields.isNet();
     if (!fields.hasAddress()) {
         KLOG_ERROR("device info '{}' lacks its address, scan refused", fields.text);
-        tellJobEndState(statusTexts.offlineText, statusTexts.connectFailText);
+        tellJobConnectFail();
         return false;
     }
     updateLink([&fields](DeviceLink& l) {
@@ -316,7 +316,8 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
     if (!result) {
         KLOG_INFO("scan file ret null {}", statusTexts.scanTimeoutText);
         setSeriesOpen(false);
-        tellJobEnd(statusTexts.scanTimeoutText, -1);
+        cancelSilentTask(client, jobEvent(scanJob::Event::Silence));
+        tellJobEnd(statusTexts.scanTimeoutText, -1, scanJob::TellTimeout);
         return {true, false};
     }
 
@@ -336,10 +337,15 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
         return {false, false};
     }
 
-    // The pass ended cancelled, by the user or by the device itself: a later
-    // pass of a series leaves the closing pass due.
+    // The pass ended cancelled, by the user or by the device itself (a later
+    // pass of a series leaves the closing pass due), with the device silent
+    // (its task cancelled by name), or failed.
     if (result->ErrorCode == 9)
         jobEvent(scanJob::Event::Canceled);
+    else if (result->ErrorCode == 268)
+        cancelSilentTask(client, jobEvent(scanJob::Event::Silence));
+    else if (result->ErrorCode != 0)
+        jobEvent(scanJob::Event::Error);
     // A series ends with its first result that is not 1282.
     setSeriesOpen(false);
     setScanMode(QString());
@@ -375,6 +381,20 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
     if (!isTestMode)
         KLOG_INFO("start th query");
     return {true, outcome};
+}
+
+void protocolClient::cancelSilentTask(JivMfpClinet& client, const scanJob::Step& step)
+{
+    if (!(step.actions & scanJob::CancelTask) || step.cancel.isEmpty() || !claimCancel(step.cancel))
+        return;
+    // the device said nothing more: its answer is not waited for long
+    const int replyMs = qMin(cancelReplyWaitMs(), kSilentCancelReplyMs);
+    KLOG_WARN("device silent, its task {} is cancelled by name", step.cancel);
+    const std::unique_ptr<JivMfpBaseResult> reply(client.CancelScan(step.cancel, replyMs));
+    if (reply)
+        KLOG_INFO("cacel scan ret ErrorCode {} Description {}", reply->ErrorCode, reply->Description);
+    else
+        KLOG_INFO("cacel scan fail ret null");
 }
 
 void protocolClient::getScanContinueUiResult(bool isEnd)

@@ -224,13 +224,16 @@ bool protocolClient::laterSeriesPassRuns() const
     return v.job == State::Job::Scanning && isScanContinueRun() && scanMode() == QLatin1String("continue");
 }
 
-bool protocolClient::askJobToEnd(const char* why)
+bool protocolClient::askJobToEnd(const char* why, scanJob::Event cause)
 {
     const State::Values now = state();
     if (now.job == State::Job::Idle && now.cancelTasks == 0)
         return false;
     if (now.job != State::Job::Idle) {
         KLOG_WARN("{}: a scan job runs ({}), it is told to end", why, protocolRunState::text(now));
+        // a cancel or a quit is the cancel task's to tell the job
+        if (cause == scanJob::Event::Switch)
+            jobEvent(cause);
         bool sendCancel = false;
         changeState(why, [this, &sendCancel](State::Values& v) {
             v.endRequested = true;
@@ -316,10 +319,10 @@ void protocolClient::stopQueryTh()
     KLOG_INFO("stop thred query finish");
 }
 
-void protocolClient::askDeviceFree(const char* why)
+void protocolClient::askDeviceFree(const char* why, scanJob::Event cause)
 {
     requestPollingStop(why);
-    askJobToEnd(why);
+    askJobToEnd(why, cause);
 }
 
 bool protocolClient::deviceFreeOrWaitOver(qint64 waitedMs)
@@ -342,9 +345,10 @@ bool protocolClient::deviceFreeOrWaitOver(qint64 waitedMs)
     return true;
 }
 
-void protocolClient::afterDeviceFree(QObject* context, const char* why, std::function<void()> then)
+void protocolClient::afterDeviceFree(QObject* context, const char* why, std::function<void()> then,
+                                     scanJob::Event cause)
 {
-    askDeviceFree(why);
+    askDeviceFree(why, cause);
     QElapsedTimer waited;
     waited.start();
     // Looked at again every few ms from the event loop, never waited for here.

@@ -74,13 +74,14 @@ const scanJob::Row kRows[] = {
     {P::ContinuePrompt, E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
 
     // A later pass runs on the series' task; its cancel is followed by the
-    // closing pass once the device has ended the pass (or gone silent).
+    // closing pass once the device has ended the pass (or gone silent). An
+    // error ends the task, and the series with it.
     {P::LaterPass,      E::Started,         W::Any,    P::LaterPass,      kNone},
     {P::LaterPass,      E::File,            W::Any,    P::LaterPass,      kKeep},
     {P::LaterPass,      E::Finished,        W::Any,    P::LaterPass,      kNone},
     {P::LaterPass,      E::PassHeld,        W::Any,    P::ContinuePrompt, kPrompt},
     {P::LaterPass,      E::Canceled,        W::Any,    P::ClosingPass,    kCancelled | kClose},
-    {P::LaterPass,      E::Error,           W::Any,    P::ClosingPass,    kFailure | kClose},
+    {P::LaterPass,      E::Error,           W::Any,    P::Ended,          kFailure},
     {P::LaterPass,      E::Silence,         W::Any,    P::Ended,          kCancel | kTimeout},
     {P::LaterPass,      E::Cancel,          W::Any,    P::Cancelling,     kCancel},
     {P::LaterPass,      E::Quit,            W::Any,    P::Cancelling,     kCancel},
@@ -94,8 +95,7 @@ const scanJob::Row kRows[] = {
     {P::Cancelling,     E::StartNeverCame,  W::Any,    P::Ended,          kMayHold},
     {P::Cancelling,     E::Canceled,        W::Series, P::ClosingPass,    kCancelled | kClose},
     {P::Cancelling,     E::Canceled,        W::Single, P::Ended,          kCancelled},
-    {P::Cancelling,     E::Error,           W::Series, P::ClosingPass,    kCancelled | kClose},
-    {P::Cancelling,     E::Error,           W::Single, P::Ended,          kCancelled},
+    {P::Cancelling,     E::Error,           W::Any,    P::Ended,          kCancelled},
     {P::Cancelling,     E::Silence,         W::Series, P::ClosingPass,    kCancelled | kClose},
     {P::Cancelling,     E::Silence,         W::Single, P::Ended,          kMayHold},
     {P::Cancelling,     E::Finished,        W::Any,    P::Receiving,      kNone},

@@ -52,6 +52,7 @@ public:
           usbCfgTimeoutMs(client.usbCfgTimeoutMs),
           newClientHook(client.newClientHook),
           scanRunSeam(client.scanRunSeam),
+          jobStepHook(client.jobStepHook),
           protectSeam(client.protectSeam),
           wolBroadcasts(client.wolBroadcasts),
           wolPort(client.wolPort),
@@ -95,6 +96,7 @@ public:
     int& usbCfgTimeoutMs;
     std::function<void(JivMfpClinet*)>& newClientHook;
     std::function<bool()>& scanRunSeam;
+    std::function<void(scanJob::Event, scanJob::Phase, scanJob::Phase)>& jobStepHook;
     std::function<void(const QString&)>& protectSeam;
     std::function<QStringList()>& wolBroadcasts;
     quint16& wolPort;
@@ -130,6 +132,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(p.modeMutex);
         return !p.job.cancelledTasks().isEmpty();
+    }
+    // The scan job's tasks the device started that are neither finished nor cancelled by name.
+    QStringList runningUnnamed() const
+    {
+        std::lock_guard<std::mutex> lock(p.modeMutex);
+        return p.job.runningUnnamed();
     }
     void change(const std::function<void(State::Values&)>& f) { p.changeState("test", f); }
     void setPolling(State::Polling polling)

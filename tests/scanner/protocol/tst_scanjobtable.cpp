@@ -218,6 +218,29 @@ void tst_scanjobtable::deviceCases_data()
         << QList<Ev>{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::Started, {}}, {E::Finished, {}}, {E::File, {}},
                      {E::Returned, {}}, {E::Quit, {}}}
         << QStringList{} << 0u << false << int(P::Ended);
+    // The device's reports as the client feeds them: the start's task, then
+    // the states, the files and the pass's end.
+    QTest::newRow("silent during a scan: its task cancelled by name")
+        << QList<Ev>{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::Started, {}}, {E::Silence, {}}, {E::Returned, {}},
+                     {E::Returned, {}}}
+        << QStringList{kT1} << unsigned(scanJob::TellTimeout) << false << int(P::Ended);
+    QTest::newRow("ERROR in a later pass ends the series")
+        << (later + QList<Ev>{{E::Error, {}}, {E::Error, {}}, {E::Returned, {}}, {E::Returned, {}}})
+        << QStringList{} << unsigned(scanJob::TellFailure) << false << int(P::Ended);
+    QTest::newRow("cancel in a later pass, then ERROR")
+        << (later + QList<Ev>{{E::Cancel, {}}, {E::Error, {}}, {E::Error, {}}, {E::Returned, {}}})
+        << QStringList{kT1} << unsigned(scanJob::TellCancelled) << false << int(P::Ended);
+    QTest::newRow("device switch during a scan, the cancel task's cancel after it")
+        << QList<Ev>{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::Started, {}}, {E::Switch, {}}, {E::Cancel, {}},
+                     {E::Canceled, {}}, {E::Canceled, {}}, {E::Returned, {}}}
+        << QStringList{kT1} << unsigned(scanJob::TellCancelled) << false << int(P::Ended);
+    QTest::newRow("connect failure")
+        << QList<Ev>{{E::Scan, {}}, {E::ConnectFailed, {}}, {E::Returned, {}}, {E::Returned, {}}}
+        << QStringList{} << unsigned(scanJob::TellFailure) << false << int(P::Ended);
+    QTest::newRow("files after FINISHED, then the entry's end")
+        << QList<Ev>{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::Started, {}}, {E::Finished, {}}, {E::File, {}},
+                     {E::File, {}}, {E::Returned, {}}, {E::Returned, {}}}
+        << QStringList{} << 0u << false << int(P::Ended);
     QTest::newRow("USB removed during a scan")
         << QList<Ev>{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::UsbRemoved, {}}, {E::Silence, {}}}
         << QStringList{} << unsigned(scanJob::TellFailure) << false << int(P::Ended);
@@ -246,6 +269,8 @@ void tst_scanjobtable::deviceCases()
     QCOMPARE(d.job.told(), toldKinds);
     QCOMPARE(closed, closingPass);
     QVERIFY2(int(d.job.phase()) == endPhase, qPrintable(d.where()));
+    QVERIFY2(d.job.runningUnnamed().isEmpty() || (d.job.told() & scanJob::TellMayHold),
+             qPrintable(d.job.runningUnnamed().join(QLatin1Char(',')) + QStringLiteral(" left running:") + d.where()));
 }
 
 QTEST_APPLESS_MAIN(tst_scanjobtable)
