@@ -84,6 +84,21 @@ int cancelRequests(const FakeScanner& scanner)
 const QString kUsbPath = QStringLiteral("/dev/usb/lp0");
 const QString kUsbInfo = QStringLiteral("scan-winUsb;scan-winUsb;/dev/usb/lp0");
 
+// The library's waits for the clients the protocol client makes from now on:
+// a USB client's reply awaited at most usbMs, a network client's tcpMs.
+void clientWaits(int usbMs, int tcpMs)
+{
+    protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [usbMs, tcpMs](JivMfpClinet* c) {
+        c->setScanTiming(20, 50, 300);
+        if (auto* usb = dynamic_cast<JivMfpClientWinUsb*>(c->transport())) {
+            c->setTimeOutMs(50, 0, 0);
+            usb->setReadLimitMs(usbMs);
+        } else {
+            c->setTimeOutMs(tcpMs, 0, 0);
+        }
+    };
+}
+
 // The fake USB device file of a "scan-winUsb" device, with short waits for
 // its clients; when it goes, the client is moved back to the network fake,
 // dropping any USB client it kept.
@@ -95,15 +110,7 @@ struct UsbDevice {
         link->setReply(0x0004, FakeDevice::reply(0x0004, "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\","
                                                          "\"MfpModelType\":\"RUQ\",\"TraySelect\":1}"));
         link->setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}"));
-        protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [](JivMfpClinet* c) {
-            c->setScanTiming(20, 50, 300);
-            if (auto* usb = dynamic_cast<JivMfpClientWinUsb*>(c->transport())) {
-                c->setTimeOutMs(50, 0, 0);
-                usb->setReadLimitMs(1000);
-            } else {
-                c->setTimeOutMs(3000, 0, 0);
-            }
-        };
+        clientWaits(1000, 3000);
     }
     ~UsbDevice()
     {
@@ -114,6 +121,67 @@ struct UsbDevice {
 
     FakeUsbScope scope;
     std::shared_ptr<FakeUsbLink> link;
+};
+
+// The roads a scan takes to its device: the network and a USB device file.
+const QString kNetRoad = QStringLiteral("network");
+const QString kUsbRoad = QStringLiteral("USB");
+
+// The rows of a table once per road: the road first, then what fill adds.
+template <typename Fill>
+void addRoadRows(const QString& name, Fill fill)
+{
+    for (const QString& road : {kNetRoad, kUsbRoad})
+        fill(QTest::newRow(qPrintable(road + QStringLiteral(", ") + name)) << road);
+}
+
+// A device of a test's own, played by the fake scanner on the road given: a
+// network device on 127.0.0.127, or a "scan-winUsb" device file.
+struct RoadDevice {
+    explicit RoadDevice(const QString& road)
+    {
+        if (road == kUsbRoad) {
+            usb.reset(new UsbDevice);
+            scanner.attach(usb->link);
+        }
+    }
+    ~RoadDevice()
+    {
+        // The client stops polling this device before it goes.
+        protocolClient::getInstance(QString())->exitWithStopThQuery();
+        pointClient(kSteerNet);
+    }
+    // False when the device's port is taken.
+    bool start()
+    {
+        if (usb)
+            return true;
+        if (!scanner.start())
+            return false;
+        pointClient(info);
+        return true;
+    }
+    // The window set up for this device.
+    bool windowOn(MainWindow& w) const
+    {
+        if (!usb)
+            return initWindow(w, info);
+        return initWindow(w, kSteerNet) && mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1");
+    }
+    int received(quint16 type) const { return scanner.receivedTypes().count(type); }
+    // The task each cancel request named, in order.
+    QStringList cancelledTasks() const
+    {
+        QStringList ids;
+        for (const FakeDevice::Frame& f : scanner.received())
+            if (f.type == kScanCancelType)
+                ids.append(QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString());
+        return ids;
+    }
+
+    const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
+    FakeScanner scanner{QHostAddress(QStringLiteral("127.0.0.127"))};
+    std::unique_ptr<UsbDevice> usb;
 };
 
 // A JPEG file whose top h/2 rows are top and the rest bottom.
@@ -205,9 +273,12 @@ private slots:
     void tenthCloseDuringANetworkScan();
     void continueAnswer_data();
     void continueAnswer();
+    void continuousJobOfThreePasses_data();
     void continuousJobOfThreePasses();
     void seriesPromptLocksControls();
+    void cancelLaterSeriesPass_data();
     void cancelLaterSeriesPass();
+    void cancelAfterCancelledSeries_data();
     void cancelAfterCancelledSeries();
     void cancelLaterPassTellsOnce_data();
     void cancelLaterPassTellsOnce();
@@ -933,31 +1004,32 @@ void tst_scansteering::continueAnswer()
     QCOMPARE(result.size(), 1);
 }
 
-// A platen series on a device of its own: each pass ends with a page on the
-// glass until the series' end step, which brings the series' pages. With
+// A platen series on a device of its own, on the road given: each pass ends
+// with a page on the glass until the series' end step, which brings the series' pages. With
 // laterPassScans, a pass after the first (0x0303) scans until the device
 // is told to cancel it, and then reports the task cancelled.
-struct SeriesRun {
-    explicit SeriesRun(int pages, bool laterPassScans = false)
+struct SeriesRun : RoadDevice {
+    explicit SeriesRun(int pages, bool laterPassScans = false, const QString& road = kNetRoad)
+        : RoadDevice(road)
     {
         QList<QByteArray> scanned;
         for (int n = 1; n <= pages; ++n)
             scanned.append(FakeScanner::jpegPage(QSize(120, 160), n));
         scanner.setPages(scanned);
-        scanner.dev.setHandler(0x0302, [this](const FakeDevice::Frame&) {
+        scanner.setHandler(0x0302, [this](const FakeDevice::Frame&) {
             ended = true;
             return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
         });
-        scanner.dev.setHandler(0x0303, [this, laterPassScans](const FakeDevice::Frame&) {
+        scanner.setHandler(0x0303, [this, laterPassScans](const FakeDevice::Frame&) {
             passScans = laterPassScans;
             return FakeDevice::reply(0x0303, "{\"ErrorCode\":0}");
         });
-        scanner.dev.setHandler(0x0304, [this](const FakeDevice::Frame&) {
+        scanner.setHandler(0x0304, [this](const FakeDevice::Frame&) {
             passScans = false;
             passCancelled = true;
             return FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
         });
-        scanner.dev.setHandler(0x0301, [this](const FakeDevice::Frame&) {
+        scanner.setHandler(0x0301, [this](const FakeDevice::Frame&) {
             const QByteArray state = passCancelled && cancelSticks ? "CANCELED"
                                      : ended                      ? "FINISHED"
                                      : passScans     ? "STARTED"
@@ -967,18 +1039,11 @@ struct SeriesRun {
                                                  "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
         });
     }
-    ~SeriesRun()
-    {
-        // The client stops polling this device before it goes.
-        protocolClient::getInstance(QString())->exitWithStopThQuery();
-        pointClient(kSteerNet);
-    }
     // False when the device's port is taken.
     bool start()
     {
-        if (!scanner.start())
+        if (!RoadDevice::start())
             return false;
-        pointClient(info);
         // A fresh series: no step left by an earlier answer.
         protocolClientTestAccess(*protocolClient::getInstance(QString())).strScanMode.clear();
         return true;
@@ -987,12 +1052,11 @@ struct SeriesRun {
     // continue prompt waits.
     bool firstPassAsks(MainWindow& w) const
     {
-        if (!initWindow(w, info))
+        if (!windowOn(w))
             return false;
         QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
         return QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); });
     }
-    int received(quint16 type) const { return scanner.dev.receivedTypes().count(type); }
     // Continue at the prompt; true once the second pass has asked for its state.
     bool secondPassRuns() const
     {
@@ -1003,22 +1067,10 @@ struct SeriesRun {
     // A pass after the first has asked for its state.
     bool secondPassPolled() const
     {
-        const QList<quint16> types = scanner.dev.receivedTypes();
+        const QList<quint16> types = scanner.receivedTypes();
         const int from = types.indexOf(0x0303);
         return from >= 0 && types.indexOf(0x0301, from) > from;
     }
-    // The task each cancel request named, in order.
-    QStringList cancelledTasks() const
-    {
-        QStringList ids;
-        for (const FakeDevice::Frame& f : scanner.dev.received())
-            if (f.type == 0x0304)
-                ids.append(QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString());
-        return ids;
-    }
-
-    const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
-    FakeScanner scanner{QHostAddress(QStringLiteral("127.0.0.127"))};
     std::atomic<bool> ended{false};
     std::atomic<bool> passScans{false};
     std::atomic<bool> passCancelled{false};
@@ -1028,17 +1080,25 @@ struct SeriesRun {
             "FileName=Image\nNextScanDialog=yes\n"};
 };
 
+void tst_scansteering::continuousJobOfThreePasses_data()
+{
+    QTest::addColumn<QString>("road");
+    for (const QString& road : {kNetRoad, kUsbRoad})
+        QTest::newRow(qPrintable(road)) << road;
+}
+
 // A continuous platen job answered continue, continue... end: three passes
 // (start, continue, end), each after its answer; the settings' continuous
 // choice is locked at each start until the end answer unlocks it.
 void tst_scansteering::continuousJobOfThreePasses()
 {
-    SeriesRun series(3);
+    QFETCH(QString, road);
+    SeriesRun series(3, false, road);
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(initWindow(w, series.info));
+    QVERIFY(series.windowOn(w));
     QVERIFY(MainWindowProbe::paramEn(w)->NextScanDialog);
     QSignalSpy answers(&w, &MainWindow::sendScanCotinueUiResult);
     QSignalSpy enable(&w, &MainWindow::sigSetContinueEnable);
@@ -1072,9 +1132,15 @@ void tst_scansteering::continuousJobOfThreePasses()
 // scans. The cancel names the series' task; the page of the first pass,
 // which the device holds until the series' end step, is fetched and kept;
 // the user is told once.
+void tst_scansteering::cancelLaterSeriesPass_data()
+{
+    continuousJobOfThreePasses_data();
+}
+
 void tst_scansteering::cancelLaterSeriesPass()
 {
-    SeriesRun series(1, true);
+    QFETCH(QString, road);
+    SeriesRun series(1, true, road);
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
@@ -1100,9 +1166,15 @@ void tst_scansteering::cancelLaterSeriesPass()
 
 // The series' end forgets the task its cancel named: a Cancel once the
 // series has ended still reaches the device (naming no task, none runs).
+void tst_scansteering::cancelAfterCancelledSeries_data()
+{
+    continuousJobOfThreePasses_data();
+}
+
 void tst_scansteering::cancelAfterCancelledSeries()
 {
-    SeriesRun series(1, true);
+    QFETCH(QString, road);
+    SeriesRun series(1, true, road);
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
@@ -1114,20 +1186,21 @@ void tst_scansteering::cancelAfterCancelledSeries()
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QVERIFY(series.cancelledTasks().contains(QStringLiteral("T1")));
-    const int before = series.scanner.dev.receivedTypes().count(kScanCancelType);
+    const int before = series.received(kScanCancelType);
 
     w.on_btnCancelScan_clicked();
     QVERIFY(firstCancelHandled(w));
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-    QCOMPARE(series.scanner.dev.receivedTypes().count(kScanCancelType), before + 1);
+    QCOMPARE(series.received(kScanCancelType), before + 1);
 }
 
 void tst_scansteering::cancelLaterPassTellsOnce_data()
 {
+    QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("device");
-    QTest::newRow("CANCELED for good, the end step too") << "canceled";
-    QTest::newRow("silent after the cancel") << "silent";
-    QTest::newRow("CANCELED by the device itself, no Cancel") << "device";
+    addRoadRows("CANCELED for good, the end step too", [](QTestData& row) { row << "canceled"; });
+    addRoadRows("silent after the cancel", [](QTestData& row) { row << "silent"; });
+    addRoadRows("CANCELED by the device itself, no Cancel", [](QTestData& row) { row << "device"; });
 }
 
 // A later pass of a series ends cancelled, by the user's Cancel or by the
@@ -1138,18 +1211,19 @@ void tst_scansteering::cancelLaterPassTellsOnce_data()
 // request counts as the device's silence).
 void tst_scansteering::cancelLaterPassTellsOnce()
 {
+    QFETCH(QString, road);
     QFETCH(QString, device);
     const bool silent = device == QLatin1String("silent");
     const bool byDevice = device == QLatin1String("device");
-    SeriesRun series(1, true);
+    SeriesRun series(1, true, road);
     series.cancelSticks = true;
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     if (silent)
-        series.scanner.dev.setHandler(0x0304, [&series](const FakeDevice::Frame&) {
+        series.scanner.setHandler(0x0304, [&series](const FakeDevice::Frame&) {
             // from the cancel on nothing comes back, on any connection
             for (const quint16 type : std::initializer_list<quint16>{0x0006, 0x0300, 0x0301, 0x0302, 0x0303, 0x0305})
-                series.scanner.dev.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+                series.scanner.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
             return FakeDevice::Script();
         });
     PromptRecorder prompts;
@@ -1260,10 +1334,11 @@ static bool leaveContinuePrompt(MainWindow& w, const QString& how)
 
 void tst_scansteering::continuePromptClosed_data()
 {
+    QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("how");
-    QTest::newRow("window manager") << "close";
-    QTest::newRow("Escape") << "Escape";
-    QTest::newRow("Cancel scan") << "btnCancelScan";
+    addRoadRows("window manager", [](QTestData& row) { row << "close"; });
+    addRoadRows("Escape", [](QTestData& row) { row << "Escape"; });
+    addRoadRows("Cancel scan", [](QTestData& row) { row << "btnCancelScan"; });
 }
 
 // Closing the continue prompt answers "finish": the series gets its end
@@ -1272,13 +1347,14 @@ void tst_scansteering::continuePromptClosed_data()
 // is the same answer.
 void tst_scansteering::continuePromptClosed()
 {
+    QFETCH(QString, road);
     QFETCH(QString, how);
-    SeriesRun series(1);
+    SeriesRun series(1, false, road);
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(initWindow(w, series.info));
+    QVERIFY(series.windowOn(w));
     QSignalSpy answers(&w, &MainWindow::sendScanCotinueUiResult);
     formScanContiue* prompt = formScanContiue::getInstance();
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
@@ -1310,8 +1386,9 @@ void tst_scansteering::continuePromptLeftOnSilentDevice_data()
 // silence limit, and the user sees at most one box.
 void tst_scansteering::continuePromptLeftOnSilentDevice()
 {
+    QFETCH(QString, road);
     QFETCH(QString, how);
-    SeriesRun series(1);
+    SeriesRun series(1, false, road);
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
@@ -1321,12 +1398,9 @@ void tst_scansteering::continuePromptLeftOnSilentDevice()
     // from here on the device takes the series' end step and then says
     // nothing more, on any connection
     for (const quint16 type : std::initializer_list<quint16>{0x0006, 0x0300, 0x0301, 0x0303, 0x0304, 0x0305})
-        series.scanner.dev.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+        series.scanner.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
     // the device's own waits, far longer than the bound below
-    protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [](JivMfpClinet* c) {
-        c->setTimeOutMs(20000, 0, 0);
-        c->setScanTiming(20, 50, 300);
-    };
+    clientWaits(20000, 20000);
 
     testutil::LatenessProbe lateness;
     QElapsedTimer sinceAnswer;
