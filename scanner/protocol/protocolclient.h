@@ -459,6 +459,8 @@ private:
     // cancelled on the job's own link for a network device; a USB cancel,
     // sent after the job, names it itself.
     void cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFileResult* result, bool isNet);
+    // After a USB cancel that named no task: the task a late start answer named.
+    void cancelLateStartTask(JivMfpClinet& client, const QString& knownBefore);
     // The result reported; how the job leaves.
     JobExit finishScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult> result,
                            const QDateTime& startTime, bool isNet, const QString& connectType);

@@ -140,6 +140,7 @@ void addRoadRows(const QString& name, Fill fill)
 struct RoadDevice {
     explicit RoadDevice(const QString& road)
     {
+        scanner.setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
         if (road == kUsbRoad) {
             usb.reset(new UsbDevice);
             scanner.attach(usb->link);
@@ -545,55 +546,60 @@ void tst_scansteering::cancelClickDoesNotWait()
 
 void tst_scansteering::cancelDuringSlowStart_data()
 {
+    QTest::addColumn<QString>("road");
     QTest::addColumn<int>("answer"); // when the device answers the scan start
-    QTest::newRow("start answered once the cancel cut its wait") << int(StartAnswer::AfterCut);
-    QTest::newRow("start answered as the cancel comes") << int(StartAnswer::AtCancel);
-    QTest::newRow("start never answered") << int(StartAnswer::Never);
+    addRoadRows("start answered once the cancel cut its wait", [](QTestData& row) { row << int(StartAnswer::AfterCut); });
+    addRoadRows("start answered as the cancel comes", [](QTestData& row) { row << int(StartAnswer::AtCancel); });
+    addRoadRows("start never answered", [](QTestData& row) { row << int(StartAnswer::Never); });
 }
 
-// Cancel while the device has not answered the scan start yet: the cancel
-// sent then names no task (none is known). The task the start began, once
-// its answer comes, is cancelled by name, so none is left running on the
-// device; a start never answered holds the run no longer than a bounded
-// wait. The next scan works.
+// Cancel while the device has not answered the scan start yet: a cancel
+// sent before the answer (over the network at once, over USB once the job
+// has let go of the link) names no task (none is known). The task the start
+// began, once its answer comes, is cancelled by name, once, so none is left
+// running on the device; a start never answered holds the run no longer than
+// a bounded wait. The next scan works.
 void tst_scansteering::cancelDuringSlowStart()
 {
+    QFETCH(QString, road);
     QFETCH(int, answer);
     const bool answered = answer != int(StartAnswer::Never);
+    RoadDevice device(road);
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
     Env env;
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(initWindow(w, kSteerNet));
+    QVERIFY(device.windowOn(w));
     ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
+    // a USB device's answer awaited as long as the program awaits it (its
+    // read limit), past the cut start's own wait
+    clientWaits(20000, 3000);
     const QByteArray started = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}");
     LogCapture log;
     const auto cut = [&log] { return log.has(QStringLiteral("request of type 0x0300 left before its answer came")); };
     const FakeDevice::Step hold = answer == int(StartAnswer::AtCancel) ? FakeDevice::awaitRequest(kScanCancelType, 20000)
                                                                        : FakeDevice::holdUntil(cut, 20000);
-    m_scanner->dev.queueReply(0x0300, !answered ? FakeDevice::Script()
+    device.scanner.queueReply(0x0300, !answered ? FakeDevice::Script()
                                                 : FakeDevice::Script{hold, FakeDevice::send(started)});
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(m_scanner->dev.receivedTypes().contains(0x0300));
+    QTRY_VERIFY(device.received(0x0300) > 0);
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
 
-    QStringList named;
-    for (const FakeDevice::Frame& f : m_scanner->dev.received()) {
-        if (f.type == kScanCancelType)
-            named.append(
-                QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString());
-    }
+    const QStringList named = device.cancelledTasks();
     QVERIFY2(!named.isEmpty(), "no cancel sent");
-    // sent before the answer came, the first cancel names no task
-    QCOMPARE(named.first(), QString());
+    // sent before the answer came, the network's first cancel names no task
+    if (road == kNetRoad)
+        QCOMPARE(named.first(), QString());
     if (!answered)
         QCOMPARE(named.count(QString()), named.size());
     else
-        QVERIFY2(named.contains(QStringLiteral("T7")), qPrintable(named.join(QLatin1Char(','))));
+        QVERIFY2(named.count(QStringLiteral("T7")) == 1, qPrintable(named.join(QLatin1Char(','))));
     QVERIFY(QDir(env.out).entryList(QDir::Files).isEmpty());
 
-    m_scanner->dev.clearReceived();
+    device.scanner.clearReceived();
     QVERIFY(scanToEnd(w));
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), 1);
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
@@ -603,9 +609,10 @@ void tst_scansteering::cancelDuringSlowStart()
 // ends it, and the cancel's own connect fails as well. One failure, one box.
 void tst_scansteering::cancelBeforeLateStartAnswer_data()
 {
+    QTest::addColumn<QString>("road");
     QTest::addColumn<int>("afterCancelMs"); // when the start's answer comes, after the cancel; -1: never
-    QTest::newRow("answered 3.5 s after the cancel") << 3500;
-    QTest::newRow("never answered") << -1;
+    addRoadRows("answered 3.5 s after the cancel", [](QTestData& row) { row << 3500; });
+    addRoadRows("never answered", [](QTestData& row) { row << -1; });
 }
 
 // The user cancels while the scan start waits for its answer: a late answer
@@ -614,33 +621,31 @@ void tst_scansteering::cancelBeforeLateStartAnswer_data()
 // not as a cancelled one. One box either way.
 void tst_scansteering::cancelBeforeLateStartAnswer()
 {
+    QFETCH(QString, road);
     QFETCH(int, afterCancelMs);
+    RoadDevice device(road);
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
     Env env;
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(initWindow(w, kSteerNet));
+    QVERIFY(device.windowOn(w));
     ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
     // the device's own waits, longer than the late answer
-    protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [](JivMfpClinet* c) {
-        c->setTimeOutMs(10000, 0, 0);
-        c->setScanTiming(20, 50, 300);
-    };
+    clientWaits(10000, 10000);
     const QByteArray started = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}");
     const int answerMs = 300 + afterCancelMs; // the cancel comes 300 ms after the start
-    m_scanner->dev.queueReply(0x0300, afterCancelMs < 0 ? FakeDevice::Script()
+    device.scanner.queueReply(0x0300, afterCancelMs < 0 ? FakeDevice::Script()
                                                         : FakeDevice::Script{FakeDevice::delay(answerMs),
                                                                              FakeDevice::send(started)});
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(m_scanner->dev.receivedTypes().contains(0x0300));
+    QTRY_VERIFY(device.received(0x0300) > 0);
     QTest::qWait(300);
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 30000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
 
-    QStringList named;
-    for (const FakeDevice::Frame& f : m_scanner->dev.received())
-        if (f.type == kScanCancelType)
-            named.append(QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString());
+    const QStringList named = device.cancelledTasks();
     QStringList texts;
     for (const modalPrompt::Request& box : prompts.boxes)
         texts.append(box.text);
