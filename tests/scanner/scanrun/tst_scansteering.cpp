@@ -55,6 +55,7 @@ struct ScanSteeringProbe {
     }
     static bool bThreadDoCovertPic(MainWindow& w) { return w.bThreadDoCovertPic(); }
     static bool joinRuns(MainWindow& w) { return w.m_joinCancel != nullptr; }
+    static void usbRemoved(MainWindow& w) { w.deviceHotplugSlot(false); }
 };
 
 namespace {
@@ -283,6 +284,8 @@ private slots:
     void cancelAfterCancelledSeries();
     void cancelLaterPassTellsOnce_data();
     void cancelLaterPassTellsOnce();
+    void usbRemovedDuringSeries_data();
+    void usbRemovedDuringSeries();
     void continuePromptClosed_data();
     void continuePromptClosed();
     void continuePromptLeftOnSilentDevice_data();
@@ -1264,6 +1267,55 @@ void tst_scansteering::cancelLaterPassTellsOnce()
     // the page of the first pass, held by the device, is fetched and kept
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
+}
+
+void tst_scansteering::usbRemovedDuringSeries_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("at the continue prompt") << "prompt";
+    QTest::newRow("a later pass's cancel answered, the device then CANCELED") << "cancel answered";
+    QTest::newRow("a later pass's cancel awaiting its answer") << "cancel unanswered";
+    QTest::newRow("a later pass cancelled, unplugged at once") << "cancel at once";
+}
+
+// The USB device of a platen series is pulled between passes or as a later
+// pass is cancelled: the series ends with the device (its held pages went
+// with it). The prompt closes, no closing pass runs on the missing device
+// ("not connected"), the removal is told once beside what the cancel told,
+// and Scan comes back.
+void tst_scansteering::usbRemovedDuringSeries()
+{
+    QFETCH(QString, when);
+    const bool atPrompt = when == QLatin1String("prompt");
+    SeriesRun series(1, !atPrompt, kUsbRoad);
+    series.cancelSticks = true;
+    if (when == QLatin1String("cancel unanswered"))
+        series.scanner.setHandler(kScanCancelType, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+    QVERIFY(series.start());
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(series.firstPassAsks(w));
+    if (!atPrompt) {
+        QVERIFY(series.secondPassRuns());
+        QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+        if (when != QLatin1String("cancel at once"))
+            QTRY_COMPARE_WITH_TIMEOUT(series.received(kScanCancelType), 1, 10000);
+    }
+    series.usb->link->unplug();
+    ScanSteeringProbe::usbRemoved(w);
+
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(!formScanContiue::getInstance()->isVisible());
+    QStringList texts;
+    for (const modalPrompt::Request& box : prompts.boxes)
+        texts.append(box.text);
+    const QString joined = texts.join(QStringLiteral(" | "));
+    QCOMPARE(texts.count(MainWindowProbe::strUsbUnplugged(w)), 1);
+    QVERIFY2(!texts.contains(MainWindowProbe::strDeviceNotConnected(w)), qPrintable(joined));
+    QVERIFY2(texts.size() <= (atPrompt ? 1 : 2), qPrintable(joined));
+    QVERIFY(button(w, "btnScan")->isEnabled());
+    QCOMPARE(series.received(0x0302), 0); // no closing pass went to the device
 }
 
 // While the continue prompt waits, the series is open on the device: Scan,
