@@ -92,7 +92,10 @@ bool protocolClient::_start()
     if (!client->ConnectDevice()) {
         KLOG_INFO("connect fail {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
         KLOG_INFO("errorcode is: {}", 8);
-        tellJobEndState(statusTexts.offlineText, statusTexts.connectFailText);
+        if (state().usbDetached)
+            KLOG_WARN("the USB device is gone: its removal is told, not the failed connect");
+        else
+            tellJobEndState(statusTexts.offlineText, statusTexts.connectFailText);
         // A connect the user's cancel cut: the polling this job stopped comes
         // back, as after a cancel at any other step.
         return leave(jobCancelAsked() && state().polling != State::Polling::Running, false);
