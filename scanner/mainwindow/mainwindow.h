@@ -416,6 +416,8 @@ private:
     void endScanWaits();
     // The series' closing pass (the end answer), started from the event loop.
     void closeSeries(const char* why);
+    // The USB device went while the continue prompt waited.
+    void endSeriesWithoutDevice();
     // The cancel prompt goes, its retries stop and Cancel is usable again.
     void endCancelPrompt();
     // The window closes with a series open on the device (at its prompt, or

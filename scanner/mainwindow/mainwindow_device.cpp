@@ -386,6 +386,8 @@ void MainWindow::deviceHotplugSlot(bool attached)
                                  .arg(connectTypeLinuxUsb, m_deviceName, m_strClientVersion, m_strDeviceNotConnected));
     }
     emit sigUsbExit(scanUnderWay(), false);
+    if (m_connectType != connectTypeNet && m_scanWait == ScanWait::Continue)
+        endSeriesWithoutDevice();
     modalPrompt::warning(nullptr, m_strTip, m_strUsbUnplugged, QMessageBox::Ok);
     KLOG_INFO("scan linux usb disconnect show ui finish");
 }

@@ -225,6 +225,20 @@ void MainWindow::closeSeries(const char* why)
     postScanStep(why, [this] { startScanTimer(); });
 }
 
+void MainWindow::endSeriesWithoutDevice()
+{
+    // The prompt goes unanswered: the pages the device held went with it.
+    KLOG_WARN("the series' device is gone, its prompt closed and the series ended");
+    formScanContiue* prompt = formScanContiue::getInstance();
+    disconnect(prompt, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult);
+    prompt->hide();
+    m_scanWait = ScanWait::None;
+    m_scanContinueEnd = true;
+    if (m_scanParamEn && m_scanParamEn->NextScanDialog)
+        emit sigSetContinueEnable(false);
+    getOutPutFilePath(QVector<QString>());
+}
+
 void MainWindow::slotIDScanDoSencondScan()
 {
     KLOG_INFO("id scan do second scan show ui tips");

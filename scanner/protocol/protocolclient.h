@@ -478,6 +478,8 @@ private:
     // answer awaited kSilentCancelReplyMs at most.
     void cancelSilentTask(JivMfpClinet& client, const scanJob::Step& step);
     static constexpr int kSilentCancelReplyMs = 300;
+    // After a USB cancel that named no task: the task a late start answer named.
+    void cancelLateStartTask(JivMfpClinet& client, const QString& knownBefore);
     // The result reported; how the job leaves.
     JobExit finishScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult> result,
                            const QDateTime& startTime, bool isNet, const QString& connectType);

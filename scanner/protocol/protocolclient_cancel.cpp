@@ -98,6 +98,10 @@ bool protocolClient::claimTell(scanJob::Action kind)
 void protocolClient::tellJobConnectFail()
 {
     const scanJob::Step step = jobEvent(scanJob::Event::ConnectFailed);
+    if (state().usbDetached) {
+        KLOG_WARN("the USB device is gone: its removal is told, not the failed connect");
+        return;
+    }
     if (jobEndTold()) {
         KLOG_WARN("connect fail not shown, the user was told already");
         return;
@@ -326,8 +330,11 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         return false;
     }
     KLOG_WARN("start do cacel scan task");
+    const QString knownBefore = client->getScanTaskID();
     // A silent device holds the cancel, and so the job's clean-up, no longer than this.
     *reply = client->CancelScan(taskId, cancelReplyWaitMs());
+    if (*reply && taskId.isEmpty())
+        cancelLateStartTask(*client, knownBefore);
     markCancelAsked(false, "usb cancel sent");
     if (!*reply) {
         KLOG_INFO("scan cacel return null");
@@ -353,6 +360,21 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
     if ((*reply)->ErrorCode != 0)
         KLOG_WARN("cacel scan ret {}", (*reply)->ErrorCode);
     return true;
+}
+
+void protocolClient::cancelLateStartTask(JivMfpClinet& client, const QString& knownBefore)
+{
+    // The start's answer came only while the cancel that named nothing was
+    // awaited: the task it names runs on the device.
+    const QString late = client.getScanTaskID();
+    if (late.isEmpty() || late == knownBefore || !claimCancel(late))
+        return;
+    KLOG_WARN("scan task {} named by a start answered after the cancel, it is cancelled", late);
+    const std::unique_ptr<JivMfpBaseResult> named(client.CancelScan(late, cancelReplyWaitMs()));
+    if (named)
+        KLOG_INFO("cacel scan ret ErrorCode {} Description {}", named->ErrorCode, named->Description);
+    else
+        KLOG_INFO("cacel scan fail ret null");
 }
 
 bool protocolClient::scanFailRetWithThreadRestart(bool restartQuery, bool result)

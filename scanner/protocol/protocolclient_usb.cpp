@@ -204,10 +204,12 @@ void protocolClient::usbDetached(bool isScan, bool bInsert, std::function<void()
     // The window's word that a scan runs, or a job of this client's own.
     const bool scanning = isScan || state().job != State::Job::Idle;
     changeState("usb device gone", [](State::Values& v) { v.usbDetached = true; });
-    if (scanning) {
-        jobEvent(scanJob::Event::UsbRemoved);
+    // Also between a job's end and the window's look at it: the pages a
+    // series' device held went with it, no closing pass is due.
+    jobEvent(scanJob::Event::UsbRemoved);
+    setSeriesOpen(false);
+    if (scanning)
         raiseClientExitFlag();
-    }
 
     auto scanRuns = [this] { return !isScanTaskFinish(); };
     if (scanning && scanRuns()) {

@@ -1,4 +1,5 @@
 #include "fakescanner.h"
+#include "fakeusb.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -24,13 +25,19 @@ QByteArray state(const QString& s)
 FakeScanner::FakeScanner(const QHostAddress& address, quint16 port)
     : dev(address, port)
 {
-    dev.setReply(0x0004, FakeDevice::reply(0x0004, "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\","
-                                                   "\"MfpModelType\":\"RUQ\",\"TraySelect\":1}"));
-    dev.setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\","
-                                                   "\"PlatenSource\":\"A4\",\"FeederSource\":\"A4\"}"));
-    dev.setReply(0x0302, FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
-    dev.setReply(0x0303, FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
-    dev.setHandler(0x0300, [this](const FakeDevice::Frame&) {
+    install(dev);
+}
+
+template <class Target>
+void FakeScanner::install(Target& target)
+{
+    target.setReply(0x0004, FakeDevice::reply(0x0004, "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\","
+                                                      "\"MfpModelType\":\"RUQ\",\"TraySelect\":1}"));
+    target.setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\","
+                                                      "\"PlatenSource\":\"A4\",\"FeederSource\":\"A4\"}"));
+    target.setReply(0x0302, FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
+    target.setReply(0x0303, FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
+    target.setHandler(0x0300, [this](const FakeDevice::Frame&) {
         QMutexLocker lock(&m_mutex);
         m_queriesThisScan = 0;
         m_nextPage = 0;
@@ -42,12 +49,12 @@ FakeScanner::FakeScanner(const QHostAddress& address, quint16 port)
         }
         return FakeDevice::reply(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T1\",\"FileName\":\"img\"}");
     });
-    dev.setHandler(0x0304, [this](const FakeDevice::Frame&) {
+    target.setHandler(0x0304, [this](const FakeDevice::Frame&) {
         if (m_silent)
             return FakeDevice::Script();
         return FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
     });
-    dev.setHandler(0x0301, [this](const FakeDevice::Frame&) {
+    target.setHandler(0x0301, [this](const FakeDevice::Frame&) {
         FakeDevice::Script script;
         if (m_silent)
             return script;
@@ -59,7 +66,43 @@ FakeScanner::FakeScanner(const QHostAddress& address, quint16 port)
             FakeDevice::replyFrame(0x0301, state(running ? QStringLiteral("STARTED") : QStringLiteral("FINISHED")))));
         return script;
     });
-    dev.setHandler(0x0305, [this](const FakeDevice::Frame&) { return fileReply(); });
+    target.setHandler(0x0305, [this](const FakeDevice::Frame&) { return fileReply(); });
+}
+
+void FakeScanner::attach(std::shared_ptr<FakeUsbLink> link)
+{
+    m_usb = std::move(link);
+    install(*m_usb);
+}
+
+void FakeScanner::setReply(quint16 requestType, const FakeDevice::Script& script)
+{
+    m_usb ? m_usb->setReply(requestType, script) : dev.setReply(requestType, script);
+}
+
+void FakeScanner::queueReply(quint16 requestType, const FakeDevice::Script& script)
+{
+    m_usb ? m_usb->queueReply(requestType, script) : dev.queueReply(requestType, script);
+}
+
+void FakeScanner::setHandler(quint16 requestType, FakeDevice::Handler handler)
+{
+    m_usb ? m_usb->setHandler(requestType, std::move(handler)) : dev.setHandler(requestType, std::move(handler));
+}
+
+QList<FakeDevice::Frame> FakeScanner::received() const
+{
+    return m_usb ? m_usb->received() : dev.received();
+}
+
+QList<quint16> FakeScanner::receivedTypes() const
+{
+    return m_usb ? m_usb->receivedTypes() : dev.receivedTypes();
+}
+
+void FakeScanner::clearReceived()
+{
+    m_usb ? m_usb->clearReceived() : dev.clearReceived();
 }
 
 void FakeScanner::setPages(const QList<QByteArray>& pages, const QString& suffix)
@@ -78,7 +121,7 @@ void FakeScanner::failNextStart(int errorCode)
 QStringList FakeScanner::scanStarts() const
 {
     QStringList out;
-    for (const FakeDevice::Frame& f : dev.received())
+    for (const FakeDevice::Frame& f : received())
         if (f.type == 0x0300)
             out.append(f.json);
     return out;

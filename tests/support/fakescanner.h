@@ -6,6 +6,8 @@
 
 #include "fakedevice.h"
 
+#include <memory>
+
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -15,12 +17,25 @@
 #include <atomic>
 #include <functional>
 
+class FakeUsbLink;
+
 class FakeScanner
 {
 public:
     explicit FakeScanner(const QHostAddress& address, quint16 port = 16002);
 
     bool start() { return dev.start(); }
+    // From now on the scanner plays on this USB link (a fake USB device) in
+    // place of its TCP port; the calls below go to the link.
+    void attach(std::shared_ptr<FakeUsbLink> link);
+
+    // The device the scanner plays on: the TCP port, or the attached link.
+    void setReply(quint16 requestType, const FakeDevice::Script& script);
+    void queueReply(quint16 requestType, const FakeDevice::Script& script);
+    void setHandler(quint16 requestType, FakeDevice::Handler handler);
+    QList<FakeDevice::Frame> received() const;
+    QList<quint16> receivedTypes() const;
+    void clearReceived();
 
     // The pages of every following scan, each with its file name suffix.
     void setPages(const QList<QByteArray>& pages, const QString& suffix = QStringLiteral("jpg"));
@@ -51,7 +66,11 @@ public:
     FakeDevice dev;
 
 private:
+    template <class Target>
+    void install(Target& target);
     FakeDevice::Script fileReply();
+
+    std::shared_ptr<FakeUsbLink> m_usb;
 
     mutable QMutex m_mutex;
     QList<QByteArray> m_pages;

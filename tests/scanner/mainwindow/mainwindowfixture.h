@@ -36,6 +36,7 @@ struct MainWindowProbe {
     static QString strScanImageFirst(MainWindow& w) { return w.m_strScanImageFirst; }
     static QString strCancel(MainWindow& w) { return w.m_strCancel; }
     static QString strDeviceNotConnected(MainWindow& w) { return w.m_strDeviceNotConnected; }
+    static QString strUsbUnplugged(MainWindow& w) { return w.m_strUsbUnplugged; }
     static void initLanguageShow(MainWindow& w) { w.initLanguageShow(); }
     static bool initIniCfg(MainWindow& w, const QString& path) { return w.initIniCfg(path); }
     static bool initIniScanSetCfg(MainWindow& w, const QString& path) { return w.initIniScanSetCfg(path); }

@@ -366,6 +366,29 @@ private slots:
         QVERIFY(pc().isStopThQuery());
     }
 
+    void usbJobConnectFails_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("device absent") << false;
+        QTest::newRow("device pulled, its removal told") << true;
+    }
+
+    // A job's connect to a missing USB device tells the failed connect once;
+    // once the device's removal was seen (and told by the window), nothing.
+    void usbJobConnectFails()
+    {
+        QFETCH(bool, removed);
+        pointAtUsb(pc()); // no such device
+        if (removed)
+            mark([](RunState::Values& v) { v.usbDetached = true; });
+        QFuture<bool> job = startJob(*b.jobThread, pc());
+        QVERIFY(finish(job));
+        QVERIFY(!job.result());
+        const int told = b.rec->errorCodes.count({"disconnect", in().statusTexts.connectFailText});
+        QCOMPARE(told, removed ? 0 : 1);
+        QVERIFY(b.rec->dialogs.isEmpty());
+    }
+
     // The device went away while the scan ended: nothing is sent, and the
     // clean-up drops the client once the cancel task let go of it.
     void usbCancelDetached()

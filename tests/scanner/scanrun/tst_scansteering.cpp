@@ -55,6 +55,7 @@ struct ScanSteeringProbe {
     }
     static bool bThreadDoCovertPic(MainWindow& w) { return w.bThreadDoCovertPic(); }
     static bool joinRuns(MainWindow& w) { return w.m_joinCancel != nullptr; }
+    static void usbRemoved(MainWindow& w) { w.deviceHotplugSlot(false); }
 };
 
 namespace {
@@ -84,6 +85,21 @@ int cancelRequests(const FakeScanner& scanner)
 const QString kUsbPath = QStringLiteral("/dev/usb/lp0");
 const QString kUsbInfo = QStringLiteral("scan-winUsb;scan-winUsb;/dev/usb/lp0");
 
+// The library's waits for the clients the protocol client makes from now on:
+// a USB client's reply awaited at most usbMs, a network client's tcpMs.
+void clientWaits(int usbMs, int tcpMs)
+{
+    protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [usbMs, tcpMs](JivMfpClinet* c) {
+        c->setScanTiming(20, 50, 300);
+        if (auto* usb = dynamic_cast<JivMfpClientWinUsb*>(c->transport())) {
+            c->setTimeOutMs(50, 0, 0);
+            usb->setReadLimitMs(usbMs);
+        } else {
+            c->setTimeOutMs(tcpMs, 0, 0);
+        }
+    };
+}
+
 // The fake USB device file of a "scan-winUsb" device, with short waits for
 // its clients; when it goes, the client is moved back to the network fake,
 // dropping any USB client it kept.
@@ -95,15 +111,7 @@ struct UsbDevice {
         link->setReply(0x0004, FakeDevice::reply(0x0004, "{\"ErrorCode\":0,\"DeviceName\":\"RUQ-A1\","
                                                          "\"MfpModelType\":\"RUQ\",\"TraySelect\":1}"));
         link->setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"DeviceState\":\"IDLE\"}"));
-        protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [](JivMfpClinet* c) {
-            c->setScanTiming(20, 50, 300);
-            if (auto* usb = dynamic_cast<JivMfpClientWinUsb*>(c->transport())) {
-                c->setTimeOutMs(50, 0, 0);
-                usb->setReadLimitMs(1000);
-            } else {
-                c->setTimeOutMs(3000, 0, 0);
-            }
-        };
+        clientWaits(1000, 3000);
     }
     ~UsbDevice()
     {
@@ -114,6 +122,68 @@ struct UsbDevice {
 
     FakeUsbScope scope;
     std::shared_ptr<FakeUsbLink> link;
+};
+
+// The roads a scan takes to its device: the network and a USB device file.
+const QString kNetRoad = QStringLiteral("network");
+const QString kUsbRoad = QStringLiteral("USB");
+
+// The rows of a table once per road: the road first, then what fill adds.
+template <typename Fill>
+void addRoadRows(const QString& name, Fill fill)
+{
+    for (const QString& road : {kNetRoad, kUsbRoad})
+        fill(QTest::newRow(qPrintable(road + QStringLiteral(", ") + name)) << road);
+}
+
+// A device of a test's own, played by the fake scanner on the road given: a
+// network device on 127.0.0.127, or a "scan-winUsb" device file.
+struct RoadDevice {
+    explicit RoadDevice(const QString& road)
+    {
+        scanner.setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+        if (road == kUsbRoad) {
+            usb.reset(new UsbDevice);
+            scanner.attach(usb->link);
+        }
+    }
+    ~RoadDevice()
+    {
+        // The client stops polling this device before it goes.
+        protocolClient::getInstance(QString())->exitWithStopThQuery();
+        pointClient(kSteerNet);
+    }
+    // False when the device's port is taken.
+    bool start()
+    {
+        if (usb)
+            return true;
+        if (!scanner.start())
+            return false;
+        pointClient(info);
+        return true;
+    }
+    // The window set up for this device.
+    bool windowOn(MainWindow& w) const
+    {
+        if (!usb)
+            return initWindow(w, info);
+        return initWindow(w, kSteerNet) && mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1");
+    }
+    int received(quint16 type) const { return scanner.receivedTypes().count(type); }
+    // The task each cancel request named, in order.
+    QStringList cancelledTasks() const
+    {
+        QStringList ids;
+        for (const FakeDevice::Frame& f : scanner.received())
+            if (f.type == kScanCancelType)
+                ids.append(QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString());
+        return ids;
+    }
+
+    const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
+    FakeScanner scanner{QHostAddress(QStringLiteral("127.0.0.127"))};
+    std::unique_ptr<UsbDevice> usb;
 };
 
 // A JPEG file whose top h/2 rows are top and the rest bottom.
@@ -205,12 +275,17 @@ private slots:
     void tenthCloseDuringANetworkScan();
     void continueAnswer_data();
     void continueAnswer();
+    void continuousJobOfThreePasses_data();
     void continuousJobOfThreePasses();
     void seriesPromptLocksControls();
+    void cancelLaterSeriesPass_data();
     void cancelLaterSeriesPass();
+    void cancelAfterCancelledSeries_data();
     void cancelAfterCancelledSeries();
     void cancelLaterPassTellsOnce_data();
     void cancelLaterPassTellsOnce();
+    void usbRemovedDuringSeries_data();
+    void usbRemovedDuringSeries();
     void continuePromptClosed_data();
     void continuePromptClosed();
     void continuePromptLeftOnSilentDevice_data();
@@ -474,55 +549,60 @@ void tst_scansteering::cancelClickDoesNotWait()
 
 void tst_scansteering::cancelDuringSlowStart_data()
 {
+    QTest::addColumn<QString>("road");
     QTest::addColumn<int>("answer"); // when the device answers the scan start
-    QTest::newRow("start answered once the cancel cut its wait") << int(StartAnswer::AfterCut);
-    QTest::newRow("start answered as the cancel comes") << int(StartAnswer::AtCancel);
-    QTest::newRow("start never answered") << int(StartAnswer::Never);
+    addRoadRows("start answered once the cancel cut its wait", [](QTestData& row) { row << int(StartAnswer::AfterCut); });
+    addRoadRows("start answered as the cancel comes", [](QTestData& row) { row << int(StartAnswer::AtCancel); });
+    addRoadRows("start never answered", [](QTestData& row) { row << int(StartAnswer::Never); });
 }
 
-// Cancel while the device has not answered the scan start yet: the cancel
-// sent then names no task (none is known). The task the start began, once
-// its answer comes, is cancelled by name, so none is left running on the
-// device; a start never answered holds the run no longer than a bounded
-// wait. The next scan works.
+// Cancel while the device has not answered the scan start yet: a cancel
+// sent before the answer (over the network at once, over USB once the job
+// has let go of the link) names no task (none is known). The task the start
+// began, once its answer comes, is cancelled by name, once, so none is left
+// running on the device; a start never answered holds the run no longer than
+// a bounded wait. The next scan works.
 void tst_scansteering::cancelDuringSlowStart()
 {
+    QFETCH(QString, road);
     QFETCH(int, answer);
     const bool answered = answer != int(StartAnswer::Never);
+    RoadDevice device(road);
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
     Env env;
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(initWindow(w, kSteerNet));
+    QVERIFY(device.windowOn(w));
     ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
+    // a USB device's answer awaited as long as the program awaits it (its
+    // read limit), past the cut start's own wait
+    clientWaits(20000, 3000);
     const QByteArray started = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}");
     LogCapture log;
     const auto cut = [&log] { return log.has(QStringLiteral("request of type 0x0300 left before its answer came")); };
     const FakeDevice::Step hold = answer == int(StartAnswer::AtCancel) ? FakeDevice::awaitRequest(kScanCancelType, 20000)
                                                                        : FakeDevice::holdUntil(cut, 20000);
-    m_scanner->dev.queueReply(0x0300, !answered ? FakeDevice::Script()
+    device.scanner.queueReply(0x0300, !answered ? FakeDevice::Script()
                                                 : FakeDevice::Script{hold, FakeDevice::send(started)});
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(m_scanner->dev.receivedTypes().contains(0x0300));
+    QTRY_VERIFY(device.received(0x0300) > 0);
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
 
-    QStringList named;
-    for (const FakeDevice::Frame& f : m_scanner->dev.received()) {
-        if (f.type == kScanCancelType)
-            named.append(
-                QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString());
-    }
+    const QStringList named = device.cancelledTasks();
     QVERIFY2(!named.isEmpty(), "no cancel sent");
-    // sent before the answer came, the first cancel names no task
-    QCOMPARE(named.first(), QString());
+    // sent before the answer came, the network's first cancel names no task
+    if (road == kNetRoad)
+        QCOMPARE(named.first(), QString());
     if (!answered)
         QCOMPARE(named.count(QString()), named.size());
     else
-        QVERIFY2(named.contains(QStringLiteral("T7")), qPrintable(named.join(QLatin1Char(','))));
+        QVERIFY2(named.count(QStringLiteral("T7")) == 1, qPrintable(named.join(QLatin1Char(','))));
     QVERIFY(QDir(env.out).entryList(QDir::Files).isEmpty());
 
-    m_scanner->dev.clearReceived();
+    device.scanner.clearReceived();
     QVERIFY(scanToEnd(w));
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), 1);
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
@@ -532,9 +612,10 @@ void tst_scansteering::cancelDuringSlowStart()
 // ends it, and the cancel's own connect fails as well. One failure, one box.
 void tst_scansteering::cancelBeforeLateStartAnswer_data()
 {
+    QTest::addColumn<QString>("road");
     QTest::addColumn<int>("afterCancelMs"); // when the start's answer comes, after the cancel; -1: never
-    QTest::newRow("answered 3.5 s after the cancel") << 3500;
-    QTest::newRow("never answered") << -1;
+    addRoadRows("answered 3.5 s after the cancel", [](QTestData& row) { row << 3500; });
+    addRoadRows("never answered", [](QTestData& row) { row << -1; });
 }
 
 // The user cancels while the scan start waits for its answer: a late answer
@@ -543,33 +624,31 @@ void tst_scansteering::cancelBeforeLateStartAnswer_data()
 // not as a cancelled one. One box either way.
 void tst_scansteering::cancelBeforeLateStartAnswer()
 {
+    QFETCH(QString, road);
     QFETCH(int, afterCancelMs);
+    RoadDevice device(road);
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
     Env env;
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(initWindow(w, kSteerNet));
+    QVERIFY(device.windowOn(w));
     ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
     // the device's own waits, longer than the late answer
-    protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [](JivMfpClinet* c) {
-        c->setTimeOutMs(10000, 0, 0);
-        c->setScanTiming(20, 50, 300);
-    };
+    clientWaits(10000, 10000);
     const QByteArray started = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}");
     const int answerMs = 300 + afterCancelMs; // the cancel comes 300 ms after the start
-    m_scanner->dev.queueReply(0x0300, afterCancelMs < 0 ? FakeDevice::Script()
+    device.scanner.queueReply(0x0300, afterCancelMs < 0 ? FakeDevice::Script()
                                                         : FakeDevice::Script{FakeDevice::delay(answerMs),
                                                                              FakeDevice::send(started)});
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(m_scanner->dev.receivedTypes().contains(0x0300));
+    QTRY_VERIFY(device.received(0x0300) > 0);
     QTest::qWait(300);
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 30000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
 
-    QStringList named;
-    for (const FakeDevice::Frame& f : m_scanner->dev.received())
-        if (f.type == kScanCancelType)
-            named.append(QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString());
+    const QStringList named = device.cancelledTasks();
     QStringList texts;
     for (const modalPrompt::Request& box : prompts.boxes)
         texts.append(box.text);
@@ -933,31 +1012,32 @@ void tst_scansteering::continueAnswer()
     QCOMPARE(result.size(), 1);
 }
 
-// A platen series on a device of its own: each pass ends with a page on the
-// glass until the series' end step, which brings the series' pages. With
+// A platen series on a device of its own, on the road given: each pass ends
+// with a page on the glass until the series' end step, which brings the series' pages. With
 // laterPassScans, a pass after the first (0x0303) scans until the device
 // is told to cancel it, and then reports the task cancelled.
-struct SeriesRun {
-    explicit SeriesRun(int pages, bool laterPassScans = false)
+struct SeriesRun : RoadDevice {
+    explicit SeriesRun(int pages, bool laterPassScans = false, const QString& road = kNetRoad)
+        : RoadDevice(road)
     {
         QList<QByteArray> scanned;
         for (int n = 1; n <= pages; ++n)
             scanned.append(FakeScanner::jpegPage(QSize(120, 160), n));
         scanner.setPages(scanned);
-        scanner.dev.setHandler(0x0302, [this](const FakeDevice::Frame&) {
+        scanner.setHandler(0x0302, [this](const FakeDevice::Frame&) {
             ended = true;
             return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
         });
-        scanner.dev.setHandler(0x0303, [this, laterPassScans](const FakeDevice::Frame&) {
+        scanner.setHandler(0x0303, [this, laterPassScans](const FakeDevice::Frame&) {
             passScans = laterPassScans;
             return FakeDevice::reply(0x0303, "{\"ErrorCode\":0}");
         });
-        scanner.dev.setHandler(0x0304, [this](const FakeDevice::Frame&) {
+        scanner.setHandler(0x0304, [this](const FakeDevice::Frame&) {
             passScans = false;
             passCancelled = true;
             return FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
         });
-        scanner.dev.setHandler(0x0301, [this](const FakeDevice::Frame&) {
+        scanner.setHandler(0x0301, [this](const FakeDevice::Frame&) {
             const QByteArray state = passCancelled && cancelSticks ? "CANCELED"
                                      : ended                      ? "FINISHED"
                                      : passScans     ? "STARTED"
@@ -967,18 +1047,11 @@ struct SeriesRun {
                                                  "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
         });
     }
-    ~SeriesRun()
-    {
-        // The client stops polling this device before it goes.
-        protocolClient::getInstance(QString())->exitWithStopThQuery();
-        pointClient(kSteerNet);
-    }
     // False when the device's port is taken.
     bool start()
     {
-        if (!scanner.start())
+        if (!RoadDevice::start())
             return false;
-        pointClient(info);
         // A fresh series: no step left by an earlier answer.
         protocolClientTestAccess(*protocolClient::getInstance(QString())).strScanMode.clear();
         return true;
@@ -987,12 +1060,11 @@ struct SeriesRun {
     // continue prompt waits.
     bool firstPassAsks(MainWindow& w) const
     {
-        if (!initWindow(w, info))
+        if (!windowOn(w))
             return false;
         QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
         return QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); });
     }
-    int received(quint16 type) const { return scanner.dev.receivedTypes().count(type); }
     // Continue at the prompt; true once the second pass has asked for its state.
     bool secondPassRuns() const
     {
@@ -1003,22 +1075,10 @@ struct SeriesRun {
     // A pass after the first has asked for its state.
     bool secondPassPolled() const
     {
-        const QList<quint16> types = scanner.dev.receivedTypes();
+        const QList<quint16> types = scanner.receivedTypes();
         const int from = types.indexOf(0x0303);
         return from >= 0 && types.indexOf(0x0301, from) > from;
     }
-    // The task each cancel request named, in order.
-    QStringList cancelledTasks() const
-    {
-        QStringList ids;
-        for (const FakeDevice::Frame& f : scanner.dev.received())
-            if (f.type == 0x0304)
-                ids.append(QJsonDocument::fromJson(f.json.toUtf8()).object().value(QStringLiteral("TaskId")).toString());
-        return ids;
-    }
-
-    const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
-    FakeScanner scanner{QHostAddress(QStringLiteral("127.0.0.127"))};
     std::atomic<bool> ended{false};
     std::atomic<bool> passScans{false};
     std::atomic<bool> passCancelled{false};
@@ -1028,17 +1088,25 @@ struct SeriesRun {
             "FileName=Image\nNextScanDialog=yes\n"};
 };
 
+void tst_scansteering::continuousJobOfThreePasses_data()
+{
+    QTest::addColumn<QString>("road");
+    for (const QString& road : {kNetRoad, kUsbRoad})
+        QTest::newRow(qPrintable(road)) << road;
+}
+
 // A continuous platen job answered continue, continue... end: three passes
 // (start, continue, end), each after its answer; the settings' continuous
 // choice is locked at each start until the end answer unlocks it.
 void tst_scansteering::continuousJobOfThreePasses()
 {
-    SeriesRun series(3);
+    QFETCH(QString, road);
+    SeriesRun series(3, false, road);
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(initWindow(w, series.info));
+    QVERIFY(series.windowOn(w));
     QVERIFY(MainWindowProbe::paramEn(w)->NextScanDialog);
     QSignalSpy answers(&w, &MainWindow::sendScanCotinueUiResult);
     QSignalSpy enable(&w, &MainWindow::sigSetContinueEnable);
@@ -1072,9 +1140,15 @@ void tst_scansteering::continuousJobOfThreePasses()
 // scans. The cancel names the series' task; the page of the first pass,
 // which the device holds until the series' end step, is fetched and kept;
 // the user is told once.
+void tst_scansteering::cancelLaterSeriesPass_data()
+{
+    continuousJobOfThreePasses_data();
+}
+
 void tst_scansteering::cancelLaterSeriesPass()
 {
-    SeriesRun series(1, true);
+    QFETCH(QString, road);
+    SeriesRun series(1, true, road);
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
@@ -1100,9 +1174,15 @@ void tst_scansteering::cancelLaterSeriesPass()
 
 // The series' end forgets the task its cancel named: a Cancel once the
 // series has ended still reaches the device (naming no task, none runs).
+void tst_scansteering::cancelAfterCancelledSeries_data()
+{
+    continuousJobOfThreePasses_data();
+}
+
 void tst_scansteering::cancelAfterCancelledSeries()
 {
-    SeriesRun series(1, true);
+    QFETCH(QString, road);
+    SeriesRun series(1, true, road);
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
@@ -1114,20 +1194,21 @@ void tst_scansteering::cancelAfterCancelledSeries()
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QVERIFY(series.cancelledTasks().contains(QStringLiteral("T1")));
-    const int before = series.scanner.dev.receivedTypes().count(kScanCancelType);
+    const int before = series.received(kScanCancelType);
 
     w.on_btnCancelScan_clicked();
     QVERIFY(firstCancelHandled(w));
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-    QCOMPARE(series.scanner.dev.receivedTypes().count(kScanCancelType), before + 1);
+    QCOMPARE(series.received(kScanCancelType), before + 1);
 }
 
 void tst_scansteering::cancelLaterPassTellsOnce_data()
 {
+    QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("device");
-    QTest::newRow("CANCELED for good, the end step too") << "canceled";
-    QTest::newRow("silent after the cancel") << "silent";
-    QTest::newRow("CANCELED by the device itself, no Cancel") << "device";
+    addRoadRows("CANCELED for good, the end step too", [](QTestData& row) { row << "canceled"; });
+    addRoadRows("silent after the cancel", [](QTestData& row) { row << "silent"; });
+    addRoadRows("CANCELED by the device itself, no Cancel", [](QTestData& row) { row << "device"; });
 }
 
 // A later pass of a series ends cancelled, by the user's Cancel or by the
@@ -1138,18 +1219,19 @@ void tst_scansteering::cancelLaterPassTellsOnce_data()
 // request counts as the device's silence).
 void tst_scansteering::cancelLaterPassTellsOnce()
 {
+    QFETCH(QString, road);
     QFETCH(QString, device);
     const bool silent = device == QLatin1String("silent");
     const bool byDevice = device == QLatin1String("device");
-    SeriesRun series(1, true);
+    SeriesRun series(1, true, road);
     series.cancelSticks = true;
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     if (silent)
-        series.scanner.dev.setHandler(0x0304, [&series](const FakeDevice::Frame&) {
+        series.scanner.setHandler(0x0304, [&series](const FakeDevice::Frame&) {
             // from the cancel on nothing comes back, on any connection
             for (const quint16 type : std::initializer_list<quint16>{0x0006, 0x0300, 0x0301, 0x0302, 0x0303, 0x0305})
-                series.scanner.dev.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+                series.scanner.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
             return FakeDevice::Script();
         });
     PromptRecorder prompts;
@@ -1185,6 +1267,55 @@ void tst_scansteering::cancelLaterPassTellsOnce()
     // the page of the first pass, held by the device, is fetched and kept
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
+}
+
+void tst_scansteering::usbRemovedDuringSeries_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("at the continue prompt") << "prompt";
+    QTest::newRow("a later pass's cancel answered, the device then CANCELED") << "cancel answered";
+    QTest::newRow("a later pass's cancel awaiting its answer") << "cancel unanswered";
+    QTest::newRow("a later pass cancelled, unplugged at once") << "cancel at once";
+}
+
+// The USB device of a platen series is pulled between passes or as a later
+// pass is cancelled: the series ends with the device (its held pages went
+// with it). The prompt closes, no closing pass runs on the missing device
+// ("not connected"), the removal is told once beside what the cancel told,
+// and Scan comes back.
+void tst_scansteering::usbRemovedDuringSeries()
+{
+    QFETCH(QString, when);
+    const bool atPrompt = when == QLatin1String("prompt");
+    SeriesRun series(1, !atPrompt, kUsbRoad);
+    series.cancelSticks = true;
+    if (when == QLatin1String("cancel unanswered"))
+        series.scanner.setHandler(kScanCancelType, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+    QVERIFY(series.start());
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(series.firstPassAsks(w));
+    if (!atPrompt) {
+        QVERIFY(series.secondPassRuns());
+        QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+        if (when != QLatin1String("cancel at once"))
+            QTRY_COMPARE_WITH_TIMEOUT(series.received(kScanCancelType), 1, 10000);
+    }
+    series.usb->link->unplug();
+    ScanSteeringProbe::usbRemoved(w);
+
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(!formScanContiue::getInstance()->isVisible());
+    QStringList texts;
+    for (const modalPrompt::Request& box : prompts.boxes)
+        texts.append(box.text);
+    const QString joined = texts.join(QStringLiteral(" | "));
+    QCOMPARE(texts.count(MainWindowProbe::strUsbUnplugged(w)), 1);
+    QVERIFY2(!texts.contains(MainWindowProbe::strDeviceNotConnected(w)), qPrintable(joined));
+    QVERIFY2(texts.size() <= (atPrompt ? 1 : 2), qPrintable(joined));
+    QVERIFY(button(w, "btnScan")->isEnabled());
+    QCOMPARE(series.received(0x0302), 0); // no closing pass went to the device
 }
 
 // While the continue prompt waits, the series is open on the device: Scan,
@@ -1260,10 +1391,11 @@ static bool leaveContinuePrompt(MainWindow& w, const QString& how)
 
 void tst_scansteering::continuePromptClosed_data()
 {
+    QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("how");
-    QTest::newRow("window manager") << "close";
-    QTest::newRow("Escape") << "Escape";
-    QTest::newRow("Cancel scan") << "btnCancelScan";
+    addRoadRows("window manager", [](QTestData& row) { row << "close"; });
+    addRoadRows("Escape", [](QTestData& row) { row << "Escape"; });
+    addRoadRows("Cancel scan", [](QTestData& row) { row << "btnCancelScan"; });
 }
 
 // Closing the continue prompt answers "finish": the series gets its end
@@ -1272,13 +1404,14 @@ void tst_scansteering::continuePromptClosed_data()
 // is the same answer.
 void tst_scansteering::continuePromptClosed()
 {
+    QFETCH(QString, road);
     QFETCH(QString, how);
-    SeriesRun series(1);
+    SeriesRun series(1, false, road);
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(initWindow(w, series.info));
+    QVERIFY(series.windowOn(w));
     QSignalSpy answers(&w, &MainWindow::sendScanCotinueUiResult);
     formScanContiue* prompt = formScanContiue::getInstance();
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
@@ -1310,8 +1443,9 @@ void tst_scansteering::continuePromptLeftOnSilentDevice_data()
 // silence limit, and the user sees at most one box.
 void tst_scansteering::continuePromptLeftOnSilentDevice()
 {
+    QFETCH(QString, road);
     QFETCH(QString, how);
-    SeriesRun series(1);
+    SeriesRun series(1, false, road);
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
@@ -1321,12 +1455,9 @@ void tst_scansteering::continuePromptLeftOnSilentDevice()
     // from here on the device takes the series' end step and then says
     // nothing more, on any connection
     for (const quint16 type : std::initializer_list<quint16>{0x0006, 0x0300, 0x0301, 0x0303, 0x0304, 0x0305})
-        series.scanner.dev.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+        series.scanner.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
     // the device's own waits, far longer than the bound below
-    protocolClientTestAccess(*protocolClient::getInstance(QString())).newClientHook = [](JivMfpClinet* c) {
-        c->setTimeOutMs(20000, 0, 0);
-        c->setScanTiming(20, 50, 300);
-    };
+    clientWaits(20000, 20000);
 
     testutil::LatenessProbe lateness;
     QElapsedTimer sinceAnswer;
