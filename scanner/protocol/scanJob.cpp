@@ -165,8 +165,9 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
     Step step;
     step.from = m_phase;
     step.to = m_phase;
-    // The closing pass begins, or the device that holds the pages is gone.
-    if (event == Event::EndAnswer || event == Event::UsbRemoved)
+    // The closing pass begins, or the device that holds the pages is gone
+    // (pulled, or another one chosen).
+    if (event == Event::EndAnswer || event == Event::UsbRemoved || event == Event::Switch)
         m_closingDue = false;
     if (!listed)
         return step; // an event the phase does not hear
@@ -180,8 +181,6 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
     }
     if (actions & RunClosingPass)
         m_closingDue = true;
-    if (row.to == Phase::Ended)
-        m_closingDue = false; // an ended job runs no pass
     if (event == Event::Cancel || event == Event::Quit || event == Event::Switch)
         m_stopAsked = true;
     switch (event) {
