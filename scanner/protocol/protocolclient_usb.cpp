@@ -208,6 +208,15 @@ void protocolClient::usbDetached(bool isScan, bool bInsert, std::function<void()
         jobEvent(scanJob::Event::UsbRemoved);
         raiseClientExitFlag();
     }
+    // A series held at its continue prompt went with the device: no pass
+    // runs that would close it, nor the client it kept.
+    if (state().job == State::Job::Idle && isScanContinueRun()) {
+        KLOG_INFO("usb device gone at the series' prompt: the series is closed");
+        setSeriesOpen(false);
+        setScanMode(QString());
+        if (!isCacelScanRun())
+            deleteScanClient(true);
+    }
 
     auto scanRuns = [this] { return !isScanTaskFinish(); };
     if (scanning && scanRuns()) {
