@@ -379,6 +379,12 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
 
 void protocolClient::getScanContinueUiResult(bool isEnd)
 {
+    // A series gone with its device (USB removed at its prompt) takes no
+    // answer: left standing, it would steer the next series' first pass.
+    if (!isScanContinueRun() && !closingPassDue()) {
+        KLOG_WARN("no series open, continue answer {} dropped", isEnd);
+        return;
+    }
     setScanMode(isEnd ? kModeEnd : kModeContinue);
     KLOG_INFO("set strScanMode is {}", scanMode());
 }

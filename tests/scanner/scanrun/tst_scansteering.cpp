@@ -56,8 +56,9 @@ struct ScanSteeringProbe {
     }
     static bool bThreadDoCovertPic(MainWindow& w) { return w.bThreadDoCovertPic(); }
     static bool joinRuns(MainWindow& w) { return w.m_joinCancel != nullptr; }
-    // The system says the USB device has gone.
+    // The system says the USB device has gone, or come back.
     static void usbRemoved(MainWindow& w) { w.deviceHotplugSlot(false); }
+    static void usbArrived(MainWindow& w) { w.deviceHotplugSlot(true); }
 };
 
 namespace {
@@ -945,7 +946,9 @@ void tst_scansteering::usbRemovalHoldsNoWindow_data()
 // continue prompt waits (then answered with finish). The window's removal
 // handling returns at once (the protocol client looks at the job's and the
 // cancel's end from the event loop), and the window's event loop never
-// stalls meanwhile, nor runs a loop of its own, until all has ended.
+// stalls meanwhile, nor runs a loop of its own, until all has ended. A
+// series the removal ended leaves nothing behind: with the device back, the
+// next series begins with its start.
 void tst_scansteering::usbRemovalHoldsNoWindow()
 {
     QFETCH(QString, when);
@@ -1010,6 +1013,26 @@ void tst_scansteering::usbRemovalHoldsNoWindow()
                             .arg(lateness.worstMs())));
     QVERIFY(!gaps.nested());
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    if (!run)
+        return;
+
+    const std::shared_ptr<FakeUsbLink> back = device.usb->scope.file->addDevice(kUsbPath);
+    device.scanner.setRunningQueries(1); // scans as a device does, to the end
+    device.scanner.attach(back);
+    ScanSteeringProbe::usbArrived(w);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    const auto firstStep = [&back] {
+        for (quint16 t : back->receivedTypes())
+            if (t == 0x0300 || t == 0x0302 || t == 0x0303)
+                return int(t);
+        return 0;
+    };
+    QTRY_VERIFY(firstStep() != 0);
+    QCOMPARE(firstStep(), 0x0300);
+    if (QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); }, 5000))
+        QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanNo")),
+                          Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
 }
 
 // A scan asked for during a device switch's pause (Scan is off, its slot
