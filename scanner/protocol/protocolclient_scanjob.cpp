@@ -381,7 +381,7 @@ void protocolClient::getScanContinueUiResult(bool isEnd)
 {
     // A series gone with its device (USB removed at its prompt) takes no
     // answer: left standing, it would steer the next series' first pass.
-    if (!isScanContinueRun() && !closingPassDue()) {
+    if (state().usbDetached && !isScanContinueRun()) {
         KLOG_WARN("no series open, continue answer {} dropped", isEnd);
         return;
     }
