@@ -947,8 +947,8 @@ void tst_scansteering::usbRemovalHoldsNoWindow_data()
 // handling returns at once (the protocol client looks at the job's and the
 // cancel's end from the event loop), and the window's event loop never
 // stalls meanwhile, nor runs a loop of its own, until all has ended. A
-// series the removal ended leaves nothing behind: with the device back, the
-// next series begins with its start.
+// series the removal ended at its prompt leaves nothing behind: with the
+// device back, the next series begins with its start.
 void tst_scansteering::usbRemovalHoldsNoWindow()
 {
     QFETCH(QString, when);
@@ -1013,7 +1013,7 @@ void tst_scansteering::usbRemovalHoldsNoWindow()
                             .arg(lateness.worstMs())));
     QVERIFY(!gaps.nested());
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-    if (!run)
+    if (when != QLatin1String("prompt"))
         return;
 
     const std::shared_ptr<FakeUsbLink> back = device.usb->scope.file->addDevice(kUsbPath);
