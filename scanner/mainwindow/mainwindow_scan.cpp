@@ -46,6 +46,9 @@ void MainWindow::startScanTimer()
         if (scanStepTimer)
             scanStepTimer->stop();
         m_ui->btnScan->setText(m_strScan);
+        // a later step of a run (a series' pass after its device went): the run ends here
+        if (!scanUnderWay())
+            enableScanControls();
         modalPrompt::warning(this, m_strMessage, m_strDeviceNotConnected, QMessageBox::Ok);
         return;
     }

@@ -399,6 +399,12 @@ void protocolClient::cancelSilentTask(JivMfpClinet& client, const scanJob::Step&
 
 void protocolClient::getScanContinueUiResult(bool isEnd)
 {
+    // A series gone with its device (USB removed at its prompt) takes no
+    // answer: left standing, it would steer the next series' first pass.
+    if (state().usbDetached && !isScanContinueRun()) {
+        KLOG_WARN("no series open, continue answer {} dropped", isEnd);
+        return;
+    }
     setScanMode(isEnd ? kModeEnd : kModeContinue);
     KLOG_INFO("set strScanMode is {}", scanMode());
 }

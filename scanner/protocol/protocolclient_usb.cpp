@@ -204,12 +204,21 @@ void protocolClient::usbDetached(bool isScan, bool bInsert, std::function<void()
     // The window's word that a scan runs, or a job of this client's own.
     const bool scanning = isScan || state().job != State::Job::Idle;
     changeState("usb device gone", [](State::Values& v) { v.usbDetached = true; });
+    // A series held at its continue prompt went with the device: no pass
+    // runs that would close it, nor the client it kept.
+    const bool seriesHeld = state().job == State::Job::Idle && isScanContinueRun();
     // Also between a job's end and the window's look at it: the pages a
     // series' device held went with it, no closing pass is due.
     jobEvent(scanJob::Event::UsbRemoved);
     setSeriesOpen(false);
     if (scanning)
         raiseClientExitFlag();
+    if (seriesHeld) {
+        KLOG_INFO("usb device gone at the series' prompt: the series is closed");
+        setScanMode(QString());
+        if (!isCacelScanRun())
+            deleteScanClient(true);
+    }
 
     auto scanRuns = [this] { return !isScanTaskFinish(); };
     if (scanning && scanRuns()) {

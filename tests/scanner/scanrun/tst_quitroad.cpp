@@ -17,6 +17,8 @@
 #include "app/SingleApplication.h"
 #include "app/appStartup.h"
 #include "childprocess.h"
+#include "fakeusb.h"
+#include "jivmfpclientwinusb.h"
 #include "latenessprobe.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
@@ -64,6 +66,10 @@ const char* const kHarnessVariable = "KORVO_QUIT_HARNESS";
 // window's thread; with "q5700" the device turns out a Q5700-family one once
 // the continue prompt shows (a later job uses that transport); "longbudget"
 // gives the quit a budget of 10 s and the closing pass a silence limit of 300 ms.
+// With "usb" the device is a "scan-winUsb" device file played in the harness
+// itself by the fake scanner, as a series (playSeries; "stuck": its second
+// pass reports STARTED for good); the harness says when the second pass asks
+// for its state, and at its end every frame the device received.
 const char* const kModeVariable = "KORVO_QUIT_HARNESS_MODE";
 const char* const kMogrifyVariable = "KORVO_QUIT_HARNESS_MOGRIFY";
 // Set: the harness closes its window once the first page is on disk, and the
@@ -71,6 +77,10 @@ const char* const kMogrifyVariable = "KORVO_QUIT_HARNESS_MOGRIFY";
 const char* const kCloseFirstVariable = "KORVO_QUIT_HARNESS_CLOSE";
 const QByteArray kCloseBoxOpen = QByteArrayLiteral("close box open");
 const QString kQuitAddress = QStringLiteral("127.0.0.133");
+const QString kUsbPath = QStringLiteral("/dev/usb/lp0");
+const QString kUsbInfo = QStringLiteral("scan-winUsb;scan-winUsb;/dev/usb/lp0");
+const char* const kUsbFrame = "usb device received";
+const char* const kSecondPassPolled = "second pass polled";
 const QString kQuitDevice = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.133");
 const QString kSwitchAddress = QStringLiteral("127.0.0.134");
 const QString kPdfPassword = QStringLiteral("Secret12");
@@ -183,6 +193,56 @@ void holdCancelClient()
         QThread::msleep(5);
 }
 
+// A platen series on the device: each pass's page waits on the glass until
+// the series' end step (0x0302), after which the pages are fetched. A second
+// pass (0x0303) scans until it is cancelled (for good without
+// secondPassEnds: from then on every state query says STARTED, whatever the
+// program asks). Every answer of the series comes answerMs late. Returns how
+// it went so far.
+struct SeriesLog {
+    std::atomic<bool> secondPass{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> ended{false};
+};
+std::shared_ptr<SeriesLog> playSeries(FakeScanner& scanner, int answerMs = 0, bool secondPassEnds = true)
+{
+    auto log = std::make_shared<SeriesLog>();
+    const auto late = [answerMs](FakeDevice::Script script) {
+        if (answerMs > 0)
+            script.prepend(FakeDevice::delay(answerMs));
+        return script;
+    };
+    scanner.setHandler(0x0303, [log, late](const FakeDevice::Frame&) {
+        log->secondPass = true;
+        return late(FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
+    });
+    scanner.setHandler(0x0304, [log, late](const FakeDevice::Frame&) {
+        log->cancelled = true;
+        return late(FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}"));
+    });
+    scanner.setHandler(0x0302, [log, late](const FakeDevice::Frame&) {
+        log->ended = true;
+        return late(FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
+    });
+    scanner.setHandler(0x0301, [log, late, secondPassEnds](const FakeDevice::Frame&) {
+        const QByteArray state = log->secondPass && !secondPassEnds ? "STARTED"
+                                 : log->ended                       ? "FINISHED"
+                                 : log->cancelled                   ? "CANCELED"
+                                 : log->secondPass                  ? "STARTED"
+                                                                    : "SCANNED";
+        return late(FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
+                                                  "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}"));
+    });
+    return log;
+}
+
+// Where a request of type first came after one of type after.
+bool receivedAfter(const QList<quint16>& types, quint16 after, quint16 type)
+{
+    const int from = types.indexOf(after);
+    return from >= 0 && types.indexOf(type, from + 1) > from;
+}
+
 // The child: a main window on the fake scanner that starts a scan at once.
 int runHarness(int argc, char** argv)
 {
@@ -201,6 +261,8 @@ int runHarness(int argc, char** argv)
     const bool q5700 = words.removeAll(QStringLiteral("q5700")) > 0;
     const bool longBudget = words.removeAll(QStringLiteral("longbudget")) > 0;
     const bool lateCancelLink = words.removeAll(QStringLiteral("latecancellink")) > 0;
+    const bool usb = words.removeAll(QStringLiteral("usb")) > 0;
+    const bool stuck = words.removeAll(QStringLiteral("stuck")) > 0;
     const QString mode = words.value(0);
     const QString out = dir + QStringLiteral("/out");
     QDir().mkpath(out);
@@ -231,6 +293,10 @@ int runHarness(int argc, char** argv)
     protocolClient* pc = pointClientAt(kQuitDevice, [lateCancelLink](JivMfpClinet* c) {
         c->setTimeOutMs(kRunTimeoutMs, 0, 0);
         c->setScanTiming(20, 50, 300);
+        if (auto* usbLink = dynamic_cast<JivMfpClientWinUsb*>(c->transport())) {
+            c->setTimeOutMs(50, 0, 0); // a USB client's time-out is its pause between reads
+            usbLink->setReadLimitMs(kRunTimeoutMs);
+        }
         if (lateCancelLink)
             holdCancelClient();
     });
@@ -243,11 +309,46 @@ int runHarness(int argc, char** argv)
         access.limits.quitBudgetMs = 10000;
         access.limits.quitSilenceMs = 300;
     }
+    // the USB device, played here; its frames are said once the program has ended
+    std::unique_ptr<FakeUsbScope> usbScope;
+    std::shared_ptr<FakeUsbLink> usbLink;
+    std::unique_ptr<FakeScanner> usbDevice;
+    if (usb) {
+        usbScope.reset(new FakeUsbScope);
+        usbScope->file->setReadWaitCapMs(20);
+        usbLink = usbScope->file->addDevice(kUsbPath);
+        usbDevice.reset(new FakeScanner(QHostAddress(kQuitAddress)));
+        usbDevice->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+        usbDevice->attach(usbLink);
+        playSeries(*usbDevice, 0, !stuck);
+    }
+    const auto sayUsbFrames = [&usbLink] {
+        if (!usbLink)
+            return;
+        for (const FakeDevice::Frame& f : usbLink->received())
+            say(QStringLiteral("%1 0x%2 %3")
+                    .arg(QLatin1String(kUsbFrame))
+                    .arg(f.type, 4, 16, QLatin1Char('0'))
+                    .arg(f.json.simplified()));
+    };
     int code = 5;
     {
         MainWindow w;
         if (!initWindow(w, kQuitDevice))
             return code;
+        if (usb && !mwtest::switchDevice(w, QStringLiteral("USB"), QStringLiteral("scan-winUsb"), kUsbInfo,
+                                         QStringLiteral("USB001 RUQ-A1")))
+            return code;
+        QTimer secondPassWatch;
+        if (usb) {
+            QObject::connect(&secondPassWatch, &QTimer::timeout, &w, [&secondPassWatch, &usbLink] {
+                if (!receivedAfter(usbLink->receivedTypes(), 0x0303, 0x0301))
+                    return;
+                secondPassWatch.stop();
+                say(QString::fromLatin1(kSecondPassPolled));
+            });
+            secondPassWatch.start(5);
+        }
         if (protect)
             MainWindowProbe::paramEn(w)->PdfPassword = kPdfPassword;
         if (mode == QLatin1String("front") || mode == QLatin1String("back") || mode == QLatin1String("backok")) {
@@ -327,6 +428,7 @@ int runHarness(int argc, char** argv)
                 .arg(w.findChild<QListWidget*>(QStringLiteral("listWidgetImages"))->count()));
     }
     protocolClient::getInstance(QString())->shutdown();
+    sayUsbFrames();
     return code;
 }
 
@@ -459,55 +561,6 @@ void silence(FakeDevice& dev)
         dev.setHandler(type, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
 }
 
-// A platen series on the device: each pass's page waits on the glass until
-// the series' end step (0x0302), after which the pages are fetched. A second
-// pass (0x0303) scans until it is cancelled (for good without
-// secondPassEnds: from then on every state query says STARTED, whatever the
-// program asks). Every answer of the series comes answerMs late. Returns how
-// it went so far.
-struct SeriesLog {
-    std::atomic<bool> secondPass{false};
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> ended{false};
-};
-std::shared_ptr<SeriesLog> playSeries(FakeScanner& scanner, int answerMs = 0, bool secondPassEnds = true)
-{
-    auto log = std::make_shared<SeriesLog>();
-    const auto late = [answerMs](FakeDevice::Script script) {
-        if (answerMs > 0)
-            script.prepend(FakeDevice::delay(answerMs));
-        return script;
-    };
-    scanner.dev.setHandler(0x0303, [log, late](const FakeDevice::Frame&) {
-        log->secondPass = true;
-        return late(FakeDevice::reply(0x0303, "{\"ErrorCode\":0}"));
-    });
-    scanner.dev.setHandler(0x0304, [log, late](const FakeDevice::Frame&) {
-        log->cancelled = true;
-        return late(FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}"));
-    });
-    scanner.dev.setHandler(0x0302, [log, late](const FakeDevice::Frame&) {
-        log->ended = true;
-        return late(FakeDevice::reply(0x0302, "{\"ErrorCode\":0}"));
-    });
-    scanner.dev.setHandler(0x0301, [log, late, secondPassEnds](const FakeDevice::Frame&) {
-        const QByteArray state = log->secondPass && !secondPassEnds ? "STARTED"
-                                 : log->ended                       ? "FINISHED"
-                                 : log->cancelled                   ? "CANCELED"
-                                 : log->secondPass                  ? "STARTED"
-                                                                    : "SCANNED";
-        return late(FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
-                                                  "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}"));
-    });
-    return log;
-}
-
-// Where a request of type first came after one of type after.
-bool receivedAfter(const QList<quint16>& types, quint16 after, quint16 type)
-{
-    const int from = types.indexOf(after);
-    return from >= 0 && types.indexOf(type, from + 1) > from;
-}
 
 QByteArray fileMeta(int page, int count, int size)
 {
@@ -607,9 +660,10 @@ private:
     // Delivers the quit as the row says; the child is its target.
     void deliver(const QString& how, Child& child);
     // A one-page series whose second pass scans (ended by a cancel when
-    // passEnds, else STARTED for good) is ended by SIGTERM: with 0, within
-    // the quit's bound. run holds the ended harness.
-    void sigtermInSecondPass(bool passEnds, std::unique_ptr<Run>& run);
+    // passEnds, else STARTED for good), on the device of the road given, is
+    // ended by SIGTERM: with 0, within the quit's bound. run holds the ended
+    // harness; the frames the device received are returned.
+    QList<FakeDevice::Frame> sigtermInSecondPass(const QString& road, bool passEnds, std::unique_ptr<Run>& run);
     // The built program, started now with the same temporary location, reaches
     // its main window: the instance lock went with the program that ended.
     void laterStartReachesMainWindow();
@@ -1149,9 +1203,12 @@ void tst_quitroad::quitWithSilentDevice()
 
 void tst_quitroad::quitDuringLaterSeriesPass_data()
 {
+    QTest::addColumn<QString>("road");
     QTest::addColumn<bool>("passEnds");
-    QTest::newRow("the cancel ends the pass") << true;
-    QTest::newRow("the device reports STARTED for good") << false;
+    for (const QString& road : {QStringLiteral("network"), QStringLiteral("USB")}) {
+        QTest::newRow(qPrintable(road + QStringLiteral(", the cancel ends the pass"))) << road << true;
+        QTest::newRow(qPrintable(road + QStringLiteral(", the device reports STARTED for good"))) << road << false;
+    }
 }
 
 // A series after its first pass: Continue, and a quit while the second pass
@@ -1161,38 +1218,67 @@ void tst_quitroad::quitDuringLaterSeriesPass_data()
 // reporting a started scan after the cancel and the end step holds the
 // program no longer than the quit's time: the pages are given up then.
 // Each cancel names the series' task.
-void tst_quitroad::sigtermInSecondPass(bool passEnds, std::unique_ptr<Run>& run)
+QList<FakeDevice::Frame> tst_quitroad::sigtermInSecondPass(const QString& road, bool passEnds,
+                                                           std::unique_ptr<Run>& run)
 {
+    const bool usb = road == QLatin1String("USB");
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
     playSeries(*m_scanner, 0, passEnds);
-    run = startHarness(QStringLiteral("pass2"));
-    QVERIFY(run);
+    run = startHarness(QStringLiteral("pass2") + (usb ? QStringLiteral(" usb") : QString()) +
+                       (usb && !passEnds ? QStringLiteral(" stuck") : QString()));
+    if (!run)
+        return {};
     Child& child = *run->child;
-    QVERIFY2(child.waitFor("continue prompt shown"), child.out().constData());
+    if (!child.waitFor("continue prompt shown"))
+        return {};
     // the second pass asks for its state
-    QVERIFY2(child.waitUntil([this] { return receivedAfter(m_scanner->dev.receivedTypes(), 0x0303, 0x0301); }),
-             child.out().constData());
-    QVERIFY(run->outFiles().isEmpty());
+    const bool polled = usb ? child.waitFor(kSecondPassPolled)
+                            : child.waitUntil([this] { return receivedAfter(m_scanner->dev.receivedTypes(), 0x0303, 0x0301); });
+    if (!polled || !run->outFiles().isEmpty())
+        return {};
     testutil::LatenessProbe lateness;
     const int code = endBySigterm(child, kQuitBoundMs, lateness);
-    QVERIFY2(code == 0, child.out().right(8000).constData());
+    if (code != 0)
+        return {};
+    if (!usb)
+        return m_scanner->dev.received();
+    // said by the harness at its end
+    QList<FakeDevice::Frame> frames;
+    const QString prefix = QLatin1String(kUsbFrame) + QLatin1Char(' ');
+    for (const QString& line : QString::fromUtf8(child.out()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(prefix))
+            continue;
+        FakeDevice::Frame f;
+        f.type = quint16(line.mid(prefix.size(), 6).toUInt(nullptr, 0));
+        f.json = line.mid(prefix.size() + 7);
+        frames.append(f);
+    }
+    return frames;
+}
+
+QList<quint16> typesOf(const QList<FakeDevice::Frame>& frames)
+{
+    QList<quint16> types;
+    for (const FakeDevice::Frame& f : frames)
+        types.append(f.type);
+    return types;
 }
 
 void tst_quitroad::quitDuringLaterSeriesPass()
 {
+    QFETCH(QString, road);
     QFETCH(bool, passEnds);
     std::unique_ptr<Run> run;
-    sigtermInSecondPass(passEnds, run);
-    if (QTest::currentTestFailed())
-        return;
+    const QList<FakeDevice::Frame> frames = sigtermInSecondPass(road, passEnds, run);
+    QVERIFY2(!frames.isEmpty(), run && run->child ? run->child->out().right(8000).constData() : "not started");
     Child& child = *run->child;
-    const QList<quint16> types = m_scanner->dev.receivedTypes();
+    const QList<quint16> types = typesOf(frames);
     QVERIFY2(types.contains(kScanCancelType), child.out().constData());
     // every cancel names the series' task
-    for (const FakeDevice::Frame& f : m_scanner->dev.received())
+    for (const FakeDevice::Frame& f : frames)
         if (f.type == kScanCancelType)
             QVERIFY2(f.json.contains(QLatin1String("\"TaskId\":\"T1\"")), qPrintable(f.json + child.out().right(8000)));
-    QCOMPARE(m_scanner->scanStarts().size(), 1);
+    QCOMPARE(types.count(0x0300), 1);
     if (!passEnds)
         return;
     QVERIFY2(receivedAfter(types, kScanCancelType, 0x0302), child.out().constData());
@@ -1212,14 +1298,14 @@ void tst_quitroad::quitInLaterPassCancelsItsTaskOnce_data()
 
 void tst_quitroad::quitInLaterPassCancelsItsTaskOnce()
 {
+    QFETCH(QString, road);
     QFETCH(bool, passEnds);
     std::unique_ptr<Run> run;
-    sigtermInSecondPass(passEnds, run);
-    if (QTest::currentTestFailed())
-        return;
+    const QList<FakeDevice::Frame> frames = sigtermInSecondPass(road, passEnds, run);
+    QVERIFY2(!frames.isEmpty(), run && run->child ? run->child->out().right(8000).constData() : "not started");
     const Child& child = *run->child;
     QStringList named;
-    for (const FakeDevice::Frame& f : m_scanner->dev.received())
+    for (const FakeDevice::Frame& f : frames)
         if (f.type == kScanCancelType)
             named.append(f.json);
     QVERIFY2(named.size() == 1 && named.first().contains(QLatin1String("\"TaskId\":\"T1\"")),

@@ -16,6 +16,7 @@
 #include "../protocol/pcaccess.h"
 #include "testutil.h"
 #include "latenessprobe.h"
+#include "tickgaps.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,7 +56,9 @@ struct ScanSteeringProbe {
     }
     static bool bThreadDoCovertPic(MainWindow& w) { return w.bThreadDoCovertPic(); }
     static bool joinRuns(MainWindow& w) { return w.m_joinCancel != nullptr; }
+    // The system says the USB device has gone, or come back.
     static void usbRemoved(MainWindow& w) { w.deviceHotplugSlot(false); }
+    static void usbArrived(MainWindow& w) { w.deviceHotplugSlot(true); }
 };
 
 namespace {
@@ -147,14 +150,14 @@ struct RoadDevice {
             scanner.attach(usb->link);
         }
     }
-    ~RoadDevice()
+    virtual ~RoadDevice()
     {
         // The client stops polling this device before it goes.
         protocolClient::getInstance(QString())->exitWithStopThQuery();
         pointClient(kSteerNet);
     }
     // False when the device's port is taken.
-    bool start()
+    virtual bool start()
     {
         if (usb)
             return true;
@@ -184,6 +187,81 @@ struct RoadDevice {
     const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
     FakeScanner scanner{QHostAddress(QStringLiteral("127.0.0.127"))};
     std::unique_ptr<UsbDevice> usb;
+};
+
+// A platen series on a device of its own, on the road given: each pass ends
+// with a page on the glass until the series' end step, which brings the series' pages. With
+// laterPassScans, a pass after the first (0x0303) scans until the device
+// is told to cancel it, and then reports the task cancelled.
+struct SeriesRun : RoadDevice {
+    explicit SeriesRun(int pages, bool laterPassScans = false, const QString& road = kNetRoad)
+        : RoadDevice(road)
+    {
+        QList<QByteArray> scanned;
+        for (int n = 1; n <= pages; ++n)
+            scanned.append(FakeScanner::jpegPage(QSize(120, 160), n));
+        scanner.setPages(scanned);
+        scanner.setHandler(0x0302, [this](const FakeDevice::Frame&) {
+            ended = true;
+            return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
+        });
+        scanner.setHandler(0x0303, [this, laterPassScans](const FakeDevice::Frame&) {
+            passScans = laterPassScans;
+            return FakeDevice::reply(0x0303, "{\"ErrorCode\":0}");
+        });
+        scanner.setHandler(0x0304, [this](const FakeDevice::Frame&) {
+            passScans = false;
+            passCancelled = true;
+            return FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
+        });
+        scanner.setHandler(0x0301, [this](const FakeDevice::Frame&) {
+            const QByteArray state = passCancelled && cancelSticks ? "CANCELED"
+                                     : ended                      ? "FINISHED"
+                                     : passScans     ? "STARTED"
+                                     : passCancelled ? "CANCELED"
+                                                     : "SCANNED";
+            return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
+                                                 "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
+        });
+    }
+    bool start() override
+    {
+        if (!RoadDevice::start())
+            return false;
+        // A fresh series: no step left by an earlier answer.
+        protocolClientTestAccess(*protocolClient::getInstance(QString())).strScanMode.clear();
+        return true;
+    }
+    // The window set up for this device and its first pass scanned: the
+    // continue prompt waits.
+    bool firstPassAsks(MainWindow& w) const
+    {
+        if (!windowOn(w))
+            return false;
+        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+        return QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); });
+    }
+    // Continue at the prompt; true once the second pass has asked for its state.
+    bool secondPassRuns() const
+    {
+        QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")),
+                          Qt::LeftButton);
+        return QTest::qWaitFor([this] { return secondPassPolled(); });
+    }
+    // A pass after the first has asked for its state.
+    bool secondPassPolled() const
+    {
+        const QList<quint16> types = scanner.receivedTypes();
+        const int from = types.indexOf(0x0303);
+        return from >= 0 && types.indexOf(0x0301, from) > from;
+    }
+    std::atomic<bool> ended{false};
+    std::atomic<bool> passScans{false};
+    std::atomic<bool> passCancelled{false};
+    // once cancelled the device reports CANCELED for good, the end step too
+    std::atomic<bool> cancelSticks{false};
+    Env env{"[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\nFileFormat=jpeg\n"
+            "FileName=Image\nNextScanDialog=yes\n"};
 };
 
 // A JPEG file whose top h/2 rows are top and the rest bottom.
@@ -269,6 +347,7 @@ private slots:
     void cancelUsb();
     void cancelUsbThenNet();
     void cancelSilentUsb();
+    void usbRemovalHoldsNoWindow_data();
     void usbRemovalHoldsNoWindow();
     void scanWaitsForTheDeviceSwitch();
 
@@ -855,47 +934,112 @@ void tst_scansteering::cancelSilentUsb()
              qPrintable(prompts.boxes.last().text));
 }
 
-// A scan asked for during a device switch's pause (Scan is off, its slot
-// called all the same) starts no job, and the settings window does not open;
-// once the switch's last step ran, both are back and Scan scans.
-// The USB device is pulled while a cancel task still waits for the
-// device's answer: the window's removal handling returns at once (the
-// protocol client looks at the cancel's end from the event loop), and the
-// window's event loop never stalls meanwhile.
+void tst_scansteering::usbRemovalHoldsNoWindow_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("a cancel awaits its answer") << "cancel";
+    QTest::newRow("during a scan") << "scan";
+    QTest::newRow("during a later pass of a series") << "later pass";
+    QTest::newRow("at the continue prompt") << "prompt";
+}
+
+// The USB device is pulled: while a cancel task still waits for the device's
+// answer, while a scan or a later pass of a series runs, or while the
+// continue prompt waits (then answered with finish). The window's removal
+// handling returns at once (the protocol client looks at the job's and the
+// cancel's end from the event loop), and the window's event loop never
+// stalls meanwhile, nor runs a loop of its own, until all has ended. A
+// series the removal ended at its prompt leaves nothing behind: with the
+// device back, the next series begins with its start.
 void tst_scansteering::usbRemovalHoldsNoWindow()
 {
-    UsbDevice usb; // the cancel request gets no answer
-    Env env;
+    QFETCH(QString, when);
+    const bool cancel = when == QLatin1String("cancel");
+    const bool series = when == QLatin1String("later pass") || when == QLatin1String("prompt");
+    std::unique_ptr<RoadDevice> made;
+    std::optional<Env> env;
+    SeriesRun* run = nullptr;
+    if (series) {
+        made.reset(run = new SeriesRun(1, when == QLatin1String("later pass"), kUsbRoad));
+    } else {
+        made.reset(new RoadDevice(kUsbRoad));
+        env.emplace();
+    }
+    RoadDevice& device = *made;
+    // a scan runs until the device goes; a cancel's request gets no answer
+    device.scanner.setRunningQueries(1000000);
+    device.scanner.setHandler(kScanCancelType, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(initWindow(w, kSteerNet));
-    QVERIFY(mwtest::switchDevice(w, "USB", "scan-winUsb", kUsbInfo, "USB001 RUQ-A1"));
+    QVERIFY(device.start());
+    if (run) {
+        QVERIFY(run->firstPassAsks(w));
+        if (when == QLatin1String("later pass"))
+            QVERIFY(run->secondPassRuns());
+    } else {
+        QVERIFY(device.windowOn(w));
+    }
     ScanRunProbe::cancelIntervalScale(w) = 100.0;
-    JobEntryHeld job(MainWindowProbe::protocol(w));
     protocolClient* pc = protocolClient::getInstance(QString());
-    w.on_btnCancelScan_clicked();
-    QTRY_VERIFY(usb.cancels() == 1 && pc->isCacelScanRun());
+    std::optional<JobEntryHeld> job;
+    if (cancel) {
+        job.emplace(MainWindowProbe::protocol(w));
+        w.on_btnCancelScan_clicked();
+        QTRY_VERIFY(device.received(kScanCancelType) == 1 && pc->isCacelScanRun());
+    } else if (when == QLatin1String("scan")) {
+        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+        QTRY_VERIFY(device.received(0x0301) > 0);
+    }
 
     testutil::LatenessProbe lateness;
+    testutil::TickGaps gaps;
     QElapsedTimer held;
     held.start();
-    emit w.sigUsbExit(true, false);
+    device.usb->link->unplug();
+    ScanSteeringProbe::usbRemoved(w);
     const qint64 heldMs = held.elapsed();
     QVERIFY(pc->isUsbDetach());
     QVERIFY2(heldMs <= 100 + lateness.worstMs(), qPrintable(QString::number(heldMs)));
-    // the cancel ends on its own, the window's loop turning all the while
-    QElapsedTimer step;
-    qint64 worstGap = 0;
-    step.start();
-    QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                 worstGap = qMax(worstGap, step.restart());
-                                 return !pc->isCacelScanRun();
-                             }()),
-                             10000);
-    QVERIFY2(worstGap <= 100 + lateness.worstMs(), qPrintable(QString::number(worstGap)));
+    if (formScanContiue::getInstance()->isVisible())
+        QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanNo")),
+                          Qt::LeftButton);
+    // the cancel or the job ends on its own, the window's loop turning all the while
+    QTRY_VERIFY_WITH_TIMEOUT(cancel ? !pc->isCacelScanRun()
+                                    : ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(),
+                             20000);
+    gaps.stop();
+    QVERIFY2(gaps.worstMs() <= 100 + lateness.worstMs(),
+             qPrintable(QStringLiteral("%1 ms at %2 ms, event loop late by %3 ms")
+                            .arg(gaps.worstMs())
+                            .arg(gaps.worstEndMs())
+                            .arg(lateness.worstMs())));
+    QVERIFY(!gaps.nested());
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    if (when != QLatin1String("prompt"))
+        return;
+
+    const std::shared_ptr<FakeUsbLink> back = device.usb->scope.file->addDevice(kUsbPath);
+    device.scanner.setRunningQueries(1); // scans as a device does, to the end
+    device.scanner.attach(back);
+    ScanSteeringProbe::usbArrived(w);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    const auto firstStep = [&back] {
+        for (quint16 t : back->receivedTypes())
+            if (t == 0x0300 || t == 0x0302 || t == 0x0303)
+                return int(t);
+        return 0;
+    };
+    QTRY_VERIFY(firstStep() != 0);
+    QCOMPARE(firstStep(), 0x0300);
+    if (QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); }, 5000))
+        QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanNo")),
+                          Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
 }
 
+// A scan asked for during a device switch's pause (Scan is off, its slot
+// called all the same) starts no job, and the settings window does not open;
+// once the switch's last step ran, both are back and Scan scans.
 void tst_scansteering::scanWaitsForTheDeviceSwitch()
 {
     Env env;
@@ -1011,82 +1155,6 @@ void tst_scansteering::continueAnswer()
     emit prompt->sendUiChooseResult(answer);
     QCOMPARE(result.size(), 1);
 }
-
-// A platen series on a device of its own, on the road given: each pass ends
-// with a page on the glass until the series' end step, which brings the series' pages. With
-// laterPassScans, a pass after the first (0x0303) scans until the device
-// is told to cancel it, and then reports the task cancelled.
-struct SeriesRun : RoadDevice {
-    explicit SeriesRun(int pages, bool laterPassScans = false, const QString& road = kNetRoad)
-        : RoadDevice(road)
-    {
-        QList<QByteArray> scanned;
-        for (int n = 1; n <= pages; ++n)
-            scanned.append(FakeScanner::jpegPage(QSize(120, 160), n));
-        scanner.setPages(scanned);
-        scanner.setHandler(0x0302, [this](const FakeDevice::Frame&) {
-            ended = true;
-            return FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
-        });
-        scanner.setHandler(0x0303, [this, laterPassScans](const FakeDevice::Frame&) {
-            passScans = laterPassScans;
-            return FakeDevice::reply(0x0303, "{\"ErrorCode\":0}");
-        });
-        scanner.setHandler(0x0304, [this](const FakeDevice::Frame&) {
-            passScans = false;
-            passCancelled = true;
-            return FakeDevice::reply(0x0304, "{\"ErrorCode\":0,\"Description\":\"cancel ok\"}");
-        });
-        scanner.setHandler(0x0301, [this](const FakeDevice::Frame&) {
-            const QByteArray state = passCancelled && cancelSticks ? "CANCELED"
-                                     : ended                      ? "FINISHED"
-                                     : passScans     ? "STARTED"
-                                     : passCancelled ? "CANCELED"
-                                                     : "SCANNED";
-            return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
-                                                 "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
-        });
-    }
-    // False when the device's port is taken.
-    bool start()
-    {
-        if (!RoadDevice::start())
-            return false;
-        // A fresh series: no step left by an earlier answer.
-        protocolClientTestAccess(*protocolClient::getInstance(QString())).strScanMode.clear();
-        return true;
-    }
-    // The window set up for this device and its first pass scanned: the
-    // continue prompt waits.
-    bool firstPassAsks(MainWindow& w) const
-    {
-        if (!windowOn(w))
-            return false;
-        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-        return QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); });
-    }
-    // Continue at the prompt; true once the second pass has asked for its state.
-    bool secondPassRuns() const
-    {
-        QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")),
-                          Qt::LeftButton);
-        return QTest::qWaitFor([this] { return secondPassPolled(); });
-    }
-    // A pass after the first has asked for its state.
-    bool secondPassPolled() const
-    {
-        const QList<quint16> types = scanner.receivedTypes();
-        const int from = types.indexOf(0x0303);
-        return from >= 0 && types.indexOf(0x0301, from) > from;
-    }
-    std::atomic<bool> ended{false};
-    std::atomic<bool> passScans{false};
-    std::atomic<bool> passCancelled{false};
-    // once cancelled the device reports CANCELED for good, the end step too
-    std::atomic<bool> cancelSticks{false};
-    Env env{"[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\nFileFormat=jpeg\n"
-            "FileName=Image\nNextScanDialog=yes\n"};
-};
 
 void tst_scansteering::continuousJobOfThreePasses_data()
 {
