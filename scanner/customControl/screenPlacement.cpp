@@ -448,9 +448,15 @@ Qt::Orientations scrollOnlyWhenNeeded(QWidget* window, const QRect& available, Q
     keepWhole(wholeWidth, wholeHeight);
     window->ensurePolished();
     const QLayout* top = window->layout();
-    const auto neededNow = [window, top] {
+    // A layout of the default constraint sets the window's minimum at each
+    // pass: that minimum is the one of its last pass (the parts perhaps at
+    // their reserve then), not a minimum of the window's own.
+    const bool layoutsMinimum = top && top->sizeConstraint() == QLayout::SetDefaultConstraint;
+    const auto neededNow = [window, top, layoutsMinimum] {
         keepGroupTitlesWhole(window);
-        return top ? top->totalMinimumSize().expandedTo(window->minimumSize()) : window->minimumSize();
+        if (!top)
+            return window->minimumSize();
+        return layoutsMinimum ? top->totalMinimumSize() : top->totalMinimumSize().expandedTo(window->minimumSize());
     };
     QSize needed = neededNow();
     // The parts of giving width give what the window is too wide by, in

@@ -24,6 +24,8 @@
 #include <QScopeGuard>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
@@ -94,6 +96,23 @@ QStringList cutCaptions(QWidget* w)
     return faults;
 }
 
+// A scroll area of the window that scrolls sideways: the parts of giving
+// width give way before that.
+QStringList scrollsSideways(QWidget* w)
+{
+    QStringList faults;
+    for (QScrollArea* area : w->findChildren<QScrollArea*>()) {
+        const QScrollBar* bar = area->horizontalScrollBar();
+        if (area->isVisible() && bar->isVisible() && bar->maximum() > 0)
+            faults << QStringLiteral("%1 scrolls sideways by %2 px (view %3, content %4)")
+                          .arg(area->objectName())
+                          .arg(bar->maximum())
+                          .arg(area->viewport()->width())
+                          .arg(area->widget() ? area->widget()->width() : 0);
+    }
+    return faults;
+}
+
 } // namespace
 
 class tst_mainwindowfit : public QObject
@@ -152,9 +171,9 @@ void tst_mainwindowfit::withinTheScreen()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     // A re-fit after the first show goes through the window system.
-    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
+    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty() && scrollsSideways(w).isEmpty(); }, 5000);
     QStringList faults = offScreen(w);
-    faults << cutCaptions(w);
+    faults << cutCaptions(w) << scrollsSideways(w);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("before the scan: ") + faults.join(QStringLiteral("; "))));
 
     auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
@@ -165,17 +184,17 @@ void tst_mainwindowfit::withinTheScreen()
     // once the window has been laid out with them.
     QVERIFY(QTest::qWaitFor([&] { return start->text() != caption; }, 10000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
+    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty() && scrollsSideways(w).isEmpty(); }, 5000);
     faults = offScreen(w);
-    faults << cutCaptions(w);
+    faults << cutCaptions(w) << scrollsSideways(w);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("during the scan: ") + faults.join(QStringLiteral("; "))));
     QVERIFY(QTest::qWaitFor([start] { return start->isEnabled(); }, 60000));
     auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
     QVERIFY(QTest::qWaitFor(
         [table] { return table->model() && !table->model()->index(1, 1).data().toString().isEmpty(); }, 30000));
-    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty(); }, 5000);
+    (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty() && scrollsSideways(w).isEmpty(); }, 5000);
     faults = offScreen(w);
-    faults << cutCaptions(w);
+    faults << cutCaptions(w) << scrollsSideways(w);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("after the scan: ") + faults.join(QStringLiteral("; "))));
 }
 
