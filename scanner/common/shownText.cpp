@@ -53,7 +53,11 @@ QString readable(const QString& text)
 
 QString toolTip(const QString& text)
 {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+    // A line or paragraph separator ends the tip's line (a plain tip draws a
+    // paragraph separator as nothing).
+    QString lines = text;
+    lines.replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return Qt::mightBeRichText(lines) ? Qt::convertFromPlainText(lines, Qt::WhiteSpaceNormal) : lines;
 }
 
 void show(QLabel* label, const QString& text)
