@@ -1,6 +1,8 @@
 #include "customControl/wrappingButton.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextLayout>
@@ -149,6 +151,37 @@ int wrappingButton::heightForWidth(int width) const
 QSize wrappingButton::minimumSizeHint() const
 {
     return QSize(leastWidth(), QPushButton::sizeHint().height());
+}
+
+bool wrappingButton::event(QEvent* event)
+{
+    // Once its row holds it (the form sets the stretch after adding it), and
+    // never while a layout is asking its sizes.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange)
+        QMetaObject::invokeMethod(this, &wrappingButton::askOneLineOfRow, Qt::QueuedConnection);
+    return QPushButton::event(event);
+}
+
+void wrappingButton::askOneLineOfRow()
+{
+    QWidget* around = parentWidget();
+    if (!around)
+        return;
+    for (QBoxLayout* row : around->findChildren<QBoxLayout*>()) {
+        const int at = row->indexOf(this);
+        if (at < 0)
+            continue;
+        if (row->direction() == QBoxLayout::TopToBottom || row->direction() == QBoxLayout::BottomToTop)
+            return;
+        if (row->stretch(at) > 0)
+            row->setStretch(at, 0);
+        if (sizePolicy().horizontalStretch() > 0) {
+            QSizePolicy policy = sizePolicy();
+            policy.setHorizontalStretch(0);
+            setSizePolicy(policy);
+        }
+        return;
+    }
 }
 
 void wrappingButton::paintEvent(QPaintEvent* event)

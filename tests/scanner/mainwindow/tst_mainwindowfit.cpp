@@ -17,6 +17,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
@@ -93,6 +94,29 @@ QStringList cutCaptions(QWidget* w)
     const QString number = QRegularExpression(QStringLiteral("[0-9.]+%$")).match(scale->text()).captured();
     if (!number.isEmpty() && (shown.isEmpty() || !shown.last().endsWith(number)))
         faults << QStringLiteral("scale \"%1\" for %2").arg(shown.join(QLatin1Char('/')), number);
+    return faults;
+}
+
+// A wrapping button on more lines than one in a row that has room for the
+// wish of each of its items.
+QStringList wrapsWithRoom(QWidget* w)
+{
+    QStringList faults;
+    for (wrappingButton* button : w->findChildren<wrappingButton*>()) {
+        if (!button->isVisible() || button->shownLines().size() < 2)
+            continue;
+        for (QBoxLayout* row : button->parentWidget()->findChildren<QBoxLayout*>()) {
+            if (row->indexOf(button) < 0 || row->direction() != QBoxLayout::LeftToRight)
+                continue;
+            if (row->sizeHint().width() <= row->geometry().width())
+                faults << QStringLiteral("%1 \"%2\" %3 px for %4 in a row of %5 wishing %6")
+                              .arg(button->objectName(), button->shownLines().join(QLatin1Char('/')))
+                              .arg(button->width())
+                              .arg(button->sizeHint().width())
+                              .arg(row->geometry().width())
+                              .arg(row->sizeHint().width());
+        }
+    }
     return faults;
 }
 
@@ -173,7 +197,7 @@ void tst_mainwindowfit::withinTheScreen()
     // A re-fit after the first show goes through the window system.
     (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty() && scrollsSideways(w).isEmpty(); }, 5000);
     QStringList faults = offScreen(w);
-    faults << cutCaptions(w) << scrollsSideways(w);
+    faults << cutCaptions(w) << scrollsSideways(w) << wrapsWithRoom(w);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("before the scan: ") + faults.join(QStringLiteral("; "))));
 
     auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
@@ -186,7 +210,7 @@ void tst_mainwindowfit::withinTheScreen()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty() && scrollsSideways(w).isEmpty(); }, 5000);
     faults = offScreen(w);
-    faults << cutCaptions(w) << scrollsSideways(w);
+    faults << cutCaptions(w) << scrollsSideways(w) << wrapsWithRoom(w);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("during the scan: ") + faults.join(QStringLiteral("; "))));
     QVERIFY(QTest::qWaitFor([start] { return start->isEnabled(); }, 60000));
     auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
@@ -194,7 +218,7 @@ void tst_mainwindowfit::withinTheScreen()
         [table] { return table->model() && !table->model()->index(1, 1).data().toString().isEmpty(); }, 30000));
     (void)QTest::qWaitFor([&] { return offScreen(w).isEmpty() && scrollsSideways(w).isEmpty(); }, 5000);
     faults = offScreen(w);
-    faults << cutCaptions(w) << scrollsSideways(w);
+    faults << cutCaptions(w) << scrollsSideways(w) << wrapsWithRoom(w);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("after the scan: ") + faults.join(QStringLiteral("; "))));
 }
 
