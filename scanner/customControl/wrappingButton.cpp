@@ -155,8 +155,10 @@ QSize wrappingButton::minimumSizeHint() const
 
 bool wrappingButton::event(QEvent* event)
 {
-    // Once its row holds it (the form sets the stretch after adding it), and
-    // never while a layout is asking its sizes.
+    // Before it is first laid out, and again once a new parent's row holds it
+    // (a row may set the stretch after adding it).
+    if (event->type() == QEvent::Polish)
+        askOneLineOfRow();
     if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange)
         QMetaObject::invokeMethod(this, &wrappingButton::askOneLineOfRow, Qt::QueuedConnection);
     return QPushButton::event(event);

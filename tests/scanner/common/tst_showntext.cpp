@@ -112,8 +112,12 @@ void tst_showntext::toolTipsShowItAsWritten_data()
     QTest::newRow("plain name stays as it is") << QStringLiteral("status line") << QStringLiteral("RUQ-A1 a<b");
     const QString lines = QStringLiteral("Busy") + QChar(0x2028) + QStringLiteral("next") + QChar(0x2029) +
                           QStringLiteral("para\ttab\nline");
-    for (const char* widget : {"status line", "device list", "device name", "device table"})
+    for (const char* widget : {"status line", "device list", "device name", "device table"}) {
         QTest::addRow("%s: line breaks", widget) << QString::fromLatin1(widget) << lines;
+        // (markup reads a tab as a blank)
+        QTest::addRow("%s: line breaks in markup", widget)
+            << QString::fromLatin1(widget) << QStringLiteral("<b>") + QString(lines).remove(QLatin1Char('\t'));
+    }
 }
 
 // Device text a widget cuts is whole in its tool tip, and the tool tip shows
