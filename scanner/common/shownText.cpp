@@ -53,7 +53,15 @@ QString readable(const QString& text)
 
 QString toolTip(const QString& text)
 {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+    QString lines = text;
+    if (Qt::mightBeRichText(text)) {
+        // Each separator a line break of the escaped text (markup reads it as a blank).
+        lines.replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return Qt::convertFromPlainText(lines, Qt::WhiteSpaceNormal);
+    }
+    // A plain tip ends its line at a line separator, and draws a paragraph
+    // separator as nothing.
+    return lines.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
 }
 
 void show(QLabel* label, const QString& text)

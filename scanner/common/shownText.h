@@ -21,8 +21,9 @@ namespace shownText {
 // everything else as it is.
 QString readable(const QString& text);
 
-// The text as a tool tip that shows it as written: Qt reads a tool tip that
-// looks like markup as rich text, so such a text is given as escaped HTML.
+// The text as a tool tip that shows it as written, a new line at each line
+// or paragraph separator: Qt reads a tool tip that looks like markup as rich
+// text, so such a text is given as escaped HTML.
 QString toolTip(const QString& text);
 
 // The readable text put into the widget as plain text; a text box keeps the

@@ -1,6 +1,8 @@
 #include "customControl/wrappingButton.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextLayout>
@@ -149,6 +151,39 @@ int wrappingButton::heightForWidth(int width) const
 QSize wrappingButton::minimumSizeHint() const
 {
     return QSize(leastWidth(), QPushButton::sizeHint().height());
+}
+
+bool wrappingButton::event(QEvent* event)
+{
+    // Before it is first laid out, and again once a new parent's row holds it
+    // (a row may set the stretch after adding it).
+    if (event->type() == QEvent::Polish)
+        askOneLineOfRow();
+    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange)
+        QMetaObject::invokeMethod(this, &wrappingButton::askOneLineOfRow, Qt::QueuedConnection);
+    return QPushButton::event(event);
+}
+
+void wrappingButton::askOneLineOfRow()
+{
+    QWidget* around = parentWidget();
+    if (!around)
+        return;
+    for (QBoxLayout* row : around->findChildren<QBoxLayout*>()) {
+        const int at = row->indexOf(this);
+        if (at < 0)
+            continue;
+        if (row->direction() == QBoxLayout::TopToBottom || row->direction() == QBoxLayout::BottomToTop)
+            return;
+        if (row->stretch(at) > 0)
+            row->setStretch(at, 0);
+        if (sizePolicy().horizontalStretch() > 0) {
+            QSizePolicy policy = sizePolicy();
+            policy.setHorizontalStretch(0);
+            setSizePolicy(policy);
+        }
+        return;
+    }
 }
 
 void wrappingButton::paintEvent(QPaintEvent* event)

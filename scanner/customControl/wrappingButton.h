@@ -4,7 +4,10 @@
 // dots ("Сканирование...подождите") and between CJK characters, never inside
 // a word. Its least width keeps the lines within its greatest height and
 // maxLines(), so a long caption of a language never widens its window; it is
-// as high as its lines at the width it has. text() stays the caption as set.
+// as high as its lines at the width it has. It asks its row for one line: a
+// stretch factor of the row it wraps across is taken away (a box layout takes
+// a stretching item's least width for its wish, so the caption would wrap in
+// a row with room). text() stays the caption as set.
 
 #include <QPushButton>
 #include <QStringList>
@@ -33,6 +36,7 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -47,6 +51,8 @@ private:
     int textRoom(int width) const;
     // The least width whose lines keep the button within its greatest height.
     int leastWidth() const;
+    // No stretch factor in the row the caption wraps across.
+    void askOneLineOfRow();
 
     int m_maxLines = 0;
 };

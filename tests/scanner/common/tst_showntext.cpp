@@ -110,10 +110,19 @@ void tst_showntext::toolTipsShowItAsWritten_data()
         for (int i = 0; i < texts.size(); ++i)
             QTest::addRow("%s %d", widget, i) << QString::fromLatin1(widget) << texts.at(i);
     QTest::newRow("plain name stays as it is") << QStringLiteral("status line") << QStringLiteral("RUQ-A1 a<b");
+    const QString lines = QStringLiteral("Busy") + QChar(0x2028) + QStringLiteral("next") + QChar(0x2029) +
+                          QStringLiteral("para\ttab\nline");
+    for (const char* widget : {"status line", "device list", "device name", "device table"}) {
+        QTest::addRow("%s: line breaks", widget) << QString::fromLatin1(widget) << lines;
+        // (markup reads a tab as a blank)
+        QTest::addRow("%s: line breaks in markup", widget)
+            << QString::fromLatin1(widget) << QStringLiteral("<b>") + QString(lines).remove(QLatin1Char('\t'));
+    }
 }
 
 // Device text a widget cuts is whole in its tool tip, and the tool tip shows
-// it as written, never as markup.
+// it as written, never as markup, a new line at each line or paragraph
+// separator.
 void tst_showntext::toolTipsShowItAsWritten()
 {
     QFETCH(QString, widget);
@@ -132,7 +141,7 @@ void tst_showntext::toolTipsShowItAsWritten()
         tip = box->toolTip();
     } else if (widget == QLatin1String("device table")) {
         std::unique_ptr<QStandardItem> entry(shownText::item(text));
-        QCOMPARE(entry->text(), text);
+        QCOMPARE(entry->text(), shownText::readable(text));
         tip = entry->toolTip();
     } else {
         auto* label = new elidedLabel(&window);
@@ -144,7 +153,15 @@ void tst_showntext::toolTipsShowItAsWritten()
         tip = QToolTip::text();
         QToolTip::hideText();
     }
-    QCOMPARE(tipShows(tip), text);
+    QString lines = text;
+    lines.replace(QChar(0x2028), QLatin1Char('\n')).replace(QChar(0x2029), QLatin1Char('\n'));
+    QCOMPARE(tipShows(tip), lines);
+    if (!Qt::mightBeRichText(tip)) {
+        // A plain tip is drawn as this draws it.
+        const QFontMetrics metrics(QToolTip::font());
+        const QRect drawn = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft, tip);
+        QCOMPARE(qRound(double(drawn.height()) / metrics.lineSpacing()), lines.count(QLatin1Char('\n')) + 1);
+    }
 }
 
 QTEST_MAIN(tst_showntext)

@@ -1,10 +1,13 @@
 // Captions on a narrow window: a wrapping button at its least width keeps
-// within its most lines; a label cut at whole words keeps its number whole
-// on its own line and cuts the caption's word with "…".
+// within its most lines, and on one line where its row has room; a label cut
+// at whole words keeps its number whole on its own line and cuts the
+// caption's word with "…".
 
 #include "customControl/elidedLabel.h"
 #include "customControl/wrappingButton.h"
 
+#include <QBoxLayout>
+#include <QPushButton>
 #include <QtTest>
 
 class tst_narrowcaptions : public QObject
@@ -14,6 +17,8 @@ class tst_narrowcaptions : public QObject
 private slots:
     void buttonKeepsItsMostLines_data();
     void buttonKeepsItsMostLines();
+    void buttonWrapsOnlyWhenNarrowed_data();
+    void buttonWrapsOnlyWhenNarrowed();
     void labelCutsWholeWords_data();
     void labelCutsWholeWords();
 };
@@ -43,6 +48,58 @@ void tst_narrowcaptions::buttonKeepsItsMostLines()
         button.resize(button.width() - 1, button.height());
         QVERIFY(button.shownLines().size() > lines);
     }
+}
+
+void tst_narrowcaptions::buttonWrapsOnlyWhenNarrowed_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("stretch");
+    for (const char* caption : {"Scan settings", "Настройки сканирования", "扫描设置"})
+        for (const int stretch : {0, 1})
+            QTest::addRow("%s, stretch %d", caption, stretch) << QString::fromUtf8(caption) << stretch;
+}
+
+// A row as the main window's lowest one: the button (of the given stretch),
+// another of two lines at most (both may be narrowed: Preferred), an expanding space of stretch 7 and a plain
+// button of stretch 1. Where the row has room for each one's wish, the
+// button takes one line; narrowed, it wraps, down to its least width.
+void tst_narrowcaptions::buttonWrapsOnlyWhenNarrowed()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, stretch);
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    auto* button = new wrappingButton;
+    button->setText(caption);
+    button->setMaxLines(2);
+    auto* other = new wrappingButton;
+    other->setText(QStringLiteral("Port (switch scanner)"));
+    other->setMaxLines(2);
+    for (wrappingButton* narrowing : {button, other})
+        narrowing->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* plain = new QPushButton(QStringLiteral("About"));
+    layout->addWidget(button, stretch);
+    layout->addWidget(other);
+    layout->addStretch(7);
+    layout->addWidget(plain, 1);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    const int oneLine = button->sizeHint().width();
+    QVERIFY(button->minimumSizeHint().width() < oneLine);
+    for (const int extra : {0, 300}) {
+        layout->setGeometry(QRect(0, 0, layout->sizeHint().width() + extra, 100));
+        QVERIFY2(button->shownLines().size() == 1,
+                 qPrintable(QStringLiteral("%1 px more than the row's wish: %2 px for %3, \"%4\"")
+                                .arg(extra)
+                                .arg(button->width())
+                                .arg(oneLine)
+                                .arg(button->shownLines().join(QLatin1Char('/')))));
+        QCOMPARE(other->shownLines().size(), 1);
+    }
+    layout->setGeometry(QRect(0, 0, layout->minimumSize().width(), 100));
+    QCOMPARE(button->width(), button->minimumSizeHint().width());
+    QVERIFY(button->shownLines().size() == 2);
+    QCOMPARE(button->shownLines().join(QString()).remove(QLatin1Char(' ')), QString(caption).remove(QLatin1Char(' ')));
 }
 
 void tst_narrowcaptions::labelCutsWholeWords_data()

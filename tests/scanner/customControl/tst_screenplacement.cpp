@@ -213,14 +213,20 @@ void tst_screenplacement::partsGiveWayInTurn()
     screenPlacement::setGivingSpacing(buttons, 6);
     screenPlacement::setGivingWidth(firstWidget, 200, 100);
     screenPlacement::setGivingWidth(secondWidget, 100, 40);
-    // Given way on a narrow screen before: the reserves come back first.
-    for (const int width : {300, area}) {
+    // Laid out with every reserve first (the window's minimum then 520), and
+    // given way on a narrow screen before: the reserves come back first.
+    layout->activate();
+    for (const int width : {area, 300, area}) {
         screenPlacement::scrollOnlyWhenNeeded(&window, QRect(0, 0, width, 400));
-        QCOMPARE(buttons->spacing(), width == area ? spacing : 6);
+        if (width != area) {
+            QCOMPARE(buttons->spacing(), 6);
+            continue;
+        }
+        QCOMPARE(buttons->spacing(), spacing);
+        QCOMPARE(firstWidget->minimumWidth(), first);
+        QCOMPARE(secondWidget->minimumWidth(), second);
+        QCOMPARE(window.minimumWidth(), std::clamp(area, 346, 520));
     }
-    QCOMPARE(firstWidget->minimumWidth(), first);
-    QCOMPARE(secondWidget->minimumWidth(), second);
-    QCOMPARE(window.minimumWidth(), std::clamp(area, 346, 520));
 }
 
 QTEST_MAIN(tst_screenplacement)

@@ -18,6 +18,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
@@ -133,6 +134,29 @@ QStringList cutCaptions(QWidget* w)
     return faults;
 }
 
+// A wrapping button on more lines than one in a row that has room for the
+// wish of each of its items.
+QStringList wrapsWithRoom(QWidget* w)
+{
+    QStringList faults;
+    for (wrappingButton* button : w->findChildren<wrappingButton*>()) {
+        if (!button->isVisible() || button->shownLines().size() < 2)
+            continue;
+        for (QBoxLayout* row : button->parentWidget()->findChildren<QBoxLayout*>()) {
+            if (row->indexOf(button) < 0 || row->direction() != QBoxLayout::LeftToRight)
+                continue;
+            if (row->sizeHint().width() <= row->geometry().width())
+                faults << QStringLiteral("%1 \"%2\" %3 px for %4 in a row of %5 wishing %6")
+                              .arg(button->objectName(), button->shownLines().join(QLatin1Char('/')))
+                              .arg(button->width())
+                              .arg(button->sizeHint().width())
+                              .arg(row->geometry().width())
+                              .arg(row->sizeHint().width());
+        }
+    }
+    return faults;
+}
+
 // Every picture of a caption that the window draws: what it cut, and the
 // text it drew last per widget.
 class PaintedCaptions : public QObject
@@ -153,11 +177,13 @@ public:
     QStringList faultsOnceDrawn()
     {
         // A re-fit after the first show goes through the window system.
-        (void)QTest::qWaitFor([this] { return offScreen(m_window).isEmpty(); }, 5000);
+        (void)QTest::qWaitFor(
+            [this] { return offScreen(m_window).isEmpty() && scrolledSideways(m_window).isEmpty(); }, 5000);
         QStringList faults;
         if (!QTest::qWaitFor([this] { return m_drawn.value(m_start) == m_start->text(); }, 10000))
             faults << QStringLiteral("never drawn with \"%1\"").arg(m_start->text());
-        faults << offScreen(m_window) << cutCaptions(m_window) << m_faults << scrolledSideways(m_window);
+        faults << offScreen(m_window) << cutCaptions(m_window) << m_faults << scrolledSideways(m_window)
+               << wrapsWithRoom(m_window);
         m_faults.clear();
         faults.removeDuplicates();
         return faults;
