@@ -480,6 +480,8 @@ private:
     static constexpr int kSilentCancelReplyMs = 300;
     // After a USB cancel that named no task: the task a late start answer named.
     void cancelLateStartTask(JivMfpClinet& client, const QString& knownBefore);
+    // A cancel naming the task on the client given, its answer logged.
+    void sendNamedCancel(JivMfpClinet& client, const QString& task, int replyMs);
     // The result reported; how the job leaves.
     JobExit finishScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult> result,
                            const QDateTime& startTime, bool isNet, const QString& connectType);

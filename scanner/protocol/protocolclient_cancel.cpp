@@ -370,9 +370,14 @@ void protocolClient::cancelLateStartTask(JivMfpClinet& client, const QString& kn
     if (late.isEmpty() || late == knownBefore || !claimCancel(late))
         return;
     KLOG_WARN("scan task {} named by a start answered after the cancel, it is cancelled", late);
-    const std::unique_ptr<JivMfpBaseResult> named(client.CancelScan(late, cancelReplyWaitMs()));
-    if (named)
-        KLOG_INFO("cacel scan ret ErrorCode {} Description {}", named->ErrorCode, named->Description);
+    sendNamedCancel(client, late, cancelReplyWaitMs());
+}
+
+void protocolClient::sendNamedCancel(JivMfpClinet& client, const QString& task, int replyMs)
+{
+    const std::unique_ptr<JivMfpBaseResult> reply(client.CancelScan(task, replyMs));
+    if (reply)
+        KLOG_INFO("cacel scan ret ErrorCode {} Description {}", reply->ErrorCode, reply->Description);
     else
         KLOG_INFO("cacel scan fail ret null");
 }

@@ -301,11 +301,7 @@ void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFile
     if (!claimCancel(task))
         return;
     KLOG_WARN("scan task {} named by no cancel, it is cancelled", task);
-    const std::unique_ptr<JivMfpBaseResult> reply(client.CancelScan(task, cancelReplyWaitMs()));
-    if (reply)
-        KLOG_INFO("cacel scan ret ErrorCode {} Description {}", reply->ErrorCode, reply->Description);
-    else
-        KLOG_INFO("cacel scan fail ret null");
+    sendNamedCancel(client, task, cancelReplyWaitMs());
 }
 
 protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
@@ -390,11 +386,7 @@ void protocolClient::cancelSilentTask(JivMfpClinet& client, const scanJob::Step&
     // the device said nothing more: its answer is not waited for long
     const int replyMs = qMin(cancelReplyWaitMs(), kSilentCancelReplyMs);
     KLOG_WARN("device silent, its task {} is cancelled by name", step.cancel);
-    const std::unique_ptr<JivMfpBaseResult> reply(client.CancelScan(step.cancel, replyMs));
-    if (reply)
-        KLOG_INFO("cacel scan ret ErrorCode {} Description {}", reply->ErrorCode, reply->Description);
-    else
-        KLOG_INFO("cacel scan fail ret null");
+    sendNamedCancel(client, step.cancel, replyMs);
 }
 
 void protocolClient::getScanContinueUiResult(bool isEnd)
