@@ -157,8 +157,10 @@ QStringList wrapsWithRoom(QWidget* w)
     return faults;
 }
 
-// Every picture of a caption that the window draws: what it cut, and the
-// text it drew last per widget.
+// Every picture of a caption that the window draws: the text it drew last
+// per widget, and whether that last picture was cut (a caption is laid out
+// anew one widget level per turn of the event loop: a picture drawn halfway
+// is drawn again once the layout is done).
 class PaintedCaptions : public QObject
 {
 public:
@@ -171,9 +173,8 @@ public:
     }
 
     // What keeps the window from showing whole within the screen, once it
-    // has been drawn with the scan button's caption as it stands (a caption
-    // is laid out anew one widget level per turn of the event loop, and is
-    // seen only once drawn), and what it drew cut since the last call.
+    // has been drawn with the scan button's caption as it stands and its
+    // layout has settled (bounded: a caption that stays cut is a fault).
     QStringList faultsOnceDrawn()
     {
         // A re-fit after the first show goes through the window system.
@@ -182,9 +183,9 @@ public:
         QStringList faults;
         if (!QTest::qWaitFor([this] { return m_drawn.value(m_start) == m_start->text(); }, 10000))
             faults << QStringLiteral("never drawn with \"%1\"").arg(m_start->text());
-        faults << offScreen(m_window) << cutCaptions(m_window) << m_faults << scrolledSideways(m_window)
+        (void)QTest::qWaitFor([this] { return cutCaptions(m_window).isEmpty() && m_lastCut.isEmpty(); }, 3000);
+        faults << offScreen(m_window) << cutCaptions(m_window) << m_lastCut.values() << scrolledSideways(m_window)
                << wrapsWithRoom(m_window);
-        m_faults.clear();
         faults.removeDuplicates();
         return faults;
     }
@@ -195,8 +196,10 @@ protected:
         if (event->type() == QEvent::Paint) {
             auto* widget = static_cast<QWidget*>(watched);
             const QString cut = cutCaption(widget);
-            if (!cut.isEmpty())
-                m_faults << QStringLiteral("drawn %1").arg(cut);
+            if (cut.isEmpty())
+                m_lastCut.remove(widget);
+            else
+                m_lastCut.insert(widget, QStringLiteral("drawn %1").arg(cut));
             if (auto* button = qobject_cast<QAbstractButton*>(widget))
                 m_drawn.insert(widget, button->text());
         }
@@ -207,7 +210,7 @@ private:
     QWidget* m_window;
     QPushButton* m_start;
     QHash<const QWidget*, QString> m_drawn;
-    QStringList m_faults;
+    QHash<const QWidget*, QString> m_lastCut;
 };
 
 // The row's language, skin and look, for the next window.
