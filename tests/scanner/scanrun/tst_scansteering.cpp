@@ -949,8 +949,8 @@ void tst_scansteering::usbRemovalHoldsNoWindow_data()
 // handling returns at once (the protocol client looks at the job's and the
 // cancel's end from the event loop), and the window's event loop never
 // stalls meanwhile, nor runs a loop of its own, until all has ended. A
-// series the removal ended at its prompt leaves nothing behind: with the
-// device back, the next series begins with its start.
+// series the removal ended (at its prompt or in a later pass) leaves nothing
+// behind: with the device back, the next series begins with its start.
 void tst_scansteering::usbRemovalHoldsNoWindow()
 {
     QFETCH(QString, when);
@@ -1015,7 +1015,7 @@ void tst_scansteering::usbRemovalHoldsNoWindow()
                             .arg(lateness.worstMs())));
     QVERIFY(!gaps.nested());
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-    if (when != QLatin1String("prompt"))
+    if (!run)
         return;
 
     const std::shared_ptr<FakeUsbLink> back = device.usb->scope.file->addDevice(kUsbPath);
