@@ -168,6 +168,15 @@ public:
     PromptRecorder(const PromptRecorder&) = delete;
     PromptRecorder& operator=(const PromptRecorder&) = delete;
 
+    // The text of every box, in order.
+    QStringList texts() const
+    {
+        QStringList all;
+        for (const modalPrompt::Request& box : boxes)
+            all.append(box.text);
+        return all;
+    }
+
     QList<modalPrompt::Request> boxes;
     QList<modalPrompt::FileRequest> files;
     QStringList answers;

@@ -6,6 +6,7 @@
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"
 #include "scanrun/formScanTips.h"
+#include "scanrun/scanRunRules.h"
 #include "fakeusb.h"
 #include "logcapture.h"
 #include "testmounts.h"
@@ -139,6 +140,35 @@ void addRoadRows(const QString& name, Fill fill)
         fill(QTest::newRow(qPrintable(road + QStringLiteral(", ") + name)) << road);
 }
 
+// How soon Scan is usable again after what the test does next, against a
+// bound stretched by how late the event loop ran meanwhile.
+class ScanBackClock
+{
+public:
+    explicit ScanBackClock(int boundMs)
+        : m_boundMs(boundMs)
+    {
+        m_since.start();
+    }
+    // Waits (a minute at most) until no run is left and Scan is enabled:
+    // empty when that came within the bound, else what it took.
+    QString wait(MainWindow& w)
+    {
+        if (!QTest::qWaitFor([&w] { return ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(); },
+                             60000))
+            return QStringLiteral("Scan not usable within a minute");
+        const qint64 after = m_since.elapsed();
+        if (after <= m_boundMs + m_lateness.worstMs())
+            return QString();
+        return QStringLiteral("%1 ms, event loop late by %2 ms").arg(after).arg(m_lateness.worstMs());
+    }
+
+private:
+    testutil::LatenessProbe m_lateness;
+    QElapsedTimer m_since;
+    const int m_boundMs;
+};
+
 // A device of a test's own, played by the fake scanner on the road given: a
 // network device on 127.0.0.127, or a "scan-winUsb" device file.
 struct RoadDevice {
@@ -184,9 +214,48 @@ struct RoadDevice {
         return ids;
     }
 
-    const QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
+    QString info = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.127");
     FakeScanner scanner{QHostAddress(QStringLiteral("127.0.0.127"))};
     std::unique_ptr<UsbDevice> usb;
+};
+
+// A Q5700-family device of a test's own on the road given: after the scan
+// start it asks no state, and answers each get-file request with one page
+// as a stream of 0x8305 pieces, the last one shorter, each carrying the
+// file's record (FileCount 1 on the last page of the scan).
+struct Q5700Device : RoadDevice {
+    explicit Q5700Device(const QString& road)
+        : RoadDevice(road)
+    {
+        info = QStringLiteral("net;Holmcrest.Q5700-01.A1;127.0.0.127");
+        kyvCommon::setQ5700Models(QStringLiteral("Holmcrest.Q5700-01%"));
+        // a USB device tells its model in its configuration
+        scanner.setReply(0x0004, FakeDevice::reply(0x0004, "{\"ErrorCode\":0,\"DeviceName\":\"Q5700-01\","
+                                                           "\"MfpModelType\":\"Q5700\",\"TraySelect\":1}"));
+    }
+    FakeDevice::Script page(const QByteArray& data, const QString& name, int fileCount) const
+    {
+        const QByteArray record = QJsonDocument(QJsonObject{{"ErrorCode", 0},
+                                                            {"Description", ""},
+                                                            {"FileName", name},
+                                                            {"FileCount", fileCount},
+                                                            {"FileSize", 0},
+                                                            {"PartId", 1}})
+                                      .toJson(QJsonDocument::Compact);
+        FakeDevice::Script s;
+        for (int pos = 0; pos < data.size(); pos += 4096)
+            s << FakeDevice::send(FakeDevice::frame(0x8305, record, data.mid(pos, 4096)));
+        // over the network: the file's end, then what a single scan reads
+        // after it (a USB transfer is the file's frame alone)
+        if (!usb)
+            s << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()))
+              << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()));
+        return s;
+    }
+    ~Q5700Device() override { kyvCommon::setQ5700Models(m_models); }
+
+private:
+    const QString m_models = kyvCommon::getQ5700Models();
 };
 
 // A platen series on a device of its own, on the road given: each pass ends
@@ -340,6 +409,8 @@ private slots:
     void cancelBeforeLateStartAnswer_data();
     void cancelBeforeLateStartAnswer();
     void cancelWhileScanConnectWaits();
+    void q5700ScanAndCancel_data();
+    void q5700ScanAndCancel();
     void cancelPromptEndsWithWindow();
     void cancelFirstTickEndsUsb();
 
@@ -687,6 +758,94 @@ void tst_scansteering::cancelDuringSlowStart()
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
 }
 
+void tst_scansteering::q5700ScanAndCancel_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("device"); // what the device does with its second page
+    addRoadRows("scanned to the end", [](QTestData& row) { row << "end"; });
+    addRoadRows("cancelled, the device then tells it cancelled", [](QTestData& row) { row << "canceled"; });
+    addRoadRows("cancelled, the device then silent", [](QTestData& row) { row << "silent"; });
+}
+
+// A Q5700-family device scans two pages as a stream; the user cancels while
+// the second one is awaited. The task is cancelled by name once, one box
+// tells it, Scan is usable again within seconds whatever the device does,
+// every page left on disk is shown, and the next scan works.
+void tst_scansteering::q5700ScanAndCancel()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, device);
+    const bool cancel = device != QLatin1String("end");
+    Q5700Device dev(road);
+    if (!dev.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(dev.windowOn(w));
+    // the family as the client tells it from a found device's name (the
+    // test points the client at the device by hand); a USB device's
+    // configuration told it already
+    if (road == kNetRoad)
+        protocolClientTestAccess(*protocolClient::getInstance(QString())).deviceType = 2;
+    ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
+    // pages of one piece each
+    const QByteArray first = FakeScanner::jpegPage(QSize(40, 56), 1);
+    const QByteArray second = FakeScanner::jpegPage(QSize(40, 56), 2);
+    QVERIFY(first.size() < 4096 && second.size() < 4096);
+    dev.scanner.queueReply(0x0305, dev.page(first, QStringLiteral("IMG_0001.jpg"), 2));
+    FakeDevice::Script last = dev.page(second, QStringLiteral("IMG_0002.jpg"), 1);
+    if (cancel) {
+        last = {FakeDevice::awaitRequest(kScanCancelType, 20000)};
+        if (device == QLatin1String("canceled"))
+            last << FakeDevice::send(FakeDevice::frame(
+                0x8305, "{\"ErrorCode\":4,\"Description\":\"Scan Canceled\",\"ErrorDetails\":\"by user\"}"));
+    }
+    dev.scanner.queueReply(0x0305, last);
+
+    const auto shownAsOnDisk = [&w, &env] {
+        QStringList shown;
+        for (const QString& path : MainWindowProbe::vecFilePath(w))
+            shown.append(QFileInfo(path).fileName());
+        QStringList onDisk = QDir(env.out).entryList(QDir::Files);
+        shown.sort();
+        onDisk.sort();
+        return shown == onDisk ? QString() : shown.join(QLatin1Char(',')) + QStringLiteral(" shown, on disk: ") +
+                                                 onDisk.join(QLatin1Char(','));
+    };
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    if (!cancel) {
+        QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 30000);
+        QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), 2);
+        QVERIFY2(shownAsOnDisk().isEmpty(), qPrintable(shownAsOnDisk()));
+        QCOMPARE(dev.received(kScanCancelType), 0);
+        QCOMPARE(dev.received(0x0301), 0); // the family's stream, no state asked
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(dev.received(0x0305) == 2, 20000);
+    ScanBackClock back(4000);
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    const QString late = back.wait(w);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCOMPARE(dev.received(0x0301), 0);
+    QCOMPARE(dev.cancelledTasks(), QStringList{QStringLiteral("T1")});
+    const QStringList texts = prompts.texts();
+    QVERIFY2(texts.size() == 1 && scanRunRules::isCancelledScan(texts.first(), -1),
+             qPrintable(texts.join(QStringLiteral(" | "))));
+    QVERIFY2(shownAsOnDisk().isEmpty(), qPrintable(shownAsOnDisk()));
+
+    // the next scan works, and shows its page
+    const QStringList before = QDir(env.out).entryList(QDir::Files);
+    dev.scanner.queueReply(0x0305, dev.page(first, QStringLiteral("IMG_0003.jpg"), 1));
+    QVERIFY(scanToEnd(w));
+    QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), before.size() + 1);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    QVERIFY(!before.contains(QFileInfo(MainWindowProbe::vecFilePath(w).first()).fileName()));
+    QCOMPARE(dev.cancelledTasks(), QStringList{QStringLiteral("T1")});
+    QCOMPARE(prompts.boxes.size(), 1);
+}
+
 // The device lets no new connection in: the scan's connect waits, Cancel
 // ends it, and the cancel's own connect fails as well. One failure, one box.
 void tst_scansteering::cancelBeforeLateStartAnswer_data()
@@ -728,9 +887,7 @@ void tst_scansteering::cancelBeforeLateStartAnswer()
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
 
     const QStringList named = device.cancelledTasks();
-    QStringList texts;
-    for (const modalPrompt::Request& box : prompts.boxes)
-        texts.append(box.text);
+    const QStringList texts = prompts.texts();
     QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
     if (afterCancelMs < 0) {
         QCOMPARE(named.count(QString()), named.size());
@@ -765,9 +922,7 @@ void tst_scansteering::cancelWhileScanConnectWaits()
     // the cancel task's end is handled after what it told
     QVERIFY(firstCancelHandled(w));
 
-    QStringList texts;
-    for (const modalPrompt::Request& box : prompts.boxes)
-        texts.append(box.text);
+    const QStringList texts = prompts.texts();
     QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
     QVERIFY2(texts.first().startsWith(QLatin1String("Device connection failed")), qPrintable(texts.first()));
     QCOMPARE(device.dev.receivedTypes().count(0x0300), 0);
@@ -1233,9 +1388,7 @@ void tst_scansteering::cancelLaterSeriesPass()
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
     QCOMPARE(series.scanner.scanStarts().size(), 1);
-    QStringList texts;
-    for (const modalPrompt::Request& box : prompts.boxes)
-        texts.append(box.text);
+    const QStringList texts = prompts.texts();
     QVERIFY2(texts.size() == 1 && texts.first().contains(QLatin1String("Task canceled")),
              qPrintable(texts.join(QStringLiteral(" | "))));
 }
@@ -1306,17 +1459,13 @@ void tst_scansteering::cancelLaterPassTellsOnce()
     MainWindow w;
     QVERIFY(series.firstPassAsks(w));
     QVERIFY(series.secondPassRuns());
-    testutil::LatenessProbe lateness;
-    QElapsedTimer sinceCancel;
-    sinceCancel.start();
+    ScanBackClock back(4000);
     if (byDevice)
         series.passCancelled = true; // from its next state report on
     else
         QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 60000);
-    const qint64 usableAfter = sinceCancel.elapsed();
-    QVERIFY2(usableAfter <= 4000 + lateness.worstMs(),
-             qPrintable(QStringLiteral("%1 ms, event loop late by %2 ms").arg(usableAfter).arg(lateness.worstMs())));
+    const QString late = back.wait(w);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
 
     const QStringList cancelled = series.cancelledTasks();
@@ -1325,9 +1474,7 @@ void tst_scansteering::cancelLaterPassTellsOnce()
                  qPrintable(cancelled.join(QLatin1Char(','))));
     else
         QCOMPARE(cancelled, QStringList{QStringLiteral("T1")});
-    QStringList texts;
-    for (const modalPrompt::Request& box : prompts.boxes)
-        texts.append(box.text);
+    const QStringList texts = prompts.texts();
     QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
     if (silent)
         return;
@@ -1375,9 +1522,7 @@ void tst_scansteering::usbRemovedDuringSeries()
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QVERIFY(!formScanContiue::getInstance()->isVisible());
-    QStringList texts;
-    for (const modalPrompt::Request& box : prompts.boxes)
-        texts.append(box.text);
+    const QStringList texts = prompts.texts();
     const QString joined = texts.join(QStringLiteral(" | "));
     QCOMPARE(texts.count(MainWindowProbe::strUsbUnplugged(w)), 1);
     QVERIFY2(!texts.contains(MainWindowProbe::strDeviceNotConnected(w)), qPrintable(joined));
@@ -1527,14 +1672,11 @@ void tst_scansteering::continuePromptLeftOnSilentDevice()
     // the device's own waits, far longer than the bound below
     clientWaits(20000, 20000);
 
-    testutil::LatenessProbe lateness;
-    QElapsedTimer sinceAnswer;
-    sinceAnswer.start();
+    ScanBackClock back(5000);
     QVERIFY(leaveContinuePrompt(w, how));
     QVERIFY(!prompt->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 60000);
-    const qint64 usableAfter = sinceAnswer.elapsed();
-    QVERIFY2(usableAfter <= 5000 + lateness.worstMs(), qPrintable(QString::number(usableAfter)));
+    const QString late = back.wait(w);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QVERIFY2(prompts.boxes.size() <= 1, qPrintable(QString::number(prompts.boxes.size())));
     QCOMPARE(series.scanner.scanStarts().size(), 1);
