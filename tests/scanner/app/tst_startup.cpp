@@ -678,6 +678,10 @@ void tst_startup::unknownTempLocationCreatesNothingAtRoot()
     // Qt's runtime folder then goes to the system's temporary folder, as without TMPDIR
     const QString qtRuntime = QStringLiteral("/tmp/runtime-%1").arg(::geteuid());
     const bool qtRuntimeBefore = QFileInfo::exists(qtRuntime);
+    // In a user namespace a user runs as id 0: the real root's folder of that
+    // name is rightly refused, and Qt then says it has none
+    if (!runtimeDir && qtRuntimeBefore && QFileInfo(qtRuntime).ownerId() != ::geteuid())
+        QSKIP("the system's runtime folder of this user id belongs to another user here");
 
     const QString exe = installCopy("[Log]\nLogManage=Yes\n[Language]\nUiShow=english\nLogUseSysTempPath=YES\n" + searchKeys);
     Instance a(exe, m_tmp->filePath(QStringLiteral("missing")), m_work->path(), QStringLiteral("C"),

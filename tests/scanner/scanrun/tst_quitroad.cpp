@@ -664,6 +664,7 @@ private:
     // ended by SIGTERM: with 0, within the quit's bound. run holds the ended
     // harness; the frames the device received are returned.
     QList<FakeDevice::Frame> sigtermInSecondPass(const QString& road, bool passEnds, std::unique_ptr<Run>& run);
+    QString m_secondPassStop; // where sigtermInSecondPass stopped short
     // The built program, started now with the same temporary location, reaches
     // its main window: the instance lock went with the program that ended.
     void laterStartReachesMainWindow();
@@ -1222,24 +1223,39 @@ QList<FakeDevice::Frame> tst_quitroad::sigtermInSecondPass(const QString& road, 
                                                            std::unique_ptr<Run>& run)
 {
     const bool usb = road == QLatin1String("USB");
+    m_secondPassStop.clear();
+    // where the run stopped short, with the child's state then
+    const auto stopped = [this, &run](const QString& where) {
+        QString state = QStringLiteral("not started");
+        if (run && run->child) {
+            QProcess& p = run->child->process();
+            state = p.state() == QProcess::NotRunning
+                        ? QStringLiteral("ended, status %1, code %2").arg(int(p.exitStatus())).arg(p.exitCode())
+                        : QStringLiteral("running");
+        }
+        m_secondPassStop = where + QStringLiteral(" (harness ") + state + QLatin1Char(')');
+        return QList<FakeDevice::Frame>();
+    };
     m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
     playSeries(*m_scanner, 0, passEnds);
     run = startHarness(QStringLiteral("pass2") + (usb ? QStringLiteral(" usb") : QString()) +
                        (usb && !passEnds ? QStringLiteral(" stuck") : QString()));
     if (!run)
-        return {};
+        return stopped(QStringLiteral("harness start"));
     Child& child = *run->child;
     if (!child.waitFor("continue prompt shown"))
-        return {};
+        return stopped(QStringLiteral("continue prompt"));
     // the second pass asks for its state
     const bool polled = usb ? child.waitFor(kSecondPassPolled)
                             : child.waitUntil([this] { return receivedAfter(m_scanner->dev.receivedTypes(), 0x0303, 0x0301); });
-    if (!polled || !run->outFiles().isEmpty())
-        return {};
+    if (!polled)
+        return stopped(QStringLiteral("second pass's state query"));
+    if (!run->outFiles().isEmpty())
+        return stopped(QStringLiteral("files before the quit: ") + run->outFiles().join(QLatin1Char(',')));
     testutil::LatenessProbe lateness;
     const int code = endBySigterm(child, kQuitBoundMs, lateness);
     if (code != 0)
-        return {};
+        return stopped(QStringLiteral("quit's end, code %1").arg(code));
     if (!usb)
         return m_scanner->dev.received();
     // said by the harness at its end
@@ -1270,7 +1286,8 @@ void tst_quitroad::quitDuringLaterSeriesPass()
     QFETCH(bool, passEnds);
     std::unique_ptr<Run> run;
     const QList<FakeDevice::Frame> frames = sigtermInSecondPass(road, passEnds, run);
-    QVERIFY2(!frames.isEmpty(), run && run->child ? run->child->out().right(8000).constData() : "not started");
+    QVERIFY2(!frames.isEmpty(), qPrintable(m_secondPassStop + QLatin1Char('\n') +
+                                          (run && run->child ? run->child->out().right(8000) : QByteArray())));
     Child& child = *run->child;
     const QList<quint16> types = typesOf(frames);
     QVERIFY2(types.contains(kScanCancelType), child.out().constData());
@@ -1302,7 +1319,8 @@ void tst_quitroad::quitInLaterPassCancelsItsTaskOnce()
     QFETCH(bool, passEnds);
     std::unique_ptr<Run> run;
     const QList<FakeDevice::Frame> frames = sigtermInSecondPass(road, passEnds, run);
-    QVERIFY2(!frames.isEmpty(), run && run->child ? run->child->out().right(8000).constData() : "not started");
+    QVERIFY2(!frames.isEmpty(), qPrintable(m_secondPassStop + QLatin1Char('\n') +
+                                          (run && run->child ? run->child->out().right(8000) : QByteArray())));
     const Child& child = *run->child;
     QStringList named;
     for (const FakeDevice::Frame& f : frames)
