@@ -1286,8 +1286,9 @@ void tst_quitroad::quitDuringLaterSeriesPass()
     QFETCH(bool, passEnds);
     std::unique_ptr<Run> run;
     const QList<FakeDevice::Frame> frames = sigtermInSecondPass(road, passEnds, run);
+    // the harness's last words (a failure's text is cut at about 1,000 characters)
     QVERIFY2(!frames.isEmpty(), qPrintable(m_secondPassStop + QLatin1Char('\n') +
-                                          (run && run->child ? run->child->out().right(8000) : QByteArray())));
+                                          (run && run->child ? run->child->out().right(700) : QByteArray())));
     Child& child = *run->child;
     const QList<quint16> types = typesOf(frames);
     QVERIFY2(types.contains(kScanCancelType), child.out().constData());
@@ -1319,8 +1320,9 @@ void tst_quitroad::quitInLaterPassCancelsItsTaskOnce()
     QFETCH(bool, passEnds);
     std::unique_ptr<Run> run;
     const QList<FakeDevice::Frame> frames = sigtermInSecondPass(road, passEnds, run);
+    // the harness's last words (a failure's text is cut at about 1,000 characters)
     QVERIFY2(!frames.isEmpty(), qPrintable(m_secondPassStop + QLatin1Char('\n') +
-                                          (run && run->child ? run->child->out().right(8000) : QByteArray())));
+                                          (run && run->child ? run->child->out().right(700) : QByteArray())));
     const Child& child = *run->child;
     QStringList named;
     for (const FakeDevice::Frame& f : frames)
