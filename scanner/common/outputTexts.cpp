@@ -309,4 +309,14 @@ QString cancelUnansweredText(const QString& language)
                 "扫描已在本机停止，但扫描仪未确认取消，可能仍保留该任务。请检查扫描仪。");
 }
 
+QString cancelRefusedText(const QString& language)
+{
+    return pick(language,
+                "The scanner did not stop: it went on with the job after every cancel. Press Cancel to ask again, "
+                "or stop the job on the scanner.",
+                "Сканер не остановился: он продолжил задание после каждой отмены. Нажмите «Отмена», чтобы "
+                "попросить ещё раз, или остановите задание на сканере.",
+                "扫描仪未停止：每次取消后它仍继续执行该任务。请再次按取消，或在扫描仪上停止该任务。");
+}
+
 } // namespace outputTexts

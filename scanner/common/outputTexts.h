@@ -126,4 +126,7 @@ QString cropOutsideText(const QString& language);
 // still hold the job.
 QString cancelUnansweredText(const QString& language);
 
+// The device went on scanning after every cancel the program sent.
+QString cancelRefusedText(const QString& language);
+
 } // namespace outputTexts

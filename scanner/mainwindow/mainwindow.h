@@ -411,6 +411,9 @@ private:
     void lockScanControls();
     // The identity-card prompt was closed without its confirm.
     void idScanPromptCancelled(ScanWait wait);
+    // The card ends without its back side: its front side, still on disk, is
+    // the result, shown; false when none is left.
+    bool keepIdCardFront();
     // The window closes: the scan's prompts stop waiting, the cancel prompt
     // and its retries end, the identity-card enlargement ends.
     void endScanWaits();
@@ -628,6 +631,8 @@ private:
     dialogMessagebox* m_ocrWaitingBox = nullptr;
     bool m_isCreatingOcr = false;
     int m_idScanState = 0;
+    // The identity card's front side while its back is asked for and scanned.
+    QVector<QString> m_idFrontFiles;
     ScanWait m_scanWait = ScanWait::None;
     int m_postedScanSteps = 0;
     // Counts scan starts: a start's continuation runs only for the latest.

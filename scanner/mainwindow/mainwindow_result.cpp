@@ -106,8 +106,12 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
         KLOG_INFO("scan create file fail");
         m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
         if (m_idScanState > 0) {
+            const bool backSide = m_idScanState == 3;
             m_idScanState = 1;
             KLOG_WARN("id scan fail set status scan first");
+            // a back side cancelled or failed: the front side is the result
+            if (backSide && keepIdCardFront())
+                return;
         }
         KLOG_WARN("scan finish check errcode is {}", m_lastScanErrCode);
         if (scanRunRules::isPlatenRetryCode(m_lastScanErrCode)) {

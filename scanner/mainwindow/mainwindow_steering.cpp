@@ -243,6 +243,8 @@ void MainWindow::slotIDScanDoSencondScan()
 {
     KLOG_INFO("id scan do second scan show ui tips");
     if (m_idScanState == 2) {
+        // the front side stays the user's whatever becomes of the back
+        m_idFrontFiles = m_vecFilePath;
         m_scanTipsUi = formScanTips::getInstance();
         m_scanTipsUi->setTipsText(m_strIdCardBack);
         m_idScanState = 3;
@@ -289,12 +291,8 @@ void MainWindow::idScanPromptCancelled(ScanWait wait)
     emit sigSetUiIDScanEnabled(true);
     if (!scanRunRules::refusesScan(m_ui->lineWorkStatus->text(), m_strDisconnect))
         m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strIdle);
-    if (wait == ScanWait::IdBack && !m_vecFilePath.isEmpty()) {
-        // The front side stays, shown as an ordinary scan.
-        m_outFilePath = m_vecFilePath.first();
-        showScanResult(m_outFilePath);
+    if (wait == ScanWait::IdBack && keepIdCardFront())
         return;
-    }
     // Nothing was scanned: the record and the polling as before the Scan press.
     if (wait == ScanWait::IdFront) {
         m_scanParamEn->FileName = m_savedFileName;
@@ -303,6 +301,22 @@ void MainWindow::idScanPromptCancelled(ScanWait wait)
     }
     m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
     enableScanControls();
+}
+
+bool MainWindow::keepIdCardFront()
+{
+    QVector<QString> front;
+    for (const QString& file : std::exchange(m_idFrontFiles, QVector<QString>()))
+        if (QFileInfo::exists(file))
+            front.append(file);
+    if (front.isEmpty())
+        return false;
+    // The front side stays, shown as an ordinary scan.
+    KLOG_WARN("identity card without its back side: the front side is kept");
+    m_vecFilePath = front;
+    m_outFilePath = front.first();
+    showScanResult(m_outFilePath);
+    return true;
 }
 
 void MainWindow::on_btnCancelScan_clicked()
@@ -325,10 +339,13 @@ void MainWindow::on_btnCancelScan_clicked()
         m_scanContinueUi->close();
         return;
     }
-    if (m_idScanState > 0) {
-        KLOG_WARN("is id scan not use cacel scan ret");
+    if ((m_scanWait == ScanWait::IdFront || m_scanWait == ScanWait::IdBack) && m_scanTipsUi) {
+        // No side scans: the side asked for is not scanned, as the prompt's close says.
+        KLOG_WARN("cancel while an identity-card side is asked for, that side is not scanned");
+        m_scanTipsUi->close();
         return;
     }
+    // A side of an identity card is cancelled as any scan: the job's step names its task.
     m_ui->btnCancelScan->setEnabled(false);
     m_cancelRetryCount = 0;
     m_cancelScanUi = formCacelScan::getInstance();

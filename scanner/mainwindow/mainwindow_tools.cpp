@@ -582,6 +582,10 @@ void MainWindow::slotTimerCacelScan()
         KLOG_INFO("close cacel ui and stop timer");
         m_cancelScanUi->close();
     }
+    // The device still runs the job: the user hears so, and Cancel asks again.
+    const QString notStopped = m_protocolClient ? m_protocolClient->cancelRetriesSpent() : QString();
+    if (!notStopped.isEmpty() && !m_windowClosed)
+        modalPrompt::warning(this, m_strTip, notStopped, QMessageBox::Ok);
 }
 
 void MainWindow::cancelFinishedLambda(const QFuture<bool>& future)

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 #include <mutex>
+#include <utility>
 
 namespace {
 std::mutex g_pageSizeMutex;
@@ -638,6 +639,7 @@ bool protocolClient::beginJob(bool entry)
             v.job = State::Job::Scanning;
             std::lock_guard<std::mutex> lock(modeMutex);
             job.passBegins();
+            owedTells = 0;
             v.jobEntry = entry;
             v.jobThread = self;
             ok = true;
@@ -688,42 +690,41 @@ void protocolClient::setTaskId(const QString& id)
     scanTaskID = id;
 }
 
-QString protocolClient::taskToCancel(const QString& clientTask) const
-{
-    if (!clientTask.isEmpty())
-        return clientTask;
-    // A later pass of a series runs on a client that started no task.
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return job.seriesTask();
-}
-
-QString protocolClient::jobTask() const
-{
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return job.runningTask();
-}
-
 void protocolClient::setSeriesPassTask(const QString& task)
 {
     std::lock_guard<std::mutex> lock(modeMutex);
     job.noteSeriesTask(task);
 }
 
-bool protocolClient::claimCancel(const QString& task)
+void protocolClient::oweCancel(const scanJob::Step& step)
 {
-    if (task.isEmpty())
-        return true;
+    if (!(step.actions & scanJob::CancelTask) || step.cancel.isEmpty())
+        return;
+    KLOG_INFO("cancel of task {} owed to the job's link", step.cancel);
     std::lock_guard<std::mutex> lock(modeMutex);
-    if (job.claimCancel(task))
-        return true;
-    KLOG_WARN("task {} was cancelled by this job already, no second cancel request", task);
-    return false;
+    owedCancel = step.cancel;
 }
 
-void protocolClient::releaseCancel(const QString& task)
+QString protocolClient::takeOwedCancel()
 {
     std::lock_guard<std::mutex> lock(modeMutex);
-    job.releaseCancel(task);
+    return std::exchange(owedCancel, QString());
+}
+
+void protocolClient::oweTell(const scanJob::Step& step)
+{
+    const unsigned tells = step.actions & scanJob::kTellActions;
+    if (!tells)
+        return;
+    std::lock_guard<std::mutex> lock(modeMutex);
+    owedTells |= tells;
+}
+
+scanJob::Step protocolClient::withOwedTells(scanJob::Step step)
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    step.actions |= std::exchange(owedTells, 0u);
+    return step;
 }
 
 void protocolClient::cancelHeldSeries()
@@ -743,12 +744,6 @@ bool protocolClient::closingPassDue() const
     return job.closingPassDue();
 }
 
-bool protocolClient::cancelledEndTold() const
-{
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return job.told() & (scanJob::TellCancelled | scanJob::TellMayHold);
-}
-
 bool protocolClient::jobEndTold() const
 {
     std::lock_guard<std::mutex> lock(modeMutex);
@@ -759,25 +754,6 @@ bool protocolClient::jobStopAsked() const
 {
     std::lock_guard<std::mutex> lock(modeMutex);
     return job.stopAsked();
-}
-
-bool protocolClient::taskCancelledBefore() const
-{
-    QString clientTask;
-    {
-        // a look only: a holder of the lock (a release of the client) is not waited for
-        std::unique_lock<std::mutex> lock(clientMutex, std::try_to_lock);
-        if (lock.owns_lock() && scanClient)
-            clientTask = scanClient->getScanTaskID();
-    }
-    const QString task = taskToCancel(clientTask);
-    return !task.isEmpty() && cancelNamed(task);
-}
-
-bool protocolClient::cancelNamed(const QString& task) const
-{
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return job.cancelled(task);
 }
 
 void protocolClient::forgetJobTasks()
@@ -793,6 +769,8 @@ void protocolClient::forgetJobTasks()
         const bool cancelAsked = job.cancelAsked();
         const bool seriesOpen = job.seriesOpen();
         job = scanJob();
+        owedCancel.clear();
+        owedTells = 0;
         step = job.apply(scanJob::Event::Scan);
         silentSinceMs = -1;
         if (parked)
@@ -835,7 +813,8 @@ void protocolClient::scanNews(JivMfpClinet::ScanNews news, const QString& text)
 {
     switch (news) {
     case JivMfpClinet::ScanNews::Task:
-        jobEvent(scanJob::Event::StartAnswered, text);
+        // inside the scan's own exchange: a cancel the answer owes goes out after it
+        oweCancel(jobEvent(scanJob::Event::StartAnswered, text));
         return;
     case JivMfpClinet::ScanNews::File:
         jobEvent(scanJob::Event::File, text);
@@ -853,7 +832,8 @@ void protocolClient::scanNews(JivMfpClinet::ScanNews news, const QString& text)
                    {"ERROR", scanJob::Event::Error}};
     for (const auto& s : kStates)
         if (text == QLatin1String(s.state)) {
-            jobEvent(s.event);
+            // told with the pass's end, which has the device's words
+            oweTell(jobEvent(s.event));
             return;
         }
 }

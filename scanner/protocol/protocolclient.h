@@ -202,7 +202,12 @@ public:
 
     void wakeOnLAN(QString mac);
 
+    // The result of a pass told as the job's step for its end says (outside a
+    // job, as the end of a first pass on the client's task).
     ScanReport reportScanResult(JivMfpGetFileResult* result);
+    ScanReport reportScanResult(JivMfpGetFileResult* result, const scanJob::Step& step);
+    // The job's event for a pass that ended with code (not 0 or 1282).
+    static scanJob::Event endEventOf(int code);
 
     // Read-only views.
     QString getDeviceInfo() const;
@@ -380,23 +385,24 @@ private:
     // No job and no cancel task runs (a scanning job's cancel flag raised again).
     bool jobEnded();
     // The cancel task's work; cacelScanWithThread counts the task around it.
-    bool runCancel(int attempt);
+    // attempt 0: the user's Cancel; above 0: a retry tick; -1: a quit or a
+    // device change (askJobToEnd), whose step is given when it has one.
+    bool runCancel(int attempt, const scanJob::Step* given = nullptr);
     // How long a cancel waits for its connection and answer: cancelReplyMs,
     // or once the program quits what its budget leaves (at least a moment).
     int cancelReplyWaitMs() const;
-    // The cancel task's USB branch.
-    bool runUsbCancel(JivMfpBaseResult** reply);
+    // The cancel task's USB branch, for the step's cancel.
+    bool runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** reply);
 
     // --- scan job -------------------------------------------------------------
     // False (and the user told) when a PDF is asked with a password the PDF writer cannot use.
     bool passwordUsable(const JivScannerParam* scan, bool bSet);
     // After a network job: its own client goes.
     void releaseJobNetClient();
-    // The job's end report: a box, or a log line when whoever ended the job told the user.
-    // kind: the job's message kind (scanJob::Tell*), told at most once a job.
-    void tellJobEnd(const QString& text, int code, scanJob::Action kind);
-    // Claims a message kind of the job: false when it was told before.
-    bool claimTell(scanJob::Action kind);
+    // The box the step names for the job's end, if any (a log line when
+    // whoever ended the job told the user): a failure or a time-out in the
+    // words given, a cancel, or a device that may still hold the job.
+    void tellJobEnd(const scanJob::Step& step, const QString& text, int code);
     // The job's own connect failed (or found no address): the job hears it,
     // the user is told once.
     void tellJobConnectFail();
@@ -413,26 +419,21 @@ private:
     void setScanMode(const QString& mode);
     QString currentTaskId() const;
     void setTaskId(const QString& id);
-    // The task a cancel names: the client's own (its scan start's), else,
-    // for a later pass of a continuous series, the series' task.
-    QString taskToCancel(const QString& clientTask) const;
-    // The task the job runs on (its scan task, else the series' task), as it learnt it.
-    QString jobTask() const;
     void setSeriesPassTask(const QString& task);
-    // A cancel request about to name task: false when one of the job named
-    // it before (nothing is sent then). A request naming no task is always sent.
-    bool claimCancel(const QString& task);
-    void releaseCancel(const QString& task);
-    bool cancelNamed(const QString& task) const;
-    // The task a cancel would name now (the running client's, else the
-    // series') was named by a cancel of the job already.
-    bool taskCancelledBefore() const;
+    // A cancel a step named where it could not be sent (inside the scan's
+    // own exchange, or for the USB cancel after the job): the next one who
+    // can send on the job's link takes it.
+    void oweCancel(const scanJob::Step& step);
+    QString takeOwedCancel();
+    // A report during the scan (a state the device told) whose step names a
+    // box: it is told with the pass's end, in the words of its result.
+    void oweTell(const scanJob::Step& step);
+    // The step of the pass's end with the boxes owed to it.
+    scanJob::Step withOwedTells(scanJob::Step step);
     // A cancel, a quit or a switch asked the job to stop.
     bool jobStopAsked() const;
     // Whoever ended the running pass told the user: its end opens no box.
     bool jobEndTold() const;
-    // The job told the user it was cancelled, or that the device may still hold it.
-    bool cancelledEndTold() const;
     // At a job's entry: a new job, unless a later or closing pass of the
     // series goes on with the one it belongs to.
     void forgetJobTasks();
@@ -478,10 +479,23 @@ private:
     // answer awaited kSilentCancelReplyMs at most.
     void cancelSilentTask(JivMfpClinet& client, const scanJob::Step& step);
     static constexpr int kSilentCancelReplyMs = 300;
-    // After a USB cancel that named no task: the task a late start answer named.
-    void cancelLateStartTask(JivMfpClinet& client, const QString& knownBefore);
-    // A cancel naming the task on the client given, its answer logged.
+    // After a USB cancel that named no task: the task a late start answer
+    // named is cancelled; false when no answer came.
+    bool cancelLateStartTask(JivMfpClinet& client, const QString& knownBefore);
+    // The task a start answered late names, when the job's step cancels it.
+    QString lateStartTask(const QString& task);
+    // A cancel naming the task on the client given, its answer logged; a
+    // refusal gives the task back to the job (a retry names it again).
     void sendNamedCancel(JivMfpClinet& client, const QString& task, int replyMs);
+    // The device answered the cancel naming task with code (no answer: -1).
+    void noteCancelAnswer(const QString& task, int code);
+    // A network job whose files could not be fetched drops the task the step names.
+    void cancelFetchFailedTask(const scanJob::Step& step);
+public:
+    // The cancel's retries are spent: the user is told, once, when the device
+    // still runs the job (GUI thread; the text empty when nothing is to tell).
+    QString cancelRetriesSpent();
+private:
     // The result reported; how the job leaves.
     JobExit finishScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGetFileResult> result,
                            const QDateTime& startTime, bool isNet, const QString& connectType);
@@ -574,6 +588,8 @@ private:
 
     mutable std::mutex modeMutex; // guards strScanMode, scanTaskID, modelType, job
     QString strScanMode;      // "end" or "continue"
+    QString owedCancel;       // see oweCancel
+    unsigned owedTells = 0;   // see oweTell
     QString scanTaskID;
     QString modelType;
     // The job from its Scan to its last message, over every pass of a series:

@@ -76,25 +76,6 @@ bool protocolClient::interruptScanJob(bool untold)
     return true;
 }
 
-void protocolClient::tellJobEnd(const QString& text, int code, scanJob::Action kind)
-{
-    if (jobEndTold()) {
-        KLOG_WARN("job end not shown, the user was told already: {} ({})", text, code);
-        return;
-    }
-    if (!claimTell(kind)) {
-        KLOG_WARN("job end not shown, the job told a message of its kind already: {} ({})", text, code);
-        return;
-    }
-    emit sigSendErrMsgShowUi(text, code);
-}
-
-bool protocolClient::claimTell(scanJob::Action kind)
-{
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return job.claimTell(kind);
-}
-
 void protocolClient::tellJobConnectFail()
 {
     const scanJob::Step step = jobEvent(scanJob::Event::ConnectFailed);
@@ -106,12 +87,15 @@ void protocolClient::tellJobConnectFail()
         KLOG_WARN("connect fail not shown, the user was told already");
         return;
     }
-    // a failure the job told already (its cancel's connect is told once a pass, below)
-    if ((step.actions & scanJob::TellFailure) && !claimTell(scanJob::TellFailure)) {
-        KLOG_WARN("connect fail not shown, the job told a failure already");
+    if (step.actions & scanJob::TellFailure) {
+        tellConnectFail();
         return;
     }
-    tellConnectFail();
+    if (step.actions & scanJob::kTellActions) {
+        tellJobEnd(step, statusTexts.connectFailText, -1);
+        return;
+    }
+    KLOG_WARN("connect fail not shown, the job's step tells nothing more");
 }
 
 void protocolClient::tellJobEndState(const QString& deviceCode, const QString& errorCode)
@@ -158,12 +142,34 @@ bool protocolClient::jobCancelAsked() const
     return job.cancelAsked();
 }
 
-bool protocolClient::runCancel(int attempt)
+bool protocolClient::runCancel(int attempt, const scanJob::Step* given)
 {
     KLOG_INFO("do cancel scan with thread counts is {}", attempt);
-    jobEvent(quitTaken() ? scanJob::Event::Quit : scanJob::Event::Cancel);
+    // What the cancel does is the job's step: a task to cancel (by name, or
+    // naming none while the start's answer is out or no job runs), a
+    // conversion to end, or nothing (the closing pass fetches its pages, the
+    // task is cancelled already).
+    scanJob::Event event = attempt > 0 ? scanJob::Event::CancelRetry : scanJob::Event::Cancel;
+    if (quitTaken())
+        event = scanJob::Event::Quit;
+    const scanJob::Step step = given ? *given : jobEvent(event);
+    if (step.actions & scanJob::StopConversion) {
+        KLOG_INFO("the device is done: the conversion ends, nothing is sent");
+        conversionCancel = true;
+        return true;
+    }
+    const DeviceLink l = link();
+    if (l.deviceInfo.isEmpty()) {
+        KLOG_WARN("not conncet scanner");
+        markCancelAsked(true, "cancel without a device");
+        emit sigSendErrMsgShowUi(statusTexts.notConnectedText, -1);
+        return false;
+    }
+    if (!(step.actions & scanJob::CancelTask)) {
+        KLOG_INFO("the job's step at {} sends no cancel", scanJob::name(step.from));
+        return false;
+    }
     noteCancelBegins();
-    KLOG_INFO("cancel asked");
     changeState("cancel asked", [this](State::Values& v) {
         std::lock_guard<std::mutex> lock(modeMutex);
         job.markCancelAsked(true);
@@ -171,41 +177,17 @@ bool protocolClient::runCancel(int attempt)
         if (v.job == State::Job::Idle)
             job.forgetConnectFail();
     });
-    // A conversion program that runs is ended; the job keeps its scans.
-    if (state().job == State::Job::Converting)
-        conversionCancel = true;
-    const DeviceLink l = link();
-    if (l.deviceInfo.isEmpty()) {
-        KLOG_WARN("not conncet scanner");
-        emit sigSendErrMsgShowUi(statusTexts.notConnectedText, -1);
-        return false;
-    }
 
     std::unique_ptr<JivMfpBaseResult> reply;
+    const QString taskId = step.cancel;
     if (l.connectType == connectTypeNet) {
         // A scan that waits for a device that says nothing more ends within a
         // short grace, as cancelled; one that answers goes on until the device
         // reports the cancel.
         interruptScanJob();
-        if (taskCancelledBefore()) {
-            KLOG_WARN("the running task was cancelled by this job already, no second cancel request");
-            return true;
-        }
-        QString clientTask;
-        {
-            // Read while the stored client is held: releasing it waits for this.
-            std::lock_guard<std::mutex> lock(clientMutex);
-            if (scanClient)
-                clientTask = scanClient->getScanTaskID();
-        }
-        const QString taskId = taskToCancel(clientTask);
         KLOG_INFO("scanID is {}", taskId);
         if (taskId.isEmpty())
             KLOG_INFO("not find scan taskid");
-        // Claimed before a connection is opened: the interrupted job may name
-        // the task on its own link meanwhile, and then nothing is sent here.
-        if (!claimCancel(taskId))
-            return true; // a cancel of this job named the task already: it is not asked twice
         // A second connection, made and ended here: the scan job's own one
         // stays busy with its scan.
         std::unique_ptr<JivMfpClinet> second(newDeviceClient(l));
@@ -216,7 +198,7 @@ bool protocolClient::runCancel(int attempt)
         if (!second->ConnectDevice()) {
             KLOG_INFO("设备连接失败 {} {} {} ", l.usbName, l.usbOrNetAddrInfo, l.devicePort);
             KLOG_INFO("connect return is: {}", 8);
-            releaseCancel(taskId); // nothing was sent: a retry names the task again
+            noteCancelAnswer(taskId, -2); // nothing was sent: a retry names the task again
             tellConnectFail();
             markCancelUnanswered();
             // A running job ends through its own clean-up.
@@ -230,9 +212,10 @@ bool protocolClient::runCancel(int attempt)
             markCancelUnanswered();
             return false;
         }
+        noteCancelAnswer(taskId, reply->ErrorCode);
     } else {
         JivMfpBaseResult* usbReply = nullptr;
-        if (!runUsbCancel(&usbReply))
+        if (!runUsbCancel(step, &usbReply))
             return false;
         reply.reset(usbReply);
     }
@@ -253,7 +236,16 @@ bool protocolClient::runCancel(int attempt)
     return outcome;
 }
 
-bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
+void protocolClient::noteCancelAnswer(const QString& task, int code)
+{
+    if (code == 0 || task.isEmpty())
+        return;
+    // refused (or never sent): the task is not cancelled, a retry names it again
+    KLOG_WARN("cancel of task {} not taken by the device ({}), it stays to cancel", task, code);
+    jobEvent(scanJob::Event::CancelRefused, task);
+}
+
+bool protocolClient::runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** reply)
 {
     // Raised before the client is taken: from here on the clean-up keeps it.
     changeState("usb cancel", [](State::Values& v) { v.cancelHoldsClient = true; });
@@ -272,6 +264,7 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
             KLOG_INFO("connect return is: {}", 8);
             const JivMfpClinet* made = client.get();
             letGo(client, "usb cancel: no connection");
+            noteCancelAnswer(step.cancel, -2);
             tellConnectFail();
             // As the end-of-scan clean-up treats a scan client (the two exchange
             // types drop it). A job's clean-up may already have run: only a job
@@ -286,7 +279,7 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
         KLOG_INFO("usb client");
     }
 
-    QString taskId = taskToCancel(client->getScanTaskID());
+    QString taskId = step.cancel;
     KLOG_INFO("scanID is {}", taskId);
     if (taskId.isEmpty())
         KLOG_INFO("not find scan taskid");
@@ -305,36 +298,38 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
     KLOG_WARN("scan task finish then break do cacel task");
     KLOG_WARN("usb scan finish then do cacel scan");
     if (taskId.isEmpty()) {
-        // A scan start answered only once the job had ended.
-        taskId = client->getScanTaskID();
+        // A scan start answered once the cancel had gone out (the job owes
+        // its cancel to this one), or only once the job had ended.
+        taskId = takeOwedCancel();
+        if (taskId.isEmpty())
+            taskId = lateStartTask(client->getScanTaskID());
         if (!taskId.isEmpty())
             KLOG_INFO("scan task known at the job's end: {}", taskId);
-    }
-    if (taskId.isEmpty() && created) {
-        // The job ended on the cancel flag and its clean-up dropped its
-        // client before this cancel took one: the task the job learnt.
-        taskId = jobTask();
-        if (!taskId.isEmpty())
-            KLOG_INFO("scan task of the ended job: {}", taskId);
     }
 
     if (isUsbDetach()) {
         KLOG_WARN("usb is already detached");
+        noteCancelAnswer(taskId, -2);
         letGo(client, "usb cancel: device gone");
         markCancelAsked(false, "usb cancel: device gone");
-        return false;
-    }
-    if (!claimCancel(taskId)) {
-        letGo(client, "usb cancel: task cancelled before");
-        markCancelAsked(false, "usb cancel: task cancelled before");
         return false;
     }
     KLOG_WARN("start do cacel scan task");
     const QString knownBefore = client->getScanTaskID();
     // A silent device holds the cancel, and so the job's clean-up, no longer than this.
     *reply = client->CancelScan(taskId, cancelReplyWaitMs());
-    if (*reply && taskId.isEmpty())
-        cancelLateStartTask(*client, knownBefore);
+    if (*reply) {
+        noteCancelAnswer(taskId, (*reply)->ErrorCode);
+        // the job ended on the client's own flag: a refusal leaves the device with it
+        if ((*reply)->ErrorCode != 0)
+            markCancelUnanswered();
+        if (taskId.isEmpty() && !cancelLateStartTask(*client, knownBefore) && client->scanStartAnswerOwed()) {
+            // the device may have begun a task no cancel could name
+            KLOG_WARN("the cut scan start did not answer, the device may still hold the job");
+            jobEvent(scanJob::Event::StartNeverCame);
+            markCancelUnanswered();
+        }
+    }
     markCancelAsked(false, "usb cancel sent");
     if (!*reply) {
         KLOG_INFO("scan cacel return null");
@@ -362,24 +357,39 @@ bool protocolClient::runUsbCancel(JivMfpBaseResult** reply)
     return true;
 }
 
-void protocolClient::cancelLateStartTask(JivMfpClinet& client, const QString& knownBefore)
+QString protocolClient::lateStartTask(const QString& task)
+{
+    // The start's answer names the task the cancel that named none was for.
+    if (task.isEmpty())
+        return QString();
+    const scanJob::Step step = jobEvent(scanJob::Event::StartAnswered, task);
+    return step.actions & scanJob::CancelTask ? step.cancel : QString();
+}
+
+bool protocolClient::cancelLateStartTask(JivMfpClinet& client, const QString& knownBefore)
 {
     // The start's answer came only while the cancel that named nothing was
     // awaited: the task it names runs on the device.
     const QString late = client.getScanTaskID();
-    if (late.isEmpty() || late == knownBefore || !claimCancel(late))
-        return;
-    KLOG_WARN("scan task {} named by a start answered after the cancel, it is cancelled", late);
-    sendNamedCancel(client, late, cancelReplyWaitMs());
+    if (late.isEmpty() || late == knownBefore)
+        return false;
+    const QString task = lateStartTask(late);
+    if (!task.isEmpty()) {
+        KLOG_WARN("scan task {} named by a start answered after the cancel, it is cancelled", task);
+        sendNamedCancel(client, task, cancelReplyWaitMs());
+    }
+    return true;
 }
 
 void protocolClient::sendNamedCancel(JivMfpClinet& client, const QString& task, int replyMs)
 {
-    const std::unique_ptr<JivMfpBaseResult> reply(client.CancelScan(task, replyMs));
-    if (reply)
+    const std::unique_ptr<JivMfpBaseResult> reply(client.CancelScan(task, replyMs > 0 ? replyMs : -1));
+    if (reply) {
         KLOG_INFO("cacel scan ret ErrorCode {} Description {}", reply->ErrorCode, reply->Description);
-    else
+        noteCancelAnswer(task, reply->ErrorCode);
+    } else {
         KLOG_INFO("cacel scan fail ret null");
+    }
 }
 
 bool protocolClient::scanFailRetWithThreadRestart(bool restartQuery, bool result)

@@ -10,7 +10,33 @@
 #include <memory>
 #include <mutex>
 
+scanJob::Event protocolClient::endEventOf(int code)
+{
+    switch (code) {
+    case 9:
+        return scanJob::Event::Canceled;
+    case 268:
+        return scanJob::Event::Silence;
+    case 1283:
+        return scanJob::Event::FetchFailed;
+    default:
+        return scanJob::Event::Error;
+    }
+}
+
 protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult* result)
+{
+    // Outside a job: reported as the end of a first pass on the client's task.
+    scanJob scratch;
+    scratch.apply(scanJob::Event::Scan);
+    const DeviceClient client = leaseScanClient();
+    scratch.apply(scanJob::Event::StartAnswered, client ? client->getScanTaskID() : QString());
+    const scanJob::Step step =
+        result && result->ErrorCode != 0 ? scratch.apply(endEventOf(result->ErrorCode)) : scanJob::Step();
+    return reportScanResult(result, step);
+}
+
+protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult* result, const scanJob::Step& step)
 {
     const protocolStatusTexts& t = statusTexts;
     if (!result) {
@@ -32,6 +58,8 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
     wordScanFailure(result, code, language);
     QString hint = scanFailureHint(result, code);
+    if (code == 1283)
+        cancelFetchFailedTask(step);
 
     KLOG_INFO("scan count is {}", vecScanFiles.size());
     if (result->ErrorDetails.isEmpty() && code == 9) {
@@ -41,45 +69,89 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
 
     QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
                       QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
-    // the same end, when the cancel that stopped the job got no answer
-    QString unanswered = outputTexts::cancelUnansweredText(language);
     // Pages saved before the stop stay listed: say how many, where, and a
     // full disk or an unwritable folder in plain words, on a line of its own
     // after the device's words.
     const int saved = pagesBeforeFailure().size();
     if (saved > 0) {
         // the cause, when it is the computer's own, is said once, above
-        const QString kept = outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
-        message += QLatin1Char('\n') + kept;
-        unanswered += QLatin1Char('\n') + kept;
+        message += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
     }
 
     if (paperJam) {
         KLOG_INFO("scan jam please remove paper");
-        tellJobEnd(saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1,
-                   scanJob::TellFailure);
+        tellJobEnd(step, saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1);
         emit sendScanErrorCode(t.runText, message);
         return ScanReport::Failure;
     }
     KLOG_INFO("scan fail info: {}", message);
     if (code == 268) {
-        if (cancelledEndTold()) {
-            // the closing pass of a cancelled series gave up on a silent device: no news
-            KLOG_WARN("device silent after the job's cancel was told: {}", message);
-            return ScanReport::DeviceLost;
-        }
-        if (claimTell(scanJob::TellTimeout))
+        // the device went silent: its state word says so, unless the step
+        // names another end (a cancel told, a device that may hold the job)
+        if (step.actions & scanJob::TellTimeout)
             tellJobEndState(t.offlineText, message);
         else
-            KLOG_WARN("device lost not shown, the job told its silence already: {}", message);
+            tellJobEnd(step, message, code);
         return ScanReport::DeviceLost;
     }
-    if (code == 9)
-        tellCancelledEnd({message, unanswered, code});
-    else
-        tellJobEnd(message, code, scanJob::TellFailure);
+    tellJobEnd(step, message, code);
     emit sendScanErrorCode(t.runText, message);
     return ScanReport::Failure;
+}
+
+void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, int code)
+{
+    const unsigned tell = step.actions & scanJob::kTellActions;
+    if (!tell) {
+        KLOG_WARN("job end not shown, the job's step tells nothing more: {} ({})", text, code);
+        return;
+    }
+    if (jobEndTold()) {
+        KLOG_WARN("job end not shown, the user was told already: {} ({})", text, code);
+        return;
+    }
+    const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+    QString unanswered = outputTexts::cancelUnansweredText(language);
+    const int saved = pagesBeforeFailure().size();
+    if (saved > 0)
+        unanswered += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
+    if (tell & scanJob::TellCancelled) {
+        // the device's own words when it ended the task as cancelled, else "task cancelled"
+        tellCancelledEnd({code == 9 ? text : statusTexts.taskCanceledText, unanswered, code == 9 ? code : -1});
+        return;
+    }
+    if (tell & scanJob::TellMayHold) {
+        KLOG_WARN("the device may still hold the job: {} ({})", text, code);
+        emit sigSendErrMsgShowUi(unanswered, -1);
+        return;
+    }
+    emit sigSendErrMsgShowUi(text, code);
+}
+
+QString protocolClient::cancelRetriesSpent()
+{
+    const scanJob::Step step = jobEvent(scanJob::Event::CancelGaveUp);
+    if (!(step.actions & scanJob::TellNotStopped))
+        return QString();
+    KLOG_WARN("the device went on with the job after every cancel");
+    return outputTexts::cancelRefusedText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow);
+}
+
+void protocolClient::cancelFetchFailedTask(const scanJob::Step& step)
+{
+    // The device keeps the task whose files could not be fetched: a network
+    // job drops it on its own link (a USB device ends it itself).
+    if (!(step.actions & scanJob::CancelTask) || step.cancel.isEmpty() || link().connectType != connectTypeNet)
+        return;
+    JivUtil::SleepMs(100);
+    // The job's own client, made on this thread.
+    DeviceClient client = leaseScanClient();
+    if (!client) {
+        noteCancelAnswer(step.cancel, -2);
+        return;
+    }
+    KLOG_INFO("net scan fail do cacel scan task");
+    sendNamedCancel(*client, step.cancel, 0);
 }
 
 void protocolClient::tellCancelledEnd(const CancelledEnd& end)
@@ -116,16 +188,9 @@ void protocolClient::tellParkedEnd()
         std::swap(end, cancelledEnd);
     }
     bool unanswered = false;
-    bool news = false;
     {
         std::lock_guard<std::mutex> lock(modeMutex);
         unanswered = job.cancelUnanswered();
-        news = job.claimTell(unanswered ? scanJob::TellMayHold : scanJob::TellCancelled);
-    }
-    if (!news) {
-        // the closing pass of a cancelled series pass ends as cancelled too
-        KLOG_WARN("cancelled job end told already: {}", end.answered);
-        return;
     }
     if (unanswered) {
         KLOG_WARN("the device did not answer the cancel: {}", end.answered);
@@ -194,21 +259,6 @@ QString protocolClient::scanFailureHint(JivMfpGetFileResult* result, int code)
         break;
     case 1283:
         KLOG_INFO("scan get file fail");
-        JivUtil::SleepMs(100);
-        if (link().connectType == connectTypeNet) {
-            // The job's own client, made on this thread.
-            DeviceClient client = leaseScanClient();
-            if (client) {
-                const QString taskId = taskToCancel(client->getScanTaskID());
-                KLOG_INFO("net scan fail do cacel scan task");
-                std::unique_ptr<JivMfpBaseResult> cancel(claimCancel(taskId) ? client->CancelScan(taskId) : nullptr);
-                if (cancel)
-                    KLOG_INFO("cacel scan ret ErrorCode {} Description {} ErrorDetails {}", cancel->ErrorCode,
-                              cancel->Description, cancel->ErrorDetails);
-                else
-                    KLOG_INFO("cacel scan fail ret null");
-            }
-        }
         break;
     case 6: {
         const QString source = scanStartParam->OriginalSource;

@@ -46,7 +46,7 @@ bool protocolClient::_start()
     };
     auto cancelled = [this, &leave] {
         KLOG_INFO("do cacel scan");
-        tellJobEnd(statusTexts.taskCanceledText, -1, scanJob::TellCancelled);
+        tellJobEnd(jobEvent(scanJob::Event::Returned), statusTexts.taskCanceledText, -1);
         // the polling this job stopped (or asked to stop: the cancel cut that
         // wait) comes back
         return leave(state().polling != State::Polling::Running, false);
@@ -163,7 +163,7 @@ bool protocolClient::takeDeviceForJob()
         "wait thread query end");
     if (!taken && !jobCancelAsked()) {
         KLOG_ERROR("status polling still runs, scan refused");
-        tellJobEnd(statusTexts.scanTimeoutText, -1, scanJob::TellTimeout);
+        tellJobEnd(jobEvent(scanJob::Event::Silence), statusTexts.scanTimeoutText, -1);
         return false;
     }
     return true;
@@ -272,10 +272,8 @@ void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFile
     const bool cancelAsked = jobCancelAsked();
     if (!result || result->ErrorCode != 9 || !(cancelAsked || jobEndTold()))
         return;
-    QString task = taskToCancel(client.getScanTaskID());
-    if (task.isEmpty()) {
-        if (!cancelAsked)
-            return; // a deadline's cut names only a task its start's answer gave
+    QString task = client.getScanTaskID();
+    if (task.isEmpty() && cancelAsked) {
         // Only a cancel cuts a start; its late answer may tell the task.
         int withinMs = limits.cutStartAnswerMs;
         const qint64 quitLeft = quitTimeLeftMs();
@@ -283,25 +281,38 @@ void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFile
             withinMs = int(qMin<qint64>(withinMs, quitLeft));
         const bool owed = client.scanStartAnswerOwed();
         task = client.awaitCutStartTask(withinMs);
+        if (task.isEmpty() && owed && !isNet) {
+            // the USB cancel, sent once the job has let go of the link, reads
+            // a later answer (or tells that the device may hold the job)
+            return;
+        }
         if (task.isEmpty() && owed) {
             // the device may have begun a task no cancel could name
             KLOG_WARN("the cut scan start did not answer, the device may still hold the job");
-            jobEvent(scanJob::Event::StartNeverCame);
+            oweTell(jobEvent(scanJob::Event::StartNeverCame));
             markCancelUnanswered();
             return;
         }
     }
-    jobEvent(scanJob::Event::StartAnswered, task);
-    if (task.isEmpty() || cancelNamed(task))
+    // The cancel the start's answer owes (told now, or during the scan), or,
+    // for a pass a deadline cut, the task the device was left with.
+    QString named = lateStartTask(task);
+    if (named.isEmpty())
+        named = takeOwedCancel();
+    if (named.isEmpty() && !cancelAsked) {
+        const scanJob::Step cut = jobEvent(scanJob::Event::Silence);
+        named = cut.actions & scanJob::CancelTask ? cut.cancel : QString();
+    }
+    if (named.isEmpty())
         return;
     if (!isNet && cancelAsked) {
-        KLOG_INFO("scan task {} named by no cancel yet, the cancel after the job names it", task);
+        KLOG_INFO("scan task {} named by no cancel yet, the cancel after the job names it", named);
+        std::lock_guard<std::mutex> lock(modeMutex);
+        owedCancel = named;
         return;
     }
-    if (!claimCancel(task))
-        return;
-    KLOG_WARN("scan task {} named by no cancel, it is cancelled", task);
-    sendNamedCancel(client, task, cancelReplyWaitMs());
+    KLOG_WARN("scan task {} named by no cancel, it is cancelled", named);
+    sendNamedCancel(client, named, cancelReplyWaitMs());
 }
 
 protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
@@ -312,8 +323,9 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
     if (!result) {
         KLOG_INFO("scan file ret null {}", statusTexts.scanTimeoutText);
         setSeriesOpen(false);
-        cancelSilentTask(client, jobEvent(scanJob::Event::Silence));
-        tellJobEnd(statusTexts.scanTimeoutText, -1, scanJob::TellTimeout);
+        const scanJob::Step step = withOwedTells(jobEvent(scanJob::Event::Silence));
+        cancelSilentTask(client, step);
+        tellJobEnd(step, statusTexts.scanTimeoutText, -1);
         return {true, false};
     }
 
@@ -321,27 +333,32 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
     KLOG_INFO("get scanID is {}", id);
     if (!id.isEmpty()) {
         setTaskId(id);
-        jobEvent(scanJob::Event::StartAnswered, id);
+        oweCancel(jobEvent(scanJob::Event::StartAnswered, id));
     }
     KLOG_INFO("scanTaskID is {} ErrorCode is {}", currentTaskId(), result->ErrorCode);
 
     if (result->ErrorCode == 1282) {
-        jobEvent(scanJob::Event::PassHeld, currentTaskId());
+        const scanJob::Step held = jobEvent(scanJob::Event::PassHeld, currentTaskId());
         KLOG_INFO("scan continue send sigal to show ui");
         KLOG_WARN("scan contiue scanmode is {}", scanMode());
-        emit sendShowScanCotinueUi();
+        if (held.actions & scanJob::ShowPrompt)
+            emit sendShowScanCotinueUi();
+        else
+            KLOG_WARN("pass held at {}: no prompt, the closing pass follows", scanJob::name(held.from));
         return {false, false};
     }
 
     // The pass ended cancelled, by the user or by the device itself (a later
     // pass of a series leaves the closing pass due), with the device silent
-    // (its task cancelled by name), or failed.
-    if (result->ErrorCode == 9)
-        jobEvent(scanJob::Event::Canceled);
-    else if (result->ErrorCode == 268)
-        cancelSilentTask(client, jobEvent(scanJob::Event::Silence));
-    else if (result->ErrorCode != 0)
-        jobEvent(scanJob::Event::Error);
+    // (its task cancelled by name), or failed: the job's step for it says
+    // what is told and sent.
+    scanJob::Step step;
+    if (result->ErrorCode != 0) {
+        step = jobEvent(endEventOf(result->ErrorCode));
+        if (result->ErrorCode == 268)
+            cancelSilentTask(client, step);
+    }
+    step = withOwedTells(step);
     // A series ends with its first result that is not 1282.
     setSeriesOpen(false);
     setScanMode(QString());
@@ -360,7 +377,7 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
         }
     }
 
-    const ScanReport report = reportScanResult(result.get());
+    const ScanReport report = reportScanResult(result.get(), step);
     if (report == ScanReport::DeviceLost)
         return {false, false};
     emit sendScanTime(vecScanFiles.size(), startText, endText, scanTime);
@@ -381,7 +398,7 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
 
 void protocolClient::cancelSilentTask(JivMfpClinet& client, const scanJob::Step& step)
 {
-    if (!(step.actions & scanJob::CancelTask) || step.cancel.isEmpty() || !claimCancel(step.cancel))
+    if (!(step.actions & scanJob::CancelTask) || step.cancel.isEmpty())
         return;
     // the device said nothing more: its answer is not waited for long
     const int replyMs = qMin(cancelReplyWaitMs(), kSilentCancelReplyMs);

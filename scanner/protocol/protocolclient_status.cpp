@@ -231,9 +231,11 @@ bool protocolClient::askJobToEnd(const char* why, scanJob::Event cause)
         return false;
     if (now.job != State::Job::Idle) {
         KLOG_WARN("{}: a scan job runs ({}), it is told to end", why, protocolRunState::text(now));
-        // a cancel or a quit is the cancel task's to tell the job
+        // a cancel or a quit is the cancel task's to tell the job; a switch's
+        // step goes to the cancel task
+        std::shared_ptr<scanJob::Step> switchStep;
         if (cause == scanJob::Event::Switch)
-            jobEvent(cause);
+            switchStep = std::make_shared<scanJob::Step>(jobEvent(cause));
         bool sendCancel = false;
         changeState(why, [this, &sendCancel](State::Values& v) {
             v.endRequested = true;
@@ -249,11 +251,13 @@ bool protocolClient::askJobToEnd(const char* why, scanJob::Event cause)
         });
         conversionCancel = true;
         raiseClientCancelFlag();
+        if (!sendCancel && switchStep)
+            noteCancelAnswer(switchStep->cancel, -2); // not sent here: the running cancel task names it
         if (sendCancel) {
             // The cancel of the connection type, on a pool thread: a network
             // cancel opens a connection of its own.
-            QtConcurrent::run([this] {
-                runCancel(-1);
+            QtConcurrent::run([this, switchStep] {
+                runCancel(-1, switchStep.get());
                 endCancelTask();
             });
         }

@@ -209,7 +209,8 @@ void protocolClient::usbDetached(bool isScan, bool bInsert, std::function<void()
     const bool seriesHeld = state().job == State::Job::Idle && isScanContinueRun();
     // Also between a job's end and the window's look at it: the pages a
     // series' device held went with it, no closing pass is due.
-    jobEvent(scanJob::Event::UsbRemoved);
+    // A pass that runs ends on it, told with the pass's end.
+    oweTell(jobEvent(scanJob::Event::UsbRemoved));
     setSeriesOpen(false);
     if (scanning)
         raiseClientExitFlag();

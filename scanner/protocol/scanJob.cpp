@@ -15,6 +15,8 @@ constexpr unsigned kPrompt = scanJob::ShowPrompt;
 constexpr unsigned kClose = scanJob::RunClosingPass;
 constexpr unsigned kKeep = scanJob::KeepFile;
 constexpr unsigned kNew = scanJob::NewJob;
+constexpr unsigned kStopConversion = scanJob::StopConversion;
+constexpr unsigned kNotStopped = scanJob::TellNotStopped;
 
 // Rows are looked up in order; the first whose phase, event and kind of job
 // match applies. A phase lists the events that move it; the last rows say
@@ -24,6 +26,12 @@ const scanJob::Row kRows[] = {
     {P::Idle,           E::Scan,            W::Any,    P::Starting,       kNew},
     {P::Ended,          E::Scan,            W::Any,    P::Starting,       kNew},
     {P::Idle,           E::Quit,            W::Any,    P::Ended,          kNone},
+    // No job runs: a cancel still asks the device, naming no task.
+    {P::Idle,           E::Cancel,          W::Any,    P::Idle,           kCancel},
+    {P::Ended,          E::Cancel,          W::Any,    P::Ended,          kCancel},
+    // A start answered after the job's end names the task a cancel sent
+    // before it could not.
+    {P::Ended,          E::StartAnswered,   W::Any,    P::Ended,          kCancel},
 
     // The start's answer names the task; a cancel, a quit or a switch before
     // it is sent at once (naming nothing) and again by name when it comes.
@@ -45,6 +53,7 @@ const scanJob::Row kRows[] = {
     {P::Scanning,       E::PassHeld,        W::Any,    P::ContinuePrompt, kPrompt},
     {P::Scanning,       E::Canceled,        W::Any,    P::Ended,          kCancelled},
     {P::Scanning,       E::Error,           W::Any,    P::Ended,          kFailure},
+    {P::Scanning,       E::FetchFailed,     W::Any,    P::Ended,          kFailure | kCancel},
     {P::Scanning,       E::Silence,         W::Any,    P::Ended,          kCancel | kTimeout},
     {P::Scanning,       E::Cancel,          W::Any,    P::Cancelling,     kCancel},
     {P::Scanning,       E::Quit,            W::Any,    P::Cancelling,     kCancel},
@@ -57,6 +66,7 @@ const scanJob::Row kRows[] = {
     {P::Receiving,      E::PassHeld,        W::Any,    P::ContinuePrompt, kPrompt},
     {P::Receiving,      E::Canceled,        W::Any,    P::Ended,          kCancelled},
     {P::Receiving,      E::Error,           W::Any,    P::Ended,          kFailure},
+    {P::Receiving,      E::FetchFailed,     W::Any,    P::Ended,          kFailure | kCancel},
     {P::Receiving,      E::Silence,         W::Any,    P::Ended,          kCancel | kTimeout},
     {P::Receiving,      E::Cancel,          W::Any,    P::Cancelling,     kCancel},
     {P::Receiving,      E::Quit,            W::Any,    P::Cancelling,     kCancel},
@@ -72,25 +82,32 @@ const scanJob::Row kRows[] = {
     {P::ContinuePrompt, E::Quit,            W::Any,    P::ClosingPass,    kClose},
     {P::ContinuePrompt, E::Switch,          W::Any,    P::Ended,          kCancel},
     {P::ContinuePrompt, E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::ContinuePrompt, E::ConnectFailed,   W::Any,    P::Ended,          kFailure},
 
     // A later pass runs on the series' task; its cancel is followed by the
     // closing pass once the device has ended the pass (or gone silent). An
-    // error ends the task, and the series with it.
+    // error ends the pass: the closing pass fetches the pages the earlier
+    // passes left on the device.
     {P::LaterPass,      E::Started,         W::Any,    P::LaterPass,      kNone},
     {P::LaterPass,      E::File,            W::Any,    P::LaterPass,      kKeep},
     {P::LaterPass,      E::Finished,        W::Any,    P::LaterPass,      kNone},
     {P::LaterPass,      E::PassHeld,        W::Any,    P::ContinuePrompt, kPrompt},
     {P::LaterPass,      E::Canceled,        W::Any,    P::ClosingPass,    kCancelled | kClose},
-    {P::LaterPass,      E::Error,           W::Any,    P::Ended,          kFailure},
+    {P::LaterPass,      E::Error,           W::Any,    P::ClosingPass,    kFailure | kClose},
+    {P::LaterPass,      E::FetchFailed,     W::Any,    P::Ended,          kFailure | kCancel},
     {P::LaterPass,      E::Silence,         W::Any,    P::Ended,          kCancel | kTimeout},
     {P::LaterPass,      E::Cancel,          W::Any,    P::Cancelling,     kCancel},
     {P::LaterPass,      E::Quit,            W::Any,    P::Cancelling,     kCancel},
     {P::LaterPass,      E::Switch,          W::Any,    P::Cancelling,     kCancel},
     {P::LaterPass,      E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::LaterPass,      E::ConnectFailed,   W::Any,    P::Ended,          kFailure},
     {P::LaterPass,      E::Returned,        W::Any,    P::Converting,     kNone},
 
     // A cancel is out. The late start answer's task is cancelled by name; a
-    // start that never answered may have left a task on the device.
+    // start that never answered may have left a task on the device. A
+    // refused cancel gives its task back; a retry (or the user's Cancel)
+    // while the device still runs the task names it again, and once the
+    // retries are spent the user is told the device did not stop.
     {P::Cancelling,     E::StartAnswered,   W::Any,    P::Cancelling,     kCancel},
     {P::Cancelling,     E::StartNeverCame,  W::Any,    P::Ended,          kMayHold},
     {P::Cancelling,     E::Canceled,        W::Series, P::ClosingPass,    kCancelled | kClose},
@@ -102,6 +119,9 @@ const scanJob::Row kRows[] = {
     {P::Cancelling,     E::File,            W::Any,    P::Receiving,      kKeep},
     {P::Cancelling,     E::PassHeld,        W::Any,    P::ClosingPass,    kClose},
     {P::Cancelling,     E::Cancel,          W::Any,    P::Cancelling,     kCancel},
+    {P::Cancelling,     E::CancelRetry,     W::Any,    P::Cancelling,     kCancel},
+    {P::Cancelling,     E::CancelRefused,   W::Any,    P::Cancelling,     kNone},
+    {P::Cancelling,     E::CancelGaveUp,    W::Any,    P::Cancelling,     kNotStopped},
     {P::Cancelling,     E::Quit,            W::Any,    P::Cancelling,     kCancel},
     {P::Cancelling,     E::Switch,          W::Any,    P::Cancelling,     kCancel},
     {P::Cancelling,     E::UsbRemoved,      W::Any,    P::Ended,          kNone},
@@ -109,19 +129,24 @@ const scanJob::Row kRows[] = {
     {P::Cancelling,     E::Returned,        W::Series, P::ClosingPass,    kCancelled | kClose},
     {P::Cancelling,     E::Returned,        W::Single, P::Ended,          kCancelled},
 
-    // The closing pass fetches what the device holds. After a cancel the
-    // device's CANCELED is no news; silence ends it without waiting longer.
+    // The closing pass fetches what the device holds: a cancel lets it (its
+    // pages are the user's). After a cancel the device's CANCELED is no
+    // news; silence ends it without waiting longer.
     {P::ClosingPass,    E::File,            W::Any,    P::ClosingPass,    kKeep},
     {P::ClosingPass,    E::Finished,        W::Any,    P::ClosingPass,    kNone},
     {P::ClosingPass,    E::Started,         W::Any,    P::ClosingPass,    kNone},
     {P::ClosingPass,    E::Canceled,        W::Any,    P::ClosingPass,    kNone},
     {P::ClosingPass,    E::Error,           W::Any,    P::Ended,          kFailure},
     {P::ClosingPass,    E::Silence,         W::Any,    P::Ended,          kCancel | kTimeout},
-    {P::ClosingPass,    E::Cancel,          W::Any,    P::ClosingPass,    kCancel},
+    {P::ClosingPass,    E::Cancel,          W::Any,    P::ClosingPass,    kNone},
+    {P::ClosingPass,    E::FetchFailed,     W::Any,    P::Ended,          kFailure | kCancel},
     {P::ClosingPass,    E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::ClosingPass,    E::ConnectFailed,   W::Any,    P::Ended,          kFailure},
     {P::ClosingPass,    E::Switch,          W::Any,    P::Ended,          kCancel},
     {P::ClosingPass,    E::Returned,        W::Any,    P::Converting,     kNone},
 
+    // The device is done: a cancel ends the conversion, nothing goes to the device.
+    {P::Converting,     E::Cancel,          W::Any,    P::Converting,     kStopConversion},
     {P::Converting,     E::Returned,        W::Any,    P::Ended,          kNone},
     {P::Converting,     E::Quit,            W::Any,    P::Ended,          kNone},
     {P::Converting,     E::Switch,          W::Any,    P::Ended,          kNone},
@@ -174,6 +199,10 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
     const Row row = *listed;
     step.to = row.to;
     unsigned actions = row.actions;
+    // A job whose cancel was asked before it began (the cancel's request
+    // went out then) ends as cancelled without a word to the device.
+    if (event == Event::Returned && m_phase == Phase::Starting && cancelAsked())
+        actions |= TellCancelled;
 
     if (actions & NewJob) {
         *this = scanJob();
@@ -183,6 +212,13 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
         m_closingDue = true;
     if (event == Event::Cancel || event == Event::Quit || event == Event::Switch)
         m_stopAsked = true;
+    // A cancel the device refused (or never got) did not cancel its task; a
+    // retry while the device runs on asks for it again, and once the retries
+    // are spent the user's next Cancel does.
+    if (event == Event::CancelRefused)
+        m_cancelled.removeAll(task);
+    if (step.from == Phase::Cancelling && (event == Event::CancelRetry || event == Event::CancelGaveUp))
+        m_cancelled.removeAll(runningTask());
     switch (event) {
     case Event::StartAnswered:
         noteTask(task);
@@ -197,7 +233,8 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
         }
         break;
     case Event::UsbRemoved:
-        // the device is gone, and its tasks with it
+    case Event::ConnectFailed:
+        // the device is gone (or out of reach), and its tasks with it: the user is told
         for (const QString& t : {m_scanTask, m_seriesTask})
             if (!t.isEmpty() && !m_finished.contains(t))
                 m_finished.append(t);
@@ -229,7 +266,6 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
 
     if (actions & CancelTask) {
         actions &= ~unsigned(CancelTask);
-        // The owner claims the task (claimCancel) as it sends the request.
         const auto due = [this](const QString& t) { return !m_finished.contains(t) && !m_cancelled.contains(t); };
         if (event == Event::StartAnswered) {
             // only a cancel sent before the task was known names it now
@@ -238,6 +274,9 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
                 step.cancel = task;
             }
             m_cancelDeferred = false;
+        } else if (step.from == Phase::Idle || step.from == Phase::Ended) {
+            // no job runs: the request names no task
+            actions |= CancelTask;
         } else if (runningTask().isEmpty()) {
             // sent now naming nothing, once; the start's answer names the task
             if (!m_cancelDeferred && m_phase == Phase::Starting) {
@@ -248,20 +287,27 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
             actions |= CancelTask;
             step.cancel = runningTask();
         }
+        // the task is the cancel's from now on (given back if refused)
+        if (!step.cancel.isEmpty())
+            m_cancelled.append(step.cancel);
     }
     if (event == Event::StartNeverCame)
         m_cancelDeferred = false;
 
     // One message per event, each kind once per job; once a cancel or a
-    // device that may still hold the job was told, silence is no news.
+    // device that may still hold the job was told, silence is no news. The
+    // kind given is told from now on.
     const unsigned tells = actions & kTellActions;
     actions &= ~kTellActions;
-    for (unsigned kind : {unsigned(TellCancelled), unsigned(TellMayHold), unsigned(TellFailure), unsigned(TellTimeout)}) {
+    for (unsigned kind : {unsigned(TellCancelled), unsigned(TellMayHold), unsigned(TellFailure), unsigned(TellTimeout),
+                          unsigned(TellNotStopped)}) {
         if (!(tells & kind))
             continue;
         const bool news = kind != TellTimeout || !(m_told & (TellCancelled | TellMayHold));
-        if (news && !(m_told & kind))
-            actions |= kind; // the owner claims it (claimTell) as it tells
+        if (news && !(m_told & kind)) {
+            actions |= kind;
+            m_told |= kind;
+        }
         break;
     }
     m_phase = step.to;
@@ -303,14 +349,6 @@ void scanJob::forgetTasks()
     m_cancelDeferred = false;
 }
 
-bool scanJob::claimCancel(const QString& task)
-{
-    if (task.isEmpty() || m_cancelled.contains(task))
-        return false;
-    m_cancelled.append(task);
-    return true;
-}
-
 bool scanJob::takeParkedEnd()
 {
     if (!(m_passMarks & EndParked))
@@ -335,14 +373,6 @@ bool scanJob::claimConnectFail()
     return true;
 }
 
-bool scanJob::claimTell(Action kind)
-{
-    if (m_told & kind)
-        return false;
-    m_told |= kind;
-    return true;
-}
-
 const char* scanJob::name(Phase p)
 {
     static const char* const names[] = {"idle",      "starting",  "scanning",     "receiving", "continue prompt",
@@ -355,6 +385,7 @@ const char* scanJob::name(Event e)
     static const char* const names[] = {"Scan",     "start answered", "start never came", "Cancel",  "quit",
                                         "switch",   "USB removed",    "STARTED",          "FINISHED", "pass held",
                                         "CANCELED", "error",          "silence",          "connect failed",
-                                        "file",     "continue",       "end",              "returned"};
+                                        "file",     "continue",       "end",              "returned",
+                                        "cancel retry", "cancel refused", "cancel retries spent", "fetch failed"};
     return names[int(e)];
 }

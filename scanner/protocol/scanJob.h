@@ -4,11 +4,11 @@
 // cancelled, and what the user was told. A continuous series is one job over
 // all its passes. Every event goes through apply(), which looks the step up
 // in one table (kRows in scanJob.cpp) and filters its actions by what the job
-// already did: it offers the cancel of a task no request named yet and a
-// message of a kind not told yet, and the owner claims each as it sends or
-// tells it (claimCancel, claimTell), so a task is cancelled by name at most
-// once and each kind of message told at most once per job. Pure: no I/O, no
-// lock (its owner holds one), no Qt object.
+// already did. The step is the owner's order: the cancel it names is claimed
+// as it is given (a task is cancelled by name once per cancel the device
+// accepted: a refused one gives it back, CancelRefused), and the message it
+// names is marked told as it is given (each kind once per job). Pure: no I/O,
+// no lock (its owner holds one), no Qt object.
 
 #include <QString>
 #include <QStringList>
@@ -49,8 +49,12 @@ public:
         ContinueAnswer,  // the continue prompt: the next pass
         EndAnswer,       // the continue prompt: end the series
         Returned,        // the job's pass returned to its entry
+        CancelRetry,     // the cancel's retry tick: the device has not ended the task since
+        CancelRefused,   // the device refused the cancel naming the task argument, or it never reached it
+        CancelGaveUp,    // the retries are spent
+        FetchFailed,     // the device's files could not be fetched (1283)
     };
-    static constexpr int kEvents = 18;
+    static constexpr int kEvents = 22;
 
     // Which rows apply: a job with a series' task (series) or without.
     enum class When { Any, Series, Single };
@@ -66,8 +70,10 @@ public:
         RunClosingPass = 1u << 6, // the series' end step, which fetches the held pages
         KeepFile = 1u << 7,       // the arrived file is the job's
         NewJob = 1u << 8,         // tasks, cancels and messages of the last job forgotten
+        StopConversion = 1u << 9, // the running conversion ends; nothing goes to the device
+        TellNotStopped = 1u << 10, // the device went on with the task after every cancel
     };
-    static constexpr unsigned kTellActions = TellCancelled | TellMayHold | TellFailure | TellTimeout;
+    static constexpr unsigned kTellActions = TellCancelled | TellMayHold | TellFailure | TellTimeout | TellNotStopped;
 
     struct Row {
         Phase from;
@@ -84,8 +90,9 @@ public:
 
     // What one event did: the phase change, the actions left once filtered
     // by what the job already did, and the task a CancelTask names (empty:
-    // the request names none, the start's answer not being in). The owner
-    // claims the task (claimCancel) as it sends the request.
+    // the request names none, the start's answer not being in, or no job
+    // runs). The owner does what it says: sends the cancel, tells the
+    // message, runs the closing pass, keeps the file.
     struct Step {
         Phase from = Phase::Idle;
         Phase to = Phase::Idle;
@@ -114,24 +121,14 @@ public:
     // Tasks the job started that are neither finished nor cancelled.
     QStringList runningUnnamed() const;
 
-    // Outside the table, for the owner: a task id learnt from a reply, and
-    // the claim of a task a cancel request is about to name (false when one
-    // named it before: nothing is sent then).
+    // Outside the table, for the owner: a task id learnt from a reply.
     void noteTask(const QString& task);
     // The series' task, when the job has not learnt it from a held pass.
     void noteSeriesTask(const QString& task);
-    bool claimCancel(const QString& task);
-    // A claim whose request never went out (its connection failed): a later
-    // cancel may name the task again.
-    void releaseCancel(const QString& task) { m_cancelled.removeAll(task); }
     // Nothing of the job runs any more and no series stays open: its tasks
     // and cancels are forgotten (a task id the device gives again names a
     // new task); its phase and what it told stay until the next Scan.
     void forgetTasks();
-    // Marks a message kind as told as the owner tells it (false when it was
-    // told before: it is not told again).
-    bool claimTell(Action kind);
-
     // Messages of the running pass told outside the table: forgotten as a
     // pass (or a preview job) begins. Whoever ended the pass told the user,
     // so its end opens no box (kept until the pass's entry ends).

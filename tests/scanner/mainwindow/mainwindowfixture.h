@@ -70,6 +70,7 @@ struct MainWindowProbe {
     // Preview store and display.
     static previewStore& store(MainWindow& w) { return w.m_store; }
     static QVector<QString>& vecFilePath(MainWindow& w) { return w.m_vecFilePath; }
+    static QVector<QString>& idFrontFiles(MainWindow& w) { return w.m_idFrontFiles; }
     static QString& outFilePath(MainWindow& w) { return w.m_outFilePath; }
     static QString& dstFileSuffix(MainWindow& w) { return w.dstFileSuffix; }
     static int& picScale(MainWindow& w) { return w.m_picScale; }

@@ -149,6 +149,9 @@ public:
         change([job](State::Values& v) { v.job = job; });
     }
     void markCancelAsked(bool asked) { p.markCancelAsked(asked, "test"); }
+    // The job hears an event, as the client would feed it.
+    scanJob::Step jobEvent(scanJob::Event event, const QString& task = QString()) { return p.jobEvent(event, task); }
+    bool conversionCancelled() const { return p.conversionCancel; }
     void markSeriesOpen(bool open) { p.setSeriesOpen(open); }
     // A quit a test ran is over: the next test's waits have their own bounds again.
     void forgetQuit()

@@ -127,7 +127,7 @@ private slots:
         b.dev->setCancelReply(reply);
         shortWaits(pc(), 300);
         in().setPolling(RunState::Polling::Running);
-        QFuture<bool> f = startCancel(2);
+        QFuture<bool> f = startCancel();
         QVERIFY(finish(f));
         QCOMPARE(f.result(), result);
         const auto cancels = b.dev->framesOf(0x0304);
@@ -159,6 +159,9 @@ private slots:
         shortWaits(pc(), 60000); // the link's own time-outs are longer still
         in().limits.cancelReplyMs = 20000;
         in().limits.quitBudgetMs = 300;
+        // a job whose task the quit's cancel names
+        in().jobEvent(scanJob::Event::Scan);
+        in().jobEvent(scanJob::Event::StartAnswered, QStringLiteral("T1"));
         pc().markQuitting();
         QElapsedTimer took;
         took.start();
@@ -170,6 +173,34 @@ private slots:
         QVERIFY2(ms < in().limits.cancelReplyMs, qPrintable(QStringLiteral("the cancel took %1 ms").arg(ms)));
         if (in().client())
             QVERIFY(dropClientOn(*b.cancelThread));
+    }
+
+    // The device said FINISHED and the job converts its files: a Cancel ends
+    // the conversion and sends nothing to the device, over either link.
+    void cancelWhileConvertingSendsNothing_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("net") << "net";
+        QTest::newRow("usb") << "scan-winUsb";
+    }
+    void cancelWhileConvertingSendsNothing()
+    {
+        QFETCH(QString, type);
+        Access(pc()).connectType = type;
+        for (const auto& ev : {std::make_pair(scanJob::Event::Scan, QString()),
+                               std::make_pair(scanJob::Event::StartAnswered, QStringLiteral("T1")),
+                               std::make_pair(scanJob::Event::Finished, QString()),
+                               std::make_pair(scanJob::Event::File, QString()),
+                               std::make_pair(scanJob::Event::Returned, QString())})
+            in().jobEvent(ev.first, ev.second);
+        QCOMPARE(pc().jobPhase(), scanJob::Phase::Converting);
+        QFuture<bool> f = startCancel();
+        QVERIFY(finish(f));
+        QVERIFY(in().conversionCancelled());
+        QCOMPARE(b.dev->dev.connectionCount(), 0);
+        QCOMPARE(b.dev->count(0x0304), 0);
+        QVERIFY(!in().client());
+        QVERIFY(b.rec->dialogs.isEmpty());
     }
 
     // The user cancels while the device is slow to answer the scan start (it
@@ -231,26 +262,29 @@ private slots:
         QVERIFY(!pc().isStopThQuery());
     }
 
-    // The task id is read under the client lock: while another thread holds
-    // it to release the scan client, the cancel waits and then finds none.
-    void netCancelReadsTaskIdUnderLock()
+    // The task a cancel names is the job's: the cancel reads nothing of the
+    // stored client (another thread may hold it to release it), and with no
+    // job it names none.
+    void netCancelNamesTheJobsTask()
     {
         auto* old = new JivMfpClinet(QString(), "127.0.0.1", 1, 0, 0);
         old->setScanTaskID("T7");
         in().setClient(old);
-        QFuture<bool> f;
         {
             std::lock_guard<std::mutex> lock(in().clientMutex);
+            QFuture<bool> f = startCancel();
+            QVERIFY(finish(f));
+            QVERIFY(f.result());
+            in().jobEvent(scanJob::Event::Scan);
+            in().jobEvent(scanJob::Event::StartAnswered, QStringLiteral("T1"));
             f = startCancel();
-            // The cancel has begun: it reads the task id before it opens its
-            // connection, so none opens while the lock is held.
-            QTRY_VERIFY(pc().isDoCacelScan());
+            QVERIFY(finish(f));
             in().setClientLocked(nullptr);
-            QCOMPARE(b.dev->dev.connectionCount(), 0);
         }
-        QVERIFY(finish(f));
-        QVERIFY(f.result());
-        QVERIFY(b.dev->framesOf(0x0304).first().json.startsWith("{\"TaskId\":\"\""));
+        const auto cancels = b.dev->framesOf(0x0304);
+        QCOMPARE(cancels.size(), 2);
+        QVERIFY(cancels.at(0).json.startsWith("{\"TaskId\":\"\""));
+        QVERIFY(cancels.at(1).json.startsWith("{\"TaskId\":\"T1\""));
     }
 
     // The second connection fails while a job runs: the job is left to end
@@ -267,6 +301,8 @@ private slots:
             v.job = RunState::Job::Scanning;
             v.polling = RunState::Polling::Running;
         });
+        in().jobEvent(scanJob::Event::Scan);
+        in().jobEvent(scanJob::Event::StartAnswered, QStringLiteral("T7"));
         QFuture<bool> f = startCancel();
         QVERIFY(finish(f));
         QVERIFY(!f.result());

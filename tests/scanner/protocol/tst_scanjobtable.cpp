@@ -24,6 +24,7 @@ struct Driver {
     QHash<QString, int> cancels;
     int unnamedCancels = 0;
     int cancelledTold = 0;
+    unsigned toldKinds = 0;
     QStringList told;
     QString trail;
 
@@ -38,13 +39,19 @@ struct Driver {
                 cancels.clear();
                 unnamedCancels = 0;
                 cancelledTold = 0;
+                toldKinds = 0;
             }
         }
+        // a cancel the device did not take, or a retry while it runs on, may name the task again
+        if (e == E::CancelRefused || e == E::CancelRetry || e == E::CancelGaveUp)
+            cancels.remove(e == E::CancelRefused ? task : job.runningTask());
         if (s.actions & scanJob::CancelTask) {
-            // the owner sends the request and claims its task
-            if (s.cancel.isEmpty())
+            // the owner sends the request the step names
+            if (s.cancel.isEmpty() && (s.from == P::Idle || s.from == P::Ended))
+                ; // no job runs: each Cancel asks once, naming nothing
+            else if (s.cancel.isEmpty())
                 ++unnamedCancels;
-            else if (!job.claimCancel(s.cancel) || ++cancels[s.cancel] > 1)
+            else if (++cancels[s.cancel] > 1 || !job.cancelled(s.cancel))
                 fail += QStringLiteral("; %1 cancelled twice").arg(s.cancel);
         }
         if (unnamedCancels > 1)
@@ -52,8 +59,9 @@ struct Driver {
         const unsigned tells = s.actions & scanJob::kTellActions;
         if (tells & (tells - 1))
             fail += QStringLiteral("; two messages for one event");
-        if (tells && !job.claimTell(scanJob::Action(tells)))
+        if (tells && (toldKinds & tells))
             fail += QStringLiteral("; a message told again");
+        toldKinds |= tells;
         if (tells & scanJob::TellCancelled)
             ++cancelledTold;
         if (cancelledTold > 1)
@@ -171,12 +179,17 @@ void tst_scanjobtable::everyEventAtEveryPhase()
     QVERIFY2(d.job.runningUnnamed().isEmpty() || mayHoldTold,
              qPrintable(d.job.runningUnnamed().join(QLatin1Char(',')) + QStringLiteral(" left running:") + d.where()));
 
-    // nothing more is sent or told once the job ended, whatever comes
+    // nothing more is sent or told once the job ended, whatever comes; a
+    // Cancel then asks the device once, naming no task, as with no job, and
+    // a start answered late names the task a cancel before it could not
+    const bool awaitsTask = d.job.cancelAwaitsTask();
     for (int e = 0; e < scanJob::kEvents; ++e) {
         if (E(e) == E::Scan)
             continue;
         const scanJob::Step s = d.job.apply(E(e), kT7);
-        QVERIFY2(s.actions == scanJob::NoAction && s.to == d.job.phase(),
+        const bool named = E(e) == E::StartAnswered && awaitsTask;
+        const unsigned expected = E(e) == E::Cancel || named ? unsigned(scanJob::CancelTask) : 0u;
+        QVERIFY2(s.actions == expected && s.cancel == (named ? kT7 : QString()) && s.to == d.job.phase(),
                  qPrintable(QStringLiteral("%1 after the end:").arg(scanJob::name(E(e))) + d.where()));
     }
 }
@@ -224,8 +237,38 @@ void tst_scanjobtable::deviceCases_data()
         << QList<Ev>{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::Started, {}}, {E::Silence, {}}, {E::Returned, {}},
                      {E::Returned, {}}}
         << QStringList{kT1} << unsigned(scanJob::TellTimeout) << false << int(P::Ended);
-    QTest::newRow("ERROR in a later pass ends the series")
-        << (later + QList<Ev>{{E::Error, {}}, {E::Error, {}}, {E::Returned, {}}, {E::Returned, {}}})
+    QTest::newRow("ERROR in a later pass: the closing pass fetches the held pages")
+        << (later + QList<Ev>{{E::Error, {}}, {E::Returned, {}}})
+        << QStringList{} << unsigned(scanJob::TellFailure) << true << int(P::Converting);
+    const QList<Ev> answered{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::Started, {}}};
+    QTest::newRow("a cancel the device refuses: retried, told once the retries are spent, then asked again")
+        << (answered + QList<Ev>{{E::Cancel, {}}, {E::CancelRefused, kT1}, {E::Started, {}}, {E::CancelRetry, {}},
+                                 {E::CancelRefused, kT1}, {E::CancelRetry, {}}, {E::CancelGaveUp, {}},
+                                 {E::Cancel, {}}, {E::Canceled, {}}})
+        << QStringList{kT1, kT1, kT1, kT1} << unsigned(scanJob::TellNotStopped | scanJob::TellCancelled) << false
+        << int(P::Ended);
+    QTest::newRow("a device that takes the cancel and scans on: each retry names the task again")
+        << (answered + QList<Ev>{{E::Cancel, {}}, {E::Started, {}}, {E::CancelRetry, {}}, {E::Started, {}},
+                                 {E::CancelRetry, {}}, {E::Cancel, {}}, {E::Canceled, {}}, {E::CancelRetry, {}}})
+        << QStringList{kT1, kT1, kT1} << unsigned(scanJob::TellCancelled) << false << int(P::Ended);
+    QTest::newRow("one Cancel before the start's answer: its retries name nothing, the answer's task is cancelled")
+        << QList<Ev>{{E::Scan, {}}, {E::Cancel, {}}, {E::CancelRetry, {}}, {E::CancelRetry, {}},
+                     {E::StartAnswered, kT7}, {E::CancelRetry, {}}, {E::Canceled, {}}}
+        << QStringList{QString(), kT7, kT7} << unsigned(scanJob::TellCancelled) << false << int(P::Ended);
+    QTest::newRow("Cancel during the closing pass: the pass fetches what the device holds")
+        << QList<Ev>{{E::Scan, {}},      {E::StartAnswered, kT1}, {E::PassHeld, kT1}, {E::EndAnswer, {}},
+                     {E::Cancel, {}},    {E::Started, {}},        {E::Cancel, {}},    {E::File, {}},
+                     {E::Finished, {}},  {E::Returned, {}}}
+        << QStringList{} << 0u << true << int(P::Converting);
+    QTest::newRow("Cancel while converting: nothing goes to the device")
+        << (answered + QList<Ev>{{E::Finished, {}}, {E::File, {}}, {E::Returned, {}}, {E::Cancel, {}},
+                                 {E::Returned, {}}})
+        << QStringList{} << 0u << false << int(P::Ended);
+    QTest::newRow("files that could not be fetched: the task is dropped")
+        << (answered + QList<Ev>{{E::File, {}}, {E::FetchFailed, {}}, {E::Returned, {}}})
+        << QStringList{kT1} << unsigned(scanJob::TellFailure) << false << int(P::Ended);
+    QTest::newRow("a later pass's connect fails")
+        << (later.mid(0, 3) + QList<Ev>{{E::ConnectFailed, {}}, {E::Returned, {}}})
         << QStringList{} << unsigned(scanJob::TellFailure) << false << int(P::Ended);
     QTest::newRow("cancel in a later pass, then ERROR")
         << (later + QList<Ev>{{E::Cancel, {}}, {E::Error, {}}, {E::Error, {}}, {E::Returned, {}}})

@@ -434,6 +434,14 @@ private slots:
     void cancelAfterCancelledSeries();
     void cancelLaterPassTellsOnce_data();
     void cancelLaterPassTellsOnce();
+    void cancelNotTaken_data();
+    void cancelNotTaken();
+    void cancelDuringClosingPass_data();
+    void cancelDuringClosingPass();
+    void errorInLaterPass_data();
+    void errorInLaterPass();
+    void cancelIdCardSide_data();
+    void cancelIdCardSide();
     void usbRemovedDuringSeries_data();
     void usbRemovedDuringSeries();
     void continuePromptClosed_data();
@@ -589,8 +597,10 @@ void tst_scansteering::cancelDuringScan_data()
 }
 
 // A running network scan: prompt, a 3 s / 4 s retry timer, one awaited task;
-// a click while the prompt shows starts nothing; ten retries, the eleventh
-// tick ends the cancel.
+// a click while the prompt shows starts nothing; the eleventh tick ends the
+// cancel. No task is known: the one Cancel asks once, naming none, and its
+// retries ask nothing more (a task the device runs on is asked for again by
+// each retry: cancelNotTaken).
 void tst_scansteering::cancelDuringScan()
 {
     QFETCH(QString, source);
@@ -623,14 +633,16 @@ void tst_scansteering::cancelDuringScan()
         QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
         QMetaObject::invokeMethod(timer, "timeout");
     }
-    QTRY_COMPARE(cancelRequests(*m_scanner), 11);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCOMPARE(cancelRequests(*m_scanner), 1);
     QVERIFY(formCacelScan::getInstance()->isVisible());
     QMetaObject::invokeMethod(timer, "timeout");
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QVERIFY(button(w, "btnCancelScan")->isEnabled());
     // every cancel task has ended, so any request it sent has been received
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-    QCOMPARE(cancelRequests(*m_scanner), 11);
+    QCOMPARE(cancelRequests(*m_scanner), 1);
+    QVERIFY(prompts.boxes.isEmpty());
 }
 
 // The cancel prompt and its retries end with the main window: a quit (or
@@ -1818,7 +1830,6 @@ void tst_scansteering::idCardThroughBothPrompts()
         texts.append(text);
         startsWhilePrompted.append(m_scanner->scanStarts().size());
         if (texts.size() == 1) {
-            w.on_btnCancelScan_clicked(); // refused: an identity-card scan
             cancelsWhilePrompted = cancelRequests(*m_scanner);
         } else {
             m_scanner->setPages({FakeScanner::jpegPage(page, 2, QPoint(100, 20))});
@@ -2226,6 +2237,265 @@ void tst_scansteering::deletePrompt()
     for (const QString& f : files)
         QVERIFY(QFile::exists(f));
 }
+
+namespace {
+// The cancel tasks have ended once the device has had requests cancel
+// requests (a running scan's own future stays meanwhile).
+bool cancelTasksEnded(MainWindow& w, int requests, const RoadDevice& device)
+{
+    protocolClient* pc = MainWindowProbe::protocol(w);
+    return QTest::qWaitFor(
+        [pc, requests, &device] {
+            return device.received(kScanCancelType) >= requests &&
+                   protocolClientTestAccess(*pc).state().cancelTasks == 0;
+        },
+        20000);
+}
+
+// A state answer of task T1.
+FakeDevice::Script stateOfT1(const QByteArray& state)
+{
+    return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"" + state +
+                                         "\",\"PageCount\":1,\"Description\":\"\",\"TaskId\":\"T1\"}");
+}
+} // namespace
+
+void tst_scansteering::cancelNotTaken_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("refuses");
+    addRoadRows("the device refuses the cancel", [](QTestData& row) { row << true; });
+    addRoadRows("the device answers the cancel and scans on", [](QTestData& row) { row << false; });
+}
+
+// A device that does not stop on a cancel: it refuses it, or answers it and
+// reports the task STARTED all the same. Over the network each retry names
+// the task again (the cancel and ten retries); once they are spent the user
+// is told the device did not stop, Cancel is usable and asks again; when the
+// device takes that one, the job ends with one "cancelled" box and Scan comes
+// back. Over USB the job ends on the client's own flag and its one request
+// follows; a refusal is told as a device that may still hold the job.
+void tst_scansteering::cancelNotTaken()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, refuses);
+    auto takes = std::make_shared<std::atomic<bool>>(false);
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    RoadDevice device(road);
+    device.scanner.setHandler(kScanCancelType, [takes, stopped, refuses](const FakeDevice::Frame&) {
+        if (*takes) {
+            *stopped = true;
+            return FakeDevice::reply(kScanCancelType, "{\"ErrorCode\":0}");
+        }
+        return FakeDevice::reply(kScanCancelType, refuses ? "{\"ErrorCode\":262,\"Description\":\"OperationFailed\"}"
+                                                          : "{\"ErrorCode\":0,\"Description\":\"ok\"}");
+    });
+    device.scanner.setHandler(0x0301, [stopped](const FakeDevice::Frame&) {
+        return stateOfT1(*stopped ? "CANCELED" : "STARTED");
+    });
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    ScanRunProbe::cancelIntervalScale(w) = 100.0; // ticks driven by hand
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&device] { return device.received(0x0301) > 0; }, 20000));
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QTimer* timer = MainWindowProbe::cancelRetryTimer(w);
+    QVERIFY(timer);
+    // (the scan runs on: its own future stays, so the cancel tasks are counted)
+    QVERIFY(cancelTasksEnded(w, 1, device));
+    if (road == kUsbRoad) {
+        QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+        QMetaObject::invokeMethod(timer, "timeout"); // no retries over USB: the first tick ends the cancel
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QCOMPARE(device.cancelledTasks(), QStringList{QStringLiteral("T1")});
+        const QStringList texts = prompts.texts();
+        QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
+        if (refuses)
+            QVERIFY2(texts.first().contains(QLatin1String("may still hold the job")), qPrintable(texts.first()));
+        else
+            QVERIFY2(scanRunRules::isCancelledScan(texts.first(), -1), qPrintable(texts.first()));
+        return;
+    }
+
+    const int limit = MainWindowProbe::cancelRetryLimit(w);
+    QCOMPARE(limit, 10);
+    for (int tick = 1; tick <= limit; ++tick) {
+        QMetaObject::invokeMethod(timer, "timeout");
+        QVERIFY2(cancelTasksEnded(w, tick + 1, device), qPrintable(QStringLiteral("tick %1").arg(tick)));
+    }
+    QCOMPARE(device.cancelledTasks(), QStringList(QVector<QString>(limit + 1, QStringLiteral("T1")).toList()));
+    QVERIFY2(prompts.texts().isEmpty(), qPrintable(prompts.texts().join(QStringLiteral(" | "))));
+    QVERIFY(!button(w, "btnCancelScan")->isEnabled());
+
+    QMetaObject::invokeMethod(timer, "timeout"); // the retries are spent
+    QCOMPARE(prompts.texts().size(), 1);
+    QVERIFY2(prompts.texts().first().contains(QLatin1String("did not stop")), qPrintable(prompts.texts().first()));
+    QVERIFY(button(w, "btnCancelScan")->isEnabled());
+    QVERIFY(!button(w, "btnScan")->isEnabled()); // the device still scans the job
+    QCOMPARE(device.cancelledTasks().size(), limit + 1);
+
+    // Cancel asks again; the device takes it and ends the task.
+    *takes = true;
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCOMPARE(device.cancelledTasks(), QStringList(QVector<QString>(limit + 2, QStringLiteral("T1")).toList()));
+    const QStringList texts = prompts.texts();
+    QVERIFY2(texts.size() == 2 && scanRunRules::isCancelledScan(texts.last(), -1),
+             qPrintable(texts.join(QStringLiteral(" | "))));
+}
+
+void tst_scansteering::cancelDuringClosingPass_data()
+{
+    continuousJobOfThreePasses_data();
+}
+
+// Cancel while the series' closing pass fetches the pages the device holds
+// (its end step answered late): nothing is cancelled, the held page is
+// fetched and shown, no box.
+void tst_scansteering::cancelDuringClosingPass()
+{
+    QFETCH(QString, road);
+    SeriesRun series(1, false, road);
+    std::atomic<bool>& ended = series.ended;
+    // late, within the link's wait for an answer (a USB read gives up after 1 s here)
+    const int lateMs = road == kUsbRoad ? 600 : 1500;
+    series.scanner.setHandler(0x0302, [&ended, lateMs](const FakeDevice::Frame&) {
+        ended = true;
+        FakeDevice::Script late{FakeDevice::delay(lateMs)};
+        return late + FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
+    });
+    if (!series.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(series.firstPassAsks(w));
+    ScanRunProbe::cancelIntervalScale(w) = 100.0;
+    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanNo")),
+                      Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&series] { return series.received(0x0302) > 0; }, 20000));
+    QVERIFY(button(w, "btnCancelScan")->isEnabled());
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCOMPARE(series.received(kScanCancelType), 0);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
+    QVERIFY2(prompts.texts().isEmpty(), qPrintable(prompts.texts().join(QStringLiteral(" | "))));
+}
+
+void tst_scansteering::errorInLaterPass_data()
+{
+    continuousJobOfThreePasses_data();
+}
+
+// The device reports ERROR in a later pass of a series: the error is told
+// once, and the closing pass fetches the page the first pass left on the
+// device, shown to the user; nothing is cancelled.
+void tst_scansteering::errorInLaterPass()
+{
+    QFETCH(QString, road);
+    SeriesRun series(1, true, road);
+    std::atomic<bool>& ended = series.ended;
+    std::atomic<bool>& passScans = series.passScans;
+    series.scanner.setHandler(0x0301, [&ended, &passScans](const FakeDevice::Frame&) {
+        return stateOfT1(ended ? "FINISHED" : passScans ? "ERROR" : "SCANNED");
+    });
+    if (!series.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(series.firstPassAsks(w));
+    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")),
+                      Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(series.received(0x0302) > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCOMPARE(series.received(kScanCancelType), 0);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
+    const QStringList texts = prompts.texts();
+    QVERIFY2(texts.size() == 1 && !scanRunRules::isCancelledScan(texts.first(), -1),
+             qPrintable(texts.join(QStringLiteral(" | "))));
+}
+
+void tst_scansteering::cancelIdCardSide_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("side"); // the side cancelled: 1 front, 2 back
+    addRoadRows("front side", [](QTestData& row) { row << 1; });
+    addRoadRows("back side", [](QTestData& row) { row << 2; });
+}
+
+// Cancel while a side of an identity card scans: the side's task is
+// cancelled by name, once; Scan comes back with one "cancelled" box; the
+// front side, when it was scanned, stays on disk and is shown.
+void tst_scansteering::cancelIdCardSide()
+{
+    QFETCH(QString, road);
+    QFETCH(int, side);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    RoadDevice device(road);
+    FakeScanner* scanner = &device.scanner;
+    device.scanner.setHandler(kScanCancelType, [cancelled](const FakeDevice::Frame&) {
+        *cancelled = true;
+        return FakeDevice::reply(kScanCancelType, "{\"ErrorCode\":0}");
+    });
+    device.scanner.setHandler(0x0301, [cancelled, scanner, side](const FakeDevice::Frame&) {
+        const bool sideToCancel = scanner->scanStarts().size() == side;
+        return stateOfT1(!sideToCancel ? "FINISHED" : *cancelled ? "CANCELED" : "STARTED");
+    });
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    ScanRunProbe::cancelIntervalScale(w) = 100.0;
+    w.slotIDScan(true);
+    kyvCommon::setIsIDScan(QStringLiteral("no")); // the job scans as configured
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, &w, [] {
+        formScanTips* tips = formScanTips::getInstance();
+        if (tips->isVisible())
+            QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+    });
+    answerer.start(50);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor(
+        [&device, side] {
+            return device.scanner.scanStarts().size() == side && device.received(0x0301) >= side;
+        },
+        20000));
+    answerer.stop();
+    QVector<QString> front;
+    if (side == 2)
+        front = MainWindowProbe::idFrontFiles(w);
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCOMPARE(device.cancelledTasks(), QStringList{QStringLiteral("T1")});
+    QCOMPARE(device.scanner.scanStarts().size(), side);
+    const QStringList texts = prompts.texts();
+    QVERIFY2(texts.size() == 1 && scanRunRules::isCancelledScan(texts.first(), -1),
+             qPrintable(texts.join(QStringLiteral(" | "))));
+    QVERIFY(!formScanTips::getInstance()->isVisible());
+    if (side == 2) {
+        QCOMPARE(front.size(), 1);
+        QCOMPARE(MainWindowProbe::vecFilePath(w), front);
+        QVERIFY(QFile::exists(front.first()));
+    } else {
+        QVERIFY(MainWindowProbe::vecFilePath(w).isEmpty());
+    }
+}
+
 
 QTEST_MAIN(tst_scansteering)
 #include "tst_scansteering.moc"
