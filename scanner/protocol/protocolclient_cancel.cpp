@@ -153,7 +153,7 @@ bool protocolClient::runCancel(int attempt, const scanJob::Step* given)
     if (quitTaken())
         event = scanJob::Event::Quit;
     const scanJob::Step step = given ? *given : jobEvent(event);
-    if (step.actions & scanJob::StopConversion) {
+    if ((step.actions & scanJob::StopConversion) || state().job == State::Job::Converting) {
         KLOG_INFO("the device is done: the conversion ends, nothing is sent");
         conversionCancel = true;
         return true;

@@ -125,7 +125,7 @@ const scanJob::Row kRows[] = {
     {P::Cancelling,     E::Quit,            W::Any,    P::Cancelling,     kCancel},
     {P::Cancelling,     E::Switch,          W::Any,    P::Cancelling,     kCancel},
     {P::Cancelling,     E::UsbRemoved,      W::Any,    P::Ended,          kNone},
-    {P::Cancelling,     E::ConnectFailed,   W::Any,    P::Ended,          kMayHold},
+    {P::Cancelling,     E::ConnectFailed,   W::Any,    P::Ended,          kFailure},
     {P::Cancelling,     E::Returned,        W::Series, P::ClosingPass,    kCancelled | kClose},
     {P::Cancelling,     E::Returned,        W::Single, P::Ended,          kCancelled},
 
@@ -246,14 +246,13 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
             if (!t.isEmpty() && !m_finished.contains(t) && !m_cancelled.contains(t))
                 m_finished.append(t);
         break;
-    case Event::Finished:
     case Event::Canceled:
         // the device ended the task: nothing runs on it any more (a series'
-        // task runs on until its closing pass)
+        // task runs on until its closing pass). A FINISHED task still holds
+        // the files it delivers: a quit or a cancel then drops it.
         if (!m_scanTask.isEmpty() && !m_finished.contains(m_scanTask))
             m_finished.append(m_scanTask);
-        if (event == Event::Canceled && !m_seriesTask.isEmpty() && !m_finished.contains(m_seriesTask) &&
-            step.from != Phase::ClosingPass)
+        if (!m_seriesTask.isEmpty() && !m_finished.contains(m_seriesTask) && step.from != Phase::ClosingPass)
             m_finished.append(m_seriesTask);
         break;
     default:

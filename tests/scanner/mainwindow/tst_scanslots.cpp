@@ -232,6 +232,7 @@ private slots:
     void cancelRetries()
     {
         QFETCH(QString, window);
+        PromptRecorder prompts;
         auto w = netWindow();
         QVERIFY(w);
         QCOMPARE(P::cancelRetryLimit(*w), 10);
@@ -245,6 +246,11 @@ private slots:
             cancelUi->setVisible(window == QLatin1String("shown"));
         auto* cancelButton = w->findChild<QPushButton*>("btnCancelScan");
         cancelButton->setEnabled(false);
+        // a job whose task the device runs on after its cancel: each retry names it again
+        protocolClientTestAccess pc(*protocolClient::getInstance(QString()));
+        pc.newJob();
+        pc.jobEvent(scanJob::Event::StartAnswered, QStringLiteral("T1"));
+        pc.jobEvent(scanJob::Event::Cancel);
         m_device->clearReceived();
         pctest::LogCapture log;
 
@@ -263,10 +269,14 @@ private slots:
         for (int n = 2; n <= 10; ++n)
             QCOMPARE(log.count(QStringLiteral("do cancel scan with thread counts is %1").arg(n)), 1);
 
+        QVERIFY(prompts.texts().isEmpty());
         w->slotTimerCacelScan();
         QVERIFY(!timer.isActive());
         QVERIFY(cancelButton->isEnabled());
         QVERIFY(log.contains("do cacel scan over 10 times then quit"));
+        // the device still runs the task: the user is told once
+        QCOMPARE(prompts.texts().size(), 1);
+        QVERIFY2(prompts.texts().first().contains(QLatin1String("did not stop")), qPrintable(prompts.texts().first()));
         if (cancelUi)
             QVERIFY(cancelUi->isHidden());
         QCOMPARE(log.contains("close cacel ui and stop timer"), window == QLatin1String("shown"));

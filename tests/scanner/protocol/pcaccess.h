@@ -152,6 +152,15 @@ public:
     // The job hears an event, as the client would feed it.
     scanJob::Step jobEvent(scanJob::Event event, const QString& task = QString()) { return p.jobEvent(event, task); }
     bool conversionCancelled() const { return p.conversionCancel; }
+    // A job of the test's own from its Scan on, the last one's forgotten.
+    void newJob()
+    {
+        {
+            std::lock_guard<std::mutex> lock(p.modeMutex);
+            p.job = scanJob();
+        }
+        p.jobEvent(scanJob::Event::Scan);
+    }
     void markSeriesOpen(bool open) { p.setSeriesOpen(open); }
     // A quit a test ran is over: the next test's waits have their own bounds again.
     void forgetQuit()

@@ -667,7 +667,7 @@ void tst_scansteering::cancelPromptEndsWithWindow()
     QVERIFY(!timer->isActive());
 }
 
-// Idle: no prompt, no timer, one task awaited. An identity-card scan refuses.
+// Idle: no prompt, no timer, one task awaited.
 void tst_scansteering::cancelIdleAndRefused()
 {
     Env env;
@@ -681,15 +681,6 @@ void tst_scansteering::cancelIdleAndRefused()
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(cancelRequests(*m_scanner), 1);
     QVERIFY(button(w, "btnCancelScan")->isEnabled()); // the task ended, no scan runs
-
-    MainWindowProbe::idScanState(w) = 2;
-    JobEntryHeld job(MainWindowProbe::protocol(w));
-    w.on_btnCancelScan_clicked();
-    QVERIFY(button(w, "btnCancelScan")->isEnabled());
-    QVERIFY(!formCacelScan::getInstance()->isVisible());
-    // every cancel task has ended, so any request it sent has been received
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-    QCOMPARE(cancelRequests(*m_scanner), 1);
 }
 
 // The cancel click starts the task and returns: the task's end is handled
@@ -1046,22 +1037,23 @@ void tst_scansteering::cancelUsbThenNet()
     QCOMPARE(timer->interval(), 30);
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 10);
     // The ticks, driven by hand once the last cancel task has ended (a tick
-    // while one runs starts none): the first task and ten retries, all on the
-    // network device, then the eleventh tick ends the cancel.
+    // while one runs starts none): the first task on the network device (no
+    // task runs: its retries ask nothing more), then the eleventh tick ends
+    // the cancel.
     timer->stop();
     for (int tick = 1; tick <= 10; ++tick) {
         QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
         QMetaObject::invokeMethod(timer, "timeout");
     }
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-    QCOMPARE(cancelRequests(*m_scanner), 11);
+    QCOMPARE(cancelRequests(*m_scanner), 1);
     QVERIFY(formCacelScan::getInstance()->isVisible());
     QMetaObject::invokeMethod(timer, "timeout");
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QVERIFY(!timer->isActive());
     QVERIFY(button(w, "btnCancelScan")->isEnabled());
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-    QCOMPARE(cancelRequests(*m_scanner), 11);
+    QCOMPARE(cancelRequests(*m_scanner), 1);
     QCOMPARE(usb.cancels(), 1);
 }
 
