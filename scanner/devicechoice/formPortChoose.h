@@ -134,7 +134,8 @@ private:
     bool handOver(const QString& mode, const QString& rec, const QString& shown);
     bool choiceRefused = false;
     // The USB lookup runs on a worker (it opens the device); its records are
-    // taken in, then next runs, unless the window has gone.
+    // taken in, then next runs, unless the window has gone. Once the program
+    // quits none starts: the busy state is left.
     void lookUpUsbThen(const std::function<void()>& next);
     void takeUsbFound(const usbLookup::Found& found);
     void setWayControls(int wayId);

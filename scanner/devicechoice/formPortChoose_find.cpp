@@ -90,6 +90,12 @@ void formPortChoose::takeUsbFound(const usbLookup::Found& found)
 
 void formPortChoose::lookUpUsbThen(const std::function<void()>& next)
 {
+    // nothing new reaches a device once the program quits
+    if (kyvCommon::quitFlag()->load()) {
+        KLOG_INFO("program quits, no USB lookup");
+        leaveBusyState();
+        return;
+    }
     // A child of the window: a window gone takes the continuation along.
     KLOG_INFO("start find winusb");
     auto* watcher = new QFutureWatcher<usbLookup::Found>(this);

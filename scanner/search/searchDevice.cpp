@@ -12,7 +12,6 @@
 #include "search/dialogSearchDevice.h"
 #include "devicechoice/listDevice.h"
 #include "common/deviceinfofields.h"
-#include "common/usbLookup.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -23,7 +22,6 @@
 #include <QUdpSocket>
 #include <QtConcurrent>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -134,11 +132,8 @@ int searchDevice::runSearch(QString& deviceInfo)
 
     clientOptions.append(kyvCommon::getLogUseSysTempPath() ? QStringLiteral("yes") : QStringLiteral("no"));
 
-    if (!lookUpUsbOffGuiThread()) {
-        KLOG_WARN("application quits, search stopped");
-        searchUi->close();
-        return -1;
-    }
+    findWinUsbComn();
+    findWinUsbHandleDeviceByGuid();
 
     const QString mode = strDeviceType.toUpper();
     if (mode == findModeUsb) {
@@ -255,28 +250,6 @@ bool searchDevice::pingOffGuiThread(const QString& address)
     });
     watcher->setFuture(QtConcurrent::run(&kyvCommon::isPingOk, address));
     return driverWaits([answer] { return *answer >= 0; }) && *answer == 1;
-}
-
-bool searchDevice::lookUpUsbOffGuiThread()
-{
-    KLOG_INFO("start find winusb");
-    auto* watcher = new QFutureWatcher<usbLookup::Found>(this);
-    auto found = std::make_shared<std::optional<usbLookup::Found>>();
-    connect(watcher, &QFutureWatcher<usbLookup::Found>::finished, this, [this, watcher, found] {
-        *found = watcher->result();
-        watcher->deleteLater();
-        endDriverWait();
-    });
-    watcher->setFuture(QtConcurrent::run([options = clientOptions] { return usbLookup::lookUp(options); }));
-    if (!driverWaits([found] { return found->has_value(); }))
-        return false;
-    KLOG_INFO("end find winusbhandle");
-    QMutexLocker lock(&listMutex);
-    for (const QString& record : {(*found)->fixed, (*found)->handle})
-        if (!record.isEmpty())
-            foundDevices.append(record);
-    usbRegKeys = (*found)->regKeys;
-    return true;
 }
 
 bool searchDevice::pingDevice(const QString& ip)

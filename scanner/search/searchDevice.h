@@ -80,9 +80,6 @@ private:
     void releaseWindows();
     void showCountdownBox(const QString& title, const QString& text);
     bool pingOffGuiThread(const QString& address);
-    // The USB lookup on a worker (it opens the device); its records taken in.
-    // False when the application quit first.
-    bool lookUpUsbOffGuiThread();
     // The driver's one wait: the event loop runs until done() holds after a
     // step of the search, or the application quits (then false). Nothing
     // polls: each step that may end the wait ends it (endDriverWait).
