@@ -152,6 +152,9 @@ int runMainWindow(SingleApplication& app, MainWindow& window)
     QObject::connect(&app, &SingleApplication::quitRequested, &window, &MainWindow::closeOnQuitRequest);
     if (app.isQuitRequested())
         return 0;
+    // A close that fetches an open series' pages ends the run when it has
+    // closed the window; a quit meanwhile leaves it the rest of its budget.
+    QObject::connect(&window, &MainWindow::closeEnded, &app, &QCoreApplication::quit);
     window.show();
     const int code = QApplication::exec();
     if (!app.isQuitRequested())
@@ -162,6 +165,10 @@ int runMainWindow(SingleApplication& app, MainWindow& window)
     if (window.isVisible()) {
         KLOG_WARN("quit requested while the window's close was under way, close it now");
         window.closeOnQuitRequest();
+    }
+    if (window.closeUnderWay()) {
+        KLOG_INFO("quit: the window's close fetches the series' pages, the loop runs until it ends");
+        QApplication::exec();
     }
     return 0;
 }

@@ -69,6 +69,16 @@ void registerPrinterDevice(const QStringList& clientOptions, QStringList& regKey
     KLOG_INFO("reg ret is {}", ok);
 }
 
+Found lookUp(const QStringList& clientOptions)
+{
+    Found found;
+    found.fixed = fixedPathRecord(clientOptions);
+    found.handle = interfaceRecord(clientOptions);
+    if (found.handle.isEmpty())
+        registerPrinterDevice(clientOptions, found.regKeys);
+    return found;
+}
+
 bool regWinUsb(const QStringList& keys)
 {
     bool allWritten = true;

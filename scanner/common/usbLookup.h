@@ -28,6 +28,19 @@ QString firstInterfaceKey(const QString& printerPath);
 // (regWinUsb on all of regKeys).
 void registerPrinterDevice(const QStringList& clientOptions, QStringList& regKeys);
 
+// What one whole lookup found: the fixed path's record, the interface
+// GUID's record, and the keys registered when there was no such interface.
+struct Found {
+    QString fixed;
+    QString handle;
+    QStringList regKeys;
+};
+
+// fixedPathRecord, interfaceRecord and, without an interface, the
+// registration. It opens the device at the fixed path, so it runs on a
+// worker, never on the window's thread; it touches no window.
+Found lookUp(const QStringList& clientOptions);
+
 // Writes DeviceInterfaceGUID and DeviceInterfaceGUIDs (the program's GUID)
 // under "Device Parameters" of every instance of each key where they are
 // missing. False when a write was refused.

@@ -95,8 +95,8 @@ formPortChoose::formPortChoose(QWidget* parent)
 
 formPortChoose::~formPortChoose()
 {
-    // the ping worker writes into this window
-    pingFuture.waitForFinished();
+    // a ping or USB lookup still running touches nothing of the window; its
+    // watcher goes with it
     delete ui;
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/discoveryReplies.h"
 #include "common/lookupWindow.h"
+#include "common/usbLookup.h"
 
 #include <QFuture>
 #include <QMap>
@@ -17,6 +18,7 @@
 #include <QVector>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 
 namespace Ui {
 class formPortChoose;
@@ -47,7 +49,8 @@ public:
     // while the window is busy or a ping runs, true while the ping runs; the
     // window stays busy until its end (manualIpTested).
     bool bManualIpTest(bool bShowOkMsg);
-    bool threadPingTest(QString strIp);
+    // The ping of the address test; runs on a worker and touches no window.
+    static bool threadPingTest(QString strIp);
     // Records the choice in [Devices]; touches no widget (runs on a worker).
     static bool saveDeviceConnectType(QString strUseType, QString strKey, QString strValue, bool bClearLast);
     // Called by the receiver of sigSendPortUiResult, within the emission, when
@@ -130,6 +133,11 @@ private:
     // Hands the choice to the main window; false when it was refused.
     bool handOver(const QString& mode, const QString& rec, const QString& shown);
     bool choiceRefused = false;
+    // The USB lookup runs on a worker (it opens the device); its records are
+    // taken in, then next runs, unless the window has gone. Once the program
+    // quits none starts: the busy state is left.
+    void lookUpUsbThen(const std::function<void()>& next);
+    void takeUsbFound(const usbLookup::Found& found);
     void setWayControls(int wayId);
     // The nine controls the busy state turns off.
     QList<QWidget*> busyControls() const;

@@ -161,8 +161,7 @@ bool formPortChoose::bManualIpTest(bool bShowOkMsg)
 
     // The ping runs on the pool; its end comes back to manualIpTested while
     // the window stays busy (OK and closing ignored).
-    taskFinished = false;
-    pingFuture = QtConcurrent::run(QThreadPool::globalInstance(), [this, text] { return threadPingTest(text); });
+    pingFuture = QtConcurrent::run(QThreadPool::globalInstance(), [text] { return threadPingTest(text); });
     KLOG_INFO("sleep wait ping finish ............");
     auto* watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, text, bShowOkMsg] {
@@ -231,10 +230,8 @@ void formPortChoose::saveThenFinish(const QString& useType, const QString& key, 
 
 bool formPortChoose::threadPingTest(QString strIp)
 {
-    taskFinished = false;
     const bool reachable = kyvCommon::isPingOk(strIp);
     KLOG_INFO("ip {} ping {}", strIp, reachable);
-    taskFinished = true;
     return reachable;
 }
 

@@ -16,6 +16,8 @@
 #include "ui_formPortChoose.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QUdpSocket>
 
 namespace {
@@ -74,6 +76,38 @@ void formPortChoose::removeRepeated(QVector<QString>& devices)
 // ---------------------------------------------------------------------------
 // USB lookup
 
+void formPortChoose::takeUsbFound(const usbLookup::Found& found)
+{
+    for (const QString& rec : {found.fixed, found.handle}) {
+        if (rec.isEmpty())
+            continue;
+        usbDevices.append(rec);
+        foundDevices.append(rec);
+    }
+    usbRegKeys = found.regKeys;
+    strConnectType = connectTypeWinUsb;
+}
+
+void formPortChoose::lookUpUsbThen(const std::function<void()>& next)
+{
+    // nothing new reaches a device once the program quits
+    if (kyvCommon::quitFlag()->load()) {
+        KLOG_INFO("program quits, no USB lookup");
+        leaveBusyState();
+        return;
+    }
+    // A child of the window: a window gone takes the continuation along.
+    KLOG_INFO("start find winusb");
+    auto* watcher = new QFutureWatcher<usbLookup::Found>(this);
+    connect(watcher, &QFutureWatcher<usbLookup::Found>::finished, this, [this, watcher, next] {
+        watcher->deleteLater();
+        KLOG_INFO("end find winusbhandle");
+        takeUsbFound(watcher->result());
+        next();
+    });
+    watcher->setFuture(QtConcurrent::run([options = clientOptions] { return usbLookup::lookUp(options); }));
+}
+
 void formPortChoose::findWinUsbComn()
 {
     KLOG_INFO("start find winusb");
@@ -116,14 +150,14 @@ void formPortChoose::on_btnUsbUpdate_clicked()
     }
     enterBusyState();
     usbDevices.clear();
-    findWinUsbComn();
-    findWinUsbHandleDeviceByGuid();
-
-    const QString text = usbDevices.isEmpty() ? QString() : displayText(usbDevices.at(0), mapLinuxUsbPid);
-    shownText::show(ui->leUsb, text);
-    if (usbDevices.isEmpty())
-        showWarn(strNotConnected + strCheckPower + strCheckUsb);
-    leaveBusyState();
+    // the window stays busy (OK and closing ignored) until the lookup's end
+    lookUpUsbThen([this] {
+        const QString text = usbDevices.isEmpty() ? QString() : displayText(usbDevices.at(0), mapLinuxUsbPid);
+        shownText::show(ui->leUsb, text);
+        if (usbDevices.isEmpty())
+            showWarn(strNotConnected + strCheckPower + strCheckUsb);
+        leaveBusyState();
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -141,15 +175,19 @@ void formPortChoose::on_btnAutoFindUpdate_clicked()
     ui->comAutoFindDevices->clear();
     ui->btnAutoFindUpdate->setEnabled(false);
 
-    findWinUsbComn();
-    findWinUsbHandleDeviceByGuid();
-
-    listQueryRequest = kyvCommon::getQueryRequest().split(QLatin1Char('%'), Qt::KeepEmptyParts);
-
-    delete udpSocket;
-    udpSocket = new QUdpSocket(this);
-    replyRepeats.clear();
-    lookup.start(udpSocket, listQueryRequest);
+    // the USB lookup first, then the queries
+    lookUpUsbThen([this] {
+        if (kyvCommon::quitFlag()->load()) {
+            KLOG_INFO("program quits, no discovery sent");
+            leaveBusyState();
+            return;
+        }
+        listQueryRequest = kyvCommon::getQueryRequest().split(QLatin1Char('%'), Qt::KeepEmptyParts);
+        delete udpSocket;
+        udpSocket = new QUdpSocket(this);
+        replyRepeats.clear();
+        lookup.start(udpSocket, listQueryRequest);
+    });
 }
 
 // The window ends after 4 s; the first reply ends it at once, and the read

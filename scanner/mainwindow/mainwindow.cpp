@@ -19,9 +19,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -341,6 +339,16 @@ void MainWindow::startHeartbeatTimerAndPortChooser()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_closeStage == CloseStage::SeriesEnds) {
+        KLOG_INFO("close asked while the series' pages are fetched, it ends with them");
+        event->ignore();
+        return;
+    }
+    if (m_closeStage == CloseStage::LastStep) {
+        m_closeStage = CloseStage::Open;
+        event->accept();
+        return;
+    }
     ++m_closeClickCount;
     KLOG_INFO("close event click count is {}", m_closeClickCount);
     // An identity-card prompt waits with nothing under way on the device: the close ends it.
@@ -379,12 +387,29 @@ void MainWindow::closeEvent(QCloseEvent* event)
     m_picThread.quit();
     m_picThread.wait();
 
-    finishOpenSeries();
+    if (!finishOpenSeries()) {
+        // hidden already; the job's end closes the window (endClose)
+        m_closeStage = CloseStage::SeriesEnds;
+        event->ignore();
+        return;
+    }
     KLOG_INFO("do stop thread query status");
     if (m_protocolClient)
         m_protocolClient->exitWithStopThQuery();
     KLOG_INFO("stop thread query status");
     event->accept();
+}
+
+void MainWindow::endClose()
+{
+    KLOG_INFO("do stop thread query status");
+    if (m_protocolClient)
+        m_protocolClient->exitWithStopThQuery();
+    KLOG_INFO("stop thread query status");
+    m_closeStage = CloseStage::LastStep;
+    close();
+    m_closeStage = CloseStage::Open;
+    emit closeEnded();
 }
 
 void MainWindow::endScanWaits()
@@ -413,64 +438,86 @@ void MainWindow::endScanWaits()
         m_cancelScanUi->close();
 }
 
-void MainWindow::finishOpenSeries()
+bool MainWindow::finishOpenSeries()
 {
     if (!m_protocolClient)
-        return;
+        return true;
     // Every wait below takes what the quit budget leaves.
-    if (!(m_seriesEndRuns && m_scanFuture.isRunning())) {
-        if (m_scanFuture.isRunning() && m_protocolClient->laterSeriesPassRuns()) {
-            // The device holds the finished passes' pages until the series' end
-            // step: the running pass is cancelled, then the series closed.
-            KLOG_WARN("window closes during a later pass of a series, the pass is cancelled first");
-            const int quitLeftMs = int(qMax<qint64>(0, m_protocolClient->quitTimeLeftMs()));
-            if (!m_protocolClient->endRunningJob("exit: later pass", quitLeftMs) || !scanFutureEnded()) {
-                KLOG_WARN("cancelled pass did not end in the quit's time, the series' pages are given up");
-                return;
-            }
-        } else if (m_scanFuture.isRunning() ||
-                   !(m_protocolClient->isScanContinueRun() || seriesClosingDue())) {
-            // Only a series waiting between passes: a running pass is cancelled with the other jobs.
-            return;
+    if (m_seriesEndRuns && m_scanFuture.isRunning())
+        return awaitSeriesStep(true);
+    if (m_scanFuture.isRunning() && m_protocolClient->laterSeriesPassRuns()) {
+        // The device holds the finished passes' pages until the series' end
+        // step: the running pass is cancelled, then the series closed.
+        KLOG_WARN("window closes during a later pass of a series, the pass is cancelled first");
+        const int quitLeftMs = int(qMax<qint64>(0, m_protocolClient->quitTimeLeftMs()));
+        if (!m_protocolClient->endRunningJob("exit: later pass", quitLeftMs)) {
+            KLOG_WARN("cancelled pass did not end in the quit's time, the series' pages are given up");
+            return true;
         }
-        KLOG_WARN("window closes with a series open, its closing pass fetches the pages");
-        if (m_scanContinueUi) {
-            disconnect(m_scanContinueUi, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult);
-            m_scanContinueUi->hide();
-        }
-        m_scanWait = ScanWait::None;
-        m_scanContinueEnd = true;
-        emit sendScanCotinueUiResult(true);
-        m_seriesEndRuns = true;
-        m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient,
-                                         &protocolClient::startScanTh, m_scanParamEn, true, m_outPutPath,
-                                         m_deviceInfo);
+        return awaitSeriesStep(false);
     }
-    if (!scanFutureEnded())
-        KLOG_WARN("closing pass of the series did not end in the quit's time, it is cancelled and its pages given up");
-    else
-        KLOG_INFO("series closed, {} pages kept", m_scanFuture.result().size());
+    // Only a series waiting between passes: a running pass is cancelled with the other jobs.
+    if (m_scanFuture.isRunning() || !(m_protocolClient->isScanContinueRun() || seriesClosingDue()))
+        return true;
+    startClosingPassAtClose();
+    return awaitSeriesStep(true);
 }
 
-bool MainWindow::scanFutureEnded()
+void MainWindow::startClosingPassAtClose()
 {
-    const QDeadlineTimer until(m_protocolClient ? qMax<qint64>(0, m_protocolClient->quitTimeLeftMs()) : 0);
-    if (m_scanFuture.isRunning() && !until.hasExpired()) {
-        QEventLoop loop;
-        QFutureWatcher<QVector<QString>> watcher;
-        QTimer bound;
-        bound.setSingleShot(true);
-        connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-        watcher.setFuture(m_scanFuture);
-        bound.start(int(until.remainingTime()));
-        if (m_scanFuture.isRunning())
-            loop.exec();
+    KLOG_WARN("window closes with a series open, its closing pass fetches the pages");
+    if (m_scanContinueUi) {
+        disconnect(m_scanContinueUi, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult);
+        m_scanContinueUi->hide();
     }
-    // Once the application quits its loops end at once: the rest of the time without events.
-    while (m_scanFuture.isRunning() && !until.hasExpired())
-        QThread::msleep(20);
-    return !m_scanFuture.isRunning();
+    m_scanWait = ScanWait::None;
+    m_scanContinueEnd = true;
+    emit sendScanCotinueUiResult(true);
+    m_seriesEndRuns = true;
+    m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient, &protocolClient::startScanTh,
+                                     m_scanParamEn, true, m_outPutPath, m_deviceInfo);
+}
+
+bool MainWindow::awaitSeriesStep(bool closingPass)
+{
+    const qint64 leftMs = m_protocolClient ? qMax<qint64>(0, m_protocolClient->quitTimeLeftMs()) : 0;
+    if (!m_scanFuture.isRunning() || leftMs == 0)
+        return afterSeriesStep(closingPass, !m_scanFuture.isRunning());
+    // The job's end or the budget's, whichever first; children of the window,
+    // so a window taken apart meanwhile takes them along.
+    auto* watcher = new QFutureWatcher<QVector<QString>>(this);
+    auto* bound = new QTimer(watcher);
+    bound->setSingleShot(true);
+    const auto step = [this, watcher, bound, closingPass] {
+        bound->stop();
+        disconnect(watcher, nullptr, this, nullptr);
+        disconnect(bound, nullptr, this, nullptr);
+        watcher->deleteLater();
+        if (afterSeriesStep(closingPass, !m_scanFuture.isRunning()))
+            endClose();
+    };
+    connect(watcher, &QFutureWatcherBase::finished, this, step);
+    connect(bound, &QTimer::timeout, this, step);
+    watcher->setFuture(m_scanFuture);
+    bound->start(int(leftMs));
+    return false;
+}
+
+bool MainWindow::afterSeriesStep(bool closingPass, bool ended)
+{
+    if (!closingPass) {
+        if (!ended) {
+            KLOG_WARN("cancelled pass did not end in the quit's time, the series' pages are given up");
+            return true;
+        }
+        startClosingPassAtClose();
+        return awaitSeriesStep(true);
+    }
+    if (ended)
+        KLOG_INFO("series closed, {} pages kept", m_scanFuture.result().size());
+    else
+        KLOG_WARN("closing pass of the series did not end in the quit's time, it is cancelled and its pages given up");
+    return true;
 }
 
 void MainWindow::closeOnQuitRequest()

@@ -84,6 +84,10 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // The close waits for an open series' closing pass: the window is hidden,
+    // closeEnded follows.
+    bool closeUnderWay() const { return m_closeStage != CloseStage::Open; }
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -111,6 +115,8 @@ public:
     struct ResultFiles;
 
 signals:
+    // A close that waited for the series' pages has ended: the window is closed.
+    void closeEnded();
     int startInquireScannerStatus();
     void sendBackSwitchImage(cv::Mat mat, int colorType, QString inputMsg, QString outputMsg);
     void sendToneCureImage(cv::Mat mat, int colorType, QString inputMsg, QString outputMsg);
@@ -425,10 +431,23 @@ private:
     void endCancelPrompt();
     // The window closes with a series open on the device (at its prompt, or
     // during a later pass, which is cancelled first): its closing pass fetches
-    // the pages (bounded wait); it is cancelled after that.
-    void finishOpenSeries();
-    // Waits for the scan job until what the quit budget leaves has passed.
-    bool scanFutureEnded();
+    // the pages, then endClose. True when the close ends now; false when it
+    // goes on from the job's end (or the quit budget's).
+    bool finishOpenSeries();
+    // The series' closing pass at the close, started on the pool.
+    void startClosingPassAtClose();
+    // Awaits the scan job of a step of the close's series end (the cancelled
+    // later pass, or the closing pass) until it ends or the quit budget is
+    // spent, whichever comes first, from the event loop. True when nothing
+    // is left to wait for (then at once); else the step goes on later and
+    // endClose follows.
+    bool awaitSeriesStep(bool closingPass);
+    // The step's job ended (or its time is spent): after the cancelled pass
+    // the closing pass starts. True when nothing is left to wait for.
+    bool afterSeriesStep(bool closingPass, bool ended);
+    // The close's last steps: the status polling stopped, the window closed
+    // for good (closeEnded).
+    void endClose();
     // The job's end (waitForScanFinish): restores FileName, records the
     // pages and hands the list to getOutPutFilePath.
     void scanFinishedLambda(const QFuture<QVector<QString>>& future);
@@ -502,6 +521,10 @@ private:
     bool m_quitRequested = false;
     // The close was accepted: what a job still ending reports opens no box.
     bool m_windowClosed = false;
+    // The close waits for the series' pages (a close meanwhile is ignored);
+    // then its last step closes the window for good.
+    enum class CloseStage { Open, SeriesEnds, LastStep };
+    CloseStage m_closeStage = CloseStage::Open;
     // Closed, or the program is asked to end (its close may not have run yet):
     // nothing new starts on the device.
     bool closingDown() const;

@@ -21,10 +21,9 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtConcurrent>
+#include <memory>
 
 namespace {
-
-constexpr int kDriverPollMs = 2000;
 
 // Message texts of one language, in the member order.
 struct SearchTexts {
@@ -177,15 +176,11 @@ int searchDevice::runSearch(QString& deviceInfo)
 
     sendQueries();
 
-    while (searchState != 1 && searchState != 2 && searchState != 3 && searchState != 5) {
-        if (appQuitting) {
-            // the event loops end at once now: nobody can answer any more
-            KLOG_WARN("application quits, search stopped");
-            searchState = 3;
-            break;
-        }
-        KLOG_WARN("wait...........");
-        eventLoopSleep(kDriverPollMs);
+    KLOG_WARN("wait...........");
+    if (!driverWaits([this] { return searchState == 1 || searchState == 2 || searchState == 3 || searchState == 5; })) {
+        // the event loops end at once now: nobody can answer any more
+        KLOG_WARN("application quits, search stopped");
+        searchState = 3;
     }
     if (searchState == 1)
         KLOG_INFO("find device exit loop....");
@@ -241,17 +236,20 @@ void searchDevice::showCountdownBox(const QString& title, const QString& text)
     box->showMessage(0, title, text);
 }
 
-// The ping runs on the thread pool; the search window stays responsive meanwhile.
+// The ping runs on the thread pool; the search window stays responsive
+// meanwhile. A quit ends the wait at once: the ping, which touches nothing
+// of the controller, ends on its own.
 bool searchDevice::pingOffGuiThread(const QString& address)
 {
-    QFutureWatcher<bool> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(&kyvCommon::isPingOk, address));
-    if (!watcher.isFinished())
-        loop.exec();
-    watcher.waitForFinished(); // the loop ends early only when the application quits
-    return watcher.result();
+    auto* watcher = new QFutureWatcher<bool>(this);
+    auto answer = std::make_shared<int>(-1);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, answer] {
+        *answer = watcher->result() ? 1 : 0;
+        watcher->deleteLater();
+        endDriverWait();
+    });
+    watcher->setFuture(QtConcurrent::run(&kyvCommon::isPingOk, address));
+    return driverWaits([answer] { return *answer >= 0; }) && *answer == 1;
 }
 
 bool searchDevice::pingDevice(const QString& ip)
@@ -259,16 +257,27 @@ bool searchDevice::pingDevice(const QString& ip)
     return kyvCommon::isPingOk(ip);
 }
 
-void searchDevice::eventLoopSleep(int ms)
+bool searchDevice::driverWaits(const std::function<bool()>& done)
 {
+    if (done())
+        return true;
     QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, SIGNAL(timeout()), &loop, SLOT(quit()));
-    timer.start(ms);
+    driverWait = &loop;
     loop.exec();
-    if (timer.isActive())
-        appQuitting = true;
+    driverWait = nullptr;
+    return done();
+}
+
+void searchDevice::endDriverWait()
+{
+    if (driverWait)
+        driverWait->quit();
+}
+
+void searchDevice::setSearchState(int state)
+{
+    searchState = state;
+    endDriverWait();
 }
 
 void searchDevice::initLanguageShow()
@@ -346,13 +355,13 @@ void searchDevice::decideAfterCheck()
 
     if (strDeviceType.toUpper() == findModeAuto) {
         if (found == 0) {
-            searchState = 5;
+            setSearchState(5);
             KLOG_INFO("not find net device");
         } else if (found == 1) {
             KLOG_INFO("only find one device and net device is {}", net);
             strSelectDevice = foundDevices.first();
             kyvCommon::setDeviceInfo(strSelectDevice);
-            searchState = 1;
+            setSearchState(1);
         } else {
             KLOG_INFO("find {} net device", net);
             showChooseDeviceUI();
@@ -372,7 +381,7 @@ void searchDevice::decideAfterCheck()
         showChooseDeviceUI();
     } else {
         KLOG_INFO("cacel manual add device");
-        searchState = 3;
+        setSearchState(3);
     }
 }
 
@@ -387,7 +396,7 @@ void searchDevice::showChooseDeviceUI()
 
     if (!chooseDeviceUi->getDevicesToShow(foundDevices, mapLinuxUsbPid)) {
         KLOG_INFO("getDevicesToShow fail");
-        searchState = 2;
+        setSearchState(2);
         return;
     }
     chooseDeviceUi->move(
@@ -403,7 +412,7 @@ void searchDevice::cacelSerachDevice()
         return;
     }
     KLOG_INFO("cacel select device....");
-    searchState = 3;
+    setSearchState(3);
 }
 
 void searchDevice::getShowDeivecs(QVector<QString> strVec)

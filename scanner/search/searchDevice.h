@@ -22,11 +22,13 @@
 #include <QStringList>
 #include <QVector>
 #include <atomic>
+#include <functional>
 
 template <typename T>
 class QFutureWatcher;
 class QHostAddress;
 class QUdpSocket;
+class QEventLoop;
 class AppConfig;
 class dialogMessagebox;
 class dialogSearchDevice;
@@ -78,7 +80,13 @@ private:
     void releaseWindows();
     void showCountdownBox(const QString& title, const QString& text);
     bool pingOffGuiThread(const QString& address);
-    void eventLoopSleep(int ms);
+    // The driver's one wait: the event loop runs until done() holds after a
+    // step of the search, or the application quits (then false). Nothing
+    // polls: each step that may end the wait ends it (endDriverWait).
+    bool driverWaits(const std::function<bool()>& done);
+    void endDriverWait();
+    // The outcome of the search (1, 2, 3 or 5): the driver's wait ends.
+    void setSearchState(int state);
     // The end-of-search decision, once the remembered-device task has ended.
     void decideAfterCheck();
     // The search ended (chosen, cancelled, failed) while the replies waited.
@@ -143,8 +151,8 @@ private:
     // replies are read, and everything that arrives after it has begun.
     lookupWindow lookup{lookupSettings(), [this](QUdpSocket*) { while (readReply()) {} },
                         [this] { checkAfterWindow(); }, [this] { return searchEnded(); }};
-    // A local wait ended before its time: the application is quitting.
-    bool appQuitting = false;
+    // The driver's running wait, while it runs.
+    QEventLoop* driverWait = nullptr;
 
     // message texts of the UI language
     QString strLanguage;

@@ -56,7 +56,7 @@ void searchDevice::getSelectDevice(QString str, QString strName)
         KLOG_INFO("is manual add device");
         kyvCommon::setDeviceIsManual(1);
     }
-    searchState = 1;
+    setSearchState(1);
 
     // A USB row names its device by the shown name's second word.
     const QStringList words = strName.split(QLatin1Char(' '), Qt::KeepEmptyParts);

@@ -15,14 +15,12 @@
 
 #include <QAction>
 #include <QDebug>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QThread>
@@ -117,48 +115,37 @@ JivScannerParam setting::initPreviewScanParam() const
 void setting::waitForPreScanFinish(const QFuture<QVector<QString>>& future)
 {
     KLOG_INFO("pre scan waitForPreScanFinish....");
-    QEventLoop loop;
-    const QPointer<QEventLoop> loopRef(&loop);
-    // A child of the window: should the loop end early (the application
-    // quitting), the watcher still delivers the end, or goes with the window.
+    // The job's end comes back to the watcher's slot, the window's loop
+    // turning meanwhile. A child of the window: a window closed for good
+    // takes the watcher and its deadline along, and nothing touches it after.
     auto* watcher = new PreScanWatcher(this);
-    connect(
-        watcher, &QFutureWatcherBase::finished, watcher,
-        [this, watcher, loopRef] {
-            const QFuture<QVector<QString>> done = watcher->future();
-            preScanFinished(done.result(), done.resultCount());
-            if (loopRef)
-                loopRef->quit();
-            watcher->deleteLater();
-        },
-        Qt::DirectConnection);
-    // A window closed for good during the wait takes the watcher along: the
-    // wait ends then too, and nothing after it touches the window.
-    connect(watcher, &QObject::destroyed, &loop, &QEventLoop::quit);
-    // A device that takes the link and never answers: the wait ends within the
-    // exchange time-out, the job's exchange is interrupted so that the job
-    // ends too, and the user is told; the watcher still takes the job's end
-    // (the buttons come back then).
+    // A device that takes the link and never answers: at the exchange
+    // time-out the job's exchange is interrupted so that the job ends too,
+    // and the user is told; the watcher still takes the job's end (the
+    // buttons come back then).
     const int deadlineMs =
         m_previewDeadlineMs > 0 ? m_previewDeadlineMs : settingPreviewRules::answerDeadlineMs(m_bIsRS4);
-    bool unanswered = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, [&unanswered, &loop, deadlineMs] {
-        KLOG_WARN("preview got no answer within {} ms, the wait ends", deadlineMs);
-        unanswered = true;
-        loop.quit();
+    auto* deadline = new QTimer(watcher);
+    deadline->setSingleShot(true);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, deadline] {
+        deadline->stop();
+        KLOG_INFO("pre scan finish, the wait ends");
+        const QFuture<QVector<QString>> done = watcher->future();
+        watcher->deleteLater();
+        preScanFinished(done.result(), done.resultCount());
     });
-    deadline.start(deadlineMs);
-    watcher->setFuture(future);
-    const QPointer<setting> self(this);
-    const QPointer<PreScanWatcher> watcherRef(watcher);
-    loop.exec();
-    KLOG_INFO("pre scan finish event loop exit......");
-    if (unanswered && watcherRef)
-        interruptPreScanUntilItEnds(watcherRef);
-    if (unanswered && self)
+    connect(deadline, &QTimer::timeout, this, [this, watcher, deadlineMs] {
+        if (watcher->isFinished())
+            return;
+        KLOG_WARN("preview got no answer within {} ms, the wait ends", deadlineMs);
+        interruptPreScanUntilItEnds(watcher);
+        // after a quit nobody is left to answer
+        if (kyvCommon::quitFlag()->load())
+            return;
         modalPrompt::warning(this, m_strWarnTitle, m_strPreviewNoAnswer, QMessageBox::Ok);
+    });
+    watcher->setFuture(future);
+    deadline->start(deadlineMs);
 }
 
 void setting::interruptPreScanUntilItEnds(QFutureWatcherBase* watcher)

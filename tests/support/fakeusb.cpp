@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <QMutexLocker>
+
 // ---------------------------------------------------------------------------
 // FakeUsbLink
 
@@ -452,8 +454,20 @@ int FakeUsbFileBackend::openHandles(const QString& path) const
     return it == m_devices.end() ? 0 : it->opens->load();
 }
 
+QList<QThread*> FakeUsbFileBackend::openThreads() const
+{
+    QMutexLocker lock(&m_threadsMutex);
+    return m_openThreads;
+}
+
 std::unique_ptr<JivUsbFile> FakeUsbFileBackend::open(const QString& path, int* error)
 {
+    {
+        QMutexLocker lock(&m_threadsMutex);
+        m_openThreads.append(QThread::currentThread());
+    }
+    if (m_openDelay > 0)
+        QThread::msleep(ulong(m_openDelay.load()));
     auto it = m_devices.find(path);
     if (it == m_devices.end() || it->link->unplugged()) {
         *error = ENOENT;

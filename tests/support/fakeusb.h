@@ -13,7 +13,10 @@
 #include "platform/jivusb.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QMap>
+#include <QMutex>
+#include <QThread>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -137,10 +140,17 @@ public:
     void setReadWaitCapMs(int ms) { m_waitCap = ms; }
     int readWaitCapMs() const { return m_waitCap; }
     int openHandles(const QString& path) const;
+    // Each open first waits this long, as a slow device node does.
+    void setOpenDelayMs(int ms) { m_openDelay = ms; }
+    // The threads the opens ran on, in order.
+    QList<QThread*> openThreads() const;
 
     std::unique_ptr<JivUsbFile> open(const QString& path, int* error) override;
 
 private:
+    std::atomic<int> m_openDelay{0};
+    mutable QMutex m_threadsMutex;
+    QList<QThread*> m_openThreads;
     struct Entry {
         std::shared_ptr<FakeUsbLink> link;
         std::shared_ptr<std::atomic<int>> opens;

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <atomic>
 #include <chrono>
 #include <spdlog/spdlog.h>
@@ -61,6 +62,8 @@ void prepareChoice(formPortChoose& w, const QString& way, int index, const QStri
         child<QComboBox>(w, "comAutoFindDevices")->setCurrentIndex(index);
     } else if (way == QLatin1String("USB")) {
         QTest::mouseClick(child<QPushButton>(w, "btnUsbUpdate"), Qt::LeftButton);
+        // the lookup runs on a worker, the window busy until its end
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 10000);
     } else {
         child<QLineEdit>(w, "leIp")->setText(typed);
     }
@@ -521,6 +524,25 @@ private slots:
         QCOMPARE(setup.pinged(), QStringList{"127.0.0.152"});
         QCOMPARE(prompts.shown(), QStringList{kM4});
         QCOMPARE(Probe::manualDevices(w), QVector<QString>{QStringLiteral("net;XXX.RUQ-XXX.XXX;127.0.0.152")});
+    }
+
+    // The window goes while its address test pings: it goes at once, the
+    // ping ends on its own later and touches nothing of the window.
+    void windowGoneDuringAddressTest()
+    {
+        Setup setup(kConfig, {QStringLiteral("127.0.0.152")}, {QStringLiteral("127.0.0.152")});
+        PromptRecorder prompts;
+        auto* w = new formPortChoose;
+        showManualWay(*w, QStringLiteral("127.0.0.152"));
+        QVERIFY(w->bManualIpTest(true));
+        QTRY_COMPARE(setup.pinged(), QStringList{"127.0.0.152"});
+        delete w;
+        // the slow ping leaves its mark when it ends: the window did not wait for it
+        QVERIFY2(setup.slowDone().isEmpty(), "the window's end waited for the ping");
+        QTRY_COMPARE_WITH_TIMEOUT(setup.slowDone(), QStringList{"127.0.0.152"}, 10000);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QCoreApplication::processEvents();
+        QVERIFY(prompts.shown().isEmpty());
     }
 
     // The address test runs only with the manual box ticked.

@@ -5,8 +5,10 @@
 #include "common/sharedConstants.h"
 #include "fakediscovery.h"
 #include "fakeusb.h"
+#include "latenessprobe.h"
 #include "platform/registryStore.h"
 #include "switchingfixture.h"
+#include "tickgaps.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -212,6 +214,7 @@ private slots:
         Probe::usbDevices(w).append(QStringLiteral("scan-winUsb;scan-winUsb;old"));
 
         QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnUsbUpdate")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 10000);
         QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("leUsb"))->text(), field);
         QCOMPARE(prompts.shown(), message.isEmpty() ? QStringList() : QStringList{message});
         QVERIFY(!w.isBusy());
@@ -245,6 +248,7 @@ private slots:
         formPortChoose w;
         w.slotSetUiShow(QStringLiteral("USB"));
         w.on_btnUsbUpdate_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 10000);
 
         QCOMPARE(Probe::usbRegKeys(w), QStringList{key});
         const QString params = key + QStringLiteral("\\7&1a2b&0\\Device Parameters");
@@ -257,6 +261,47 @@ private slots:
         QCOMPARE(values, (QStringList{QStringLiteral("kept"), winUsbInterfaceGuid}));
         // found nothing to use all the same
         QCOMPARE(prompts.shown(), QStringList{messageText("english", false)});
+    }
+
+    // Both lookups open the device at the fixed path on a worker, never on
+    // the window's thread: a slow open leaves the window's loop turning, and
+    // no loop runs nested in it.
+    void usbOpenOffWindowThread_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("USB refresh") << "USB" << "btnUsbUpdate";
+        QTest::newRow("discovery") << "AUTOFIND" << "btnAutoFindUpdate";
+    }
+
+    void usbOpenOffWindowThread()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, button);
+        constexpr int kOpenMs = 800;
+        DiscoveryScene scene(true, {reply("Holmcrest.RUQ-X1.A1B2C3")});
+        QVERIFY(scene.responder.isListening());
+        scene.usb.file->setOpenDelayMs(kOpenMs);
+        formPortChoose w;
+        w.slotSetUiShow(way);
+        w.show();
+
+        testutil::LatenessProbe lateness;
+        testutil::TickGaps gaps;
+        QTest::mouseClick(w.findChild<QPushButton*>(button), Qt::LeftButton);
+        QVERIFY(w.isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 10000);
+        gaps.stop();
+
+        const QList<QThread*> opens = scene.usb.file->openThreads();
+        QCOMPARE(opens.size(), 1);
+        QVERIFY2(opens.first() != QThread::currentThread(), "the device was opened on the window's thread");
+        QVERIFY(!gaps.nested());
+        QVERIFY2(gaps.worstMs() < kOpenMs / 2 + lateness.worstMs(),
+                 qPrintable(QStringLiteral("longest gap %1 ms ending %2 ms after the click; threads woke up to %3 ms late")
+                                .arg(gaps.worstMs()).arg(gaps.worstEndMs()).arg(lateness.worstMs())));
+        QCOMPARE(Probe::usbDevices(w), QVector<QString>{kUsbFixed});
+        QCOMPARE(scene.prompts.shown(), QStringList());
     }
 
     void discovery_data()

@@ -1395,7 +1395,7 @@ void tst_scanrun::silentPreviewOneBox()
     QSignalSpy scanButton(page, &setting::setScanBtnUse);
 
     QVERIFY(QMetaObject::invokeMethod(page, "on_btnGetPreview_clicked"));
-    QCOMPARE(prompts.boxes.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.boxes.size(), 1, 15000);
     const QString deadlineText =
         QStringLiteral("The scanner did not answer the preview scan, please check the device");
     QCOMPARE(prompts.boxes.first().text, deadlineText);

@@ -428,6 +428,8 @@ private slots:
     void continuousJobOfThreePasses_data();
     void continuousJobOfThreePasses();
     void seriesPromptLocksControls();
+    void quitAtContinuePromptWaitsUnnested_data();
+    void quitAtContinuePromptWaitsUnnested();
     void cancelLaterSeriesPass_data();
     void cancelLaterSeriesPass();
     void cancelAfterCancelledSeries_data();
@@ -1590,6 +1592,57 @@ void tst_scansteering::seriesPromptLocksControls()
     settings->hide();
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     QCOMPARE(series.scanner.scanStarts().size(), 1);
+}
+
+void tst_scansteering::quitAtContinuePromptWaitsUnnested_data()
+{
+    QTest::addColumn<QString>("road");
+    addRoadRows("end step answered late", [](QTestData&) {});
+}
+
+// A quit at the continue prompt, the device answering the series' end step
+// late: the close returns at once, the closing pass fetches the held page
+// while the window's loop turns, and no event loop runs nested in it.
+void tst_scansteering::quitAtContinuePromptWaitsUnnested()
+{
+    QFETCH(QString, road);
+    SeriesRun series(1, false, road);
+    if (!series.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    constexpr int kEndAnswerMs = 600;
+    series.scanner.setHandler(0x0302, [&series](const FakeDevice::Frame&) {
+        series.ended = true;
+        FakeDevice::Script script = FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
+        script.prepend(FakeDevice::delay(kEndAnswerMs));
+        return script;
+    });
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(series.firstPassAsks(w));
+    w.show();
+
+    testutil::LatenessProbe lateness;
+    testutil::TickGaps gaps;
+    QSignalSpy ended(&w, SIGNAL(closeEnded()));
+    QElapsedTimer held;
+    held.start();
+    w.closeOnQuitRequest();
+    const qint64 heldMs = held.elapsed();
+    QVERIFY(!w.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(series.received(0x0302) == 1 && MainWindowProbe::scanFuture(w).isFinished(), 10000);
+    QVERIFY2(!gaps.nested(), "the close waited for the closing pass in an event loop nested in the window's");
+    QVERIFY2(heldMs < kEndAnswerMs / 2 + lateness.worstMs(),
+             qPrintable(QStringLiteral("the close held the window %1 ms; threads woke up to %2 ms late")
+                            .arg(heldMs)
+                            .arg(lateness.worstMs())));
+    // the close ends once the pass has
+    QTRY_COMPARE(ended.count(), 1);
+    gaps.stop();
+    QVERIFY(!gaps.nested());
+    const QVector<QString> kept = MainWindowProbe::scanFuture(w).result();
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(QFile::exists(kept.first()));
+    QCOMPARE(prompts.boxes.size(), 0);
 }
 
 // Leaves the continue prompt by "Escape", the window manager's "close", or

@@ -8,9 +8,11 @@
 #include "platform/processRunner.h"
 #include "search/searchDevice.h"
 #include "searchfixture.h"
+#include "latenessprobe.h"
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -31,6 +33,28 @@ const QString nothingFound = QStringLiteral(
     "Please check if the network connection is normal, ");
 const QString devA = QStringLiteral("net;Holmcrest.RUQ-A.0A0B0C0D0E0F;127.0.0.5");
 const QString devB = QStringLiteral("net;Holmcrest.RUQ-B.0A0B0C0D0E10;127.0.0.6");
+
+// Calls back when a search window hides.
+class HideWatch : public QObject
+{
+public:
+    explicit HideWatch(std::function<void()> then)
+        : m_then(std::move(then))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && qobject_cast<dialogSearchDevice*>(watched))
+            m_then();
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 int chooserCount()
 {
@@ -60,6 +84,8 @@ private slots:
     void automaticNothingFound();
     void timeOutDuringReplyReading();
     void singleDeviceTaken();
+    void decisionEndsTheSearchAtOnce_data();
+    void decisionEndsTheSearchAtOnce();
     void rememberedCheckLeavesTheEventLoopFree();
     void replyWaitLeavesTheEventLoopFree();
     void chooser_data();
@@ -258,6 +284,57 @@ void tst_searchdevice::singleDeviceTaken()
     QCOMPARE(info, devA);
     QCOMPARE(kyvCommon::getDeviceInfo(), devA);
     QCOMPARE(chooserCount(), 0);
+}
+
+void tst_searchdevice::decisionEndsTheSearchAtOnce_data()
+{
+    QTest::addColumn<bool>("chooser");
+    QTest::addColumn<int>("code");
+    QTest::newRow("single device taken") << false << 0;
+    QTest::newRow("device chosen") << true << 0;
+    QTest::newRow("chooser cancelled") << true << -1;
+}
+
+// The search returns as soon as its outcome is set (a device taken or
+// chosen, the chooser cancelled), not at the next step of a polling wait.
+void tst_searchdevice::decisionEndsTheSearchAtOnce()
+{
+    QFETCH(bool, chooser);
+    QFETCH(int, code);
+    QVERIFY(m_inst->ship(iniWithMode(chooser ? "" : "AUTOFIND")));
+    PromptRecorder recorder(QMessageBox::Ok);
+    searchDevice search;
+    search.getShowDeivecs(chooser ? QVector<QString>{devA, devB} : QVector<QString>{devA});
+    QTimer::singleShot(0, &search, &searchDevice::getScannerData);
+    testutil::LatenessProbe lateness;
+    QElapsedTimer clock;
+    clock.start();
+    // the outcome is set right after the chooser's answer, or after the
+    // decision closes the search window
+    qint64 decidedAt = -1;
+    if (chooser)
+        whenChooserShown(&search, [code, &clock, &decidedAt](listDevice* shown) {
+            decidedAt = clock.elapsed();
+            if (code == 0)
+                emit shown->sendSelectDevice(devB, QStringLiteral("RUQ-B"));
+            else
+                emit shown->closeUi();
+        });
+    HideWatch searchWindowHidden([&] {
+        if (!chooser && decidedAt < 0)
+            decidedAt = clock.elapsed();
+    });
+    QString info;
+    QCOMPARE(search.startSeacrh(info), code);
+    const qint64 returnedAt = clock.elapsed();
+    QVERIFY(decidedAt >= 0);
+    QVERIFY2(returnedAt - decidedAt < 300 + lateness.worstMs(),
+             qPrintable(QStringLiteral("decided at %1 ms, returned at %2 ms; threads woke up to %3 ms late")
+                            .arg(decidedAt)
+                            .arg(returnedAt)
+                            .arg(lateness.worstMs())));
+    if (code == 0)
+        QCOMPARE(info, chooser ? devB : devA);
 }
 
 // The end-of-search decision does not wait inside its slot for the

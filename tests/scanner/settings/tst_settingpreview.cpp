@@ -12,6 +12,7 @@
 #include "logcapture.h"
 #include "platform/sysinfo.h"
 #include "settings/settingPreviewRules.h"
+#include "tickgaps.h"
 #include "previewprobe.h"
 #include "settingfixture.h"
 
@@ -519,9 +520,13 @@ void tst_settingpreview::previewScan()
         }
     });
 
+    // the wait is a continuation: no event loop runs nested in the test's
+    testutil::TickGaps gaps;
     button(w, "btnGetPreview")->click();
     QTRY_VERIFY_WITH_TIMEOUT(scanButton.size() == 2, 30000);
     timer.stop();
+    gaps.stop();
+    QVERIFY2(!gaps.nested(), "the preview's wait ran an event loop nested in the window's");
 
     QCOMPARE(scanButton, QList<bool>({false, true}));
     // The timer ticked inside the wait, which a wait that blocks the GUI
@@ -639,8 +644,8 @@ void tst_settingpreview::setUpDuringPreview()
     QCOMPARE(m_scanner->scanStarts().size(), 1);
 }
 
-// The window deleted while its preview runs: the wait ends, the job runs to
-// its end on the record it was given.
+// The window deleted while its preview runs: its watcher goes with it, the
+// job runs to its end on the record it was given.
 void tst_settingpreview::windowGoneDuringPreview()
 {
     auto* win = new Window;
@@ -656,7 +661,7 @@ void tst_settingpreview::windowGoneDuringPreview()
             });
     });
     QVERIFY(QMetaObject::invokeMethod(w, "on_btnGetPreview_clicked"));
-    QVERIFY(!w);
+    QTRY_VERIFY(!w);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
     QCoreApplication::processEvents();
     const QList<quint16> types = m_scanner->dev.receivedTypes();
