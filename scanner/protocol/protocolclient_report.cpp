@@ -5,7 +5,10 @@
 #include "common/outputTexts.h"
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
+#include "jivscannaming.h"
 #include "jivutil.h"
+
+#include <QFileInfo>
 
 #include <memory>
 #include <mutex>
@@ -34,19 +37,19 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     QString hint = scanFailureHint(result, code);
 
     KLOG_INFO("scan count is {}", vecScanFiles.size());
-    if (result->ErrorDetails.isEmpty() && code == 9) {
+    if (code == 9) {
         hint = QLatin1Char(' ') + t.taskCanceledText;
         KLOG_INFO("{}", hint);
     }
 
     QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
-                      QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
+                      QLatin1Char(':') + result->Description + hint;
     // the same end, when the cancel that stopped the job got no answer
     QString unanswered = outputTexts::cancelUnansweredText(language);
     // Pages saved before the stop stay listed: say how many, where, and a
     // full disk or an unwritable folder in plain words, on a line of its own
     // after the device's words.
-    const int saved = pagesBeforeFailure().size();
+    const int saved = pagesSaved(pagesBeforeFailure());
     if (saved > 0) {
         // the cause, when it is the computer's own, is said once, above
         const QString kept = outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
@@ -56,8 +59,7 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
 
     if (paperJam) {
         KLOG_INFO("scan jam please remove paper");
-        tellJobEnd(saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1,
-                   scanJob::TellFailure);
+        tellJobFailure(saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1);
         emit sendScanErrorCode(t.runText, message);
         return ScanReport::Failure;
     }
@@ -77,9 +79,33 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     if (code == 9)
         tellCancelledEnd({message, unanswered, code});
     else
-        tellJobEnd(message, code, scanJob::TellFailure);
+        tellJobFailure(message, code);
     emit sendScanErrorCode(t.runText, message);
     return ScanReport::Failure;
+}
+
+void protocolClient::tellJobFailure(const QString& text, int code)
+{
+    if (!gatheringNotes) {
+        tellJobEnd(text, code, scanJob::TellFailure);
+        return;
+    }
+    if (jobEndTold() || !claimTell(scanJob::TellFailure)) {
+        KLOG_WARN("job failure not shown, the user was told already: {} ({})", text, code);
+        return;
+    }
+    // the notes of the files the job delivers follow in the same box
+    deliveryFailure = text;
+    deliveryFailureCode = code;
+}
+
+int protocolClient::pagesSaved(const QVector<QString>& pages) const
+{
+    int saved = 0;
+    for (const QString& page : pages)
+        if (QFileInfo(page).isFile() && !JivScanNaming::isTemporaryName(QFileInfo(page).fileName()))
+            ++saved;
+    return saved;
 }
 
 void protocolClient::tellCancelledEnd(const CancelledEnd& end)
@@ -166,19 +192,12 @@ void protocolClient::wordScanFailure(JivMfpGetFileResult* result, int code, cons
         converted += QLatin1Char(' ') + result->Description;
     }
 
-    if (strShow == languageRussian) {
-        KLOG_INFO("russian not show ErrorDetails");
-        result->ErrorDetails.clear();
-        result->Description = converted;
-    } else if (strShow == languageEnglish) {
-        KLOG_INFO("english show ErrorDetails");
-        result->Description = converted;
-    } else if (localCause != outputTexts::Cause::None) {
-        result->Description = converted;
-    } else if (converted != result->Description) {
-        KLOG_WARN("ori not equal covert msg use all");
-        result->Description = converted + QLatin1Char(' ') + result->Description;
-    }
+    // The library's and the device's own words stay in the log, in every
+    // language: the box carries the user's words.
+    if (!result->ErrorDetails.isEmpty() || converted != result->Description)
+        KLOG_INFO("scan failure words kept in the log: {} {}", result->Description, result->ErrorDetails);
+    result->ErrorDetails.clear();
+    result->Description = converted;
     KLOG_INFO("scan ret Description {} ", result->Description);
     KLOG_INFO("scan ret ErrorDetails {}", result->ErrorDetails);
 }
