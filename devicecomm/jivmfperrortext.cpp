@@ -48,3 +48,24 @@ QString JivMfpErrorText(int code)
 
 const char* const kJivSaveNoSpace = "no space left on the disk";
 const char* const kJivSaveNotWritable = "the save folder cannot be written";
+
+namespace {
+const char* const kSaveErrnoWords = "the file could not be written (errno ";
+} // namespace
+
+QString JivSaveErrnoCause(int error)
+{
+    return QString::fromLatin1(kSaveErrnoWords) + QString::number(error) + QLatin1Char(')');
+}
+
+int JivSaveErrnoOf(const QString& details)
+{
+    const int at = details.indexOf(QLatin1String(kSaveErrnoWords));
+    if (at < 0)
+        return 0;
+    const int from = at + int(qstrlen(kSaveErrnoWords));
+    const int end = details.indexOf(QLatin1Char(')'), from);
+    bool ok = false;
+    const int error = details.mid(from, end - from).toInt(&ok);
+    return ok && error > 0 ? error : 0;
+}

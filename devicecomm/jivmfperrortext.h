@@ -14,3 +14,9 @@ constexpr int kJivErrTooManyFiles = 1284;
 // saved: the save folder's disk is full, or the folder cannot be written.
 JIVMFPCOMM_EXPORT extern const char* const kJivSaveNoSpace;     // "no space left on the disk"
 JIVMFPCOMM_EXPORT extern const char* const kJivSaveNotWritable; // "the save folder cannot be written"
+
+// Any other errno of a failed save, in the same ErrorDetails: "the file could
+// not be written (errno N)"; JivSaveErrnoOf gives N back, 0 when the details
+// name none.
+JIVMFPCOMM_EXPORT QString JivSaveErrnoCause(int error);
+JIVMFPCOMM_EXPORT int JivSaveErrnoOf(const QString& details);

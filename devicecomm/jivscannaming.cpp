@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <fcntl.h>
@@ -255,7 +256,7 @@ int heldIndex(const QString& path)
 }
 
 // Lets the held file at path go (its lock with it); true when it was held.
-bool release(const QString& path)
+bool release(const QString& path, bool remove = false)
 {
     int fd = -1;
     {
@@ -266,6 +267,9 @@ bool release(const QString& path)
         fd = g_held.at(i).fd;
         g_held.remove(i);
     }
+    // removed while still locked: no sweep meets it half gone
+    if (remove)
+        removeTemporary(path, fd);
     if (fd >= 0)
         ::close(fd);
     return true;
@@ -428,7 +432,7 @@ QString finalName(const QString& baseName, const QString& deviceFile, const QStr
         const int last = f.lastIndexOf(QLatin1Char('_'));
         return prefix + ((last > 0 && !document) ? f.mid(last) : fromFirstDot(f));
     }
-    if (rule == NameRule::Continuous && document)
+    if (document)
         return prefix + fromFirstDot(f);
     const int first = f.indexOf(QLatin1Char('_'));
     if (first > 0)
@@ -639,9 +643,31 @@ Placed placeHeld(const QString& path)
 
 void dropHeld(const QString& path)
 {
-    // removed while still locked: no sweep meets it half gone
-    ::unlink(QFile::encodeName(path).constData());
-    release(path);
+    if (!release(path, true))
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+bool removeTemporary(const QString& path, int fd)
+{
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        return true;
+    if (errno != ENOENT || fd < 0)
+        return false;
+    // where the descriptor's file lies now
+    char link[64];
+    char now[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, now, sizeof now - 1);
+    if (n <= 0)
+        return false;
+    now[n] = 0;
+    const QString moved = QFile::decodeName(now);
+    // never another file: a temporary's name, not already removed
+    if (!isTemporaryName(QFileInfo(moved).fileName()) || moved.endsWith(QLatin1String(" (deleted)")))
+        return false;
+    const bool removed = ::unlink(now) == 0;
+    JLOG_WARN("temporary {} was moved to {}: removed {}", path, moved, removed);
+    return removed;
 }
 
 Placed placeFile(const QString& source, const QString& folder, const QString& name, int keepFrom)

@@ -72,7 +72,7 @@ enum class NameRule {
 // file name (one without an extension takes the format's); partStart (when
 // given) receives where the part taken from the device's name begins. Pages
 // (pictures) are numbered as the device numbers them; a PDF or TIFF takes the
-// base name alone (Single and Continuous rules), whatever format was asked.
+// base name alone (every rule), whatever format was asked.
 JIVMFPCOMM_EXPORT QString finalName(const QString& baseName, const QString& deviceFile, const QString& fileFormat,
                                     NameRule rule, int pass = 0, int* partStart = nullptr);
 
@@ -131,6 +131,11 @@ JIVMFPCOMM_EXPORT int usualMode();
 // Gives the file at path that mode (a temporary that becomes a result); false,
 // logged, when it cannot.
 JIVMFPCOMM_EXPORT bool giveUsualMode(const QString& path);
+
+// Removes the temporary at path; when it is no longer there (its folder was
+// renamed or moved meanwhile), the temporary the open descriptor fd names
+// now, wherever it went. False when nothing was removed.
+JIVMFPCOMM_EXPORT bool removeTemporary(const QString& path, int fd);
 
 // Whether a file name is one createTempFile gives.
 JIVMFPCOMM_EXPORT bool isTemporaryName(const QString& name);

@@ -97,29 +97,33 @@ bool TmpFile::open()
         const int error = errno;
         if (error == ENOSPC || error == EDQUOT) {
             JLOG_ERROR("save folder {} is full: {}", m_folder, qt_error_string(error));
-            setCause(kJivSaveNoSpace);
+            setCause(QString::fromLatin1(kJivSaveNoSpace));
         } else {
             JLOG_ERROR("cannot create a file in {} : {}", m_folder, qt_error_string(error));
-            setCause(kJivSaveNotWritable);
+            const bool folderRefused = error == 0 || error == EACCES || error == EPERM || error == EROFS ||
+                                       error == ENOENT || error == ENOTDIR;
+            setCause(folderRefused ? QString::fromLatin1(kJivSaveNotWritable) : JivSaveErrnoCause(error));
         }
         return false;
     }
     return true;
 }
 
-void TmpFile::setCause(const char* cause)
+void TmpFile::setCause(const QString& cause)
 {
     if (m_failureOut)
-        *m_failureOut = QString::fromLatin1(cause);
+        *m_failureOut = cause;
 }
 
-void TmpFile::writeFailed(qint64 wanted)
+void TmpFile::writeFailed(qint64 wanted, int error)
 {
     if (noSpace(m_file, m_folder, wanted)) {
         JLOG_ERROR("save folder {} is full: {} after {} bytes", m_folder, m_file.errorString(), m_bytes);
-        setCause(kJivSaveNoSpace);
+        setCause(QString::fromLatin1(kJivSaveNoSpace));
     } else {
+        // the system's own cause (an I/O error, a file too large), never the device's
         JLOG_ERROR("write {} fail: {}", m_path, m_file.errorString());
+        setCause(JivSaveErrnoCause(error > 0 ? error : EIO));
     }
     m_failed = true;
 }
@@ -138,9 +142,10 @@ bool TmpFile::write(const char* data, qint64 len, bool invert)
     }
     // a write the disk cuts short goes on with the rest, which then fails or not
     for (qint64 done = 0; done < len;) {
+        errno = 0;
         const qint64 n = m_file.write(data + done, len - done);
         if (n <= 0) {
-            writeFailed(len - done);
+            writeFailed(len - done, errno);
             break;
         }
         done += n;
@@ -152,8 +157,9 @@ bool TmpFile::finish()
 {
     if (!m_file.isOpen())
         return !m_failed;
+    errno = 0;
     if (!m_failed && !m_file.flush())
-        writeFailed(m_file.bytesToWrite());
+        writeFailed(m_file.bytesToWrite(), errno);
     m_file.close();
     return !m_failed;
 }
@@ -195,10 +201,11 @@ QString TmpFile::storeApart(const QString& hint)
 
 void TmpFile::discard()
 {
+    // by its descriptor too, when its folder was moved meanwhile
+    if (!m_kept && active() && !m_path.isEmpty())
+        JivScanNaming::removeTemporary(m_path, m_file.isOpen() ? m_file.handle() : -1);
     if (m_file.isOpen())
         m_file.close();
-    if (!m_kept && active() && !m_path.isEmpty())
-        QFile::remove(m_path);
     m_path.clear();
 }
 

@@ -39,7 +39,7 @@ class TmpFile
 {
 public:
     // failure, when given, receives why open() or a write failed: a cause of
-    // jivmfperrortext.h ("no space left on the disk", ...).
+    // jivmfperrortext.h ("no space left on the disk", an errno's, ...).
     explicit TmpFile(const QString& folder, QString* failure = nullptr, bool hold = false)
         : m_folder(folder), m_failureOut(failure), m_hold(hold)
     {
@@ -71,8 +71,9 @@ public:
     QString path() const { return m_path; }
 
 private:
-    void setCause(const char* cause);
-    void writeFailed(qint64 wanted);
+    void setCause(const QString& cause);
+    // errno as the failed write left it
+    void writeFailed(qint64 wanted, int error);
 
     QString m_folder;
     QString m_path;

@@ -148,7 +148,8 @@ Cause causeOfDetails(const QString& details)
         return Cause::NoSpace;
     if (details.contains(QLatin1String(kJivSaveNotWritable)))
         return Cause::NotWritable;
-    return Cause::None;
+    const int error = JivSaveErrnoOf(details);
+    return error > 0 ? Cause(kErrnoCause + error) : Cause::None;
 }
 
 Cause causeOfWrite(const QString& folder, int error)

@@ -189,7 +189,8 @@ bool tiffCovert::picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString o
     return picToPdf(std::move(srcPaths), pdfPath, std::move(oriSize), QString());
 }
 
-bool tiffCovert::picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString oriSize, const QString& password)
+bool tiffCovert::picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString oriSize, const QString& password,
+                          const QString& name)
 {
     m_passwordFailed = false;
     KLOG_INFO("pic to pdf dst path is {}", pdfPath);
@@ -202,7 +203,7 @@ bool tiffCovert::picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString o
     const QString subfix = suffixOf(first);
     KLOG_INFO("size is {} subfix is {}", srcPaths.size(), subfix);
     const QString folder = QFileInfo(first).absolutePath();
-    const QString pdfName = givenInfo(first).completeBaseName() + QStringLiteral(".pdf");
+    const QString pdfName = name.isEmpty() ? givenInfo(first).completeBaseName() + QStringLiteral(".pdf") : name;
     pdfPath = folder + QLatin1Char('/') + pdfName;
 
     bool tiffMode = false;
@@ -327,8 +328,9 @@ bool tiffCovert::jpegsToPdf(const QVector<QString>& jpegs, const QString& pdfPat
     const QFileInfo wanted(pdfPath);
     NewFile target(wanted.absolutePath(), wanted.fileName());
     if (!target.open()) {
+        // the caller tells, with the cause, in its one box
         m_writeError = target.error();
-        showWriteWarning(pdfPath);
+        KLOG_WARN("pdf {} not opened: {}", pdfPath, qt_error_string(m_writeError));
         return false;
     }
     QString error;

@@ -28,7 +28,9 @@ public:
     bool picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString oriSize);
     // As above; a non-empty password encrypts the PDF (AES-256, user password).
     // When that fails no PDF is written, false is returned and passwordFailed() is true.
-    bool picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString oriSize, const QString& password);
+    // name, when given, is the PDF's name in the pages' folder (else the first page's, as .pdf).
+    bool picToPdf(QVector<QString> srcPaths, QString& pdfPath, QString oriSize, const QString& password,
+                  const QString& name = QString());
 
     // JPEG files unchanged into one new PDF named as pdfPath by the naming
     // rule (never over another file), each page the picture's size at dpi;

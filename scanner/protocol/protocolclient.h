@@ -178,6 +178,12 @@ public:
     // told in one box at the end of the delivery (flushDeliveryNotes).
     void tellDelivery(const QString& text);
     void flushDeliveryNotes();
+    // The name a document the program joins of the pages takes (suffix "pdf",
+    // "tif"): the job's base name, as a document the device made takes it;
+    // fallback when the job has none.
+    QString joinedName(const QString& suffix, const QString& fallback) const;
+    // The pages on disk under their names (a temporary, held or left, is not saved).
+    int pagesSaved(const QVector<QString>& pages) const;
 
     // Configuration exchanges and the remembered device.
     // A reply applied: shared state, INI, sendDeviceType; false without a usable one.
@@ -401,7 +407,9 @@ private:
     void releaseJobNetClient();
     // The box the step names for the job's end, if any (a log line when
     // whoever ended the job told the user): a failure or a time-out in the
-    // words given, a cancel, or a device that may still hold the job.
+    // words given (while the job delivers its files, it opens the job's one
+    // delivery box, flushDeliveryNotes), a cancel, or a device that may still
+    // hold the job.
     void tellJobEnd(const scanJob::Step& step, const QString& text, int code);
     // The job's own connect failed (or found no address): the job hears it,
     // the user is told once.
@@ -603,6 +611,9 @@ private:
     // The job's notes on its files, and whether a conversion's failure is
     // among them (it names the pages kept).
     QStringList deliveryNotes;
+    // The failure of a job that delivers its files: the first words of its one box.
+    QString deliveryFailure;
+    int deliveryFailureCode = -1;
     bool deliveryConversionFailed = false;
     bool gatheringNotes = false; // a job delivers: notes wait for its one box
     bool enlargePasswordRefused = false; // the 1200-dpi PDF's password could not be applied

@@ -223,7 +223,8 @@ bool protocolClient::enlargeToPdf(EnlargeWork& w, QVector<QString>& vecOut)
     const QVector<QString> big = w.enlarge(QStringLiteral("jpg"), QStringLiteral("55"));
     if (big.isEmpty())
         return false;
-    const QString wanted = w.stem + QStringLiteral(".pdf");
+    const QString wanted =
+        w.folder + QLatin1Char('/') + joinedName(QStringLiteral("pdf"), w.first.completeBaseName() + QStringLiteral(".pdf"));
     KLOG_WARN("dstPicPath str is {}", wanted);
     tiffCovert pdf(nullptr);
     const QString password = scanStartParam ? scanStartParam->PdfPassword : QString();
@@ -280,10 +281,11 @@ bool protocolClient::enlargeToTiff(EnlargeWork& w, QVector<QString>& vecOut)
         return false;
 
     // the reduced copy lies in the private folder the next run empties
-    const QString reduced = w.tmp + QLatin1Char('/') + w.first.completeBaseName() + QStringLiteral(".tif");
-    KLOG_WARN("dstPicPath str is {}", w.stem + QStringLiteral(".tif"));
-    const QString tifPath =
-        JivScanNaming::placeFile(fullTmp, w.folder, w.first.completeBaseName() + QStringLiteral(".tif")).path;
+    const QString tifName = joinedName(QStringLiteral("tif"), w.first.completeBaseName() + QStringLiteral(".tif"));
+    KLOG_WARN("dstPicPath str is {}", w.folder + QLatin1Char('/') + tifName);
+    const QString tifPath = JivScanNaming::placeFile(fullTmp, w.folder, tifName).path;
+    // under the name the TIFF took
+    const QString reduced = w.tmp + QLatin1Char('/') + QFileInfo(tifPath).fileName();
     if (tifPath.isEmpty() || !convertTools::moveReplacing(smallTmp, reduced)) {
         KLOG_WARN("1200 dpi tif not placed in {}", w.folder);
         if (!tifPath.isEmpty())
@@ -471,12 +473,26 @@ void protocolClient::tellDelivery(const QString& text)
 
 void protocolClient::flushDeliveryNotes()
 {
-    const QStringList notes = deliveryNotes;
+    QStringList notes = deliveryNotes;
+    const int code = deliveryFailure.isEmpty() ? -1 : deliveryFailureCode;
+    if (!deliveryFailure.isEmpty())
+        notes.prepend(deliveryFailure);
     deliveryNotes.clear();
+    deliveryFailure.clear();
+    deliveryFailureCode = -1;
     deliveryConversionFailed = false;
     gatheringNotes = false;
     if (!notes.isEmpty())
-        emit sigSendErrMsgShowUi(notes.join(QStringLiteral("\n\n")), -1);
+        emit sigSendErrMsgShowUi(notes.join(QStringLiteral("\n\n")), code);
+}
+
+QString protocolClient::joinedName(const QString& suffix, const QString& fallback) const
+{
+    const QString base = scanStartParam ? scanStartParam->FileName : QString();
+    if (base.isEmpty())
+        return fallback;
+    return JivScanNaming::finalName(base, QStringLiteral("pages.") + suffix, suffix,
+                                    JivScanNaming::NameRule::Continuous);
 }
 
 void protocolClient::delFiles(QVector<QString> files)

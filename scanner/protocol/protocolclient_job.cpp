@@ -155,7 +155,8 @@ public:
     static bool makePdf(protocolClient& client, tiffCovert& converter, const QVector<QString>& pages, QString& pdfPath)
     {
         const QString password = client.scanStartParam->PdfPassword;
-        if (converter.picToPdf(pages, pdfPath, client.scanStartParam->OriginalSize, password))
+        const QString name = client.joinedName(kPdf, QString());
+        if (converter.picToPdf(pages, pdfPath, client.scanStartParam->OriginalSize, password, name))
             return true;
         if (converter.passwordFailed())
             tellPasswordFail(client);
@@ -289,8 +290,8 @@ public:
         if (pages.isEmpty())
             return;
         const QString folder = QFileInfo(pages.first()).absolutePath();
-        const QString name = QFileInfo(JivScanNaming::nameFor(pages.first())).completeBaseName() +
-                             QStringLiteral(".pdf");
+        const QString name = client.joinedName(
+            kPdf, QFileInfo(JivScanNaming::nameFor(pages.first())).completeBaseName() + QStringLiteral(".pdf"));
         const QString password = client.scanStartParam->PdfPassword;
         tiffCovert converter(nullptr);
         if (!converter.jpegsToPdf(pages, folder + QLatin1Char('/') + name, dpi, password, &pdfOut) ||
@@ -465,6 +466,9 @@ public:
             out.remove(at);
             unsaved << JivScanNaming::nameFor(held);
             error = placed.error;
+            // not saved: its bytes go (a folder that refuses even that keeps
+            // them for the sweep of the next start)
+            JivScanNaming::dropHeld(held);
         }
         if (!unsaved.isEmpty())
             client.tellDelivery(outputTexts::notSavedText(languageOf(client), unsaved, client.dstPath,
@@ -487,14 +491,24 @@ public:
                 named << QFileInfo(placedAs.value(file, file)).fileName();
             return named;
         };
+        // only files saved under their names are named: one that did not take its name is told so above
+        const auto saved = [&placedAs, &client](const QStringList& files) {
+            QStringList kept;
+            for (const QString& file : files)
+                if (placedAs.contains(file) || client.pagesSaved({file}) == 1)
+                    kept << file;
+            return kept;
+        };
+        const QStringList unprotected = saved(untold.unprotected);
+        const QStringList otherPassword = saved(untold.otherPassword);
         const QString language = languageOf(client);
         const auto folderOf = [](const QStringList& files) { return QFileInfo(files.first()).absolutePath(); };
-        if (!untold.unprotected.isEmpty())
-            client.tellDelivery(outputTexts::notProtectedText(language, names(untold.unprotected),
-                                                              folderOf(untold.unprotected), untold.cause));
-        if (!untold.otherPassword.isEmpty())
-            client.tellDelivery(outputTexts::otherPasswordText(language, names(untold.otherPassword),
-                                                               folderOf(untold.otherPassword)));
+        if (!unprotected.isEmpty())
+            client.tellDelivery(outputTexts::notProtectedText(language, names(unprotected), folderOf(unprotected),
+                                                              untold.cause));
+        if (!otherPassword.isEmpty())
+            client.tellDelivery(
+                outputTexts::otherPasswordText(language, names(otherPassword), folderOf(otherPassword)));
         // what the device sent, the files it announced but did not send included
         const int sent = client.vecScanFiles.size() + client.missedScanFiles.size();
         // a format that makes one file (PDF, TIFF) that the job gave several of
@@ -510,6 +524,21 @@ public:
         if (!client.missedScanFiles.isEmpty())
             client.tellDelivery(outputTexts::missedFilesText(language, client.missedScanFiles.toList(), sent,
                                                              client.dstPath));
+    }
+
+    // The list after a job that stopped: the pages that arrived are
+    // delivered as on every road (a protected PDF asked makes them one) and
+    // told in the job's one box.
+    static QVector<QString> failedList(protocolClient& client, const scanPlan::Plan& plan)
+    {
+        QVector<QString> out = client.pagesBeforeFailure();
+        Untold untold;
+        if (plan.protect && !out.isEmpty()) {
+            QString pdfOut;
+            protectedPdfOfPages(client, out, pdfOut, plan.deviceResolution > 0 ? plan.deviceResolution : 300, untold);
+        }
+        protectAndSettle(client, out, plan, untold);
+        return out;
     }
 
     // The list after a scan, for every road but the 1200-dpi one.
@@ -575,6 +604,7 @@ bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older, sc
     vecScanFiles.clear();
     missedScanFiles.clear();
     deliveryNotes.clear();
+    deliveryFailure.clear();
     deliveryConversionFailed = false;
     gatheringNotes = true;
     enlargePasswordRefused = false;
@@ -625,20 +655,25 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         return vecOut;
     }
     scanPlan::Plan plan;
-    if (!scanForEntry(pScan, bSet, false, &plan)) {
-        vecOut = pagesBeforeFailure();
-        protocolJobSteps::Untold untold;
-        protocolJobSteps::protectAndSettle(*this, vecOut, plan, untold);
-        return vecOut;
-    }
+    if (!scanForEntry(pScan, bSet, false, &plan))
+        return protocolJobSteps::failedList(*this, plan);
 
     if (bSet && kyvCommon::getIsIDScan()) {
         KLOG_WARN("id scan no need covert 1200 dpi");
     } else if (plan.enlarge && !vecScanFiles.isEmpty() && scanPlan::deliveredFormat(vecScanFiles.first()) != kJpeg) {
         // the device sent no pages to enlarge: its files are delivered as at 300 and 600 dpi
         KLOG_WARN("1200 dpi scan delivered {}, not enlarged", scanPlan::deliveredFormat(vecScanFiles.first()));
+        plan.enlarge = false;
+        plan.enlargeTo.clear();
     } else if (plan.enlarge) {
-        const bool enlarged = bDoCovert1200DpiPic(vecScanFiles, dstPath, plan.format, vecOut);
+        // the JPEG pages are enlarged; any other file the device sent beside
+        // them is delivered as at 300 and 600 dpi
+        QVector<QString> pages;
+        QVector<QString> others;
+        for (const QString& file : qAsConst(vecScanFiles))
+            (scanPlan::deliveredFormat(file) == kJpeg ? pages : others).append(file);
+        const bool enlarged = bDoCovert1200DpiPic(pages, dstPath, plan.format, vecOut);
+        vecOut += others;
         protocolJobSteps::Untold untold;
         if (!enlarged && plan.protect && !enlargePasswordRefused) {
             // the pages kept as scanned become one protected PDF at the resolution they have
@@ -671,9 +706,7 @@ QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QStri
     dstPath = dst;
     scanPlan::Plan plan;
     if (!scanForEntry(pScan, bSet, true, &plan)) {
-        vecOut = pagesBeforeFailure();
-        protocolJobSteps::Untold untold;
-        protocolJobSteps::protectAndSettle(*this, vecOut, plan, untold);
+        vecOut = protocolJobSteps::failedList(*this, plan);
         if (!vecOut.isEmpty())
             emit sendOutPutFilePath(vecOut);
         return vecOut;

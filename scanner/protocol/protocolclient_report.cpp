@@ -5,7 +5,10 @@
 #include "common/outputTexts.h"
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
+#include "jivscannaming.h"
 #include "jivutil.h"
+
+#include <QFileInfo>
 
 #include <memory>
 #include <mutex>
@@ -62,17 +65,17 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
         cancelFetchFailedTask(step);
 
     KLOG_INFO("scan count is {}", vecScanFiles.size());
-    if (result->ErrorDetails.isEmpty() && code == 9) {
+    if (code == 9) {
         hint = QLatin1Char(' ') + t.taskCanceledText;
         KLOG_INFO("{}", hint);
     }
 
     QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
-                      QLatin1Char(':') + result->Description + QLatin1Char(' ') + result->ErrorDetails + hint;
+                      QLatin1Char(':') + result->Description + hint;
     // Pages saved before the stop stay listed: say how many, where, and a
     // full disk or an unwritable folder in plain words, on a line of its own
     // after the device's words.
-    const int saved = pagesBeforeFailure().size();
+    const int saved = pagesSaved(pagesBeforeFailure());
     if (saved > 0) {
         // the cause, when it is the computer's own, is said once, above
         message += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
@@ -112,7 +115,7 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
     }
     const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
     QString unanswered = outputTexts::cancelUnansweredText(language);
-    const int saved = pagesBeforeFailure().size();
+    const int saved = pagesSaved(pagesBeforeFailure());
     if (saved > 0)
         unanswered += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
     if (tell & scanJob::TellCancelled) {
@@ -123,6 +126,12 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
     if (tell & scanJob::TellMayHold) {
         KLOG_WARN("the device may still hold the job: {} ({})", text, code);
         emit sigSendErrMsgShowUi(unanswered, -1);
+        return;
+    }
+    if (gatheringNotes) {
+        // the notes of the files the job delivers follow in the same box
+        deliveryFailure = text;
+        deliveryFailureCode = code;
         return;
     }
     emit sigSendErrMsgShowUi(text, code);
@@ -152,6 +161,15 @@ void protocolClient::cancelFetchFailedTask(const scanJob::Step& step)
     }
     KLOG_INFO("net scan fail do cacel scan task");
     sendNamedCancel(*client, step.cancel, 0);
+}
+
+int protocolClient::pagesSaved(const QVector<QString>& pages) const
+{
+    int saved = 0;
+    for (const QString& page : pages)
+        if (QFileInfo(page).isFile() && !JivScanNaming::isTemporaryName(QFileInfo(page).fileName()))
+            ++saved;
+    return saved;
 }
 
 void protocolClient::tellCancelledEnd(const CancelledEnd& end)
@@ -231,19 +249,12 @@ void protocolClient::wordScanFailure(JivMfpGetFileResult* result, int code, cons
         converted += QLatin1Char(' ') + result->Description;
     }
 
-    if (strShow == languageRussian) {
-        KLOG_INFO("russian not show ErrorDetails");
-        result->ErrorDetails.clear();
-        result->Description = converted;
-    } else if (strShow == languageEnglish) {
-        KLOG_INFO("english show ErrorDetails");
-        result->Description = converted;
-    } else if (localCause != outputTexts::Cause::None) {
-        result->Description = converted;
-    } else if (converted != result->Description) {
-        KLOG_WARN("ori not equal covert msg use all");
-        result->Description = converted + QLatin1Char(' ') + result->Description;
-    }
+    // The library's and the device's own words stay in the log, in every
+    // language: the box carries the user's words.
+    if (!result->ErrorDetails.isEmpty() || converted != result->Description)
+        KLOG_INFO("scan failure words kept in the log: {} {}", result->Description, result->ErrorDetails);
+    result->ErrorDetails.clear();
+    result->Description = converted;
     KLOG_INFO("scan ret Description {} ", result->Description);
     KLOG_INFO("scan ret ErrorDetails {}", result->ErrorDetails);
 }

@@ -546,8 +546,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("number, device _") << "scan_number" << "IMG_0001.jpg" << "scan_0001.jpg";
         QTest::newRow("number, no device _") << "scan_number" << "IMG0001.jpg" << "scan.jpg";
-        QTest::newRow("number, no pattern _") << "number" << "IMG_7.pdf" << "number_7.pdf";
-        QTest::newRow("number, last pattern _") << "a_b_number" << "X_1_2.tif" << "a_b_1_2.tif";
+        // a document takes the base name, as on every road
+        QTest::newRow("number, no pattern _") << "number" << "IMG_7.pdf" << "number.pdf";
+        QTest::newRow("number, last pattern _") << "a_b_number" << "X_1_2.tif" << "a_b.tif";
         QTest::newRow("plain pattern") << "report" << "IMG_0001.jpg" << "report.jpg";
         // a device name without an extension takes the format's (none asked here: ".dat")
         QTest::newRow("device name without dot") << "report" << "IMG0001" << "report.dat";

@@ -207,6 +207,12 @@ private slots:
         QTest::newRow("q5700 multi pass") << "scan_number" << "jpeg" << "IMG0001.jpg" << R::Q5700Multi << 3
                                           << "scan_3.jpg";
         QTest::newRow("q5700 single") << "scan_number" << "jpeg" << "IMG0001.jpg" << R::Q5700 << 3 << "scan.jpg";
+        // a document takes the base name on the Q5700 road too (a second one the first free "_<n>")
+        QTest::newRow("q5700 pdf") << "scan_number" << "pdf" << "img_1.pdf" << R::Q5700 << 1 << "scan.pdf";
+        QTest::newRow("q5700 multi pdf") << "scan_number" << "pdf" << "IMG0002.pdf" << R::Q5700Multi << 2
+                                         << "scan.pdf";
+        QTest::newRow("q5700 multi tiff") << "scan_number" << "tiff" << "img_2.tif" << R::Q5700Multi << 2
+                                          << "scan.tif";
         QTest::newRow("device path stripped") << "scan_number" << "jpeg" << "../../etc/x_1.jpg" << R::Single << 0
                                               << "scan_1.jpg";
         QTest::newRow("device backslash") << "report" << "jpeg" << "a\\b.jpg" << R::Single << 0 << "report.jpg";

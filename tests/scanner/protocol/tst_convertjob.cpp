@@ -266,14 +266,14 @@ void tst_convertjob::formatPlan_data()
     QTest::newRow("pdf from the device")  << "other" << "pdf"  << 300 << false << false << 0 << "pdf"  << 300 << "feeder" << true  << QStringList{"scan.pdf"} << 3 << QSize() << QStringList();
     QTest::newRow("tiff from the device") << "other" << "tiff" << 600 << false << false << 0 << "tiff" << 600 << "feeder" << true  << QStringList{"scan.tif"} << 3 << QSize() << QStringList();
     QTest::newRow("show all, device pdf") << "other" << "pdf"  << 300 << false << true  << 0 << "pdf"  << 300 << "feeder" << true  << QStringList{"scan.pdf"} << 3 << QSize() << QStringList();
-    QTest::newRow("pdf at 1200")          << "other" << "pdf"  << 1200 << false << false << 0 << "jpeg" << 600 << "feeder" << true << QStringList{"scan_1.pdf"} << 3 << QSize() << QStringList();
-    QTest::newRow("tiff at 1200")         << "other" << "tiff" << 1200 << false << false << 0 << "jpeg" << 600 << "feeder" << true << QStringList{"tmp/scan_1.tif"} << 3 << QSize() << QStringList{"scan_1.tif"};
+    QTest::newRow("pdf at 1200")          << "other" << "pdf"  << 1200 << false << false << 0 << "jpeg" << 600 << "feeder" << true << QStringList{"scan.pdf"} << 3 << QSize() << QStringList();
+    QTest::newRow("tiff at 1200")         << "other" << "tiff" << 1200 << false << false << 0 << "jpeg" << 600 << "feeder" << true << QStringList{"tmp/scan.tif"} << 3 << QSize() << QStringList{"scan.tif"};
     QTest::newRow("jpeg at 1200")         << "other" << "jpeg" << 1200 << false << false << 0 << "jpeg" << 600 << "feeder" << true << QStringList{"tmp/scan_1.jpg", "tmp/scan_2.jpg", "tmp/scan_3.jpg"} << -1 << scanned << jpgs;
     QTest::newRow("bmp at 1200")          << "other" << "bmp"  << 1200 << false << false << 0 << "jpeg" << 600 << "feeder" << true << QStringList{"scan_1.bmp", "scan_2.bmp", "scan_3.bmp"} << -1 << doubled << QStringList();
     QTest::newRow("png at 1200")          << "other" << "png"  << 1200 << false << false << 0 << "jpeg" << 600 << "feeder" << true << QStringList{"scan_1.png", "scan_2.png", "scan_3.png"} << -1 << doubled << QStringList();
-    QTest::newRow("rs4 pdf at 600")       << "rs4"   << "pdf"  << 600 << false << false << 0 << "jpeg" << 600 << "feeder" << true  << QStringList{"scan_1.pdf"} << 3 << QSize() << QStringList();
+    QTest::newRow("rs4 pdf at 600")       << "rs4"   << "pdf"  << 600 << false << false << 0 << "jpeg" << 600 << "feeder" << true  << QStringList{"scan.pdf"} << 3 << QSize() << QStringList();
     QTest::newRow("rs4 pdf at 300")       << "rs4"   << "pdf"  << 300 << false << false << 0 << "tiff" << 300 << "feeder" << true  << QStringList{"scan.pdf"} << 3 << QSize() << QStringList();
-    QTest::newRow("rs4 q5700 pdf at 300") << "rs4q5700" << "pdf" << 300 << false << false << 0 << "jpeg" << 300 << "feeder" << true << QStringList{"scan_1.pdf"} << 3 << QSize() << QStringList();
+    QTest::newRow("rs4 q5700 pdf at 300") << "rs4q5700" << "pdf" << 300 << false << false << 0 << "jpeg" << 300 << "feeder" << true << QStringList{"scan.pdf"} << 3 << QSize() << QStringList();
     QTest::newRow("rs4 tiff")             << "rs4"   << "tiff" << 300 << false << false << 0 << "tiff" << 300 << "feeder" << true  << QStringList{"scan.tif"} << 3 << QSize() << QStringList();
     QTest::newRow("rs4 jpeg")             << "rs4"   << "jpeg" << 300 << false << false << 0 << "jpeg" << 300 << "feeder" << true  << jpgs << -1 << scanned << QStringList();
     QTest::newRow("no device name: rs4")  << "none"  << "pdf"  << 200 << false << false << 0 << "tiff" << 200 << "feeder" << true  << QStringList{"scan.pdf"} << 3 << QSize() << QStringList();
@@ -455,7 +455,7 @@ void tst_convertjob::rs4PdfPassword()
     param.PdfPassword = password;
     const QVector<QString> out = run(param);
     QCOMPARE(m_asked.password, password); // the device gets it too
-    QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
+    QCOMPARE(fileNames(out), QStringList{"scan.pdf"});
     QVERIFY(!qpdfOpens(out.first(), nullptr));
     QCOMPARE(pdfPageSizes(out.first(), "Geheim-123").size(), 3);
     QCOMPARE(pdfinfoPages(out.first()), -1);
@@ -507,14 +507,14 @@ void tst_convertjob::pdfPasswordLength()
         QCOMPARE(told.first().at(0).toString(), convertTools::pdfPasswordTooLongText("english"));
         QVERIFY(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     } else {
-        QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
+        QCOMPARE(fileNames(out), QStringList{"scan.pdf"});
         QVERIFY(!qpdfOpens(out.first(), nullptr));
         QVERIFY(!qpdfOpens(out.first(), "wrong"));
         QCOMPARE(pdfPageSizes(out.first(), password.toUtf8().constData()).size(), 3);
         QVERIFY(told.isEmpty());
         // the PDF alone: no plain copy beside it
         QCOMPARE(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{"scan_1.pdf"});
+                 QStringList{"scan.pdf"});
     }
     QCOMPARE(tmpFilesLeft(m_base->path()), QStringList());
 }
@@ -571,7 +571,7 @@ void tst_convertjob::deliveredFormatDecides_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("pdfPages");
     const QStringList jpgs{"scan_1.jpg", "scan_2.jpg", "scan_3.jpg"};
-    QTest::newRow("show all, pdf asked, jpeg pages") << "pdf" << true << "jpeg" << QStringList{"scan_1.pdf"} << 3;
+    QTest::newRow("show all, pdf asked, jpeg pages") << "pdf" << true << "jpeg" << QStringList{"scan.pdf"} << 3;
     QTest::newRow("pdf asked, jpeg pages") << "pdf" << false << "jpeg" << jpgs << 0;
     QTest::newRow("tiff asked, jpeg pages") << "tiff" << false << "jpeg" << jpgs << 0;
     QTest::newRow("png asked, a pdf") << "png" << false << "pdf" << QStringList{"scan.pdf"} << 3;
@@ -783,8 +783,8 @@ void tst_convertjob::protectedPdfOfJpegPages()
         return;
     }
     QVERIFY2(told.isEmpty(), told.isEmpty() ? "" : qPrintable(told.first().at(0).toString()));
-    QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
-    QCOMPARE(left, QStringList{"scan_1.pdf"});
+    QCOMPARE(fileNames(out), QStringList{"scan.pdf"});
+    QCOMPARE(left, QStringList{"scan.pdf"});
     QVERIFY(!qpdfOpens(out.first(), nullptr));
     QCOMPARE(pdfinfoPages(out.first()), -1);
     // each page the picture's size at the scan's resolution: page 1 is 21 pixels wide
@@ -877,7 +877,7 @@ void tst_convertjob::dpi1200EncryptedPdf()
     const QVector<QString> out = run(param);
     QCOMPARE(m_asked.format, QStringLiteral("jpeg"));
     QCOMPARE(m_asked.resolution, 600);
-    QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
+    QCOMPARE(fileNames(out), QStringList{"scan.pdf"});
     QVERIFY(!qpdfOpens(out.first(), nullptr));
     QVERIFY(!qpdfOpens(out.first(), "wrong"));
     const QVector<QSizeF> sizes = pdfPageSizes(out.first(), "Secret12");
@@ -886,7 +886,7 @@ void tst_convertjob::dpi1200EncryptedPdf()
     QCOMPARE(qRound(sizes.first().width() * 100), qRound(42 * 72.0 / 1200 * 100));
     QVERIFY(told.isEmpty());
     QCOMPARE(QDir(m_dst->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"scan_1.pdf"});
+             QStringList{"scan.pdf"});
     QCOMPARE(tmpFilesLeft(m_base->path()), QStringList());
 }
 
@@ -1018,7 +1018,7 @@ void tst_convertjob::olderForm()
     param = baseParam("pdf", 300);
     out = m_client->startScan(&param, true, m_dst->path(), Access(*m_client).deviceInfo);
     QCOMPARE(m_asked.format, QStringLiteral("jpeg"));
-    QCOMPARE(fileNames(out), QStringList{"scan_1.pdf"});
+    QCOMPARE(fileNames(out), QStringList{"scan.pdf"});
     QCOMPARE(pdfinfoPages(out.first()), 3);
 
     // no device: nothing at all

@@ -12,10 +12,15 @@
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 
+#include "testmounts.h"
+#include "writefault.h"
+
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace convertfixtures;
@@ -39,7 +44,8 @@ QByteArray pdfBytes(int k)
 }
 
 // What the device sends, one letter a file: j a JPEG page, p a PDF, 0 an
-// empty file, x a JPEG that does not decode.
+// empty file, x a JPEG that does not decode, c no reply (the connection
+// closed).
 QList<QPair<QString, QByteArray>> filesOf(const QString& kinds)
 {
     QList<QPair<QString, QByteArray>> files;
@@ -50,6 +56,8 @@ QList<QPair<QString, QByteArray>> filesOf(const QString& kinds)
             files.append({QStringLiteral("img_%1.jpg").arg(n), jpegBytes(n)});
         else if (kind == 'p')
             files.append({QStringLiteral("img_%1.pdf").arg(n), pdfBytes(n)});
+        else if (kind == 'c')
+            files.append({QString(), QByteArray()});
         else if (kind == 'x')
             files.append({QStringLiteral("img_%1.jpg").arg(n), QByteArray("\xFF\xD8\xFF\xE0garbage-not-a-page", 22)});
         else
@@ -72,6 +80,22 @@ int modeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+// The words the library logs about a failed exchange: never in a box.
+const char* const kLibraryWords[] = {"get file reply brought no file", "do ScanStart ret not ok",
+                                     "get file reply names no file", "scan finish do get file fail",
+                                     "ENCRYPT_PDF", "korvo-partial-"};
+
+// The device-fault words of a failed fetch in each language.
+QStringList deviceFaultWords()
+{
+    return {"check the device", QString::fromUtf8("Проверьте оборудование"), QString::fromUtf8("检查设备")};
+}
+
+void saysNoLibraryWords(const QString& box)
+{
+    for (const char* words : kLibraryWords)
+        QVERIFY2(!box.contains(QLatin1String(words)), qPrintable(QStringLiteral("'%1' in: %2").arg(words, box)));
+}
 } // namespace
 
 class tst_delivery : public QObject
@@ -88,6 +112,12 @@ private slots:
     void dpi1200BadPage_data();
     void dpi1200BadPage();
     void partialsOwnerOnly();
+    void writeErrorTold_data();
+    void writeErrorTold();
+    void libraryWordsStayInTheLog_data();
+    void libraryWordsStayInTheLog();
+    void folderGoneMidJob_data();
+    void folderGoneMidJob();
 
 private:
     // The device sends these files (the first `slowFrom` on at 150 ms each);
@@ -100,6 +130,8 @@ private:
 
     ScanBench b;
     QTemporaryDir m_base;
+    // Runs as the device is asked for file i (from 0), before it answers.
+    std::function<void(int)> m_beforeFile;
 };
 
 void tst_delivery::initTestCase()
@@ -116,10 +148,13 @@ void tst_delivery::init()
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.VN8-X"));
     kyvCommon::setIsIDScan(QStringLiteral("NO"));
     kyvCommon::setShowAllDevice(QStringLiteral("NO"));
+    Access(*b.pc).strShow = QStringLiteral("english");
+    m_beforeFile = nullptr;
 }
 
 void tst_delivery::cleanup()
 {
+    writefault::disarm();
     b.tearDown();
     convertTools::setTmpBase(QString());
 }
@@ -129,12 +164,17 @@ QVector<QString> tst_delivery::scan(const QString& road, const QString& format, 
 {
     const QList<QPair<QString, QByteArray>> files = filesOf(kinds);
     auto next = std::make_shared<std::atomic<int>>(0);
-    b.dev->dev.setHandler(0x0305, [files, next, slowFrom](const FakeDevice::Frame&) {
+    const std::function<void(int)> beforeFile = m_beforeFile;
+    b.dev->dev.setHandler(0x0305, [files, next, slowFrom, beforeFile](const FakeDevice::Frame&) {
         const int i = (*next)++;
+        if (beforeFile)
+            beforeFile(i);
         if (i >= files.size())
             return FakeDevice::reply(0x0305, "{\"ErrorCode\":6,\"Description\":\"no file\"}");
         const QByteArray body = files.at(i).second;
         FakeDevice::Script script;
+        if (files.at(i).first.isEmpty())
+            return FakeDevice::Script{FakeDevice::close()};
         if (slowFrom >= 0 && i >= slowFrom)
             script << FakeDevice::delay(150);
         script << FakeDevice::send(FakeDevice::replyFrame(0x0305,
@@ -192,6 +232,8 @@ void tst_delivery::everyFileProtectedOrTold(const QString& password)
 {
     const QString told = boxes().join('\n');
     for (const QString& name : QDir(b.dir->path()).entryList(QDir::Files)) {
+        if (JivScanNaming::isTemporaryName(name))
+            continue; // owner-only, never a result
         const QString path = b.dir->filePath(name);
         if (JivScanNaming::fileType(path) == QLatin1String("pdf") &&
             pdfTools::protectionOf(path, password) == pdfTools::Protection::Password)
@@ -223,6 +265,22 @@ void tst_delivery::deliveredAndTold_data()
         << "600" << "pdf" << "secret" << "jjp" << QStringList{"scan.pdf", "scan_1.pdf"}
         << QStringList{"The scan gave 3 files; 2 of them", "scan.pdf", "scan_1.pdf"};
 
+    // Pages the program joins into one document take the base name, as a
+    // document the device made does; a second document the next "_<n>".
+    // A plain page beside a PDF is named in the box on every road.
+    for (const QString road : {"300", "600", "1200", "series"}) {
+        QTest::addRow("%s, jpeg pages, encrypted", qPrintable(road))
+            << road << "pdf" << "secret" << "jj" << QStringList{"scan.pdf"} << QStringList();
+        QTest::addRow("%s, jpeg pages then a pdf, encrypted", qPrintable(road))
+            << road << "pdf" << "secret" << "jjp" << QStringList{"scan.pdf", "scan_1.pdf"}
+            << QStringList{"scan.pdf", "scan_1.pdf"};
+        QTest::addRow("%s, a pdf then a jpeg page, encrypted", qPrintable(road))
+            << road << "pdf" << "secret" << "pj" << QStringList{"scan.pdf", "scan_2.jpg"}
+            << QStringList{"scan_2.jpg: saved without protection"};
+    }
+    QTest::newRow("1200, jpeg pages, tiff") << "1200" << "tiff" << "" << "jj" << QStringList{"scan.tif"}
+                                            << QStringList();
+
     const QString empty2 = "The scanner sent 3 file(s); file(s) no. 2 arrived empty or not at all";
     QTest::newRow("300, jpeg, page 2 empty")
         << "300" << "jpeg" << "" << "j0j" << QStringList{"scan_1.jpg", "scan_3.jpg"} << QStringList{empty2};
@@ -247,10 +305,11 @@ void tst_delivery::deliveredAndTold()
     listed.sort();
     QCOMPARE(listed, expected);
     QCOMPARE(QDir(b.dir->path()).entryList(QDir::Files), expected);
-    QCOMPARE(boxes().size(), 1);
-    const QString box = boxes().first();
+    QCOMPARE(boxes().size(), boxSays.isEmpty() ? 0 : 1);
+    const QString box = boxes().value(0);
     for (const QString& said : boxSays)
         QVERIFY2(box.contains(said), qPrintable(said + " not in: " + box));
+    saysNoLibraryWords(box);
     if (!password.isEmpty())
         everyFileProtectedOrTold(password);
 }
@@ -266,9 +325,9 @@ void tst_delivery::dpi1200BadPage_data()
     QTest::addColumn<int>("pdfPages");
     QTest::addColumn<QString>("badName");
 
-    QTest::newRow("bad page last") << "jjx" << "scan_1.pdf" << 2 << "scan_3.jpg";
-    QTest::newRow("bad page first") << "xjj" << "scan_2.pdf" << 2 << "scan_1.jpg";
-    QTest::newRow("bad page between") << "jxj" << "scan_1.pdf" << 2 << "scan_2.jpg";
+    QTest::newRow("bad page last") << "jjx" << "scan.pdf" << 2 << "scan_3.jpg";
+    QTest::newRow("bad page first") << "xjj" << "scan.pdf" << 2 << "scan_1.jpg";
+    QTest::newRow("bad page between") << "jxj" << "scan.pdf" << 2 << "scan_2.jpg";
 }
 
 void tst_delivery::dpi1200BadPage()
@@ -328,5 +387,173 @@ void tst_delivery::partialsOwnerOnly()
         QCOMPARE(modeOf(file), modeOf(plain.fileName()));
 }
 
-QTEST_MAIN(tst_delivery)
+
+// A write that fails while a file is received (an I/O error, a file too
+// large for the file system), or while a delivered PDF is encrypted, is told
+// with its cause in the system's words on every road and in every language,
+// never as the device's fault; nothing half-written stays in the folder, and
+// a file left without its password is named.
+void tst_delivery::writeErrorTold_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("error");
+
+    for (const QString road : {"300", "600", "1200", "series"}) {
+        for (const int error : {EIO, EFBIG}) {
+            QTest::addRow("%s, jpeg, %s", qPrintable(road), strerror(error))
+                << road << "jpeg" << "english" << "reception" << error;
+            QTest::addRow("%s, encrypted pdf, %s", qPrintable(road), strerror(error))
+                << road << "pdf" << "english" << "reception" << error;
+            QTest::addRow("%s, encryption, %s", qPrintable(road), strerror(error))
+                << road << "pdf" << "english" << "encryption" << error;
+        }
+    }
+    QTest::newRow("300, jpeg, russian") << "300" << "jpeg" << "russian" << "reception" << EIO;
+    QTest::newRow("600, jpeg, chinese") << "600" << "jpeg" << "chinese" << "reception" << EFBIG;
+    QTest::newRow("600, encryption, russian") << "600" << "pdf" << "russian" << "encryption" << EFBIG;
+}
+
+void tst_delivery::writeErrorTold()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, format);
+    QFETCH(QString, language);
+    QFETCH(QString, step);
+    QFETCH(int, error);
+
+    Access(*b.pc).strShow = language;
+    const bool reception = step == "reception";
+    if (reception)
+        QVERIFY2(writefault::arm("korvo-partial-", error), "the write-fault shim is not loaded");
+    else
+        Access(*b.pc).protectSeam = [error](const QString&) { writefault::arm("korvo-partial-", error); };
+    const QString password = format == "pdf" ? "secret" : "";
+    const QVector<QString> out = scan(road, format, password, reception ? "jj" : "p");
+    QVERIFY2(writefault::hits() > 0, "no write failed");
+    writefault::disarm();
+    if (reception)
+        QVERIFY2(out.isEmpty(), qPrintable(names(out).join(", ")));
+    const QStringList left = QDir(b.dir->path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, names(out));
+    QCOMPARE(boxes().size(), 1);
+    const QString box = boxes().first();
+    QVERIFY2(box.contains(QString::fromLocal8Bit(strerror(error))), qPrintable(box));
+    for (const QString& fault : deviceFaultWords())
+        QVERIFY2(!box.contains(fault), qPrintable(box));
+    saysNoLibraryWords(box);
+    if (!password.isEmpty())
+        everyFileProtectedOrTold(password);
+}
+
+// What the library says of a failed exchange stays in the log: the box
+// carries the user's words in the user's language.
+void tst_delivery::libraryWordsStayInTheLog_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<bool>("startRefused");
+
+    for (const QString language : {"english", "russian", "chinese"}) {
+        for (const QString road : {"300", "series"}) {
+            QTest::addRow("%s, %s, the only file empty", qPrintable(road), qPrintable(language))
+                << road << language << "0" << false;
+            QTest::addRow("%s, %s, no reply to the fetch", qPrintable(road), qPrintable(language))
+                << road << language << "c" << false;
+        }
+        QTest::addRow("300, %s, the start refused", qPrintable(language)) << "300" << language << "j" << true;
+    }
+}
+
+void tst_delivery::libraryWordsStayInTheLog()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, language);
+    QFETCH(QString, kinds);
+    QFETCH(bool, startRefused);
+
+    Access(*b.pc).strShow = language;
+    if (startRefused)
+        b.dev->dev.setReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":262,\"Description\":\"OperationFailed\"}"));
+    const QVector<QString> out = scan(road, "jpeg", "", kinds);
+    QVERIFY(out.isEmpty());
+    QVERIFY(!boxes().isEmpty());
+    for (const QString& box : boxes())
+        saysNoLibraryWords(box);
+}
+
+// The output folder made read-only, or renamed, as the device sends the
+// second page: one box names the folder and the cause; a count of saved pages
+// in it is the count on disk; no box names a temporary; no plain file is left
+// under a result name untold, and no partial stays behind where the folder
+// went.
+void tst_delivery::folderGoneMidJob_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("how");
+
+    for (const QString road : {"300", "series"})
+        for (const QString how : {"read-only", "renamed"})
+            for (const QString format : {"jpeg", "pdf"})
+                QTest::addRow("%s, %s, %s", qPrintable(road), qPrintable(format), qPrintable(how))
+                    << road << format << how;
+}
+
+void tst_delivery::folderGoneMidJob()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, format);
+    QFETCH(QString, how);
+
+    const QString dir = b.dir->path();
+    const QString moved = dir + "-moved";
+    // a folder mounted over cannot be renamed
+    std::unique_ptr<testmounts::ReadOnlyFolder> locked;
+    if (how == "read-only")
+        locked.reset(new testmounts::ReadOnlyFolder(dir));
+    std::atomic<bool> gone{false};
+    m_beforeFile = [&](int i) {
+        if (i == 1)
+            gone = locked ? locked->lock() : QDir().rename(dir, moved);
+    };
+    const auto cleanup = qScopeGuard([&] {
+        if (QFileInfo::exists(moved))
+            QDir(moved).removeRecursively();
+    });
+    const QString password = format == "pdf" ? "secret" : "";
+    const QVector<QString> out = scan(road, format, password, "jj");
+    if (!gone && how == "read-only")
+        QSKIP("the folder cannot be made read-only here (root without a mount namespace)");
+    QVERIFY(gone);
+
+    QCOMPARE(boxes().size(), 1);
+    const QString box = boxes().first();
+    QVERIFY2(box.contains(dir), qPrintable(box));
+    saysNoLibraryWords(box);
+    // every listed file is there, under a result name
+    QStringList onDisk;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        if (!JivScanNaming::isTemporaryName(name))
+            onDisk << name;
+    for (const QString& file : out)
+        QVERIFY2(onDisk.contains(QFileInfo(file).fileName()) && QFileInfo(file).absolutePath() == dir,
+                 qPrintable(file));
+    const QRegularExpression savedPages("(\\d+) page\\(s\\) saved");
+    const QRegularExpressionMatch said = savedPages.match(box);
+    QCOMPARE(said.hasMatch() ? said.captured(1).toInt() : 0, onDisk.size());
+    if (!password.isEmpty())
+        everyFileProtectedOrTold(password);
+    // a partial of the job's does not stay where the folder went
+    if (how == "renamed") {
+        const QStringList left = QDir(moved).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : left)
+            QVERIFY2(!JivScanNaming::isTemporaryName(name), qPrintable(left.join(", ")));
+    }
+}
+
+KORVO_TEST_MAIN_WRITE_FAULTS(tst_delivery)
 #include "tst_delivery.moc"

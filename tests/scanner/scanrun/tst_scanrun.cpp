@@ -1212,7 +1212,7 @@ void tst_scanrun::pagesBeforeFailure_data()
     // A cause of the computer's own is named without the device-trouble text.
     QTest::newRow("connection cut during page 2 of 3") << "cut" << 1 << "" << "english" << "tip" << english;
     QTest::newRow("device announces files without end")
-        << "endless" << 5 << "more than 5 files" << "english" << "tip" << english;
+        << "endless" << 5 << "info:too many files" << "english" << "tip" << english;
     // ... in the user's language, naming the folder (%1), without the library's words
     QTest::newRow("disk full during page 2")
         << "full" << 1 << "info:no space left on the disk of %1" << "english" << "tip" << english;
@@ -1331,7 +1331,7 @@ void tst_scanrun::cancelWhileTheDeviceWaits_data()
 {
     QTest::addColumn<bool>("cancelAnswered");
     QTest::addColumn<QString>("told");
-    QTest::newRow("the device confirms the cancel") << true << "errcode:9 info:Cancelled  Task canceled";
+    QTest::newRow("the device confirms the cancel") << true << "errcode:9 info:Cancelled Task canceled";
     QTest::newRow("the device answers nothing")
         << false
         << "The scan was stopped on this computer, but the scanner did not confirm the cancel and may still "
