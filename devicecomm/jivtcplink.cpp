@@ -159,27 +159,30 @@ qint64 TcpLink::available() const
     return buffered() + qMax(0, n);
 }
 
+bool TcpLink::fill()
+{
+    m_buffer.resize(int(kBufferBytes));
+    m_taken = 0;
+    const ssize_t got = ::recv(m_fd, m_buffer.data(), size_t(kBufferBytes), MSG_DONTWAIT);
+    if (got == 0)
+        m_ended = true;
+    m_buffer.truncate(int(qMax<ssize_t>(0, got)));
+    return got > 0;
+}
+
 qint64 TcpLink::read(char* data, qint64 maxLen)
 {
     if (m_fd < 0 || maxLen <= 0)
         return 0;
-    if (buffered() == 0) {
-        m_buffer.clear();
-        m_taken = 0;
-        // a large read goes straight to the caller; a short one fills the buffer
-        const bool direct = maxLen >= kBufferBytes;
-        if (!direct)
-            m_buffer.resize(int(kBufferBytes));
-        const ssize_t got = ::recv(m_fd, direct ? data : m_buffer.data(), size_t(direct ? maxLen : kBufferBytes),
-                                   MSG_DONTWAIT);
+    if (buffered() == 0 && maxLen >= kBufferBytes) {
+        // a large read goes straight to the caller
+        const ssize_t got = ::recv(m_fd, data, size_t(maxLen), MSG_DONTWAIT);
         if (got == 0)
             m_ended = true;
-        if (direct) {
-            m_buffer.clear();
-            return got > 0 ? qint64(got) : 0;
-        }
-        m_buffer.truncate(int(qMax<ssize_t>(0, got)));
+        return got > 0 ? qint64(got) : 0;
     }
+    if (buffered() == 0 && !fill())
+        return 0;
     const qint64 n = qMin(maxLen, buffered());
     std::memcpy(data, m_buffer.constData() + m_taken, size_t(n));
     m_taken += int(n);
@@ -188,8 +191,12 @@ qint64 TcpLink::read(char* data, qint64 maxLen)
 
 QByteArray TcpLink::read(qint64 maxLen)
 {
+    if (m_fd < 0 || maxLen <= 0)
+        return QByteArray();
+    if (buffered() == 0 && maxLen < kBufferBytes && !fill())
+        return QByteArray();
     // never sized from the caller's (device-declared) length: only what is there
-    const qint64 n = qMin(maxLen, available());
+    const qint64 n = qMin(maxLen, buffered() > 0 ? buffered() : available());
     if (n <= 0)
         return QByteArray();
     QByteArray out(int(n), Qt::Uninitialized);

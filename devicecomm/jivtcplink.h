@@ -47,6 +47,9 @@ private:
     // Bytes taken from the system in one call and not handed out yet: many
     // short reads (a parser searching a frame start) cost no call each.
     qint64 buffered() const { return m_buffer.size() - m_taken; }
+    // Takes what the system holds, up to the buffer's size, into the empty
+    // buffer; false when nothing came.
+    bool fill();
 
     int m_fd = -1;
     bool m_ended = false;
