@@ -39,6 +39,9 @@ BodyRead readStreamBody(JivMfpClientBase& transport, ExchangeClock& clock, qint6
                 return read;
             }
         }
+        // a read the exit or an interrupt handed out early: the next take decides
+        if (chunk.size() < want && !chunk.isEmpty() && transport.waitsCut())
+            continue;
         if (chunk.size() < want) {
             read.complete = false;
             if (transport.waitsCut())
@@ -201,8 +204,12 @@ bool answersRequest(quint16 requestType, const JivMfpMessage& reply)
     if (reply.readFailed || type == requestType)
         return true;
     // the device's answer to a cancel, as a frame (0x8304) or as the Q5700
-    // stream reports a cancel at the device (0x0304 with the reply bit)
-    if (type == JIV_MSG_SCAN_CANCEL || type == (JIV_MSG_SCAN_CANCEL | kJivReplyBit))
+    // stream reports a cancel at the device (0x0304 with the reply bit),
+    // ends the requests of a scan under way; before a scan start or a query
+    // it is a late answer to an earlier cancel
+    const bool scanUnderWay = requestType == JIV_MSG_SCAN_QUERY_STATE || requestType == JIV_MSG_SCAN_END
+        || requestType == JIV_MSG_SCAN_CONTINUE || requestType == JIV_MSG_SCAN_GET_FILE;
+    if (scanUnderWay && (type == JIV_MSG_SCAN_CANCEL || type == (JIV_MSG_SCAN_CANCEL | kJivReplyBit)))
         return true;
     if (requestType == JIV_MSG_SCAN_GET_FILE && isStreamReply(type))
         return true;
@@ -221,7 +228,8 @@ AnswerEnd awaitAnswer(JivMfpClinet& client, ExchangeClock& clock, SkipCounter& s
                       const std::function<bool(const JivMfpMessage&, bool logged)>& onPass)
 {
     JivMfpMessage request(type, QString());
-    while (reply->msgType != type) {
+    // the stray rule of every exchange: see answersRequest
+    while (!answersRequest(type, *reply)) {
         if (!onPass(*reply, skipped.pass()))
             return AnswerEnd::Caller;
         reply.reset();

@@ -123,12 +123,14 @@ inline bool isStreamReply(quint16 msgType)
     return msgType == JIV_MSG_SCAN_GET_FILE || msgType == JIV_MSG_PUSH_FILE || msgType == JIV_MSG_Q5700_LAST_FILE;
 }
 
-// Whether reply is the answer to a request of requestType: a reply of that
-// type (to a get-file, a frame of the file stream), the device's cancel
-// answer, a reply that carries an error, or the reply made for a read that
-// failed (readFailed). Anything else is a stray: a late reply to another
-// request, a frame of data no request asked for (a device frame of type
-// 0x8000, msgType 0, too).
+// Whether reply is the answer to a request of requestType, the one stray
+// rule of every exchange: a reply of that type (to a get-file, a frame of
+// the file stream), a reply that carries an error, the device's cancel
+// answer to a request of a scan under way (a state poll, a scan end, a
+// continuation, a get-file), or the reply made for a read that failed
+// (readFailed). Anything else is a stray: a late reply to another request,
+// a frame of data no request asked for (a device frame of type 0x8000,
+// msgType 0, too).
 bool answersRequest(quint16 requestType, const JivMfpMessage& reply);
 
 // The "ErrorCode" of a reply's JSON text, taken as text: 0 when the key is
@@ -136,8 +138,8 @@ bool answersRequest(quint16 requestType, const JivMfpMessage& reply);
 int errorCodeOf(const QString& json);
 
 // After the first reply to a request of type: reads the replies that follow
-// until one of that type comes, passing over those to other requests (counted
-// by skipped). onPass sees each reply passed over (logged: whether it may be
+// until one answers it (answersRequest), passing over the strays (counted by
+// skipped). onPass sees each reply passed over (logged: whether it may be
 // logged) and ends the wait, the reply kept, when it returns false. reply
 // holds the answer when answered, else it is null.
 AnswerEnd awaitAnswer(JivMfpClinet& client, ExchangeClock& clock, SkipCounter& skipped, quint16 type,

@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 
-class QTcpSocket;
+namespace jivcomm {
+class TcpLink;
+}
 
 // Generic TCP transport: reads return what is buffered, waits are bounded by
 // one time-out (45000 ms; 55000 ms for the RS4 variant).
@@ -31,7 +33,8 @@ public:
     int timeOutMs() const { return m_timeOut; }
 
     // Looks a host name up (blocking): its addresses, none when it does not
-    // resolve. A connect by name runs it on a thread of its own.
+    // resolve. A connect by name runs it on a thread of its own and tries
+    // every address it gives, within the connect's time.
     using HostLookup = std::function<QList<QHostAddress>(const QString& name)>;
     // Replaces the system's lookup for every TCP transport (tests); null restores it.
     static void setHostLookup(HostLookup lookup);
@@ -39,7 +42,8 @@ public:
 protected:
     JivMfpClientTcp(const QString& address, int port, int timeOutMs, bool rs4);
 
-    std::unique_ptr<QTcpSocket> m_socket;
+    // The link: a plain descriptor, used by whichever thread holds the client's link.
+    std::unique_ptr<jivcomm::TcpLink> m_link;
     QString m_address;
     int m_port;
     int m_timeOut;
@@ -79,7 +83,7 @@ public:
     void setReadLimitMs(int ms) { m_readLimit = ms; }
 
 private:
-    std::unique_ptr<QTcpSocket> m_socket;
+    std::unique_ptr<jivcomm::TcpLink> m_link;
     QString m_address;
     int m_port;
     int m_curWait = kInitialWaitMs;

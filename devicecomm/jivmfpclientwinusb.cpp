@@ -352,7 +352,12 @@ QByteArray JivMfpClientWinUsb::ReadData(qint64 maxLen)
         if (failures > 1) {
             qDebug() << "sleep times" << m_pause;
             JLOG_INFO("vk7 type usb device read ret size {} then sleep {}ms retry count {}", 0, m_pause, failures);
-            pauseBetweenReads(m_pause);
+            const qint64 n = pauseReading(buf);
+            if (n > 0) {
+                heard();
+                buf.truncate(int(n));
+                return buf;
+            }
         }
         if (m_exit) {
             JLOG_INFO("vk7 type usb deteach then exit");
@@ -369,6 +374,23 @@ QByteArray JivMfpClientWinUsb::ReadData(qint64 maxLen)
         if (deadlinePassed())
             return QByteArray();
     }
+}
+
+qint64 JivMfpClientWinUsb::pauseReading(QByteArray& buf)
+{
+    const QDeadlineTimer until(qint64(waitBudget(qMax(0, m_pause))));
+    while (!m_exit && !m_interrupted && silenceLeftMs() != 0 && !until.hasExpired()) {
+        const int slice = int(qBound<qint64>(0, until.remainingTime(), kPauseSliceMs));
+        const QDeadlineTimer sliceEnd(slice);
+        const qint64 n = m_file->read(buf.data(), buf.size(), slice);
+        if (n != 0)
+            return n;
+        // a read that ended before its slice: the rest of the slice is slept
+        const qint64 rest = sliceEnd.remainingTime();
+        if (rest > 0)
+            JivUtil::SleepMs(int(rest));
+    }
+    return 0;
 }
 
 void registerUsbInterfaceIds(const QString& guidText, const QString& vidHex, const QStringList& pidHex)

@@ -104,6 +104,12 @@ public:
     void setReadLimitMs(int ms) { m_readLimit = ms; }
 
 private:
+    // The pause between empty reads, spent reading in short slices: bytes
+    // that arrive end it at once (their count, the bytes in buf); 0 when it
+    // passed (or the exit, an interrupt or the silence limit ended it)
+    // without a byte, -1 on a read error.
+    qint64 pauseReading(QByteArray& buf);
+
     std::shared_ptr<JivUsbFileBackend> m_backend;
     std::unique_ptr<JivUsbFile> m_file;
     QString m_path;

@@ -84,6 +84,7 @@ bool JivMfpClinet::ConnectDevice()
     }
     const bool ok = m_transport->ConnectDevice();
     m_transport->setConnectedFlag(ok);
+    m_reopenOwed = false; // whatever came of it: the caller's connect decides now
     m_owed.clear(); // a new link: nothing of the old one is answered on it
     m_transport->takeLinkRest();
     return ok;
@@ -101,6 +102,7 @@ void JivMfpClinet::Disconect()
     JLOG_ERROR("client disconnect");
     if (m_transport->Disconect())
         m_transport->setConnectedFlag(false);
+    m_reopenOwed = false;
     m_owed.clear();
     m_transport->takeLinkRest();
 }
@@ -109,6 +111,12 @@ void JivMfpClinet::setCacelScanFlag(bool flag)
 {
     JLOG_ERROR("do cacel scan is {}", flag);
     m_cancelScan = flag;
+    if (!flag)
+        return;
+    // a scan that runs sees it inside a read as well, as a CancelScan's interrupt
+    std::lock_guard<std::mutex> lock(m_depthMutex);
+    if (m_scanProcDepth > 0 && m_transport)
+        m_transport->interruptWaits();
 }
 
 void JivMfpClinet::interruptExchange()
@@ -130,7 +138,11 @@ void JivMfpClinet::interruptExchange()
 JivMfpClinet::ScanProcScope::ScanProcScope(JivMfpClinet& client) : m_client(client)
 {
     std::lock_guard<std::mutex> lock(m_client.m_depthMutex);
-    if (m_client.m_scanProcDepth++ == 0 && m_client.m_transport)
+    if (m_client.m_scanProcDepth++ > 0)
+        return;
+    // each procedure tells its own missed files only
+    m_client.m_missedFiles.clear();
+    if (m_client.m_transport)
         m_client.m_transport->clearInterrupt();
 }
 

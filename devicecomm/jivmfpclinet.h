@@ -44,6 +44,9 @@ public:
     bool IsConnected();
     void Disconect();
 
+    // From any thread: raised, a scan procedure that runs on this client ends
+    // at its next check, and its reads and waits for the device see it as
+    // they see CancelScan's interrupt.
     void setCacelScanFlag(bool flag);
     // From another thread. For a cancel of the scan procedure that runs: its
     // waits for the device end once the device has said nothing for a short
@@ -301,6 +304,11 @@ private:
     // closed and opened again, so that it never reaches this exchange.
     void settleLink();
     static constexpr int kDrainMs = 2000;
+    // Opens the link again for the request under way, within its bound and
+    // until the exit; a link that does not open stays closed and owed, so
+    // that the next request tries again.
+    void reopenLink();
+    bool m_reopenOwed = false;
     // The piece held for the next file of a stream is given up: its bytes
     // still on the link are left for the next exchange to pass over.
     void leavePendingPiece();

@@ -71,7 +71,7 @@ Result* queryDevice(JivMfpClinet& client, Query kind, JivMfpMsgType type, const 
                   skipped.count());
         return nullptr;
     }
-    if (end != jivcomm::AnswerEnd::Answered) {
+    if (end != jivcomm::AnswerEnd::Answered || reply->readFailed) {
         if (state)
             JLOG_INFO("get state read ret null then quit");
         else

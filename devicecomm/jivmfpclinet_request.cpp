@@ -296,6 +296,11 @@ void JivMfpClinet::leavePendingPiece()
 
 void JivMfpClinet::settleLink()
 {
+    if (m_reopenOwed && !m_transport->isConnectedFlag()) {
+        // an earlier reopen failed: this request opens the link again, within its own bound
+        reopenLink();
+        return;
+    }
     const qint64 rest = m_transport->takeLinkRest();
     if (rest <= 0 || !m_transport->isConnectedFlag())
         return;
@@ -330,7 +335,23 @@ void JivMfpClinet::settleLink()
     JLOG_WARN("{} of {} bytes left of a frame read no further did not come within {} ms: the link is opened again",
               left, rest, budgetMs);
     Disconect();
-    ConnectDevice();
+    reopenLink();
+}
+
+void JivMfpClinet::reopenLink()
+{
+    // the link stays closed (and this stays owed) until a reopen succeeds
+    m_reopenOwed = true;
+    jivcomm::ExchangeState* outer = m_transport->boundExchange();
+    if (m_exitFlag || (outer && outer->deadline.hasExpired())) {
+        JLOG_WARN("link not opened again: {}", m_exitFlag ? "the exit" : "the request's time is over");
+        return;
+    }
+    // the transport's connect keeps to the bound exchange's deadline and ends on the exit flag
+    if (ConnectDevice())
+        return;
+    JLOG_WARN("link not opened again; the next request tries anew");
+    m_reopenOwed = true;
 }
 
 bool JivMfpClinet::bodyAsked(quint16 requestType, quint16 frameType) const

@@ -495,9 +495,6 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
             else
                 JLOG_WARN("scanStartRequst send type not same recv type then loop recv data");
         }
-        // the first reply's record: a busy device ends the start
-        if (start->ErrorCode == 3)
-            return false;
         if (logged && m_deviceType == 2)
             JLOG_WARN(continuous ? "q5700 net read data" : "q5700 noly read");
         else if (logged)
@@ -505,16 +502,20 @@ JivMfpScanStartResult* JivMfpClinet::startScanExchange(JivMfpScanStartParam* par
         return true;
     };
     const jivcomm::AnswerEnd end = jivcomm::awaitAnswer(*this, clock, skipped, JIV_MSG_SCAN_START, reply, passOver);
-    if (end == jivcomm::AnswerEnd::Caller) {
-        if (continuous)
-            JLOG_WARN("ScanFile ContinueStart  device busy do wait");
-        else
-            JLOG_WARN("scanStartRequst device busy do wait");
-        pauseScan(m_busyWaitMs);
+    if (end == jivcomm::AnswerEnd::Answered && !reply->readFailed && reply->msgType != JIV_MSG_SCAN_START) {
+        // an error the device reports in a reply of another type ends the start
+        start.reset(new JivMfpScanStartResult(reply->json));
+        if (start->ErrorCode == 3) {
+            if (continuous)
+                JLOG_WARN("ScanFile ContinueStart  device busy do wait");
+            else
+                JLOG_WARN("scanStartRequst device busy do wait");
+            pauseScan(m_busyWaitMs);
+        }
         m_lastStartReplyJson = reply->json;
         return start.release(); // non-zero ErrorCode: the caller fails with it
     }
-    if (end != jivcomm::AnswerEnd::Answered) {
+    if (end != jivcomm::AnswerEnd::Answered || reply->readFailed) {
         if (exchangeInterrupted()) {
             *failure = cancelledWithoutAnswer();
             return nullptr;

@@ -51,14 +51,15 @@ QByteArray fileHead(const QByteArray& js, qint64 size)
     return JivFrame::header(quint32(JivFrame::kOverhead + js.size() + size), 0x8305, 0, quint16(js.size())) + js;
 }
 
-// A file body of size bytes sent in 64 KiB chunks at about 1 MiB/s; with
-// pauseMs, the device stops for that long once 2 MiB are sent.
-Script steadyFile(qint64 size, int pauseMs = 0)
+// A file body of size bytes sent in 64 KiB chunks at about 1 MiB/s (or in
+// chunks of chunkBytes every delayMs); with pauseMs, the device stops for
+// that long once 2 MiB are sent.
+Script steadyFile(qint64 size, int pauseMs = 0, int chunkBytes = 64 * 1024, int delayMs = 62)
 {
-    const QByteArray chunk = pattern(64 * 1024);
+    const QByteArray chunk = pattern(chunkBytes);
     Script s{FakeDevice::send(fileHead(fileJson("big.jpg"), size))};
     for (qint64 sent = 0; sent < size; sent += chunk.size()) {
-        s << FakeDevice::send(chunk) << FakeDevice::delay(62);
+        s << FakeDevice::send(chunk) << FakeDevice::delay(delayMs);
         if (pauseMs > 0 && sent + chunk.size() == (qint64(2) << 20))
             s << FakeDevice::delay(pauseMs);
     }
@@ -136,6 +137,17 @@ void familyRows()
     QTest::addColumn<int>("deviceType");
     for (int deviceType : kFamilies)
         QTest::addRow("%s", deviceType == 2 ? "q5700" : "common") << deviceType;
+}
+
+// Rows of both families times each text of a second column.
+void familyRows(const char* column, const QStringList& texts)
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QString>(column);
+    for (int deviceType : kFamilies) {
+        for (const QString& text : texts)
+            QTest::addRow("%s%s", family(deviceType), qPrintable(text)) << deviceType << text;
+    }
 }
 
 } // namespace
@@ -444,22 +456,28 @@ private slots:
     }
 
     // A cancel, an interrupt or the exit raised while a file body keeps
-    // coming at 1 MiB/s ends the scan within 2 s; no part of the file stays.
-    // The body is one frame, so only the check inside a body sees the stop.
+    // coming at 1 MiB/s (or trickles at 10 KiB/s) ends the scan within 2 s;
+    // no part of the file stays. The body is one frame, so only the check
+    // inside a body sees the stop.
     void cancelDuringSteadyBody_data()
     {
         QTest::addColumn<int>("deviceType");
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("pauseMs"); // the device stops sending for this long after 2 MiB
+        QTest::addColumn<bool>("slow");   // 1 KiB every 100 ms, 256 KiB in all
         for (int deviceType : kFamilies) {
-            QTest::addRow("%scancel flag", family(deviceType)) << deviceType << "flag" << 9 << 0;
-            QTest::addRow("%sinterrupt", family(deviceType)) << deviceType << "interrupt" << 9 << 0;
-            QTest::addRow("%sexit flag", family(deviceType)) << deviceType << "exit" << 270 << 0;
+            QTest::addRow("%scancel flag", family(deviceType)) << deviceType << "flag" << 9 << 0 << false;
+            QTest::addRow("%sinterrupt", family(deviceType)) << deviceType << "interrupt" << 9 << 0 << false;
+            QTest::addRow("%sexit flag", family(deviceType)) << deviceType << "exit" << 270 << 0 << false;
             // a device slow to go on (or a busy machine) lets the interrupt's
             // grace run out inside the body: still the cancel, not a failure
-            QTest::addRow("%sinterrupt, device pauses", family(deviceType)) << deviceType << "interrupt" << 9 << 30000;
-            QTest::addRow("%sexit flag, device pauses", family(deviceType)) << deviceType << "exit" << 270 << 30000;
+            QTest::addRow("%sinterrupt, device pauses", family(deviceType))
+                << deviceType << "interrupt" << 9 << 30000 << false;
+            QTest::addRow("%sexit flag, device pauses", family(deviceType))
+                << deviceType << "exit" << 270 << 30000 << false;
+            QTest::addRow("%scancel flag, slow body", family(deviceType)) << deviceType << "flag" << 9 << 0 << true;
+            QTest::addRow("%sexit flag, slow body", family(deviceType)) << deviceType << "exit" << 270 << 0 << true;
         }
     }
 
@@ -469,16 +487,21 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, code);
         QFETCH(int, pauseMs);
+        QFETCH(bool, slow);
         m_states.set({stateReply("FINISHED")});
-        m_dev->setReply(0x0305, steadyFile(qint64(64) << 20, pauseMs));
+        m_dev->setReply(0x0305, slow ? steadyFile(256 * 1024, 0, 1024, 100) : steadyFile(qint64(64) << 20, pauseMs));
         JivMfpClinet* c = clientWithTimeOut(deviceType, 5000);
         QVERIFY(c);
         std::atomic<qint64> at{-1};
         QElapsedTimer t;
         t.start();
         std::thread canceller([&] {
-            // once the body flows: a MiB of it (the device's pause: 2 MiB) is in the folder
-            testutil::waitUntil(20000, [&] { return receiving(pauseMs > 0 ? 2 << 20 : 1 << 20); });
+            // once the body flows: a MiB of it (the device's pause: 2 MiB) is in the folder;
+            // a slow one: 8 KiB of it went out
+            if (slow)
+                m_dev->waitForSent(8 * 1024, 20000);
+            else
+                testutil::waitUntil(20000, [&] { return receiving(pauseMs > 0 ? 2 << 20 : 1 << 20); });
             at = t.elapsed();
             raiseStop(c, how);
         });
@@ -1718,6 +1741,250 @@ private slots:
         expected.sort();
         QCOMPARE(folder(), expected);
         QCOMPARE(m_dev->receivedTypes().count(0x0305), 1);
+    }
+
+    // A cut body whose rest does not come costs the link, and a device that
+    // no longer takes connections (one that never answers a connect, one
+    // that refuses it) cannot give it back: a cancel under a bound of 500 ms
+    // returns within its bound all the same, far before the transport's
+    // time-out, and the link stays closed. Once the device takes connections
+    // again, the next request opens a new link and is answered.
+    void reopenWithinBound_data() { familyRows("device", {"black hole", "refused"}); }
+
+    void reopenWithinBound()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(QString, device);
+        constexpr int kTimeOutMs = 8000;
+        constexpr int kBoundMs = 500;
+        m_states.set({stateReply("FINISHED")});
+        m_dev->setReply(0x0305, steadyFile(qint64(10) << 20));
+        m_dev->setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"State\":\"IDLE\"}"));
+        JivMfpClinet* c = clientWithTimeOut(deviceType, kTimeOutMs);
+        QVERIFY(c);
+        c->setTimeOutMs(kTimeOutMs, 0, 0);
+        std::unique_ptr<JivMfpBaseResult> cancel;
+        std::atomic<qint64> cancelMs{-1};
+        std::thread canceller([&] {
+            if (!testutil::waitUntil(20000, [this] { return receiving(256 * 1024); }))
+                return;
+            if (device == "refused")
+                m_dev->stopListening();
+            else if (!m_dev->refuseNewConnections())
+                return;
+            QElapsedTimer t;
+            t.start();
+            cancel.reset(c->CancelScan("T1", kBoundMs));
+            cancelMs = t.elapsed();
+        });
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        canceller.join();
+        qInfo("scan: %s; cancel under %d ms returned after %lld ms: %s", qPrintable(outcome(r.get())), kBoundMs,
+              qint64(cancelMs), qPrintable(outcome(cancel.get())));
+        QVERIFY(cancelMs >= 0);
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 9);
+        QVERIFY(!cancel);
+        QVERIFY2(cancelMs < kTimeOutMs / 4, qPrintable(ms(cancelMs)));
+        QCOMPARE(m_dev->receivedTypes().count(0x0304), 0);
+
+        QVERIFY(m_dev->acceptAgain());
+        const int connections = m_dev->connectionCount();
+        std::unique_ptr<JivMfpGetDeviceStateResult> st(c->GetDeviceState("State", false));
+        QVERIFY(st);
+        QCOMPARE(st->ErrorCode, 0);
+        QVERIFY(m_dev->connectionCount() > connections);
+    }
+
+    // A host name with two addresses, the device behind one of them: the
+    // connect reaches it whatever the order, the other address refusing
+    // (another family, or another loopback address) or never answering,
+    // well within the connect's time.
+    void hostNameAddresses_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<QString>("other"); // "refused v6", "refused v4", "black hole"
+        QTest::addColumn<bool>("otherFirst");
+        for (int deviceType : kFamilies) {
+            for (const char* other : {"refused v6", "refused v4", "black hole"}) {
+                QTest::addRow("%s%s first", family(deviceType), other) << deviceType << QString(other) << true;
+                QTest::addRow("%s%s second", family(deviceType), other) << deviceType << QString(other) << false;
+            }
+        }
+    }
+
+    void hostNameAddresses()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(QString, other);
+        QFETCH(bool, otherFirst);
+        // the other address listens on the device's port: never accepting, or not at all
+        std::unique_ptr<FakeDevice> hole;
+        QHostAddress otherAddress(other == "refused v6" ? QStringLiteral("::1") : QStringLiteral("127.0.0.3"));
+        if (other == "black hole") {
+            hole.reset(new FakeDevice(otherAddress, m_dev->port()));
+            if (!hole->start())
+                QSKIP("the device's port is taken on 127.0.0.3");
+            QVERIFY(hole->refuseNewConnections());
+        }
+        QList<QHostAddress> addresses{m_dev->address()};
+        if (otherFirst)
+            addresses.prepend(otherAddress);
+        else
+            addresses.append(otherAddress);
+        JivMfpClientTcp::setHostLookup([addresses](const QString& name) {
+            return name == QLatin1String("scanner.test") ? addresses : QList<QHostAddress>();
+        });
+        const auto restore = qScopeGuard([] { JivMfpClientTcp::setHostLookup(nullptr); });
+        constexpr int kConnectMs = 3000; // the Q5700 transport connects within its own 5 s
+        m_client.reset(new JivMfpClinet(QString(), "scanner.test", m_dev->port(), 0, deviceType));
+        m_client->setTimeOutMs(kConnectMs, 0, 0);
+        QElapsedTimer t;
+        t.start();
+        const bool ok = m_client->ConnectDevice();
+        const qint64 took = t.elapsed();
+        qInfo("connect %s after %lld ms", ok ? "made" : "failed", took);
+        QVERIFY(ok);
+        QVERIFY2(took < kConnectMs / 2, qPrintable(ms(took)));
+        QTRY_COMPARE(m_dev->connectionCount(), 1);
+        m_dev->setReply(0x0006, FakeDevice::reply(0x0006, "{\"ErrorCode\":0,\"State\":\"IDLE\"}"));
+        std::unique_ptr<JivMfpGetDeviceStateResult> st(m_client->GetDeviceState("State", false));
+        QVERIFY(st);
+        QCOMPARE(st->ErrorCode, 0);
+    }
+
+    // missedScanFiles() tells the last procedure's missed files only: after
+    // a scan that missed the first of its two files, a scan that fetches
+    // none (its start answered busy, or cancelled on the device) tells none.
+    void missedFilesOfLastProcedure_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("next");
+        for (const char* link : {"tcp", "usb"}) {
+            for (const char* next : {"busy start", "cancelled on the device"})
+                QTest::addRow("%s, %s", link, next) << QString(link) << QString(next);
+        }
+    }
+
+    void missedFilesOfLastProcedure()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, next);
+        const bool usb = link != "tcp";
+        m_states.set({stateReply("FINISHED")});
+        JivMfpClinet* c = clientOn(link, 0, 5000);
+        QVERIFY(c);
+        onDevice(usb, [&](auto& dev) {
+            dev.queueReply(0x0305, {FakeDevice::send(FakeDevice::replyFrame(0x0305, fileJson("img_1.jpg", 2)))});
+            dev.queueReply(0x0305, fileThenEnd(0, fileJson("img_2.jpg"), pattern(5000)));
+        });
+        auto p = param();
+        QVector<QString> files;
+        std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, 0);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(c->missedScanFiles(), QVector<int>{1});
+
+        if (next == "busy start")
+            onDevice(usb, [](auto& dev) { dev.queueReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":3}")); });
+        else
+            m_states.set({stateReply("CANCELED")});
+        p = param();
+        files.clear();
+        r.reset(c->ScanFile(&p, m_dir->path(), files));
+        qInfo("next scan: %s", qPrintable(outcome(r.get())));
+        QVERIFY(r);
+        QCOMPARE(r->ErrorCode, next == "busy start" ? 3 : 9);
+        QCOMPARE(c->missedScanFiles(), QVector<int>());
+    }
+
+    // One stray rule for every exchange: before the answer, a reply of
+    // another type that carries no error is passed over, one that reports
+    // an error answers (as for a scan's get-file); the state and
+    // configuration queries, the scan start and the cancel alike, over the
+    // network and the USB pipes.
+    void oneStrayRule_data()
+    {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<QString>("exchange");
+        QTest::addColumn<int>("strayCode");
+        for (bool usb : {false, true}) {
+            for (const char* exchange : {"state", "config", "scan start", "cancel"}) {
+                for (int code : {0, 4})
+                    QTest::addRow("%s%s, stray with ErrorCode %d", usb ? "usb " : "", exchange, code)
+                        << usb << QString(exchange) << code;
+            }
+        }
+    }
+
+    void oneStrayRule()
+    {
+        QFETCH(bool, usb);
+        QFETCH(QString, exchange);
+        QFETCH(int, strayCode);
+        const QMap<QString, quint16> types{
+            {"state", 0x0006}, {"config", 0x0004}, {"scan start", 0x0300}, {"cancel", 0x0304}};
+        const quint16 type = types.value(exchange);
+        // a reply to a request none of these sent, before the answer
+        const QByteArray stray =
+            FakeDevice::replyFrame(0x0303, json({{"ErrorCode", strayCode}, {"Description", "stray"}}));
+        const QByteArray answer = FakeDevice::replyFrame(type, type == 0x0300 ? kStart : "{\"ErrorCode\":0}");
+        m_states.set({stateReply("FINISHED")});
+        JivMfpClinet* c = clientWithTimeOut(0, 5000, usb);
+        QVERIFY(c);
+        onDevice(usb, [&](auto& dev) {
+            dev.queueReply(type, {FakeDevice::send(stray + answer)});
+            dev.setReply(0x0305, fileThenEnd(0, fileJson("img_1.jpg"), pattern(100)));
+        });
+        int code = -1;
+        if (exchange == "state") {
+            std::unique_ptr<JivMfpGetDeviceStateResult> r(c->GetDeviceState("State", false));
+            code = r ? r->ErrorCode : -1;
+        } else if (exchange == "config") {
+            std::unique_ptr<JivMfpGetConfigResult> r(c->GetDeviceConfig("", "1"));
+            code = r ? r->ErrorCode : -1;
+        } else if (exchange == "cancel") {
+            std::unique_ptr<JivMfpBaseResult> r(c->CancelScan("T1", 5000));
+            code = r ? r->ErrorCode : -1;
+        } else {
+            auto p = param();
+            QVector<QString> files;
+            std::unique_ptr<JivMfpGetFileResult> r(c->ScanFile(&p, m_dir->path(), files));
+            code = r ? r->ErrorCode : -1;
+        }
+        qInfo("%s ended with %d", qPrintable(exchange), code);
+        QCOMPARE(code, strayCode);
+    }
+
+    // Plain USB: an answer that comes during the pause between empty reads
+    // (the first time-out, long here) ends the pause at once.
+    void plainUsbAnswerEndsPause_data()
+    {
+        QTest::addColumn<int>("pauseMs");
+        QTest::newRow("pause 3 s") << 3000;
+        QTest::newRow("pause 10 s") << 10000;
+    }
+
+    void plainUsbAnswerEndsPause()
+    {
+        QFETCH(int, pauseMs);
+        constexpr int kLateMs = 300;
+        JivMfpClinet* c = usbClientWithTimeOut(0, 20000, true);
+        QVERIFY(c);
+        c->setTimeOutMs(pauseMs, 0, 0);
+        m_link->setReply(0x0006, {FakeDevice::delay(kLateMs),
+                                  FakeDevice::send(FakeDevice::replyFrame(0x0006, "{\"ErrorCode\":0}"))});
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<JivMfpGetDeviceStateResult> st(c->GetDeviceState("State", false));
+        const qint64 took = t.elapsed();
+        qInfo("answer %d ms late read after %lld ms (pause %d ms)", kLateMs, took, pauseMs);
+        QVERIFY(st);
+        QCOMPARE(st->ErrorCode, 0);
+        QVERIFY2(took < pauseMs / 3, qPrintable(ms(took)));
     }
 };
 

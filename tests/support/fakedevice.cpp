@@ -41,6 +41,23 @@ public:
             m_server->pauseAccepting();
     }
 
+    Q_INVOKABLE void closeServer()
+    {
+        if (m_server)
+            m_server->close();
+    }
+
+    bool reopenServer(const QHostAddress& address, quint16 port)
+    {
+        if (!m_server)
+            return false;
+        if (m_server->isListening()) {
+            m_server->resumeAccepting();
+            return true;
+        }
+        return m_server->listen(address, port);
+    }
+
     Q_INVOKABLE void shutdown()
     {
         if (m_server)
@@ -337,6 +354,35 @@ bool FakeDevice::refuseNewConnections()
         m_queueFillers.append(fd);
     }
     return false;
+}
+
+void FakeDevice::stopListening()
+{
+    if (!m_worker)
+        return;
+    if (QThread::currentThread() == m_thread)
+        m_worker->closeServer();
+    else
+        QMetaObject::invokeMethod(m_worker, "closeServer", Qt::BlockingQueuedConnection);
+}
+
+bool FakeDevice::acceptAgain()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int fd : qAsConst(m_queueFillers))
+            ::close(fd);
+        m_queueFillers.clear();
+    }
+    if (!m_worker)
+        return false;
+    bool ok = false;
+    if (QThread::currentThread() == m_thread)
+        ok = m_worker->reopenServer(m_address, m_port);
+    else
+        QMetaObject::invokeMethod(
+            m_worker, [this, &ok] { ok = m_worker->reopenServer(m_address, m_port); }, Qt::BlockingQueuedConnection);
+    return ok;
 }
 
 void FakeDevice::stop()

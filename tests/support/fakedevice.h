@@ -64,6 +64,11 @@ public:
     // without an answer. Connections accepted before stay served. True once
     // a connect was seen to wait so; callable from a handler too.
     bool refuseNewConnections();
+    // From now on a new connection is refused at once (nothing listens any
+    // more); connections accepted before stay served. Callable from a handler too.
+    void stopListening();
+    // Undoes refuseNewConnections and stopListening: new connections get in again.
+    bool acceptAgain();
 
     QList<Frame> received() const;
     QList<quint16> receivedTypes() const;
