@@ -7,6 +7,7 @@
 #include "common/shownText.h"
 #include "common/sharedConstants.h"
 #include "customControl/screenPlacement.h"
+#include "customControl/textBoxHeight.h"
 #include "customControl/statusLine.h"
 #include "devicechoice/formPortChoose.h"
 #include "pushScan/formShowPushScanRet.h"
@@ -65,6 +66,9 @@ MainWindow::MainWindow(QWidget* parent)
     setUpFrame();
     for (QLineEdit* line : {m_ui->lineWorkStatus, m_ui->lineErrorStatus, m_ui->lineCartridgesStatus})
         statusLine::install(line);
+    // The state panel scrolls as a whole: its text boxes never scroll inside it.
+    for (QTextEdit* box : {m_ui->tePageSizePlaten, m_ui->teTrayStatus})
+        textBoxHeight::install(box);
 
     m_ui->lineEditScanTime->hide();
     m_ui->btnSaveFile->hide();
@@ -100,6 +104,8 @@ bool MainWindow::init(QString deviceInfo)
     resetForDevice(deviceInfo);
 
     initLanguageShow();
+    // The scan column keeps its width whatever the Scan button says.
+    m_ui->btnScan->setOtherCaptions({m_strScan, m_strScanning, m_strScanEnd});
 
     m_appDirPath = QCoreApplication::applicationDirPath();
     m_scanParamEn = new JivScannerParam;
