@@ -131,6 +131,7 @@ int wrappingButton::leastWidth(const QString& caption) const
 void wrappingButton::setOtherCaptions(const QStringList& captions)
 {
     m_otherCaptions = captions;
+    holdTwoLines();
     updateGeometry();
 }
 
@@ -181,7 +182,7 @@ bool wrappingButton::event(QEvent* event)
 
 void wrappingButton::holdTwoLines()
 {
-    if (m_maxLines == 1)
+    if (m_maxLines == 1 || m_otherCaptions.isEmpty())
         return;
     const int twoLines = sizeFor(QStringLiteral("X\nX")).height();
     if (maximumHeight() < twoLines)

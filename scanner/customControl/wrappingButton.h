@@ -2,8 +2,8 @@
 // A push button whose caption goes onto more lines when the button is
 // narrower than the caption on one line: it breaks at blanks, after a run of
 // dots ("Сканирование...подождите") and between CJK characters, never inside
-// a word. Its greatest height holds two lines at the least, in any font. Its
-// least width keeps the lines within its greatest height and
+// a word. One whose caption changes with a state (otherCaptions()) has a
+// greatest height of two lines at the least, in any font. Its least width keeps the lines within its greatest height and
 // maxLines(), so a long caption of a language never widens its window; it is
 // as high as its lines at the width it has. It asks its row for one line: a
 // stretch factor of the row it wraps across is taken away (a box layout takes
@@ -59,8 +59,9 @@ private:
     // The least width whose lines of the caption keep the button within its
     // greatest height.
     int leastWidth(const QString& caption) const;
-    // A greatest height that holds two lines of the button's font at the
-    // least (one given for a smaller font would keep the caption on one line).
+    // With other captions: a greatest height that holds two lines of the
+    // button's font at the least (one given for a smaller font would keep a
+    // longer caption of another state on one line, widening the window).
     void holdTwoLines();
     // No stretch factor in the row the caption wraps across.
     void askOneLineOfRow();
