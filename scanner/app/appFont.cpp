@@ -35,7 +35,10 @@ QString chooseApplicationFont()
             break;
         }
     }
-    QFont font(family);
+    // The bundled face at the desktop's size (the system font's), not Qt's
+    // default size of a font made from a family name.
+    QFont font = QApplication::font();
+    font.setFamily(family);
     font.setItalic(false);
     QApplication::setFont(font);
     qDebug() << "application font " << family;

@@ -8,9 +8,9 @@
 
 namespace appFont {
 
-// Installs the bundled face as the application font after the application
-// object is made. Returns the family installed; empty when the program keeps
-// the system font.
+// Installs the bundled face as the application font, at the system font's
+// size, after the application object is made. Returns the family installed;
+// empty when the program keeps the system font.
 QString chooseApplicationFont();
 
 } // namespace appFont

@@ -53,15 +53,19 @@ QString readable(const QString& text)
 
 QString toolTip(const QString& text)
 {
-    QString lines = text;
-    if (Qt::mightBeRichText(text)) {
-        // Each separator a line break of the escaped text (markup reads it as a blank).
-        lines.replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        return Qt::convertFromPlainText(lines, Qt::WhiteSpaceNormal);
-    }
-    // A plain tip ends its line at a line separator, and draws a paragraph
-    // separator as nothing.
-    return lines.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
+    // Each line readable as the window shows it: no control character drawn
+    // as a box, no direction control turning the text.
+    QString breaks = text;
+    breaks.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'))
+        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QStringList lines = breaks.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = readable(line);
+    const QString shown = lines.join(QLatin1Char('\n'));
+    // Markup is escaped (each line break a break of the markup, which reads
+    // "\n" as a blank); a plain tip ends its line at "\n".
+    return Qt::mightBeRichText(shown) ? Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal) : shown;
 }
 
 void show(QLabel* label, const QString& text)

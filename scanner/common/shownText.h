@@ -3,7 +3,7 @@
 // markup, on its line, with its control and format characters (line breaks,
 // tabs, direction controls) made blanks or dropped, so that such a text can
 // neither restyle, break nor turn what is shown around it. The whole text,
-// as it came, is the widget's tool tip where it was changed.
+// with its own line breaks, is the widget's tool tip where it was changed.
 
 #include <QString>
 
@@ -22,8 +22,9 @@ namespace shownText {
 QString readable(const QString& text);
 
 // The text as a tool tip that shows it as written, a new line at each line
-// or paragraph separator: Qt reads a tool tip that looks like markup as rich
-// text, so such a text is given as escaped HTML.
+// break or line or paragraph separator, each line readable() as the window
+// shows it: Qt reads a tool tip that looks like markup as rich text, so such
+// a text is given as escaped HTML.
 QString toolTip(const QString& text);
 
 // The readable text put into the widget as plain text; a text box keeps the

@@ -215,6 +215,33 @@ void keepGroupTitlesWhole(QWidget* window)
     }
 }
 
+// The designed size of a window fixed by fixSize().
+const char* const kDesignedSize = "fixedDesignedSize";
+// The window has its ShowWatcher.
+const char* const kWatched = "keptOnScreenWhenShown";
+
+// A fixed-size window's size in the area: the designed one, bounded by the
+// area, never below what its layout needs at that width.
+void fitFixedSize(QWidget* window, const QRect& area)
+{
+    const QSize designed = window->property(kDesignedSize).toSize();
+    if (!designed.isValid())
+        return;
+    QSize size = designed;
+    if (!area.isEmpty()) {
+        size = designed.boundedTo(area.size() - frameExtra(window));
+        window->ensurePolished();
+        if (QLayout* layout = window->layout()) {
+            layout->activate();
+            size = size.expandedTo(layout->totalMinimumSize());
+            if (layout->hasHeightForWidth())
+                size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
+        }
+    }
+    if (window->minimumSize() != size || window->maximumSize() != size)
+        window->setFixedSize(size);
+}
+
 class ShowWatcher : public QObject
 {
 public:
@@ -228,8 +255,11 @@ protected:
     {
         // Show comes after the layout has sized the window and before the
         // window is mapped.
-        if (event->type() == QEvent::Show && watched == parent())
-            keepOnScreen(static_cast<QWidget*>(watched));
+        if (event->type() == QEvent::Show && watched == parent()) {
+            auto* window = static_cast<QWidget*>(watched);
+            fitFixedSize(window, availableArea(window));
+            keepOnScreen(window);
+        }
         return false;
     }
 };
@@ -375,7 +405,17 @@ void centre(QWidget* window, const QRect& available)
 
 void watch(QWidget* window)
 {
+    if (window->property(kWatched).toBool())
+        return;
+    window->setProperty(kWatched, true);
     window->installEventFilter(new ShowWatcher(window));
+}
+
+void fixSize(QWidget* window, const QSize& designed)
+{
+    window->setProperty(kDesignedSize, designed);
+    fitFixedSize(window, availableArea(window));
+    watch(window);
 }
 
 void setGivingWidth(QWidget* widget, int reserve, int floor)

@@ -50,8 +50,13 @@ void keepOnScreen(QWidget* window, const QRect& available = QRect());
 // area when the given one is empty), kept on the screen.
 void centre(QWidget* window, const QRect& available = QRect());
 // Keeps the window on the screen each time it is shown, once its layout has
-// given it its size (an event filter owned by the window).
+// given it its size (an event filter owned by the window; once per window).
 void watch(QWidget* window);
+// A window of a fixed size: the designed size where the available area
+// holds it, else as large as the area in that direction (never below what
+// its layout needs); fitted again, and kept on the screen, each time it is
+// shown (watch()).
+void fixSize(QWidget* window, const QSize& designed);
 // Every scroll area of the window, there to let its content fit a small
 // screen, shows what lies behind it (the skin's pictures): no background of
 // its own, nor of its content.

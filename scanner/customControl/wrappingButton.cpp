@@ -65,15 +65,15 @@ QSize wrappingButton::sizeFor(const QString& caption) const
         .expandedTo(QApplication::globalStrut());
 }
 
-int wrappingButton::textRoom(int width) const
+int wrappingButton::textRoom(const QString& caption, int width) const
 {
-    const int oneLine = fontMetrics().size(Qt::TextShowMnemonic, text()).width();
-    return width - (sizeFor(text()).width() - oneLine);
+    const int oneLine = fontMetrics().size(Qt::TextShowMnemonic, caption).width();
+    return width - (sizeFor(caption).width() - oneLine);
 }
 
-QStringList wrappingButton::linesAt(int room) const
+QStringList wrappingButton::linesAt(const QString& text, int room) const
 {
-    const QString caption = breakable(text());
+    const QString caption = breakable(text);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     QTextLayout layout(caption, font());
@@ -93,7 +93,7 @@ QStringList wrappingButton::linesFor(int width) const
     const QString caption = text();
     if (caption.isEmpty() || sizeFor(caption).width() <= width)
         return {caption};
-    return linesAt(textRoom(width));
+    return linesAt(caption, textRoom(caption, width));
 }
 
 QStringList wrappingButton::shownLines() const
@@ -101,12 +101,12 @@ QStringList wrappingButton::shownLines() const
     return linesFor(width());
 }
 
-int wrappingButton::leastWidth() const
+int wrappingButton::leastWidth(const QString& caption) const
 {
-    const int oneLine = QPushButton::sizeHint().width();
-    const auto fits = [this](int width) {
-        const int room = textRoom(width);
-        const QStringList lines = linesAt(room);
+    const int oneLine = sizeFor(caption).width();
+    const auto fits = [this, &caption](int width) {
+        const int room = textRoom(caption, width);
+        const QStringList lines = linesAt(caption, room);
         if (m_maxLines > 0 && lines.size() > m_maxLines)
             return false;
         for (const QString& line : lines) {
@@ -116,7 +116,7 @@ int wrappingButton::leastWidth() const
         return sizeFor(lines.join(QLatin1Char('\n'))).height() <= maximumHeight();
     };
     // The narrowest width that fits: the caption breaks at fewer places the wider it is.
-    int low = oneLine - fontMetrics().size(Qt::TextShowMnemonic, text()).width();
+    int low = oneLine - fontMetrics().size(Qt::TextShowMnemonic, caption).width();
     int high = oneLine;
     while (low < high) {
         const int middle = (low + high) / 2;
@@ -128,10 +128,19 @@ int wrappingButton::leastWidth() const
     return high;
 }
 
+void wrappingButton::setOtherCaptions(const QStringList& captions)
+{
+    m_otherCaptions = captions;
+    holdTwoLines();
+    updateGeometry();
+}
+
 QSize wrappingButton::sizeHint() const
 {
-    const QSize oneLine = QPushButton::sizeHint();
-    return QSize(oneLine.width(), heightForWidth(width()));
+    int oneLine = QPushButton::sizeHint().width();
+    for (const QString& caption : m_otherCaptions)
+        oneLine = std::max(oneLine, sizeFor(caption).width());
+    return QSize(oneLine, heightForWidth(width()));
 }
 
 bool wrappingButton::hasHeightForWidth() const
@@ -150,7 +159,12 @@ int wrappingButton::heightForWidth(int width) const
 
 QSize wrappingButton::minimumSizeHint() const
 {
-    return QSize(leastWidth(), QPushButton::sizeHint().height());
+    int least = leastWidth(text());
+    for (const QString& caption : m_otherCaptions) {
+        if (!caption.isEmpty())
+            least = std::max(least, leastWidth(caption));
+    }
+    return QSize(least, QPushButton::sizeHint().height());
 }
 
 bool wrappingButton::event(QEvent* event)
@@ -159,9 +173,20 @@ bool wrappingButton::event(QEvent* event)
     // (a row may set the stretch after adding it).
     if (event->type() == QEvent::Polish)
         askOneLineOfRow();
+    if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        holdTwoLines();
     if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange)
         QMetaObject::invokeMethod(this, &wrappingButton::askOneLineOfRow, Qt::QueuedConnection);
     return QPushButton::event(event);
+}
+
+void wrappingButton::holdTwoLines()
+{
+    if (m_maxLines == 1 || m_otherCaptions.isEmpty())
+        return;
+    const int twoLines = sizeFor(QStringLiteral("X\nX")).height();
+    if (maximumHeight() < twoLines)
+        setMaximumHeight(twoLines);
 }
 
 void wrappingButton::askOneLineOfRow()

@@ -2,7 +2,8 @@
 // A push button whose caption goes onto more lines when the button is
 // narrower than the caption on one line: it breaks at blanks, after a run of
 // dots ("Сканирование...подождите") and between CJK characters, never inside
-// a word. Its least width keeps the lines within its greatest height and
+// a word. One whose caption changes with a state (otherCaptions()) has a
+// greatest height of two lines at the least, in any font. Its least width keeps the lines within its greatest height and
 // maxLines(), so a long caption of a language never widens its window; it is
 // as high as its lines at the width it has. It asks its row for one line: a
 // stretch factor of the row it wraps across is taken away (a box layout takes
@@ -28,6 +29,12 @@ public:
     int maxLines() const { return m_maxLines; }
     void setMaxLines(int lines);
 
+    // Captions the button takes in other states (a scan running, ended): it
+    // asks for the room of the widest of them and its own, so a change of
+    // caption never moves the layout around it.
+    QStringList otherCaptions() const { return m_otherCaptions; }
+    void setOtherCaptions(const QStringList& captions);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // Its height follows its width: the layout asks for the height of the
@@ -46,13 +53,19 @@ private:
     // The caption's lines on a button of the given width.
     QStringList linesFor(int width) const;
     // The caption's lines in a text room of the given width.
-    QStringList linesAt(int textRoom) const;
+    QStringList linesAt(const QString& caption, int textRoom) const;
     // The room the caption has on a button of the given width.
-    int textRoom(int width) const;
-    // The least width whose lines keep the button within its greatest height.
-    int leastWidth() const;
+    int textRoom(const QString& caption, int width) const;
+    // The least width whose lines of the caption keep the button within its
+    // greatest height.
+    int leastWidth(const QString& caption) const;
+    // With other captions: a greatest height that holds two lines of the
+    // button's font at the least (one given for a smaller font would keep a
+    // longer caption of another state on one line, widening the window).
+    void holdTwoLines();
     // No stretch factor in the row the caption wraps across.
     void askOneLineOfRow();
 
     int m_maxLines = 0;
+    QStringList m_otherCaptions;
 };

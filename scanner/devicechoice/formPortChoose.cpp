@@ -77,7 +77,9 @@ formPortChoose::formPortChoose(QWidget* parent)
     wayGroup->addButton(ui->cbUseManualIp, 3);
     wayGroup->setExclusive(true);
 
-    setFixedSize(size());
+    // Its designed size where the screen holds it, and inside the screen's
+    // available area whenever it is shown.
+    screenPlacement::fixSize(this, size());
     move(screenPlacement::centred(size(), screenPlacement::desktopArea()));
 
     clientOptions.append(kyvCommon::getLogUseSysTempPath() ? QStringLiteral("yes") : QStringLiteral("no"));

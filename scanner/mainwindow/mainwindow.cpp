@@ -98,6 +98,8 @@ bool MainWindow::init(QString deviceInfo)
     resetForDevice(deviceInfo);
 
     initLanguageShow();
+    // The scan column keeps its width whatever the Scan button says.
+    m_ui->btnScan->setOtherCaptions({m_strScan, m_strScanning, m_strScanEnd});
 
     m_appDirPath = QCoreApplication::applicationDirPath();
     m_scanParamEn = new JivScannerParam;

@@ -28,11 +28,11 @@ formScanContiue::formScanContiue(QWidget* parent)
     , ui(new Ui::formScanContiue)
 {
     ui->setupUi(this);
-    // Kept inside the screen's available area whenever it is shown.
-    screenPlacement::watch(this);
     // A missing sheet leaves the default look.
     styleSheetFile::apply(this);
-    setFixedSize(size());
+    // Its designed size where the screen holds it, and inside the screen's
+    // available area whenever it is shown.
+    screenPlacement::fixSize(this, size());
     setWindowFlags(Qt::FramelessWindowHint);
     initLanguageShow();
 }

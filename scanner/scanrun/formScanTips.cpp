@@ -4,12 +4,11 @@
 #include "platform/scanlog.h"
 #include "common/uiTranslation.h"
 #include "customControl/framelessFrame.h"
+#include "customControl/screenPlacement.h"
 #include "ui_formScanTips.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 formScanTips* formScanTips::s_instance = nullptr;
 
@@ -30,11 +29,10 @@ formScanTips::formScanTips(QWidget* parent)
 {
     ui->setupUi(this);
     initLanguageShow();
-    setFixedSize(size());
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->geometry();
-        move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
-    }
+    // Its designed size where the screen holds it, centred, and inside the
+    // screen's available area whenever it is shown.
+    screenPlacement::fixSize(this, size());
+    screenPlacement::centre(this);
     // Moved by its title bar; the fixed size keeps edge drags from resizing it.
     framelessFrame::Options options;
     options.doubleClickMaximizes = false;

@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
-# The screenshot driver's --within-screen check, twice and one run after the
-# other (its fake scanners take the addresses given): every window and state
-# on an 800 x 600 screen, then the scanning window, drawn from a grab of the
-# running scan, at scale 2 on 1920 x 1080 (a 960 x 540 screen). Each run on
-# a virtual X server of its own.
-#   withinscreen.sh <withxvfb.sh> <runner> <driver> [driver options...]
-# The options (--skins=, --languages=, --fake-scanners=) go to both runs.
+# The screenshot driver's --within-screen check on one kind of screen, each
+# run on a virtual X server of its own (its fake scanners take the addresses
+# given):
+#   withinscreen.sh <screen> <withxvfb.sh> <runner> <driver> [driver options...]
+# <screen>:
+#   800x600      every window and state on an 800 x 600 screen, then the
+#                scanning window, drawn from a grab of the running scan, at
+#                scale 2 on 1920 x 1080 (a 960 x 540 screen), one run after
+#                the other;
+#   2x1280x1024  every window and state at scale 2 on 1280 x 1024 (a 640 x 512
+#                screen);
+#   144dpi       every window and state on 800 x 600 with a 144-dpi font.
+# The options (--skins=, --languages=, --fake-scanners=) go to every run.
 set -uo pipefail
-xvfb=$1
-runner=$2
-driver=$3
-shift 3
-"$xvfb" 800x600 "$runner" "$driver" --within-screen "$@" shots || exit 1
-QT_SCALE_FACTOR=2 "$xvfb" 1920x1080 "$runner" "$driver" --within-screen "$@" shots main-scanning
+screen=$1
+xvfb=$2
+runner=$3
+driver=$4
+shift 4
+case $screen in
+  800x600)
+    "$xvfb" 800x600 "$runner" "$driver" --within-screen "$@" shots || exit 1
+    QT_SCALE_FACTOR=2 "$xvfb" 1920x1080 "$runner" "$driver" --within-screen "$@" shots main-scanning ;;
+  2x1280x1024)
+    QT_SCALE_FACTOR=2 "$xvfb" 1280x1024 "$runner" "$driver" --within-screen "$@" shots ;;
+  144dpi)
+    QT_FONT_DPI=144 "$xvfb" 800x600 "$runner" "$driver" --within-screen "$@" shots ;;
+  *)
+    echo "withinscreen.sh: unknown screen $screen" >&2
+    exit 2 ;;
+esac

@@ -71,8 +71,9 @@ void tst_showntext::readable()
 }
 
 // Each widget shows the readable text as plain text; where it differs from
-// the text given, the tool tip holds the text as given, and a later text that
-// needs no change takes that tool tip back.
+// the text given, the tool tip holds the text as given (its own line breaks
+// kept, and as neutral as the window), and a later text that needs no change
+// takes that tool tip back.
 void tst_showntext::widgetsShowItAsWritten()
 {
     const QString text = QStringLiteral("Busy 9.9") + QChar(0x202e) + QStringLiteral("\tx");
@@ -81,23 +82,23 @@ void tst_showntext::widgetsShowItAsWritten()
     shownText::show(&label, text);
     QCOMPARE(label.textFormat(), Qt::PlainText);
     QCOMPARE(label.text(), shown);
-    QCOMPARE(tipShows(label.toolTip()), text);
+    QCOMPARE(tipShows(label.toolTip()), shown);
     shownText::show(&label, QStringLiteral("ready"));
     QCOMPARE(label.toolTip(), QString());
     QLineEdit field;
     statusLine::install(&field);
     shownText::show(&field, text);
     QCOMPARE(field.text(), shown);
-    QCOMPARE(tipShows(field.toolTip()), text);
+    QCOMPARE(tipShows(field.toolTip()), shown);
     shownText::show(&field, QStringLiteral("ready"));
     QCOMPARE(field.toolTip(), QStringLiteral("ready"));
     QTextEdit box;
     shownText::show(&box, text + QStringLiteral("\nA4\t"));
     QCOMPARE(box.toPlainText(), shown + QStringLiteral("\nA4 "));
-    QCOMPARE(tipShows(box.toolTip()), text + QStringLiteral("\nA4\t"));
+    QCOMPARE(tipShows(box.toolTip()), shown + QStringLiteral("\nA4 "));
     std::unique_ptr<QStandardItem> entry(shownText::item(text));
     QCOMPARE(entry->text(), shown);
-    QCOMPARE(tipShows(entry->toolTip()), text);
+    QCOMPARE(tipShows(entry->toolTip()), shown);
 }
 
 void tst_showntext::toolTipsShowItAsWritten_data()
@@ -117,12 +118,21 @@ void tst_showntext::toolTipsShowItAsWritten_data()
         // (markup reads a tab as a blank)
         QTest::addRow("%s: line breaks in markup", widget)
             << QString::fromLatin1(widget) << QStringLiteral("<b>") + QString(lines).remove(QLatin1Char('\t'));
+        // A bell and a right-to-left override: a box, and the text turned.
+        QTest::addRow("%s: control and direction characters", widget)
+            << QString::fromLatin1(widget)
+            << QStringLiteral("Ready") + QChar(0x7) + QStringLiteral(" file ") + QChar(0x202e) + QStringLiteral("gpj.exe");
+        QTest::addRow("%s: control and direction characters in markup", widget)
+            << QString::fromLatin1(widget)
+            << QStringLiteral("<b>") + QChar(0x7) + QChar(0x202e) + QStringLiteral("gpj.exe") + QChar(0x2028) +
+                   QStringLiteral("x") + QChar(0x1b) + QStringLiteral("[31m");
     }
 }
 
 // Device text a widget cuts is whole in its tool tip, and the tool tip shows
-// it as written, never as markup, a new line at each line or paragraph
-// separator.
+// it as written, never as markup, a new line at each line break or line or
+// paragraph separator, with its control and format characters as neutral as
+// in the window.
 void tst_showntext::toolTipsShowItAsWritten()
 {
     QFETCH(QString, widget);
@@ -153,8 +163,12 @@ void tst_showntext::toolTipsShowItAsWritten()
         tip = QToolTip::text();
         QToolTip::hideText();
     }
-    QString lines = text;
-    lines.replace(QChar(0x2028), QLatin1Char('\n')).replace(QChar(0x2029), QLatin1Char('\n'));
+    QString given = text;
+    QStringList each = given.replace(QChar(0x2028), QLatin1Char('\n')).replace(QChar(0x2029), QLatin1Char('\n')).split(
+        QLatin1Char('\n'));
+    for (QString& line : each)
+        line = shownText::readable(line);
+    const QString lines = each.join(QLatin1Char('\n'));
     QCOMPARE(tipShows(tip), lines);
     if (!Qt::mightBeRichText(tip)) {
         // A plain tip is drawn as this draws it.

@@ -461,9 +461,8 @@ void tst_mainwindowdevice::deviceTextShownAsWritten()
     QVERIFY2(text(w, "lineErrorStatus").endsWith(QStringLiteral("E1 E2")), qPrintable(text(w, "lineErrorStatus")));
 
     // Line and paragraph separators, a tab and a newline: blanks in the panel,
-    // never escape text; the state as the device sent it in the tool tip, its
-    // paragraph separator a line separator there (a plain tip draws the one as
-    // nothing, the other as a new line).
+    // never escape text; the state's lines as the device sent them in the
+    // tool tip, a new line at each separator, the tab a blank there too.
     const QString state = QStringLiteral("Busy\u2028next\u2029para\ttab\nline");
     QJsonObject record{{"DeviceState", state}, {"DeviceError", 4096}, {"ServiceErr", state},
                        {"TraySelect", 1}, {"PlatenSource", state}, {"FeederSource", "unknown"},
@@ -471,8 +470,7 @@ void tst_mainwindowdevice::deviceTextShownAsWritten()
     w.getScanStatusAll(
         new JivMfpGetDeviceStateResult(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))), false);
     QCOMPARE(text(w, "lineWorkStatus"), QStringLiteral("DeviceState:Busy next para tab line"));
-    QCOMPARE(child<QLineEdit>(w, "lineWorkStatus")->toolTip(),
-             QStringLiteral("DeviceState:") + QString(state).replace(QChar(0x2029), QChar(0x2028)));
+    QCOMPARE(child<QLineEdit>(w, "lineWorkStatus")->toolTip(), QStringLiteral("DeviceState:Busy\nnext\npara tab\nline"));
     for (const char* name : {"lineWorkStatus", "lineErrorStatus", "tePageSizePlaten", "teTrayStatus", "laVer"})
         QVERIFY2(!text(w, name).contains(QLatin1Char('\\')), qPrintable(QStringLiteral("%1: %2").arg(name, text(w, name))));
 }

@@ -3,8 +3,12 @@
 // language, skin and look, before, during and after a scan, its wrapped
 // buttons (the scan button among them) as high as their lines and the scale's
 // number whole, as laid out and in every picture drawn; short tool tips
-// stay on one line. Run on the offscreen platform's 800 x 600 screen, and under a
-// virtual X server of 1280 x 1024 at QT_SCALE_FACTOR=2 (a 640 x 512 screen).
+// stay on one line; no text box scrolls inside the scrolling state panel;
+// its columns keep their widths, and the window stays on
+// the screen, in every geometry it takes through a scan's start and end. Run
+// on the offscreen platform's 800 x 600 screen, and under virtual X servers
+// of 1280 x 1024 at QT_SCALE_FACTOR=2 (a 640 x 512 screen) and of 800 x 600
+// with QT_FONT_DPI=144.
 
 #include "app/appFont.h"
 #include "common/kyvCommon.h"
@@ -28,6 +32,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QAbstractScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
@@ -36,6 +41,8 @@
 #include <QToolTip>
 #include <QtTest>
 #include <spdlog/spdlog.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -82,6 +89,29 @@ QStringList scrolledSideways(QWidget* w)
                           .arg(area->objectName())
                           .arg(area->viewport()->width())
                           .arg(area->widget()->minimumSizeHint().width());
+    }
+    return faults;
+}
+
+// A text box or list that scrolls inside a scroll area: the area around it
+// scrolls the whole of it instead.
+QStringList nestedScrollBars(QWidget* w)
+{
+    QStringList faults;
+    for (QScrollArea* area : w->findChildren<QScrollArea*>()) {
+        if (!area->isVisible() || !area->widget())
+            continue;
+        for (QAbstractScrollArea* inner : area->widget()->findChildren<QAbstractScrollArea*>()) {
+            if (!inner->isVisible())
+                continue;
+            for (QScrollBar* bar : {inner->verticalScrollBar(), inner->horizontalScrollBar()}) {
+                if (bar->isVisible())
+                    faults << QStringLiteral("%1 scrolls in %2 (%3 of %4 px)")
+                                  .arg(inner->objectName(), area->objectName())
+                                  .arg(bar->pageStep())
+                                  .arg(bar->maximum() + bar->pageStep());
+            }
+        }
     }
     return faults;
 }
@@ -179,13 +209,17 @@ public:
     {
         // A re-fit after the first show goes through the window system.
         (void)QTest::qWaitFor(
-            [this] { return offScreen(m_window).isEmpty() && scrolledSideways(m_window).isEmpty(); }, 5000);
+            [this] {
+                return offScreen(m_window).isEmpty() && scrolledSideways(m_window).isEmpty() &&
+                       nestedScrollBars(m_window).isEmpty();
+            },
+            5000);
         QStringList faults;
         if (!QTest::qWaitFor([this] { return m_drawn.value(m_start) == m_start->text(); }, 10000))
             faults << QStringLiteral("never drawn with \"%1\"").arg(m_start->text());
         (void)QTest::qWaitFor([this] { return cutCaptions(m_window).isEmpty() && m_lastCut.isEmpty(); }, 3000);
         faults << offScreen(m_window) << cutCaptions(m_window) << m_lastCut.values() << scrolledSideways(m_window)
-               << wrapsWithRoom(m_window);
+               << wrapsWithRoom(m_window) << nestedScrollBars(m_window);
         faults.removeDuplicates();
         return faults;
     }
@@ -212,6 +246,128 @@ private:
     QHash<const QWidget*, QString> m_drawn;
     QHash<const QWidget*, QString> m_lastCut;
 };
+
+// The window's columns (tool column, preview, file list, scan and device
+// column).
+const char* const kColumns[] = {"wiBtn", "gbShowPic", "groupBox_7", "groupBox_6"};
+
+// A column's width may differ by this much for a moment: the giving of
+// room on a narrow screen is worked out again when a state text changes,
+// and on a busy machine a step of it may be drawn (a few pixels of a row's
+// spacing); a caption that widens its column moves it by far more.
+constexpr int kColumnSlack = 4;
+
+// Every geometry the window and its columns take from the moment it is
+// armed: the window outside the screen's available area, or a column of
+// another width than when armed (beyond kColumnSlack), is a fault (a scan's
+// start and end must not move the layout, not even for a moment).
+class GeometrySampler : public QObject
+{
+public:
+    explicit GeometrySampler(QWidget* w)
+        : m_window(w)
+    {
+        w->installEventFilter(this);
+        for (const char* name : kColumns) {
+            if (QWidget* column = w->findChild<QWidget*>(QLatin1String(name)))
+                column->installEventFilter(this);
+        }
+    }
+
+    void arm(const QString& when)
+    {
+        m_when = when;
+        m_widths.clear();
+        for (const char* name : kColumns) {
+            if (QWidget* column = m_window->findChild<QWidget*>(QLatin1String(name)))
+                m_widths.insert(column, column->width());
+        }
+    }
+
+    int samples() const { return m_samples; }
+    QStringList faults() const { return m_faults; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_when.isEmpty() || (event->type() != QEvent::Resize && event->type() != QEvent::Move))
+            return false;
+        ++m_samples;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == m_window) {
+            const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+            const QRect at = m_window->geometry();
+            if (!area.contains(at))
+                note(QStringLiteral("%1: window at %2,%3 %4x%5 on %6x%7")
+                         .arg(m_when)
+                         .arg(at.x())
+                         .arg(at.y())
+                         .arg(at.width())
+                         .arg(at.height())
+                         .arg(area.width())
+                         .arg(area.height()));
+        } else if (m_widths.contains(widget) && std::abs(widget->width() - m_widths.value(widget)) > kColumnSlack) {
+            const auto* scan = m_window->findChild<QAbstractButton*>(QStringLiteral("btnScan"));
+            const auto* row = m_window->findChild<QBoxLayout*>(QStringLiteral("horizontalLayout_7"));
+            note(QStringLiteral("%1: %2 %3 px wide, %4 before (Scan \"%5\", window %6 px, row spacing %7, wiBtn %8)")
+                     .arg(m_when, widget->objectName())
+                     .arg(widget->width())
+                     .arg(m_widths.value(widget))
+                     .arg(scan ? scan->text() : QString())
+                     .arg(m_window->width())
+                     .arg(row ? row->spacing() : -1)
+                     .arg(m_window->findChild<QWidget*>(QStringLiteral("wiBtn"))->width()));
+        }
+        return false;
+    }
+
+private:
+    void note(const QString& fault)
+    {
+        if (!m_faults.contains(fault))
+            m_faults << fault;
+    }
+
+    QWidget* m_window;
+    QString m_when;
+    QHash<const QWidget*, int> m_widths;
+    QStringList m_faults;
+    int m_samples = 0;
+};
+
+// What keeps the attribute table from reserving for its values the room of
+// a file name in its own font (empty: nothing). A count of the face's
+// average characters is not that room: the bundled CJK face's average
+// character is about twice a Latin or Cyrillic letter, and that count would
+// take the room of two names from the other columns.
+QString valuesReserveFault(QWidget* w)
+{
+    auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
+    QAbstractItemModel* model = table ? table->model() : nullptr;
+    if (!model || model->rowCount() == 0)
+        return QStringLiteral("no attribute table");
+    const int reserve = table->property("givingWidthReserve").toInt();
+    // The labels' column: as wide as its widest label, the grid line's pixel included.
+    QStyleOptionViewItem option;
+    option.font = table->font();
+    int labels = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        labels = std::max(labels, table->itemDelegate(index)->sizeHint(option, index).width());
+    }
+    labels += table->showGrid() ? 1 : 0;
+    const QFontMetrics metrics = table->fontMetrics();
+    const int name = metrics.horizontalAdvance(QStringLiteral("scan_0001_01.jpg"));
+    const int bar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    const int values = reserve - labels - bar - 2 * table->frameWidth();
+    if (values >= name && values <= std::max(90, name) + metrics.averageCharWidth())
+        return QString();
+    return QStringLiteral("%1 px for the values, a file name takes %2 px (average character %3 px, font %4)")
+        .arg(values)
+        .arg(name)
+        .arg(metrics.averageCharWidth())
+        .arg(table->font().family());
+}
 
 // The row's language, skin and look, for the next window.
 void useRowLook()
@@ -282,6 +438,9 @@ void tst_mainwindowfit::withinTheScreen()
     QStringList faults = painted.faultsOnceDrawn();
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("before the scan: ") + faults.join(QStringLiteral("; "))));
 
+    // From the click to the settled window after the scan, every geometry.
+    GeometrySampler sampled(w);
+    sampled.arm(QStringLiteral("through the scan"));
     auto* start = w->findChild<QPushButton*>(QStringLiteral("btnScan"));
     const QString caption = start->text();
     QTest::mouseClick(start, Qt::LeftButton);
@@ -296,9 +455,13 @@ void tst_mainwindowfit::withinTheScreen()
         [table] { return table->model() && !table->model()->index(1, 1).data().toString().isEmpty(); }, 30000));
     faults = painted.faultsOnceDrawn();
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("after the scan: ") + faults.join(QStringLiteral("; "))));
+    faults = sampled.faults();
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 samples: %2").arg(sampled.samples()).arg(
+                                              faults.join(QStringLiteral("; ")))));
 }
 
-// As start-up leaves it when no device was chosen.
+// As start-up leaves it when no device was chosen; the attribute table's
+// values keep the room of a file name.
 void tst_mainwindowfit::withoutDevice()
 {
     useRowLook();
@@ -313,6 +476,8 @@ void tst_mainwindowfit::withoutDevice()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QStringList faults = painted.faultsOnceDrawn();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    const QString reserve = valuesReserveFault(w);
+    QVERIFY2(reserve.isEmpty(), qPrintable(reserve));
 }
 
 void tst_mainwindowfit::shortToolTipsOnOneLine_data()
