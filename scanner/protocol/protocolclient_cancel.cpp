@@ -320,9 +320,6 @@ bool protocolClient::runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** 
     *reply = client->CancelScan(taskId, cancelReplyWaitMs());
     if (*reply) {
         noteCancelAnswer(taskId, (*reply)->ErrorCode);
-        // the job ended on the client's own flag: a refusal leaves the device with it
-        if ((*reply)->ErrorCode != 0)
-            markCancelUnanswered();
         if (taskId.isEmpty() && !cancelLateStartTask(*client, knownBefore) && client->scanStartAnswerOwed()) {
             // the device may have begun a task no cancel could name
             KLOG_WARN("the cut scan start did not answer, the device may still hold the job");

@@ -291,18 +291,21 @@ void tst_previewdisplay::attributeNamesShowAsWritten_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("markup") << "<b>p&amp;1<i>.jpg" << "<b>p&amp;1<i>.jpg";
-    QTest::newRow("direction override") << QString::fromUtf8("p\u202E1gpj.jpg") << "p1gpj.jpg";
-    QTest::newRow("line separator") << QString::fromUtf8("p\u20281.jpg") << "p 1.jpg";
+    QTest::addColumn<QString>("tipped"); // the tool tip's text
+    QTest::newRow("markup") << "<b>p&amp;1<i>.jpg" << "<b>p&amp;1<i>.jpg" << "<b>p&amp;1<i>.jpg";
+    QTest::newRow("direction override") << QString::fromUtf8("p\u202E1gpj.jpg") << "p1gpj.jpg" << "p1gpj.jpg";
+    QTest::newRow("line separator") << QString::fromUtf8("p\u20281.jpg") << "p 1.jpg"
+                                    << QStringLiteral("p\n1.jpg");
 }
 
 // A page's file name shows in the table as written (never as markup, its
-// direction controls left out, its breaks blanks), whole as it is in its
-// cell's tool tip.
+// direction controls left out, its breaks blanks), and in its cell's tool
+// tip with its direction controls left out and its breaks kept.
 void tst_previewdisplay::attributeNamesShowAsWritten()
 {
     QFETCH(QString, file);
     QFETCH(QString, shown);
+    QFETCH(QString, tipped);
     PreviewWindow pw;
     pw.param().Resolution = 300;
     const QString path = pw.out(file);
@@ -314,7 +317,7 @@ void tst_previewdisplay::attributeNamesShowAsWritten()
     // The name as it is in the tool tip, shown as written.
     QTextDocument asShown;
     asShown.setHtml(tip);
-    QCOMPARE(Qt::mightBeRichText(tip) ? asShown.toPlainText() : tip, file);
+    QCOMPARE(Qt::mightBeRichText(tip) ? asShown.toPlainText() : tip, tipped);
 }
 
 void tst_previewdisplay::tooManyFiles()

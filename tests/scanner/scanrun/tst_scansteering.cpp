@@ -2319,7 +2319,7 @@ void tst_scansteering::cancelNotTaken_data()
 // is told the device did not stop, Cancel is usable and asks again; when the
 // device takes that one, the job ends with one "cancelled" box and Scan comes
 // back. Over USB the job ends on the client's own flag and its one request
-// follows; a refusal is told as a device that may still hold the job.
+// follows.
 void tst_scansteering::cancelNotTaken()
 {
     QFETCH(QString, road);
@@ -2358,11 +2358,8 @@ void tst_scansteering::cancelNotTaken()
         QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
         QCOMPARE(device.cancelledTasks(), QStringList{QStringLiteral("T1")});
         const QStringList texts = prompts.texts();
-        QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
-        if (refuses)
-            QVERIFY2(texts.first().contains(QLatin1String("may still hold the job")), qPrintable(texts.first()));
-        else
-            QVERIFY2(scanRunRules::isCancelledScan(texts.first(), -1), qPrintable(texts.first()));
+        QVERIFY2(texts.size() == 1 && scanRunRules::isCancelledScan(texts.first(), -1),
+                 qPrintable(texts.join(QStringLiteral(" | "))));
         return;
     }
 
