@@ -69,12 +69,14 @@ void registerPrinterDevice(const QStringList& clientOptions, QStringList& regKey
     KLOG_INFO("reg ret is {}", ok);
 }
 
-Found lookUp(const QStringList& clientOptions)
+Found lookUp(const QStringList& clientOptions, bool registerWhenAbsent)
 {
     Found found;
     found.fixed = fixedPathRecord(clientOptions);
+    if (found.fixed.isEmpty())
+        KLOG_INFO("not find win usb device");
     found.handle = interfaceRecord(clientOptions);
-    if (found.handle.isEmpty())
+    if (found.handle.isEmpty() && registerWhenAbsent)
         registerPrinterDevice(clientOptions, found.regKeys);
     return found;
 }

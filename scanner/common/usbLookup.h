@@ -36,10 +36,10 @@ struct Found {
     QStringList regKeys;
 };
 
-// fixedPathRecord, interfaceRecord and, without an interface, the
-// registration. It opens the device at the fixed path, so it runs on a
-// worker, never on the window's thread; it touches no window.
-Found lookUp(const QStringList& clientOptions);
+// fixedPathRecord, interfaceRecord and, without an interface and when
+// asked, the registration. It opens the device at the fixed path, so it runs
+// on a worker, never on the window's thread; it touches no window.
+Found lookUp(const QStringList& clientOptions, bool registerWhenAbsent = true);
 
 // Writes DeviceInterfaceGUID and DeviceInterfaceGUIDs (the program's GUID)
 // under "Device Parameters" of every instance of each key where they are

@@ -57,8 +57,6 @@ public:
     // it refuses the choice: the choice is then neither saved nor kept.
     void refuseChoice();
 
-    void findWinUsbComn();
-    void findWinUsbHandleDeviceByGuid();
     bool regWinUsb(QStringList keys);
     void getScannerData();
     void TimerTimeOut();

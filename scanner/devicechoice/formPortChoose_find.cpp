@@ -108,35 +108,6 @@ void formPortChoose::lookUpUsbThen(const std::function<void()>& next)
     watcher->setFuture(QtConcurrent::run([options = clientOptions] { return usbLookup::lookUp(options); }));
 }
 
-void formPortChoose::findWinUsbComn()
-{
-    KLOG_INFO("start find winusb");
-    const QString rec = usbLookup::fixedPathRecord(clientOptions);
-    if (rec.isEmpty()) {
-        KLOG_INFO("not find win usb device");
-        return;
-    }
-    KLOG_INFO("find usb name is {}", defaultWinUsbDevicePath);
-    usbDevices.append(rec);
-    foundDevices.append(rec);
-    strConnectType = connectTypeWinUsb;
-}
-
-void formPortChoose::findWinUsbHandleDeviceByGuid()
-{
-    KLOG_INFO("find winusbhandle by guid");
-    usbRegKeys.clear();
-    strConnectType = connectTypeWinUsb;
-    const QString rec = usbLookup::interfaceRecord(clientOptions);
-    if (!rec.isEmpty()) {
-        usbDevices.append(rec);
-        foundDevices.append(rec);
-    } else {
-        usbLookup::registerPrinterDevice(clientOptions, usbRegKeys);
-    }
-    KLOG_INFO("end find winusbhandle");
-}
-
 bool formPortChoose::regWinUsb(QStringList keys)
 {
     return usbLookup::regWinUsb(keys);

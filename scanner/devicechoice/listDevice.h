@@ -46,8 +46,10 @@ public:
 
     // The Find button's refresh (listDevice_refresh.cpp).
     bool initFindDevice();
-    void findWinUsbComn();
-    void findWinUsbHandleDeviceByGuid();
+    // The USB lookup runs on a worker; its records come first, then the
+    // discovery starts.
+    void lookUpUsbThenDiscover();
+    bool usbLookupRuns = false;
     void checkLastDevices();
     void checkLastDeivecsIsNeedAdd(QString device);
 

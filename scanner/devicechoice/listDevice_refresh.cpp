@@ -44,7 +44,7 @@ lookupWindow::Settings listDevice::lookupSettings()
 void listDevice::on_btnFindDevice_clicked()
 {
     KLOG_INFO("do find devices");
-    if (lookup.decided()) {
+    if (lookup.decided() || usbLookupRuns) {
         KLOG_WARN("the last search is still ending, find ignored");
         return;
     }
@@ -60,11 +60,34 @@ void listDevice::on_btnFindDevice_clicked()
     replyRepeats.clear();
 
     ui->btnFindDevice->setEnabled(false);
+    lookUpUsbThenDiscover();
+}
 
-    findWinUsbComn();
-    findWinUsbHandleDeviceByGuid();
-
-    lookup.start(udpSocket, listQueryRequest);
+void listDevice::lookUpUsbThenDiscover()
+{
+    // nothing new reaches a device once the program quits
+    if (kyvCommon::quitFlag()->load()) {
+        KLOG_INFO("program quits, no USB lookup");
+        lookup.start(udpSocket, listQueryRequest);
+        return;
+    }
+    KLOG_INFO("start find winusb");
+    usbLookupRuns = true;
+    // A child of the window: a window gone takes the continuation along;
+    // the lookup itself touches nothing of the window.
+    auto* watcher = new QFutureWatcher<usbLookup::Found>(this);
+    connect(watcher, &QFutureWatcher<usbLookup::Found>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        usbLookupRuns = false;
+        const usbLookup::Found found = watcher->result();
+        for (const QString& record : {found.fixed, found.handle}) {
+            if (!record.isEmpty())
+                foundDevices.append(record);
+        }
+        KLOG_INFO("end find winusbhanlde");
+        lookup.start(udpSocket, listQueryRequest);
+    });
+    watcher->setFuture(QtConcurrent::run([options = clientOptions] { return usbLookup::lookUp(options, false); }));
 }
 
 bool listDevice::initFindDevice()
@@ -118,27 +141,6 @@ bool listDevice::initFindDevice()
         return false;
     }
     return true;
-}
-
-void listDevice::findWinUsbComn()
-{
-    KLOG_INFO("start find winusb");
-    const QString record = usbLookup::fixedPathRecord(clientOptions);
-    if (record.isEmpty()) {
-        KLOG_INFO("not find win usb device");
-        return;
-    }
-    KLOG_INFO("find win common usb name is {}", defaultWinUsbDevicePath);
-    foundDevices.append(record);
-}
-
-void listDevice::findWinUsbHandleDeviceByGuid()
-{
-    KLOG_INFO("find winusbhanlde by guid");
-    const QString record = usbLookup::interfaceRecord(clientOptions);
-    if (!record.isEmpty())
-        foundDevices.append(record);
-    KLOG_INFO("end find winusbhanlde");
 }
 
 void listDevice::getScannerData()

@@ -132,6 +132,11 @@ public:
     // cancel of its connection type) and waited for, up to limitMs (the job
     // bound when negative); cancel tasks too. False when it still runs then.
     bool endRunningJob(const char* why, int limitMs = -1);
+    // The same without the wait, for a caller that must not block: the job
+    // is told to end (false when none runs), and jobEndSettled, asked until
+    // it is true or the caller gives up, says when it has.
+    bool beginJobEnd(const char* why);
+    bool jobEndSettled(const char* why, bool givenUp = false);
     bool pingAddress();
     // End of the program, before the application object goes: stops the
     // polling, ends a running job, joins the worker threads (each bounded).

@@ -277,10 +277,23 @@ bool protocolClient::jobEnded()
 
 bool protocolClient::endRunningJob(const char* why, int limitMs)
 {
-    if (!askJobToEnd(why))
+    if (!beginJobEnd(why))
         return true;
     const bool ended =
         waitBounded("scan job end", 50, limitMs < 0 ? limits.jobEndMs : limitMs, [this] { return jobEnded(); });
+    return jobEndSettled(why, !ended);
+}
+
+bool protocolClient::beginJobEnd(const char* why)
+{
+    return askJobToEnd(why);
+}
+
+bool protocolClient::jobEndSettled(const char* why, bool givenUp)
+{
+    const bool ended = jobEnded();
+    if (!ended && !givenUp)
+        return false;
     changeState(why, [](State::Values& v) { v.endRequested = false; });
     if (ended)
         KLOG_INFO("{}: no scan job runs", why);

@@ -132,8 +132,7 @@ int searchDevice::runSearch(QString& deviceInfo)
 
     clientOptions.append(kyvCommon::getLogUseSysTempPath() ? QStringLiteral("yes") : QStringLiteral("no"));
 
-    findWinUsbComn();
-    findWinUsbHandleDeviceByGuid();
+    lookUpUsb();
 
     const QString mode = strDeviceType.toUpper();
     if (mode == findModeUsb) {
@@ -250,6 +249,30 @@ bool searchDevice::pingOffGuiThread(const QString& address)
     });
     watcher->setFuture(QtConcurrent::run(&kyvCommon::isPingOk, address));
     return driverWaits([answer] { return *answer >= 0; }) && *answer == 1;
+}
+
+void searchDevice::lookUpUsb()
+{
+    KLOG_INFO("start find winusb");
+    auto* watcher = new QFutureWatcher<usbLookup::Found>(this);
+    auto found = std::make_shared<usbLookup::Found>();
+    auto done = std::make_shared<bool>(false);
+    connect(watcher, &QFutureWatcher<usbLookup::Found>::finished, this, [this, watcher, found, done] {
+        *found = watcher->result();
+        *done = true;
+        watcher->deleteLater();
+        endDriverWait();
+    });
+    watcher->setFuture(QtConcurrent::run([options = clientOptions] { return usbLookup::lookUp(options); }));
+    // a quit ends the wait at once: the lookup touches nothing of the controller
+    while (!driverWaits([done] { return *done; })) {
+        if (kyvCommon::quitFlag()->load()) {
+            KLOG_WARN("application quits, USB lookup not awaited");
+            return;
+        }
+    }
+    takeUsbFound(*found);
+    KLOG_INFO("end find winusbhandle");
 }
 
 bool searchDevice::pingDevice(const QString& ip)

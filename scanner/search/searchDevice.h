@@ -13,6 +13,7 @@
 #include "common/discoveryReplies.h"
 #include "common/lookupWindow.h"
 #include "common/rememberedCheck.h"
+#include "common/usbLookup.h"
 
 #include <QMap>
 #include <QMutex>
@@ -128,8 +129,10 @@ private:
     // USB lookup
     // Linux: the configured [LinuxUsb] ids are what the program's interface GUID finds.
     void registerLinuxUsbIds();
-    void findWinUsbComn();
-    void findWinUsbHandleDeviceByGuid();
+    // The USB lookup on a worker (it opens the device at the fixed path),
+    // waited for by the search's own loop; its records and keys taken.
+    void lookUpUsb();
+    void takeUsbFound(const usbLookup::Found& found);
 
     QUdpSocket* udpSocket = nullptr;
     QPointer<dialogSearchDevice> searchUi;

@@ -15,28 +15,13 @@ void searchDevice::registerLinuxUsbIds()
     registerUsbInterfaceIds(winUsbInterfaceGuid, strLinuxUsbVid, pids);
 }
 
-void searchDevice::findWinUsbComn()
+void searchDevice::takeUsbFound(const usbLookup::Found& found)
 {
-    KLOG_INFO("start find winusb");
-    const QString record = usbLookup::fixedPathRecord(clientOptions);
-    if (record.isEmpty()) {
-        KLOG_INFO("not find win usb device");
-        return;
+    for (const QString& record : {found.fixed, found.handle}) {
+        if (!record.isEmpty())
+            foundDevices.append(record);
     }
-    KLOG_INFO("find usb name is {}", defaultWinUsbDevicePath);
-    foundDevices.append(record);
-}
-
-void searchDevice::findWinUsbHandleDeviceByGuid()
-{
-    KLOG_INFO("find winusbhandle by guid");
-    usbRegKeys.clear();
-    const QString record = usbLookup::interfaceRecord(clientOptions);
-    if (!record.isEmpty())
-        foundDevices.append(record);
-    else
-        usbLookup::registerPrinterDevice(clientOptions, usbRegKeys);
-    KLOG_INFO("end find winusbhandle");
+    usbRegKeys = found.regKeys;
 }
 
 bool searchDevice::regWinUsb(QStringList keys)

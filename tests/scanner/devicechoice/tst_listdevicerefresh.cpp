@@ -6,6 +6,8 @@
 #include "common/sharedConstants.h"
 #include "fakediscovery.h"
 #include "fakeusb.h"
+#include "latenessprobe.h"
+#include "tickgaps.h"
 #include "devicechoice/listDevice.h"
 #include "switchingfixture.h"
 
@@ -339,6 +341,41 @@ private slots:
         QCOMPARE(setup.slowDone(), QStringList{"127.0.0.152"});
         QCOMPARE(Probe::foundDevices(w), QVector<QString>{"net;Holmcrest.M3.xxx;127.0.0.152"});
         QCOMPARE(Probe::rows(w), 1);
+    }
+
+    // Find opens the device at the fixed path on a worker, never on the
+    // window's thread: a slow open leaves the window's loop turning, no loop
+    // runs nested in it, and the USB rows still come first.
+    void usbOpenOffWindowThread()
+    {
+        constexpr int kOpenMs = 800;
+        Setup setup(kSettings);
+        FakeUsbScope fakeUsb;
+        fakeUsb.file->addDevice(defaultWinUsbDevicePath);
+        fakeUsb.file->setOpenDelayMs(kOpenMs);
+        FakeDiscoveryResponder responder(kResponder);
+        QVERIFY(responder.isListening());
+        responder.setScript({reply("Holmcrest.M1.0001")});
+        listDevice w;
+        w.show();
+
+        testutil::LatenessProbe lateness;
+        testutil::TickGaps gaps;
+        QTest::mouseClick(findButton(w), Qt::LeftButton);
+        QVERIFY(!findButton(w)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(findButton(w)->isEnabled(), 10000);
+        gaps.stop();
+
+        const QList<QThread*> opens = fakeUsb.file->openThreads();
+        QCOMPARE(opens.size(), 1);
+        QVERIFY2(opens.first() != QThread::currentThread(), "the device was opened on the window's thread");
+        QVERIFY(!gaps.nested());
+        QVERIFY2(gaps.worstMs() < kOpenMs / 2 + lateness.worstMs(),
+                 qPrintable(QStringLiteral("longest gap %1 ms ending %2 ms after the click; threads woke up to %3 ms late")
+                                .arg(gaps.worstMs())
+                                .arg(gaps.worstEndMs())
+                                .arg(lateness.worstMs())));
+        QCOMPARE(Probe::foundDevices(w), (QVector<QString>{kUsbFixed, "net;Holmcrest.M1.0001;" + kSender}));
     }
 
     // The window goes while its remembered-device task pings: the destructor

@@ -428,8 +428,8 @@ private slots:
     void continuousJobOfThreePasses_data();
     void continuousJobOfThreePasses();
     void seriesPromptLocksControls();
-    void quitAtContinuePromptWaitsUnnested_data();
-    void quitAtContinuePromptWaitsUnnested();
+    void quitInSeriesWaitsUnnested_data();
+    void quitInSeriesWaitsUnnested();
     void cancelLaterSeriesPass_data();
     void cancelLaterSeriesPass();
     void cancelAfterCancelledSeries_data();
@@ -1594,31 +1594,49 @@ void tst_scansteering::seriesPromptLocksControls()
     QCOMPARE(series.scanner.scanStarts().size(), 1);
 }
 
-void tst_scansteering::quitAtContinuePromptWaitsUnnested_data()
+void tst_scansteering::quitInSeriesWaitsUnnested_data()
 {
     QTest::addColumn<QString>("road");
-    addRoadRows("end step answered late", [](QTestData&) {});
+    QTest::addColumn<bool>("laterPass");
+    addRoadRows("at the continue prompt, end step answered late", [](QTestData& row) { row << false; });
+    addRoadRows("in a later pass, cancel answered late", [](QTestData& row) { row << true; });
 }
 
-// A quit at the continue prompt, the device answering the series' end step
-// late: the close returns at once, the closing pass fetches the held page
-// while the window's loop turns, and no event loop runs nested in it.
-void tst_scansteering::quitAtContinuePromptWaitsUnnested()
+// A quit with a series open, the device answering late: at the continue
+// prompt the series' end step, in a later pass the pass's cancel. The close
+// returns at once; the cancel (once, naming the series' task) and the closing
+// pass, which fetches the held page, run while the window's loop turns, and
+// no event loop runs nested in it.
+void tst_scansteering::quitInSeriesWaitsUnnested()
 {
     QFETCH(QString, road);
-    SeriesRun series(1, false, road);
+    QFETCH(bool, laterPass);
+    SeriesRun series(1, laterPass, road);
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
-    constexpr int kEndAnswerMs = 600;
-    series.scanner.setHandler(0x0302, [&series](const FakeDevice::Frame&) {
-        series.ended = true;
-        FakeDevice::Script script = FakeDevice::reply(0x0302, "{\"ErrorCode\":0}");
-        script.prepend(FakeDevice::delay(kEndAnswerMs));
+    constexpr int kAnswerMs = 600;
+    const auto late = [](quint16 type) {
+        FakeDevice::Script script = FakeDevice::reply(type, "{\"ErrorCode\":0}");
+        script.prepend(FakeDevice::delay(kAnswerMs));
         return script;
-    });
+    };
+    if (laterPass) {
+        series.scanner.setHandler(kScanCancelType, [&series, late](const FakeDevice::Frame&) {
+            series.passScans = false;
+            series.passCancelled = true;
+            return late(kScanCancelType);
+        });
+    } else {
+        series.scanner.setHandler(0x0302, [&series, late](const FakeDevice::Frame&) {
+            series.ended = true;
+            return late(0x0302);
+        });
+    }
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(series.firstPassAsks(w));
+    if (laterPass)
+        QVERIFY(series.secondPassRuns());
     w.show();
 
     testutil::LatenessProbe lateness;
@@ -1629,16 +1647,19 @@ void tst_scansteering::quitAtContinuePromptWaitsUnnested()
     w.closeOnQuitRequest();
     const qint64 heldMs = held.elapsed();
     QVERIFY(!w.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(series.received(0x0302) == 1 && MainWindowProbe::scanFuture(w).isFinished(), 10000);
-    QVERIFY2(!gaps.nested(), "the close waited for the closing pass in an event loop nested in the window's");
-    QVERIFY2(heldMs < kEndAnswerMs / 2 + lateness.worstMs(),
+    // the close ends once the closing pass has
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 10000);
+    gaps.stop();
+    QVERIFY2(!gaps.nested(), "the close waited for the device in an event loop nested in the window's");
+    QVERIFY2(heldMs < kAnswerMs / 2 + lateness.worstMs(),
              qPrintable(QStringLiteral("the close held the window %1 ms; threads woke up to %2 ms late")
                             .arg(heldMs)
                             .arg(lateness.worstMs())));
-    // the close ends once the pass has
-    QTRY_COMPARE(ended.count(), 1);
-    gaps.stop();
-    QVERIFY(!gaps.nested());
+    QCOMPARE(series.cancelledTasks(), laterPass ? QStringList{QStringLiteral("T1")} : QStringList());
+    const QList<quint16> types = series.scanner.receivedTypes();
+    QCOMPARE(types.count(0x0302), 1);
+    QVERIFY(types.indexOf(0x0302) > types.lastIndexOf(laterPass ? kScanCancelType : 0x0300));
+    QVERIFY(MainWindowProbe::scanFuture(w).isFinished());
     const QVector<QString> kept = MainWindowProbe::scanFuture(w).result();
     QCOMPARE(kept.size(), 1);
     QVERIFY(QFile::exists(kept.first()));

@@ -9,6 +9,9 @@
 #include "search/searchDevice.h"
 #include "searchfixture.h"
 #include "latenessprobe.h"
+#include "fakeusb.h"
+#include "common/sharedConstants.h"
+#include <QThread>
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -77,6 +80,7 @@ private slots:
 
     void usbMode_data();
     void usbMode();
+    void usbOpenOffGuiThread();
     void messageLanguage_data();
     void messageLanguage();
     void manualIpMode_data();
@@ -161,6 +165,25 @@ void tst_searchdevice::usbMode()
     QCOMPARE(info, deviceInfo);
     QCOMPARE(recorder.shown(), prompts);
     QVERIFY(!search.lookup.timer()); // decided without waiting
+}
+
+// The USB mode opens the device at the fixed path on a worker: the search
+// window's thread only waits for the lookup's answer.
+void tst_searchdevice::usbOpenOffGuiThread()
+{
+    QVERIFY(m_inst->ship(iniWithMode("USB")));
+    FakeUsbScope usb;
+    usb.file->addDevice(defaultWinUsbDevicePath);
+    usb.file->setOpenDelayMs(300);
+    PromptRecorder recorder;
+    searchDevice search;
+    QString info;
+    QCOMPARE(search.startSeacrh(info), 0);
+    QCOMPARE(info, QStringLiteral("scan-winUsb;scan-winUsb;") + defaultWinUsbDevicePath);
+    const QList<QThread*> opens = usb.file->openThreads();
+    QCOMPARE(opens.size(), 1);
+    QVERIFY2(opens.first() != QThread::currentThread(), "the device was opened on the window's thread");
+    QCOMPARE(recorder.shown(), QStringList());
 }
 
 void tst_searchdevice::messageLanguage_data()

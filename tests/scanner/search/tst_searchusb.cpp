@@ -133,8 +133,7 @@ void tst_searchusb::bothProbes()
     m_usb->bulk->addDevice(ownGuid);
     const int opens = platform::registryStore::openCount();
     searchDevice search;
-    search.findWinUsbComn();
-    search.findWinUsbHandleDeviceByGuid();
+    search.takeUsbFound(usbLookup::lookUp(search.clientOptions));
     QCOMPARE(search.foundDevices,
              (QVector<QString>{"scan-winUsb;scan-winUsb;" + defaultWinUsbDevicePath,
                                "scan-winUsb;scan-winUsbHandle-usb;" + m_usb->bulk->pathOf(0)}));
@@ -153,7 +152,7 @@ void tst_searchusb::printerInterfaceOnly()
     pctest::LogCapture log;
     searchDevice search;
     search.usbRegKeys = QStringList{"left over"};
-    search.findWinUsbHandleDeviceByGuid();
+    search.takeUsbFound(usbLookup::lookUp(search.clientOptions));
     QVERIFY(search.foundDevices.isEmpty());
     QCOMPARE(search.usbRegKeys, QStringList{regKey});
     QVERIFY(log.contains("usb printer vid pid is vid_206d&pid_0275&mi_00"));
@@ -227,8 +226,7 @@ void tst_searchusb::noDevice()
     const int opens = platform::registryStore::openCount();
     pctest::LogCapture log;
     searchDevice search;
-    search.findWinUsbComn();
-    search.findWinUsbHandleDeviceByGuid();
+    search.takeUsbFound(usbLookup::lookUp(search.clientOptions));
     QVERIFY(search.foundDevices.isEmpty());
     QVERIFY(search.usbRegKeys.isEmpty());
     QCOMPARE(log.count("not find win usb device"), 2);
