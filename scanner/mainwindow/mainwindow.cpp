@@ -35,7 +35,6 @@ namespace {
 
 // How long a job takes at most to end once its client's exit flag is up (ms).
 constexpr int kExitFlagEndMs = 200;
-constexpr const char* kLaterPassEnd = "exit: later pass";
 
 QPalette textPalette(const QColor& colour)
 {
@@ -452,10 +451,19 @@ bool MainWindow::finishOpenSeries()
         // The device holds the finished passes' pages until the series' end
         // step: the running pass is cancelled, then the series closed.
         KLOG_WARN("window closes during a later pass of a series, the pass is cancelled first");
-        if (!m_protocolClient->beginJobEnd(kLaterPassEnd))
-            return awaitSeriesStep(false);
-        awaitLaterPassEnd();
-        return false;
+        // the pass's end (or the quit's time), then the series' closing pass
+        const int quitLeftMs = int(qMax<qint64>(0, m_protocolClient->quitTimeLeftMs()));
+        const bool asked = m_protocolClient->endRunningJobThen("exit: later pass", quitLeftMs,
+                                            [window = QPointer<MainWindow>(this)](bool ended) {
+                                                if (!window)
+                                                    return;
+                                                if (!ended)
+                                                    KLOG_WARN("cancelled pass did not end in the quit's time, "
+                                                              "the series' pages are given up");
+                                                if (!ended || window->awaitSeriesStep(false))
+                                                    window->endClose();
+                                            });
+        return asked ? false : awaitSeriesStep(false);
     }
     // Only a series waiting between passes: a running pass is cancelled with the other jobs.
     if (m_scanFuture.isRunning() || !(m_protocolClient->isScanContinueRun() || seriesClosingDue()))
@@ -477,27 +485,6 @@ void MainWindow::startClosingPassAtClose()
     m_seriesEndRuns = true;
     m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient, &protocolClient::startScanTh,
                                      m_scanParamEn, true, m_outPutPath, m_deviceInfo);
-}
-
-void MainWindow::awaitLaterPassEnd()
-{
-    // The cancelled pass's end or the quit's, whichever first, looked at
-    // from the window's loop; a child of the window goes with it.
-    auto* tick = new QTimer(this);
-    tick->setInterval(50);
-    connect(tick, &QTimer::timeout, this, [this, tick] {
-        const bool givenUp = m_protocolClient->quitTimeLeftMs() == 0;
-        const bool ended = m_protocolClient->jobEndSettled(kLaterPassEnd, givenUp);
-        if (!ended && !givenUp)
-            return;
-        tick->stop();
-        tick->deleteLater();
-        if (!ended)
-            KLOG_WARN("cancelled pass did not end in the quit's time, the series' pages are given up");
-        if (!ended || awaitSeriesStep(false))
-            endClose();
-    });
-    tick->start();
 }
 
 bool MainWindow::awaitSeriesStep(bool closingPass)

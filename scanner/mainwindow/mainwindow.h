@@ -442,9 +442,7 @@ private:
     // is left to wait for (then at once); else the step goes on later and
     // endClose follows.
     bool awaitSeriesStep(bool closingPass);
-    // The later pass a close cancelled ends (or the quit's time does), then
-    // the series closes; its end closes the window.
-    void awaitLaterPassEnd();
+
     // The step's job ended (or its time is spent): after the cancelled pass
     // the closing pass starts. True when nothing is left to wait for.
     bool afterSeriesStep(bool closingPass, bool ended);

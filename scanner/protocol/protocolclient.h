@@ -132,11 +132,10 @@ public:
     // cancel of its connection type) and waited for, up to limitMs (the job
     // bound when negative); cancel tasks too. False when it still runs then.
     bool endRunningJob(const char* why, int limitMs = -1);
-    // The same without the wait, for a caller that must not block: the job
-    // is told to end (false when none runs), and jobEndSettled, asked until
-    // it is true or the caller gives up, says when it has.
-    bool beginJobEnd(const char* why);
-    bool jobEndSettled(const char* why, bool givenUp = false);
+    // The same without waiting here: then(ended) runs from the event loop
+    // once the job has ended or the limit (or the quit's time) is over.
+    // False, and then is not run, when no job runs.
+    bool endRunningJobThen(const char* why, int limitMs, std::function<void(bool)> then);
     bool pingAddress();
     // End of the program, before the application object goes: stops the
     // polling, ends a running job, joins the worker threads (each bounded).
@@ -395,6 +394,8 @@ private:
     bool askJobToEnd(const char* why, scanJob::Event cause = scanJob::Event::Cancel);
     // No job and no cancel task runs (a scanning job's cancel flag raised again).
     bool jobEnded();
+    // The end request is over: its mark goes; ended is handed back.
+    bool jobEndRequestDone(const char* why, bool ended);
     // The cancel task's work; cacelScanWithThread counts the task around it.
     // attempt 0: the user's Cancel; above 0: a retry tick; -1: a quit or a
     // device change (askJobToEnd), whose step is given when it has one.

@@ -231,8 +231,8 @@ bool protocolClient::askJobToEnd(const char* why, scanJob::Event cause)
         return false;
     if (now.job != State::Job::Idle) {
         KLOG_WARN("{}: a scan job runs ({}), it is told to end", why, protocolRunState::text(now));
-        // a cancel or a quit is the cancel task's to tell the job; a switch's
-        // step goes to the cancel task
+        // a switch's step is taken here in any case: a cancel task that
+        // runs already is told what it names
         std::shared_ptr<scanJob::Step> switchStep;
         if (cause == scanJob::Event::Switch)
             switchStep = std::make_shared<scanJob::Step>(jobEvent(cause));
@@ -249,6 +249,11 @@ bool protocolClient::askJobToEnd(const char* why, scanJob::Event cause)
                 sendCancel = true;
             }
         });
+        // The step is taken before the flag goes up: a pass that the flag
+        // ends would otherwise leave a step that names no task to cancel.
+        std::shared_ptr<scanJob::Step> step = switchStep;
+        if (sendCancel && !step)
+            step = std::make_shared<scanJob::Step>(jobEvent(quitTaken() ? scanJob::Event::Quit : cause));
         conversionCancel = true;
         raiseClientCancelFlag();
         if (!sendCancel && switchStep)
@@ -256,8 +261,8 @@ bool protocolClient::askJobToEnd(const char* why, scanJob::Event cause)
         if (sendCancel) {
             // The cancel of the connection type, on a pool thread: a network
             // cancel opens a connection of its own.
-            QtConcurrent::run([this, switchStep] {
-                runCancel(-1, switchStep.get());
+            QtConcurrent::run([this, step] {
+                runCancel(-1, step.get());
                 endCancelTask();
             });
         }
@@ -277,23 +282,27 @@ bool protocolClient::jobEnded()
 
 bool protocolClient::endRunningJob(const char* why, int limitMs)
 {
-    if (!beginJobEnd(why))
+    if (!askJobToEnd(why))
         return true;
     const bool ended =
         waitBounded("scan job end", 50, limitMs < 0 ? limits.jobEndMs : limitMs, [this] { return jobEnded(); });
-    return jobEndSettled(why, !ended);
+    return jobEndRequestDone(why, ended);
 }
 
-bool protocolClient::beginJobEnd(const char* why)
+bool protocolClient::endRunningJobThen(const char* why, int limitMs, std::function<void(bool)> then)
 {
-    return askJobToEnd(why);
-}
-
-bool protocolClient::jobEndSettled(const char* why, bool givenUp)
-{
-    const bool ended = jobEnded();
-    if (!ended && !givenUp)
+    if (!askJobToEnd(why))
         return false;
+    // never from within the caller: its own steps come first
+    QTimer::singleShot(0, this, [this, why, limitMs, then = std::move(then)]() mutable {
+        afterCondition("scan job end", 50, limitMs, [this] { return jobEnded(); },
+                       [this, why, then = std::move(then)](bool ended) { then(jobEndRequestDone(why, ended)); });
+    });
+    return true;
+}
+
+bool protocolClient::jobEndRequestDone(const char* why, bool ended)
+{
     changeState(why, [](State::Values& v) { v.endRequested = false; });
     if (ended)
         KLOG_INFO("{}: no scan job runs", why);
