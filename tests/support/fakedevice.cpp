@@ -3,6 +3,7 @@
 #include "jivframe.h"
 #include "waituntil.h"
 
+#include <atomic>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpServer>
@@ -376,7 +377,9 @@ bool FakeDevice::acceptAgain()
     }
     if (!m_worker)
         return false;
-    bool ok = false;
+    // atomic: the blocking call's hand-over is inside Qt, which the thread
+    // sanitizer does not see
+    std::atomic<bool> ok{false};
     if (QThread::currentThread() == m_thread)
         ok = m_worker->reopenServer(m_address, m_port);
     else
