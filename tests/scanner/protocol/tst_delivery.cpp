@@ -546,7 +546,7 @@ void tst_delivery::writeErrorTold()
         everyFileProtectedOrTold(password);
 }
 
-// What the library says of a failed exchange stays in the log: the box
+// What the library says of a failed exchange stays in the log: the one box
 // carries the user's words in the user's language.
 void tst_delivery::libraryWordsStayInTheLog_data()
 {
@@ -563,6 +563,7 @@ void tst_delivery::libraryWordsStayInTheLog_data()
                 << road << language << "c" << false;
         }
         QTest::addRow("300, %s, the start refused", qPrintable(language)) << "300" << language << "j" << true;
+        QTest::addRow("q5700, %s, the only file empty", qPrintable(language)) << "q5700" << language << "0" << false;
     }
 }
 
@@ -578,9 +579,9 @@ void tst_delivery::libraryWordsStayInTheLog()
         b.dev->dev.setReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":262,\"Description\":\"OperationFailed\"}"));
     const QVector<QString> out = scan(road, "jpeg", "", kinds);
     QVERIFY(out.isEmpty());
-    QVERIFY(!boxes().isEmpty());
-    for (const QString& box : boxes())
-        saysNoLibraryWords(box);
+    // one event, one box
+    QCOMPARE(boxes().size(), 1);
+    saysNoLibraryWords(boxes().first());
 }
 
 // The output folder made read-only, or renamed, as the device sends the
