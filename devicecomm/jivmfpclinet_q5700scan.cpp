@@ -54,6 +54,7 @@ private:
         bool namesNoFile = false;
         QString deviceFile;
         QString placed;            // the file's final path; empty when none
+        bool notSaved = false;     // it came, but could not take its name (the save failure says why)
     };
 
     JivMfpMessage* askForFile(int pass);
@@ -122,6 +123,9 @@ JivMfpGetFileResult* Q5700Retrieval::run()
         if (passFailed(p))
             return failure(p);
         placeFile(p);
+        if (p.notSaved)
+            return done(q5700Result(270, QString(),
+                                    m_client.withSaveFailure(QStringLiteral("file %1 could not take its name").arg(number))));
         if (number > passLimit)
             return overPassLimit(p, passLimit);
 
@@ -260,7 +264,13 @@ void Q5700Retrieval::placeFile(Pass& p)
     const JivScanNaming::Placed moved = m_client.placeScannedFile(m_client.m_savePath, name, devicePart);
     JLOG_INFO("q5700 rename file ret {} file path is {}", moved.renamed, moved.target);
     p.placed = moved.path;
+    p.notSaved = moved.path.isEmpty() && moved.error != 0;
     p.record->FileName = p.placed;
+    if (p.placed.isEmpty() && !p.notSaved) {
+        // announced, but it came empty or not at all: its place is told with the job's files
+        JLOG_WARN("q5700 file {} arrived empty or not at all", p.number);
+        m_client.m_missedFiles.append(p.number);
+    }
     if (!p.placed.isEmpty()) {
         JLOG_INFO("push {}", p.number);
         m_files.append(p.placed);

@@ -327,7 +327,14 @@ JivScanNaming::Placed JivMfpClinet::placeScannedFile(const QString& folder, cons
         held.target = folder + QLatin1Char('/') + name;
         return held;
     }
-    return JivScanNaming::placeFile(received, folder, name, keepFrom);
+    const JivScanNaming::Placed placed = JivScanNaming::placeFile(received, folder, name, keepFrom);
+    if (placed.path.isEmpty() && placed.error != 0) {
+        // the system's cause, never the device's; its bytes cannot be saved under any name
+        JLOG_ERROR("{} could not take its name {}: {}", received, placed.target, qt_error_string(placed.error));
+        m_saveFailure = JivSaveCauseOf(placed.error);
+        dropReceivedFile("it could not take its name");
+    }
+    return placed;
 }
 
 JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& getFileRequest,
@@ -438,6 +445,9 @@ JivMfpGetFileResult* JivMfpClinet::fetchScanFiles(int procKind, const QString& g
             }
             return cancelledOnDevice(g.release(), fetched);
         }
+        if (placed.isEmpty() && moved.error != 0)
+            return freshResult(270, QString(),
+                               withSaveFailure(QStringLiteral("file %1 could not take its name").arg(fetched)));
         if (placed.isEmpty()) {
             m_missedFiles.append(fetched);
             // a reply that brought no file: never a success on its own

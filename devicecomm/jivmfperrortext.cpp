@@ -1,5 +1,7 @@
 #include "jivmfperrortext.h"
 
+#include <cerrno>
+
 #include <QHash>
 
 QString JivMfpErrorText(int code)
@@ -56,6 +58,15 @@ const char* const kSaveErrnoWords = "the file could not be written (errno ";
 QString JivSaveErrnoCause(int error)
 {
     return QString::fromLatin1(kSaveErrnoWords) + QString::number(error) + QLatin1Char(')');
+}
+
+QString JivSaveCauseOf(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QString::fromLatin1(kJivSaveNoSpace);
+    if (error == 0 || error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR)
+        return QString::fromLatin1(kJivSaveNotWritable);
+    return JivSaveErrnoCause(error);
 }
 
 int JivSaveErrnoOf(const QString& details)

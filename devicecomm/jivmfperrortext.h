@@ -20,3 +20,7 @@ JIVMFPCOMM_EXPORT extern const char* const kJivSaveNotWritable; // "the save fol
 // name none.
 JIVMFPCOMM_EXPORT QString JivSaveErrnoCause(int error);
 JIVMFPCOMM_EXPORT int JivSaveErrnoOf(const QString& details);
+// The cause a failed save's errno names: the full disk (ENOSPC, EDQUOT), the
+// folder that cannot be written (none, EACCES, EPERM, EROFS, ENOENT,
+// ENOTDIR), else the errno's own.
+JIVMFPCOMM_EXPORT QString JivSaveCauseOf(int error);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThreadPool>
@@ -236,6 +237,90 @@ void sweepNow(const QString& folder)
     }
     QThreadPool::globalInstance()->start([folder] { removeStaleTemporaries(folder); });
 }
+// The record of the folders where this program made temporaries (one line
+// each: device, inode and path, percent-encoded), so that a start after a kill
+// sweeps them wherever the output folder is now; empty: none is kept.
+std::mutex g_recordMutex;
+QString g_recordPath;
+QSet<QString> g_recorded; // folders this process has written into the record
+
+// The record opened (created owner-only), locked; -1 when it cannot be.
+int openRecord(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray recordLine(const QString& folder)
+{
+    struct stat st;
+    const QByteArray path = QFile::encodeName(folder);
+    if (::stat(path.constData(), &st) != 0)
+        return QByteArray();
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' ' +
+           path.toPercentEncoding() + '\n';
+}
+
+// The folder a temporary was made in notes itself in the record, once.
+void recordFolder(const QString& folder)
+{
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    if (g_recordPath.isEmpty() || g_recorded.contains(folder))
+        return;
+    const QByteArray line = recordLine(folder);
+    const int fd = line.isEmpty() ? -1 : openRecord(g_recordPath);
+    if (fd < 0) {
+        JLOG_WARN("folder {} not noted in {}: {}", folder, g_recordPath, qt_error_string(errno));
+        return;
+    }
+    const bool written = ::lseek(fd, 0, SEEK_END) >= 0 && ::write(fd, line.constData(), size_t(line.size())) == line.size();
+    ::close(fd);
+    if (written)
+        g_recorded.insert(folder);
+}
+
+// Where the folder of a record line is now: its path when that is still the
+// same folder, else a folder of the same device and inode beside it (it was
+// renamed); empty when neither.
+QString recordedFolderNow(quint64 dev, quint64 ino, const QString& path)
+{
+    struct stat st;
+    const auto same = [dev, ino](const struct stat& s) {
+        return S_ISDIR(s.st_mode) && quint64(s.st_dev) == dev && quint64(s.st_ino) == ino;
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && same(st))
+        return path;
+    const QString parent = QFileInfo(path).absolutePath();
+    const QStringList names = QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    constexpr int kMostLooked = 10000;
+    for (int i = 0; i < names.size() && i < kMostLooked; ++i) {
+        const QString candidate = parent + QLatin1Char('/') + names.at(i);
+        if (::lstat(QFile::encodeName(candidate).constData(), &st) == 0 && same(st))
+            return candidate;
+    }
+    return QString();
+}
+
+// Whether a temporary of this user's lies in folder (a regular file, not a link).
+bool holdsTemporaries(const QString& folder)
+{
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        struct stat st;
+        if (isTemporaryName(name) &&
+            ::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &st) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            return true;
+    }
+    return false;
+}
+
 // The held temporaries, in the order they were held: each with the name it
 // is to take and the descriptor that keeps its lock.
 struct Held {
@@ -565,6 +650,7 @@ QString createTempFile(const QString& folder, QFile& file)
         }
         // held while the file is open: a sweep leaves it alone
         ::flock(fd, LOCK_EX | LOCK_NB);
+        recordFolder(folder);
         if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             ::unlink(p.constData());
@@ -744,6 +830,54 @@ Placed placeFile(const QString& source, const QString& folder, const QString& na
     if (!out.error)
         out.error = EEXIST;
     return out;
+}
+
+void setTemporaryRecord(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    g_recordPath = path;
+    g_recorded.clear();
+}
+
+int sweepRecordedFolders(qint64 minAgeMs)
+{
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    if (g_recordPath.isEmpty())
+        return 0;
+    const int fd = openRecord(g_recordPath);
+    if (fd < 0)
+        return 0;
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, int(n));
+    int removed = 0;
+    QByteArray kept;
+    QSet<QString> seen;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 3)
+            continue;
+        const QString path = QFile::decodeName(QByteArray::fromPercentEncoding(parts.at(2)));
+        const QString now = recordedFolderNow(parts.at(0).toULongLong(), parts.at(1).toULongLong(), path);
+        if (now.isEmpty() || seen.contains(now))
+            continue;
+        seen.insert(now);
+        if (now != path)
+            JLOG_WARN("folder {} with temporaries of this program is now {}", path, now);
+        removed += removeStaleTemporaries(now, minAgeMs);
+        // still noted while a temporary lies there (a writer's, or not stale yet)
+        if (holdsTemporaries(now))
+            kept += recordLine(now);
+    }
+    const bool rewritten = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 &&
+                           (kept.isEmpty() || ::write(fd, kept.constData(), size_t(kept.size())) == kept.size());
+    if (!rewritten)
+        JLOG_WARN("record {} not rewritten: {}", g_recordPath, qt_error_string(errno));
+    ::close(fd);
+    // a folder this process writes into again is noted again
+    g_recorded.clear();
+    return removed;
 }
 
 } // namespace JivScanNaming

@@ -145,6 +145,17 @@ JIVMFPCOMM_EXPORT bool isTemporaryName(const QString& name);
 // not written for minAgeMs and not held open by a writer. The number removed.
 JIVMFPCOMM_EXPORT int removeStaleTemporaries(const QString& folder, qint64 minAgeMs = 60000);
 
+// The record (a file of the program's private folder, owner-only) in which
+// every folder that createTempFile makes a temporary in is noted, so that a
+// later start sweeps it after a kill wherever the output folder is by then;
+// empty (the default): none is kept.
+JIVMFPCOMM_EXPORT void setTemporaryRecord(const QString& path);
+// Removes the stale temporaries (removeStaleTemporaries) of every folder the
+// record names, found by its path or, renamed, beside it (same device and
+// inode); folders that still hold temporaries stay noted, the others leave
+// the record. The number removed.
+JIVMFPCOMM_EXPORT int sweepRecordedFolders(qint64 minAgeMs = 60000);
+
 // Files a scan keeps as temporaries (createTempFile's, finished) until the
 // program has protected them: each is held under its temporary name, locked
 // so that no sweep takes it, with the name it is to take (keepFrom as fitName

@@ -95,15 +95,8 @@ bool TmpFile::open()
     m_path = JivScanNaming::createTempFile(m_folder, m_file);
     if (m_path.isEmpty()) {
         const int error = errno;
-        if (error == ENOSPC || error == EDQUOT) {
-            JLOG_ERROR("save folder {} is full: {}", m_folder, qt_error_string(error));
-            setCause(QString::fromLatin1(kJivSaveNoSpace));
-        } else {
-            JLOG_ERROR("cannot create a file in {} : {}", m_folder, qt_error_string(error));
-            const bool folderRefused = error == 0 || error == EACCES || error == EPERM || error == EROFS ||
-                                       error == ENOENT || error == ENOTDIR;
-            setCause(folderRefused ? QString::fromLatin1(kJivSaveNotWritable) : JivSaveErrnoCause(error));
-        }
+        JLOG_ERROR("cannot create a file in {} : {}", m_folder, qt_error_string(error));
+        setCause(JivSaveCauseOf(error));
         return false;
     }
     return true;

@@ -68,6 +68,7 @@ int qMain(int argc, char** argv)
     const appStartup::Settings settings = appStartup::readSettings(config);
     appStartup::applySettings(settings);
     const QString logFolderError = appStartup::setupLogging(settings.logManage, settings.logUseSysTempPath);
+    appStartup::setupTemporaryRecord();
 
     KLOG_INFO("\n\n");
     KLOG_INFO("scanner version {}", scanClientVersion);

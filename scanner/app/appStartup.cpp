@@ -7,12 +7,14 @@
 #include "platform/scanlog.h"
 #include "common/uiTranslation.h"
 #include "jivprivatefolder.h"
+#include "jivscannaming.h"
 #include "mainwindow/mainwindow.h"
 #include "common/appconfig.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QStandardPaths>
 #include <chrono>
 #include <iostream>
 #include <stdexcept>
@@ -111,6 +113,22 @@ QString setupLogging(const QString& logManage, const QString& logUseSysTempPath)
     spdlog::set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] [%t] - <%s>|<%#>|<%!>,%v", spdlog::pattern_time_type::local);
     qDebug() << "log start...";
     return full && inTemp ? tempFolder.error : QString();
+}
+
+void setupTemporaryRecord()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty() || !QDir().mkpath(base)) {
+        KLOG_WARN("no data folder, temporaries left by a killed run are swept in the output folder only");
+        return;
+    }
+    const jivcomm::PrivateFolder folder = jivcomm::privateFolder(base, QStringLiteral("korvoScanner"));
+    if (!folder.ok()) {
+        KLOG_WARN("private data folder refused ({}), temporaries left by a killed run are swept in the output "
+                  "folder only", folder.error);
+        return;
+    }
+    JivScanNaming::setTemporaryRecord(folder.path + QStringLiteral("/partial-folders"));
 }
 
 void tellFolderRefused(const QString& language, const QString& reason, bool noGuard, bool noLog)

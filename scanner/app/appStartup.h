@@ -31,6 +31,10 @@ void applySettings(const Settings& settings);
 // Returns why the user's folder in the temporary location was refused when
 // the log was to be kept there; empty otherwise.
 QString setupLogging(const QString& logManage, const QString& logUseSysTempPath);
+// Keeps the record of the folders the program makes its temporaries in
+// (a file of its private data folder), so that a start after a kill sweeps
+// them wherever they lie; without that folder no record is kept.
+void setupTemporaryRecord();
 // Says once, in the interface language, that no private folder could be had
 // in the temporary location, and what the run goes without.
 void tellFolderRefused(const QString& language, const QString& reason, bool noGuard, bool noLog);

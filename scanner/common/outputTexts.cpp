@@ -218,8 +218,18 @@ QString noPasswordText(const QString& language)
                 "已选择加密PDF但未设置密码：PDF将不加密保存。如需保护，请在扫描设置中设置密码。");
 }
 
-QString severalFilesText(const QString& language, const QStringList& fileNames, const QString& folder, int sent)
+QString severalFilesText(const QString& language, const QStringList& fileNames, const QString& folder, int sent,
+                         int joinedPages, const QString& joinedInto)
 {
+    if (sent > fileNames.size() && joinedPages > 1 && !joinedInto.isEmpty())
+        return pick(language,
+                    "The scanner sent %1 files; %2 pages were joined into %3, so %4 files (%5) are kept in %6 "
+                    "and shown in the preview.",
+                    "Сканер отправил файлов: %1; %2 страниц(ы) объединены в %3, поэтому сохранено файлов: %4 "
+                    "(%5), в %6; они показаны в просмотре.",
+                    "扫描仪发送了%1个文件；其中%2页已合并为%3，因此共保存%4个文件（%5），位于%6，并显示在预览中。")
+            .arg(QString::number(sent), QString::number(joinedPages), joinedInto, QString::number(fileNames.size()),
+                 fewNames(fileNames), folder);
     if (sent > fileNames.size())
         return pick(language, "The scan gave %1 files; %2 of them (%3) are kept in %4 and shown in the preview.",
                     "Сканирование дало файлов: %1; из них %2 (%3) сохранены в %4 и показаны в просмотре.",

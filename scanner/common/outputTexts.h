@@ -92,9 +92,11 @@ QString noPasswordText(const QString& language);
 
 // A scan gave more files than the one result its format makes: all of them
 // (named as notProtectedText names them) are kept in folder and shown.
-// sent (when above the names' count) is the number of files the device sent.
+// sent (when above the names' count) is the number of files that arrived;
+// joinedPages of them (when above 1) were pages joined into the document
+// joinedInto (a file name), which is what makes the count smaller.
 QString severalFilesText(const QString& language, const QStringList& fileNames, const QString& folder,
-                         int sent = -1);
+                         int sent = -1, int joinedPages = 0, const QString& joinedInto = QString());
 
 // Files the device announced but sent empty or not at all: their places among
 // the sent files it sent, and the folder they were not saved in.

@@ -184,7 +184,12 @@ void MainWindow::sweepOutputFolder()
 {
     const QString folder = m_outPutPath;
     const qint64 minute = m_staleMinuteMs;
-    QtConcurrent::run([folder, minute] { JivScanNaming::removeStaleTemporaries(folder, minute); });
+    // and wherever a run made temporaries before (another output folder, one renamed meanwhile)
+    const auto sweep = [folder](qint64 age) {
+        JivScanNaming::removeStaleTemporaries(folder, age);
+        JivScanNaming::sweepRecordedFolders(age);
+    };
+    QtConcurrent::run([sweep, minute] { sweep(minute); });
     // Once the minute has passed, again: a partial left just before this start
     // is as old as the time since, even if the timer comes a little early.
     QElapsedTimer since;
@@ -192,9 +197,9 @@ void MainWindow::sweepOutputFolder()
     delete m_staleSweepTimer;
     m_staleSweepTimer = new QTimer(this);
     m_staleSweepTimer->setSingleShot(true);
-    connect(m_staleSweepTimer, &QTimer::timeout, this, [folder, since] {
+    connect(m_staleSweepTimer, &QTimer::timeout, this, [sweep, since] {
         const qint64 age = since.elapsed();
-        QtConcurrent::run([folder, age] { JivScanNaming::removeStaleTemporaries(folder, age); });
+        QtConcurrent::run([sweep, age] { sweep(age); });
     });
     m_staleSweepTimer->start(m_staleMinuteMs);
 }

@@ -15,8 +15,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <unistd.h>
 
 namespace convertTools {
 
@@ -181,6 +184,24 @@ bool runMagick(const QString& tool, const QStringList& arguments, int pages, con
     if (failure)
         *failure = programFailure(tool, r);
     return false;
+}
+
+outputTexts::Cause writeCauseIn(const QString& folder)
+{
+    QByteArray path = QFile::encodeName(folder + QStringLiteral("/.write-probe-XXXXXX"));
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0)
+        return outputTexts::causeOfWrite(folder, errno);
+    // a page's worth, to the disk
+    const QByteArray bytes(64 * 1024, '\0');
+    int error = 0;
+    if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd) != 0)
+        error = errno ? errno : EIO;
+    ::close(fd);
+    ::unlink(path.constData());
+    if (error)
+        KLOG_WARN("writes into {} fail: {}", folder, qt_error_string(error));
+    return error ? outputTexts::causeOfWrite(folder, error) : outputTexts::Cause::None;
 }
 
 QString commandLine(const QString& program, const QStringList& arguments)

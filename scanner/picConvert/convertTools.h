@@ -57,6 +57,11 @@ bool runMagick(const QString& tool, const QStringList& arguments, int pages, con
                const std::atomic<bool>* cancel = nullptr, const char* what = "magick.exe do",
                outputTexts::Why* failure = nullptr);
 
+// Why a write into folder fails now, as a small probe written there finds
+// (an outside program that failed to write says no more than that): the
+// system's cause, None when the probe is written.
+outputTexts::Cause writeCauseIn(const QString& folder);
+
 // The program and its arguments as one line for the log.
 QString commandLine(const QString& program, const QStringList& arguments);
 // How a run ended, in words for the log.

@@ -623,6 +623,14 @@ private:
     bool deliveryConversionFailed = false;
     bool gatheringNotes = false; // a job delivers: notes wait for its one box
     bool enlargePasswordRefused = false; // the 1200-dpi PDF's password could not be applied
+    // The document the job joined of several pages it received, and how many.
+    QString joinedInto;
+    int joinedPages = 0;
+    void noteJoined(const QString& document, int pages)
+    {
+        joinedInto = document;
+        joinedPages = pages;
+    }
     // Files of the job the device announced but sent empty or not at all:
     // their places (from 1) among the files it sent.
     QVector<int> missedScanFiles;

@@ -85,8 +85,10 @@ struct protocolClient::EnlargeWork {
         args << QStringLiteral("-format") << suffix;
         args += copies;
         const QVector<QString> big = mogrifyOutputs(copies, outDir, suffix);
-        if (!convertTools::runMagick(mogrify, args, pages, env, cancel, "magick.exe do", &failure))
+        if (!convertTools::runMagick(mogrify, args, pages, env, cancel, "magick.exe do", &failure)) {
+            noteWriteCause(outDir);
             return QVector<QString>();
+        }
         for (int i = 0; i < pages; ++i) {
             const QSize scanned = convertTools::pictureSize(copies.at(i));
             if (!convertTools::pictureComplete(big.at(i), scanned.isValid() ? scanned * 2 : QSize())) {
@@ -97,6 +99,14 @@ struct protocolClient::EnlargeWork {
             }
         }
         return big;
+    }
+
+    // A program that ended with an error may have met a write error in
+    // folder: the system's cause, as a write there meets it now.
+    void noteWriteCause(const QString& folder)
+    {
+        if (failure.reason == Reason::ProgramExitCode)
+            cause = convertTools::writeCauseIn(folder);
     }
 
     const QVector<QString>& vecFiles;
@@ -138,7 +148,8 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     // Any failure leaves the scanned pages where they are, the list names
     // them and the user is told why; copies of the pages of a PDF with a
     // password do not stay.
-    const QString what = QStringLiteral("1200 dpi %1").arg(f.toUpper());
+    // the format as the user knows it ("encrypt_pdf" is a PDF)
+    const QString what = QStringLiteral("1200 dpi %1").arg(JivScanNaming::kindOf(f).toUpper());
     auto keepScans = [&](const Why& why, bool tell = true) {
         KLOG_WARN("1200 dpi conversion failed ({}), scanned pages kept",
                   outputTexts::reasonText(languageEnglish, why));
@@ -248,6 +259,7 @@ bool protocolClient::enlargeToPdf(EnlargeWork& w, QVector<QString>& vecOut)
         return false;
     }
     kyvCommon::clearVecFiles(w.vecFiles);
+    noteJoined(pdfPath, w.pages);
     vecOut.clear();
     vecOut.append(pdfPath);
     return true;
@@ -261,8 +273,10 @@ bool protocolClient::enlargeToTiff(EnlargeWork& w, QVector<QString>& vecOut)
     // One TIFF of the given pages, whole or the step fails.
     const auto tiff = [&w](QStringList args, const QString& path, const char* logText) {
         args << QStringLiteral("-compress") << QStringLiteral("jpeg") << convertTools::escapePercent(path);
-        if (!convertTools::runMagick(w.convert, args, w.pages, w.env, w.cancel, logText, &w.failure))
+        if (!convertTools::runMagick(w.convert, args, w.pages, w.env, w.cancel, logText, &w.failure)) {
+            w.noteWriteCause(QFileInfo(path).absolutePath());
             return false;
+        }
         if (!convertTools::tiffComplete(path, w.pages)) {
             w.failure = Why(Reason::IncompleteTiff, QStringLiteral("convert"));
             return false;
@@ -283,11 +297,13 @@ bool protocolClient::enlargeToTiff(EnlargeWork& w, QVector<QString>& vecOut)
     // the reduced copy lies in the private folder the next run empties
     const QString tifName = joinedName(QStringLiteral("tif"), w.first.completeBaseName() + QStringLiteral(".tif"));
     KLOG_WARN("dstPicPath str is {}", w.folder + QLatin1Char('/') + tifName);
-    const QString tifPath = JivScanNaming::placeFile(fullTmp, w.folder, tifName).path;
+    const JivScanNaming::Placed placedTif = JivScanNaming::placeFile(fullTmp, w.folder, tifName);
+    const QString tifPath = placedTif.path;
     // under the name the TIFF took
     const QString reduced = w.tmp + QLatin1Char('/') + QFileInfo(tifPath).fileName();
     if (tifPath.isEmpty() || !convertTools::moveReplacing(smallTmp, reduced)) {
         KLOG_WARN("1200 dpi tif not placed in {}", w.folder);
+        w.cause = outputTexts::causeOfWrite(w.folder, tifPath.isEmpty() ? placedTif.error : errno);
         if (!tifPath.isEmpty())
             QFile::remove(tifPath);
         w.failure = Reason::TiffNotPlaced;
@@ -295,6 +311,7 @@ bool protocolClient::enlargeToTiff(EnlargeWork& w, QVector<QString>& vecOut)
     }
     KLOG_INFO("clear src files");
     kyvCommon::clearVecFiles(w.vecFiles);
+    noteJoined(tifPath, w.pages);
     vecOut.clear();
     vecOut.append(reduced);
     return true;
@@ -334,11 +351,12 @@ bool protocolClient::enlargeToPicture(EnlargeWork& w, QVector<QString>& vecOut)
     QVector<QString> placed;
     for (int i = 0; i < w.pages; ++i) {
         const QFileInfo scan(w.vecFiles.at(i));
-        const QString target = JivScanNaming::placeFile(big.at(i), QDir(w.dstFolder).absolutePath(),
-                                                        scan.completeBaseName() + QLatin1Char('.') + w.to)
-                                   .path;
+        const JivScanNaming::Placed page = JivScanNaming::placeFile(
+            big.at(i), QDir(w.dstFolder).absolutePath(), scan.completeBaseName() + QLatin1Char('.') + w.to);
+        const QString target = page.path;
         if (target.isEmpty()) {
             KLOG_WARN("1200 dpi page {} not placed in {}", i + 1, w.dstFolder);
+            w.cause = outputTexts::causeOfWrite(w.dstFolder, page.error);
             for (const QString& done : placed)
                 QFile::remove(done);
             w.failure = Reason::PageNotPlaced;

@@ -156,8 +156,10 @@ public:
     {
         const QString password = client.scanStartParam->PdfPassword;
         const QString name = client.joinedName(kPdf, QString());
-        if (converter.picToPdf(pages, pdfPath, client.scanStartParam->OriginalSize, password, name))
+        if (converter.picToPdf(pages, pdfPath, client.scanStartParam->OriginalSize, password, name)) {
+            client.noteJoined(pdfPath, pages.size());
             return true;
+        }
         if (converter.passwordFailed())
             tellPasswordFail(client);
         else
@@ -308,6 +310,7 @@ public:
             return;
         }
         client.delFiles(pages);
+        client.noteJoined(pdfOut, pages.size());
         QVector<QString> rest{pdfOut};
         for (const QString& file : qAsConst(out))
             if (!pages.contains(file))
@@ -509,8 +512,8 @@ public:
         if (!otherPassword.isEmpty())
             client.tellDelivery(
                 outputTexts::otherPasswordText(language, names(otherPassword), folderOf(otherPassword)));
-        // what the device sent, the files it announced but did not send included
-        const int sent = client.vecScanFiles.size() + client.missedScanFiles.size();
+        // the files that arrived (those announced but not sent are told below)
+        const int sent = client.vecScanFiles.size();
         // a format that makes one file (PDF, TIFF) that the job gave several of
         const QString kind = JivScanNaming::kindOf(plan.format);
         int ofKind = 0;
@@ -520,10 +523,12 @@ public:
         const bool oneFile = kind == kPdf || kind == kTiff;
         if ((untold.several || (oneFile && ofKind > 1 && !client.deliveryConversionFailed)) && !out.isEmpty())
             client.tellDelivery(
-                outputTexts::severalFilesText(language, names(out.toList()), folderOf(out.toList()), sent));
+                outputTexts::severalFilesText(language, names(out.toList()), folderOf(out.toList()), sent,
+                                              client.joinedPages,
+                                              names({client.joinedInto}).value(0)));
         if (!client.missedScanFiles.isEmpty())
-            client.tellDelivery(outputTexts::missedFilesText(language, client.missedScanFiles.toList(), sent,
-                                                             client.dstPath));
+            client.tellDelivery(outputTexts::missedFilesText(language, client.missedScanFiles.toList(),
+                                                             sent + client.missedScanFiles.size(), client.dstPath));
     }
 
     // The list after a job that stopped: the pages that arrived are
@@ -608,6 +613,7 @@ bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older, sc
     deliveryConversionFailed = false;
     gatheringNotes = true;
     enlargePasswordRefused = false;
+    noteJoined(QString(), 0);
     if (!passwordUsable(pScan, bSet))
         return false;
     const bool scanned = protocolJobSteps::planAndScan(*this, pScan, bSet, older, plan);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -457,6 +458,72 @@ private slots:
         QVERIFY(testutil::backdate(temp, 120));
         QCOMPARE(JivScanNaming::removeStaleTemporaries(m_dir->path()), 0);
         QCOMPARE(readAll(temp), QByteArray("another user's"));
+    }
+
+    // A run killed while its temporaries lay in a folder that is no longer
+    // the output folder (another was chosen, or it was renamed meanwhile):
+    // the next start sweeps them where they are, by the record of the
+    // folders it made temporaries in; nothing but stale temporaries of this
+    // user goes, and the record forgets a folder once nothing is left there.
+    void recordedFoldersSwept_data()
+    {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("output folder changed") << false;
+        QTest::newRow("folder renamed mid-job") << true;
+    }
+
+    void recordedFoldersSwept()
+    {
+        QFETCH(bool, renamed);
+        QVERIFY(QDir(m_dir->path()).mkpath("private") && QDir(m_dir->path()).mkpath("out"));
+        const QString record = path("private/partials");
+        JivScanNaming::setTemporaryRecord(record);
+        const auto noRecord = qScopeGuard([] { JivScanNaming::setTemporaryRecord(QString()); });
+        // the killed run: its partials never finished, their locks gone
+        QFile killed, live;
+        const QString partial = JivScanNaming::createTempFile(path("out"), killed);
+        QVERIFY(!partial.isEmpty() && killed.write("plain pages") > 0);
+        killed.close();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        struct stat made;
+        QVERIFY(::lstat(QFile::encodeName(record).constData(), &made) == 0 && S_ISREG(made.st_mode));
+        QCOMPARE(int(made.st_mode & 07777), 0600);
+        QString folder = path("out");
+        if (renamed) {
+            QVERIFY(QDir(m_dir->path()).rename("out", "out-renamed"));
+            folder = path("out-renamed");
+        }
+        const QString name = QFileInfo(partial).fileName();
+        // beside it: the user's files, a link and a folder of a partial's name
+        QVERIFY(writeFile(folder + "/scan.jpg", "the user's"));
+        QVERIFY(writeFile(folder + "/korvo-partial-0123456789abc.part", "the user's"));
+        QVERIFY(QFile::link(folder + "/scan.jpg", folder + "/korvo-partial-00000000000a.part"));
+        QVERIFY(QDir(folder).mkdir("korvo-partial-00000000000b.part"));
+        for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+            QVERIFY2(testutil::backdate(folder + '/' + entry, 120), qPrintable(entry));
+
+        // the next start: the output folder is elsewhere
+        JivScanNaming::setTemporaryRecord(record);
+        QCOMPARE(JivScanNaming::sweepRecordedFolders(), 1);
+        QVERIFY(!QFile::exists(folder + '/' + name));
+        QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        left.sort();
+        QCOMPARE(left, (QStringList{"korvo-partial-00000000000a.part", "korvo-partial-00000000000b.part",
+                                    "korvo-partial-0123456789abc.part", "scan.jpg"}));
+        QCOMPARE(readAll(folder + "/scan.jpg"), QByteArray("the user's"));
+        QCOMPARE(readAll(record), QByteArray());
+
+        // a writer's partial keeps its folder noted until it is gone
+        const QString livePath = JivScanNaming::createTempFile(folder, live);
+        QVERIFY(!livePath.isEmpty());
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QCOMPARE(JivScanNaming::sweepRecordedFolders(), 0);
+        QVERIFY(QFile::exists(livePath));
+        QVERIFY(!readAll(record).isEmpty());
+        live.close();
+        QVERIFY(QFile::remove(livePath));
+        QCOMPARE(JivScanNaming::sweepRecordedFolders(), 0);
+        QCOMPARE(readAll(record), QByteArray());
     }
 
     // A held temporary keeps its name, locked against any sweep however old,

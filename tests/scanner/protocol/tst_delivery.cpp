@@ -66,6 +66,23 @@ QList<QPair<QString, QByteArray>> filesOf(const QString& kinds)
     return files;
 }
 
+// A file as the Q5700 family sends it in single mode: pieces of 4096 bytes
+// (the last one shorter) that carry the file's JSON, then two frames without
+// body; an empty file is its JSON alone.
+FakeDevice::Script q5700File(const QString& name, const QByteArray& body, bool last)
+{
+    constexpr int kPiece = 4096;
+    const QByteArray js = json({{"ErrorCode", 0}, {"Description", ""}, {"FileName", name},
+                                {"FileCount", last ? 1 : 2}, {"FileSize", 0}, {"PartId", 1}});
+    if (body.isEmpty())
+        return FakeDevice::Script{FakeDevice::send(FakeDevice::frame(0x8305, js))};
+    FakeDevice::Script script;
+    for (int pos = 0; pos < body.size(); pos += kPiece)
+        script << FakeDevice::send(FakeDevice::frame(0x8305, js, body.mid(pos, kPiece)));
+    return script << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()))
+                  << FakeDevice::send(FakeDevice::frame(0x8305, QByteArray()));
+}
+
 QStringList names(const QVector<QString>& paths)
 {
     QStringList out;
@@ -121,7 +138,8 @@ private slots:
 
 private:
     // The device sends these files (the first `slowFrom` on at 150 ms each);
-    // the job runs on road ("300", "600", "1200" or "series").
+    // the job runs on road ("300", "600", "1200", "series" or "q5700", the
+    // Q5700 family's retrieval at 300 dpi).
     QVector<QString> scan(const QString& road, const QString& format, const QString& password,
                           const QString& kinds, int slowFrom = -1);
     // Every file in the folder is a PDF under the password, or named in a box.
@@ -132,6 +150,9 @@ private:
     QTemporaryDir m_base;
     // Runs as the device is asked for file i (from 0), before it answers.
     std::function<void(int)> m_beforeFile;
+    // Runs after the scan of pass n (from 1) has received its files, before
+    // the job makes its results of them.
+    std::function<void(int)> m_afterScan;
 };
 
 void tst_delivery::initTestCase()
@@ -150,6 +171,7 @@ void tst_delivery::init()
     kyvCommon::setShowAllDevice(QStringLiteral("NO"));
     Access(*b.pc).strShow = QStringLiteral("english");
     m_beforeFile = nullptr;
+    m_afterScan = nullptr;
 }
 
 void tst_delivery::cleanup()
@@ -165,7 +187,8 @@ QVector<QString> tst_delivery::scan(const QString& road, const QString& format, 
     const QList<QPair<QString, QByteArray>> files = filesOf(kinds);
     auto next = std::make_shared<std::atomic<int>>(0);
     const std::function<void(int)> beforeFile = m_beforeFile;
-    b.dev->dev.setHandler(0x0305, [files, next, slowFrom, beforeFile](const FakeDevice::Frame&) {
+    const bool q5700 = road == QLatin1String("q5700");
+    b.dev->dev.setHandler(0x0305, [files, next, slowFrom, beforeFile, q5700](const FakeDevice::Frame&) {
         const int i = (*next)++;
         if (beforeFile)
             beforeFile(i);
@@ -175,6 +198,9 @@ QVector<QString> tst_delivery::scan(const QString& road, const QString& format, 
         FakeDevice::Script script;
         if (files.at(i).first.isEmpty())
             return FakeDevice::Script{FakeDevice::close()};
+        const bool last = i + 1 >= files.size();
+        if (q5700)
+            return q5700File(files.at(i).first, body, last);
         if (slowFrom >= 0 && i >= slowFrom)
             script << FakeDevice::delay(150);
         script << FakeDevice::send(FakeDevice::replyFrame(0x0305,
@@ -191,13 +217,23 @@ QVector<QString> tst_delivery::scan(const QString& road, const QString& format, 
     param.ColorMode = QStringLiteral("fullcolor");
     param.OriginalSource = QStringLiteral("platen");
     param.OriginalSize = QStringLiteral("a4");
-    param.Resolution = road == QLatin1String("series") ? 300 : road.toInt();
+    param.Resolution = road == QLatin1String("series") || q5700 ? 300 : road.toInt();
     param.FileFormat = format;
     param.PdfPassword = password;
     param.FileName = QStringLiteral("scan_number");
     const bool series = road == QLatin1String("series");
     param.NextScanDialog = series;
     protocolClient& pc = *b.pc;
+    if (q5700)
+        Access(pc).deviceType = 2;
+    if (m_afterScan) {
+        auto passes = std::make_shared<int>(0);
+        Access(pc).scanRunSeam = [&pc, passes, after = m_afterScan] {
+            const bool scanned = pc._start();
+            after(++*passes);
+            return scanned;
+        };
+    }
     if (series) {
         Access(pc).modelType = QStringLiteral("M-PW1"); // the end fetches the series' files
         b.dev->setStates({state("SCANNED", 1)});
@@ -261,9 +297,6 @@ void tst_delivery::deliveredAndTold_data()
         QTest::addRow("%s, three pdfs, encrypted", qPrintable(road))
             << road << "pdf" << "secret" << "ppp" << pdfs << several;
     }
-    QTest::newRow("600, jpeg pages then a pdf, encrypted")
-        << "600" << "pdf" << "secret" << "jjp" << QStringList{"scan.pdf", "scan_1.pdf"}
-        << QStringList{"The scan gave 3 files; 2 of them", "scan.pdf", "scan_1.pdf"};
 
     // Pages the program joins into one document take the base name, as a
     // document the device made does; a second document the next "_<n>".
@@ -271,13 +304,18 @@ void tst_delivery::deliveredAndTold_data()
     for (const QString road : {"300", "600", "1200", "series"}) {
         QTest::addRow("%s, jpeg pages, encrypted", qPrintable(road))
             << road << "pdf" << "secret" << "jj" << QStringList{"scan.pdf"} << QStringList();
+        // three files received, two saved: the pages joined, none lost
         QTest::addRow("%s, jpeg pages then a pdf, encrypted", qPrintable(road))
             << road << "pdf" << "secret" << "jjp" << QStringList{"scan.pdf", "scan_1.pdf"}
-            << QStringList{"scan.pdf", "scan_1.pdf"};
+            << QStringList{"The scanner sent 3 files; 2 pages were joined into scan.pdf", "scan_1.pdf"};
+
         QTest::addRow("%s, a pdf then a jpeg page, encrypted", qPrintable(road))
             << road << "pdf" << "secret" << "pj" << QStringList{"scan.pdf", "scan_2.jpg"}
             << QStringList{"scan_2.jpg: saved without protection"};
     }
+    QTest::newRow("1200, jpeg pages then a pdf")
+        << "1200" << "pdf" << "" << "jjp" << QStringList{"scan.pdf", "scan_1.pdf"}
+        << QStringList{"The scanner sent 3 files; 2 pages were joined into scan", "scan.pdf", "scan_1.pdf"};
     QTest::newRow("1200, jpeg pages, tiff") << "1200" << "tiff" << "" << "jj" << QStringList{"scan.tif"}
                                             << QStringList();
 
@@ -288,7 +326,15 @@ void tst_delivery::deliveredAndTold_data()
         << "series" << "jpeg" << "" << "j0j" << QStringList{"scan_1.jpg", "scan_3.jpg"} << QStringList{empty2};
     QTest::newRow("600, encrypted pdfs, the second empty")
         << "600" << "pdf" << "secret" << "p0p" << QStringList{"scan.pdf", "scan_1.pdf"}
-        << QStringList{empty2, "The scan gave 3 files; 2 of them"};
+        << QStringList{empty2, "The scan gave 2 files (scan.pdf, scan_1.pdf); all of them"};
+    // the Q5700 family's road: one note in the one box, no time-out
+    QTest::newRow("q5700, jpeg") << "q5700" << "jpeg" << "" << "jj" << QStringList{"scan_1.jpg", "scan_2.jpg"}
+                                 << QStringList();
+    QTest::newRow("q5700, jpeg, page 2 empty")
+        << "q5700" << "jpeg" << "" << "j0j" << QStringList{"scan_1.jpg", "scan_3.jpg"} << QStringList{empty2};
+    QTest::newRow("q5700, jpeg, page 1 empty")
+        << "q5700" << "jpeg" << "" << "0jj" << QStringList{"scan_2.jpg", "scan_3.jpg"}
+        << QStringList{"The scanner sent 3 file(s); file(s) no. 1 arrived empty or not at all"};
 }
 
 void tst_delivery::deliveredAndTold()
@@ -310,6 +356,10 @@ void tst_delivery::deliveredAndTold()
     for (const QString& said : boxSays)
         QVERIFY2(box.contains(said), qPrintable(said + " not in: " + box));
     saysNoLibraryWords(box);
+    // what the device sent is told, never as a fault of the device or a loss
+    for (const QString& fault : deviceFaultWords())
+        QVERIFY2(!box.contains(fault), qPrintable(box));
+    QVERIFY2(!box.contains("timed out") && !box.contains(QRegularExpression("\\d+ of them")), qPrintable(box));
     if (!password.isEmpty())
         everyFileProtectedOrTold(password);
 }
@@ -409,11 +459,36 @@ void tst_delivery::writeErrorTold_data()
                 << road << "pdf" << "english" << "reception" << error;
             QTest::addRow("%s, encryption, %s", qPrintable(road), strerror(error))
                 << road << "pdf" << "english" << "encryption" << error;
+            // the pages joined into one PDF
+            QTest::addRow("%s, joining, %s", qPrintable(road), strerror(error))
+                << road << "pdf" << "english" << "joining" << error;
+            // the file taking its name in the folder
+            QTest::addRow("%s, naming jpeg, %s", qPrintable(road), strerror(error))
+                << road << "jpeg" << "english" << "naming" << error;
+            QTest::addRow("%s, naming encrypted pdf, %s", qPrintable(road), strerror(error))
+                << road << "pdf" << "english" << "naming" << error;
         }
+    }
+    for (const int error : {EIO, EFBIG}) {
+        // the pages enlarged by the outside program, then joined
+        QTest::addRow("1200, enlarging jpeg, %s", strerror(error)) << "1200" << "jpeg" << "english" << "enlarging"
+                                                                 << error;
+        QTest::addRow("1200, enlarging pdf, %s", strerror(error)) << "1200" << "pdf" << "english" << "enlarging"
+                                                                << error;
+        // the format as the settings name it: never the setting's own word in the box
+        QTest::addRow("1200, enlarging encrypt_pdf, %s", strerror(error))
+            << "1200" << "encrypt_pdf" << "english" << "enlarging" << error;
+        QTest::addRow("1200, joining tiff, %s", strerror(error)) << "1200" << "tiff" << "english" << "joining"
+                                                               << error;
+        QTest::addRow("1200, naming tiff, %s", strerror(error)) << "1200" << "tiff" << "english" << "naming"
+                                                              << error;
     }
     QTest::newRow("300, jpeg, russian") << "300" << "jpeg" << "russian" << "reception" << EIO;
     QTest::newRow("600, jpeg, chinese") << "600" << "jpeg" << "chinese" << "reception" << EFBIG;
     QTest::newRow("600, encryption, russian") << "600" << "pdf" << "russian" << "encryption" << EFBIG;
+    QTest::newRow("600, joining, chinese") << "600" << "pdf" << "chinese" << "joining" << EIO;
+    QTest::newRow("300, naming jpeg, russian") << "300" << "jpeg" << "russian" << "naming" << EFBIG;
+    QTest::newRow("1200, enlarging jpeg, chinese") << "1200" << "jpeg" << "chinese" << "enlarging" << EIO;
 }
 
 void tst_delivery::writeErrorTold()
@@ -426,18 +501,41 @@ void tst_delivery::writeErrorTold()
 
     Access(*b.pc).strShow = language;
     const bool reception = step == "reception";
-    if (reception)
+    // the outside programs' writes are not counted here: the box names their cause
+    const bool inChildren = step == "enlarging" || (step == "joining" && format == "tiff");
+    if (reception) {
         QVERIFY2(writefault::arm("korvo-partial-", error), "the write-fault shim is not loaded");
-    else
+    } else if (step == "encryption") {
         Access(*b.pc).protectSeam = [error](const QString&) { writefault::arm("korvo-partial-", error); };
-    const QString password = format == "pdf" ? "secret" : "";
-    const QVector<QString> out = scan(road, format, password, reception ? "jj" : "p");
-    QVERIFY2(writefault::hits() > 0, "no write failed");
+    } else if (step == "naming") {
+        // every name a result takes starts with the base name's "scan"
+        QVERIFY2(writefault::armNaming("/scan", error), "the write-fault shim is not loaded");
+    } else {
+        const bool series = road == "series";
+        m_afterScan = [error, series, step, format](int pass) {
+            if (series && pass < 2)
+                return;
+            // the outside program's output folder fails every write, the program's own too
+            const char* folder = step == "enlarging" ? "tmpFiles/out/" : "tmpFiles/work/";
+            if (step == "enlarging" || format == "tiff") {
+                writefault::armChildren(folder, error);
+                writefault::arm(folder, error);
+            } else {
+                writefault::arm("korvo-partial-", error);
+            }
+        };
+    }
+    const QString password = format.contains("pdf") ? "secret" : "";
+    const QVector<QString> out = scan(road, format, password, reception || step != "encryption" ? "jj" : "p");
+    if (!inChildren)
+        QVERIFY2(writefault::hits() + writefault::namingHits() > 0, "no write failed");
     writefault::disarm();
     if (reception)
         QVERIFY2(out.isEmpty(), qPrintable(names(out).join(", ")));
     const QStringList left = QDir(b.dir->path()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(left, names(out));
+    QStringList listed = names(out);
+    listed.sort();
+    QCOMPARE(left, listed);
     QCOMPARE(boxes().size(), 1);
     const QString box = boxes().first();
     QVERIFY2(box.contains(QString::fromLocal8Bit(strerror(error))), qPrintable(box));
@@ -448,7 +546,7 @@ void tst_delivery::writeErrorTold()
         everyFileProtectedOrTold(password);
 }
 
-// What the library says of a failed exchange stays in the log: the box
+// What the library says of a failed exchange stays in the log: the one box
 // carries the user's words in the user's language.
 void tst_delivery::libraryWordsStayInTheLog_data()
 {
@@ -465,6 +563,7 @@ void tst_delivery::libraryWordsStayInTheLog_data()
                 << road << language << "c" << false;
         }
         QTest::addRow("300, %s, the start refused", qPrintable(language)) << "300" << language << "j" << true;
+        QTest::addRow("q5700, %s, the only file empty", qPrintable(language)) << "q5700" << language << "0" << false;
     }
 }
 
@@ -480,9 +579,9 @@ void tst_delivery::libraryWordsStayInTheLog()
         b.dev->dev.setReply(0x0300, FakeDevice::reply(0x0300, "{\"ErrorCode\":262,\"Description\":\"OperationFailed\"}"));
     const QVector<QString> out = scan(road, "jpeg", "", kinds);
     QVERIFY(out.isEmpty());
-    QVERIFY(!boxes().isEmpty());
-    for (const QString& box : boxes())
-        saysNoLibraryWords(box);
+    // one event, one box
+    QCOMPARE(boxes().size(), 1);
+    saysNoLibraryWords(boxes().first());
 }
 
 // The output folder made read-only, or renamed, as the device sends the
