@@ -299,6 +299,7 @@ private slots:
         if (!mode.isEmpty()) {
             // a series held at its prompt, then answered
             Access(built).jobEvent(scanJob::Event::Scan);
+            Access(built).jobEvent(scanJob::Event::StartAnswered, QStringLiteral("T1"));
             Access(built).jobEvent(scanJob::Event::PassHeld, QStringLiteral("T1"));
             Access(built).jobEvent(mode == "end" ? scanJob::Event::EndAnswer : scanJob::Event::ContinueAnswer);
         }
