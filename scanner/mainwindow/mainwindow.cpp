@@ -223,7 +223,6 @@ void MainWindow::resetForDevice(const QString& deviceInfo)
     m_idScanState = 0;
     m_ocrWaitingBox = nullptr;
     m_scanTipsUi = nullptr;
-    m_scanContinueEnd = false;
     m_platenRetryCount = 0;
     m_picNameInfos = PicNameInfos{true, true, true};
 
@@ -249,7 +248,6 @@ void MainWindow::connectProtocolClient()
     connect(m_protocolClient, &protocolClient::sendOutPutFilePath, this, &MainWindow::getOutPutFilePath);
     connect(m_protocolClient, &protocolClient::sigSendCacelScanMsg, this, &MainWindow::slotCacelScanQuit);
     connect(m_protocolClient, &protocolClient::sendShowScanCotinueUi, this, &MainWindow::showScanContinueUi);
-    connect(this, &MainWindow::sendScanCotinueUiResult, m_protocolClient, &protocolClient::getScanContinueUiResult);
     connect(this, &MainWindow::sendStartScan, m_protocolClient, &protocolClient::getStartScanTask);
     connect(this, &MainWindow::sendRestartDevice, m_protocolClient, &protocolClient::getReStartUsbQueryTh);
     // the removal is handled without waiting for the job's end
@@ -445,7 +443,7 @@ bool MainWindow::finishOpenSeries()
     if (!m_protocolClient)
         return true;
     // Every wait below takes what the quit budget leaves.
-    if (m_seriesEndRuns && m_scanFuture.isRunning())
+    if (m_scanFuture.isRunning() && m_protocolClient->closingPassAhead())
         return awaitSeriesStep(true);
     if (m_scanFuture.isRunning() && m_protocolClient->laterSeriesPassRuns()) {
         // The device holds the finished passes' pages until the series' end
@@ -480,9 +478,8 @@ void MainWindow::startClosingPassAtClose()
         m_scanContinueUi->hide();
     }
     m_scanWait = ScanWait::None;
-    m_scanContinueEnd = true;
     emit sendScanCotinueUiResult(true);
-    m_seriesEndRuns = true;
+    m_protocolClient->getScanContinueUiResult(true);
     m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient, &protocolClient::startScanTh,
                                      m_scanParamEn, true, m_outPutPath, m_deviceInfo);
 }

@@ -425,6 +425,9 @@ private:
     void endScanWaits();
     // The series' closing pass (the end answer), started from the event loop.
     void closeSeries(const char* why);
+    // The continue prompt's answer (end: the series ends) is the job's
+    // event; the pass its step moved the job to follows from the event loop.
+    void answerSeries(bool end, const char* why);
     // The USB device went while the continue prompt waited.
     void endSeriesWithoutDevice();
     // The cancel prompt goes, its retries stop and Cancel is usable again.
@@ -663,12 +666,9 @@ private:
     quint64 m_scanStarts = 0;
     // A job was launched whose end scanFinishedLambda has not handled yet.
     bool m_scanEndAwaited = false;
-    // The running job is the closing pass of a series.
-    bool m_seriesEndRuns = false;
     // Set while the identity-card join runs; raised to end its enlargement.
     std::shared_ptr<std::atomic<bool>> m_joinCancel;
     formScanTips* m_scanTipsUi = nullptr;
-    bool m_scanContinueEnd = false;
     int m_lastScanErrCode = 0;
     int m_platenRetryCount = 0;
     // FileName of the scan parameters before the job put its base name there.

@@ -92,7 +92,7 @@ void MainWindow::startScanTimer()
     }
     // A continuous scan: the settings' continuous-scan choice is locked while the series goes on.
     if (param->NextScanDialog)
-        emit sigSetContinueEnable(!m_scanContinueEnd);
+        emit sigSetContinueEnable(!(m_protocolClient && m_protocolClient->closingPassAhead()));
 
     // Status polling off; the rest follows once the device is free (at once
     // when it is), never in a wait of this call.
@@ -147,10 +147,6 @@ void MainWindow::launchScanJob()
 {
     JivScannerParam* param = m_scanParamEn;
     KLOG_WARN("scan res is {} ori soucre is {}", param->Resolution, param->OriginalSource);
-    // After the end answer, the pass of an open series (or of one whose
-    // later pass was cancelled) is its closing pass.
-    const bool seriesOpen = m_protocolClient && m_protocolClient->isScanContinueRun();
-    m_seriesEndRuns = param->NextScanDialog && m_scanContinueEnd && (seriesOpen || seriesClosingDue());
 
     // The job on the global pool.
     m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient, &protocolClient::startScanTh,
@@ -247,7 +243,6 @@ void MainWindow::scanFinishedLambda(const QFuture<QVector<QString>>& future)
     KLOG_INFO("thread id {}", reinterpret_cast<quintptr>(QThread::currentThreadId()));
     KLOG_INFO("current task ret is {}", future.resultCount());
     m_scanParamEn->FileName = m_savedFileName;
-    m_seriesEndRuns = false;
     m_scanEndAwaited = false;
     if (files.isEmpty() && seriesClosingDue() && !m_protocolClient->isScanContinueRun() && !closingDown()) {
         // The device still holds the earlier passes' pages: the series' end

@@ -195,15 +195,13 @@ MainWindow::IdCardJoin MainWindow::joinIdCardSides(IdCardJoin join, const std::s
 void MainWindow::getUiChooseResult(QString str)
 {
     KLOG_INFO("scan continue str is {}", str);
-    m_scanContinueEnd = false;
     formScanContiue* prompt = formScanContiue::getInstance();
     disconnect(prompt, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult);
     m_scanWait = ScanWait::None;
     KLOG_INFO("getUiChooseResult.....");
     if (str == QLatin1String("scanContinue")) {
         KLOG_INFO("平台扫描继续.....");
-        emit sendScanCotinueUiResult(false);
-        postScanStep("next pass of the series", [this] { startScanTimer(); });
+        answerSeries(false, "next pass of the series");
         return;
     }
     KLOG_INFO("平台扫描结束.....");
@@ -218,10 +216,19 @@ void MainWindow::getUiChooseResult(QString str)
 
 void MainWindow::closeSeries(const char* why)
 {
-    m_scanContinueEnd = true;
     if (m_scanParamEn && m_scanParamEn->NextScanDialog)
         emit sigSetContinueEnable(false);
-    emit sendScanCotinueUiResult(true);
+    answerSeries(true, why);
+}
+
+void MainWindow::answerSeries(bool end, const char* why)
+{
+    emit sendScanCotinueUiResult(end);
+    if (m_protocolClient && m_protocolClient->getScanContinueUiResult(end) == scanJob::Pass::First) {
+        KLOG_WARN("the series' job took no answer, the series ends");
+        endSeriesWithoutDevice();
+        return;
+    }
     postScanStep(why, [this] { startScanTimer(); });
 }
 
@@ -233,7 +240,6 @@ void MainWindow::endSeriesWithoutDevice()
     disconnect(prompt, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult);
     prompt->hide();
     m_scanWait = ScanWait::None;
-    m_scanContinueEnd = true;
     if (m_scanParamEn && m_scanParamEn->NextScanDialog)
         emit sigSetContinueEnable(false);
     getOutPutFilePath(QVector<QString>());

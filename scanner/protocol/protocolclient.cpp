@@ -288,7 +288,8 @@ void protocolClient::setUpDevice(const QString& info)
         l.deviceInfo = info;
     });
     clientVersion.clear();
-    setTaskId(QString());
+    // a task id of the last device names nothing on this one
+    withJob([](scanJob& j) { j.forgetTasks(); });
     raiseConfigPending();
     isPdfPending = false;
     isTestMode = false;
@@ -495,8 +496,7 @@ bool protocolClient::isScanRetRun() const
 
 bool protocolClient::isScanContinueRun() const
 {
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return job.seriesOpen();
+    return withJob([](const scanJob& j) { return j.seriesOpen(); });
 }
 
 bool protocolClient::isDoCacelScan() const
@@ -639,7 +639,6 @@ bool protocolClient::beginJob(bool entry)
             v.job = State::Job::Scanning;
             std::lock_guard<std::mutex> lock(modeMutex);
             job.passBegins();
-            owedTells = 0;
             v.jobEntry = entry;
             v.jobThread = self;
             ok = true;
@@ -666,67 +665,6 @@ void protocolClient::endJob()
     });
 }
 
-QString protocolClient::scanMode() const
-{
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return strScanMode;
-}
-
-void protocolClient::setScanMode(const QString& mode)
-{
-    std::lock_guard<std::mutex> lock(modeMutex);
-    strScanMode = mode;
-}
-
-QString protocolClient::currentTaskId() const
-{
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return scanTaskID;
-}
-
-void protocolClient::setTaskId(const QString& id)
-{
-    std::lock_guard<std::mutex> lock(modeMutex);
-    scanTaskID = id;
-}
-
-void protocolClient::setSeriesPassTask(const QString& task)
-{
-    std::lock_guard<std::mutex> lock(modeMutex);
-    job.noteSeriesTask(task);
-}
-
-void protocolClient::oweCancel(const scanJob::Step& step)
-{
-    if (!(step.actions & scanJob::CancelTask) || step.cancel.isEmpty())
-        return;
-    KLOG_INFO("cancel of task {} owed to the job's link", step.cancel);
-    std::lock_guard<std::mutex> lock(modeMutex);
-    owedCancel = step.cancel;
-}
-
-QString protocolClient::takeOwedCancel()
-{
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return std::exchange(owedCancel, QString());
-}
-
-void protocolClient::oweTell(const scanJob::Step& step)
-{
-    const unsigned tells = step.actions & scanJob::kTellActions;
-    if (!tells)
-        return;
-    std::lock_guard<std::mutex> lock(modeMutex);
-    owedTells |= tells;
-}
-
-scanJob::Step protocolClient::withOwedTells(scanJob::Step step)
-{
-    std::lock_guard<std::mutex> lock(modeMutex);
-    step.actions |= std::exchange(owedTells, 0u);
-    return step;
-}
-
 void protocolClient::cancelHeldSeries()
 {
     jobEvent(scanJob::Event::Cancel);
@@ -734,26 +672,29 @@ void protocolClient::cancelHeldSeries()
 
 scanJob::Phase protocolClient::jobPhase() const
 {
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return job.phase();
+    return withJob([](const scanJob& j) { return j.phase(); });
 }
 
 bool protocolClient::closingPassDue() const
 {
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return job.closingPassDue();
+    return withJob([](const scanJob& j) { return j.closingPassDue(); });
+}
+
+bool protocolClient::closingPassAhead() const
+{
+    return withJob([](const scanJob& j) {
+        return j.nextPass() == scanJob::Pass::Closing || j.pass() == scanJob::Pass::Closing;
+    });
 }
 
 bool protocolClient::jobEndTold() const
 {
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return job.endTold();
+    return withJob([](const scanJob& j) { return j.endTold(); });
 }
 
 bool protocolClient::jobStopAsked() const
 {
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return job.stopAsked();
+    return withJob([](const scanJob& j) { return j.stopAsked(); });
 }
 
 void protocolClient::forgetJobTasks()
@@ -761,7 +702,7 @@ void protocolClient::forgetJobTasks()
     scanJob::Step step;
     {
         std::lock_guard<std::mutex> lock(modeMutex);
-        if ((strScanMode == QLatin1String("continue") || strScanMode == QLatin1String("end")) && job.series())
+        if (job.goesOnWithSeries())
             return; // a later or closing pass of the open series
         // a cancelled end parked for the last job's cancel is still told, a
         // cancel asked before the job still ends it, and an open series stays open
@@ -769,8 +710,6 @@ void protocolClient::forgetJobTasks()
         const bool cancelAsked = job.cancelAsked();
         const bool seriesOpen = job.seriesOpen();
         job = scanJob();
-        owedCancel.clear();
-        owedTells = 0;
         step = job.apply(scanJob::Event::Scan);
         silentSinceMs = -1;
         if (parked)
@@ -779,7 +718,7 @@ void protocolClient::forgetJobTasks()
         job.markSeriesOpen(seriesOpen);
     }
     if (jobStepHook)
-        jobStepHook(scanJob::Event::Scan, step.from, step.to);
+        jobStepHook(scanJob::Event::Scan, step);
 }
 
 void protocolClient::forgetEndedJobTasks(const State::Values& v)
@@ -805,7 +744,7 @@ scanJob::Step protocolClient::jobEvent(scanJob::Event event, const QString& task
         KLOG_INFO("scan job {} -> {} on {} (actions {:#x})", scanJob::name(step.from), scanJob::name(step.to),
                   scanJob::name(event), step.actions);
     if (jobStepHook)
-        jobStepHook(event, step.from, step.to);
+        jobStepHook(event, step);
     return step;
 }
 
@@ -814,7 +753,7 @@ void protocolClient::scanNews(JivMfpClinet::ScanNews news, const QString& text)
     switch (news) {
     case JivMfpClinet::ScanNews::Task:
         // inside the scan's own exchange: a cancel the answer owes goes out after it
-        oweCancel(jobEvent(scanJob::Event::StartAnswered, text));
+        owe(jobEvent(scanJob::Event::StartAnswered, text));
         return;
     case JivMfpClinet::ScanNews::File:
         jobEvent(scanJob::Event::File, text);
@@ -833,13 +772,12 @@ void protocolClient::scanNews(JivMfpClinet::ScanNews news, const QString& text)
     for (const auto& s : kStates)
         if (text == QLatin1String(s.state)) {
             // told with the pass's end, which has the device's words
-            oweTell(jobEvent(s.event));
+            owe(jobEvent(s.event));
             return;
         }
 }
 
 QString protocolClient::currentModelType() const
 {
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return modelType;
+    return withJob([this](const scanJob&) { return modelType; });
 }

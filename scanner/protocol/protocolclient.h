@@ -165,6 +165,9 @@ public:
     scanJob::Phase jobPhase() const;
     // The last pass left the series' closing pass to run (a later pass cancelled).
     bool closingPassDue() const;
+    // The series' closing pass is the next pass (the end answer, or a
+    // cancel, made it due) or the one the job's entry runs.
+    bool closingPassAhead() const;
 
     // Conversion of delivered files.
     bool bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QString dstPath, QString fileFormat,
@@ -286,7 +289,10 @@ public slots:
     void slotUsbGetCfgTimeout();
     void getReStartUsbQueryTh();
     void getStopScanQueryResult(bool isOk);
-    void getScanContinueUiResult(bool isEnd);
+    // The continue prompt's answer (end: the series ends), as the job's
+    // event at once; the pass it leads to (First: none of the series, its
+    // job ended with its device).
+    scanJob::Pass getScanContinueUiResult(bool isEnd);
     void getServerScanRet();
     void getStartScanTask(pScannerParam pScan, bool bSet, QString dstPath, QString deviceInfo);
     void slotDoWinUsbInit();
@@ -429,21 +435,26 @@ private:
     bool scanForEntry(pScannerParam pScan, bool bSet, bool older, scanPlan::Plan* plan);
     bool beginJob(bool entry);
     void endJob();
-    QString scanMode() const;
-    void setScanMode(const QString& mode);
-    QString currentTaskId() const;
-    void setTaskId(const QString& id);
-    void setSeriesPassTask(const QString& task);
-    // A cancel a step named where it could not be sent (inside the scan's
-    // own exchange, or for the USB cancel after the job): the next one who
-    // can send on the job's link takes it.
-    void oweCancel(const scanJob::Step& step);
-    QString takeOwedCancel();
-    // A report during the scan (a state the device told) whose step names a
-    // box: it is told with the pass's end, in the words of its result.
-    void oweTell(const scanJob::Step& step);
-    // The step of the pass's end with the boxes owed to it.
-    scanJob::Step withOwedTells(scanJob::Step step);
+    // f(job) under the job's lock.
+    template <class F>
+    auto withJob(F&& f)
+    {
+        std::lock_guard<std::mutex> lock(modeMutex);
+        return f(job);
+    }
+    template <class F>
+    auto withJob(F&& f) const
+    {
+        std::lock_guard<std::mutex> lock(modeMutex);
+        return f(job);
+    }
+    // A step heard inside the scan's own exchange (or for the USB cancel
+    // after the job): the job keeps its cancel and its box for the one who
+    // can act on them (scanJob::owe).
+    void owe(const scanJob::Step& step)
+    {
+        withJob([&step](scanJob& j) { j.owe(step); });
+    }
     // A cancel, a quit or a switch asked the job to stop.
     bool jobStopAsked() const;
     // Whoever ended the running pass told the user: its end opens no box.
@@ -600,11 +611,7 @@ private:
     // Raised by a cancel and by exit: a running conversion program is ended.
     std::atomic<bool> conversionCancel{false};
 
-    mutable std::mutex modeMutex; // guards strScanMode, scanTaskID, modelType, job
-    QString strScanMode;      // "end" or "continue"
-    QString owedCancel;       // see oweCancel
-    unsigned owedTells = 0;   // see oweTell
-    QString scanTaskID;
+    mutable std::mutex modeMutex; // guards modelType, job
     QString modelType;
     // The job from its Scan to its last message, over every pass of a series:
     // its tasks, which of them were cancelled, what was told.
@@ -649,8 +656,8 @@ private:
     std::function<void(JivMfpClinet*)> newClientHook;
     // Runs in place of _start when set.
     std::function<bool()> scanRunSeam;
-    // Tests: called with each event the job heard and the phases it went from and to.
-    std::function<void(scanJob::Event, scanJob::Phase, scanJob::Phase)> jobStepHook;
+    // Tests: called with each event the job heard and the step it took.
+    std::function<void(scanJob::Event, const scanJob::Step&)> jobStepHook;
     // Tests: called with each PDF the protection step is about to encrypt.
     std::function<void(const QString&)> protectSeam;
     // Wake-on-LAN destinations: the interfaces' broadcast addresses unless set.

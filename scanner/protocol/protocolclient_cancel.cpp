@@ -138,8 +138,7 @@ void protocolClient::markCancelAsked(bool asked, const char* why)
 
 bool protocolClient::jobCancelAsked() const
 {
-    std::lock_guard<std::mutex> lock(modeMutex);
-    return job.cancelAsked();
+    return withJob([](const scanJob& j) { return j.cancelAsked(); });
 }
 
 bool protocolClient::runCancel(int attempt, const scanJob::Step* given)
@@ -153,7 +152,7 @@ bool protocolClient::runCancel(int attempt, const scanJob::Step* given)
     if (quitTaken())
         event = scanJob::Event::Quit;
     const scanJob::Step step = given ? *given : jobEvent(event);
-    if ((step.actions & scanJob::StopConversion) || state().job == State::Job::Converting) {
+    if (step.actions & scanJob::StopConversion) {
         KLOG_INFO("the device is done: the conversion ends, nothing is sent");
         conversionCancel = true;
         return true;
@@ -300,7 +299,7 @@ bool protocolClient::runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** 
     if (taskId.isEmpty()) {
         // A scan start answered once the cancel had gone out (the job owes
         // its cancel to this one), or only once the job had ended.
-        taskId = takeOwedCancel();
+        taskId = withJob([](scanJob& j) { return j.takeOwedCancel(); });
         if (taskId.isEmpty())
             taskId = lateStartTask(client->getScanTaskID());
         if (!taskId.isEmpty())
@@ -423,7 +422,6 @@ bool protocolClient::scanFailRetWithThreadRestart(bool restartQuery, bool result
             Qt::QueuedConnection);
         DeviceClient victim;
         if (scanStartParam->NextScanDialog) {
-            KLOG_INFO("is scan continue mode is {}", scanMode());
             KLOG_INFO("scan continue scan one count");
             if (isScanContinueRun()) {
                 KLOG_INFO("is do scan continue not del usb");

@@ -18,8 +18,6 @@
 namespace {
 std::atomic<int> g_scanJobCount{0};
 const QString kTimeFormat = QStringLiteral("hh:mm:ss.zzz");
-const QString kModeEnd = QStringLiteral("end");
-const QString kModeContinue = QStringLiteral("continue");
 const QString kUnknownSource = QStringLiteral("unknown");
 
 // A paper size the device reported: the library gives an absent feeder size
@@ -126,8 +124,7 @@ bool protocolClient::_start()
 
 void protocolClient::logJobEntry()
 {
-    const QString modeAtEntry = scanMode();
-    if (modeAtEntry == kModeEnd || modeAtEntry == kModeContinue)
+    if (withJob([](const scanJob& j) { return j.goesOnWithSeries(); }))
         KLOG_INFO("is already stop net thread query");
     else if (isStopThQuery())
         KLOG_INFO("is already stop");
@@ -242,24 +239,20 @@ bool protocolClient::runScanPass(JivMfpClinet& client, std::unique_ptr<JivMfpGet
         emit sigSendErrMsgShowUi(statusTexts.continuePlatenText, -1);
         return false;
     }
-    const QString mode = scanMode();
-    KLOG_INFO("contiue scan mode is {}", mode);
+    // the pass the job's answer moved it to, on the series' task
+    const auto [pass, task] =
+        withJob([](const scanJob& j) { return std::make_pair(j.pass(), j.seriesTask()); });
+    KLOG_INFO("contiue scan pass {} of task {}", int(pass), task);
     setSeriesOpen(true);
-    if (mode == kModeEnd || mode == kModeContinue) {
-        setSeriesPassTask(currentTaskId());
-        jobEvent(mode == kModeEnd ? scanJob::Event::EndAnswer : scanJob::Event::ContinueAnswer);
-    }
-    if (mode == kModeEnd) {
+    if (pass == scanJob::Pass::Closing) {
         scanStartParam->FileName = continueFileName;
-        result->reset(
-            client.ScanFileContinueEnd(scanStartParam, dstPath, vecScanFiles, currentTaskId(), currentModelType()));
+        result->reset(client.ScanFileContinueEnd(scanStartParam, dstPath, vecScanFiles, task, currentModelType()));
         KLOG_WARN("scan continue normal finish");
         setSeriesOpen(false);
-    } else if (mode == kModeContinue) {
+    } else if (pass == scanJob::Pass::Later) {
         scanStartParam->FileName = continueFileName;
-        result->reset(client.ScanFileContinue(scanStartParam, dstPath, vecScanFiles, currentTaskId()));
+        result->reset(client.ScanFileContinue(scanStartParam, dstPath, vecScanFiles, task));
     } else {
-        setTaskId(QString());
         continueFileName = scanStartParam->FileName;
         result->reset(client.ScanFileContinueStart(scanStartParam, dstPath, vecScanFiles, QString()));
     }
@@ -289,7 +282,7 @@ void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFile
         if (task.isEmpty() && owed) {
             // the device may have begun a task no cancel could name
             KLOG_WARN("the cut scan start did not answer, the device may still hold the job");
-            oweTell(jobEvent(scanJob::Event::StartNeverCame));
+            owe(jobEvent(scanJob::Event::StartNeverCame));
             markCancelUnanswered();
             return;
         }
@@ -298,7 +291,7 @@ void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFile
     // for a pass a deadline cut, the task the device was left with.
     QString named = lateStartTask(task);
     if (named.isEmpty())
-        named = takeOwedCancel();
+        named = withJob([](scanJob& j) { return j.takeOwedCancel(); });
     if (named.isEmpty() && !cancelAsked) {
         const scanJob::Step cut = jobEvent(scanJob::Event::Silence);
         named = cut.actions & scanJob::CancelTask ? cut.cancel : QString();
@@ -307,8 +300,10 @@ void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFile
         return;
     if (!isNet && cancelAsked) {
         KLOG_INFO("scan task {} named by no cancel yet, the cancel after the job names it", named);
-        std::lock_guard<std::mutex> lock(modeMutex);
-        owedCancel = named;
+        scanJob::Step owed;
+        owed.actions = scanJob::CancelTask;
+        owed.cancel = named;
+        owe(owed);
         return;
     }
     KLOG_WARN("scan task {} named by no cancel, it is cancelled", named);
@@ -323,7 +318,8 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
     if (!result) {
         KLOG_INFO("scan file ret null {}", statusTexts.scanTimeoutText);
         setSeriesOpen(false);
-        const scanJob::Step step = withOwedTells(jobEvent(scanJob::Event::Silence));
+        const scanJob::Step step =
+            withJob([s = jobEvent(scanJob::Event::Silence)](scanJob& j) { return j.withOwed(s); });
         cancelSilentTask(client, step);
         tellJobEnd(step, statusTexts.scanTimeoutText, -1);
         return {true, false};
@@ -331,16 +327,13 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
 
     const QString id = client.getScanTaskID();
     KLOG_INFO("get scanID is {}", id);
-    if (!id.isEmpty()) {
-        setTaskId(id);
-        oweCancel(jobEvent(scanJob::Event::StartAnswered, id));
-    }
-    KLOG_INFO("scanTaskID is {} ErrorCode is {}", currentTaskId(), result->ErrorCode);
+    if (!id.isEmpty())
+        owe(jobEvent(scanJob::Event::StartAnswered, id));
+    KLOG_INFO("ErrorCode is {}", result->ErrorCode);
 
     if (result->ErrorCode == 1282) {
-        const scanJob::Step held = jobEvent(scanJob::Event::PassHeld, currentTaskId());
+        const scanJob::Step held = jobEvent(scanJob::Event::PassHeld, id);
         KLOG_INFO("scan continue send sigal to show ui");
-        KLOG_WARN("scan contiue scanmode is {}", scanMode());
         if (held.actions & scanJob::ShowPrompt)
             emit sendShowScanCotinueUi();
         else
@@ -358,10 +351,9 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
         if (result->ErrorCode == 268)
             cancelSilentTask(client, step);
     }
-    step = withOwedTells(step);
+    step = withJob([step](scanJob& j) { return j.withOwed(step); });
     // A series ends with its first result that is not 1282.
     setSeriesOpen(false);
-    setScanMode(QString());
     const QDateTime endTime = QDateTime::currentDateTime();
     const QString startText = startTime.toString(kTimeFormat);
     const QString endText = endTime.toString(kTimeFormat);
@@ -390,7 +382,6 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
         KLOG_INFO("win usb scan finish");
         return {false, outcome};
     }
-    setScanMode(QString());
     if (!isTestMode)
         KLOG_INFO("start th query");
     return {true, outcome};
@@ -406,14 +397,10 @@ void protocolClient::cancelSilentTask(JivMfpClinet& client, const scanJob::Step&
     sendNamedCancel(client, step.cancel, replyMs);
 }
 
-void protocolClient::getScanContinueUiResult(bool isEnd)
+scanJob::Pass protocolClient::getScanContinueUiResult(bool isEnd)
 {
-    // A series gone with its device (USB removed at its prompt) takes no
-    // answer: left standing, it would steer the next series' first pass.
-    if (state().usbDetached && !isScanContinueRun()) {
-        KLOG_WARN("no series open, continue answer {} dropped", isEnd);
-        return;
-    }
-    setScanMode(isEnd ? kModeEnd : kModeContinue);
-    KLOG_INFO("set strScanMode is {}", scanMode());
+    // A series gone with its device (USB removed at its prompt) ended its
+    // job: the answer moves nothing, the next series begins anew.
+    jobEvent(isEnd ? scanJob::Event::EndAnswer : scanJob::Event::ContinueAnswer);
+    return withJob([](const scanJob& j) { return j.nextPass(); });
 }

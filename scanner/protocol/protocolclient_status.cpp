@@ -28,11 +28,6 @@ qint64 steadyNowMs()
         .count();
 }
 
-bool isContinueAnswer(const QString& mode)
-{
-    return mode == QLatin1String("end") || mode == QLatin1String("continue");
-}
-
 // A status report or query is counted, so a job takes the device only between
 // two; refused while a job has the device (or a cancel task, when asked).
 bool enterStatusCall(protocolRunState& state, bool refuseWhileCancel)
@@ -221,7 +216,11 @@ void protocolClient::raiseClientExitFlag()
 bool protocolClient::laterSeriesPassRuns() const
 {
     const State::Values v = state();
-    return v.job == State::Job::Scanning && isScanContinueRun() && scanMode() == QLatin1String("continue");
+    // the series' task runs a pass (or its cancel) that is not the closing one
+    return v.job == State::Job::Scanning && isScanContinueRun() && withJob([](const scanJob& j) {
+               return j.phase() == scanJob::Phase::LaterPass ||
+                      (j.phase() == scanJob::Phase::Cancelling && j.series());
+           });
 }
 
 bool protocolClient::askJobToEnd(const char* why, scanJob::Event cause)
@@ -337,8 +336,6 @@ void protocolClient::stopQueryTh()
 {
     KLOG_INFO("do stop thread query");
     requestPollingStop("stop asked");
-    if (isContinueAnswer(scanMode()))
-        KLOG_INFO("is already stop net thread query");
     KLOG_INFO("isStopThQuery is {}", isStopThQuery());
     if (link().connectType == connectTypeNet)
         waitStatusPollingStopped(200, true);
@@ -439,8 +436,6 @@ void protocolClient::exitWithStopThQuery()
         KLOG_WARN("scan job still runs at the quit, its device waits end");
         raiseClientExitFlag();
     }
-    if (isContinueAnswer(scanMode()))
-        KLOG_INFO("is already stop net thread query");
     if (isTestMode)
         KLOG_INFO("is test mode not have thread query status");
     KLOG_INFO("isStopThQuery is {}", isStopThQuery());

@@ -210,13 +210,12 @@ void protocolClient::usbDetached(bool isScan, bool bInsert, std::function<void()
     // Also between a job's end and the window's look at it: the pages a
     // series' device held went with it, no closing pass is due.
     // A pass that runs ends on it, told with the pass's end.
-    oweTell(jobEvent(scanJob::Event::UsbRemoved));
+    owe(jobEvent(scanJob::Event::UsbRemoved));
     setSeriesOpen(false);
     if (scanning)
         raiseClientExitFlag();
     if (seriesHeld) {
         KLOG_INFO("usb device gone at the series' prompt: the series is closed");
-        setScanMode(QString());
         if (!isCacelScanRun())
             deleteScanClient(true);
     }

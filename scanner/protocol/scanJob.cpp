@@ -44,7 +44,11 @@ const scanJob::Row kRows[] = {
     {P::Starting,       E::ConnectFailed,   W::Any,    P::Ended,          kFailure},
     {P::Starting,       E::Error,           W::Any,    P::Ended,          kFailure},
     {P::Starting,       E::Silence,         W::Any,    P::Ended,          kTimeout},
-    {P::Starting,       E::Returned,        W::Any,    P::Ended,          kNone},
+    // A job whose cancel was asked before it began (the cancel's request
+    // went out then) ends as cancelled without a word to the device.
+    {P::Starting,       E::Returned,        W::CancelAsked, P::Ended,     kCancelled},
+    // The pass returned without the device naming a task: its files are converted.
+    {P::Starting,       E::Returned,        W::Any,    P::Converting,     kNone},
 
     // The first pass of a job (a single scan, or a series' first pass).
     {P::Scanning,       E::Started,         W::Any,    P::Scanning,       kNone},
@@ -158,16 +162,27 @@ const scanJob::Row kRows[] = {
 
 constexpr int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));
 
-bool matches(const scanJob::Row& r, P from, E event, bool series)
+bool matches(const scanJob::Row& r, P from, E event, bool series, bool cancelAsked)
 {
-    return r.from == from && r.event == event &&
-           (r.when == W::Any || (r.when == W::Series) == series);
+    if (r.from != from || r.event != event)
+        return false;
+    switch (r.when) {
+    case W::Any:
+        return true;
+    case W::Series:
+        return series;
+    case W::Single:
+        return !series;
+    case W::CancelAsked:
+        return cancelAsked;
+    }
+    return false;
 }
 
-const scanJob::Row* listedRow(P from, E event, bool series)
+const scanJob::Row* listedRow(P from, E event, bool series, bool cancelAsked)
 {
     for (int i = 0; i < kRowCount; ++i)
-        if (matches(kRows[i], from, event, series))
+        if (matches(kRows[i], from, event, series, cancelAsked))
             return &kRows[i];
     return nullptr;
 }
@@ -177,32 +192,27 @@ const scanJob::Row* listedRow(P from, E event, bool series)
 const scanJob::Row* scanJob::rows() { return kRows; }
 int scanJob::rowCount() { return kRowCount; }
 
-scanJob::Row scanJob::rowFor(Phase from, Event event, bool series)
+scanJob::Row scanJob::rowFor(Phase from, Event event, bool series, bool cancelAsked)
 {
-    const Row* row = listedRow(from, event, series);
+    const Row* row = listedRow(from, event, series, cancelAsked);
     return row ? *row : Row{from, event, W::Any, from, kNone};
 }
 
 scanJob::Step scanJob::apply(Event event, const QString& task)
 {
     const bool isSeries = series() || m_phase == Phase::ContinuePrompt || m_phase == Phase::LaterPass;
-    const Row* listed = listedRow(m_phase, event, isSeries);
+    const Row* listed = listedRow(m_phase, event, isSeries, cancelAsked());
     Step step;
     step.from = m_phase;
     step.to = m_phase;
-    // The closing pass begins, or the device that holds the pages is gone
-    // (pulled, or another one chosen).
-    if (event == Event::EndAnswer || event == Event::UsbRemoved || event == Event::Switch)
+    // The device that holds the pages is gone (pulled, or another one chosen).
+    if (event == Event::UsbRemoved || event == Event::Switch)
         m_closingDue = false;
     if (!listed)
         return step; // an event the phase does not hear
     const Row row = *listed;
     step.to = row.to;
     unsigned actions = row.actions;
-    // A job whose cancel was asked before it began (the cancel's request
-    // went out then) ends as cancelled without a word to the device.
-    if (event == Event::Returned && m_phase == Phase::Starting && cancelAsked())
-        actions |= TellCancelled;
 
     if (actions & NewJob) {
         *this = scanJob();
@@ -323,6 +333,36 @@ QStringList scanJob::runningUnnamed() const
     return out;
 }
 
+scanJob::Pass scanJob::nextPass() const
+{
+    if (m_phase == Phase::LaterPass)
+        return Pass::Later;
+    if (m_phase == Phase::ClosingPass || m_closingDue)
+        return Pass::Closing;
+    return Pass::First;
+}
+
+void scanJob::owe(const Step& step)
+{
+    if ((step.actions & CancelTask) && !step.cancel.isEmpty())
+        m_owedCancel = step.cancel;
+    m_owedTells |= step.actions & kTellActions;
+}
+
+QString scanJob::takeOwedCancel()
+{
+    QString task;
+    std::swap(task, m_owedCancel);
+    return task;
+}
+
+scanJob::Step scanJob::withOwed(Step step)
+{
+    step.actions |= m_owedTells;
+    m_owedTells = NoAction;
+    return step;
+}
+
 void scanJob::noteTask(const QString& task)
 {
     if (task.isEmpty() || task == m_seriesTask)
@@ -346,6 +386,7 @@ void scanJob::forgetTasks()
     m_finished.clear();
     m_cancelled.clear();
     m_cancelDeferred = false;
+    m_pass = Pass::First;
 }
 
 bool scanJob::takeParkedEnd()

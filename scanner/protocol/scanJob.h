@@ -56,8 +56,9 @@ public:
     };
     static constexpr int kEvents = 22;
 
-    // Which rows apply: a job with a series' task (series) or without.
-    enum class When { Any, Series, Single };
+    // Which rows apply: a job with a series' task (series) or without; one
+    // whose cancel was asked (the mark, cancelAsked) before its pass began.
+    enum class When { Any, Series, Single, CancelAsked };
 
     enum Action : unsigned {
         NoAction = 0,
@@ -86,7 +87,7 @@ public:
     // (a row that stays and does nothing where none is listed).
     static const Row* rows();
     static int rowCount();
-    static Row rowFor(Phase from, Event event, bool series);
+    static Row rowFor(Phase from, Event event, bool series, bool cancelAsked = false);
 
     // What one event did: the phase change, the actions left once filtered
     // by what the job already did, and the task a CancelTask names (empty:
@@ -116,10 +117,26 @@ public:
     // The user or the program asked the job to stop (a cancel, a quit, a switch).
     bool stopAsked() const { return m_stopAsked; }
     // A pass ended so that the series' closing pass is to fetch what the
-    // device holds, and that pass has not begun (the end answer begins it).
+    // device holds, and that pass has not begun (its entry begins it).
     bool closingPassDue() const { return m_closingDue; }
     // Tasks the job started that are neither finished nor cancelled.
     QStringList runningUnnamed() const;
+
+    // The pass a job's entry runs: the series' next pass once the continue
+    // answer moved the job on, its closing pass once the end answer (or a
+    // cancel) made it due, else the job's first pass.
+    enum class Pass { First, Later, Closing };
+    Pass nextPass() const;
+    // The entry that began (passBegins) goes on with this job: a later or
+    // closing pass of its series.
+    bool goesOnWithSeries() const { return series() && m_pass != Pass::First; }
+
+    // A step heard where its actions cannot be done (inside the scan's own
+    // exchange): its cancel goes out with the next request on the job's
+    // link (takeOwedCancel), its message with the pass's end (withOwed).
+    void owe(const Step& step);
+    QString takeOwedCancel();
+    Step withOwed(Step step);
 
     // Outside the table, for the owner: a task id learnt from a reply.
     void noteTask(const QString& task);
@@ -142,7 +159,18 @@ public:
     bool claimConnectFail();
     void forgetConnectFail() { m_passMarks &= ~unsigned(ConnectFailTold); }
     // A new pass: its end, its failed connect and its cancel's answer are news again.
-    void passBegins() { m_passMarks &= ~unsigned(EndTold | ConnectFailTold | CancelUnanswered); }
+    void passBegins()
+    {
+        m_passMarks &= ~unsigned(EndTold | ConnectFailTold | CancelUnanswered);
+        m_owedTells = NoAction;
+        m_pass = nextPass();
+        // the closing pass begins: it is due no longer
+        if (m_pass == Pass::Closing)
+            m_closingDue = false;
+    }
+    // The pass the job's entry runs (as nextPass named it when it began);
+    // First once the job's tasks are forgotten.
+    Pass pass() const { return m_pass; }
 
     // A cancel is asked, of the running pass or before one starts: the pass
     // ends as cancelled. Lowered as a job's entry begins and once a USB
@@ -181,7 +209,9 @@ private:
     QStringList m_finished;
     QStringList m_cancelled;
     bool m_cancelDeferred = false;
-    bool m_seriesAsked = false; // the job is a series (its first pass is under way)
+    QString m_owedCancel;
+    Pass m_pass = Pass::First;
+    unsigned m_owedTells = NoAction;
     unsigned m_told = NoAction;
     bool m_stopAsked = false;
     bool m_closingDue = false;

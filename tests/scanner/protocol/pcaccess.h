@@ -40,8 +40,6 @@ public:
           restartPending(client.restartPending),
           isPdfPending(client.isPdfPending),
           cfgOk(client.cfgOk),
-          strScanMode(client.strScanMode),
-          scanTaskID(client.scanTaskID),
           modelType(client.modelType),
           dstPath(client.dstPath),
           vecScanFiles(client.vecScanFiles),
@@ -84,8 +82,6 @@ public:
     bool& restartPending;
     bool& isPdfPending;
     std::atomic<bool>& cfgOk;
-    QString& strScanMode;
-    QString& scanTaskID;
     QString& modelType;
     QString& dstPath;
     QVector<QString>& vecScanFiles;
@@ -96,7 +92,7 @@ public:
     int& usbCfgTimeoutMs;
     std::function<void(JivMfpClinet*)>& newClientHook;
     std::function<bool()>& scanRunSeam;
-    std::function<void(scanJob::Event, scanJob::Phase, scanJob::Phase)>& jobStepHook;
+    std::function<void(scanJob::Event, const scanJob::Step&)>& jobStepHook;
     std::function<void(const QString&)>& protectSeam;
     std::function<QStringList()>& wolBroadcasts;
     quint16& wolPort;
@@ -162,6 +158,20 @@ public:
         p.jobEvent(scanJob::Event::Scan);
     }
     void markSeriesOpen(bool open) { p.setSeriesOpen(open); }
+    // The job's task (the series' once a pass held its page), and the pass its next entry runs.
+    QString jobTask() const
+    {
+        return p.withJob([](const scanJob& j) { return j.series() ? j.seriesTask() : j.scanTask(); });
+    }
+    scanJob::Pass nextPass() const
+    {
+        return p.withJob([](const scanJob& j) { return j.nextPass(); });
+    }
+    // No job: nothing left by an earlier test steers the next entry.
+    void dropJob()
+    {
+        p.withJob([](scanJob& j) { j = scanJob(); });
+    }
     // A quit a test ran is over: the next test's waits have their own bounds again.
     void forgetQuit()
     {

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -171,6 +172,8 @@ void tst_convertjob::init()
     Access(*m_client).deviceInfo = QStringLiteral("linuxUsb;linuxUsb;/dev/usb/lp0");
     Access(*m_client).connectType = QStringLiteral("linuxUsb");
     Access(*m_client).scanRunSeam = [this]() {
+        // the pass returns to its entry as a device pass does: the job converts
+        const auto returned = qScopeGuard([this] { Access(*m_client).jobEvent(scanJob::Event::Returned); });
         JivMfpScanStartParam* rec = Access(*m_client).scanStartParam;
         ++m_asked.calls;
         m_asked.format = rec->FileFormat;

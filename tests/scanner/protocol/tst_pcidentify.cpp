@@ -149,7 +149,8 @@ private slots:
         protocolClient client(nullptr);
         client.init(QStringLiteral("scan-winUsb;scan-winUsb;") + defaultWinUsbDevicePath);
         Access(client).clientVersion = QStringLiteral("h@kyv_V");
-        Access(client).scanTaskID = QStringLiteral("task");
+        Access(client).jobEvent(scanJob::Event::Scan);
+        Access(client).jobEvent(scanJob::Event::StartAnswered, QStringLiteral("task"));
         Access(client).devicePort = 1;
         Access(client).configPending = false;
         Access(client).isPdfPending = true;
@@ -160,7 +161,7 @@ private slots:
         client.init(QStringLiteral("net;Holmcrest.RUQ-A1;10.0.0.3"));
         QCOMPARE(Access(client).usbName, QString());
         QCOMPARE(Access(client).clientVersion, QString());
-        QCOMPARE(Access(client).scanTaskID, QString());
+        QCOMPARE(Access(client).jobTask(), QString());
         QCOMPARE(Access(client).devicePort, 16002);
         QVERIFY(Access(client).configPending);
         QVERIFY(!Access(client).isPdfPending);

@@ -296,7 +296,13 @@ private slots:
         QFETCH(QString, mode);
         protocolClient built(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.61"), nullptr);
         Access(built).statusThread->start();
-        Access(built).strScanMode = mode;
+        if (!mode.isEmpty()) {
+            // a series held at its prompt, then answered
+            Access(built).jobEvent(scanJob::Event::Scan);
+            Access(built).jobEvent(scanJob::Event::StartAnswered, QStringLiteral("T1"));
+            Access(built).jobEvent(scanJob::Event::PassHeld, QStringLiteral("T1"));
+            Access(built).jobEvent(mode == "end" ? scanJob::Event::EndAnswer : scanJob::Event::ContinueAnswer);
+        }
         pctest::LogCapture log;
         built.stopQueryTh();
         QVERIFY(built.isStopThQuery());

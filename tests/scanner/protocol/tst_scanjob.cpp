@@ -295,7 +295,7 @@ private slots:
             QCOMPARE(Access(pc()).vecScanFiles.size(), 1);
             QVERIFY(QFileInfo::exists(Access(pc()).vecScanFiles.first()));
             QCOMPARE(b.rec->scanTimes.first(), 1);
-            QCOMPARE(Access(pc()).scanTaskID, QString("T1"));
+            QCOMPARE(pc().jobPhase(), scanJob::Phase::Converting); // the device named its task, the files are converted
         }
     }
 
@@ -470,13 +470,13 @@ private slots:
         QVERIFY(!ok);
         QCOMPARE(b.rec->continueUi, 1);
         QCOMPARE(Access(pc()).continueFileName, QString("series_number"));
-        QCOMPARE(Access(pc()).scanTaskID, QString("T1"));
+        QCOMPARE(Access(pc()).jobTask(), QString("T1"));
         QVERIFY(pc().isScanContinueRun());
-        QVERIFY(Access(pc()).strScanMode.isEmpty());
+        QCOMPARE(pc().jobPhase(), scanJob::Phase::ContinuePrompt);
         QCOMPARE(bool(Access(pc()).client()), !net);
         QVERIFY(b.dev->framesOf(0x0300).first().json.contains("\"NextScanDialog\":true"));
 
-        pc().getScanContinueUiResult(false);
+        QCOMPARE(pc().getScanContinueUiResult(false), scanJob::Pass::Later);
         Access(pc()).scanStartParam->FileName = "changed_by_ui";
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(!ok);
@@ -484,11 +484,11 @@ private slots:
         QCOMPARE(b.dev->framesOf(0x0303).size(), 1);
         QCOMPARE(b.dev->framesOf(0x0303).first().json,
                  QString("{\"TaskId\":\"T1\",\"FileName\":\"series_number\"}"));
-        QCOMPARE(Access(pc()).scanTaskID, QString("T1")); // a new client knows no task: kept
-        QCOMPARE(Access(pc()).strScanMode, QString("continue"));
+        QCOMPARE(Access(pc()).jobTask(), QString("T1")); // a new client knows no task: kept
+        QCOMPARE(pc().jobPhase(), scanJob::Phase::ContinuePrompt);
         QCOMPARE(bool(Access(pc()).client()), !net);
 
-        pc().getScanContinueUiResult(true);
+        QCOMPARE(pc().getScanContinueUiResult(true), scanJob::Pass::Closing);
         QVERIFY(runJob(pc(), &ok));
         QVERIFY(ok);
         QCOMPARE(b.rec->continueUi, 2);
@@ -497,7 +497,7 @@ private slots:
         QCOMPARE(Access(pc()).vecScanFiles.size(), 3);
         for (const QString& f : Access(pc()).vecScanFiles)
             QVERIFY(QFileInfo::exists(f));
-        QVERIFY(Access(pc()).strScanMode.isEmpty());
+        QCOMPARE(Access(pc()).nextPass(), scanJob::Pass::First);
         QVERIFY(!pc().isScanContinueRun());
         QCOMPARE(Access(pc()).scanStartParam->FileName, QString("series_number"));
         QCOMPARE(b.rec->scanTimes, QList<int>{3});

@@ -43,6 +43,9 @@ class TstScanJobRoads : public QObject
     std::mutex m_mutex;
     QStringList m_steps;
     QStringList m_unnamed;
+    // Steps that named a message, and a cancel request.
+    int m_tellSteps = 0;
+    int m_cancelSteps = 0;
 
     QStringList steps()
     {
@@ -52,12 +55,14 @@ class TstScanJobRoads : public QObject
 
     void recordSteps()
     {
-        in().jobStepHook = [this](E e, P, P to) {
+        in().jobStepHook = [this](E e, const scanJob::Step& s) {
             const QStringList unnamed = in().runningUnnamed();
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_steps << stepText(e, to);
-            if (to == P::Ended)
+            m_steps << stepText(e, s.to);
+            if (s.to == P::Ended)
                 m_unnamed = unnamed;
+            m_tellSteps += (s.actions & scanJob::kTellActions) ? 1 : 0;
+            m_cancelSteps += (s.actions & scanJob::CancelTask) ? 1 : 0;
         };
     }
 
@@ -84,6 +89,8 @@ private slots:
         QVERIFY(b.setUp());
         m_steps.clear();
         m_unnamed.clear();
+        m_tellSteps = 0;
+        m_cancelSteps = 0;
     }
     void cleanup()
     {
@@ -247,6 +254,10 @@ void TstScanJobRoads::deviceOrder()
     for (const auto& f : b.dev->framesOf(0x0304))
         named += f.json.contains(QLatin1String("\"TaskId\":\"T1\"")) ? 1 : 0;
     QCOMPARE(named, cancelsOfT1);
+    // every box and every cancel request is one a step of the job named
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QCOMPARE(shown.size() + fails, m_tellSteps);
+    QCOMPARE(b.dev->framesOf(0x0304).size(), m_cancelSteps);
 }
 
 QTEST_MAIN(TstScanJobRoads)

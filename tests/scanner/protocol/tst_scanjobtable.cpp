@@ -118,6 +118,7 @@ private slots:
     void everyEventAtEveryPhase();
     void deviceCases_data();
     void deviceCases();
+    void cancelAskedBeforeTheJobBegan();
 };
 
 // No row is hidden behind an earlier one, and every phase is reached.
@@ -125,11 +126,14 @@ void tst_scanjobtable::everyRowCanApply()
 {
     for (int i = 0; i < scanJob::rowCount(); ++i) {
         const scanJob::Row& r = scanJob::rows()[i];
-        const bool forSeries = scanJob::rowFor(r.from, r.event, true).to == r.to &&
-                               scanJob::rowFor(r.from, r.event, true).actions == r.actions;
-        const bool forSingle = scanJob::rowFor(r.from, r.event, false).to == r.to &&
-                               scanJob::rowFor(r.from, r.event, false).actions == r.actions;
-        const bool applies = r.when == scanJob::When::Any ? forSeries && forSingle
+        const bool asked = r.when == scanJob::When::CancelAsked;
+        const auto gives = [&r, asked](bool series) {
+            const scanJob::Row got = scanJob::rowFor(r.from, r.event, series, asked);
+            return got.to == r.to && got.actions == r.actions;
+        };
+        const bool forSeries = gives(true);
+        const bool forSingle = gives(false);
+        const bool applies = r.when == scanJob::When::Any || asked ? forSeries && forSingle
                              : r.when == scanJob::When::Series ? forSeries
                                                                : forSingle;
         QVERIFY2(applies, qPrintable(QStringLiteral("row %1: %2 at %3").arg(i).arg(scanJob::name(r.event), scanJob::name(r.from))));
@@ -264,6 +268,9 @@ void tst_scanjobtable::deviceCases_data()
         << (answered + QList<Ev>{{E::Finished, {}}, {E::File, {}}, {E::Returned, {}}, {E::Cancel, {}},
                                  {E::Returned, {}}})
         << QStringList{} << 0u << false << int(P::Ended);
+    QTest::newRow("a pass that returned with no task named: Cancel while converting sends nothing")
+        << QList<Ev>{{E::Scan, {}}, {E::File, {}}, {E::Returned, {}}, {E::Cancel, {}}}
+        << QStringList{} << 0u << false << int(P::Converting);
     QTest::newRow("files that could not be fetched: the task is dropped")
         << (answered + QList<Ev>{{E::File, {}}, {E::FetchFailed, {}}, {E::Returned, {}}})
         << QStringList{kT1} << unsigned(scanJob::TellFailure) << false << int(P::Ended);
@@ -314,6 +321,23 @@ void tst_scanjobtable::deviceCases()
     QVERIFY2(int(d.job.phase()) == endPhase, qPrintable(d.where()));
     QVERIFY2(d.job.runningUnnamed().isEmpty() || (d.job.told() & scanJob::TellMayHold),
              qPrintable(d.job.runningUnnamed().join(QLatin1Char(',')) + QStringLiteral(" left running:") + d.where()));
+}
+
+// A cancel asked before the job began (its request went out then, naming no
+// task): the job's return tells "cancelled", once, and sends nothing more;
+// without the mark the same return converts the files.
+void tst_scanjobtable::cancelAskedBeforeTheJobBegan()
+{
+    for (const bool asked : {true, false}) {
+        Driver d;
+        d.step(E::Scan);
+        d.job.markCancelAsked(asked);
+        const scanJob::Step s = d.step(E::Returned);
+        QVERIFY2(d.fail.isEmpty(), qPrintable(d.where()));
+        QCOMPARE(s.actions, asked ? unsigned(scanJob::TellCancelled) : 0u);
+        QCOMPARE(s.to, asked ? P::Ended : P::Converting);
+        QCOMPARE(d.step(E::Returned).actions, 0u);
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_scanjobtable)

@@ -6,6 +6,7 @@
 #include "../mainwindow/mainwindowfixture.h"
 #include "fakescanner.h"
 #include "pointclient.h"
+#include "../protocol/pcaccess.h"
 #include "protocol/protocolclient.h"
 
 #include <QDir>
@@ -26,7 +27,19 @@ struct ScanRunProbe {
     static int& platenRetryCount(MainWindow& w) { return w.m_platenRetryCount; }
     // the cancel prompt's retry interval, scaled (100: no tick within a test)
     static double& cancelIntervalScale(MainWindow& w) { return w.m_cancelIntervalScale; }
-    static bool& scanContinueEnd(MainWindow& w) { return w.m_scanContinueEnd; }
+    // The window's job: a series the user answered End (its closing pass is
+    // next), or none at all.
+    static void seriesEnds(MainWindow& w, bool ends)
+    {
+        protocolClientTestAccess pc(*w.m_protocolClient);
+        pc.dropJob();
+        if (!ends)
+            return;
+        pc.newJob();
+        pc.jobEvent(scanJob::Event::StartAnswered, QStringLiteral("T1"));
+        pc.jobEvent(scanJob::Event::PassHeld, QStringLiteral("T1"));
+        pc.jobEvent(scanJob::Event::EndAnswer);
+    }
     static QString& appDirPath(MainWindow& w) { return w.m_appDirPath; }
     static QString& testModelCfgName(MainWindow& w) { return w.m_testModelCfgName; }
     static QString strDisconnect(MainWindow& w) { return w.m_strDisconnect; }

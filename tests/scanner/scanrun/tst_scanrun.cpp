@@ -570,7 +570,7 @@ void tst_scanrun::continueEnableAtStart()
     kyvCommon::setQ5700Models(QStringLiteral("Holmcrest.Q5700-01%Holmcrest.Q5700-02%"));
     kyvCommon::setDeviceName(device);
     MainWindowProbe::paramEn(w)->NextScanDialog = nextScanDialog;
-    ScanRunProbe::scanContinueEnd(w) = jobEnded;
+    ScanRunProbe::seriesEnds(w, jobEnded);
     QSignalSpy spy(&w, &MainWindow::sigSetContinueEnable);
 
     QVERIFY(scanToEnd(w));

@@ -169,6 +169,26 @@ private:
     const int m_boundMs;
 };
 
+// What the user last sees once a run is over.
+enum class LastBox { None, Cancelled, Other };
+
+// Scan is back (20 s at most, the pool's tasks over), and the boxes shown
+// are `boxes` in number, the last of the kind given: empty when so, else
+// what was seen.
+QString scanBackWithBoxes(MainWindow& w, const PromptRecorder& prompts, int boxes, LastBox last)
+{
+    if (!QTest::qWaitFor([&w] { return ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(); }, 20000))
+        return QStringLiteral("Scan not usable within 20 s");
+    if (!QThreadPool::globalInstance()->waitForDone(10000))
+        return QStringLiteral("pool tasks still run");
+    const QStringList texts = prompts.texts();
+    const bool kind = last == LastBox::None ||
+                      (!texts.isEmpty() && scanRunRules::isCancelledScan(texts.last(), -1) == (last == LastBox::Cancelled));
+    if (texts.size() == boxes && kind)
+        return QString();
+    return QStringLiteral("boxes: ") + texts.join(QStringLiteral(" | "));
+}
+
 // A device of a test's own, played by the fake scanner on the road given: a
 // network device on 127.0.0.127, or a "scan-winUsb" device file.
 struct RoadDevice {
@@ -298,7 +318,7 @@ struct SeriesRun : RoadDevice {
         if (!RoadDevice::start())
             return false;
         // A fresh series: no step left by an earlier answer.
-        protocolClientTestAccess(*protocolClient::getInstance(QString())).strScanMode.clear();
+        protocolClientTestAccess(*protocolClient::getInstance(QString())).dropJob();
         return true;
     }
     // The window set up for this device and its first pass scanned: the
@@ -1306,10 +1326,16 @@ void tst_scansteering::continueAnswer()
     QSignalSpy enable(&w, &MainWindow::sigSetContinueEnable);
     formScanContiue* prompt = formScanContiue::getInstance();
     connect(prompt, &formScanContiue::sendUiChooseResult, &w, &MainWindow::getUiChooseResult, Qt::UniqueConnection);
+    // a series' first pass held its page: the prompt waits
+    protocolClientTestAccess pc(*protocolClient::getInstance(QString()));
+    pc.newJob();
+    pc.jobEvent(scanJob::Event::StartAnswered, QStringLiteral("T1"));
+    pc.jobEvent(scanJob::Event::PassHeld, QStringLiteral("T1"));
     emit prompt->sendUiChooseResult(answer);
     QCOMPARE(result.size(), 1);
     QCOMPARE(result.first().value(0).toBool(), isEnd);
-    QCOMPARE(ScanRunProbe::scanContinueEnd(w), isEnd);
+    // the answer moved the job: its next pass is the one asked for
+    QCOMPARE(pc.nextPass(), isEnd ? scanJob::Pass::Closing : scanJob::Pass::Later);
     // Only the end unlocks the continuous choice here.
     QCOMPARE(enable.size() > 0 && !enable.first().value(0).toBool(), isEnd);
     // Disconnected: a second answer reaches nobody.
@@ -2376,11 +2402,9 @@ void tst_scansteering::cancelNotTaken()
     if (road == kUsbRoad) {
         QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
         QMetaObject::invokeMethod(timer, "timeout"); // no retries over USB: the first tick ends the cancel
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Cancelled);
+        QVERIFY2(back.isEmpty(), qPrintable(back));
         QCOMPARE(device.cancelledTasks(), QStringList{QStringLiteral("T1")});
-        const QStringList texts = prompts.texts();
-        QVERIFY2(texts.size() == 1 && scanRunRules::isCancelledScan(texts.first(), -1),
-                 qPrintable(texts.join(QStringLiteral(" | "))));
         return;
     }
 
@@ -2404,12 +2428,9 @@ void tst_scansteering::cancelNotTaken()
     // Cancel asks again; the device takes it and ends the task.
     *takes = true;
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    const QString back = scanBackWithBoxes(w, prompts, 2, LastBox::Cancelled);
+    QVERIFY2(back.isEmpty(), qPrintable(back));
     QCOMPARE(device.cancelledTasks(), QStringList(QVector<QString>(limit + 2, QStringLiteral("T1")).toList()));
-    const QStringList texts = prompts.texts();
-    QVERIFY2(texts.size() == 2 && scanRunRules::isCancelledScan(texts.last(), -1),
-             qPrintable(texts.join(QStringLiteral(" | "))));
 }
 
 void tst_scansteering::cancelDuringClosingPass_data()
@@ -2444,12 +2465,11 @@ void tst_scansteering::cancelDuringClosingPass()
     QVERIFY(button(w, "btnCancelScan")->isEnabled());
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
 
-    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    const QString back = scanBackWithBoxes(w, prompts, 0, LastBox::None);
+    QVERIFY2(back.isEmpty(), qPrintable(back));
     QCOMPARE(series.received(kScanCancelType), 0);
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
-    QVERIFY2(prompts.texts().isEmpty(), qPrintable(prompts.texts().join(QStringLiteral(" | "))));
 }
 
 void tst_scansteering::errorInLaterPass_data()
@@ -2478,14 +2498,11 @@ void tst_scansteering::errorInLaterPass()
                       Qt::LeftButton);
 
     QTRY_VERIFY_WITH_TIMEOUT(series.received(0x0302) > 0, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Other);
+    QVERIFY2(back.isEmpty(), qPrintable(back));
     QCOMPARE(series.received(kScanCancelType), 0);
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
-    const QStringList texts = prompts.texts();
-    QVERIFY2(texts.size() == 1 && !scanRunRules::isCancelledScan(texts.first(), -1),
-             qPrintable(texts.join(QStringLiteral(" | "))));
 }
 
 void tst_scansteering::cancelIdCardSide_data()
@@ -2542,13 +2559,10 @@ void tst_scansteering::cancelIdCardSide()
         front = MainWindowProbe::idFrontFiles(w);
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
 
-    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Cancelled);
+    QVERIFY2(back.isEmpty(), qPrintable(back));
     QCOMPARE(device.cancelledTasks(), QStringList{QStringLiteral("T1")});
     QCOMPARE(device.scanner.scanStarts().size(), side);
-    const QStringList texts = prompts.texts();
-    QVERIFY2(texts.size() == 1 && scanRunRules::isCancelledScan(texts.first(), -1),
-             qPrintable(texts.join(QStringLiteral(" | "))));
     QVERIFY(!formScanTips::getInstance()->isVisible());
     if (side == 2) {
         QCOMPARE(front.size(), 1);
