@@ -37,7 +37,12 @@
 #include <QStyleOptionButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QSettings>
+#include <QDir>
 #include <QToolTip>
 #include <QtTest>
 #include <spdlog/spdlog.h>
@@ -369,6 +374,56 @@ QString valuesReserveFault(QWidget* w)
         .arg(table->font().family());
 }
 
+// The lines the output folder's field shows: those it says it draws, else
+// those its document is laid out on.
+QStringList pathLinesShown(const QTextEdit* field)
+{
+    const QVariant drawn = field->property("shownLines");
+    if (drawn.isValid())
+        return drawn.toStringList();
+    QStringList lines;
+    for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i)
+            lines << block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+    }
+    return lines;
+}
+
+// What keeps the output folder's field from showing its path whole-named:
+// a line that ends inside a name, a line wider or more lines higher than the
+// field, a scroll bar, a path shown otherwise than as written (its start may
+// be cut to "…"), the whole path missing from the tool tip.
+QStringList pathFieldFaults(const QTextEdit* field, const QString& path)
+{
+    QStringList faults;
+    const QStringList lines = pathLinesShown(field);
+    const QFontMetrics metrics = field->fontMetrics();
+    const QRect room = field->viewport()->rect();
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines.at(i).endsWith(QLatin1Char('/')) && !lines.at(i).endsWith(QLatin1Char('\\')))
+            faults << QStringLiteral("line \"%1\" ends inside a name").arg(lines.at(i));
+    }
+    for (const QString& line : lines) {
+        if (metrics.horizontalAdvance(line) > room.width())
+            faults << QStringLiteral("line \"%1\" %2 px in %3").arg(line).arg(metrics.horizontalAdvance(line)).arg(room.width());
+    }
+    if (lines.size() > 1 && (lines.size() - 1) * metrics.lineSpacing() + metrics.height() > room.height())
+        faults << QStringLiteral("%1 lines in %2 px").arg(lines.size()).arg(room.height());
+    for (const QScrollBar* bar : {field->verticalScrollBar(), field->horizontalScrollBar()}) {
+        if (bar->isVisible())
+            faults << QStringLiteral("a scroll bar (%1 of %2)").arg(bar->pageStep()).arg(bar->maximum() + bar->pageStep());
+    }
+    const QString joined = lines.join(QString());
+    if (joined != path && !(joined.startsWith(QChar(0x2026)) && path.endsWith(joined.mid(1))))
+        faults << QStringLiteral("shows \"%1\"").arg(lines.join(QLatin1Char('|')));
+    QTextDocument tip;
+    tip.setHtml(field->toolTip());
+    if ((Qt::mightBeRichText(field->toolTip()) ? tip.toPlainText() : field->toolTip()) != path)
+        faults << QStringLiteral("tool tip \"%1\"").arg(field->toolTip());
+    return faults;
+}
+
 // The row's language, skin and look, for the next window.
 void useRowLook()
 {
@@ -394,6 +449,8 @@ private slots:
     void withoutDevice();
     void shortToolTipsOnOneLine_data();
     void shortToolTipsOnOneLine();
+    void outputPathWrapsAtSeparators_data();
+    void outputPathWrapsAtSeparators();
 };
 
 void tst_mainwindowfit::initTestCase()
@@ -534,6 +591,51 @@ void tst_mainwindowfit::shortToolTipsOnOneLine()
                             .arg(tip->width())
                             .arg(tip->height())
                             .arg(metrics.lineSpacing())));
+}
+
+void tst_mainwindowfit::outputPathWrapsAtSeparators_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("names");
+    for (const char* language : {"chinese", "english", "russian"}) {
+        QTest::addRow("%s latin", language)
+            << language << QStringLiteral("Scanned/December 2026/Receipts/Invoices <b>");
+        QTest::addRow("%s cyrillic and cjk", language)
+            << language << QStringLiteral("Документы/扫描文件夹/Сканы/Счета 2026");
+    }
+}
+
+// The output folder's field breaks a long path after its separators only,
+// shows it as written without a scroll bar, the whole path in its tool tip.
+void tst_mainwindowfit::outputPathWrapsAtSeparators()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, names);
+    kyvCommon::setUiSkinType(1);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setUiShowUseQss(QStringLiteral("no"));
+    useShippedConfig(folder().path());
+    const QString path = QDir(folder().path()).filePath(names);
+    QVERIFY(QDir().mkpath(path));
+    {
+        QSettings cfg(kyvCommon::getCfgFilePath(), QSettings::IniFormat);
+        cfg.setIniCodec("UTF-8");
+        cfg.setValue(QStringLiteral("Log/OutPutPath"), path);
+    }
+    QPointer<MainWindow> w = new MainWindow;
+    const auto cleanup = qScopeGuard([&] { delete w.data(); });
+    QVERIFY(w->init(QString()));
+    if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
+        t->stop();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto* field = w->findChild<QTextEdit*>(QStringLiteral("textEditPicPath"));
+    QVERIFY(field);
+    QVERIFY(QTest::qWaitFor([field] { return field->isVisible() && field->viewport()->width() > 0; }, 5000));
+    // Laid out once the window settled (a re-fit goes through the window system).
+    (void)QTest::qWaitFor([&] { return pathFieldFaults(field, path).isEmpty(); }, 3000);
+    const QStringList faults = pathFieldFaults(field, path);
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 px wide: ").arg(field->width()) + faults.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(tst_mainwindowfit)
