@@ -8,6 +8,7 @@
 #include "common/sharedConstants.h"
 #include "customControl/screenPlacement.h"
 #include "customControl/statusLine.h"
+#include "customControl/textBoxHeight.h"
 #include "devicechoice/formPortChoose.h"
 #include "pushScan/formShowPushScanRet.h"
 #include "scanrun/formCacelScan.h"
@@ -63,6 +64,9 @@ MainWindow::MainWindow(QWidget* parent)
     setUpFrame();
     for (QLineEdit* line : {m_ui->lineWorkStatus, m_ui->lineErrorStatus, m_ui->lineCartridgesStatus})
         statusLine::install(line);
+    // The state panel scrolls as a whole: its text boxes never scroll inside it.
+    for (QTextEdit* box : {m_ui->tePageSizePlaten, m_ui->teTrayStatus})
+        textBoxHeight::install(box);
 
     m_ui->lineEditScanTime->hide();
     m_ui->btnSaveFile->hide();

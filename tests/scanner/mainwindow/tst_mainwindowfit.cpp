@@ -18,7 +18,9 @@
 #include "mainwindow/mainwindow.h"
 #include "protocol/protocolclient.h"
 #include "scanwindowfixture.h"
+#include "lookrows.h"
 #include "shippedconfig.h"
+#include "jivmfpresult.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -47,6 +49,7 @@
 #include <QtTest>
 #include <spdlog/spdlog.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -424,6 +427,24 @@ QStringList pathFieldFaults(const QTextEdit* field, const QString& path)
     return faults;
 }
 
+// The main window as start-up leaves it when no device was chosen (null
+// when it cannot be set up), its heartbeat's start timer stopped.
+MainWindow* withoutDeviceChosen()
+{
+    auto* w = new MainWindow;
+    if (!w->init(QString())) {
+        delete w;
+        return nullptr;
+    }
+    if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
+        t->stop();
+    return w;
+}
+
+// The state panel's rows, top to bottom.
+const char* const kStateRows[] = {"tePageSizePlaten", "lineWorkStatus", "lineErrorStatus", "lineCartridgesStatus",
+                                  "teTrayStatus", "laVer"};
+
 // The row's language, skin and look, for the next window.
 void useRowLook()
 {
@@ -449,6 +470,8 @@ private slots:
     void withoutDevice();
     void shortToolTipsOnOneLine_data();
     void shortToolTipsOnOneLine();
+    void statePanelRowsReachable_data();
+    void statePanelRowsReachable();
     void outputPathWrapsAtSeparators_data();
     void outputPathWrapsAtSeparators();
 };
@@ -470,13 +493,7 @@ void tst_mainwindowfit::initTestCase()
 
 void tst_mainwindowfit::withinTheScreen_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<int>("skin");
-    QTest::addColumn<QString>("useQss");
-    for (const char* language : {"chinese", "english", "russian"})
-        for (const int skin : {0, 1})
-            for (const char* useQss : {"no", "yes"})
-                QTest::addRow("%s %d qss%s", language, skin, useQss) << language << skin << useQss;
+    addLookRows({0, 1});
 }
 
 // Shown, while a scan runs, then after it, its page in the preview with its attributes.
@@ -523,11 +540,9 @@ void tst_mainwindowfit::withoutDevice()
 {
     useRowLook();
     useShippedConfig(folder().path());
-    QPointer<MainWindow> w = new MainWindow;
+    QPointer<MainWindow> w = withoutDeviceChosen();
     const auto cleanup = qScopeGuard([&] { delete w.data(); });
-    QVERIFY(w->init(QString()));
-    if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
-        t->stop();
+    QVERIFY(w);
     PaintedCaptions painted(w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -593,6 +608,68 @@ void tst_mainwindowfit::shortToolTipsOnOneLine()
                             .arg(metrics.lineSpacing())));
 }
 
+void tst_mainwindowfit::statePanelRowsReachable_data()
+{
+    addLookRows({0, 1, 2});
+}
+
+// The state panel of a device with three trays, both sources and alerts:
+// no text box of it scrolls on its own (the panel scrolls them all), each
+// shows its whole text, and each row scrolled into view is under the mouse
+// there, its tool tip within reach.
+void tst_mainwindowfit::statePanelRowsReachable()
+{
+    useRowLook();
+    useShippedConfig(folder().path());
+    QPointer<MainWindow> w = withoutDeviceChosen();
+    const auto cleanup = qScopeGuard([&] { delete w.data(); });
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->getDeviceType(QStringLiteral("RUQ-VL7"), 0x7);
+    w->getScanStatusAll(new JivMfpGetDeviceStateResult(threeTraysState()), false);
+    auto* panel = w->findChild<QScrollArea*>(QStringLiteral("scrollScanState"));
+    QVERIFY(panel);
+    const auto faults = [&] {
+        QStringList found = nestedScrollBars(w);
+        for (const char* name : {"tePageSizePlaten", "teTrayStatus"}) {
+            auto* box = w->findChild<QTextEdit*>(QLatin1String(name));
+            const int text = int(std::ceil(box->document()->size().height()));
+            if (text > box->viewport()->height())
+                found << QStringLiteral("%1 shows %2 of %3 px").arg(QLatin1String(name)).arg(box->viewport()->height()).arg(text);
+            // Room the panel scrolls for is room for rows, not blank lines.
+            const int least = std::max(box->minimumHeight(), text + box->height() - box->viewport()->height());
+            if (panel->verticalScrollBar()->isVisible() && box->height() > least + kColumnSlack)
+                found << QStringLiteral("%1 %2 px high for %3 px of text in a scrolling panel")
+                             .arg(QLatin1String(name)).arg(box->height()).arg(text);
+        }
+        // Rows one below the other, each whole within the panel's content.
+        const QWidget* above = nullptr;
+        for (const char* name : kStateRows) {
+            const auto* row = w->findChild<QWidget*>(QLatin1String(name));
+            const QRect at(row->mapTo(panel->widget(), QPoint()), row->size());
+            if (!panel->widget()->rect().contains(at) || (above && at.top() < above->mapTo(panel->widget(), QPoint(0, above->height())).y()))
+                found << QStringLiteral("%1 at %2..%3 in %4 px").arg(QLatin1String(name)).arg(at.top()).arg(at.bottom()).arg(
+                             panel->widget()->height());
+            above = row;
+        }
+        return found;
+    };
+    (void)QTest::qWaitFor([&] { return faults().isEmpty(); }, 3000);
+    QStringList found = faults();
+    for (const char* name : kStateRows) {
+        auto* row = w->findChild<QWidget*>(QLatin1String(name));
+        panel->ensureWidgetVisible(row, 0, 0);
+        QCoreApplication::processEvents();
+        const QRect shown = QRect(row->mapTo(panel->viewport(), QPoint()), row->size()) & panel->viewport()->rect();
+        QWidget* under = panel->viewport()->childAt(shown.center());
+        if (shown.isEmpty() || (under != row && !row->isAncestorOf(under)))
+            found << QStringLiteral("%1 out of reach (%2 px of it shown in %3 px)").arg(QLatin1String(name)).arg(shown.height()).arg(
+                         panel->viewport()->height());
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
+}
+
 void tst_mainwindowfit::outputPathWrapsAtSeparators_data()
 {
     QTest::addColumn<QString>("language");
@@ -622,11 +699,9 @@ void tst_mainwindowfit::outputPathWrapsAtSeparators()
         cfg.setIniCodec("UTF-8");
         cfg.setValue(QStringLiteral("Log/OutPutPath"), path);
     }
-    QPointer<MainWindow> w = new MainWindow;
+    QPointer<MainWindow> w = withoutDeviceChosen();
     const auto cleanup = qScopeGuard([&] { delete w.data(); });
-    QVERIFY(w->init(QString()));
-    if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
-        t->stop();
+    QVERIFY(w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     auto* field = w->findChild<QTextEdit*>(QStringLiteral("textEditPicPath"));
