@@ -102,6 +102,8 @@ void pathField::setPath(const QString& path)
     m_path = path;
     setPlainText(path);
     setToolTip(shownText::toolTip(path));
+    setProperty("pathFieldLines", linesWanted());
+    updateGeometry();
     viewport()->update();
 }
 
@@ -118,6 +120,40 @@ QStringList pathField::linesOf(const QString& path, const QFontMetrics& metrics,
         lines.first() = metrics.elidedText(kEllipsis + lines.first(), Qt::ElideLeft, width);
     }
     return lines;
+}
+
+int pathField::heightFor(int lines) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int chrome = 2 * (frameWidth() + int(std::ceil(document()->documentMargin())));
+    return chrome + (lines - 1) * metrics.lineSpacing() + metrics.height();
+}
+
+int pathField::linesWanted() const
+{
+    const QString shown = shownText::readable(m_path);
+    return std::max(2, int(linesOf(shown, fontMetrics(), std::max(1, textRoom().width()), shown.size() + 1).size()));
+}
+
+QSize pathField::minimumSizeHint() const
+{
+    return QSize(QTextEdit::minimumSizeHint().width(), heightFor(2));
+}
+
+QSize pathField::sizeHint() const
+{
+    return QSize(QTextEdit::sizeHint().width(), heightFor(linesWanted()));
+}
+
+void pathField::resizeEvent(QResizeEvent* event)
+{
+    const int before = property("pathFieldLines").toInt();
+    QTextEdit::resizeEvent(event);
+    const int lines = linesWanted();
+    if (lines != before) {
+        setProperty("pathFieldLines", lines);
+        updateGeometry();
+    }
 }
 
 QRect pathField::textRoom() const

@@ -70,6 +70,11 @@ MainWindow::MainWindow(QWidget* parent)
 
     m_ui->lineEditScanTime->hide();
     m_ui->btnSaveFile->hide();
+    // The scan box keeps the height it asks for; the state panel below it
+    // takes the rest of the column (on a short screen it would show nothing).
+    QSizePolicy scanBox = m_ui->groupBox_4->sizePolicy();
+    scanBox.setVerticalPolicy(QSizePolicy::Maximum);
+    m_ui->groupBox_4->setSizePolicy(scanBox);
     // The scale read-out goes onto a second line after its caption where the
     // window is narrow: the picture attributes keep their room.
     m_ui->labelScaling->setMaxLines(2);
