@@ -125,7 +125,9 @@ QStringList pathField::linesOf(const QString& path, const QFontMetrics& metrics,
 int pathField::heightFor(int lines) const
 {
     const QFontMetrics metrics = fontMetrics();
-    const int chrome = 2 * (frameWidth() + int(std::ceil(document()->documentMargin())));
+    // The frame as the style (sheet) draws it, and the document's margin.
+    const QMargins frame = contentsMargins();
+    const int chrome = frame.top() + frame.bottom() + 2 * int(std::ceil(document()->documentMargin()));
     return chrome + (lines - 1) * metrics.lineSpacing() + metrics.height();
 }
 
