@@ -8,6 +8,7 @@
 #include "common/sharedConstants.h"
 #include "customControl/screenPlacement.h"
 #include "customControl/statusLine.h"
+#include "customControl/textBoxHeight.h"
 #include "devicechoice/formPortChoose.h"
 #include "pushScan/formShowPushScanRet.h"
 #include "scanrun/formCacelScan.h"
@@ -63,9 +64,17 @@ MainWindow::MainWindow(QWidget* parent)
     setUpFrame();
     for (QLineEdit* line : {m_ui->lineWorkStatus, m_ui->lineErrorStatus, m_ui->lineCartridgesStatus})
         statusLine::install(line);
+    // The state panel scrolls as a whole: its text boxes never scroll inside it.
+    for (QTextEdit* box : {m_ui->tePageSizePlaten, m_ui->teTrayStatus})
+        textBoxHeight::install(box);
 
     m_ui->lineEditScanTime->hide();
     m_ui->btnSaveFile->hide();
+    // The scan box keeps the height it asks for; the state panel below it
+    // takes the rest of the column (on a short screen it would show nothing).
+    QSizePolicy scanBox = m_ui->groupBox_4->sizePolicy();
+    scanBox.setVerticalPolicy(QSizePolicy::Maximum);
+    m_ui->groupBox_4->setSizePolicy(scanBox);
     // The scale read-out goes onto a second line after its caption where the
     // window is narrow: the picture attributes keep their room.
     m_ui->labelScaling->setMaxLines(2);

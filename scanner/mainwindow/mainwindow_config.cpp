@@ -249,7 +249,7 @@ bool MainWindow::initIniCfg(QString cfgFilePath)
         m_outPutPath = outPutPath;
     else
         KLOG_INFO("use desktop path");
-    m_ui->textEditPicPath->setText(m_outPutPath);
+    m_ui->textEditPicPath->setPath(m_outPutPath);
     sweepOutputFolder();
 
     cfg.beginGroup(QStringLiteral("PushScan"));
@@ -434,7 +434,7 @@ void MainWindow::on_btnPicPath_clicked()
         return;
     }
     KLOG_INFO("{} is writeable", folder);
-    m_ui->textEditPicPath->setText(folder);
+    m_ui->textEditPicPath->setPath(folder);
     m_outPutPath = folder;
     KLOG_INFO("set output path is {}", m_outPutPath);
 

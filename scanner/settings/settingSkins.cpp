@@ -7,9 +7,10 @@ namespace settingSkins {
 
 namespace {
 
-// Rules the three skins share.
+// Rules the three skins share. The bar itself takes the tabs' font: a tab
+// is sized by its bar's font, so a caption drawn in a larger one was cut.
 const QString kTabBar =
-    QStringLiteral("QTabBar::tab{font: 10pt;min-width: %1px;min-height: 30px;padding: 2px;border-top-left-radius: 8px;"
+    QStringLiteral("QTabBar{font: 10pt;}QTabBar::tab{font: 10pt;min-width: %1px;min-height: 30px;padding: 2px;border-top-left-radius: 8px;"
                    "border-top-right-radius: 8px;}")
         .arg(kTabWidth);
 const QString kLabelShowText = QStringLiteral("#labelShowText{color:black;}");

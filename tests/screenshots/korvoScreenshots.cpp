@@ -38,6 +38,7 @@
 #include "scanShot.h"
 #include "search/searchDevice.h"
 #include "settingShot.h"
+#include "lookrows.h"
 #include "shippedconfig.h"
 
 #include <QAbstractButton>
@@ -238,14 +239,7 @@ QWidget* mainWindowWithState(const QString& name = QStringLiteral("RUQ-VL7"))
         return nullptr;
     }
     w->getDeviceType(QStringLiteral("RUQ-VL7"), 0x7);
-    w->getScanStatusAll(new JivMfpGetDeviceStateResult(QStringLiteral(
-                            "{\"DeviceState\":\"RUN\",\"DeviceError\":8704,\"PlatenSource\":\"A4\","
-                            "\"FeederSource\":\"A3\",\"BwTonerVolumn\":80,\"CTonerVolumn\":60,"
-                            "\"MTonerVolumn\":40,\"YTonerVolumn\":20,\"TraySelect\":7,"
-                            "\"Tray1PaperSize\":\"iso-a4-white\",\"Tray2PaperSize\":\"jis-b5-white\","
-                            "\"Tray3PaperSize\":\"na-letter-white\",\"Tray1CurPages\":0,"
-                            "\"Tray2CurPages\":250,\"Tray3CurPages\":100}")),
-                        false);
+    w->getScanStatusAll(new JivMfpGetDeviceStateResult(threeTraysState()), false);
     return w;
 }
 

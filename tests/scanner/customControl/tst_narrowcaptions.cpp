@@ -1,9 +1,11 @@
 // Captions on a narrow window: a wrapping button at its least width keeps
 // within its most lines, and on one line where its row has room; a label cut
 // at whole words keeps its number whole on its own line and cuts the
-// caption's word with "…".
+// caption's word with "…"; a path breaks after its separators, its end
+// kept where its lines are too few.
 
 #include "customControl/elidedLabel.h"
+#include "customControl/pathField.h"
 #include "customControl/wrappingButton.h"
 
 #include <QBoxLayout>
@@ -21,6 +23,8 @@ private slots:
     void buttonWrapsOnlyWhenNarrowed();
     void labelCutsWholeWords_data();
     void labelCutsWholeWords();
+    void pathBreaksAfterSeparators_data();
+    void pathBreaksAfterSeparators();
 };
 
 void tst_narrowcaptions::buttonKeepsItsMostLines_data()
@@ -129,6 +133,40 @@ void tst_narrowcaptions::labelCutsWholeWords()
     } else {
         QVERIFY(shown.at(1) != QStringLiteral("12.34%"));
     }
+}
+
+void tst_narrowcaptions::pathBreaksAfterSeparators_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("room"); // a line of this text's width
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("one line") << "/home/user/scans" << "/home/user/scans" << 3 << QStringList{"/home/user/scans"};
+    QTest::newRow("after each separator")
+        << "/home/user/Сканы 2026/扫描" << "/home/user/" << 4 << QStringList{"/home/user/", "Сканы 2026/", "扫描"};
+    QTest::newRow("a run of separators stays whole")
+        << "\\\\server\\share\\Сканы" << "share\\Сканы" << 3
+        << QStringList{"\\\\server\\", "share\\Сканы"};
+    QTest::newRow("too few lines: the end kept")
+        << "/home/user/Documents/2026/scans" << "/home/user/" << 2 << QStringList{"…Documents/", "2026/scans"};
+    QTest::newRow("a name wider than a line: at its blanks")
+        << "/tmp/Scans of the year 2026" << "Scans of the " << 4 << QStringList{"/tmp/", "Scans of the ", "year 2026"};
+}
+
+void tst_narrowcaptions::pathBreaksAfterSeparators()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, room);
+    QFETCH(int, maxLines);
+    QFETCH(QStringList, lines);
+    const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans Mono"), 10));
+    QCOMPARE(pathField::linesOf(path, metrics, metrics.horizontalAdvance(room), maxLines), lines);
+    // A word wider than a whole line is broken where it must.
+    const QString word(40, QLatin1Char('W'));
+    const QStringList broken = pathField::linesOf(QStringLiteral("/tmp/") + word, metrics, metrics.horizontalAdvance(room), 40);
+    QCOMPARE(broken.join(QString()), QStringLiteral("/tmp/") + word);
+    for (const QString& line : broken)
+        QVERIFY2(metrics.horizontalAdvance(line) <= metrics.horizontalAdvance(room), qPrintable(line));
 }
 
 QTEST_MAIN(tst_narrowcaptions)

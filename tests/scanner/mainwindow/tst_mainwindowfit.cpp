@@ -18,7 +18,9 @@
 #include "mainwindow/mainwindow.h"
 #include "protocol/protocolclient.h"
 #include "scanwindowfixture.h"
+#include "lookrows.h"
 #include "shippedconfig.h"
+#include "jivmfpresult.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -37,11 +39,17 @@
 #include <QStyleOptionButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QSettings>
+#include <QDir>
 #include <QToolTip>
 #include <QtTest>
 #include <spdlog/spdlog.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -369,6 +377,74 @@ QString valuesReserveFault(QWidget* w)
         .arg(table->font().family());
 }
 
+// The lines the output folder's field shows: those it says it draws, else
+// those its document is laid out on.
+QStringList pathLinesShown(const QTextEdit* field)
+{
+    const QVariant drawn = field->property("shownLines");
+    if (drawn.isValid())
+        return drawn.toStringList();
+    QStringList lines;
+    for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i)
+            lines << block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+    }
+    return lines;
+}
+
+// What keeps the output folder's field from showing its path whole-named:
+// a line that ends inside a name, a line wider or more lines higher than the
+// field, a scroll bar, a path shown otherwise than as written (its start may
+// be cut to "…"), the whole path missing from the tool tip.
+QStringList pathFieldFaults(const QTextEdit* field, const QString& path)
+{
+    QStringList faults;
+    const QStringList lines = pathLinesShown(field);
+    const QFontMetrics metrics = field->fontMetrics();
+    const QRect room = field->viewport()->rect();
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines.at(i).endsWith(QLatin1Char('/')) && !lines.at(i).endsWith(QLatin1Char('\\')))
+            faults << QStringLiteral("line \"%1\" ends inside a name").arg(lines.at(i));
+    }
+    for (const QString& line : lines) {
+        if (metrics.horizontalAdvance(line) > room.width())
+            faults << QStringLiteral("line \"%1\" %2 px in %3").arg(line).arg(metrics.horizontalAdvance(line)).arg(room.width());
+    }
+    if (lines.size() > 1 && (lines.size() - 1) * metrics.lineSpacing() + metrics.height() > room.height())
+        faults << QStringLiteral("%1 lines in %2 px").arg(lines.size()).arg(room.height());
+    for (const QScrollBar* bar : {field->verticalScrollBar(), field->horizontalScrollBar()}) {
+        if (bar->isVisible())
+            faults << QStringLiteral("a scroll bar (%1 of %2)").arg(bar->pageStep()).arg(bar->maximum() + bar->pageStep());
+    }
+    const QString joined = lines.join(QString());
+    if (joined != path && !(joined.startsWith(QChar(0x2026)) && path.endsWith(joined.mid(1))))
+        faults << QStringLiteral("shows \"%1\"").arg(lines.join(QLatin1Char('|')));
+    QTextDocument tip;
+    tip.setHtml(field->toolTip());
+    if ((Qt::mightBeRichText(field->toolTip()) ? tip.toPlainText() : field->toolTip()) != path)
+        faults << QStringLiteral("tool tip \"%1\"").arg(field->toolTip());
+    return faults;
+}
+
+// The main window as start-up leaves it when no device was chosen (null
+// when it cannot be set up), its heartbeat's start timer stopped.
+MainWindow* withoutDeviceChosen()
+{
+    auto* w = new MainWindow;
+    if (!w->init(QString())) {
+        delete w;
+        return nullptr;
+    }
+    if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
+        t->stop();
+    return w;
+}
+
+// The state panel's rows, top to bottom.
+const char* const kStateRows[] = {"tePageSizePlaten", "lineWorkStatus", "lineErrorStatus", "lineCartridgesStatus",
+                                  "teTrayStatus", "laVer"};
+
 // The row's language, skin and look, for the next window.
 void useRowLook()
 {
@@ -394,6 +470,10 @@ private slots:
     void withoutDevice();
     void shortToolTipsOnOneLine_data();
     void shortToolTipsOnOneLine();
+    void statePanelRowsReachable_data();
+    void statePanelRowsReachable();
+    void outputPathWrapsAtSeparators_data();
+    void outputPathWrapsAtSeparators();
 };
 
 void tst_mainwindowfit::initTestCase()
@@ -413,13 +493,7 @@ void tst_mainwindowfit::initTestCase()
 
 void tst_mainwindowfit::withinTheScreen_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<int>("skin");
-    QTest::addColumn<QString>("useQss");
-    for (const char* language : {"chinese", "english", "russian"})
-        for (const int skin : {0, 1})
-            for (const char* useQss : {"no", "yes"})
-                QTest::addRow("%s %d qss%s", language, skin, useQss) << language << skin << useQss;
+    addLookRows({0, 1});
 }
 
 // Shown, while a scan runs, then after it, its page in the preview with its attributes.
@@ -466,11 +540,9 @@ void tst_mainwindowfit::withoutDevice()
 {
     useRowLook();
     useShippedConfig(folder().path());
-    QPointer<MainWindow> w = new MainWindow;
+    QPointer<MainWindow> w = withoutDeviceChosen();
     const auto cleanup = qScopeGuard([&] { delete w.data(); });
-    QVERIFY(w->init(QString()));
-    if (QTimer* t = MainWindowProbe::tcpHeartInitTimer(*w))
-        t->stop();
+    QVERIFY(w);
     PaintedCaptions painted(w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -534,6 +606,111 @@ void tst_mainwindowfit::shortToolTipsOnOneLine()
                             .arg(tip->width())
                             .arg(tip->height())
                             .arg(metrics.lineSpacing())));
+}
+
+void tst_mainwindowfit::statePanelRowsReachable_data()
+{
+    addLookRows({0, 1, 2});
+}
+
+// The state panel of a device with three trays, both sources and alerts:
+// no text box of it scrolls on its own (the panel scrolls them all), each
+// shows its whole text, and each row scrolled into view is under the mouse
+// there, its tool tip within reach.
+void tst_mainwindowfit::statePanelRowsReachable()
+{
+    useRowLook();
+    useShippedConfig(folder().path());
+    QPointer<MainWindow> w = withoutDeviceChosen();
+    const auto cleanup = qScopeGuard([&] { delete w.data(); });
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->getDeviceType(QStringLiteral("RUQ-VL7"), 0x7);
+    w->getScanStatusAll(new JivMfpGetDeviceStateResult(threeTraysState()), false);
+    auto* panel = w->findChild<QScrollArea*>(QStringLiteral("scrollScanState"));
+    QVERIFY(panel);
+    const auto faults = [&] {
+        QStringList found = nestedScrollBars(w);
+        for (const char* name : {"tePageSizePlaten", "teTrayStatus"}) {
+            auto* box = w->findChild<QTextEdit*>(QLatin1String(name));
+            const int text = int(std::ceil(box->document()->size().height()));
+            if (text > box->viewport()->height())
+                found << QStringLiteral("%1 shows %2 of %3 px").arg(QLatin1String(name)).arg(box->viewport()->height()).arg(text);
+            // Room the panel scrolls for is room for rows, not blank lines.
+            const int least = std::max(box->minimumHeight(), text + box->height() - box->viewport()->height());
+            if (panel->verticalScrollBar()->isVisible() && box->height() > least + kColumnSlack)
+                found << QStringLiteral("%1 %2 px high for %3 px of text in a scrolling panel")
+                             .arg(QLatin1String(name)).arg(box->height()).arg(text);
+        }
+        // Rows one below the other, each whole within the panel's content.
+        const QWidget* above = nullptr;
+        for (const char* name : kStateRows) {
+            const auto* row = w->findChild<QWidget*>(QLatin1String(name));
+            const QRect at(row->mapTo(panel->widget(), QPoint()), row->size());
+            if (!panel->widget()->rect().contains(at) || (above && at.top() < above->mapTo(panel->widget(), QPoint(0, above->height())).y()))
+                found << QStringLiteral("%1 at %2..%3 in %4 px").arg(QLatin1String(name)).arg(at.top()).arg(at.bottom()).arg(
+                             panel->widget()->height());
+            above = row;
+        }
+        return found;
+    };
+    (void)QTest::qWaitFor([&] { return faults().isEmpty(); }, 3000);
+    QStringList found = faults();
+    for (const char* name : kStateRows) {
+        auto* row = w->findChild<QWidget*>(QLatin1String(name));
+        panel->ensureWidgetVisible(row, 0, 0);
+        QCoreApplication::processEvents();
+        const QRect shown = QRect(row->mapTo(panel->viewport(), QPoint()), row->size()) & panel->viewport()->rect();
+        QWidget* under = panel->viewport()->childAt(shown.center());
+        if (shown.isEmpty() || (under != row && !row->isAncestorOf(under)))
+            found << QStringLiteral("%1 out of reach (%2 px of it shown in %3 px)").arg(QLatin1String(name)).arg(shown.height()).arg(
+                         panel->viewport()->height());
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
+}
+
+void tst_mainwindowfit::outputPathWrapsAtSeparators_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("names");
+    for (const char* language : {"chinese", "english", "russian"}) {
+        QTest::addRow("%s latin", language)
+            << language << QStringLiteral("Scanned/December 2026/Receipts/Invoices <b>");
+        QTest::addRow("%s cyrillic and cjk", language)
+            << language << QStringLiteral("Документы/扫描文件夹/Сканы/Счета 2026");
+    }
+}
+
+// The output folder's field breaks a long path after its separators only,
+// shows it as written without a scroll bar, the whole path in its tool tip.
+void tst_mainwindowfit::outputPathWrapsAtSeparators()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, names);
+    kyvCommon::setUiSkinType(1);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setUiShowUseQss(QStringLiteral("no"));
+    useShippedConfig(folder().path());
+    const QString path = QDir(folder().path()).filePath(names);
+    QVERIFY(QDir().mkpath(path));
+    {
+        QSettings cfg(kyvCommon::getCfgFilePath(), QSettings::IniFormat);
+        cfg.setIniCodec("UTF-8");
+        cfg.setValue(QStringLiteral("Log/OutPutPath"), path);
+    }
+    QPointer<MainWindow> w = withoutDeviceChosen();
+    const auto cleanup = qScopeGuard([&] { delete w.data(); });
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto* field = w->findChild<QTextEdit*>(QStringLiteral("textEditPicPath"));
+    QVERIFY(field);
+    QVERIFY(QTest::qWaitFor([field] { return field->isVisible() && field->viewport()->width() > 0; }, 5000));
+    // Laid out once the window settled (a re-fit goes through the window system).
+    (void)QTest::qWaitFor([&] { return pathFieldFaults(field, path).isEmpty(); }, 3000);
+    const QStringList faults = pathFieldFaults(field, path);
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 px wide: ").arg(field->width()) + faults.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(tst_mainwindowfit)

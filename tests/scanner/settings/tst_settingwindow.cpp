@@ -8,6 +8,7 @@
 #include "customControl/framelessFrame.h"
 #include "platform/sysinfo.h"
 #include "settings/settingSkins.h"
+#include "lookrows.h"
 #include "settingfixture.h"
 
 #include <QCheckBox>
@@ -62,6 +63,8 @@ private slots:
     void languageListAfterARefill_data();
     void languageListAfterARefill();
     void tabsFitWithTheTestPage();
+    void tabCaptionsWhole_data();
+    void tabCaptionsWhole();
     void plainSheets_data();
     void plainSheets();
     void translatedFormHasNoChineseLeft_data();
@@ -755,6 +758,44 @@ void tst_settingwindow::tabsFitWithTheTestPage()
         QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(QString::number(i)));
     for (QToolButton* arrow : bar->findChildren<QToolButton*>())
         QVERIFY(!arrow->isVisible());
+}
+
+void tst_settingwindow::tabCaptionsWhole_data()
+{
+    addLookRows({0, 1, 2});
+}
+
+// Each tab as wide as its caption in the font it is drawn in (the skin's
+// tab rule names one), in every language, skin and look; also with a larger
+// desktop font.
+void tst_settingwindow::tabCaptionsWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(int, skin);
+    QFETCH(QString, useQss);
+    kyvCommon::setLanguage(language);
+    kyvCommon::setUiSkinType(skin);
+    kyvCommon::setUiShowUseQss(useQss);
+    setting w;
+    QVERIFY(SettingProbe::init(w, m_out.path(), QString()));
+    w.showCentred(QRect());
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTabBar* bar = child<QTabWidget>(w, "tabWi")->tabBar();
+    QFont drawn = bar->font();
+    const QRegularExpression rule(QStringLiteral("QTabBar::tab\\{[^}]*font:\\s*(\\d+)pt"));
+    for (const QString& sheet : {w.styleSheet(), bar->styleSheet()}) {
+        const QRegularExpressionMatch found = rule.match(sheet);
+        if (found.hasMatch())
+            drawn.setPointSize(found.captured(1).toInt());
+    }
+    const QFontMetrics metrics(drawn);
+    QStringList cut;
+    for (int i = 0; i < bar->count(); ++i) {
+        if (metrics.horizontalAdvance(bar->tabText(i)) > bar->tabRect(i).width() - 4)
+            cut << QStringLiteral("\"%1\" %2 px in %3").arg(bar->tabText(i)).arg(metrics.horizontalAdvance(bar->tabText(i))).arg(
+                       bar->tabRect(i).width());
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 void tst_settingwindow::plainSheets_data()
