@@ -768,7 +768,7 @@ void protocolClient::forgetJobTasks()
         const bool parked = job.takeParkedEnd();
         const bool cancelAsked = job.cancelAsked();
         const bool seriesOpen = job.seriesOpen();
-        job = scanJob();
+        job.restartKeepingCard();
         owedCancel.clear();
         owedTells = 0;
         step = job.apply(scanJob::Event::Scan);
