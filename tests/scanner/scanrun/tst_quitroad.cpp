@@ -1644,11 +1644,13 @@ void tst_quitroad::killDuringIdCardJoin()
     QVERIFY(mwtest::writeFile(convert, "#!/bin/sh\n: > '" + QFile::encodeName(started) +
                                            "'\nwhile kill -0 $PPID 2>/dev/null; do sleep 0.1; done\n"));
     QVERIFY(QFile::setPermissions(convert, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
     qputenv(kConvertVariable, QFile::encodeName(convert));
     const auto run = startHarness(QStringLiteral("joinkill"));
     qunsetenv(kConvertVariable);
     QVERIFY(run);
-    QVERIFY2(run->child->waitUntil([&started] { return QFile::exists(started); }), run->child->out().constData());
+    QVERIFY2(run->child->waitUntil([&started] { return QFile::exists(started); }),
+             run->child->out().right(4000).constData());
     const auto temporariesOnly = [&run](const char* when) {
         const QStringList files = run->outFiles();
         QVERIFY2(files.size() >= 3, qPrintable(QStringLiteral("%1: %2").arg(when, files.join(QLatin1Char(' ')))));
