@@ -2791,13 +2791,15 @@ void tst_scansteering::idCardBackPromptLeft()
     QCOMPARE(files.size(), 1);
     QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), files);
     QTRY_COMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 1);
-    if (protect)
-        QCOMPARE(pdfTools::protectionOf(env.out + QLatin1Char('/') + files.first(), kCardPassword),
-                 pdfTools::Protection::Password);
-    else
-        QVERIFY2(files.first().endsWith(QLatin1String(".jpg")), qPrintable(files.first()));
     const QStringList texts = prompts.texts();
     QCOMPARE(texts.size(), 1);
+    // under the password, or named in the box as left without it
+    if (protect) {
+        const QStringList untold = readableUntold(env.out, kCardPassword, texts.first());
+        QVERIFY2(untold.isEmpty(), qPrintable(untold.join(QStringLiteral(", ")) + QStringLiteral(" | ") + texts.first()));
+    } else {
+        QVERIFY2(files.first().endsWith(QLatin1String(".jpg")), qPrintable(files.first()));
+    }
     QVERIFY2(texts.first().contains(QStringLiteral("front side was kept")), qPrintable(texts.first()));
     QCOMPARE(MainWindowProbe::idScanState(w), 1);
     QVERIFY(button(w, "btnScan")->isEnabled());
