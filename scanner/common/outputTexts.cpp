@@ -270,6 +270,14 @@ QString idJoinFailedText(const QString& language, const QString& folder)
         .arg(folder);
 }
 
+QString idFrontKeptText(const QString& language, const QString& folder)
+{
+    return pick(language, "The back side of the ID card was not scanned; its front side was kept in %1.",
+                "Обратная сторона ID-карты не отсканирована; лицевая сторона сохранена в %1.",
+                "身份证反面未扫描，正面已保留在%1。")
+        .arg(folder);
+}
+
 QString notSavedText(const QString& language, const QStringList& fileNames, const QString& folder, Cause cause)
 {
     QString why = causeText(language, cause);

@@ -108,6 +108,8 @@ QString otherPasswordText(const QString& language, const QStringList& fileNames,
 
 // The two sides of an identity card could not be joined; they were kept.
 QString idJoinFailedText(const QString& language, const QString& folder);
+// The identity card's back side was not scanned: its front alone was kept in folder.
+QString idFrontKeptText(const QString& language, const QString& folder);
 
 // Scanned files that could not take their names in folder: their names (as
 // notProtectedText names them) and the cause.

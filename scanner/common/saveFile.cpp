@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 bool commitWhole(QSaveFile& file)
 {
@@ -123,6 +124,14 @@ QString NewFile::commit()
     return placed.path;
 }
 
+QString NewFile::hold()
+{
+    if (!finishWriting())
+        return QString();
+    JivScanNaming::holdTemporary(m_temp, m_name, m_keepFrom);
+    return std::exchange(m_temp, QString());
+}
+
 QString savePictureAs(const QImage& image, const QString& folder, const QString& name, const char* format,
                       int quality)
 {
@@ -130,4 +139,13 @@ QString savePictureAs(const QImage& image, const QString& folder, const QString&
     if (!writePicture(image, file, name, format, quality))
         return QString();
     return file.commit();
+}
+
+QString savePictureHeld(const QImage& image, const QString& folder, const QString& name, const char* format,
+                        int quality)
+{
+    NewFile file(folder, name);
+    if (!writePicture(image, file, name, format, quality))
+        return QString();
+    return file.hold();
 }

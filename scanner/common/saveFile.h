@@ -86,6 +86,10 @@ public:
     // Flushes, syncs and names the file: its path, or empty (error() set,
     // nothing left) when a step failed.
     QString commit();
+    // Flushes and syncs the file and keeps it a held temporary of the folder
+    // (JivScanNaming::holdTemporary) that is to take the name when placed:
+    // its path, or empty (error() set, nothing left) when a step failed.
+    QString hold();
 
 private:
     QString m_name;
@@ -97,3 +101,6 @@ private:
 // empty (nothing left) for a null image or any failed step.
 QString savePictureAs(const QImage& image, const QString& folder, const QString& name, const char* format = nullptr,
                       int quality = -1);
+// As savePictureAs, the file kept a held temporary that is to take name (NewFile::hold).
+QString savePictureHeld(const QImage& image, const QString& folder, const QString& name, const char* format = nullptr,
+                        int quality = -1);

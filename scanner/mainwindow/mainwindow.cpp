@@ -432,9 +432,13 @@ void MainWindow::endScanWaits()
         KLOG_INFO("window closes, the identity-card prompt stops waiting");
         if (m_scanWait == ScanWait::IdFront)
             m_scanParamEn->FileName = m_savedFileName;
+        const bool back = m_scanWait == ScanWait::IdBack;
         m_scanWait = ScanWait::None;
         if (m_scanTipsUi)
             m_scanTipsUi->hide();
+        // the card's front is delivered as the table says (not shown: the window goes)
+        if (back)
+            deliverIdCardFront(scanJob::Event::Quit);
     }
     if (m_joinCancel) {
         KLOG_INFO("window closes, the identity-card enlargement ends");

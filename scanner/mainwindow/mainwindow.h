@@ -20,6 +20,8 @@
 #include "mainwindow/deviceStateTexts.h"
 #include "draw/matImage.h"
 #include "draw/picThread.h"
+#include "picConvert/idCardJoin.h"
+#include "protocol/scanJob.h"
 #include "preview/pictureFile.h"
 #include "preview/previewStore.h"
 #include "settings/setting.h"
@@ -417,9 +419,10 @@ private:
     void lockScanControls();
     // The identity-card prompt was closed without its confirm.
     void idScanPromptCancelled(ScanWait wait);
-    // The card ends without its back side: its front side, still on disk, is
-    // the result, shown; false when none is left.
-    bool keepIdCardFront();
+    // The card's table answers event at the back prompt: when it delivers the
+    // front alone, that runs on a worker and the front is shown. False when
+    // the table asks nothing of the window.
+    bool deliverIdCardFront(scanJob::Event event);
     // The window closes: the scan's prompts stop waiting, the cancel prompt
     // and its retries end, the identity-card enlargement ends.
     void endScanWaits();
@@ -461,7 +464,7 @@ private:
     // worker; idCardJoined goes on with the result handling. False (nothing
     // started) with fewer than two pages listed.
     bool idScanjpgCovert();
-    struct IdCardJoin;
+    using IdCardJoin = idCardJoin::Join;
     // The worker's part: no member of the window is touched.
     static IdCardJoin joinIdCardSides(IdCardJoin join, const std::shared_ptr<std::atomic<bool>>& cancel);
     void idCardJoined(const IdCardJoin& join);
@@ -658,8 +661,6 @@ private:
     dialogMessagebox* m_ocrWaitingBox = nullptr;
     bool m_isCreatingOcr = false;
     int m_idScanState = 0;
-    // The identity card's front side while its back is asked for and scanned.
-    QVector<QString> m_idFrontFiles;
     ScanWait m_scanWait = ScanWait::None;
     int m_postedScanSteps = 0;
     // Counts scan starts: a start's continuation runs only for the latest.

@@ -106,12 +106,9 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
         KLOG_INFO("scan create file fail");
         m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
         if (m_idScanState > 0) {
-            const bool backSide = m_idScanState == 3;
+            // a back side that failed delivered the front, in the list
             m_idScanState = 1;
             KLOG_WARN("id scan fail set status scan first");
-            // a back side cancelled or failed: the front side is the result
-            if (backSide && keepIdCardFront())
-                return;
         }
         KLOG_WARN("scan finish check errcode is {}", m_lastScanErrCode);
         if (scanRunRules::isPlatenRetryCode(m_lastScanErrCode)) {
@@ -180,11 +177,11 @@ void MainWindow::showResultPages()
         return;
     }
     if (m_idScanState == 3) {
+        // The back side's job joined the card (or, when it could not, delivered
+        // the sides, or the front alone): its files are the result.
         m_idScanState = 1;
-        // The join goes on in idCardJoined once a worker has made the card.
-        if (idScanjpgCovert())
-            return;
-        m_outFilePath = m_vecFilePath.value(0);
+        if (m_protocolClient && m_protocolClient->cardPhase() != scanJob::Card::None)
+            KLOG_WARN("identity card still at {} after its back side", scanJob::name(m_protocolClient->cardPhase()));
         showScanResult(m_outFilePath);
         return;
     }

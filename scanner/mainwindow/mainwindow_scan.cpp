@@ -10,6 +10,7 @@
 #include "scanrun/formScanTips.h"
 #include "protocol/protocolclient.h"
 #include "scanrun/scanRunRules.h"
+#include "jivscannaming.h"
 #include "ui_mainwindow.h"
 
 #include <QDateTime>
@@ -252,7 +253,10 @@ void MainWindow::scanFinishedLambda(const QFuture<QVector<QString>>& future)
         closeSeries("closing pass after the cancel");
         return;
     }
-    if (!files.isEmpty()) {
+    // An identity card's front waits held (a temporary) for its back: it
+    // is counted with the card.
+    const bool held = !files.isEmpty() && JivScanNaming::isHeld(files.first());
+    if (!files.isEmpty() && !held) {
         kyvCommon::saveScanFilePath(files);
         emit sigSetScanCounts(m_scanParamEn->FileFormat, true);
     }

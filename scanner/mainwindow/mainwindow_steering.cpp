@@ -12,6 +12,7 @@
 #include "scanrun/formScanContiue.h"
 #include "scanrun/formScanTips.h"
 #include "picConvert/convertTools.h"
+#include "picConvert/idCardJoin.h"
 #include "picConvert/pdfTools.h"
 #include "picConvert/tiffCovert.h"
 #include "platform/processRunner.h"
@@ -39,157 +40,14 @@ namespace {
 const QString kConvert = QStringLiteral("convert");
 const QString kMogrify = QStringLiteral("mogrify");
 
-// Runs an ImageMagick program with the program's resource policy, its scratch
-// files in tmp, ended once *cancel is raised; true for a clean run, otherwise
-// *failure (when given) says why.
-bool runMagickIn(const QString& tmp, const QString& program, const QStringList& arguments, int pages,
-                 const std::atomic<bool>* cancel = nullptr, outputTexts::Why* failure = nullptr)
-{
-    QString error;
-    const QProcessEnvironment env = convertTools::magickEnvironment(tmp, tmp, &error);
-    if (env.isEmpty()) {
-        KLOG_WARN("magick settings not written: {}", error);
-        if (failure)
-            *failure = outputTexts::Why(outputTexts::Reason::TmpFolderRefused);
-        return false;
-    }
-    return convertTools::runMagick(program, arguments, pages, env, cancel, "magick.exe do", failure);
-}
-
-// Enlarges the JPEG src in place by factor ("200%"): convert writes the
-// enlarged picture into the private temporary folder (dst receives its path),
-// and only a whole picture of the enlarged size replaces src. False, src
-// untouched and *failure set, otherwise.
-bool enlargeJpeg(const QString& src, const QString& factor, const std::atomic<bool>* cancel, QString* dst,
-                 outputTexts::Why* failure)
-{
-    using outputTexts::Reason;
-    using outputTexts::Why;
-    QString error;
-    const QString tmp = convertTools::ensureTmpFolder(&error);
-    if (tmp.isEmpty()) {
-        KLOG_WARN("resize fail in create {}", error);
-        *failure = Why(Reason::TmpFolderRefused);
-        return false;
-    }
-    const QFileInfo source(src);
-    if (!kyvCommon::coverFileToPath(QVector<QString>{src}, tmp, true)) {
-        *failure = Why(Reason::PagesNotCopied);
-        return false;
-    }
-    KLOG_INFO("file no subfix is {}", source.absolutePath() + QLatin1Char('/') + source.baseName());
-    const QString suffix = source.suffix();
-    if (suffix != QLatin1String("jpeg") && suffix != QLatin1String("jpg")) {
-        KLOG_WARN("not do");
-        *failure = Why(Reason::UnknownFormat);
-        return false;
-    }
-    const QString input = tmp + QLatin1Char('/') + source.fileName();
-    const QString output = tmp + QStringLiteral("/temp-resize.jpeg");
-    *dst = output;
-    KLOG_WARN("id scan tmp file name is {}", input);
-    const QString program = convertTools::findProgram(kConvert);
-    if (program.isEmpty()) {
-        KLOG_WARN("not find exe Magick {}", platform::processRunner::programPath(kConvert));
-        *failure = Why(Reason::ProgramMissing, kConvert);
-        return false;
-    }
-    // One argument per path; in the output's name "%" would be read as a frame number.
-    const QStringList arguments{input, QStringLiteral("-resize"), factor,
-                                QStringLiteral("-quality"), QStringLiteral("50%"),
-                                convertTools::escapePercent(output)};
-    KLOG_WARN("dstPicPath str is {}", output);
-    if (!runMagickIn(tmp, program, arguments, 1, cancel, failure)) {
-        KLOG_WARN("resize fail in create {}", output);
-        return false;
-    }
-    const double scale = factor.chopped(1).toDouble() / 100.0;
-    const QSize size = convertTools::pictureSize(src);
-    const QSize expected(qRound(size.width() * scale), qRound(size.height() * scale));
-    if (!convertTools::pictureComplete(output, expected)) {
-        KLOG_WARN("resize of {} gave no whole picture of {}x{}", src, expected.width(), expected.height());
-        *failure = Why(Reason::IncompletePage, kConvert);
-        return false;
-    }
-    KLOG_INFO("do copy reize file from tmp path");
-    // A temporary file beside the source, renamed over it once complete.
-    if (!copyFileWhole(output, src)) {
-        KLOG_WARN("resize copy fail {}", src);
-        *failure = Why(Reason::PageNotPlaced);
-        return false;
-    }
-    return true;
-}
+using idCardJoin::enlargeJpeg;
+using idCardJoin::runMagickIn;
 
 } // namespace
 
-// The identity-card join, done on a worker: the two sides' top halves on one
-// card, enlarged for 600 and 1200 dpi.
-struct MainWindow::IdCardJoin {
-    QString first;
-    QString second;
-    // The card is named in folder by the one naming rule, from name.
-    QString folder;
-    QString name;
-    QString joined;
-    int resolution = 0;
-    // The card on disk is a whole picture (the enlarged one, or else the card as joined).
-    bool saved = false;
-    bool enlargementTried = false;
-    bool enlarged = false;
-    outputTexts::Why failure{outputTexts::Reason::IncompletePage};
-    // A protected PDF asked: the card becomes a PDF under this password, or
-    // stays a plain picture to be told as unprotected.
-    QString password;
-    bool unprotected = false;
-};
-
 MainWindow::IdCardJoin MainWindow::joinIdCardSides(IdCardJoin join, const std::shared_ptr<std::atomic<bool>>& cancel)
 {
-    const QImage firstImage(join.first);
-    const QImage secondImage(join.second);
-    if (firstImage.isNull() || secondImage.isNull())
-        return join;
-    const QImage firstTop = firstImage.copy(0, 0, firstImage.width(), firstImage.height() / 2);
-    const QImage secondTop = secondImage.copy(0, 0, secondImage.width(), secondImage.height() / 2);
-    QImage canvas(secondImage.width(), secondImage.height(), QImage::Format_RGB32);
-    // Rows no half covers (an odd height) stay white.
-    canvas.fill(Qt::white);
-    {
-        QPainter painter(&canvas);
-        painter.drawImage(0, 0, firstTop);
-        painter.drawImage(0, secondImage.height() / 2, secondTop);
-    }
-    join.joined = savePictureAs(canvas, join.folder, join.name, "JPEG", 50);
-    if (join.joined.isEmpty())
-        return join;
-    if (join.resolution == 600 || join.resolution == 1200) {
-        join.enlargementTried = true;
-        QString resized;
-        const QString factor = join.resolution == 600 ? QStringLiteral("200%") : QStringLiteral("300%");
-        join.enlarged = enlargeJpeg(join.joined, factor, cancel.get(), &resized, &join.failure);
-    }
-    const int times = join.enlarged ? (join.resolution == 600 ? 2 : 3) : 1;
-    join.saved = convertTools::pictureComplete(join.joined, canvas.size() * times);
-    if (join.saved && !join.password.isEmpty()) {
-        // the card at the resolution it has (the sides are scanned at 300 dpi)
-        const QFileInfo card(join.joined);
-        tiffCovert converter(nullptr);
-        QString pdf;
-        if (converter.jpegsToPdf({join.joined}, card.absolutePath() + QLatin1Char('/') + card.completeBaseName() +
-                                                    QStringLiteral(".pdf"),
-                                 300 * times, join.password, &pdf) &&
-            pdfTools::protectionOf(pdf, join.password) == pdfTools::Protection::Password) {
-            QFile::remove(join.joined);
-            join.joined = pdf;
-        } else {
-            if (!pdf.isEmpty())
-                QFile::remove(pdf);
-            KLOG_ERROR("identity card {} not made into a protected pdf", join.joined);
-            join.unprotected = true;
-        }
-    }
-    return join;
+    return idCardJoin::join(std::move(join), cancel.get());
 }
 
 void MainWindow::getUiChooseResult(QString str)
@@ -249,8 +107,7 @@ void MainWindow::slotIDScanDoSencondScan()
 {
     KLOG_INFO("id scan do second scan show ui tips");
     if (m_idScanState == 2) {
-        // the front side stays the user's whatever becomes of the back
-        m_idFrontFiles = m_vecFilePath;
+        // the front side waits in the job, held, whatever becomes of the back
         m_scanTipsUi = formScanTips::getInstance();
         m_scanTipsUi->setTipsText(m_strIdCardBack);
         m_idScanState = 3;
@@ -278,6 +135,14 @@ void MainWindow::slotIDScanUiExit(bool bScan)
         postScanStep("end of the identity-card scan", [this, wait] { idScanPromptCancelled(wait); });
         return;
     }
+    // The card's table says which side is scanned now.
+    const scanJob::Step step =
+        m_protocolClient ? m_protocolClient->cardEvent(wait == ScanWait::IdFront ? scanJob::Event::CardFront
+                                                                                 : scanJob::Event::BackAnswer)
+                         : scanJob::Step{};
+    if (m_protocolClient && !(step.actions & scanJob::ScanSide))
+        KLOG_WARN("identity card at {}: the {} side is scanned as a plain scan", scanJob::name(step.cardFrom),
+                  wait == ScanWait::IdFront ? "front" : "back");
     if (wait == ScanWait::IdFront) {
         KLOG_WARN("id scan tip ui is exit");
         m_idScanState = 2;
@@ -297,7 +162,7 @@ void MainWindow::idScanPromptCancelled(ScanWait wait)
     emit sigSetUiIDScanEnabled(true);
     if (!scanRunRules::refusesScan(m_ui->lineWorkStatus->text(), m_strDisconnect))
         m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strIdle);
-    if (wait == ScanWait::IdBack && keepIdCardFront())
+    if (wait == ScanWait::IdBack && deliverIdCardFront(scanJob::Event::Escape))
         return;
     // Nothing was scanned: the record and the polling as before the Scan press.
     if (wait == ScanWait::IdFront) {
@@ -309,19 +174,45 @@ void MainWindow::idScanPromptCancelled(ScanWait wait)
     enableScanControls();
 }
 
-bool MainWindow::keepIdCardFront()
+bool MainWindow::deliverIdCardFront(scanJob::Event event)
 {
-    QVector<QString> front;
-    for (const QString& file : std::exchange(m_idFrontFiles, QVector<QString>()))
-        if (QFileInfo::exists(file))
-            front.append(file);
-    if (front.isEmpty())
+    if (!m_protocolClient)
         return false;
-    // The front side stays, shown as an ordinary scan.
-    KLOG_WARN("identity card without its back side: the front side is kept");
-    m_vecFilePath = front;
-    m_outFilePath = front.first();
-    showScanResult(m_outFilePath);
+    const scanJob::Step step = m_protocolClient->cardEvent(event);
+    if (!(step.actions & scanJob::DeliverFront))
+        return false;
+    // The front alone is delivered by the job's one delivery step on a
+    // worker (protected when asked, told in one box), then shown as an
+    // ordinary scan. The window's job future: a quit waits for it.
+    KLOG_WARN("identity card without its back side: the front side is delivered");
+    m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient,
+                                     &protocolClient::deliverCardFront);
+    if (m_windowClosed)
+        return true;
+    const quint64 run = ++m_resultRun;
+    m_resultWaits = true;
+    auto* watcher = new QFutureWatcher<QVector<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        const QVector<QString> front = watcher->result();
+        if (run == m_resultRun)
+            m_resultWaits = false;
+        if (!front.isEmpty()) {
+            kyvCommon::saveScanFilePath(front);
+            m_vecFilePath = front;
+        }
+        if (!resultRunGoesOn(run, "front side's delivery"))
+            return;
+        if (front.isEmpty()) {
+            m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
+            enableScanControls();
+            return;
+        }
+        m_outFilePath = front.first();
+        dstFileSuffix = QFileInfo(m_outFilePath).suffix();
+        showScanResult(m_outFilePath);
+    });
+    watcher->setFuture(m_scanFuture);
     return true;
 }
 

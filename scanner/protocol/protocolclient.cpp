@@ -709,7 +709,7 @@ void protocolClient::forgetJobTasks()
         const bool parked = job.takeParkedEnd();
         const bool cancelAsked = job.cancelAsked();
         const bool seriesOpen = job.seriesOpen();
-        job = scanJob();
+        job.restartKeepingCard();
         step = job.apply(scanJob::Event::Scan);
         silentSinceMs = -1;
         if (parked)

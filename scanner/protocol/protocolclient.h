@@ -163,6 +163,16 @@ public:
     void cancelHeldSeries();
     // The running job's phase, as its table moved it.
     scanJob::Phase jobPhase() const;
+    // An identity card's events from the window (the prompts' answers, a
+    // cancel or a quit at the back prompt): the job's step says what follows.
+    scanJob::Step cardEvent(scanJob::Event event);
+    scanJob::Card cardPhase() const;
+    // The card's front, held while its back is asked for and scanned.
+    QVector<QString> cardFront() const;
+    // The card's front delivered alone (its back side not scanned) through
+    // the one delivery step: protected when asked, named, told in one box.
+    // For a worker, while no job runs. The files delivered.
+    QVector<QString> deliverCardFront();
     // The last pass left the series' closing pass to run (a later pass cancelled).
     bool closingPassDue() const;
     // The series' closing pass is the next pass (the end answer, or a
@@ -619,8 +629,21 @@ private:
 
     QString dstPath;
     QVector<QString> vecScanFiles;
-    // The job's files stay held temporaries (a PDF to protect is asked).
+    // The job's files stay held temporaries (a PDF to protect is asked, or a
+    // side of an identity card runs).
     bool holdScans = false;
+    // What the user asked of an identity card, taken as its front side begins.
+    struct CardAsk {
+        QString format;
+        QString password;
+        int resolution = 0;
+        bool protect = false;
+    };
+    CardAsk cardAsk;
+    // A side of an identity card runs in this entry.
+    std::atomic<bool> cardSideRuns{false};
+    // The end of the card's back side told that its front was kept.
+    std::atomic<bool> cardFrontTold{false};
     // The job's notes on its files, and whether a conversion's failure is
     // among them (it names the pages kept).
     QStringList deliveryNotes;

@@ -6,6 +6,7 @@
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "picConvert/convertTools.h"
+#include "picConvert/idCardJoin.h"
 #include "picConvert/pdfTools.h"
 #include "picConvert/tiffCovert.h"
 #include "protocol/scanPlan.h"
@@ -378,8 +379,9 @@ public:
             in.idCard = false;
             *plan = scanPlan::plan(in);
         }
-        // the files of a PDF to protect stay held temporaries until they are
-        client.holdScans = plan->protect;
+        // the files of a PDF to protect stay held temporaries until they are,
+        // and an identity card's sides until the card is delivered
+        client.holdScans = plan->protect || client.cardSideRuns;
         return client.scanRunSeam ? client.scanRunSeam() : client._start();
     }
 
@@ -453,8 +455,15 @@ public:
         QHash<QString, QString> placedAs;
         QStringList unsaved;
         int error = 0;
+        QStringList cardFront;
+        {
+            std::lock_guard<std::mutex> lock(client.modeMutex);
+            cardFront = client.job.cardFront();
+        }
         for (const QString& held : JivScanNaming::heldIn(client.dstPath)) {
             const int at = out.indexOf(held);
+            if (at < 0 && cardFront.contains(held))
+                continue; // an identity card's front waits for its back
             if (at < 0) {
                 JivScanNaming::dropHeld(held);
                 continue;
@@ -544,6 +553,140 @@ public:
         }
         protectAndSettle(client, out, plan, untold);
         return out;
+    }
+
+    // The plan an identity card's files are delivered by: the format asked.
+    static scanPlan::Plan cardPlan(protocolClient& client, const scanPlan::Plan& plan)
+    {
+        // the password the card was begun with protects all of it
+        if (client.scanStartParam)
+            client.scanStartParam->PdfPassword = client.cardAsk.password;
+        scanPlan::Plan p = plan;
+        p.format = client.cardAsk.format;
+        p.protect = client.cardAsk.protect;
+        // JPEG pages become the program's own PDF; their failure is told by that road
+        p.pdfFromPages = client.cardAsk.protect;
+        return p;
+    }
+
+    // An identity card's files delivered without the card (held temporaries,
+    // any format): JPEG pages become one protected PDF when asked, every
+    // file takes its name, and all is told in the one box after note.
+    static QVector<QString> deliverSides(protocolClient& client, QVector<QString> files, const scanPlan::Plan& plan,
+                                         const QString& note)
+    {
+        Untold untold;
+        client.tellDelivery(note);
+        if (plan.protect && !files.isEmpty()) {
+            QString pdfOut;
+            protectedPdfOfPages(client, files, pdfOut, 300, untold);
+        }
+        protectAndSettle(client, files, plan, untold);
+        return files;
+    }
+
+    // The card's back side arrived: its top half and the front's joined into
+    // the card (a held temporary, enlarged for 600 and 1200 dpi), made a
+    // protected PDF when asked, and delivered as every job's files; the
+    // sides go. Sides that do not join (a side that does not decode, a PDF)
+    // are delivered as they are, and told.
+    static QVector<QString> joinCard(protocolClient& client, const QVector<QString>& front,
+                                     const QVector<QString>& back, const scanPlan::Plan& plan)
+    {
+        const QString language = languageOf(client);
+        idCardJoin::Join join;
+        join.first = front.last();
+        join.second = back.last();
+        join.folder = client.dstPath;
+        join.held = true;
+        const QFileInfo second(JivScanNaming::nameFor(join.second));
+        const QString suffix = scanPlan::deliveredFormat(join.second) == kJpeg ? second.suffix() : kJpg;
+        join.name = second.completeBaseName() + QStringLiteral("_idScan.") + suffix;
+        join.resolution = client.cardAsk.resolution;
+        if (client.cardAsk.protect)
+            join.password = client.cardAsk.password;
+        KLOG_INFO("id scan new file name is {}", join.name);
+        join = idCardJoin::join(join, &client.conversionCancel);
+        client.cardEvent(scanJob::Event::Joined);
+        const QVector<QString> sides = front + back;
+        if (!join.saved) {
+            KLOG_WARN("id scan sides not joined, both delivered");
+            if (!join.joined.isEmpty())
+                JivScanNaming::dropHeld(join.joined);
+            return deliverSides(client, sides, plan, outputTexts::idJoinFailedText(language, client.dstPath));
+        }
+        if (join.enlargementTried && !join.enlarged)
+            client.tellDelivery(outputTexts::conversionFailedText(
+                language, QStringLiteral("%1 dpi %2").arg(join.resolution).arg(suffix.toUpper()), join.failure, 1,
+                client.dstPath));
+        Untold untold;
+        if (join.unprotected)
+            untold.unprotected << join.joined;
+        QVector<QString> out{join.joined};
+        // pages of a side beyond the one joined stay the user's
+        QVector<QString> rest;
+        for (const QString& side : sides)
+            if (side != join.first && side != join.second)
+                rest.append(side);
+        if (plan.protect && !rest.isEmpty()) {
+            QString pdfOut;
+            protectedPdfOfPages(client, rest, pdfOut, 300, untold);
+        }
+        out += rest;
+        // the joined sides are not listed: the delivery lets them go
+        protectAndSettle(client, out, plan, untold);
+        return out;
+    }
+
+    // The end of an identity card's side: the front is kept held for the
+    // back; the back is joined with it. Whatever the card's table says of a
+    // side that brought nothing (a refusal, a cancel, an error, an empty
+    // file), the front is delivered alone, protected when asked, and told.
+    static QVector<QString> cardSideEnded(protocolClient& client, const scanPlan::Plan& asked, bool scanned)
+    {
+        const scanPlan::Plan plan = cardPlan(client, asked);
+        client.cardSideRuns = false;
+        // an empty file is no side: told as a file that arrived empty
+        QVector<QString> side;
+        const QVector<QString> arrived = client.pagesBeforeFailure();
+        for (int i = 0; i < arrived.size(); ++i) {
+            if (QFileInfo(arrived.at(i)).size() > 0) {
+                side.append(arrived.at(i));
+                continue;
+            }
+            KLOG_WARN("identity card side file {} arrived empty", i + 1);
+            JivScanNaming::dropHeld(arrived.at(i));
+            const int place = client.vecScanFiles.indexOf(arrived.at(i)) + 1;
+            if (place > 0 && !client.missedScanFiles.contains(place))
+                client.missedScanFiles.append(place);
+            client.vecScanFiles.removeAll(arrived.at(i));
+        }
+        const bool done = scanned && !side.isEmpty();
+        QVector<QString> front;
+        {
+            std::lock_guard<std::mutex> lock(client.modeMutex);
+            if (client.job.card() == scanJob::Card::Front && done)
+                client.job.setCardFront(side.toList());
+            else if (client.job.card() == scanJob::Card::Back)
+                front = client.job.cardFront().toVector();
+        }
+        const scanJob::Step step = client.cardEvent(done ? scanJob::Event::SideDone : scanJob::Event::SideFailed);
+        if (step.actions & scanJob::ShowBackPrompt) {
+            // notes of what arrived; the side waits held for the back
+            client.flushDeliveryNotes();
+            return side;
+        }
+        if (step.actions & (scanJob::JoinCard | scanJob::DeliverFront)) {
+            std::lock_guard<std::mutex> lock(client.modeMutex);
+            client.job.takeCardFront();
+        }
+        if ((step.actions & scanJob::JoinCard) && !front.isEmpty())
+            return joinCard(client, front, side, plan);
+        QString note;
+        if ((step.actions & scanJob::DeliverFront) && !front.isEmpty() && !client.cardFrontTold)
+            note = outputTexts::idFrontKeptText(languageOf(client), client.dstPath);
+        client.cardFrontTold = false;
+        return deliverSides(client, front + side, plan, note);
     }
 
     // The list after a scan, for every road but the 1200-dpi one.
@@ -660,8 +803,18 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         KLOG_WARN("scan job without parameters");
         return vecOut;
     }
+    // A side of an identity card: its files stay held until the card is delivered.
+    const scanJob::Card card = cardPhase();
+    cardSideRuns = bSet && (card == scanJob::Card::Front || card == scanJob::Card::Back);
+    cardFrontTold = false;
+    if (cardSideRuns && card == scanJob::Card::Front)
+        cardAsk = {pScan->FileFormat, pScan->PdfPassword, pScan->Resolution,
+                   scanPlan::protectedPdf(pScan->FileFormat, pScan->PdfPassword)};
     scanPlan::Plan plan;
-    if (!scanForEntry(pScan, bSet, false, &plan))
+    const bool scanned = scanForEntry(pScan, bSet, false, &plan);
+    if (cardSideRuns)
+        return protocolJobSteps::cardSideEnded(*this, plan, scanned);
+    if (!scanned)
         return protocolJobSteps::failedList(*this, plan);
 
     if (bSet && kyvCommon::getIsIDScan()) {
@@ -695,6 +848,43 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
     vecOut = protocolJobSteps::finishedList(*this, plan, false);
     KLOG_INFO("th scan finish");
     return vecOut;
+}
+
+scanJob::Step protocolClient::cardEvent(scanJob::Event event)
+{
+    return jobEvent(event);
+}
+
+scanJob::Card protocolClient::cardPhase() const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return job.card();
+}
+
+QVector<QString> protocolClient::cardFront() const
+{
+    std::lock_guard<std::mutex> lock(modeMutex);
+    return job.cardFront().toVector();
+}
+
+QVector<QString> protocolClient::deliverCardFront()
+{
+    QVector<QString> front;
+    {
+        std::lock_guard<std::mutex> lock(modeMutex);
+        front = job.takeCardFront().toVector();
+    }
+    if (front.isEmpty())
+        return front;
+    KLOG_WARN("identity card without its back side: the front side is delivered");
+    vecScanFiles = front;
+    missedScanFiles.clear();
+    deliveryNotes.clear();
+    deliveryFailure.clear();
+    gatheringNotes = true;
+    const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+    return protocolJobSteps::deliverSides(*this, front, protocolJobSteps::cardPlan(*this, scanPlan::Plan()),
+                                          outputTexts::idFrontKeptText(language, dstPath));
 }
 
 QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QString dst, QString info)

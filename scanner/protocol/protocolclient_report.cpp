@@ -118,9 +118,20 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
     const int saved = pagesSaved(pagesBeforeFailure());
     if (saved > 0)
         unanswered += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
+    // The back side of an identity card ends without its file: the same box
+    // says that the front is kept (the job delivers it).
+    QString frontKept;
+    if (cardSideRuns && cardPhase() == scanJob::Card::Back) {
+        std::lock_guard<std::mutex> lock(modeMutex);
+        if (!job.cardFront().isEmpty())
+            frontKept = QLatin1Char('\n') + outputTexts::idFrontKeptText(language, dstPath);
+    }
+    cardFrontTold = !frontKept.isEmpty();
+    unanswered += frontKept;
     if (tell & scanJob::TellCancelled) {
         // the device's own words when it ended the task as cancelled, else "task cancelled"
-        tellCancelledEnd({code == 9 ? text : statusTexts.taskCanceledText, unanswered, code == 9 ? code : -1});
+        tellCancelledEnd(
+            {(code == 9 ? text : statusTexts.taskCanceledText) + frontKept, unanswered, code == 9 ? code : -1});
         return;
     }
     if (tell & scanJob::TellMayHold) {
@@ -130,11 +141,11 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
     }
     if (gatheringNotes) {
         // the notes of the files the job delivers follow in the same box
-        deliveryFailure = text;
+        deliveryFailure = text + frontKept;
         deliveryFailureCode = code;
         return;
     }
-    emit sigSendErrMsgShowUi(text, code);
+    emit sigSendErrMsgShowUi(text + frontKept, code);
 }
 
 QString protocolClient::cancelRetriesSpent()

@@ -162,6 +162,47 @@ const scanJob::Row kRows[] = {
 
 constexpr int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));
 
+using C = scanJob::Card;
+constexpr unsigned kScanSide = scanJob::ScanSide;
+constexpr unsigned kBackPrompt = scanJob::ShowBackPrompt;
+constexpr unsigned kJoin = scanJob::JoinCard;
+constexpr unsigned kFront = scanJob::DeliverFront;
+
+// The identity card over its sides. Each side's passes are answered by the
+// rows above (a cancel names the side's task, an error is told); the card
+// hears how the side's entry ended. At the back prompt nothing runs on the
+// device: a cancel, a quit, a device change or leaving the prompt delivers
+// the front alone, and nothing goes to the device.
+const scanJob::CardRow kCardRows[] = {
+    // from            event                to               actions
+    {C::None,          E::CardFront,        C::Front,        kScanSide},
+    {C::Front,         E::SideDone,         C::BackPrompt,   kBackPrompt},
+    {C::Front,         E::SideFailed,       C::None,         kNone},
+    {C::BackPrompt,    E::BackAnswer,       C::Back,         kScanSide},
+    {C::BackPrompt,    E::Escape,           C::None,         kFront},
+    {C::BackPrompt,    E::Cancel,           C::None,         kFront},
+    {C::BackPrompt,    E::Quit,             C::None,         kFront},
+    {C::BackPrompt,    E::Switch,           C::None,         kFront},
+    {C::BackPrompt,    E::UsbRemoved,       C::None,         kFront},
+    {C::Back,          E::SideDone,         C::Joining,      kJoin},
+    {C::Back,          E::SideFailed,       C::None,         kFront},
+    // the join's enlargement ends; the card is delivered as joined
+    {C::Joining,       E::Cancel,           C::Joining,      kStopConversion},
+    {C::Joining,       E::Joined,           C::None,         kNone},
+    // a card the window left behind (never a running side) gives way to a new one
+    {C::Front,         E::CardFront,        C::Front,        kScanSide},
+    {C::BackPrompt,    E::CardFront,        C::Front,        kScanSide},
+};
+constexpr int kCardRowCount = int(sizeof(kCardRows) / sizeof(kCardRows[0]));
+
+const scanJob::CardRow* listedCardRow(C from, E event)
+{
+    for (int i = 0; i < kCardRowCount; ++i)
+        if (kCardRows[i].from == from && kCardRows[i].event == event)
+            return &kCardRows[i];
+    return nullptr;
+}
+
 bool matches(const scanJob::Row& r, P from, E event, bool series, bool cancelAsked)
 {
     if (r.from != from || r.event != event)
@@ -191,6 +232,8 @@ const scanJob::Row* listedRow(P from, E event, bool series, bool cancelAsked)
 
 const scanJob::Row* scanJob::rows() { return kRows; }
 int scanJob::rowCount() { return kRowCount; }
+const scanJob::CardRow* scanJob::cardRows() { return kCardRows; }
+int scanJob::cardRowCount() { return kCardRowCount; }
 
 scanJob::Row scanJob::rowFor(Phase from, Event event, bool series, bool cancelAsked)
 {
@@ -199,6 +242,37 @@ scanJob::Row scanJob::rowFor(Phase from, Event event, bool series, bool cancelAs
 }
 
 scanJob::Step scanJob::apply(Event event, const QString& task)
+{
+    const Card cardFrom = m_card;
+    const CardRow* cardRow = listedCardRow(m_card, event);
+    Step step;
+    if (cardRow && cardFrom == Card::BackPrompt) {
+        // no side runs: the card's row alone answers
+        step.from = step.to = m_phase;
+    } else {
+        step = applyPass(event, task);
+    }
+    if (cardRow) {
+        m_card = cardRow->to;
+        step.actions |= cardRow->actions;
+    }
+    if (m_card == Card::None && cardFrom != Card::None && !(step.actions & DeliverFront))
+        m_cardFront.clear();
+    step.cardFrom = cardFrom;
+    step.cardTo = m_card;
+    return step;
+}
+
+void scanJob::restartKeepingCard()
+{
+    const Card card = m_card;
+    QStringList front = std::move(m_cardFront);
+    *this = scanJob();
+    m_card = card;
+    m_cardFront = std::move(front);
+}
+
+scanJob::Step scanJob::applyPass(Event event, const QString& task)
 {
     const bool isSeries = series() || m_phase == Phase::ContinuePrompt || m_phase == Phase::LaterPass;
     const Row* listed = listedRow(m_phase, event, isSeries, cancelAsked());
@@ -215,7 +289,7 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
     unsigned actions = row.actions;
 
     if (actions & NewJob) {
-        *this = scanJob();
+        restartKeepingCard();
         actions &= ~unsigned(NewJob);
     }
     if (actions & RunClosingPass)
@@ -426,6 +500,14 @@ const char* scanJob::name(Event e)
                                         "switch",   "USB removed",    "STARTED",          "FINISHED", "pass held",
                                         "CANCELED", "error",          "silence",          "connect failed",
                                         "file",     "continue",       "end",              "returned",
-                                        "cancel retry", "cancel refused", "cancel retries spent", "fetch failed"};
+                                        "cancel retry", "cancel refused", "cancel retries spent", "fetch failed",
+                                        "card front",   "side done",      "side failed",      "back answer",
+                                        "escape",       "joined"};
     return names[int(e)];
+}
+
+const char* scanJob::name(Card c)
+{
+    static const char* const names[] = {"no card", "front side", "back prompt", "back side", "joining"};
+    return names[int(c)];
 }

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 class scanJob
 {
@@ -53,8 +54,15 @@ public:
         CancelRefused,   // the device refused the cancel naming the task argument, or it never reached it
         CancelGaveUp,    // the retries are spent
         FetchFailed,     // the device's files could not be fetched (1283)
+        // The identity card's own events (its sides are passes as any other):
+        CardFront,       // the front prompt confirmed: the card begins with its front side
+        SideDone,        // a side's entry ended with the side's file
+        SideFailed,      // a side's entry ended without it
+        BackAnswer,      // the back prompt confirmed
+        Escape,          // the back prompt left (Escape, a close)
+        Joined,          // the card was joined and delivered
     };
-    static constexpr int kEvents = 22;
+    static constexpr int kEvents = 28;
 
     // Which rows apply: a job with a series' task (series) or without; one
     // whose cancel was asked (the mark, cancelAsked) before its pass began.
@@ -73,7 +81,25 @@ public:
         NewJob = 1u << 8,         // tasks, cancels and messages of the last job forgotten
         StopConversion = 1u << 9, // the running conversion ends; nothing goes to the device
         TellNotStopped = 1u << 10, // the device went on with the task after every cancel
+        // The identity card's actions:
+        ScanSide = 1u << 11,       // the side asked for is scanned
+        ShowBackPrompt = 1u << 12, // the user is asked for the back side
+        JoinCard = 1u << 13,       // the sides are joined and the card delivered
+        DeliverFront = 1u << 14,   // the front alone is delivered (protected when asked), shown and told
     };
+    // An identity card is phases of one job over its two sides' entries: the
+    // front scans, the back is asked for, the back scans, the sides are
+    // joined. The card's phase and its front stay while each side's passes
+    // begin anew.
+    enum class Card { None, Front, BackPrompt, Back, Joining };
+    struct CardRow {
+        Card from;
+        Event event;
+        Card to;
+        unsigned actions;
+    };
+    static const CardRow* cardRows();
+    static int cardRowCount();
     static constexpr unsigned kTellActions = TellCancelled | TellMayHold | TellFailure | TellTimeout | TellNotStopped;
 
     struct Row {
@@ -99,6 +125,8 @@ public:
         Phase to = Phase::Idle;
         unsigned actions = NoAction;
         QString cancel;
+        Card cardFrom = Card::None;
+        Card cardTo = Card::None;
     };
     Step apply(Event event, const QString& task = QString());
 
@@ -189,10 +217,21 @@ public:
     void dropFiles() { m_passMarks |= DropFiles; }
     bool takeDropFiles();
 
+    Card card() const { return m_card; }
+    // The card's front side as its entry delivered it (held temporaries),
+    // kept until the card is joined or the front delivered alone.
+    const QStringList& cardFront() const { return m_cardFront; }
+    void setCardFront(const QStringList& files) { m_cardFront = files; }
+    QStringList takeCardFront() { return std::exchange(m_cardFront, QStringList()); }
+    // A new job's state that keeps the card under way.
+    void restartKeepingCard();
+
     static const char* name(Phase p);
     static const char* name(Event e);
+    static const char* name(Card c);
 
 private:
+    Step applyPass(Event event, const QString& task);
     enum PassMark : unsigned {
         EndTold = 1u << 0,
         EndParked = 1u << 1,
@@ -217,4 +256,6 @@ private:
     bool m_closingDue = false;
     unsigned m_passMarks = 0;
     bool m_seriesOpen = false;
+    Card m_card = Card::None;
+    QStringList m_cardFront;
 };

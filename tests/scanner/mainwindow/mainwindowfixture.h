@@ -6,6 +6,7 @@
 #include "common/modalPrompt.h"
 #include "customControl/framelessFrame.h"
 #include "mainwindow/mainwindow.h"
+#include "protocol/protocolclient.h"
 
 #include <QFile>
 #include <QList>
@@ -70,7 +71,8 @@ struct MainWindowProbe {
     // Preview store and display.
     static previewStore& store(MainWindow& w) { return w.m_store; }
     static QVector<QString>& vecFilePath(MainWindow& w) { return w.m_vecFilePath; }
-    static QVector<QString>& idFrontFiles(MainWindow& w) { return w.m_idFrontFiles; }
+    // The identity card's front, held by the job while its back is asked for and scanned.
+    static QVector<QString> idFrontFiles(MainWindow&) { return protocolClient::getInstance(QString())->cardFront(); }
     static QString& outFilePath(MainWindow& w) { return w.m_outFilePath; }
     static QString& dstFileSuffix(MainWindow& w) { return w.dstFileSuffix; }
     static int& picScale(MainWindow& w) { return w.m_picScale; }

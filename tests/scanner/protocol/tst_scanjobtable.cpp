@@ -119,6 +119,8 @@ private slots:
     void deviceCases_data();
     void deviceCases();
     void cancelAskedBeforeTheJobBegan();
+    void identityCard_data();
+    void identityCard();
 };
 
 // No row is hidden behind an earlier one, and every phase is reached.
@@ -188,7 +190,8 @@ void tst_scanjobtable::everyEventAtEveryPhase()
     // a start answered late names the task a cancel before it could not
     const bool awaitsTask = d.job.cancelAwaitsTask();
     for (int e = 0; e < scanJob::kEvents; ++e) {
-        if (E(e) == E::Scan)
+        // a Scan, and the window's identity-card events, begin anew
+        if (E(e) == E::Scan || E(e) >= E::CardFront)
             continue;
         const scanJob::Step s = d.job.apply(E(e), kT7);
         const bool named = E(e) == E::StartAnswered && awaitsTask;
@@ -338,6 +341,70 @@ void tst_scanjobtable::cancelAskedBeforeTheJobBegan()
         QCOMPARE(s.to, asked ? P::Ended : P::Converting);
         QCOMPARE(d.step(E::Returned).actions, 0u);
     }
+}
+
+void tst_scanjobtable::identityCard_data()
+{
+    QTest::addColumn<QList<Ev>>("events");
+    QTest::addColumn<QStringList>("cancels");  // tasks named by the cancels sent
+    QTest::addColumn<unsigned>("last");        // the card's actions of the last event
+    QTest::addColumn<int>("card");             // the card's phase at the end
+    using C = scanJob::Card;
+    const QString t1 = QStringLiteral("T1");
+    const QString t2 = QStringLiteral("T2");
+    // a side's end comes while its entry converts, before the entry's own end
+    const QList<Ev> front{{E::CardFront, {}}, {E::Scan, {}},     {E::StartAnswered, t1}, {E::Finished, {}},
+                          {E::File, {}},      {E::Returned, {}}, {E::SideDone, {}},      {E::Returned, {}}};
+    const QList<Ev> back = front + QList<Ev>{{E::BackAnswer, {}}, {E::Scan, {}}, {E::StartAnswered, t2}};
+    QTest::newRow("front done: the back is asked for") << front.mid(0, front.size() - 1) << QStringList() << unsigned(scanJob::ShowBackPrompt)
+                                                       << int(C::BackPrompt);
+    // at the back prompt nothing runs on the device: no cancel goes out
+    for (E leave : {E::Escape, E::Cancel, E::Quit, E::Switch, E::UsbRemoved})
+        QTest::newRow(qPrintable(QStringLiteral("back prompt, %1").arg(QLatin1String(scanJob::name(leave)))))
+            << (front + QList<Ev>{{leave, {}}}) << QStringList() << unsigned(scanJob::DeliverFront) << int(C::None);
+    QTest::newRow("back confirmed") << (front + QList<Ev>{{E::BackAnswer, {}}}) << QStringList()
+                                    << unsigned(scanJob::ScanSide) << int(C::Back);
+    // a cancel of the back side names its task, once; its end delivers the front
+    QTest::newRow("back cancelled")
+        << (back + QList<Ev>{{E::Cancel, {}}, {E::Canceled, {}}, {E::Returned, {}}, {E::SideFailed, {}}})
+        << QStringList{t2} << unsigned(scanJob::DeliverFront) << int(C::None);
+    QTest::newRow("back refused by an error")
+        << (back + QList<Ev>{{E::Error, {}}, {E::Returned, {}}, {E::SideFailed, {}}}) << QStringList()
+        << unsigned(scanJob::DeliverFront) << int(C::None);
+    QTest::newRow("front cancelled: nothing left to deliver")
+        << QList<Ev>{{E::CardFront, {}}, {E::Scan, {}}, {E::StartAnswered, t1}, {E::Cancel, {}},
+                     {E::Canceled, {}},  {E::Returned, {}}, {E::SideFailed, {}}}
+        << QStringList{t1} << unsigned(scanJob::NoAction) << int(C::None);
+    QTest::newRow("back done: joined")
+        << (back + QList<Ev>{{E::Finished, {}}, {E::File, {}}, {E::Returned, {}}, {E::SideDone, {}}})
+        << QStringList() << unsigned(scanJob::JoinCard) << int(C::Joining);
+    // a cancel during the join ends its conversion; nothing goes to the device
+    QTest::newRow("cancel while joining")
+        << (back + QList<Ev>{{E::Finished, {}}, {E::File, {}}, {E::Returned, {}}, {E::SideDone, {}}, {E::Cancel, {}}})
+        << QStringList() << unsigned(scanJob::StopConversion) << int(C::Joining);
+}
+
+// The identity card's phases over its two sides' jobs: what each of the
+// window's events and each side's end asks, and the cancels that go out.
+void tst_scanjobtable::identityCard()
+{
+    QFETCH(QList<Ev>, events);
+    QFETCH(QStringList, cancels);
+    QFETCH(unsigned, last);
+    QFETCH(int, card);
+    scanJob job;
+    QStringList sent;
+    scanJob::Step s;
+    for (const Ev& e : events) {
+        s = job.apply(e.event, e.task);
+        if (s.actions & scanJob::CancelTask)
+            sent << s.cancel;
+    }
+    QCOMPARE(sent, cancels);
+    const unsigned cardActions =
+        scanJob::ScanSide | scanJob::ShowBackPrompt | scanJob::JoinCard | scanJob::DeliverFront | scanJob::StopConversion;
+    QCOMPARE(s.actions & cardActions, last);
+    QCOMPARE(int(job.card()), card);
 }
 
 QTEST_APPLESS_MAIN(tst_scanjobtable)

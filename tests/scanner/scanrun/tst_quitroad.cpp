@@ -72,6 +72,9 @@ const char* const kHarnessVariable = "KORVO_QUIT_HARNESS";
 // for its state, and at its end every frame the device received.
 const char* const kModeVariable = "KORVO_QUIT_HARNESS_MODE";
 const char* const kMogrifyVariable = "KORVO_QUIT_HARNESS_MOGRIFY";
+// Mode "joinkill": an identity card at 600 dpi, both sides confirmed, its
+// enlargement by the "convert" of KORVO_QUIT_HARNESS_CONVERT.
+const char* const kConvertVariable = "KORVO_QUIT_HARNESS_CONVERT";
 // Set: the harness closes its window once the first page is on disk, and the
 // close's "scanning" box stays open (a modal loop) until the program quits.
 const char* const kCloseFirstVariable = "KORVO_QUIT_HARNESS_CLOSE";
@@ -263,7 +266,8 @@ int runHarness(int argc, char** argv)
     const bool lateCancelLink = words.removeAll(QStringLiteral("latecancellink")) > 0;
     const bool usb = words.removeAll(QStringLiteral("usb")) > 0;
     const bool stuck = words.removeAll(QStringLiteral("stuck")) > 0;
-    const QString mode = words.value(0);
+    const bool joinKill = words.value(0) == QLatin1String("joinkill");
+    const QString mode = joinKill ? QStringLiteral("backok") : words.value(0);
     const QString out = dir + QStringLiteral("/out");
     QDir().mkpath(out);
     const QByteArray config = "[Log]\nLogManage=Yes\nOutPutPath=" + out.toUtf8() + "\n[Devices]\ndeviceType=AUTOFIND\n";
@@ -274,7 +278,7 @@ int runHarness(int argc, char** argv)
     const QByteArray series =
         mode == QLatin1String("continue") || mode == QLatin1String("pass2") || mode == QLatin1String("end") ? "yes"
                                                                                                              : "no";
-    const QByteArray resolution = mode == QLatin1String("convert") ? "1200" : "300";
+    const QByteArray resolution = mode == QLatin1String("convert") ? "1200" : joinKill ? "600" : "300";
     if (!mwtest::useConfigFiles(dir, config,
                                 "[jivScanSet]\nColorMode=color\nOriginalSource=" + source + "\nResolution=" +
                                     resolution + "\nFileFormat=" + (protect ? "encrypt_pdf" : "jpeg") +
@@ -283,6 +287,10 @@ int runHarness(int argc, char** argv)
     if (mode == QLatin1String("convert")) {
         convertTools::setTmpBase(dir + QStringLiteral("/cache"));
         platform::processRunner::setProgramPath(QStringLiteral("mogrify"), qEnvironmentVariable(kMogrifyVariable));
+    }
+    if (joinKill) {
+        convertTools::setTmpBase(dir + QStringLiteral("/cache"));
+        platform::processRunner::setProgramPath(QStringLiteral("convert"), qEnvironmentVariable(kConvertVariable));
     }
     kyvCommon::setLanguage(QStringLiteral("english"));
     kyvCommon::setDeviceName(QStringLiteral("Holmcrest.RUQ-A1"));
@@ -645,6 +653,7 @@ private slots:
     void quitDuringConversionRemovesCopies();
     void startSweepsEarlierCopies();
     void protectedPdfNeverLiesReadable();
+    void killDuringIdCardJoin();
 
 private:
     // path, linked under the name korvoScanner in a folder of its own
@@ -1621,6 +1630,49 @@ void tst_quitroad::protectedPdfNeverLiesReadable()
     QCOMPARE(readable(left), QStringList());
     for (const QString& file : left)
         QVERIFY2(!JivScanNaming::isTemporaryName(QFileInfo(file).fileName()), qPrintable(file));
+}
+
+// SIGKILL while an identity card is joined (its enlargement runs): the sides
+// and the card lie in the output folder only as the program's owner-only
+// temporaries, before the kill and after it, and the next start sweeps them.
+void tst_quitroad::killDuringIdCardJoin()
+{
+    QTemporaryDir tools;
+    const QString started = tools.filePath(QStringLiteral("started"));
+    const QString convert = tools.filePath(QStringLiteral("convert"));
+    // runs until its program has gone
+    QVERIFY(mwtest::writeFile(convert, "#!/bin/sh\n: > '" + QFile::encodeName(started) +
+                                           "'\nwhile kill -0 $PPID 2>/dev/null; do sleep 0.1; done\n"));
+    QVERIFY(QFile::setPermissions(convert, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)});
+    qputenv(kConvertVariable, QFile::encodeName(convert));
+    const auto run = startHarness(QStringLiteral("joinkill"));
+    qunsetenv(kConvertVariable);
+    QVERIFY(run);
+    QVERIFY2(run->child->waitUntil([&started] { return QFile::exists(started); }),
+             run->child->out().right(4000).constData());
+    const auto temporariesOnly = [&run](const char* when) {
+        const QStringList files = run->outFiles();
+        QVERIFY2(files.size() >= 3, qPrintable(QStringLiteral("%1: %2").arg(when, files.join(QLatin1Char(' ')))));
+        for (const QString& file : files) {
+            struct stat st;
+            QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0);
+            QVERIFY2(JivScanNaming::isTemporaryName(QFileInfo(file).fileName()) && (st.st_mode & 0777) == 0600,
+                     qPrintable(QStringLiteral("%1: %2 mode %3").arg(when, file).arg(st.st_mode & 0777, 0, 8)));
+        }
+    };
+    temporariesOnly("during the join");
+    QCOMPARE(::kill(pid_t(run->child->process().processId()), SIGKILL), 0);
+    QVERIFY(run->child->process().waitForFinished(10000));
+    temporariesOnly("after the kill");
+    for (const QString& file : run->outFiles())
+        QVERIFY(testutil::backdate(file, 120)); // left a minute ago
+
+    run->child.reset(new Child(run->exe, m_tmp->path(), run->dir.path(), QString(), false, QStringLiteral("idle")));
+    QVERIFY2(run->child->waitUntil([&run] { return run->outFiles().isEmpty(); }),
+             qPrintable(run->outFiles().join(QLatin1Char(' '))));
+    QCOMPARE(::kill(pid_t(run->child->process().processId()), SIGTERM), 0);
+    QCOMPARE(run->child->exitCode(), 0);
 }
 
 int main(int argc, char** argv)

@@ -500,6 +500,7 @@ void tst_scanrun::idCardFrontPrompt()
     QVERIFY(initWindow(w));
     w.slotIDScan(true);
     kyvCommon::setIsIDScan(QStringLiteral("no")); // the job scans as configured
+    m_scanner->setPages({FakeScanner::jpegPage(QSize(200, 280), 1)}); // one page a side
     QSignalSpy second(&w, &MainWindow::sigIDScanDoSencondScan);
 
     // Each prompt is answered a while after it shows; the scans made by then are noted.

@@ -12,6 +12,8 @@
 #include "testmounts.h"
 #include "jivmfpclientwinusb.h"
 #include "picConvert/convertTools.h"
+#include "picConvert/pdfTools.h"
+#include "jivscannaming.h"
 #include "platform/processRunner.h"
 #include "scanrunfixture.h"
 #include "../protocol/pcaccess.h"
@@ -20,6 +22,9 @@
 #include "tickgaps.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPdfWriter>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -40,6 +45,7 @@
 #include <QTemporaryDir>
 #include <optional>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 
 using namespace scanruntest;
 
@@ -191,6 +197,73 @@ QString scanBackWithBoxes(MainWindow& w, const PromptRecorder& prompts, int boxe
 
 // A device of a test's own, played by the fake scanner on the road given: a
 // network device on 127.0.0.127, or a "scan-winUsb" device file.
+// A side of an identity card as the device sends it: j a JPEG page (marker
+// at x), p a PDF, x a JPEG that does not decode, 0 an empty file.
+void setCardSide(FakeScanner& scanner, QChar kind, int number)
+{
+    if (kind == QLatin1Char('p')) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&buffer);
+            writer.setPageSize(QPageSize(QSizeF(2, 3), QPageSize::Inch));
+            writer.setResolution(72);
+            QPainter painter(&writer);
+            painter.fillRect(QRect(0, 0, 50, 50), Qt::blue);
+        }
+        scanner.setPages({bytes}, QStringLiteral("pdf"));
+    } else if (kind == QLatin1Char('x')) {
+        scanner.setPages({QByteArray("\xFF\xD8\xFF\xE0garbage-not-a-page", 22)});
+    } else if (kind == QLatin1Char('0')) {
+        scanner.setPages({QByteArray()});
+    } else {
+        scanner.setPages({FakeScanner::jpegPage(QSize(160, 224), number, QPoint(20 + 80 * (number - 1), 20))});
+    }
+}
+
+int fileMode(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// What lies in folder that is not the program's own temporary, or a
+// temporary that others may read.
+QStringList plainOrOpen(const QString& folder)
+{
+    QStringList wrong;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (!JivScanNaming::isTemporaryName(f.fileName()))
+            wrong << f.fileName();
+        else if (fileMode(f.filePath()) != 0600)
+            wrong << QStringLiteral("%1 (mode %2)").arg(f.fileName()).arg(fileMode(f.filePath()), 0, 8);
+    return wrong;
+}
+
+// The files in folder under a result name that open without password,
+// and are not named in box.
+QStringList readableUntold(const QString& folder, const QString& password, const QString& box)
+{
+    QStringList wrong;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (pdfTools::protectionOf(f.filePath(), password) != pdfTools::Protection::Password &&
+            !box.contains(f.fileName()))
+            wrong << f.fileName();
+    return wrong;
+}
+
+QStringList sortedNames(const QVector<QString>& paths)
+{
+    QStringList out;
+    for (const QString& p : paths)
+        out << QFileInfo(p).fileName();
+    out.sort();
+    return out;
+}
+
+const QString kCardPassword = QStringLiteral("Secret12");
+
 struct RoadDevice {
     explicit RoadDevice(const QString& road)
     {
@@ -464,6 +537,10 @@ private slots:
     void errorInLaterPass();
     void cancelIdCardSide_data();
     void cancelIdCardSide();
+    void idCardDelivered_data();
+    void idCardDelivered();
+    void idCardBackPromptLeft_data();
+    void idCardBackPromptLeft();
     void usbRemovedDuringSeries_data();
     void usbRemovedDuringSeries();
     void continuePromptClosed_data();
@@ -1854,7 +1931,11 @@ void tst_scansteering::idPromptClosed()
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), scanned);
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), scanned);
     QTRY_COMPARE(child<QListWidget>(w, "listWidgetImages")->count(), scanned);
-    QVERIFY(prompts.boxes.isEmpty());
+    // a front scanned before is kept, and the box says so
+    QCOMPARE(prompts.boxes.size(), scanned);
+    if (scanned)
+        QVERIFY2(prompts.texts().first().contains(QStringLiteral("front side was kept")),
+                 qPrintable(prompts.texts().first()));
 }
 
 // The main window's close while the front-side prompt waits (nothing runs on
@@ -2554,9 +2635,12 @@ void tst_scansteering::cancelIdCardSide()
         },
         20000));
     answerer.stop();
-    QVector<QString> front;
-    if (side == 2)
-        front = MainWindowProbe::idFrontFiles(w);
+    QByteArray front;
+    if (side == 2) {
+        const QVector<QString> held = MainWindowProbe::idFrontFiles(w);
+        QCOMPARE(held.size(), 1);
+        front = mwtest::readFile(held.first());
+    }
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
 
     const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Cancelled);
@@ -2565,12 +2649,196 @@ void tst_scansteering::cancelIdCardSide()
     QCOMPARE(device.scanner.scanStarts().size(), side);
     QVERIFY(!formScanTips::getInstance()->isVisible());
     if (side == 2) {
-        QCOMPARE(front.size(), 1);
-        QCOMPARE(MainWindowProbe::vecFilePath(w), front);
-        QVERIFY(QFile::exists(front.first()));
+        // the front, delivered under its name, is the result; the box says so
+        const QVector<QString> shown = MainWindowProbe::vecFilePath(w);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!front.isEmpty());
+        QCOMPARE(mwtest::readFile(shown.first()), front);
+        QCOMPARE(sortedNames(shown), QDir(env.out).entryList(QDir::Files | QDir::Hidden));
+        const QStringList texts = prompts.texts();
+        QVERIFY2(texts.first().contains(QStringLiteral("front side was kept")), qPrintable(texts.first()));
     } else {
         QVERIFY(MainWindowProbe::vecFilePath(w).isEmpty());
     }
+}
+
+void tst_scansteering::idCardDelivered_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("sides"); // front, back: j JPEG, p PDF, x not decodable, 0 empty
+    QTest::addColumn<QString>("format");
+    for (const char* sides : {"jj", "jp", "jx", "j0", "pj", "xj", "0j"})
+        for (const char* format : {"jpeg", "pdf", "encrypt_pdf"})
+            addRoadRows(QStringLiteral("%1, %2").arg(QLatin1String(sides), QLatin1String(format)),
+                        [&](QTestData& row) { row << QString::fromLatin1(sides) << QString::fromLatin1(format); });
+}
+
+// An identity card, each side in what the device sends, each format asked:
+// while the back is asked for, the front waits as an owner-only temporary
+// (nothing under a result name); at the end no temporary is left, every file
+// is shown, and with a password asked none opens without it unless the one
+// box names it. Two JPEG sides become the one card; otherwise what arrived
+// is kept and the box says what became of the card.
+void tst_scansteering::idCardDelivered()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, sides);
+    QFETCH(QString, format);
+    const bool protect = format == QLatin1String("encrypt_pdf");
+    RoadDevice device(road);
+    setCardSide(device.scanner, sides.at(0), 1);
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    // the settings window's record too: it sends its own during the card
+    Env env("[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\nFileFormat=" + format.toUtf8() +
+            "\nPdfPassword=" + (protect ? kCardPassword.toUtf8() : QByteArray()) +
+            "\nFileName=Image\nNextScanDialog=no\n");
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    MainWindowProbe::paramEn(w)->FileFormat = format;
+    MainWindowProbe::paramEn(w)->PdfPassword = protect ? kCardPassword : QString();
+    w.slotIDScan(true); // the job scans by the identity-card plan
+
+    // The back prompt is answered once the folder was looked at a few times.
+    int backLooks = 0;
+    QStringList wrongAtBack;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, &w, [&] {
+        formScanTips* tips = formScanTips::getInstance();
+        if (!tips->isVisible())
+            return;
+        const bool back = tips->findChild<QLabel*>(QStringLiteral("label"))->text().contains(QLatin1String("back"));
+        if (back) {
+            wrongAtBack += plainOrOpen(env.out);
+            if (++backLooks < 3)
+                return;
+            setCardSide(device.scanner, sides.at(1), 2);
+        }
+        QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+    });
+    answerer.start(30);
+    QVERIFY(scanToEnd(w));
+    answerer.stop();
+
+    const bool frontArrives = sides.at(0) != QLatin1Char('0');
+    QCOMPARE(device.scanner.scanStarts().size(), frontArrives ? 2 : 1);
+    QCOMPARE(backLooks >= 3, frontArrives);
+    QVERIFY2(wrongAtBack.isEmpty(), qPrintable(wrongAtBack.join(QStringLiteral(", "))));
+    // the job's one box (the preview's own box for a page it cannot open aside)
+    QStringList texts;
+    for (const QString& text : prompts.texts())
+        if (!text.endsWith(QLatin1String("open fail or not support")))
+            texts << text;
+    QVERIFY2(texts.size() <= 1, qPrintable(texts.join(QStringLiteral(" | "))));
+    const QString box = texts.value(0);
+    const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& file : files)
+        QVERIFY2(!JivScanNaming::isTemporaryName(file), qPrintable(file));
+    // every file on disk is shown
+    QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), files);
+    if (protect) {
+        const QStringList untold = readableUntold(env.out, kCardPassword, box);
+        QVERIFY2(untold.isEmpty(), qPrintable(untold.join(QStringLiteral(", ")) + QStringLiteral(" | ") + box));
+    }
+    // a count in the box is the count on disk
+    const QRegularExpressionMatch saved = QRegularExpression(QStringLiteral("(\\d+) page\\(s\\) saved")).match(box);
+    if (saved.hasMatch())
+        QCOMPARE(saved.captured(1).toInt(), files.size());
+    if (sides == QLatin1String("jj")) {
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().contains(protect ? QStringLiteral("_idScan.pdf") : QStringLiteral("_idScan.jpg")),
+                 qPrintable(files.first()));
+        QVERIFY2(box.isEmpty(), qPrintable(box));
+    } else if (!frontArrives) {
+        QVERIFY(files.isEmpty());
+        QVERIFY2(!box.isEmpty(), "an empty front side is not told");
+    } else if (sides.at(1) == QLatin1Char('0')) {
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(box.contains(QStringLiteral("front side was kept")), qPrintable(box));
+    } else {
+        QCOMPARE(files.size(), 2);
+        QVERIFY2(box.contains(QStringLiteral("could not be joined")), qPrintable(box));
+    }
+}
+
+void tst_scansteering::idCardBackPromptLeft_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("format");
+    for (const char* how : {"Escape", "close", "Cancel"})
+        for (const char* format : {"jpeg", "encrypt_pdf"})
+            addRoadRows(QStringLiteral("%1, %2").arg(QLatin1String(how), QLatin1String(format)),
+                        [&](QTestData& row) { row << QString::fromLatin1(how) << QString::fromLatin1(format); });
+}
+
+// The back prompt left (Escape, the window manager's close, Cancel): the
+// back is not scanned; the front is delivered (one PDF under the password
+// when one is asked), shown, and one box says that it was kept.
+void tst_scansteering::idCardBackPromptLeft()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, how);
+    QFETCH(QString, format);
+    const bool protect = format == QLatin1String("encrypt_pdf");
+    RoadDevice device(road);
+    setCardSide(device.scanner, QLatin1Char('j'), 1);
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    // the settings window's record too: it sends its own during the card
+    Env env("[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\nFileFormat=" + format.toUtf8() +
+            "\nPdfPassword=" + (protect ? kCardPassword.toUtf8() : QByteArray()) +
+            "\nFileName=Image\nNextScanDialog=no\n");
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    MainWindowProbe::paramEn(w)->FileFormat = format;
+    MainWindowProbe::paramEn(w)->PdfPassword = protect ? kCardPassword : QString();
+    w.slotIDScan(true);
+    bool left = false;
+    QStringList wrongAtBack;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, &w, [&] {
+        formScanTips* tips = formScanTips::getInstance();
+        if (!tips->isVisible() || left)
+            return;
+        if (!tips->findChild<QLabel*>(QStringLiteral("label"))->text().contains(QLatin1String("back"))) {
+            QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+            return;
+        }
+        wrongAtBack += plainOrOpen(env.out);
+        left = true;
+        if (how == QLatin1String("Escape"))
+            QTest::keyClick(tips, Qt::Key_Escape);
+        else if (how == QLatin1String("close"))
+            tips->close();
+        else
+            QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    });
+    driver.start(30);
+    QVERIFY(scanToEnd(w));
+    driver.stop();
+
+    QVERIFY(left);
+    QVERIFY2(wrongAtBack.isEmpty(), qPrintable(wrongAtBack.join(QStringLiteral(", "))));
+    QCOMPARE(device.scanner.scanStarts().size(), 1);
+    const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), files);
+    QTRY_COMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 1);
+    const QStringList texts = prompts.texts();
+    QCOMPARE(texts.size(), 1);
+    // under the password, or named in the box as left without it
+    if (protect) {
+        const QStringList untold = readableUntold(env.out, kCardPassword, texts.first());
+        QVERIFY2(untold.isEmpty(), qPrintable(untold.join(QStringLiteral(", ")) + QStringLiteral(" | ") + texts.first()));
+    } else {
+        QVERIFY2(files.first().endsWith(QLatin1String(".jpg")), qPrintable(files.first()));
+    }
+    QVERIFY2(texts.first().contains(QStringLiteral("front side was kept")), qPrintable(texts.first()));
+    QCOMPARE(MainWindowProbe::idScanState(w), 1);
+    QVERIFY(button(w, "btnScan")->isEnabled());
 }
 
 
