@@ -151,10 +151,7 @@ void protocolClient::shutdown()
         return;
     shutDown = true;
     KLOG_INFO("protocol client shutdown");
-    if (usbInfoTimer)
-        usbInfoTimer->stop();
-    if (usbCfgTimer)
-        usbCfgTimer->stop();
+    dropUsbAnnouncement();
 
     // The waits need the event loop that carries the workers' reports.
     const bool haveEvents = QCoreApplication::instance() != nullptr;
@@ -211,6 +208,7 @@ void protocolClient::shutdown()
 bool protocolClient::init(QString info)
 {
     KLOG_INFO("protocol client init");
+    dropUsbAnnouncement();
     if (kyvCommon::quitFlag()->load()) {
         // nothing new starts on a device once the program quits
         KLOG_WARN("program quits, device {} not set up", info);
@@ -523,6 +521,18 @@ bool protocolClient::jobRunning() const
 {
     const State::Values v = state();
     return v.jobEntry || v.job != State::Job::Idle || isScanContinueRun();
+}
+
+void protocolClient::dropUsbAnnouncement()
+{
+    // the model and tray of a USB device that is left are not reported for the next
+    for (QTimer** timer : {&usbInfoTimer, &usbCfgTimer}) {
+        if (!*timer)
+            continue;
+        (*timer)->stop();
+        (*timer)->deleteLater();
+        *timer = nullptr;
+    }
 }
 
 void protocolClient::restartUsbInfoTimer()

@@ -562,6 +562,7 @@ private:
     bool dropAfterQuit(JivMfpGetDeviceStateResult* jiv);
     void applyPageSize(JivMfpGetDeviceStateResult* jiv, bool logSource);
     void restartUsbInfoTimer();
+    void dropUsbAnnouncement();
     bool makeClientVersion();
 
     // --- 1200-dpi conversion: the steps of bDoCovert1200DpiPic ---------------

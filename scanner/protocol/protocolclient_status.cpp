@@ -429,6 +429,7 @@ void protocolClient::markQuitting()
 void protocolClient::exitWithStopThQuery()
 {
     KLOG_INFO("ui exit do stop thread query");
+    dropUsbAnnouncement();
     requestPollingStop("exit");
     // A running job is ended first: its clean-up may bring the polling back.
     if (!endRunningJob("exit") && quitTaken()) {

@@ -593,6 +593,55 @@ private slots:
         threadGetScanStatus::setPauseMs(200, 200, 200);
     }
 
+    // A switch from a USB device to a network one soon after the USB set-up:
+    // the USB device's model and tray, announced a second after its set-up,
+    // are not reported once the device is left (the window would rebuild its
+    // settings for them, format and password included, in the middle of a scan).
+    void deviceChangeDropsUsbAnnouncement()
+    {
+        FakeDevice net(QHostAddress(QStringLiteral("127.0.0.51")), 16002);
+        if (!net.start())
+            QFAIL("127.0.0.51:16002 is taken");
+        answerConfigAndState(net);
+        UsbNode usb;
+        QVERIFY(usb.link);
+        usb.link->setReply(JIV_MSG_GET_CONFIG,
+                           FakeDevice::reply(JIV_MSG_GET_CONFIG, "{\"ErrorCode\":0,\"DeviceName\":\"USB-M1\","
+                                                                 "\"MfpModelType\":\"USBM\",\"TraySelect\":2}"));
+        kyvCommon::setCheckMachineState(QStringLiteral("NO"));
+        {
+            protocolClient built(QString(), nullptr);
+            built.initLanguageShow();
+            int setUps = 0;
+            bool left = false;
+            QStringList afterSwitch;
+            connect(&built, &protocolClient::initFinished, &built, [&](bool ok) { setUps += ok ? 1 : 0; });
+            connect(&built, &protocolClient::sendDeviceType, &built, [&](const QString& model, int) {
+                if (left)
+                    afterSwitch << model;
+            });
+            QVERIFY(built.init(QStringLiteral("scan-winUsb;scan-winUsb;") + usb.node));
+            QTRY_COMPARE_WITH_TIMEOUT(setUps, 1, 10000);
+            // The USB device's announcement is due a second after its set-up.
+            // What the main window does on a device change:
+            left = true;
+            built.exitWithStopThQuery();
+            QVERIFY(built.init(QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.51")));
+            QTRY_COMPARE_WITH_TIMEOUT(setUps, 2, 10000);
+            // a timer started after the USB one, of the same length, fires after it
+            QTimer later;
+            later.setSingleShot(true);
+            QSignalSpy laterFired(&later, &QTimer::timeout);
+            later.start(1100);
+            QVERIFY(laterFired.wait(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(afterSwitch.contains(QStringLiteral("RUQ")), 10000);
+            // only the network device's own model
+            QVERIFY2(afterSwitch.count(QStringLiteral("RUQ")) == afterSwitch.size(),
+                     qPrintable(QLatin1Char('"') + afterSwitch.join(QStringLiteral("\" \"")) + QLatin1Char('"')));
+            built.exitWithStopThQuery();
+        }
+    }
+
     // Once the program quits nothing new starts on the device: no polling
     // start (asked, after a scan job, after a USB reconnect) and, once the
     // quit is taken, no set-up of another device.
