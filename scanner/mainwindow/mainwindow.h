@@ -250,6 +250,8 @@ private:
 
     // Language texts (mainwindow_texts.cpp).
     void initLanguageShow();
+    // The device state line: "<DeviceState>:<state>", the state as plain text.
+    void showWorkState(const QString& state, bool gone = false);
 
     // Look (mainwindow_look.cpp).
     void setUpFrame();
@@ -528,6 +530,9 @@ private:
     bool m_quitRequested = false;
     // The close was accepted: what a job still ending reports opens no box.
     bool m_windowClosed = false;
+    // The device was last shown as gone (no state reply, removed, refused):
+    // a scan is refused until it answers again.
+    bool m_deviceGone = false;
     // The close waits for the series' pages (a close meanwhile is ignored);
     // then its last step closes the window for good.
     enum class CloseStage { Open, SeriesEnds, LastStep };

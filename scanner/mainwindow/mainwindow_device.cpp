@@ -143,6 +143,12 @@ void MainWindow::getDeviceType(QString DeviceType, int traySelect)
         KLOG_INFO("device init ui show fail");
 }
 
+void MainWindow::showWorkState(const QString& state, bool gone)
+{
+    m_deviceGone = gone;
+    shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + state);
+}
+
 void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestart)
 {
     QMutexLocker lock(&m_stateMutex);
@@ -151,7 +157,7 @@ void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestar
     if (!jiv) {
         KLOG_INFO("not get device scan status then return");
         setStateColour(m_ui->lineWorkStatus, m_paletteRed, true);
-        shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
+        showWorkState(m_strDisconnect, true);
         m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
         if (scanStepTimer)
             scanStepTimer->stop();
@@ -186,9 +192,9 @@ void MainWindow::getScanStatusAll(JivMfpGetDeviceStateResult* jiv, bool isRestar
     }
 
     if (scanUnderWay())
-        shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strScanning);
+        showWorkState(m_strScanning);
     else
-        shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + state);
+        showWorkState(state);
 
     const deviceStateTexts::TrayPages pages{QString::number(record->Tray1CurPages),
                                             QString::number(record->Tray2CurPages),
@@ -258,7 +264,7 @@ void MainWindow::getScanErrorCode(QString deviceCode, QString errorCode)
         m_ui->laVer->setFont(m_statusFont);
         shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 ").arg(m_connectType, m_strClientVersion, scanClientVersion) +
                              m_strDeviceNotConnected);
-        shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
+        showWorkState(m_strDisconnect, true);
         return;
     }
 
@@ -271,7 +277,7 @@ void MainWindow::getScanErrorCode(QString deviceCode, QString errorCode)
         return;
     setStateColour(m_ui->lineWorkStatus, deviceCode == m_strRun ? m_paletteBlack : m_paletteRed,
                    deviceCode != m_strRun);
-    shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + deviceCode);
+    showWorkState(deviceCode);
 }
 
 // ---------------------------------------------------------------------------
@@ -373,7 +379,7 @@ void MainWindow::deviceHotplugSlot(bool attached)
             shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 %4 %5 %6")
                                      .arg(connectTypeLinuxUsb, m_deviceName, m_strClientVersion, scanClientVersion,
                                           m_strServiceVersion, kyvCommon::getDeviceServerVersion()));
-            shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strIdle);
+            showWorkState(m_strIdle);
         }
         return;
     }
@@ -381,7 +387,7 @@ void MainWindow::deviceHotplugSlot(bool attached)
     KLOG_INFO("linux usb detached disconnect");
     if (m_connectType != connectTypeNet) {
         KLOG_INFO("linux usb disconnect update show");
-        shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
+        showWorkState(m_strDisconnect, true);
         shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 %4")
                                  .arg(connectTypeLinuxUsb, m_deviceName, m_strClientVersion, m_strDeviceNotConnected));
     }
@@ -456,7 +462,7 @@ void MainWindow::onDeviceChange(quint32 eventCode, const QByteArray& record)
             shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 %4 %5 %6")
                                      .arg(connectTypeWinUsb, m_deviceName, m_strClientVersion, scanClientVersion,
                                           m_strServiceVersion, kyvCommon::getDeviceServerVersion()));
-            shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strIdle);
+            showWorkState(m_strIdle);
         }
         if (vid == QLatin1String("206D") && pid == QLatin1String("0231"))
             KLOG_INFO("scan usb connect");
@@ -497,7 +503,7 @@ void MainWindow::onDeviceChange(quint32 eventCode, const QByteArray& record)
         setStateColour(m_ui->lineWorkStatus, m_paletteRed, true);
         if (m_connectType != connectTypeNet) {
             KLOG_INFO("win usb disconnect update show");
-            shownText::show(m_ui->lineWorkStatus, m_strDeviceState + QLatin1Char(':') + m_strDisconnect);
+            showWorkState(m_strDisconnect, true);
             shownText::show(m_ui->tePageSizePlaten, m_strPage + QLatin1Char(':'));
             shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 %4")
                                      .arg(connectTypeWinUsb, m_deviceName, m_strClientVersion, m_strDeviceNotConnected));
@@ -576,6 +582,7 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
     kyvCommon::setDeviceServerVersion(QString());
 
     const QString blankAfter = QStringLiteral(": ");
+    m_deviceGone = false;
     shownText::show(m_ui->lineWorkStatus, m_strDeviceState + blankAfter);
     shownText::show(m_ui->lineErrorStatus, m_strErrState + blankAfter);
     m_ui->lineCartridgesStatus->setText(m_strTonerVolumn + blankAfter);

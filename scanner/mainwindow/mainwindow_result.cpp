@@ -69,13 +69,11 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
         return;
     }
     // Status line.
-    const QString status = m_ui->lineWorkStatus->text();
-    KLOG_INFO("get out put after scan finish {}", status);
-    if (scanRunRules::refusesScan(status, m_strDisconnect)) {
+    if (m_deviceGone) {
         KLOG_WARN("is dis con");
     } else {
         KLOG_WARN("scan finish set work status idle");
-        m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strIdle);
+        showWorkState(m_strIdle);
     }
 
     // Cancel prompt and timers.

@@ -42,7 +42,7 @@ void MainWindow::startScanTimer()
         return;
     }
     // Refused while the device is shown as disconnected.
-    if (scanRunRules::refusesScan(m_ui->lineWorkStatus->text(), m_strDisconnect)) {
+    if (m_deviceGone) {
         KLOG_INFO("device is disconncet need connect again");
         if (scanStepTimer)
             scanStepTimer->stop();
@@ -57,7 +57,7 @@ void MainWindow::startScanTimer()
     // Lock the controls and start the progress animation.
     m_ui->btnScan->setText(m_strScanning);
     clearPreview();
-    m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strScanning);
+    showWorkState(m_strScanning);
     m_vecFilePath.clear();
     m_store.listQImages.clear();
     m_store.listImageNames.clear();
@@ -229,8 +229,8 @@ void MainWindow::dropScanStart()
     m_scanParamEn->FileName = m_savedFileName;
     if (scanStepTimer)
         scanStepTimer->stop();
-    if (!scanRunRules::refusesScan(m_ui->lineWorkStatus->text(), m_strDisconnect))
-        m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strIdle);
+    if (!m_deviceGone)
+        showWorkState(m_strIdle);
     m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
     enableScanControls();
     if (m_protocolClient)

@@ -160,8 +160,8 @@ void MainWindow::idScanPromptCancelled(ScanWait wait)
     if (scanStepTimer)
         scanStepTimer->stop();
     emit sigSetUiIDScanEnabled(true);
-    if (!scanRunRules::refusesScan(m_ui->lineWorkStatus->text(), m_strDisconnect))
-        m_ui->lineWorkStatus->setText(m_strDeviceState + QLatin1Char(':') + m_strIdle);
+    if (!m_deviceGone)
+        showWorkState(m_strIdle);
     if (wait == ScanWait::IdBack && deliverIdCardFront(scanJob::Event::Escape))
         return;
     // Nothing was scanned: the record and the polling as before the Scan press.

@@ -25,11 +25,6 @@ QString baseName(const QString& rawPrefix, const QString& rawFileName, bool date
     return name;
 }
 
-bool refusesScan(const QString& statusLine, const QString& disconnectedWord)
-{
-    return !disconnectedWord.isEmpty() && statusLine.contains(disconnectedWord, Qt::CaseSensitive);
-}
-
 int cropScale(int resolution)
 {
     return (resolution == 0 ? 200 : resolution) / 100;

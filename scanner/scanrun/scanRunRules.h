@@ -18,10 +18,6 @@ namespace scanRunRules {
 QString baseName(const QString& prefix, const QString& fileName, bool date, bool time, bool number,
                  const QDateTime& now);
 
-// The status line shows the device as disconnected: it holds the current
-// language's disconnected word (case-sensitive). An empty word refuses nothing.
-bool refusesScan(const QString& statusLine, const QString& disconnectedWord);
-
 // Scale of the scan-area rectangle: Resolution / 100 in whole numbers; 0 dpi counts as 200.
 int cropScale(int resolution);
 

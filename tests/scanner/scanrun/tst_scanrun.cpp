@@ -8,6 +8,7 @@
 #include "scanrun/formScanTips.h"
 #include "../settings/previewprobe.h"
 #include "scanrunfixture.h"
+#include "jivmfpresult.h"
 #include "common/outputTexts.h"
 #include "picConvert/pdfTools.h"
 #include "common/urlOpener.h"
@@ -176,29 +177,31 @@ void tst_scanrun::cleanup()
         tips->hide();
 }
 
-// The disconnected word of the window's own language refuses; another
-// language's word or another spelling does not.
+// A device the window shows as gone (no state reply) refuses the scan with
+// a box in the window's language; a device whose own state text is the
+// window's word for "disconnected" is no gone device, and one that answers
+// again scans.
 void tst_scanrun::refusal_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("reports"); // "gone" (no reply) or a device state
     QTest::addColumn<bool>("refused");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("english") << "english" << "DeviceState:disconnect" << true << "message"
-                             << "Device not connected, please connect the device";
-    QTest::newRow("russian") << "russian" << "Устройство:Не в сети" << true << "Информация"
-                             << "Устройство не подключено, подключите устройство";
-    QTest::newRow("chinese") << "chinese" << "设备状态:脱机" << true << "消息" << "设备未连接、请在端口界面连接设备";
-    QTest::newRow("russian word in english") << "english" << "Устройство:Не в сети" << false << "" << "";
-    QTest::newRow("english word in chinese") << "chinese" << "DeviceState:disconnect" << false << "" << "";
-    QTest::newRow("other case") << "english" << "DeviceState:Disconnect" << false << "" << "";
+    const QString english = QStringLiteral("Device not connected, please connect the device");
+    const QString russian = QStringLiteral("Устройство не подключено, подключите устройство");
+    QTest::newRow("english") << "english" << QStringList{"gone"} << true << "message" << english;
+    QTest::newRow("russian") << "russian" << QStringList{"gone"} << true << "Информация" << russian;
+    QTest::newRow("chinese") << "chinese" << QStringList{"gone"} << true << "消息" << "设备未连接、请在端口界面连接设备";
+    QTest::newRow("gone, then back") << "english" << QStringList{"gone", "IDLE"} << false << "" << "";
+    QTest::newRow("device's own word") << "english" << QStringList{"disconnect"} << false << "" << "";
+    QTest::newRow("device's own russian word") << "russian" << QStringList{"Не в сети"} << false << "" << "";
 }
 
 void tst_scanrun::refusal()
 {
     QFETCH(QString, language);
-    QFETCH(QString, status);
+    QFETCH(QStringList, reports);
     QFETCH(bool, refused);
     QFETCH(QString, title);
     QFETCH(QString, text);
@@ -207,7 +210,16 @@ void tst_scanrun::refusal()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w, QString())); // no device: a scan that starts fails at once
-    child<QLineEdit>(w, "lineWorkStatus")->setText(status);
+    for (const QString& report : reports) {
+        if (report == QLatin1String("gone")) {
+            w.getScanStatusAll(nullptr, false);
+        } else {
+            QJsonObject state{{"DeviceState", report}, {"PlatenSource", "A4"}, {"FeederSource", "unknown"}};
+            w.getScanStatusAll(new JivMfpGetDeviceStateResult(QString::fromUtf8(QJsonDocument(state).toJson())), false);
+        }
+    }
+    const QString status = statusText(w);
+    prompts.boxes.clear();
     MainWindowProbe::scanStepTimer(w)->start(100);
     button(w, "btnScan")->setText(QStringLiteral("anything"));
 

@@ -12,8 +12,6 @@ class tst_scanrunrules : public QObject
 private slots:
     void baseName_data();
     void baseName();
-    void refusesScan_data();
-    void refusesScan();
     void cropRect_data();
     void cropRect();
     void cutFileName();
@@ -56,29 +54,6 @@ void tst_scanrunrules::baseName()
     QFETCH(QString, expected);
     const QDateTime now(QDate(2024, 3, 5), QTime(14, 7, 9));
     QCOMPARE(scanRunRules::baseName(prefix, QStringLiteral("Image"), date, time, number, now), expected);
-}
-
-void tst_scanrunrules::refusesScan_data()
-{
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<QString>("word");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("english") << "DeviceState:disconnect" << "disconnect" << true;
-    QTest::newRow("russian") << "Устройство:Не в сети" << "Не в сети" << true;
-    QTest::newRow("chinese") << "设备状态:脱机" << "脱机" << true;
-    QTest::newRow("anywhere") << "disconnected device" << "disconnect" << true;
-    QTest::newRow("case") << "DeviceState:Disconnect" << "disconnect" << false;
-    QTest::newRow("other language") << "设备状态:脱机" << "disconnect" << false;
-    QTest::newRow("idle") << "DeviceState:idle" << "disconnect" << false;
-    QTest::newRow("no word") << "DeviceState:idle" << "" << false;
-}
-
-void tst_scanrunrules::refusesScan()
-{
-    QFETCH(QString, status);
-    QFETCH(QString, word);
-    QFETCH(bool, refused);
-    QCOMPARE(scanRunRules::refusesScan(status, word), refused);
 }
 
 void tst_scanrunrules::cropRect_data()
