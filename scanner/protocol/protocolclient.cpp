@@ -527,10 +527,7 @@ void protocolClient::dropUsbAnnouncement()
 {
     // the model and tray of a USB device that is left are not reported for the next
     for (QTimer** timer : {&usbInfoTimer, &usbCfgTimer}) {
-        if (!*timer)
-            continue;
-        (*timer)->stop();
-        (*timer)->deleteLater();
+        delete *timer;
         *timer = nullptr;
     }
 }
