@@ -633,18 +633,6 @@ private:
     // The job's files stay held temporaries (a PDF to protect is asked, or a
     // side of an identity card runs).
     bool holdScans = false;
-    // What the user asked of an identity card, taken as its front side begins.
-    struct CardAsk {
-        QString format;
-        QString password;
-        int resolution = 0;
-        bool protect = false;
-    };
-    CardAsk cardAsk;
-    // A side of an identity card runs in this entry.
-    std::atomic<bool> cardSideRuns{false};
-    // The end of the card's back side told that its front was kept.
-    std::atomic<bool> cardFrontTold{false};
     // The job's notes on its files, and whether a conversion's failure is
     // among them (it names the pages kept).
     QStringList deliveryNotes;

@@ -381,7 +381,7 @@ public:
         }
         // the files of a PDF to protect stay held temporaries until they are,
         // and an identity card's sides until the card is delivered
-        client.holdScans = plan->protect || client.cardSideRuns;
+        client.holdScans = plan->protect || client.withJob([](scanJob& j) { return j.cardSideRuns(); });
         return client.scanRunSeam ? client.scanRunSeam() : client._start();
     }
 
@@ -559,13 +559,14 @@ public:
     static scanPlan::Plan cardPlan(protocolClient& client, const scanPlan::Plan& plan)
     {
         // the password the card was begun with protects all of it
+        const scanJob::CardAsk ask = client.withJob([](scanJob& j) { return j.cardAsk(); });
         if (client.scanStartParam)
-            client.scanStartParam->PdfPassword = client.cardAsk.password;
+            client.scanStartParam->PdfPassword = ask.password;
         scanPlan::Plan p = plan;
-        p.format = client.cardAsk.format;
-        p.protect = client.cardAsk.protect;
+        p.format = ask.format;
+        p.protect = ask.protect;
         // JPEG pages become the program's own PDF; their failure is told by that road
-        p.pdfFromPages = client.cardAsk.protect;
+        p.pdfFromPages = ask.protect;
         return p;
     }
 
@@ -602,9 +603,10 @@ public:
         const QFileInfo second(JivScanNaming::nameFor(join.second));
         const QString suffix = scanPlan::deliveredFormat(join.second) == kJpeg ? second.suffix() : kJpg;
         join.name = second.completeBaseName() + QStringLiteral("_idScan.") + suffix;
-        join.resolution = client.cardAsk.resolution;
-        if (client.cardAsk.protect)
-            join.password = client.cardAsk.password;
+        const scanJob::CardAsk ask = client.withJob([](scanJob& j) { return j.cardAsk(); });
+        join.resolution = ask.resolution;
+        if (ask.protect)
+            join.password = ask.password;
         KLOG_INFO("id scan new file name is {}", join.name);
         join = idCardJoin::join(join, &client.conversionCancel);
         client.cardEvent(scanJob::Event::Joined);
@@ -645,7 +647,7 @@ public:
     static QVector<QString> cardSideEnded(protocolClient& client, const scanPlan::Plan& asked, bool scanned)
     {
         const scanPlan::Plan plan = cardPlan(client, asked);
-        client.cardSideRuns = false;
+        client.withJob([](scanJob& j) { j.endCardSide(); });
         // an empty file is no side: told as a file that arrived empty
         QVector<QString> side;
         const QVector<QString> arrived = client.pagesBeforeFailure();
@@ -683,9 +685,13 @@ public:
         if ((step.actions & scanJob::JoinCard) && !front.isEmpty())
             return joinCard(client, front, side, plan);
         QString note;
-        if ((step.actions & scanJob::DeliverFront) && !front.isEmpty() && !client.cardFrontTold)
+        const bool told = client.withJob([](scanJob& j) {
+            const bool was = j.cardFrontTold();
+            j.setCardFrontTold(false);
+            return was;
+        });
+        if ((step.actions & scanJob::DeliverFront) && !front.isEmpty() && !told)
             note = outputTexts::idFrontKeptText(languageOf(client), client.dstPath);
-        client.cardFrontTold = false;
         return deliverSides(client, front + side, plan, note);
     }
 
@@ -804,15 +810,14 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         return vecOut;
     }
     // A side of an identity card: its files stay held until the card is delivered.
-    const scanJob::Card card = cardPhase();
-    cardSideRuns = bSet && (card == scanJob::Card::Front || card == scanJob::Card::Back);
-    cardFrontTold = false;
-    if (cardSideRuns && card == scanJob::Card::Front)
-        cardAsk = {pScan->FileFormat, pScan->PdfPassword, pScan->Resolution,
-                   scanPlan::protectedPdf(pScan->FileFormat, pScan->PdfPassword)};
+    scanJob::CardAsk ask;
+    if (bSet)
+        ask = {pScan->FileFormat, pScan->PdfPassword, pScan->Resolution,
+               scanPlan::protectedPdf(pScan->FileFormat, pScan->PdfPassword)};
+    const bool cardSide = withJob([bSet, &ask](scanJob& j) { return j.beginCardSide(bSet, ask); });
     scanPlan::Plan plan;
     const bool scanned = scanForEntry(pScan, bSet, false, &plan);
-    if (cardSideRuns)
+    if (cardSide)
         return protocolJobSteps::cardSideEnded(*this, plan, scanned);
     if (!scanned)
         return protocolJobSteps::failedList(*this, plan);

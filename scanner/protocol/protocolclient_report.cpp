@@ -120,13 +120,12 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
         unanswered += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
     // The back side of an identity card ends without its file: the same box
     // says that the front is kept (the job delivers it).
-    QString frontKept;
-    if (cardSideRuns && cardPhase() == scanJob::Card::Back) {
-        std::lock_guard<std::mutex> lock(modeMutex);
-        if (!job.cardFront().isEmpty())
-            frontKept = QLatin1Char('\n') + outputTexts::idFrontKeptText(language, dstPath);
-    }
-    cardFrontTold = !frontKept.isEmpty();
+    const bool frontAlone = withJob([](scanJob& j) {
+        j.setCardFrontTold(j.cardSideRuns() && j.card() == scanJob::Card::Back && !j.cardFront().isEmpty());
+        return j.cardFrontTold();
+    });
+    const QString frontKept =
+        frontAlone ? QLatin1Char('\n') + outputTexts::idFrontKeptText(language, dstPath) : QString();
     unanswered += frontKept;
     if (tell & scanJob::TellCancelled) {
         // the device's own words when it ended the task as cancelled, else "task cancelled"

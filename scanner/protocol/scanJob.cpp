@@ -263,13 +263,24 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
     return step;
 }
 
+bool scanJob::beginCardSide(bool set, const CardAsk& ask)
+{
+    m_cardSideRuns = set && (m_card == Card::Front || m_card == Card::Back);
+    m_cardFrontTold = false;
+    if (m_cardSideRuns && m_card == Card::Front)
+        m_cardAsk = ask;
+    return m_cardSideRuns;
+}
+
 void scanJob::restartKeepingCard()
 {
-    const Card card = m_card;
-    QStringList front = std::move(m_cardFront);
-    *this = scanJob();
-    m_card = card;
-    m_cardFront = std::move(front);
+    scanJob kept;
+    kept.m_card = m_card;
+    kept.m_cardFront = std::move(m_cardFront);
+    kept.m_cardAsk = std::move(m_cardAsk);
+    kept.m_cardSideRuns = m_cardSideRuns;
+    kept.m_cardFrontTold = m_cardFrontTold;
+    *this = std::move(kept);
 }
 
 scanJob::Step scanJob::applyPass(Event event, const QString& task)

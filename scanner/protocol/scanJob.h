@@ -223,6 +223,24 @@ public:
     const QStringList& cardFront() const { return m_cardFront; }
     void setCardFront(const QStringList& files) { m_cardFront = files; }
     QStringList takeCardFront() { return std::exchange(m_cardFront, QStringList()); }
+    // What the user asked of the card, taken as its front side begins: the
+    // whole card is delivered by it.
+    struct CardAsk {
+        QString format;
+        QString password;
+        int resolution = 0;
+        bool protect = false;
+    };
+    // An entry begins: it runs a side of the card when one is asked (set) at
+    // the card's front or back; the front takes the card's ask. True when a
+    // side runs.
+    bool beginCardSide(bool set, const CardAsk& ask);
+    bool cardSideRuns() const { return m_cardSideRuns; }
+    void endCardSide() { m_cardSideRuns = false; }
+    const CardAsk& cardAsk() const { return m_cardAsk; }
+    // The end of the back side told that the front was kept.
+    bool cardFrontTold() const { return m_cardFrontTold; }
+    void setCardFrontTold(bool told) { m_cardFrontTold = told; }
     // A new job's state that keeps the card under way.
     void restartKeepingCard();
 
@@ -258,4 +276,7 @@ private:
     bool m_seriesOpen = false;
     Card m_card = Card::None;
     QStringList m_cardFront;
+    CardAsk m_cardAsk;
+    bool m_cardSideRuns = false;
+    bool m_cardFrontTold = false;
 };
