@@ -99,4 +99,12 @@ void checkAll(QVector<QString>& found)
     checkAll([&found] { return found; }, [&found](const QString& record) { found.append(record); });
 }
 
+QVector<QString> added(const QVector<QString>& found)
+{
+    QVector<QString> records;
+    checkAll([&found, &records] { return found + records; },
+             [&records](const QString& record) { records.append(record); });
+    return records;
+}
+
 } // namespace rememberedCheck

@@ -28,6 +28,8 @@ bool addIfAnswers(const QString& value, QVector<QString>& found);
 // addIfAnswers for every non-empty remembered value, in key order.
 void checkAll(const FoundList& found, const AddRecord& add);
 void checkAll(QVector<QString>& found);
+// checkAll against found and the records added so far: the records added.
+QVector<QString> added(const QVector<QString>& found);
 
 // The record a remembered value adds ("net;Holmcrest.<model>.xxx;<address>"):
 // empty when the value has no "&", its address is among the found network

@@ -151,7 +151,6 @@ listDevice::listDevice(QWidget* parent)
     initLanguageShow();
 
     rowClicked = false;
-    lastCheckFinished = false;
     chosenText.clear();
 
     ui->laVersion->setText(QStringLiteral("Scanner version:") + scanClientVersion);
@@ -205,8 +204,6 @@ listDevice::listDevice(QWidget* parent)
 // no parent again before the window's children go.
 listDevice::~listDevice()
 {
-    // the refresh's remembered-device task works on this window's list
-    lastCheckFuture.waitForFinished();
     if (ipEdit && isAncestorOf(ipEdit)) {
         ui->horizontalLayout_ip->removeWidget(ipEdit);
         ipEdit->hide();

@@ -50,7 +50,6 @@ public:
     // discovery starts.
     void lookUpUsbThenDiscover();
     bool usbLookupRuns = false;
-    void checkLastDevices();
     void checkLastDeivecsIsNeedAdd(QString device);
 
     int hitTestEdge(const QPoint& pos) const;
@@ -121,8 +120,6 @@ private:
     // the Find button's refresh
     QVector<QString> foundDevices;
     QUdpSocket* udpSocket = nullptr;
-    std::atomic_bool lastCheckFinished{false};
-    QFuture<void> lastCheckFuture;
     QString strQueryRequest;
     QStringList listQueryRequest;
     QString strQueryReponsePre;

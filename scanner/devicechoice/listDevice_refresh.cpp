@@ -161,19 +161,20 @@ void listDevice::readReplies(QUdpSocket* socket)
 void listDevice::startSearchStep()
 {
     KLOG_INFO("timeout find device {} then check last device", foundDevices.size());
-    lastCheckFinished = false;
-    KLOG_WARN("check find device is finish {}", lastCheckFinished.load());
-    lastCheckFuture = QtConcurrent::run(QThreadPool::globalInstance(), [this] { checkLastDevices(); });
-    // The step goes on when the task has ended; the GUI thread keeps handling
-    // its events meanwhile. The watcher goes with the window, whose
-    // destructor waits for the task.
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+    // The remembered devices are pinged on a worker against a copy of the
+    // list; the records it adds come back to the window, if it is still
+    // there (the watcher goes with it). The GUI thread keeps handling its
+    // events meanwhile and never waits for the pings.
+    auto* watcher = new QFutureWatcher<QVector<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
+        foundDevices += watcher->result();
         finishSearchStep();
     });
     KLOG_INFO("sleep wait ping finish ............");
-    watcher->setFuture(lastCheckFuture);
+    const QVector<QString> found = foundDevices;
+    watcher->setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(), [found] { return rememberedCheck::added(found); }));
 }
 
 void listDevice::finishSearchStep()
@@ -189,15 +190,6 @@ void listDevice::finishSearchStep()
     KLOG_INFO("btn find set enable");
     lookup.decisionEnded();
     ui->btnFindDevice->setEnabled(true);
-}
-
-void listDevice::checkLastDevices()
-{
-    KLOG_INFO("checkLastDevices");
-    lastCheckFinished = false;
-    rememberedCheck::checkAll(foundDevices);
-    lastCheckFinished = true;
-    KLOG_INFO("checkLastDevices finish {}", lastCheckFinished.load());
 }
 
 void listDevice::checkLastDeivecsIsNeedAdd(QString device)

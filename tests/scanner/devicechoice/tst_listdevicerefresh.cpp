@@ -12,12 +12,14 @@
 #include "switchingfixture.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <spdlog/spdlog.h>
+#include <signal.h>
 
 using namespace switchtest;
 
@@ -378,24 +380,30 @@ private slots:
         QCOMPARE(Probe::foundDevices(w), (QVector<QString>{kUsbFixed, "net;Holmcrest.M1.0001;" + kSender}));
     }
 
-    // The window goes while its remembered-device task pings: the destructor
-    // waits for the task, and the step does not go on without the window.
+    // The window goes while its remembered-device task pings: the window's
+    // thread does not wait for the ping, and the task's end touches nothing
+    // of the window (the device it found is still remembered).
     void destroyedDuringStep()
     {
-        Setup setup(kSettings + "[Devices]\ndevice1=M3&127.0.0.152\n", {QStringLiteral("127.0.0.152")},
-                    {QStringLiteral("127.0.0.152")});
+        Setup setup(kSettings + "[Devices]\ndevice1=M3&127.0.0.152\n");
+        // a ping that writes its process id, then answers once released
+        QTemporaryDir gate;
+        const QString ping = gate.filePath(QStringLiteral("ping"));
+        writeFile(ping, "#!/bin/sh\ndir=$(dirname \"$0\")\necho $$ > \"$dir/pid.tmp\"\nmv \"$dir/pid.tmp\" \"$dir/pid\"\n"
+                        "while [ ! -f \"$dir/go\" ]; do sleep 0.05; done\necho '64 bytes: ttl=64'\n");
+        QFile::setPermissions(ping, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        platform::processRunner::setProgramPath(QStringLiteral("ping"), ping);
         auto* w = new listDevice;
-        QStringList doneAtDelete;
-        bool deleted = false;
         w->on_btnFindDevice_clicked();
-        QTimer::singleShot(3300, [&] {
-            delete w;
-            doneAtDelete = setup.slowDone();
-            deleted = true;
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(deleted, 10000);
-        QCOMPARE(doneAtDelete, QStringList{"127.0.0.152"});
-        QCOMPARE(setup.pinged(), QStringList{"127.0.0.152"});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(gate.filePath(QStringLiteral("pid"))), 10000);
+        const qint64 pid = readAll(gate.filePath(QStringLiteral("pid"))).trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        delete w;
+        // the ping still runs: the window went without waiting for it
+        QVERIFY2(::kill(pid_t(pid), 0) == 0, "the window waited for its ping to end");
+        writeFile(gate.filePath(QStringLiteral("go")), QByteArray());
+        QTRY_VERIFY_WITH_TIMEOUT(kyvCommon::getManualDevices().contains(QStringLiteral("net;Holmcrest.M3.xxx;127.0.0.152")),
+                                 10000);
     }
 };
 
