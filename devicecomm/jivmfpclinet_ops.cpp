@@ -206,6 +206,7 @@ JivMfpBaseResult* JivMfpClinet::sendCancel(const QString& taskId, int replyWithi
     JLOG_WARN("cacel scan ret msgType is {} json is {}", reply->msgType, JivTrace::json(reply->json));
     auto* result = new JivMfpBaseResult();
     fillBase(*result, reply->json);
+    result->replyType = reply->msgType;
     return result;
 }
 

@@ -20,6 +20,9 @@ public:
     int ErrorCode = 0;
     QString Description;
     QString ErrorDetails;
+    // The type of the frame the result was read from, as the caller compares
+    // it with the request's, where the exchange records it (0: not recorded).
+    int replyType = 0;
 };
 
 // Reply to scan start.

@@ -713,6 +713,7 @@ void protocolClient::forgetJobTasks()
             return; // a later or closing pass of the open series
         // a cancelled end parked for the last job's cancel is still told, a
         // cancel asked before the job still ends it, and an open series stays open
+        const bool ownStop = job.endOwnStop();
         const bool parked = job.takeParkedEnd();
         const bool cancelAsked = job.cancelAsked();
         const bool seriesOpen = job.seriesOpen();
@@ -720,7 +721,7 @@ void protocolClient::forgetJobTasks()
         step = job.apply(scanJob::Event::Scan);
         silentSinceMs = -1;
         if (parked)
-            job.parkEnd();
+            job.parkEnd(ownStop);
         job.markCancelAsked(cancelAsked);
         job.markSeriesOpen(seriesOpen);
     }

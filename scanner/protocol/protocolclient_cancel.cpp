@@ -241,7 +241,14 @@ void protocolClient::noteCancelAnswer(const QString& task, int code)
         return;
     // refused (or never sent): the task is not cancelled, a retry names it again
     KLOG_WARN("cancel of task {} not taken by the device ({}), it stays to cancel", task, code);
-    jobEvent(scanJob::Event::CancelRefused, task);
+    const scanJob::Step step = jobEvent(scanJob::Event::CancelRefused, task);
+    if (!(step.actions & scanJob::TellNotStopped))
+        return;
+    // the job's end waits for this answer: it says the device did not stop
+    const QString refused = outputTexts::cancelRefusedText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow);
+    std::lock_guard<std::mutex> lock(cancelledEndMutex);
+    cancelledEnd.answered = refused;
+    cancelledEnd.code = -1;
 }
 
 bool protocolClient::runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** reply)
@@ -318,7 +325,13 @@ bool protocolClient::runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** 
     // A silent device holds the cancel, and so the job's clean-up, no longer than this.
     *reply = client->CancelScan(taskId, cancelReplyWaitMs());
     if (*reply) {
-        noteCancelAnswer(taskId, (*reply)->ErrorCode);
+        // a frame of the scan's own stream (its end, "Scan Canceled") read in
+        // place of the cancel's answer says nothing against the cancel
+        if ((*reply)->replyType != 0 && (*reply)->replyType != JIV_MSG_SCAN_CANCEL)
+            KLOG_WARN("the cancel's answer was a frame of type {:#06x} ({}), not a refusal", (*reply)->replyType,
+                      (*reply)->ErrorCode);
+        else
+            noteCancelAnswer(taskId, (*reply)->ErrorCode);
         if (taskId.isEmpty() && !cancelLateStartTask(*client, knownBefore) && client->scanStartAnswerOwed()) {
             // the device may have begun a task no cancel could name
             KLOG_WARN("the cut scan start did not answer, the device may still hold the job");

@@ -197,7 +197,8 @@ void protocolClient::tellCancelledEnd(const CancelledEnd& end)
     changeState("cancelled job end", [this, &parked](State::Values& v) {
         if (v.cancelTasks > 0) {
             std::lock_guard<std::mutex> lock(modeMutex);
-            job.parkEnd();
+            // over USB the job ended on the program's own stop, not the device's word
+            job.parkEnd(link().connectType != connectTypeNet);
             parked = true;
         }
     });

@@ -32,6 +32,10 @@ const scanJob::Row kRows[] = {
     // A start answered after the job's end names the task a cancel sent
     // before it could not.
     {P::Ended,          E::StartAnswered,   W::Any,    P::Ended,          kCancel},
+    // The job ended on the client's own stop (USB) while its cancel was on
+    // its way: a refusal is no cancel, its end (parked for the answer) says
+    // the device did not stop.
+    {P::Ended,          E::CancelRefused,   W::Any,    P::Ended,          kNotStopped},
 
     // The start's answer names the task; a cancel, a quit or a switch before
     // it is sent at once (naming nothing) and again by name when it comes.
@@ -312,6 +316,10 @@ scanJob::Step scanJob::applyPass(Event event, const QString& task)
     // are spent the user's next Cancel does.
     if (event == Event::CancelRefused)
         m_cancelled.removeAll(task);
+    // only an end of the program's own stop that waits for this answer is told otherwise
+    if (event == Event::CancelRefused && step.from == Phase::Ended &&
+        (m_passMarks & (EndParked | EndOwnStop)) != (EndParked | EndOwnStop))
+        actions &= ~unsigned(TellNotStopped);
     if (step.from == Phase::Cancelling && (event == Event::CancelRetry || event == Event::CancelGaveUp))
         m_cancelled.removeAll(runningTask());
     switch (event) {
@@ -478,7 +486,7 @@ bool scanJob::takeParkedEnd()
 {
     if (!(m_passMarks & EndParked))
         return false;
-    m_passMarks &= ~unsigned(EndParked);
+    m_passMarks &= ~unsigned(EndParked | EndOwnStop);
     return true;
 }
 

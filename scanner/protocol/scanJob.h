@@ -180,8 +180,15 @@ public:
     void markEndTold() { m_passMarks |= EndTold; }
     bool endTold() const { return m_passMarks & EndTold; }
     void forgetEndTold() { m_passMarks &= ~unsigned(EndTold); }
-    // A cancelled end waits until the cancel still on its way has its answer.
-    void parkEnd() { m_passMarks |= EndParked; }
+    // A cancelled end waits until the cancel still on its way has its answer;
+    // an end of the program's own stop (not the device's word) is no cancel
+    // when the device refuses that cancel.
+    void parkEnd(bool ownStop)
+    {
+        m_passMarks |= EndParked;
+        setMark(EndOwnStop, ownStop);
+    }
+    bool endOwnStop() const { return m_passMarks & EndOwnStop; }
     bool takeParkedEnd();
     // "No connection" is told once a pass (false when told before).
     bool claimConnectFail();
@@ -257,6 +264,7 @@ private:
         CancelAsked = 1u << 3,
         CancelUnanswered = 1u << 4,
         DropFiles = 1u << 5,
+        EndOwnStop = 1u << 6,
     };
     void setMark(PassMark mark, bool on) { m_passMarks = on ? (m_passMarks | mark) : (m_passMarks & ~unsigned(mark)); }
 

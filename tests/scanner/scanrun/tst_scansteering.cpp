@@ -2447,7 +2447,7 @@ void tst_scansteering::cancelNotTaken_data()
 // is told the device did not stop, Cancel is usable and asks again; when the
 // device takes that one, the job ends with one "cancelled" box and Scan comes
 // back. Over USB the job ends on the client's own flag and its one request
-// follows.
+// follows: the job's box says the device did not stop when it refuses it.
 void tst_scansteering::cancelNotTaken()
 {
     QFETCH(QString, road);
@@ -2483,8 +2483,11 @@ void tst_scansteering::cancelNotTaken()
     if (road == kUsbRoad) {
         QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
         QMetaObject::invokeMethod(timer, "timeout"); // no retries over USB: the first tick ends the cancel
-        const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Cancelled);
+        // a refused cancel is no cancel: the job's one box says so
+        const QString back = scanBackWithBoxes(w, prompts, 1, refuses ? LastBox::Other : LastBox::Cancelled);
         QVERIFY2(back.isEmpty(), qPrintable(back));
+        QVERIFY2(!refuses || prompts.texts().last().contains(QLatin1String("did not stop")),
+                 qPrintable(prompts.texts().last()));
         QCOMPARE(device.cancelledTasks(), QStringList{QStringLiteral("T1")});
         return;
     }
