@@ -8,6 +8,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -102,7 +103,7 @@ void pathField::setPath(const QString& path)
     m_path = path;
     setPlainText(path);
     setToolTip(shownText::toolTip(path));
-    setProperty("pathFieldLines", linesWanted());
+    noteLines();
     updateGeometry();
     viewport()->update();
 }
@@ -134,12 +135,13 @@ int pathField::heightFor(int lines) const
 int pathField::linesWanted() const
 {
     const QString shown = shownText::readable(m_path);
-    return std::max(2, int(linesOf(shown, fontMetrics(), std::max(1, textRoom().width()), shown.size() + 1).size()));
+    const int width = std::max(1, textRoom().width());
+    return std::max(1, int(linesOf(shown, fontMetrics(), width, std::numeric_limits<int>::max()).size()));
 }
 
 QSize pathField::minimumSizeHint() const
 {
-    return QSize(QTextEdit::minimumSizeHint().width(), heightFor(2));
+    return QSize(QTextEdit::minimumSizeHint().width(), heightFor(std::min(2, linesWanted())));
 }
 
 QSize pathField::sizeHint() const
@@ -149,10 +151,15 @@ QSize pathField::sizeHint() const
 
 void pathField::resizeEvent(QResizeEvent* event)
 {
-    const int before = property("pathFieldLines").toInt();
     QTextEdit::resizeEvent(event);
+    noteLines();
+}
+
+// The layout asks again for the sizes when the lines they follow change.
+void pathField::noteLines()
+{
     const int lines = linesWanted();
-    if (lines != before) {
+    if (property("pathFieldLines").toInt() != lines) {
         setProperty("pathFieldLines", lines);
         updateGeometry();
     }

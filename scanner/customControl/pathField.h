@@ -4,8 +4,8 @@
 // name (a name wider than the whole box alone is broken), never scrolled.
 // Where the box's height holds fewer lines than the path needs, the path's
 // end is shown (the folder itself), its start cut to "…". The whole path is
-// the tool tip; toPlainText() stays the path. It needs the height of two
-// lines at the least.
+// the tool tip; toPlainText() stays the path. It is as high as the path's
+// lines; on a short column two at the least, one for a path of one line.
 
 #include <QStringList>
 #include <QTextEdit>
@@ -31,8 +31,8 @@ public:
     // start cut to "…" where it needs more.
     static QStringList linesOf(const QString& path, const QFontMetrics& metrics, int width, int maxLines);
 
-    // It needs two lines' height at the least (a text box asks for room for
-    // its scroll bars): a column short of room gives it to its other rows.
+    // The path's lines, two at the most (a text box asks for room for its
+    // scroll bars): a column short of room gives it to its other rows.
     QSize minimumSizeHint() const override;
     // As high as the path's lines at its width.
     QSize sizeHint() const override;
@@ -45,6 +45,7 @@ private:
     QRect textRoom() const;
     int heightFor(int lines) const;
     int linesWanted() const;
+    void noteLines();
 
     QString m_path;
 };

@@ -75,13 +75,19 @@ MainWindow::MainWindow(QWidget* parent)
     QSizePolicy scanBox = m_ui->groupBox_4->sizePolicy();
     scanBox.setVerticalPolicy(QSizePolicy::Maximum);
     m_ui->groupBox_4->setSizePolicy(scanBox);
+    // The output folder's field is as high as its path's lines, beside its
+    // chooser button however high that is.
+    QSizePolicy pathBox = m_ui->textEditPicPath->sizePolicy();
+    pathBox.setVerticalPolicy(QSizePolicy::Maximum);
+    m_ui->textEditPicPath->setSizePolicy(pathBox);
+    m_ui->gridLayout_4->setAlignment(m_ui->textEditPicPath, Qt::AlignVCenter);
     // The scale read-out goes onto a second line after its caption where the
     // window is narrow: the picture attributes keep their room.
     m_ui->labelScaling->setMaxLines(2);
     m_ui->labelScaling->setWholeWords(true);
     // On a screen too narrow for the window the flip buttons and the columns
     // move closer first.
-    screenPlacement::setGivingSpacing(m_ui->horizontalLayout, 3);
+    screenPlacement::setGivingSpacing(m_ui->horizontalLayout, 1);
     screenPlacement::setGivingSpacing(m_ui->horizontalLayout_7, 2);
 
     m_language = kyvCommon::getLanguage();

@@ -42,7 +42,9 @@ int labelColumnWidth(QTableView* table)
 
 // The labels' column as wide as its widest label; the values' column takes
 // the rest of the view (a value wider than its cell is cut there, whole in
-// its tool tip), never behind a sideways scroll bar. Each row one line high.
+// its tool tip), never behind a sideways scroll bar. Each row one line high,
+// the view as high as its rows: it never scrolls, the preview list below
+// takes the rest of the column.
 void fitAttributeRows(QTableView* table)
 {
     QAbstractItemModel* model = table->model();
@@ -54,6 +56,9 @@ void fitAttributeRows(QTableView* table)
     if (model->columnCount() > 1 && view > 0)
         table->setColumnWidth(1, std::max(table->horizontalHeader()->minimumSectionSize(), view - width));
     table->resizeRowsToContents();
+    const int rows = table->verticalHeader()->length() + 2 * table->frameWidth();
+    if (table->minimumHeight() != rows || table->maximumHeight() != rows)
+        table->setFixedHeight(rows);
 }
 
 // The values' column keeps at the least the room of a typical file name in
@@ -129,6 +134,8 @@ void MainWindow::initPicAttributes()
     table->horizontalHeader()->hide();
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
+    // The values are cut within the view, never scrolled sideways.
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A column may be as narrow as the view leaves it (the header's own least
     // width follows the widest glyph of the font, CJK fallback included).
     table->horizontalHeader()->setMinimumSectionSize(table->fontMetrics().averageCharWidth() * 3);

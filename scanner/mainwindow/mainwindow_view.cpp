@@ -221,9 +221,9 @@ void MainWindow::fitItemInView()
     connect(m_pixItem, &jivPixItem::showPos, this, &MainWindow::showPixelInfo);
 }
 
-// The scale read-out keeps its caption and its number each on a line of its
-// own; on a screen too narrow for the window the caption is cut first (whole
-// in the tool tip).
+// The scale read-out keeps its caption and its number whole, each on a line
+// of its own at the least; on a screen too narrow for the window the row's
+// spacing gives way instead.
 void MainWindow::keepScaleReadable()
 {
     elidedLabel* label = m_ui->labelScaling;
@@ -231,8 +231,8 @@ void MainWindow::keepScaleReadable()
     const QFontMetrics metrics = label->fontMetrics();
     const int number = metrics.horizontalAdvance(QStringLiteral("00.00%"));
     const int caption = metrics.horizontalAdvance(m_strScale + QLatin1Char(':'));
-    const int chrome = label->width() - label->contentsRect().width() + 2 * label->margin();
-    screenPlacement::setGivingWidth(label, chrome + std::max(number, caption), chrome + number);
+    const int least = label->width() - label->contentsRect().width() + 2 * label->margin() + std::max(number, caption);
+    screenPlacement::setGivingWidth(label, least, least);
 }
 
 void MainWindow::showPixelInfo(QPointF pos, const QColor& color, double scale)

@@ -124,6 +124,30 @@ QStringList nestedScrollBars(QWidget* w)
     return faults;
 }
 
+// The picture attribute table's rows that it does not show whole: the
+// window has room for all of them, without a scroll bar of the table's own.
+QStringList attributeRowsCut(QWidget* w)
+{
+    QStringList faults;
+    auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
+    if (!table || !table->isVisible() || !table->model())
+        return faults;
+    if (table->verticalScrollBar()->isVisible())
+        faults << QStringLiteral("the attribute table scrolls (%1 of %2 px)")
+                      .arg(table->verticalScrollBar()->pageStep())
+                      .arg(table->verticalScrollBar()->maximum() + table->verticalScrollBar()->pageStep());
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        const int top = table->rowViewportPosition(row);
+        if (top < 0 || top + table->rowHeight(row) > table->viewport()->height())
+            faults << QStringLiteral("attribute row %1 at %2..%3 in %4 px")
+                          .arg(row)
+                          .arg(top)
+                          .arg(top + table->rowHeight(row))
+                          .arg(table->viewport()->height());
+    }
+    return faults;
+}
+
 // What a wrapping button or the scale read-out cuts at the size it has now:
 // a button lower than its lines, the scale without its whole number (empty:
 // nothing is cut).
@@ -146,6 +170,21 @@ QString cutCaption(QWidget* widget)
         const QString number = QRegularExpression(QStringLiteral("[0-9.]+%$")).match(scale->text()).captured();
         if (!number.isEmpty() && (shown.isEmpty() || !shown.last().endsWith(number)))
             return QStringLiteral("scale \"%1\" for %2").arg(shown.join(QLatin1Char('/')), number);
+        // Its caption whole, or cut after a whole word: no line ends between
+        // two letters of the text.
+        const QString text = scale->text();
+        int from = 0;
+        for (QString line : shown) {
+            if (line.endsWith(QChar(0x2026)))
+                line.chop(1);
+            line = line.trimmed();
+            const int at = text.indexOf(line, from);
+            const int end = at + int(line.size());
+            if (at < 0 || (!line.isEmpty() && end < text.size() && line.back().isLetterOrNumber() &&
+                           text.at(end).isLetterOrNumber()))
+                return QStringLiteral("scale \"%1\" cuts a word of \"%2\"").arg(shown.join(QLatin1Char('/')), text);
+            from = std::max(from, end);
+        }
     }
     return QString();
 }
@@ -219,7 +258,7 @@ public:
         (void)QTest::qWaitFor(
             [this] {
                 return offScreen(m_window).isEmpty() && scrolledSideways(m_window).isEmpty() &&
-                       nestedScrollBars(m_window).isEmpty();
+                       nestedScrollBars(m_window).isEmpty() && attributeRowsCut(m_window).isEmpty();
             },
             5000);
         QStringList faults;
@@ -227,7 +266,7 @@ public:
             faults << QStringLiteral("never drawn with \"%1\"").arg(m_start->text());
         (void)QTest::qWaitFor([this] { return cutCaptions(m_window).isEmpty() && m_lastCut.isEmpty(); }, 3000);
         faults << offScreen(m_window) << cutCaptions(m_window) << m_lastCut.values() << scrolledSideways(m_window)
-               << wrapsWithRoom(m_window) << nestedScrollBars(m_window);
+               << wrapsWithRoom(m_window) << nestedScrollBars(m_window) << attributeRowsCut(m_window);
         faults.removeDuplicates();
         return faults;
     }
@@ -413,6 +452,11 @@ QStringList pathFieldFaults(const QTextEdit* field, const QString& path)
     }
     if (lines.size() > 1 && (lines.size() - 1) * metrics.lineSpacing() + metrics.height() > room.height())
         faults << QStringLiteral("%1 lines in %2 px").arg(lines.size()).arg(room.height());
+    // As high as the path's lines: no empty line below a short path.
+    const int margin = int(std::ceil(field->document()->documentMargin()));
+    const int fits = 1 + std::max(0, room.height() - 2 * margin - metrics.height()) / metrics.lineSpacing();
+    if (fits > lines.size())
+        faults << QStringLiteral("room for %1 lines, the path takes %2").arg(fits).arg(lines.size());
     for (const QScrollBar* bar : {field->verticalScrollBar(), field->horizontalScrollBar()}) {
         if (bar->isVisible())
             faults << QStringLiteral("a scroll bar (%1 of %2)").arg(bar->pageStep()).arg(bar->maximum() + bar->pageStep());
@@ -679,6 +723,8 @@ void tst_mainwindowfit::outputPathWrapsAtSeparators_data()
             << language << QStringLiteral("Scanned/December 2026/Receipts/Invoices <b>");
         QTest::addRow("%s cyrillic and cjk", language)
             << language << QStringLiteral("Документы/扫描文件夹/Сканы/Счета 2026");
+        // The root: one line (nothing is written there).
+        QTest::addRow("%s short", language) << language << QDir::rootPath();
     }
 }
 
