@@ -288,10 +288,7 @@ QSize pictureSize(const QString& path)
 
 bool pictureUnreadable(const QString& path)
 {
-    QString type = JivScanNaming::fileType(path);
-    if (type.isEmpty())
-        type = QFileInfo(path).suffix().toLower();
-    const QString kind = JivScanNaming::kindOf(type);
+    const QString kind = JivScanNaming::kindOf(JivScanNaming::fileType(path));
     const bool tiff = kind == QLatin1String("tiff");
     if (!tiff && kind != QLatin1String("jpeg") && kind != QLatin1String("png") && kind != QLatin1String("bmp"))
         return false;
