@@ -278,6 +278,17 @@ QString idFrontKeptText(const QString& language, const QString& folder)
         .arg(folder);
 }
 
+QString notDecodedText(const QString& language, const QStringList& fileNames, const QString& folder)
+{
+    return pick(language,
+                "%1 could not be opened as a picture (damaged, or of a kind the program cannot read); kept in %2 "
+                "as the scanner sent it.",
+                "%1 не удалось открыть как изображение (файл повреждён или его формат не поддерживается); "
+                "сохранено в %2 в том виде, в каком его прислал сканер.",
+                "%1无法作为图片打开（文件已损坏或格式不受支持），已按扫描仪发送的原样保留在%2。")
+        .arg(fewNames(fileNames), folder);
+}
+
 QString notSavedText(const QString& language, const QStringList& fileNames, const QString& folder, Cause cause)
 {
     QString why = causeText(language, cause);

@@ -111,6 +111,10 @@ QString idJoinFailedText(const QString& language, const QString& folder);
 // The identity card's back side was not scanned: its front alone was kept in folder.
 QString idFrontKeptText(const QString& language, const QString& folder);
 
+// Scanned pictures that do not decode: their names (as notProtectedText
+// names them), kept as they came in folder.
+QString notDecodedText(const QString& language, const QStringList& fileNames, const QString& folder);
+
 // Scanned files that could not take their names in folder: their names (as
 // notProtectedText names them) and the cause.
 QString notSavedText(const QString& language, const QStringList& fileNames, const QString& folder, Cause cause);

@@ -15,6 +15,7 @@
 #include "platform/scanlog.h"
 #include "common/waitOnWorker.h"
 #include "preview/pictureFile.h"
+#include "protocol/protocolclient.h"
 #include "jivscannaming.h"
 #include "ui_mainwindow.h"
 
@@ -322,11 +323,18 @@ bool MainWindow::takeResultFiles(const ResultFiles& files, quint64 job, quint64 
     if (!endPreviewJob(job) || loadStopped(clears) || files.stopped)
         return false;
     m_picScale = files.scale;
+    // pictures the scan job's box named already are not told twice
+    const QStringList told = m_protocolClient ? m_protocolClient->toldUndecoded() : QStringList();
+    QStringList untold;
+    for (const QString& path : files.unreadable)
+        if (!told.contains(path))
+            untold << path;
     if (files.entries.isEmpty()) {
         // nothing to show: what the first file is says why
-        modalPrompt::warning(nullptr, m_strWarn,
-                             files.firstUnsupported ? m_strFileNotSupported : unreadableText(files.unreadable),
-                             QMessageBox::Ok);
+        if (files.firstUnsupported)
+            modalPrompt::warning(nullptr, m_strWarn, m_strFileNotSupported, QMessageBox::Ok);
+        else if (!untold.isEmpty())
+            modalPrompt::warning(nullptr, m_strWarn, unreadableText(untold), QMessageBox::Ok);
         if (!loadStopped(clears))
             runPendingActions();
         return false;
@@ -335,8 +343,8 @@ bool MainWindow::takeResultFiles(const ResultFiles& files, quint64 job, quint64 
         qImageSrc = pdfIcon();
     if (!storeResultPictures(files.entries, files.more, clears))
         return false;
-    if (!files.unreadable.isEmpty())
-        modalPrompt::warning(nullptr, m_strWarn, unreadableText(files.unreadable), QMessageBox::Ok);
+    if (!untold.isEmpty())
+        modalPrompt::warning(nullptr, m_strWarn, unreadableText(untold), QMessageBox::Ok);
     warnPartialPictures(files.partial);
     if (loadStopped(clears))
         return false;

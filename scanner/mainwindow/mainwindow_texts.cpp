@@ -93,7 +93,7 @@ void MainWindow::initLanguageShow()
         {&MainWindow::m_strFileCreateIn, "file create in-->", "Файл создан в-->", "文件生成在-->"},
         {&MainWindow::m_strNoImagesLoaded, "no images loaded", "Изображения не загружены", "没有加载图片"},
         {&MainWindow::m_strScanTime, "scanTime: ", "Время сканирования: ", "scanTime: "},
-        {&MainWindow::m_strOpenPicFail, "open pic fail", "Отмена", "打开图片失败"},
+        {&MainWindow::m_strOpenPicFail, "open pic fail", "Не удалось открыть изображение", "打开图片失败"},
         {&MainWindow::m_strDoNotSave, "do Not Save Options", "Параметры не сохранены", "不保存选项"},
         {&MainWindow::m_strYes, "yes", "Да", "是"},
         {&MainWindow::m_strNo, "no", "Нет", "否"},

@@ -14,12 +14,14 @@
 #include <QImageReader>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <opencv2/imgcodecs.hpp>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace convertTools {
 
@@ -282,6 +284,23 @@ bool filesReady(const QVector<QString>& files)
 QSize pictureSize(const QString& path)
 {
     return QImageReader(path).size();
+}
+
+bool pictureUnreadable(const QString& path)
+{
+    const QString kind = JivScanNaming::kindOf(JivScanNaming::fileType(path));
+    const bool tiff = kind == QLatin1String("tiff");
+    if (!tiff && kind != QLatin1String("jpeg") && kind != QLatin1String("png") && kind != QLatin1String("bmp"))
+        return false;
+    const std::string native = QFile::encodeName(path).toStdString();
+    try {
+        if (!tiff)
+            return cv::imread(native, cv::IMREAD_REDUCED_GRAYSCALE_8).empty();
+        std::vector<cv::Mat> first;
+        return !cv::imreadmulti(native, first, 0, 1, cv::IMREAD_ANYCOLOR) || first.empty() || first.front().empty();
+    } catch (const cv::Exception&) {
+        return true;
+    }
 }
 
 bool pictureComplete(const QString& path, const QSize& expected)

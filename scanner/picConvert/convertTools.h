@@ -86,6 +86,10 @@ int pagesIn(const QVector<QString>& files, const QString& password = QString());
 bool pictureComplete(const QString& path, const QSize& expected = QSize());
 // The size a picture's header gives; invalid when it cannot be read.
 QSize pictureSize(const QString& path);
+// A file whose first bytes show a picture (JPEG, PNG, BMP, TIFF) that the
+// decoder cannot read (a TIFF: its first page).
+// A JPEG is decoded at an eighth of its size.
+bool pictureUnreadable(const QString& path);
 // A TIFF with exactly pages pages, each of which reads.
 bool tiffComplete(const QString& path, int pages);
 

@@ -19,6 +19,43 @@ namespace idCardJoin {
 namespace {
 // ImageMagick 6: "convert" resizes one file.
 const QString kConvert = QStringLiteral("convert");
+
+// A side as a picture, read by its content: a PDF's first page rendered at
+// the sides' 300 dpi by pdftoppm in the private temporary folder (one that
+// needs a password is not rendered: it stays a side of its own).
+QImage readSide(const QString& path, const std::atomic<bool>* cancel)
+{
+    if (JivScanNaming::fileType(path) != QLatin1String("pdf"))
+        return QImage(path);
+    const QString name = JivScanNaming::nameFor(path);
+    if (pdfTools::protectionOf(path, QString()) != pdfTools::Protection::None) {
+        KLOG_WARN("identity card side {} does not open as a pdf without a password, not rendered", name);
+        return QImage();
+    }
+    QString error;
+    const QString tmp = convertTools::ensureTmpFolder(&error);
+    const QString dir = tmp.isEmpty() ? QString() : tmp + QStringLiteral("/card");
+    if (dir.isEmpty() || !convertTools::ensurePrivateDir(dir, &error)) {
+        KLOG_WARN("identity card side {} not rendered, temporary folder refused: {}", name, error);
+        return QImage();
+    }
+    kyvCommon::removeDirFiles(dir);
+    const QString stem = dir + QStringLiteral("/side");
+    const platform::ProcessResult r = platform::processRunner::run(
+        QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+         QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-png"),
+         QFileInfo(path).absoluteFilePath(), stem},
+        convertTools::bounds().toolMs, QProcessEnvironment::systemEnvironment(), cancel);
+    QImage page;
+    if (r.ok())
+        page = QImage(stem + QStringLiteral(".png"));
+    if (page.isNull())
+        KLOG_WARN("identity card side {} not rendered: {}", name, convertTools::outcomeText(r));
+    kyvCommon::removeDirFiles(dir);
+    return page;
+}
+
 } // namespace
 
 bool runMagickIn(const QString& tmp, const QString& program, const QStringList& arguments, int pages,
@@ -101,8 +138,8 @@ bool enlargeJpeg(const QString& src, const QString& factor, const std::atomic<bo
 Join join(Join join, const std::atomic<bool>* cancel)
 {
     // read by content: a held side's name says nothing of its format
-    const QImage firstImage(join.first);
-    const QImage secondImage(join.second);
+    const QImage firstImage = readSide(join.first, cancel);
+    const QImage secondImage = readSide(join.second, cancel);
     if (firstImage.isNull() || secondImage.isNull())
         return join;
     const QImage firstTop = firstImage.copy(0, 0, firstImage.width(), firstImage.height() / 2);

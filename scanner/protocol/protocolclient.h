@@ -64,6 +64,10 @@ public:
     // Outcome of the scan result reporting.
     enum class ScanReport { Success, Failure, DeviceLost };
 
+    // The delivered pictures of the last job that do not decode, which its
+    // one box named (paths as delivered); any thread.
+    QStringList toldUndecoded() const;
+
     static protocolClient* getInstance(QString deviceInfo);
     // The object getInstance made; null while nothing asked for it.
     static protocolClient* existingInstance();
@@ -642,6 +646,16 @@ private:
     bool deliveryConversionFailed = false;
     bool gatheringNotes = false; // a job delivers: notes wait for its one box
     bool enlargePasswordRefused = false; // the 1200-dpi PDF's password could not be applied
+    // The job's pictures that do not decode, told in its box.
+    mutable std::mutex undecodedMutex;
+    QStringList undecodedTold;
+    void noteUndecoded(const QStringList& paths, bool fresh = false)
+    {
+        std::lock_guard<std::mutex> lock(undecodedMutex);
+        if (fresh)
+            undecodedTold.clear();
+        undecodedTold += paths;
+    }
     // The document the job joined of several pages it received, and how many.
     QString joinedInto;
     int joinedPages = 0;

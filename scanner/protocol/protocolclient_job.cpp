@@ -380,8 +380,12 @@ public:
             *plan = scanPlan::plan(in);
         }
         // the files of a PDF to protect stay held temporaries until they are,
-        // and an identity card's sides until the card is delivered
-        client.holdScans = plan->protect || client.withJob([](scanJob& j) { return j.cardSideRuns(); });
+        // an identity card's sides until the card is delivered, and the files
+        // beside pages joined into one document at 1200 dpi until it took its
+        // name (the first result of the list takes the base name)
+        const bool joinsPages = plan->enlarge && (plan->enlargeTo == kPdf || plan->enlargeTo == kTif);
+        client.holdScans =
+            plan->protect || client.withJob([](scanJob& j) { return j.cardSideRuns(); }) || joinsPages;
         return client.scanRunSeam ? client.scanRunSeam() : client._start();
     }
 
@@ -521,6 +525,16 @@ public:
         if (!otherPassword.isEmpty())
             client.tellDelivery(
                 outputTexts::otherPasswordText(language, names(otherPassword), folderOf(otherPassword)));
+        // pictures that do not decode are named here, once (the preview does not tell them again)
+        QStringList undecoded;
+        for (const QString& file : qAsConst(out))
+            if (convertTools::pictureUnreadable(file))
+                undecoded << file;
+        client.noteUndecoded(undecoded);
+        if (!undecoded.isEmpty()) {
+            KLOG_WARN("{} delivered pictures do not decode: {}", undecoded.size(), undecoded.join(QLatin1Char(' ')));
+            client.tellDelivery(outputTexts::notDecodedText(language, names(undecoded), folderOf(undecoded)));
+        }
         // the files that arrived (those announced but not sent are told below)
         const int sent = client.vecScanFiles.size();
         // a format that makes one file (PDF, TIFF) that the job gave several of
@@ -762,6 +776,7 @@ bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older, sc
     deliveryConversionFailed = false;
     gatheringNotes = true;
     enlargePasswordRefused = false;
+    noteUndecoded(QStringList(), true);
     noteJoined(QString(), 0);
     if (!passwordUsable(pScan, bSet))
         return false;
@@ -772,6 +787,12 @@ bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older, sc
     if (!scanned)
         KLOG_INFO("scan fail do clear files");
     return scanned;
+}
+
+QStringList protocolClient::toldUndecoded() const
+{
+    std::lock_guard<std::mutex> lock(undecodedMutex);
+    return undecodedTold;
 }
 
 QVector<QString> protocolClient::pagesBeforeFailure() const
@@ -885,6 +906,7 @@ QVector<QString> protocolClient::deliverCardFront()
     vecScanFiles = front;
     missedScanFiles.clear();
     deliveryNotes.clear();
+    noteUndecoded(QStringList(), true);
     deliveryFailure.clear();
     gatheringNotes = true;
     const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;

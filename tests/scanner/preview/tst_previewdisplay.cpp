@@ -75,6 +75,8 @@ private slots:
     void localPictures_data();
     void localPictures();
     void openDialogCancelled();
+    void undecodableOpenedByHand_data();
+    void undecodableOpenedByHand();
     void localPictureIsReadWhileTheWindowAnswers();
     void localPictureIsNotReplacedByAnOutputFile();
     void dpi1200ShowsEachEntrysOwnFile();
@@ -649,6 +651,42 @@ void tst_previewdisplay::openDialogCancelled()
     QCOMPARE(prompts.boxes.size(), 2);
     QCOMPARE(prompts.boxes.last().text, QStringLiteral("open pic fail"));
     QVERIFY(pw.store().isEmpty());
+}
+
+void tst_previewdisplay::undecodableOpenedByHand_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("english") << "english" << "open pic fail";
+    QTest::newRow("russian") << "russian" << QString::fromUtf8("Не удалось открыть изображение");
+    QTest::newRow("chinese") << "chinese" << QString::fromUtf8("打开图片失败");
+}
+
+// A file opened by hand that does not decode is told in the user's
+// language, and the window goes on.
+void tst_previewdisplay::undecodableOpenedByHand()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    kyvCommon::setLanguage(language);
+    const auto english = qScopeGuard([] { kyvCommon::setLanguage(QStringLiteral("english")); });
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    prompts.answers << pw.path("broken.jpg");
+    QVERIFY(mwtest::writeFile(pw.path("broken.jpg"), QByteArray("\xFF\xD8\xFF\xE0garbage-not-a-page", 22)));
+    QTest::mouseClick(pw.child<QWidget>("btnOpenFile"), Qt::LeftButton);
+    QVERIFY(previewtest::settled(pw.w()));
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.first().text, text);
+    QVERIFY(pw.store().isEmpty());
+    // the next picture opens
+    const QVector<QString> good = pw.jpegFiles(1, 16, 16);
+    QCOMPARE(good.size(), 1);
+    prompts.answers << good.first();
+    QTest::mouseClick(pw.child<QWidget>("btnOpenFile"), Qt::LeftButton);
+    QVERIFY(previewtest::settled(pw.w()));
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(pw.store().listPreImagesMats.size(), 1);
 }
 
 // Opening a picture from disk handles no events of the window before it

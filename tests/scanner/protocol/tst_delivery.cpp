@@ -126,6 +126,8 @@ private slots:
 
     void deliveredAndTold_data();
     void deliveredAndTold();
+    void numberingFollowsTheList_data();
+    void numberingFollowsTheList();
     void dpi1200BadPage_data();
     void dpi1200BadPage();
     void partialsOwnerOnly();
@@ -332,6 +334,11 @@ void tst_delivery::deliveredAndTold_data()
                                  << QStringList();
     QTest::newRow("q5700, jpeg, page 2 empty")
         << "q5700" << "jpeg" << "" << "j0j" << QStringList{"scan_1.jpg", "scan_3.jpg"} << QStringList{empty2};
+    // a page that does not decode is named in the one box, as it is
+    for (const QString road : {"300", "600", "1200", "series", "q5700"})
+        QTest::addRow("%s, jpeg, page 2 does not decode", qPrintable(road))
+            << road << "jpeg" << "" << "jxj" << QStringList{"scan_1.jpg", "scan_2.jpg", "scan_3.jpg"}
+            << QStringList{"scan_2.jpg could not be opened as a picture"};
     QTest::newRow("q5700, jpeg, page 1 empty")
         << "q5700" << "jpeg" << "" << "0jj" << QStringList{"scan_2.jpg", "scan_3.jpg"}
         << QStringList{"The scanner sent 3 file(s); file(s) no. 1 arrived empty or not at all"};
@@ -362,6 +369,45 @@ void tst_delivery::deliveredAndTold()
     QVERIFY2(!box.contains("timed out") && !box.contains(QRegularExpression("\\d+ of them")), qPrintable(box));
     if (!password.isEmpty())
         everyFileProtectedOrTold(password);
+    // the pictures the box named as not decoding are the job's, for the preview to leave untold
+    const QStringList undecoded = b.pc->toldUndecoded();
+    QCOMPARE(undecoded.isEmpty(), !kinds.contains('x'));
+    for (const QString& file : undecoded)
+        QVERIFY2(out.contains(file), qPrintable(file));
+}
+
+// Pages joined into one document and a document the device sent beside
+// them: the first result of the list takes the base name, the next "_1", on
+// every road, with a password asked or not.
+void tst_delivery::numberingFollowsTheList_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<QStringList>("expected"); // in the list's order
+    QTest::addColumn<int>("joinedPages");      // of the first
+
+    for (const QString road : {"300", "600", "1200", "series"})
+        QTest::addRow("%s, jpeg pages then a pdf, encrypted", qPrintable(road))
+            << road << "secret" << "jjp" << QStringList{"scan.pdf", "scan_1.pdf"} << 2;
+    QTest::newRow("1200, jpeg pages then a pdf") << "1200" << "" << "jjp" << QStringList{"scan.pdf", "scan_1.pdf"} << 2;
+    QTest::newRow("1200, jpeg pages then two pdfs")
+        << "1200" << "" << "jjpp" << QStringList{"scan.pdf", "scan_1.pdf", "scan_2.pdf"} << 2;
+}
+
+void tst_delivery::numberingFollowsTheList()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, password);
+    QFETCH(QString, kinds);
+    QFETCH(QStringList, expected);
+    QFETCH(int, joinedPages);
+
+    const QVector<QString> out = scan(road, "pdf", password, kinds);
+    QCOMPARE(names(out), expected);
+    QCOMPARE(pdfTools::pageCount(out.first(), password), joinedPages);
+    for (int i = 1; i < out.size(); ++i)
+        QCOMPARE(pdfTools::pageCount(out.at(i), password), 1);
 }
 
 // At 1200 dpi with an encrypted PDF asked, a page the enlargement cannot
@@ -483,6 +529,13 @@ void tst_delivery::writeErrorTold_data()
         QTest::addRow("1200, naming tiff, %s", strerror(error)) << "1200" << "tiff" << "english" << "naming"
                                                               << error;
     }
+    // the Q5700 family's road: a file taking its name
+    for (const int error : {EIO, EFBIG}) {
+        QTest::addRow("q5700, naming jpeg, %s", strerror(error)) << "q5700" << "jpeg" << "english" << "naming" << error;
+        QTest::addRow("q5700, naming encrypted pdf, %s", strerror(error))
+            << "q5700" << "pdf" << "english" << "naming" << error;
+    }
+    QTest::newRow("q5700, naming jpeg, chinese") << "q5700" << "jpeg" << "chinese" << "naming" << EIO;
     QTest::newRow("300, jpeg, russian") << "300" << "jpeg" << "russian" << "reception" << EIO;
     QTest::newRow("600, jpeg, chinese") << "600" << "jpeg" << "chinese" << "reception" << EFBIG;
     QTest::newRow("600, encryption, russian") << "600" << "pdf" << "russian" << "encryption" << EFBIG;

@@ -541,6 +541,8 @@ private slots:
     void idCardDelivered();
     void idCardBackPromptLeft_data();
     void idCardBackPromptLeft();
+    void undecodedPageToldOnce_data();
+    void undecodedPageToldOnce();
     void usbRemovedDuringSeries_data();
     void usbRemovedDuringSeries();
     void continuePromptClosed_data();
@@ -2680,8 +2682,9 @@ void tst_scansteering::idCardDelivered_data()
 // while the back is asked for, the front waits as an owner-only temporary
 // (nothing under a result name); at the end no temporary is left, every file
 // is shown, and with a password asked none opens without it unless the one
-// box names it. Two JPEG sides become the one card; otherwise what arrived
-// is kept and the box says what became of the card.
+// box names it. Two sides that read as pictures (a PDF by its first page)
+// become the one card; otherwise what arrived is kept and the box says what
+// became of the card.
 void tst_scansteering::idCardDelivered()
 {
     QFETCH(QString, road);
@@ -2728,13 +2731,12 @@ void tst_scansteering::idCardDelivered()
     QCOMPARE(device.scanner.scanStarts().size(), frontArrives ? 2 : 1);
     QCOMPARE(backLooks >= 3, frontArrives);
     QVERIFY2(wrongAtBack.isEmpty(), qPrintable(wrongAtBack.join(QStringLiteral(", "))));
-    // the job's one box (the preview's own box for a page it cannot open aside)
-    QStringList texts;
-    for (const QString& text : prompts.texts())
-        if (!text.endsWith(QLatin1String("open fail or not support")))
-            texts << text;
+    // the job's one box: a side it named as not decoding gets no second box from the preview
+    const QStringList texts = prompts.texts();
     QVERIFY2(texts.size() <= 1, qPrintable(texts.join(QStringLiteral(" | "))));
     const QString box = texts.value(0);
+    if (sides.contains(QLatin1Char('x')))
+        QVERIFY2(box.contains(QStringLiteral("could not be opened as a picture")), qPrintable(box));
     const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& file : files)
         QVERIFY2(!JivScanNaming::isTemporaryName(file), qPrintable(file));
@@ -2748,7 +2750,8 @@ void tst_scansteering::idCardDelivered()
     const QRegularExpressionMatch saved = QRegularExpression(QStringLiteral("(\\d+) page\\(s\\) saved")).match(box);
     if (saved.hasMatch())
         QCOMPARE(saved.captured(1).toInt(), files.size());
-    if (sides == QLatin1String("jj")) {
+    // a side that came as a PDF joins by its first page as a JPEG side does
+    if (sides == QLatin1String("jj") || sides == QLatin1String("jp") || sides == QLatin1String("pj")) {
         QCOMPARE(files.size(), 1);
         QVERIFY2(files.first().contains(protect ? QStringLiteral("_idScan.pdf") : QStringLiteral("_idScan.jpg")),
                  qPrintable(files.first()));
@@ -2763,6 +2766,57 @@ void tst_scansteering::idCardDelivered()
         QCOMPARE(files.size(), 2);
         QVERIFY2(box.contains(QStringLiteral("could not be joined")), qPrintable(box));
     }
+}
+
+void tst_scansteering::undecodedPageToldOnce_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<QString>("format");
+    for (const int resolution : {300, 600, 1200})
+        for (const char* format : {"jpeg", "encrypt_pdf"})
+            addRoadRows(QStringLiteral("%1 dpi, %2").arg(resolution).arg(QLatin1String(format)),
+                        [&](QTestData& row) { row << resolution << QString::fromLatin1(format); });
+}
+
+// The device sends a page that does not decode between two that do: the
+// job's one box names it, and loading the result into the preview raises no
+// second box for it. Every page on disk is shown.
+void tst_scansteering::undecodedPageToldOnce()
+{
+    QFETCH(QString, road);
+    QFETCH(int, resolution);
+    QFETCH(QString, format);
+    const bool protect = format == QLatin1String("encrypt_pdf");
+    RoadDevice device(road);
+    device.scanner.setPages({FakeScanner::jpegPage(QSize(120, 160), 1),
+                             QByteArray("\xFF\xD8\xFF\xE0garbage-not-a-page", 22),
+                             FakeScanner::jpegPage(QSize(120, 160), 3)});
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env("[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=" + QByteArray::number(resolution) +
+            "\nFileFormat=" + format.toUtf8() + "\nPdfPassword=" + (protect ? kCardPassword.toUtf8() : QByteArray()) +
+            "\nFileName=Image\nNextScanDialog=no\n");
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    MainWindowProbe::paramEn(w)->Resolution = resolution;
+    MainWindowProbe::paramEn(w)->FileFormat = format;
+    MainWindowProbe::paramEn(w)->PdfPassword = protect ? kCardPassword : QString();
+    QVERIFY(scanToEnd(w));
+
+    const QStringList texts = prompts.texts();
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
+    // the page that does not decode, named in the box
+    QStringList bad;
+    const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& file : files)
+        if (file.endsWith(QLatin1String(".jpg")) && QImage(QDir(env.out).filePath(file)).isNull())
+            bad << file;
+    QCOMPARE(bad.size(), 1);
+    QVERIFY2(texts.first().contains(bad.first() + QStringLiteral(" could not be opened as a picture")),
+             qPrintable(texts.first()));
+    QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), files);
 }
 
 void tst_scansteering::idCardBackPromptLeft_data()
