@@ -42,9 +42,7 @@ int labelColumnWidth(QTableView* table)
 
 // The labels' column as wide as its widest label; the values' column takes
 // the rest of the view (a value wider than its cell is cut there, whole in
-// its tool tip), never behind a sideways scroll bar. Each row one line high,
-// the view as high as its rows: it never scrolls, the preview list below
-// takes the rest of the column.
+// its tool tip), never behind a sideways scroll bar. Each row one line high.
 void fitAttributeRows(QTableView* table)
 {
     QAbstractItemModel* model = table->model();
@@ -56,9 +54,6 @@ void fitAttributeRows(QTableView* table)
     if (model->columnCount() > 1 && view > 0)
         table->setColumnWidth(1, std::max(table->horizontalHeader()->minimumSectionSize(), view - width));
     table->resizeRowsToContents();
-    const int rows = table->verticalHeader()->length() + 2 * table->frameWidth();
-    if (table->minimumHeight() != rows || table->maximumHeight() != rows)
-        table->setFixedHeight(rows);
 }
 
 // The values' column keeps at the least the room of a typical file name in

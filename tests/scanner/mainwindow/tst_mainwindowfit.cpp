@@ -124,30 +124,6 @@ QStringList nestedScrollBars(QWidget* w)
     return faults;
 }
 
-// The picture attribute table's rows that it does not show whole: the
-// window has room for all of them, without a scroll bar of the table's own.
-QStringList attributeRowsCut(QWidget* w)
-{
-    QStringList faults;
-    auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
-    if (!table || !table->isVisible() || !table->model())
-        return faults;
-    if (table->verticalScrollBar()->isVisible())
-        faults << QStringLiteral("the attribute table scrolls (%1 of %2 px)")
-                      .arg(table->verticalScrollBar()->pageStep())
-                      .arg(table->verticalScrollBar()->maximum() + table->verticalScrollBar()->pageStep());
-    for (int row = 0; row < table->model()->rowCount(); ++row) {
-        const int top = table->rowViewportPosition(row);
-        if (top < 0 || top + table->rowHeight(row) > table->viewport()->height())
-            faults << QStringLiteral("attribute row %1 at %2..%3 in %4 px")
-                          .arg(row)
-                          .arg(top)
-                          .arg(top + table->rowHeight(row))
-                          .arg(table->viewport()->height());
-    }
-    return faults;
-}
-
 // What a wrapping button or the scale read-out cuts at the size it has now:
 // a button lower than its lines, the scale without its whole number (empty:
 // nothing is cut).
@@ -258,7 +234,7 @@ public:
         (void)QTest::qWaitFor(
             [this] {
                 return offScreen(m_window).isEmpty() && scrolledSideways(m_window).isEmpty() &&
-                       nestedScrollBars(m_window).isEmpty() && attributeRowsCut(m_window).isEmpty();
+                       nestedScrollBars(m_window).isEmpty();
             },
             5000);
         QStringList faults;
@@ -266,7 +242,7 @@ public:
             faults << QStringLiteral("never drawn with \"%1\"").arg(m_start->text());
         (void)QTest::qWaitFor([this] { return cutCaptions(m_window).isEmpty() && m_lastCut.isEmpty(); }, 3000);
         faults << offScreen(m_window) << cutCaptions(m_window) << m_lastCut.values() << scrolledSideways(m_window)
-               << wrapsWithRoom(m_window) << nestedScrollBars(m_window) << attributeRowsCut(m_window);
+               << wrapsWithRoom(m_window) << nestedScrollBars(m_window);
         faults.removeDuplicates();
         return faults;
     }
