@@ -146,6 +146,16 @@ void addRoadRows(const QString& name, Fill fill)
         fill(QTest::newRow(qPrintable(road + QStringLiteral(", ") + name)) << road);
 }
 
+// The rows of a table over the roads, each first value and each second value
+// (two text columns after the road).
+void addRoadRows(std::initializer_list<const char*> firsts, std::initializer_list<const char*> seconds)
+{
+    for (const char* first : firsts)
+        for (const char* second : seconds)
+            addRoadRows(QStringLiteral("%1, %2").arg(QLatin1String(first), QLatin1String(second)),
+                        [&](QTestData& row) { row << QString::fromLatin1(first) << QString::fromLatin1(second); });
+}
+
 // How soon Scan is usable again after what the test does next, against a
 // bound stretched by how late the event loop ran meanwhile.
 class ScanBackClock
@@ -2672,10 +2682,7 @@ void tst_scansteering::idCardDelivered_data()
     QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("sides"); // front, back: j JPEG, p PDF, x not decodable, 0 empty
     QTest::addColumn<QString>("format");
-    for (const char* sides : {"jj", "jp", "jx", "j0", "pj", "xj", "0j"})
-        for (const char* format : {"jpeg", "pdf", "encrypt_pdf"})
-            addRoadRows(QStringLiteral("%1, %2").arg(QLatin1String(sides), QLatin1String(format)),
-                        [&](QTestData& row) { row << QString::fromLatin1(sides) << QString::fromLatin1(format); });
+    addRoadRows({"jj", "jp", "jx", "j0", "pj", "xj", "0j"}, {"jpeg", "pdf", "encrypt_pdf"});
 }
 
 // An identity card, each side in what the device sends, each format asked:
@@ -2824,10 +2831,7 @@ void tst_scansteering::idCardBackPromptLeft_data()
     QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("format");
-    for (const char* how : {"Escape", "close", "Cancel"})
-        for (const char* format : {"jpeg", "encrypt_pdf"})
-            addRoadRows(QStringLiteral("%1, %2").arg(QLatin1String(how), QLatin1String(format)),
-                        [&](QTestData& row) { row << QString::fromLatin1(how) << QString::fromLatin1(format); });
+    addRoadRows({"Escape", "close", "Cancel"}, {"jpeg", "encrypt_pdf"});
 }
 
 // The back prompt left (Escape, the window manager's close, Cancel): the
