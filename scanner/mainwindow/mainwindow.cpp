@@ -235,7 +235,6 @@ void MainWindow::resetForDevice(const QString& deviceInfo)
     heartThread = nullptr;
     m_tcpHeart = nullptr;
     m_pushRecvFile = nullptr;
-    m_idScanState = 0;
     m_ocrWaitingBox = nullptr;
     m_scanTipsUi = nullptr;
     m_platenRetryCount = 0;
@@ -445,10 +444,6 @@ void MainWindow::endScanWaits()
         // the card's front is delivered as the table says (not shown: the window goes)
         if (back)
             deliverIdCardFront(scanJob::Event::Quit);
-    }
-    if (m_joinCancel) {
-        KLOG_INFO("window closes, the identity-card enlargement ends");
-        *m_joinCancel = true;
     }
     // The cancel prompt goes with the window; the job is ended by the close.
     if (cancelRetryTimer)

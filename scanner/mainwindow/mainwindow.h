@@ -20,7 +20,6 @@
 #include "mainwindow/deviceStateTexts.h"
 #include "draw/matImage.h"
 #include "draw/picThread.h"
-#include "picConvert/idCardJoin.h"
 #include "protocol/scanJob.h"
 #include "preview/pictureFile.h"
 #include "preview/previewStore.h"
@@ -462,19 +461,8 @@ private:
     void scanFinishedLambda(const QFuture<QVector<QString>>& future);
     // The first cancel task's end is handled when it comes (cancelFinishedLambda).
     void waitForScanCacelFinish(const QFuture<bool>& future);
-    // Joins the two identity-card sides into the only output file on a
-    // worker; idCardJoined goes on with the result handling. False (nothing
-    // started) with fewer than two pages listed.
-    bool idScanjpgCovert();
-    using IdCardJoin = idCardJoin::Join;
-    // The worker's part: no member of the window is touched.
-    static IdCardJoin joinIdCardSides(IdCardJoin join, const std::shared_ptr<std::atomic<bool>>& cancel);
-    void idCardJoined(const IdCardJoin& join);
 
     // Steering of a scan (mainwindow_steering.cpp).
-    // Enlarges a JPEG in place by factor ("200%"); dstPicPath receives the
-    // resized temporary file. True only when the result replaced the source.
-    bool resizePic(const QString& srcPicPath, QString& dstPicPath, QString factor);
     // Converts the current output files into one PDF/TIFF or enlarges them.
     bool bThreadDoCovertPic();
 
@@ -665,15 +653,15 @@ private:
     QWaiting* m_waitingBox = nullptr;
     dialogMessagebox* m_ocrWaitingBox = nullptr;
     bool m_isCreatingOcr = false;
-    int m_idScanState = 0;
+    // The settings' identity-card mode: a Scan asks for the card's front.
+    // Where a card is (front, back prompt, back, joining) is the job's.
+    bool m_idCardAsked = false;
     ScanWait m_scanWait = ScanWait::None;
     int m_postedScanSteps = 0;
     // Counts scan starts: a start's continuation runs only for the latest.
     quint64 m_scanStarts = 0;
     // A job was launched whose end scanFinishedLambda has not handled yet.
     bool m_scanEndAwaited = false;
-    // Set while the identity-card join runs; raised to end its enlargement.
-    std::shared_ptr<std::atomic<bool>> m_joinCancel;
     formScanTips* m_scanTipsUi = nullptr;
     int m_lastScanErrCode = 0;
     int m_platenRetryCount = 0;

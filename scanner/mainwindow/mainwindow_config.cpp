@@ -265,7 +265,7 @@ bool MainWindow::initIniCfg(QString cfgFilePath)
     if (idScanShow.toUpper() == QLatin1String("YES")) {
         kyvCommon::setIsIDScan(openIdScan);
         if (openIdScan.toUpper() == QLatin1String("YES"))
-            m_idScanState = 1;
+            m_idCardAsked = true;
     } else {
         KLOG_WARN("id scan not show");
     }

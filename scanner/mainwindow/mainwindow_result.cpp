@@ -103,10 +103,15 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
     if (m_vecFilePath.isEmpty()) {
         KLOG_INFO("scan create file fail");
         m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
-        if (m_idScanState > 0) {
-            // a back side that failed delivered the front, in the list
-            m_idScanState = 1;
-            KLOG_WARN("id scan fail set status scan first");
+        // A side whose entry ended before the side did: the card's table
+        // ends it (a back side's front is delivered and shown).
+        if (m_protocolClient) {
+            const scanJob::Card card = m_protocolClient->cardPhase();
+            if (card == scanJob::Card::Front || card == scanJob::Card::Back) {
+                KLOG_WARN("identity card at {}: its side brought nothing", scanJob::name(card));
+                if (deliverIdCardFront(scanJob::Event::SideFailed))
+                    return;
+            }
         }
         KLOG_WARN("scan finish check errcode is {}", m_lastScanErrCode);
         if (scanRunRules::isPlatenRetryCode(m_lastScanErrCode)) {
@@ -163,27 +168,16 @@ void MainWindow::showResultPages()
     // Preview and identity card.
     m_isLocalPic = false;
     KLOG_INFO("set progress bar finish");
-    KLOG_INFO("id scan type is {}", m_idScanState);
-    if (m_idScanState <= 0) {
-        showScanResult(m_outFilePath);
-        return;
-    }
-    KLOG_INFO("is id scan show ui");
-    if (m_idScanState == 2) {
-        // The back side is prompted for once this has returned; its result ends the run.
+    // The card's front side is held for its back, asked for once this has
+    // returned; its result ends the run.
+    if (m_idCardAsked && m_protocolClient && m_protocolClient->cardPhase() == scanJob::Card::BackPrompt) {
+        KLOG_INFO("identity card front scanned, its back side is asked for");
         postScanStep("identity-card back side", [this] { emit sigIDScanDoSencondScan(); });
         return;
     }
-    if (m_idScanState == 3) {
-        // The back side's job joined the card (or, when it could not, delivered
-        // the sides, or the front alone): its files are the result.
-        m_idScanState = 1;
-        if (m_protocolClient && m_protocolClient->cardPhase() != scanJob::Card::None)
-            KLOG_WARN("identity card still at {} after its back side", scanJob::name(m_protocolClient->cardPhase()));
-        showScanResult(m_outFilePath);
-        return;
-    }
-    finishScanResult();
+    // A plain scan, or the card joined (or, when it could not be, its sides,
+    // or the front alone).
+    showScanResult(m_outFilePath);
 }
 
 void MainWindow::showScanResult(const QString& filePath)

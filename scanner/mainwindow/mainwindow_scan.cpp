@@ -120,8 +120,11 @@ void MainWindow::scanStartOnFreeDevice(quint64 start)
         return;
     }
     emit sigSetUiIDScanEnabled(false);
-    KLOG_INFO("id scan type 0:no 1:yes 2:scan first finish 3:end ---> now is {}", m_idScanState);
-    if (m_idScanState == 1) {
+    // The card's back side scans on; any other Scan begins a new card with
+    // its front prompt (a card left behind gives way to it).
+    const scanJob::Card card = m_protocolClient ? m_protocolClient->cardPhase() : scanJob::Card::None;
+    KLOG_INFO("identity card asked {}, card at {}", m_idCardAsked, scanJob::name(card));
+    if (m_idCardAsked && card != scanJob::Card::Back) {
         KLOG_INFO("do id scan");
         if (!m_scanTipsUi) {
             m_scanTipsUi = formScanTips::getInstance();
@@ -134,8 +137,6 @@ void MainWindow::scanStartOnFreeDevice(quint64 start)
         m_scanTipsUi->show();
         return;
     }
-    if (m_idScanState != 2)
-        KLOG_INFO("not id scan");
     launchScanJob();
 }
 
@@ -179,8 +180,7 @@ void MainWindow::postScanStep(const char* what, std::function<void()> step)
 
 bool MainWindow::scanRunIdle() const
 {
-    return m_scanWait == ScanWait::None && m_postedScanSteps == 0 && !m_scanEndAwaited && !m_scanFuture.isRunning() &&
-           !m_joinCancel;
+    return m_scanWait == ScanWait::None && m_postedScanSteps == 0 && !m_scanEndAwaited && !m_scanFuture.isRunning();
 }
 
 bool MainWindow::scanUnderWay() const

@@ -40,15 +40,9 @@ namespace {
 const QString kConvert = QStringLiteral("convert");
 const QString kMogrify = QStringLiteral("mogrify");
 
-using idCardJoin::enlargeJpeg;
 using idCardJoin::runMagickIn;
 
 } // namespace
-
-MainWindow::IdCardJoin MainWindow::joinIdCardSides(IdCardJoin join, const std::shared_ptr<std::atomic<bool>>& cancel)
-{
-    return idCardJoin::join(std::move(join), cancel.get());
-}
 
 void MainWindow::getUiChooseResult(QString str)
 {
@@ -106,20 +100,22 @@ void MainWindow::endSeriesWithoutDevice()
 void MainWindow::slotIDScanDoSencondScan()
 {
     KLOG_INFO("id scan do second scan show ui tips");
-    if (m_idScanState == 2) {
-        // the front side waits in the job, held, whatever becomes of the back
-        m_scanTipsUi = formScanTips::getInstance();
-        m_scanTipsUi->setTipsText(m_strIdCardBack);
-        m_idScanState = 3;
-        // The answer goes on in slotIDScanUiExit; the settings' identity-card
-        // choice stays off until the card is done.
-        m_scanWait = ScanWait::IdBack;
-        emit sigSetUiIDScanEnabled(false);
-        m_scanTipsUi->show();
+    const scanJob::Card card = m_protocolClient ? m_protocolClient->cardPhase() : scanJob::Card::None;
+    if (card != scanJob::Card::BackPrompt) {
+        // whatever moved the card on (a device change, a quit) delivered its front
+        KLOG_WARN("identity card at {}, no back side is asked for", scanJob::name(card));
+        m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
+        enableScanControls();
         return;
     }
-    KLOG_INFO("id scan do second scan");
-    startScanTimer();
+    // the front side waits in the job, held, whatever becomes of the back
+    m_scanTipsUi = formScanTips::getInstance();
+    m_scanTipsUi->setTipsText(m_strIdCardBack);
+    // The answer goes on in slotIDScanUiExit; the settings' identity-card
+    // choice stays off until the card is done.
+    m_scanWait = ScanWait::IdBack;
+    emit sigSetUiIDScanEnabled(false);
+    m_scanTipsUi->show();
 }
 
 void MainWindow::slotIDScanUiExit(bool bScan)
@@ -145,7 +141,6 @@ void MainWindow::slotIDScanUiExit(bool bScan)
                   wait == ScanWait::IdFront ? "front" : "back");
     if (wait == ScanWait::IdFront) {
         KLOG_WARN("id scan tip ui is exit");
-        m_idScanState = 2;
         postScanStep("front side", [this] { launchScanJob(); });
         return;
     }
@@ -156,7 +151,6 @@ void MainWindow::slotIDScanUiExit(bool bScan)
 void MainWindow::idScanPromptCancelled(ScanWait wait)
 {
     KLOG_WARN("id scan prompt closed, the card is not scanned");
-    m_idScanState = 1;
     if (scanStepTimer)
         scanStepTimer->stop();
     emit sigSetUiIDScanEnabled(true);
@@ -219,11 +213,6 @@ bool MainWindow::deliverIdCardFront(scanJob::Event event)
 void MainWindow::on_btnCancelScan_clicked()
 {
     KLOG_INFO("do cacel scan");
-    if (m_joinCancel) {
-        KLOG_WARN("id card enlargement cancelled");
-        *m_joinCancel = true;
-        return;
-    }
     if (m_scanWait == ScanWait::Device) {
         // The job has not begun: nothing on the device to cancel.
         dropScanStart();
@@ -314,98 +303,6 @@ void MainWindow::waitForScanCacelFinish(const QFuture<bool>& future)
         KLOG_INFO("scan cacel finish event loop exit......");
     });
     watcher->setFuture(future);
-}
-
-bool MainWindow::idScanjpgCovert()
-{
-    KLOG_INFO("start id scan convert");
-    if (m_idScanState == 1)
-        KLOG_INFO("id scan finish do convert");
-    const QVector<QString> pages = kyvCommon::getScanJpgFilePaths();
-    KLOG_INFO("vec size is {}", pages.size());
-    if (pages.size() < 2) {
-        KLOG_INFO("vec size less 2 return");
-        return false;
-    }
-    IdCardJoin join;
-    join.second = pages.at(pages.size() - 1);
-    join.first = pages.at(pages.size() - 2);
-    const QFileInfo secondInfo(join.second);
-    // The pages' own name, dots of the prefix kept; never over another file.
-    join.folder = m_outPutPath;
-    join.name = secondInfo.completeBaseName() + QStringLiteral("_idScan.") + secondInfo.suffix();
-    join.resolution = m_scanParamEn ? m_scanParamEn->Resolution : 0;
-    if (m_scanParamEn && scanPlan::protectedPdf(m_scanParamEn->FileFormat, m_scanParamEn->PdfPassword))
-        join.password = m_scanParamEn->PdfPassword;
-    KLOG_INFO("scan file base name is {}", secondInfo.completeBaseName());
-    KLOG_INFO("id scan new file name is {}", join.name);
-
-    // Pictures and ImageMagick on a worker; the cancel button and the
-    // window's close end the enlargement.
-    m_joinCancel = std::make_shared<std::atomic<bool>>(false);
-    const std::shared_ptr<std::atomic<bool>> cancel = m_joinCancel;
-    onWorkerThen(
-        this, [join, cancel] { return joinIdCardSides(join, cancel); },
-        [this](const IdCardJoin& done) { idCardJoined(done); });
-    return true;
-}
-
-void MainWindow::idCardJoined(const IdCardJoin& join)
-{
-    m_joinCancel.reset();
-    KLOG_INFO("id scan get new file {}", join.saved);
-    KLOG_INFO("id scan file full path is {}", join.joined);
-    const bool dpi600 = join.resolution == 600;
-    if (join.enlargementTried && join.enlarged)
-        dpi600 ? KLOG_WARN("600 dpi resize sucees") : KLOG_WARN("1200 dpi resize sucees");
-    else if (join.enlargementTried)
-        dpi600 ? KLOG_WARN("600 dpi resize fail use ori pic") : KLOG_WARN("1200 dpi resize fail use ori pic");
-
-    // Only a whole card written in this run replaces the sides; a stale file
-    // of the same name does not count.
-    QString told;
-    if (join.saved) {
-        KLOG_INFO("id scan do clear src pic");
-        kyvCommon::clearVecFiles(QVector<QString>{join.second, join.first});
-        m_vecFilePath = QVector<QString>{join.joined};
-        kyvCommon::saveIDScanFilePath(join.joined);
-        emit sigSetScanCounts(m_scanParamEn ? m_scanParamEn->FileFormat : QString(), false);
-        if (join.enlargementTried && !join.enlarged)
-            told = outputTexts::conversionFailedText(
-                m_language, QStringLiteral("%1 dpi %2").arg(join.resolution).arg(QFileInfo(join.joined).suffix().toUpper()),
-                join.failure, 1, m_outPutPath);
-        if (join.unprotected) {
-            const QString plain = outputTexts::notProtectedText(m_language, {QFileInfo(join.joined).fileName()},
-                                                                m_outPutPath);
-            told = told.isEmpty() ? plain : told + QStringLiteral("\n\n") + plain;
-        }
-    } else {
-        KLOG_WARN("id scan resize {} dpi fail", join.resolution);
-        if (join.enlargementTried)
-            QFile::remove(join.joined); // not whole: the sides stay instead
-        // The sides stay, listed as they are on disk, and the user is told.
-        QVector<QString> sides;
-        for (const QString& side : {join.first, join.second})
-            if (QFileInfo::exists(side))
-                sides.append(side);
-        m_vecFilePath = sides;
-        told = outputTexts::idJoinFailedText(m_language, m_outPutPath);
-    }
-    if (m_windowClosed) {
-        KLOG_INFO("window closed, the card is not shown");
-        return;
-    }
-    // The result handling goes on with the card (or the sides).
-    m_outFilePath = m_vecFilePath.value(0);
-    showScanResult(m_outFilePath);
-    if (!told.isEmpty())
-        modalPrompt::warning(nullptr, m_strTip, told, QMessageBox::Ok);
-}
-
-bool MainWindow::resizePic(const QString& srcPicPath, QString& dstPicPath, QString factor)
-{
-    outputTexts::Why failure(outputTexts::Reason::IncompletePage);
-    return enlargeJpeg(srcPicPath, factor, nullptr, &dstPicPath, &failure);
 }
 
 void MainWindow::on_btnDelFiles_clicked()

@@ -611,7 +611,7 @@ void MainWindow::slotCacelScanQuit(bool bStopTimer)
 void MainWindow::slotIDScan(bool bIDScan)
 {
     KLOG_INFO("id scan is {}", bIDScan);
-    m_idScanState = bIDScan ? 1 : 0;
+    m_idCardAsked = bIDScan;
     kyvCommon::setIsIDScan(bIDScan ? QStringLiteral("yes") : QStringLiteral("no"));
 }
 

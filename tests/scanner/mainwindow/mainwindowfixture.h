@@ -21,7 +21,16 @@
 struct MainWindowProbe {
     static QString& outPutPath(MainWindow& w) { return w.m_outPutPath; }
     static int& staleMinuteMs(MainWindow& w) { return w.m_staleMinuteMs; }
-    static int& idScanState(MainWindow& w) { return w.m_idScanState; }
+    static bool& idCardAsked(MainWindow& w) { return w.m_idCardAsked; }
+    // The identity card as the window and its job see it: "asked, no card" is
+    // the mode on with no card under way.
+    static QString cardState(MainWindow& w)
+    {
+        const scanJob::Card card = w.m_protocolClient ? w.m_protocolClient->cardPhase() : scanJob::Card::None;
+        return QStringLiteral("%1, %2")
+            .arg(w.m_idCardAsked ? QStringLiteral("asked") : QStringLiteral("not asked"),
+                 QLatin1String(scanJob::name(card)));
+    }
     static QString& deviceConnectType(MainWindow& w) { return w.m_deviceConnectType; }
     static JivScannerParam*& paramEn(MainWindow& w) { return w.m_scanParamEn; }
     static JivScannerParam*& paramCh(MainWindow& w) { return w.m_scanParamCh; }

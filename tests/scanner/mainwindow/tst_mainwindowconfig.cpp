@@ -284,22 +284,22 @@ void tst_mainwindowconfig::idScan_data()
 {
     QTest::addColumn<QString>("show");
     QTest::addColumn<QString>("open");
-    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("flag"); // the application core's flag afterwards
 
     // the flag starts true: "not shown" must leave it alone
-    QTest::newRow("not shown, open") << "no" << "yes" << 0 << true;
-    QTest::newRow("missing") << QString() << QString() << 0 << true;
-    QTest::newRow("shown, open") << "yes" << "yes" << 1 << true;
-    QTest::newRow("shown any case, open any case") << "YES" << "Yes" << 1 << true;
-    QTest::newRow("shown, closed") << "Yes" << "no" << 0 << false;
+    QTest::newRow("not shown, open") << "no" << "yes" << false << true;
+    QTest::newRow("missing") << QString() << QString() << false << true;
+    QTest::newRow("shown, open") << "yes" << "yes" << true << true;
+    QTest::newRow("shown any case, open any case") << "YES" << "Yes" << true << true;
+    QTest::newRow("shown, closed") << "Yes" << "no" << false << false;
 }
 
 void tst_mainwindowconfig::idScan()
 {
     QFETCH(QString, show);
     QFETCH(QString, open);
-    QFETCH(int, state);
+    QFETCH(bool, asked);
     QFETCH(bool, flag);
 
     kyvCommon::setIsIDScan(QStringLiteral("yes"));
@@ -308,7 +308,7 @@ void tst_mainwindowconfig::idScan()
         config += "IDScanShow=" + show.toUtf8() + "\nOpenIDScan=" + open.toUtf8() + "\n";
     MainWindow w;
     QVERIFY(readConfig(w, config));
-    QCOMPARE(MainWindowProbe::idScanState(w), state);
+    QCOMPARE(MainWindowProbe::idCardAsked(w), asked);
     QCOMPARE(kyvCommon::getIsIDScan(), flag);
 }
 

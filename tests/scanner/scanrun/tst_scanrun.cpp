@@ -503,7 +503,7 @@ void tst_scanrun::prefixNeverLeavesTheFolder()
 }
 
 // Identity-card mode: the front-side prompt first; the scan starts only once
-// it is confirmed, with the state 2.
+// it is confirmed, the job's card at its front.
 void tst_scanrun::idCardFrontPrompt()
 {
     Env env;
@@ -528,11 +528,11 @@ void tst_scanrun::idCardFrontPrompt()
         tips->on_btnExit_clicked();
     });
     answerer.start(200);
-    int stateDuringScan = -1;
+    QString cardDuringScan;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, &w, [&] {
-        if (MainWindowProbe::scanFuture(w).isRunning() && stateDuringScan < 0)
-            stateDuringScan = MainWindowProbe::idScanState(w);
+        if (MainWindowProbe::scanFuture(w).isRunning() && cardDuringScan.isEmpty())
+            cardDuringScan = MainWindowProbe::cardState(w);
     });
     sampler.start(5);
     QVERIFY(scanToEnd(w));
@@ -544,10 +544,10 @@ void tst_scanrun::idCardFrontPrompt()
     // Each side is scanned only after its prompt was confirmed.
     QCOMPARE(startsWhilePrompted, (QList<int>{0, 1}));
     QCOMPARE(m_scanner->scanStarts().size(), 2);
-    QCOMPARE(stateDuringScan, 2);
+    QCOMPARE(cardDuringScan, QStringLiteral("asked, front side"));
     QCOMPARE(second.size(), 1);
     // Both sides joined into the only output file.
-    QCOMPARE(MainWindowProbe::idScanState(w), 1);
+    QCOMPARE(MainWindowProbe::cardState(w), QStringLiteral("asked, no card"));
     const QVector<QString> files = MainWindowProbe::vecFilePath(w);
     QCOMPARE(files.size(), 1);
     QVERIFY2(files.first().contains(QStringLiteral("_idScan.")) && QFile::exists(files.first()),
@@ -937,36 +937,50 @@ void tst_scanrun::cropSurvivesFailedScan()
     QVERIFY(!MainWindowProbe::isCutPic(w));
 }
 
-// The identity-card step of the result handling, for each state.
+// The identity-card step of the result handling, for each place of the card.
 void tst_scanrun::idCardStates_data()
 {
-    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("card"); // where the job's card is as the entry's result comes
     QTest::addColumn<int>("pages");
-    QTest::addColumn<int>("stateAfter");
     QTest::addColumn<int>("secondSide");
     QTest::addColumn<int>("shown");
-    QTest::newRow("0, pages") << 0 << 2 << 0 << 0 << 2;
-    QTest::newRow("1, pages") << 1 << 2 << 1 << 0 << 0;
-    QTest::newRow("2, pages") << 2 << 1 << 2 << 1 << 0;
-    QTest::newRow("3, pages") << 3 << 2 << 1 << 0 << 2;
-    QTest::newRow("0, nothing") << 0 << 0 << 0 << 0 << 0;
-    QTest::newRow("1, nothing") << 1 << 0 << 1 << 0 << 0;
-    QTest::newRow("2, nothing") << 2 << 0 << 1 << 0 << 0;
-    QTest::newRow("3, nothing") << 3 << 0 << 1 << 0 << 0;
+    QTest::addColumn<QString>("after");
+    QTest::newRow("plain scan, pages") << false << "" << 2 << 0 << 2 << "not asked, no card";
+    QTest::newRow("plain scan, nothing") << false << "" << 0 << 0 << 0 << "not asked, no card";
+    // every page on disk is shown, whatever the mode
+    QTest::newRow("card mode, no card, pages") << true << "" << 2 << 0 << 2 << "asked, no card";
+    QTest::newRow("card mode, no card, nothing") << true << "" << 0 << 0 << 0 << "asked, no card";
+    QTest::newRow("front held for the back") << true << "front held" << 1 << 1 << 0 << "asked, back prompt";
+    // an entry that ended before its side did leaves no card behind: the
+    // next Scan asks for a front again
+    QTest::newRow("front's entry ended early") << true << "front" << 0 << 0 << 0 << "asked, no card";
+    QTest::newRow("back's entry ended early") << true << "back" << 0 << 0 << 0 << "asked, no card";
 }
 
 void tst_scanrun::idCardStates()
 {
-    QFETCH(int, state);
+    QFETCH(bool, asked);
+    QFETCH(QString, card);
     QFETCH(int, pages);
-    QFETCH(int, stateAfter);
     QFETCH(int, secondSide);
     QFETCH(int, shown);
+    QFETCH(QString, after);
     Env env;
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w));
-    MainWindowProbe::idScanState(w) = state;
+    MainWindowProbe::idCardAsked(w) = asked;
+    protocolClient* client = MainWindowProbe::protocol(w);
+    QVERIFY(client);
+    // the client outlives the window: no card is left to the next test
+    const auto leave = qScopeGuard([client] { client->cardEvent(scanJob::Event::Escape); });
+    if (!card.isEmpty())
+        client->cardEvent(scanJob::Event::CardFront);
+    if (card == QLatin1String("front held") || card == QLatin1String("back"))
+        client->cardEvent(scanJob::Event::SideDone);
+    if (card == QLatin1String("back"))
+        client->cardEvent(scanJob::Event::BackAnswer);
     QSignalSpy second(&w, &MainWindow::sigIDScanDoSencondScan);
     button(w, "btnScan")->setEnabled(false); // as the scan's start left it
 
@@ -974,10 +988,11 @@ void tst_scanrun::idCardStates()
     // the back side is asked for from the event loop, after the front's handling
     QTRY_COMPARE(second.size(), secondSide);
 
-    QCOMPARE(MainWindowProbe::idScanState(w), stateAfter);
+    // the run goes on with the back side: Scan stays locked; else Scan comes
+    // back once the pages are in the preview
+    QTRY_COMPARE(button(w, "btnScan")->isEnabled(), secondSide == 0);
     QCOMPARE(child<QListWidget>(w, "listWidgetImages")->count(), shown);
-    // the run goes on with the back side: Scan stays locked
-    QCOMPARE(button(w, "btnScan")->isEnabled(), secondSide == 0);
+    QCOMPARE(MainWindowProbe::cardState(w), after);
     QCOMPARE(prompts.boxes.size(), 0);
 }
 
@@ -999,12 +1014,19 @@ void tst_scanrun::nextStepPosted()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(initWindow(w));
+    protocolClient* client = MainWindowProbe::protocol(w);
+    QVERIFY(client);
+    // the client outlives the window: no card is left to the next test
+    const auto leave = qScopeGuard([client] { client->cardEvent(scanJob::Event::Escape); });
     QSignalSpy second(&w, &MainWindow::sigIDScanDoSencondScan);
     QVector<QString> pages;
     if (retry) {
         ScanRunProbe::lastScanErrCode(w) = 14;
     } else {
-        MainWindowProbe::idScanState(w) = 2;
+        // the job holds the card's front for its back
+        MainWindowProbe::idCardAsked(w) = true;
+        client->cardEvent(scanJob::Event::CardFront);
+        client->cardEvent(scanJob::Event::SideDone);
         pages = writePages(env.out, QStringLiteral("card"), 1);
     }
     button(w, "btnScan")->setEnabled(false); // as the scan's start left it

@@ -12,6 +12,7 @@
 #include "testmounts.h"
 #include "jivmfpclientwinusb.h"
 #include "picConvert/convertTools.h"
+#include "picConvert/idCardJoin.h"
 #include "picConvert/pdfTools.h"
 #include "jivscannaming.h"
 #include "platform/processRunner.h"
@@ -50,19 +51,7 @@
 using namespace scanruntest;
 
 struct ScanSteeringProbe {
-    static bool idScanjpgCovert(MainWindow& w) { return w.idScanjpgCovert(); }
-    // The join and what follows it, to its end.
-    static bool joinToEnd(MainWindow& w)
-    {
-        const bool started = w.idScanjpgCovert();
-        return QTest::qWaitFor([&w] { return !w.m_joinCancel; }, 30000) && started;
-    }
-    static bool resizePic(MainWindow& w, const QString& src, QString& dst, const QString& factor)
-    {
-        return w.resizePic(src, dst, factor);
-    }
     static bool bThreadDoCovertPic(MainWindow& w) { return w.bThreadDoCovertPic(); }
-    static bool joinRuns(MainWindow& w) { return w.m_joinCancel != nullptr; }
     // The system says the USB device has gone, or come back.
     static void usbRemoved(MainWindow& w) { w.deviceHotplugSlot(false); }
     static void usbArrived(MainWindow& w) { w.deviceHotplugSlot(true); }
@@ -472,6 +461,19 @@ QString standIn(const QString& folder, const QString& argsFile, bool write, int 
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+// The card's join as the job runs it: the card named after the back side.
+idCardJoin::Join joinCard(const QString& first, const QString& second, const QString& folder, int resolution)
+{
+    idCardJoin::Join join;
+    join.first = first;
+    join.second = second;
+    join.folder = folder;
+    const QFileInfo back(second);
+    join.name = back.completeBaseName() + QStringLiteral("_idScan.") + back.suffix();
+    join.resolution = resolution;
+    return idCardJoin::join(join, nullptr);
 }
 
 QStringList linesOf(const QString& path)
@@ -1937,7 +1939,7 @@ void tst_scansteering::idPromptClosed()
     QVERIFY(lockedWhilePrompted);
     const int scanned = side == QLatin1String("back") ? 1 : 0;
     QCOMPARE(m_scanner->scanStarts().size(), scanned);
-    QCOMPARE(MainWindowProbe::idScanState(w), 1);
+    QCOMPARE(MainWindowProbe::cardState(w), QStringLiteral("asked, no card"));
     QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
     QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Image"));
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), scanned);
@@ -2070,23 +2072,19 @@ void tst_scansteering::joinSides()
     if (factor > 1 && convertTools::findProgram(QStringLiteral("convert")).isEmpty())
         QFAIL("ImageMagick's convert is not installed (scripts/setup installs it)");
     Env env;
-    PromptRecorder prompts;
-    MainWindow w;
-    QVERIFY(initWindow(w, kSteerNet));
     const QString earlier = env.out + QStringLiteral("/X_1.jpeg");
     const QString first = env.out + QStringLiteral("/A_1.jpeg");
     const QString second = env.out + QStringLiteral("/A_2.jpeg");
     writeSide(earlier, QSize(64, 64), Qt::gray, Qt::gray);
     writeSide(first, QSize(160, 160), Qt::red, Qt::green);
     writeSide(second, QSize(160, secondHeight), Qt::blue, Qt::yellow);
-    kyvCommon::saveScanFilePath(QVector<QString>{earlier, first, second});
-    MainWindowProbe::paramEn(w)->Resolution = resolution;
-    MainWindowProbe::paramEn(w)->FileFormat = QStringLiteral("jpeg");
-    QSignalSpy counts(&w, &MainWindow::sigSetScanCounts);
 
-    QVERIFY(ScanSteeringProbe::joinToEnd(w));
+    const idCardJoin::Join join = joinCard(first, second, env.out, resolution);
 
     const QString joinedPath = env.out + QStringLiteral("/A_2_idScan.jpeg");
+    QVERIFY(join.saved);
+    QCOMPARE(join.joined, joinedPath);
+    QCOMPARE(join.enlarged, factor > 1);
     const QImage joined(joinedPath);
     QCOMPARE(joined.size(), QSize(160 * factor, secondHeight * factor));
     const struct {
@@ -2101,28 +2099,21 @@ void tst_scansteering::joinSides()
         const QColor last = joined.pixelColor(80, secondHeight - 1);
         QVERIFY2(near(last, Qt::white, 20), qPrintable(colorText(last)));
     }
-    QVERIFY(!QFile::exists(first));
-    QVERIFY(!QFile::exists(second));
-    QVERIFY(QFile::exists(earlier));
-    QCOMPARE(kyvCommon::getScanJpgFilePaths(), (QVector<QString>{earlier, joinedPath}));
-    QCOMPARE(MainWindowProbe::vecFilePath(w), QVector<QString>{joinedPath});
-    QCOMPARE(counts.size(), 1);
-    QCOMPARE(counts.first().value(0).toString(), QStringLiteral("jpeg"));
-    QCOMPARE(counts.first().value(1).toBool(), false);
+    // the sides are the delivery's to let go; nothing else is touched
+    QVERIFY(QFile::exists(first) && QFile::exists(second) && QFile::exists(earlier));
+    QCOMPARE(QDir(env.out).entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
 
 void tst_scansteering::joinKeepsSidesOnFailure_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::addColumn<bool>("returns");
-    QTest::newRow("one page listed") << "one page" << false;
-    QTest::newRow("second side unreadable") << "second" << true;
-    QTest::newRow("first side unreadable") << "first" << true;
-    QTest::newRow("stale joined file, second unreadable") << "stale" << true;
-    QTest::newRow("output folder missing") << "folder" << true;
+    QTest::newRow("second side unreadable") << "second";
+    QTest::newRow("first side unreadable") << "first";
+    QTest::newRow("stale joined file, second unreadable") << "stale";
+    QTest::newRow("output folder missing") << "folder";
     // the joined file is small enough to stay in the write buffer until its
     // commit: none of it reaches the full disk
-    QTest::newRow("disk full") << "full" << true;
+    QTest::newRow("disk full") << "full";
 }
 
 // Whatever fails before the joined file is written, both sides stay on disk
@@ -2130,7 +2121,6 @@ void tst_scansteering::joinKeepsSidesOnFailure_data()
 void tst_scansteering::joinKeepsSidesOnFailure()
 {
     QFETCH(QString, failure);
-    QFETCH(bool, returns);
     const bool full = failure == QLatin1String("full");
     if (full && testmounts::fullDisk().isEmpty())
         QSKIP("a full disk needs a tmpfs of this process's own");
@@ -2139,39 +2129,29 @@ void tst_scansteering::joinKeepsSidesOnFailure()
             testmounts::empty(testmounts::fullDisk());
     });
     Env env;
-    PromptRecorder prompts;
-    MainWindow w;
-    QVERIFY(initWindow(w, kSteerNet));
+    QString folder = env.out;
     const QString first = env.out + QStringLiteral("/A_1.jpeg");
     const QString second = env.out + QStringLiteral("/A_2.jpeg");
-    const QString joined = (full ? testmounts::fullDisk() : env.out) + QStringLiteral("/A_2_idScan.jpeg");
     writeSide(first, QSize(160, 160), Qt::red, Qt::green);
     writeSide(second, QSize(160, 160), Qt::blue, Qt::yellow);
     if (failure == QLatin1String("second") || failure == QLatin1String("stale"))
         mwtest::writeFile(second, "not a picture");
     if (failure == QLatin1String("first"))
         mwtest::writeFile(first, "not a picture");
-    if (failure == QLatin1String("stale"))
-        writeSide(joined, QSize(16, 16), Qt::black, Qt::black);
     if (failure == QLatin1String("folder"))
-        MainWindowProbe::outPutPath(w) = env.out + QStringLiteral("/gone");
+        folder = env.out + QStringLiteral("/gone");
     if (full) {
-        MainWindowProbe::outPutPath(w) = testmounts::fullDisk();
+        folder = testmounts::fullDisk();
         QVERIFY(testmounts::fill(testmounts::fullDisk()));
     }
-    const QVector<QString> listed =
-        failure == QLatin1String("one page") ? QVector<QString>{second} : QVector<QString>{first, second};
-    kyvCommon::saveScanFilePath(listed);
-    MainWindowProbe::vecFilePath(w) = listed;
-    MainWindowProbe::paramEn(w)->Resolution = 600;
-    QSignalSpy counts(&w, &MainWindow::sigSetScanCounts);
+    const QString joined = folder + QStringLiteral("/A_2_idScan.jpeg");
+    if (failure == QLatin1String("stale"))
+        writeSide(joined, QSize(16, 16), Qt::black, Qt::black);
 
-    QCOMPARE(ScanSteeringProbe::joinToEnd(w), returns);
+    const idCardJoin::Join join = joinCard(first, second, folder, 600);
 
+    QVERIFY(!join.saved);
     QVERIFY(QFile::exists(first) && QFile::exists(second));
-    QCOMPARE(kyvCommon::getScanJpgFilePaths(), listed);
-    QCOMPARE(MainWindowProbe::vecFilePath(w), listed);
-    QCOMPARE(counts.size(), 0);
     if (failure == QLatin1String("stale"))
         QCOMPARE(QImage(joined).size(), QSize(16, 16));
     else
@@ -2197,43 +2177,40 @@ void tst_scansteering::joinEnlargementFails()
         program = standIn(tools.path(), args, converter == QLatin1String("fails"), converter == QLatin1String("fails"));
     platform::processRunner::setProgramPath(QStringLiteral("convert"), program);
     Env env;
-    PromptRecorder prompts;
-    MainWindow w;
-    QVERIFY(initWindow(w, kSteerNet));
     const QString first = env.out + QStringLiteral("/A_1.jpeg");
     const QString second = env.out + QStringLiteral("/A_2.jpeg");
     writeSide(first, QSize(160, 160), Qt::red, Qt::green);
     writeSide(second, QSize(160, 160), Qt::blue, Qt::yellow);
-    kyvCommon::saveScanFilePath(QVector<QString>{first, second});
-    MainWindowProbe::paramEn(w)->Resolution = 1200;
 
-    QVERIFY(ScanSteeringProbe::joinToEnd(w));
+    const idCardJoin::Join join = joinCard(first, second, env.out, 1200);
 
+    // the 300-dpi card kept whole, its enlargement told as failed
     const QString joined = env.out + QStringLiteral("/A_2_idScan.jpeg");
+    QVERIFY(join.saved);
+    QCOMPARE(join.joined, joined);
+    QVERIFY(join.enlargementTried && !join.enlarged);
     QCOMPARE(QImage(joined).size(), QSize(160, 160));
-    QVERIFY(!QFile::exists(first) && !QFile::exists(second));
-    QCOMPARE(MainWindowProbe::vecFilePath(w), QVector<QString>{joined});
     if (converter != QLatin1String("missing"))
         QCOMPARE(linesOf(args).value(2), QStringLiteral("300%"));
-    // the user is told, the 300-dpi card kept
-    QCOMPARE(prompts.boxes.size(), 1);
-    QVERIFY2(prompts.boxes.first().text.startsWith(QStringLiteral("The conversion to 1200 dpi JPEG failed")),
-             qPrintable(prompts.boxes.first().text));
+    QCOMPARE(QDir(env.out).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 void tst_scansteering::joinEnlargementEnds_data()
 {
+    QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("converter");
-    QTest::newRow("convert hangs: cancel ends it") << "hangs";
-    QTest::newRow("convert exits 0 with a broken file") << "broken";
+    addRoadRows("convert hangs: cancel ends it", [](QTestData& row) { row << "hangs"; });
+    addRoadRows("convert exits 0 with a broken file", [](QTestData& row) { row << "broken"; });
 }
 
-// The enlargement of a 600-dpi card runs beside the window: its timers go on
-// while convert hangs, and the cancel button ends it. Whatever it leaves, the
-// card on disk is a whole picture (the joined 300-dpi card when the enlarged
-// one is not whole), and the user is told that the conversion failed.
+// The enlargement of a 600-dpi card runs in the card's job beside the window:
+// its timers go on while convert hangs, and the cancel button ends it without
+// a word to the device. Whatever it leaves, the card on disk is a whole
+// picture (the joined 300-dpi card when the enlarged one is not whole), and
+// the user is told that the conversion failed, in the job's one box.
 void tst_scansteering::joinEnlargementEnds()
 {
+    QFETCH(QString, road);
     QFETCH(QString, converter);
     const bool hangs = converter == QLatin1String("hangs");
     QTemporaryDir tools;
@@ -2246,41 +2223,63 @@ void tst_scansteering::joinEnlargementEnds()
     platform::processRunner::setProgramPath(QStringLiteral("convert"), program);
     const convertTools::Bounds bounds = convertTools::bounds();
     convertTools::setBounds({20000, 1000, 30000});
-    const auto restore = qScopeGuard([bounds] { convertTools::setBounds(bounds); });
-    Env env;
+    const auto restore = qScopeGuard([bounds] {
+        convertTools::setBounds(bounds);
+        platform::processRunner::setProgramPath(QStringLiteral("convert"), QString());
+    });
+    RoadDevice device(road);
+    setCardSide(device.scanner, QLatin1Char('j'), 1);
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env("[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=600\nFileFormat=jpeg\n"
+            "FileName=Image\nNextScanDialog=no\n");
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(initWindow(w, kSteerNet));
-    const QString first = env.out + QStringLiteral("/A_1.jpeg");
-    const QString second = env.out + QStringLiteral("/A_2.jpeg");
-    writeSide(first, QSize(160, 160), Qt::red, Qt::green);
-    writeSide(second, QSize(160, 160), Qt::blue, Qt::yellow);
-    kyvCommon::saveScanFilePath(QVector<QString>{first, second});
+    QVERIFY(device.windowOn(w));
     MainWindowProbe::paramEn(w)->Resolution = 600;
+    MainWindowProbe::paramEn(w)->FileFormat = QStringLiteral("jpeg");
+    w.slotIDScan(true);
+
+    // Both prompts confirmed; Cancel once convert runs and the window's
+    // timers went on meanwhile.
     int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, &w, [&ticks] { ++ticks; });
-    ticker.start(10);
+    int ticksAtStart = -1;
+    bool cancelled = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, &w, [&] {
+        ++ticks;
+        formScanTips* tips = formScanTips::getInstance();
+        if (tips->isVisible()) {
+            if (tips->findChild<QLabel*>(QStringLiteral("label"))->text().contains(QLatin1String("back")))
+                setCardSide(device.scanner, QLatin1Char('j'), 2);
+            QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+            return;
+        }
+        if (!hangs || cancelled || !QFile::exists(started))
+            return;
+        if (ticksAtStart < 0)
+            ticksAtStart = ticks;
+        if (ticks > ticksAtStart + 20) {
+            cancelled = true;
+            QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+        }
+    });
+    driver.start(10);
+    QVERIFY(scanToEnd(w));
+    driver.stop();
 
-    QElapsedTimer call;
-    call.start();
-    QVERIFY(ScanSteeringProbe::idScanjpgCovert(w));
-    QVERIFY2(call.elapsed() < 5000, "the window waited for convert");
-    QTRY_VERIFY(QFile::exists(started));
-    if (hangs) {
-        const int before = ticks;
-        QTRY_VERIFY(ticks > before + 20);
-        QVERIFY(ScanSteeringProbe::joinRuns(w));
-        QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(!ScanSteeringProbe::joinRuns(w), 5000);
-
-    const QString joined = env.out + QStringLiteral("/A_2_idScan.jpeg");
-    QCOMPARE(QImage(joined).size(), QSize(160, 160));
-    QCOMPARE(MainWindowProbe::vecFilePath(w), QVector<QString>{joined});
-    QCOMPARE(prompts.boxes.size(), 1);
-    QVERIFY2(prompts.boxes.first().text.startsWith(QStringLiteral("The conversion to ")),
-             qPrintable(prompts.boxes.first().text));
+    QVERIFY(QFile::exists(started));
+    QCOMPARE(cancelled, hangs);
+    // the conversion's cancel is no cancel of the device's finished task
+    QCOMPARE(device.cancelledTasks(), QStringList());
+    const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().endsWith(QLatin1String("_idScan.jpg")), qPrintable(files.first()));
+    QCOMPARE(QImage(env.out + QLatin1Char('/') + files.first()).size(), QSize(160, 224));
+    QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), files);
+    const QStringList texts = prompts.texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith(QStringLiteral("The conversion to 600 dpi J")), qPrintable(texts.first()));
     QVERIFY(button(w, "btnScan")->isEnabled());
 }
 
@@ -2306,11 +2305,9 @@ void tst_scansteering::resizePicture()
     image.fill(Qt::blue);
     QVERIFY(image.save(src, name.endsWith(QLatin1String(".png")) ? "PNG" : "JPEG"));
     Env env;
-    PromptRecorder prompts;
-    MainWindow w;
-    QVERIFY(initWindow(w, kSteerNet));
     QString dst;
-    QCOMPARE(ScanSteeringProbe::resizePic(w, src, dst, QStringLiteral("200%")), resized);
+    outputTexts::Why failure(outputTexts::Reason::IncompletePage);
+    QCOMPARE(idCardJoin::enlargeJpeg(src, QStringLiteral("200%"), nullptr, &dst, &failure), resized);
     QCOMPARE(QImage(src).size(), resized ? QSize(128, 96) : QSize(64, 48));
     if (resized)
         QVERIFY2(dst.endsWith(QStringLiteral("/jivScan/tmpFiles/temp-resize.jpeg")), qPrintable(dst));
@@ -2898,7 +2895,7 @@ void tst_scansteering::idCardBackPromptLeft()
         QVERIFY2(files.first().endsWith(QLatin1String(".jpg")), qPrintable(files.first()));
     }
     QVERIFY2(texts.first().contains(QStringLiteral("front side was kept")), qPrintable(texts.first()));
-    QCOMPARE(MainWindowProbe::idScanState(w), 1);
+    QCOMPARE(MainWindowProbe::cardState(w), QStringLiteral("asked, no card"));
     QVERIFY(button(w, "btnScan")->isEnabled());
 }
 
