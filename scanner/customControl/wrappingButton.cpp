@@ -229,6 +229,18 @@ void wrappingButton::paintEvent(QPaintEvent* event)
 void wrappingButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
+    keepLinesHeight();
     if (std::clamp(sizeHint().height(), minimumHeight(), maximumHeight()) != height())
         updateGeometry();
+}
+
+void wrappingButton::keepLinesHeight()
+{
+    if (m_setMinimumHeight < 0)
+        m_setMinimumHeight = minimumHeight();
+    int least = m_setMinimumHeight;
+    if (linesFor(width()).size() > 1)
+        least = std::max(least, std::min(heightForWidth(width()), maximumHeight()));
+    if (least != minimumHeight())
+        setMinimumHeight(least);
 }

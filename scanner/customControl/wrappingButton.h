@@ -8,7 +8,8 @@
 // as high as its lines at the width it has. It asks its row for one line: a
 // stretch factor of the row it wraps across is taken away (a box layout takes
 // a stretching item's least width for its wish, so the caption would wrap in
-// a row with room). text() stays the caption as set.
+// a row with room). On more lines than one it keeps their height where its
+// column is short of room. text() stays the caption as set.
 
 #include <QPushButton>
 #include <QStringList>
@@ -65,7 +66,12 @@ private:
     void holdTwoLines();
     // No stretch factor in the row the caption wraps across.
     void askOneLineOfRow();
+    // On more lines than one its least height is theirs: a column short of
+    // room shrinks its other rows, never the caption's last line away.
+    void keepLinesHeight();
 
     int m_maxLines = 0;
+    // The least height set from outside (the form's), before the lines' own.
+    int m_setMinimumHeight = -1;
     QStringList m_otherCaptions;
 };

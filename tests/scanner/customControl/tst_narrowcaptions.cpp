@@ -7,8 +7,11 @@
 #include "customControl/elidedLabel.h"
 #include "customControl/pathField.h"
 #include "customControl/wrappingButton.h"
+#include "buttonroom.h"
 
 #include <QBoxLayout>
+#include <QGroupBox>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QtTest>
 
@@ -21,6 +24,8 @@ private slots:
     void buttonKeepsItsMostLines();
     void buttonWrapsOnlyWhenNarrowed_data();
     void buttonWrapsOnlyWhenNarrowed();
+    void buttonKeepsItsLinesInShortColumn_data();
+    void buttonKeepsItsLinesInShortColumn();
     void labelCutsWholeWords_data();
     void labelCutsWholeWords();
     void pathBreaksAfterSeparators_data();
@@ -104,6 +109,47 @@ void tst_narrowcaptions::buttonWrapsOnlyWhenNarrowed()
     QCOMPARE(button->width(), button->minimumSizeHint().width());
     QVERIFY(button->shownLines().size() == 2);
     QCOMPARE(button->shownLines().join(QString()).remove(QLatin1Char(' ')), QString(caption).remove(QLatin1Char(' ')));
+}
+
+void tst_narrowcaptions::buttonKeepsItsLinesInShortColumn_data()
+{
+    QTest::addColumn<QString>("look");
+    QTest::newRow("style") << "";
+    QTest::newRow("style sheet with padding") << "QPushButton{border:2px solid red;padding:6px;font-size:16px;}";
+}
+
+// A button whose caption wraps keeps the height of its lines where the
+// column it is in is short of room (a box that may shrink, a scroll area
+// below): the column's other rows give way, never the caption's last line.
+void tst_narrowcaptions::buttonKeepsItsLinesInShortColumn()
+{
+    QFETCH(QString, look);
+    QWidget window;
+    window.setStyleSheet(look);
+    auto* column = new QVBoxLayout(&window);
+    auto* box = new QGroupBox(&window);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* inBox = new QVBoxLayout(box);
+    auto* button = new wrappingButton(box);
+    button->setText(QStringLiteral("Отмена сканирования"));
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // as the form sets it: one line's height at the least, more allowed
+    button->setMinimumHeight(button->fontMetrics().height());
+    button->setMaximumHeight(4 * button->fontMetrics().lineSpacing() + 40);
+    inBox->addWidget(button);
+    column->addWidget(box);
+    column->addWidget(new QScrollArea(&window));
+    // narrower than the caption on one line, and as short as it may be
+    const int oneLine = button->fontMetrics().horizontalAdvance(button->text());
+    window.resize(oneLine / 2 + 60, 10);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(button->shownLines().size() >= 2);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    const QString cut = cutButtonLines(button);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
 }
 
 void tst_narrowcaptions::labelCutsWholeWords_data()

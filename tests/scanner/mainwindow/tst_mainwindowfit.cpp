@@ -18,6 +18,7 @@
 #include "mainwindow/mainwindow.h"
 #include "protocol/protocolclient.h"
 #include "scanwindowfixture.h"
+#include "buttonroom.h"
 #include "lookrows.h"
 #include "shippedconfig.h"
 #include "jivmfpresult.h"
@@ -129,19 +130,9 @@ QStringList nestedScrollBars(QWidget* w)
 // nothing is cut).
 QString cutCaption(QWidget* widget)
 {
-    if (auto* button = qobject_cast<wrappingButton*>(widget)) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.rect = button->rect();
-        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        const QStringList lines = button->shownLines();
-        const int text = button->fontMetrics().size(0, lines.join(QLatin1Char('\n'))).height();
-        if (text > room.height())
-            return QStringLiteral("%1 \"%2\" %3 px of text in %4")
-                .arg(button->objectName(), lines.join(QLatin1Char('/')))
-                .arg(text)
-                .arg(room.height());
-    } else if (auto* scale = qobject_cast<elidedLabel*>(widget)) {
+    if (auto* button = qobject_cast<wrappingButton*>(widget))
+        return cutButtonLines(button);
+    if (auto* scale = qobject_cast<elidedLabel*>(widget)) {
         const QStringList shown = scale->shownLines();
         const QString number = QRegularExpression(QStringLiteral("[0-9.]+%$")).match(scale->text()).captured();
         if (!number.isEmpty() && (shown.isEmpty() || !shown.last().endsWith(number)))
