@@ -42,7 +42,9 @@ int labelColumnWidth(QTableView* table)
 
 // The labels' column as wide as its widest label; the values' column takes
 // the rest of the view (a value wider than its cell is cut there, whole in
-// its tool tip), never behind a sideways scroll bar. Each row one line high.
+// its tool tip), never behind a sideways scroll bar. Each row one line high;
+// a view too low for the rows' own heights shares its height among them,
+// down to a line of text each, before it scrolls them.
 void fitAttributeRows(QTableView* table)
 {
     QAbstractItemModel* model = table->model();
@@ -53,7 +55,23 @@ void fitAttributeRows(QTableView* table)
     table->setColumnWidth(0, width);
     if (model->columnCount() > 1 && view > 0)
         table->setColumnWidth(1, std::max(table->horizontalHeader()->minimumSectionSize(), view - width));
+    // Each row as high as its contents, or its share of a view too low for
+    // them, down to a line of text (the hidden row header's own least
+    // height, its font's with margins, would keep a row higher).
+    const int least = table->fontMetrics().lineSpacing() + 2;
+    if (table->verticalHeader()->minimumSectionSize() > least)
+        table->verticalHeader()->setMinimumSectionSize(least);
     table->resizeRowsToContents();
+    const int rows = model->rowCount();
+    const int height = table->viewport()->height();
+    int wanted = 0;
+    for (int row = 0; row < rows; ++row)
+        wanted += table->rowHeight(row);
+    if (rows == 0 || height <= 0 || wanted <= height)
+        return;
+    const int each = std::max(least, height / rows);
+    for (int row = 0; row < rows; ++row)
+        table->setRowHeight(row, std::min(table->rowHeight(row), each));
 }
 
 // The values' column keeps at the least the room of a typical file name in

@@ -102,6 +102,35 @@ QStringList scrolledSideways(QWidget* w)
     return faults;
 }
 
+// Attribute rows the table hides while its view has room for each of them
+// on a line of text (empty: none). A short view shares its height among
+// the rows before it scrolls them.
+QString attributeRowsHidden(QWidget* w)
+{
+    auto* table = w->findChild<QTableView*>(QStringLiteral("tableViewImages"));
+    QAbstractItemModel* model = table ? table->model() : nullptr;
+    if (!model || !table->isVisible())
+        return QString();
+    const int view = table->viewport()->height();
+    if (view < model->rowCount() * (table->fontMetrics().lineSpacing() + 2))
+        return QString();
+    QStringList hidden;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const int top = table->rowViewportPosition(row);
+        if (top < 0 || top + table->rowHeight(row) > view)
+            hidden << model->index(row, 0).data().toString();
+    }
+    if (hidden.isEmpty())
+        return QString();
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << QStringLiteral("%1+%2").arg(table->rowViewportPosition(row)).arg(table->rowHeight(row));
+    return QStringLiteral("attribute rows %1 not whole in a view of %2 px (rows at %3)")
+        .arg(hidden.join(QStringLiteral(", ")))
+        .arg(view)
+        .arg(rows.join(QLatin1Char(' ')) + QStringLiteral(", line %1").arg(table->fontMetrics().lineSpacing()));
+}
+
 // A text box or list that scrolls inside a scroll area: the area around it
 // scrolls the whole of it instead.
 QStringList nestedScrollBars(QWidget* w)
@@ -225,7 +254,7 @@ public:
         (void)QTest::qWaitFor(
             [this] {
                 return offScreen(m_window).isEmpty() && scrolledSideways(m_window).isEmpty() &&
-                       nestedScrollBars(m_window).isEmpty();
+                       nestedScrollBars(m_window).isEmpty() && attributeRowsHidden(m_window).isEmpty();
             },
             5000);
         QStringList faults;
@@ -233,8 +262,9 @@ public:
             faults << QStringLiteral("never drawn with \"%1\"").arg(m_start->text());
         (void)QTest::qWaitFor([this] { return cutCaptions(m_window).isEmpty() && m_lastCut.isEmpty(); }, 3000);
         faults << offScreen(m_window) << cutCaptions(m_window) << m_lastCut.values() << scrolledSideways(m_window)
-               << wrapsWithRoom(m_window) << nestedScrollBars(m_window);
+               << wrapsWithRoom(m_window) << nestedScrollBars(m_window) << attributeRowsHidden(m_window);
         faults.removeDuplicates();
+        faults.removeAll(QString());
         return faults;
     }
 
