@@ -31,6 +31,15 @@ QString fewNames(const QStringList& fileNames)
     return named.join(QStringLiteral(", "));
 }
 
+// Files' places in the job: "2, 5".
+QString placesText(const QList<int>& places)
+{
+    QStringList numbers;
+    for (int place : places)
+        numbers << QString::number(place);
+    return numbers.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 QString reasonText(const QString& language, const Why& why)
@@ -243,15 +252,23 @@ QString severalFilesText(const QString& language, const QStringList& fileNames, 
 
 QString missedFilesText(const QString& language, const QList<int>& places, int sent, const QString& folder)
 {
-    QStringList numbers;
-    for (int place : places)
-        numbers << QString::number(place);
     return pick(language,
                 "The scanner sent %1 file(s); file(s) no. %2 arrived empty or not at all and could not be saved "
                 "in %3.",
                 "Сканер отправил файлов: %1; файлы № %2 пришли пустыми или не пришли и не сохранены в %3.",
                 "扫描仪发送了%1个文件；第%2个文件为空或未收到，未能保存到%3。")
-        .arg(QString::number(sent), numbers.join(QStringLiteral(", ")), folder);
+        .arg(QString::number(sent), placesText(places), folder);
+}
+
+QString endsEarlyText(const QString& language, const QList<int>& places, const QString& folder)
+{
+    return pick(language,
+                "File(s) no. %1 arrived incomplete: the picture ends early, so the page may be cut off. "
+                "Saved in %2 as it came; scan the page again if it is.",
+                "Файлы № %1 получены не полностью: изображение обрывается, страница может быть обрезана. "
+                "Сохранено в %2 в полученном виде; при необходимости отсканируйте страницу ещё раз.",
+                "第%1个文件接收不完整：图片提前结束，页面可能不全。已按收到的内容保存在%2中；如有缺失请重新扫描该页。")
+        .arg(placesText(places), folder);
 }
 
 QString otherPasswordText(const QString& language, const QStringList& fileNames, const QString& folder)

@@ -101,6 +101,8 @@ QString severalFilesText(const QString& language, const QStringList& fileNames, 
 // Files the device announced but sent empty or not at all: their places among
 // the sent files it sent, and the folder they were not saved in.
 QString missedFilesText(const QString& language, const QList<int>& places, int sent, const QString& folder);
+// Files that arrived with their picture cut short (by their places).
+QString endsEarlyText(const QString& language, const QList<int>& places, const QString& folder);
 
 // PDFs the device protected with a password other than the user's, kept as
 // they came: their names (as notProtectedText gives them) and the folder.

@@ -345,7 +345,9 @@ bool MainWindow::takeResultFiles(const ResultFiles& files, quint64 job, quint64 
         return false;
     if (!untold.isEmpty())
         modalPrompt::warning(nullptr, m_strWarn, unreadableText(untold), QMessageBox::Ok);
-    warnPartialPictures(files.partial);
+    // pages cut short were told by the scan job's box, by their places
+    if (!(m_protocolClient && m_protocolClient->toldEndsEarly()))
+        warnPartialPictures(files.partial);
     if (loadStopped(clears))
         return false;
 

@@ -67,6 +67,12 @@ public:
     // The delivered pictures of the last job that do not decode, which its
     // one box named (paths as delivered); any thread.
     QStringList toldUndecoded() const;
+    // The job's box told files that arrived cut short (by their places).
+    bool toldEndsEarly() const
+    {
+        std::lock_guard<std::mutex> lock(undecodedMutex);
+        return endsEarlyTold;
+    }
 
     static protocolClient* getInstance(QString deviceInfo);
     // The object getInstance made; null while nothing asked for it.
@@ -652,9 +658,21 @@ private:
     void noteUndecoded(const QStringList& paths, bool fresh = false)
     {
         std::lock_guard<std::mutex> lock(undecodedMutex);
-        if (fresh)
+        if (fresh) {
             undecodedTold.clear();
+            endsEarly.clear();
+            endsEarlyTold = false;
+        }
         undecodedTold += paths;
+    }
+    // Files of the job whose picture ended early as they arrived (noted on
+    // the scan's own thread), told by their place in its box.
+    QStringList endsEarly;
+    bool endsEarlyTold = false;
+    void noteEndsEarly(const QString& path)
+    {
+        std::lock_guard<std::mutex> lock(undecodedMutex);
+        endsEarly += path;
     }
     // The document the job joined of several pages it received, and how many.
     QString joinedInto;

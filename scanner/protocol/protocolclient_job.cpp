@@ -20,6 +20,7 @@
 #include <QImageReader>
 #include <QScopeGuard>
 #include <QThread>
+#include <algorithm>
 #include <mutex>
 
 using namespace scanPlan::formats;
@@ -552,6 +553,19 @@ public:
         if (!client.missedScanFiles.isEmpty())
             client.tellDelivery(outputTexts::missedFilesText(language, client.missedScanFiles.toList(),
                                                              sent + client.missedScanFiles.size(), client.dstPath));
+        QList<int> cutShort;
+        {
+            std::lock_guard<std::mutex> lock(client.undecodedMutex);
+            for (const QString& file : qAsConst(client.endsEarly)) {
+                const int place = client.vecScanFiles.indexOf(file) + 1;
+                if (place > 0 && !cutShort.contains(place))
+                    cutShort << place;
+            }
+            client.endsEarlyTold = !cutShort.isEmpty();
+        }
+        std::sort(cutShort.begin(), cutShort.end());
+        if (!cutShort.isEmpty())
+            client.tellDelivery(outputTexts::endsEarlyText(language, cutShort, client.dstPath));
     }
 
     // The list after a job that stopped: the pages that arrived are

@@ -2777,24 +2777,32 @@ void tst_scansteering::undecodedPageToldOnce_data()
     QTest::addColumn<QString>("road");
     QTest::addColumn<int>("resolution");
     QTest::addColumn<QString>("format");
-    for (const int resolution : {300, 600, 1200})
-        for (const char* format : {"jpeg", "encrypt_pdf"})
-            addRoadRows(QStringLiteral("%1 dpi, %2").arg(resolution).arg(QLatin1String(format)),
-                        [&](QTestData& row) { row << resolution << QString::fromLatin1(format); });
+    QTest::addColumn<QString>("page"); // the second page: "broken" does not decode, "cut" ends early
+    for (const char* page : {"broken", "cut"})
+        for (const int resolution : {300, 600, 1200})
+            for (const char* format : {"jpeg", "encrypt_pdf"})
+                addRoadRows(QStringLiteral("%1 dpi, %2, %3").arg(resolution).arg(QLatin1String(format), QLatin1String(page)),
+                            [&](QTestData& row) {
+                                row << resolution << QString::fromLatin1(format) << QString::fromLatin1(page);
+                            });
 }
 
-// The device sends a page that does not decode between two that do: the
-// job's one box names it, and loading the result into the preview raises no
-// second box for it. Every page on disk is shown.
+// The device sends a page that does not decode, or one cut short that decodes
+// in part, between two that do: the job's one box names it, and loading the
+// result into the preview raises no second box for it. Every page on disk is
+// shown.
 void tst_scansteering::undecodedPageToldOnce()
 {
     QFETCH(QString, road);
     QFETCH(int, resolution);
     QFETCH(QString, format);
+    QFETCH(QString, page);
     const bool protect = format == QLatin1String("encrypt_pdf");
+    const bool cut = page == QLatin1String("cut");
     RoadDevice device(road);
+    const QByteArray whole = FakeScanner::jpegPage(QSize(120, 160), 2);
     device.scanner.setPages({FakeScanner::jpegPage(QSize(120, 160), 1),
-                             QByteArray("\xFF\xD8\xFF\xE0garbage-not-a-page", 22),
+                             cut ? whole.left(whole.size() * 2 / 3) : QByteArray("\xFF\xD8\xFF\xE0garbage-not-a-page", 22),
                              FakeScanner::jpegPage(QSize(120, 160), 3)});
     if (!device.start())
         QFAIL("127.0.0.127:16002 is taken");
@@ -2811,16 +2819,23 @@ void tst_scansteering::undecodedPageToldOnce()
 
     const QStringList texts = prompts.texts();
     QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
+    const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), files);
+    if (cut) {
+        // told by its place, whatever it became (a page of the PDF, an enlarged picture)
+        QVERIFY2(texts.first().contains(QStringLiteral("File(s) no. 2 arrived incomplete")), qPrintable(texts.first()));
+        QVERIFY2(!texts.first().contains(QStringLiteral("could not be opened")), qPrintable(texts.first()));
+        return;
+    }
+    QVERIFY2(!texts.first().contains(QStringLiteral("arrived incomplete")), qPrintable(texts.first()));
     // the page that does not decode, named in the box
     QStringList bad;
-    const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& file : files)
         if (file.endsWith(QLatin1String(".jpg")) && QImage(QDir(env.out).filePath(file)).isNull())
             bad << file;
     QCOMPARE(bad.size(), 1);
     QVERIFY2(texts.first().contains(bad.first() + QStringLiteral(" could not be opened as a picture")),
              qPrintable(texts.first()));
-    QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), files);
 }
 
 void tst_scansteering::idCardBackPromptLeft_data()
