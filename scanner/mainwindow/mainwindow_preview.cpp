@@ -14,6 +14,7 @@
 #include "common/modalPrompt.h"
 #include "platform/scanlog.h"
 #include "common/waitOnWorker.h"
+#include "picConvert/convertTools.h"
 #include "preview/pictureFile.h"
 #include "protocol/protocolclient.h"
 #include "jivscannaming.h"
@@ -157,7 +158,7 @@ ResultFiles readResultFiles(const QVector<QString>& paths, const ScanLook& look,
             read = !page.empty();
             if (read) {
                 result.entries.append({page, path});
-                if (!previewRules::pictureFileComplete(path))
+                if (!convertTools::pictureFileComplete(path))
                     result.partial << path;
                 KLOG_INFO("opencv read {} ok", path);
             }
@@ -217,7 +218,7 @@ LocalPicture readLocalPicture(const QString& path)
     LocalPicture result;
     result.picture = pictureFile::readUpright(path);
     if (!result.picture.mat.empty())
-        result.partial = !previewRules::pictureFileComplete(path);
+        result.partial = !convertTools::pictureFileComplete(path);
     return result;
 }
 

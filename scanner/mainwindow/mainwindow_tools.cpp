@@ -58,7 +58,7 @@ TurnedFile turnPictureFile(const QString& path, bool left, const QImage& shown, 
         release.waitForFinished();
     TurnedFile result;
     // a picture read only in part would be written back with its grey rest
-    if (!previewRules::pictureFileComplete(path)) {
+    if (!convertTools::pictureFileComplete(path)) {
         result.status = TurnedFile::Partial;
         return result;
     }

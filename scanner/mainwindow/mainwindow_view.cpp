@@ -13,6 +13,7 @@
 #include "draw/matImage.h"
 #include "preview/jivPixItem.h"
 #include "preview/pictureFile.h"
+#include "picConvert/convertTools.h"
 #include "picConvert/tiffCovert.h"
 #include "ui_mainwindow.h"
 
@@ -45,7 +46,7 @@ ShownPicture readShownPicture(const QString& path, int page, const cv::Mat& mat,
         pictureFile::Upright read = pictureFile::readUpright(path);
         result.image = read.image;
         result.stamp = read.stamp;
-        result.partial = !result.image.isNull() && !previewRules::pictureFileComplete(path);
+        result.partial = !result.image.isNull() && !convertTools::pictureFileComplete(path);
     }
     result.fromFile = !result.image.isNull();
     if (result.fromFile)

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -284,6 +285,84 @@ bool filesReady(const QVector<QString>& files)
 QSize pictureSize(const QString& path)
 {
     return QImageReader(path).size();
+}
+
+namespace {
+
+// Position of the next marker (its 0xFF) at or after pos in the entropy-coded
+// data of a scan, or size when the data runs to the end: 0xFF 0x00 is a
+// stuffed byte, 0xFF 0xD0..0xD7 a restart marker inside the scan.
+size_t nextMarkerInScan(const uchar* data, size_t pos, size_t size)
+{
+    while (pos < size) {
+        const void* ff = std::memchr(data + pos, 0xFF, size - pos);
+        if (!ff)
+            return size;
+        pos = size_t(static_cast<const uchar*>(ff) - data);
+        if (pos + 1 >= size)
+            return size;
+        const uchar next = data[pos + 1];
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
+            pos += next == 0xFF ? 1 : 2;
+            continue;
+        }
+        return pos;
+    }
+    return size;
+}
+
+// Walks the segments of a JPEG stream: true when its end-of-image marker
+// comes before the data runs out.
+bool jpegStreamComplete(const uchar* data, size_t size)
+{
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return true; // not a JPEG stream: its decoder judges it
+    size_t pos = 2;
+    while (pos + 1 < size) {
+        if (data[pos] != 0xFF) {
+            ++pos; // bytes between segments are skipped
+            continue;
+        }
+        const uchar marker = data[pos + 1];
+        if (marker == 0xFF) {
+            ++pos; // fill byte
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        if (pos + 4 > size)
+            return false;
+        const size_t length = (size_t(data[pos + 2]) << 8) | data[pos + 3];
+        pos += 2 + length;
+        if (pos > size)
+            return false;
+        if (marker == 0xDA)
+            pos = nextMarkerInScan(data, pos, size);
+    }
+    return false;
+}
+
+} // namespace
+
+bool pictureFileComplete(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // an unreadable file is its decoder's to refuse
+    const qint64 size = file.size();
+    if (size <= 0)
+        return true;
+    if (uchar* mapped = file.map(0, size)) {
+        const bool complete = jpegStreamComplete(mapped, size_t(size));
+        file.unmap(mapped);
+        return complete;
+    }
+    const QByteArray bytes = file.readAll();
+    return jpegStreamComplete(reinterpret_cast<const uchar*>(bytes.constData()), size_t(bytes.size()));
 }
 
 bool pictureUnreadable(const QString& path)

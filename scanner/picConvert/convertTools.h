@@ -90,6 +90,9 @@ QSize pictureSize(const QString& path);
 // decoder cannot read (a TIFF: its first page).
 // A JPEG is decoded at an eighth of its size.
 bool pictureUnreadable(const QString& path);
+// False for a JPEG file that ends before its last scan does (a decoder shows
+// its missing part grey); true for every other file.
+bool pictureFileComplete(const QString& path);
 // A TIFF with exactly pages pages, each of which reads.
 bool tiffComplete(const QString& path, int pages);
 

@@ -69,9 +69,6 @@ cv::Mat reduceForPreview(cv::Mat page, int scale);
 // allows, so the whole page is never decoded. Empty when it cannot be read.
 cv::Mat readReducedPicture(const QString& path, int scale);
 
-// False for a JPEG file that ends before its last scan does (a decoder shows
-// its missing part grey); true for every other file.
-bool pictureFileComplete(const QString& path);
 // What the user is told of pictures read only in part, before their paths,
 // for a language ("english", "russian"; anything else Chinese).
 QString pictureIncompleteText(const QString& language);

@@ -3,7 +3,6 @@
 
 #include "common/kyvCommon.h"
 #include "picConvert/convertTools.h"
-#include "preview/previewStore.h"
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 #include "common/deviceinfofields.h"
@@ -768,7 +767,7 @@ void protocolClient::scanNews(JivMfpClinet::ScanNews news, const QString& text)
         // a page cut short is drawn only in part: its place is told with the
         // job's files (one that does not decode at all is told as such)
         if ((jobEvent(scanJob::Event::File, text).actions & scanJob::KeepFile) &&
-            !previewRules::pictureFileComplete(text) && !convertTools::pictureUnreadable(text)) {
+            !convertTools::pictureFileComplete(text) && !convertTools::pictureUnreadable(text)) {
             KLOG_WARN("received file {} ends before its picture does", text);
             noteEndsEarly(text);
         }

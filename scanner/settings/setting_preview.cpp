@@ -8,6 +8,7 @@
 #include "common/saveFile.h"
 #include "platform/scanlog.h"
 #include "common/waitOnWorker.h"
+#include "picConvert/convertTools.h"
 #include "preview/previewStore.h"
 #include "platform/sysinfo.h"
 #include "protocol/protocolclient.h"
@@ -233,7 +234,7 @@ void setting::showPrePic()
             PreviewPage page;
             page.path = path;
             page.image = QImage(path);
-            page.partial = !page.image.isNull() && !previewRules::pictureFileComplete(path);
+            page.partial = !page.image.isNull() && !convertTools::pictureFileComplete(path);
             page.fit = settingPreviewRules::fit(label, page.image.size());
             if (page.fit.valid)
                 page.scaled = page.image.scaled(page.fit.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -2,6 +2,7 @@
 
 #include "../protocol/pctestsupport.h"
 #include "draw/matImage.h"
+#include "picConvert/convertTools.h"
 #include "preview/previewStore.h"
 
 #include <QColor>
@@ -283,7 +284,7 @@ void tst_previewstore::pictureFileComplete()
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(file);
     out.close();
-    QCOMPARE(previewRules::pictureFileComplete(path), complete);
+    QCOMPARE(convertTools::pictureFileComplete(path), complete);
 }
 
 void tst_previewstore::attributeLabels_data()
