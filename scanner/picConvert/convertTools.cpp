@@ -391,15 +391,8 @@ bool pictureComplete(const QString& path, const QSize& expected)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
         return false;
-    if (format == "jpeg" || format == "jpg") {
-        // the end mark, possibly followed by padding bytes
-        const qint64 tail = qMin<qint64>(file.size(), 4096);
-        file.seek(file.size() - tail);
-        QByteArray end = file.read(tail);
-        while (!end.isEmpty() && (end.endsWith('\0') || end.endsWith('\n') || end.endsWith('\r')))
-            end.chop(1);
-        return end.endsWith("\xFF\xD9");
-    }
+    if (format == "jpeg" || format == "jpg")
+        return pictureFileComplete(path);
     if (format == "png") {
         file.seek(file.size() - 12);
         return file.read(12).mid(4, 4) == "IEND";
