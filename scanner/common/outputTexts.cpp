@@ -295,6 +295,23 @@ QString idFrontKeptText(const QString& language, const QString& folder)
         .arg(folder);
 }
 
+QString idSideEndsEarlyText(const QString& language, bool front)
+{
+    if (front)
+        return pick(language,
+                    "The front side of the ID card arrived incomplete: its picture ends early, so the card may be "
+                    "cut off. Scan the card again if it is.",
+                    "Лицевая сторона ID-карты получена не полностью: изображение обрывается, карта может быть "
+                    "обрезана. При необходимости отсканируйте карту ещё раз.",
+                    "身份证正面接收不完整：图片提前结束，卡片可能不全；如有缺失请重新扫描。");
+    return pick(language,
+                "The back side of the ID card arrived incomplete: its picture ends early, so the card may be cut "
+                "off. Scan the card again if it is.",
+                "Обратная сторона ID-карты получена не полностью: изображение обрывается, карта может быть "
+                "обрезана. При необходимости отсканируйте карту ещё раз.",
+                "身份证反面接收不完整：图片提前结束，卡片可能不全；如有缺失请重新扫描。");
+}
+
 QString notDecodedText(const QString& language, const QStringList& fileNames, const QString& folder)
 {
     return pick(language,

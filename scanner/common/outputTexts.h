@@ -112,6 +112,8 @@ QString otherPasswordText(const QString& language, const QStringList& fileNames,
 QString idJoinFailedText(const QString& language, const QString& folder);
 // The identity card's back side was not scanned: its front alone was kept in folder.
 QString idFrontKeptText(const QString& language, const QString& folder);
+// A side of the identity card (its front, else its back) arrived with its picture cut short.
+QString idSideEndsEarlyText(const QString& language, bool front);
 
 // Scanned pictures that do not decode: their names (as notProtectedText
 // names them), kept as they came in folder.

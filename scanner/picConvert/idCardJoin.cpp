@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 namespace idCardJoin {
 
@@ -21,15 +22,18 @@ namespace {
 const QString kConvert = QStringLiteral("convert");
 
 // A side as a picture, read by its content: a PDF's first page rendered at
-// the sides' 300 dpi by pdftoppm in the private temporary folder (one that
-// needs a password is not rendered: it stays a side of its own).
-QImage readSide(const QString& path, const std::atomic<bool>* cancel)
+// the sides' 300 dpi by pdftoppm in the private temporary folder. A PDF the
+// device protected with the card's password is rendered from a plain copy
+// made there (the password never goes on a command line); one that needs
+// another password is not rendered: it stays a side of its own.
+QImage readSide(const QString& path, const QString& password, const std::atomic<bool>* cancel)
 {
     if (JivScanNaming::fileType(path) != QLatin1String("pdf"))
         return QImage(path);
     const QString name = JivScanNaming::nameFor(path);
-    if (pdfTools::protectionOf(path, QString()) != pdfTools::Protection::None) {
-        KLOG_WARN("identity card side {} does not open as a pdf without a password, not rendered", name);
+    const pdfTools::Protection protection = pdfTools::protectionOf(path, password);
+    if (protection != pdfTools::Protection::None && protection != pdfTools::Protection::Password) {
+        KLOG_WARN("identity card side {} does not open as a pdf with the card's password, not rendered", name);
         return QImage();
     }
     QString error;
@@ -40,19 +44,28 @@ QImage readSide(const QString& path, const std::atomic<bool>* cancel)
         return QImage();
     }
     kyvCommon::removeDirFiles(dir);
+    const auto cleanUp = qScopeGuard([&dir] { kyvCommon::removeDirFiles(dir); });
+    QString source = QFileInfo(path).absoluteFilePath();
+    if (protection == pdfTools::Protection::Password) {
+        source = dir + QStringLiteral("/plain.pdf");
+        QFile plain(source);
+        if (!plain.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            !pdfTools::decryptTo(path, &plain, password, &error) || !plain.flush()) {
+            KLOG_WARN("identity card side {} not opened with the card's password: {}", name, error);
+            return QImage();
+        }
+    }
     const QString stem = dir + QStringLiteral("/side");
     const platform::ProcessResult r = platform::processRunner::run(
         QStringLiteral("pdftoppm"),
         {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-         QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-png"),
-         QFileInfo(path).absoluteFilePath(), stem},
+         QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-png"), source, stem},
         convertTools::bounds().toolMs, QProcessEnvironment::systemEnvironment(), cancel);
     QImage page;
     if (r.ok())
         page = QImage(stem + QStringLiteral(".png"));
     if (page.isNull())
         KLOG_WARN("identity card side {} not rendered: {}", name, convertTools::outcomeText(r));
-    kyvCommon::removeDirFiles(dir);
     return page;
 }
 
@@ -138,8 +151,8 @@ bool enlargeJpeg(const QString& src, const QString& factor, const std::atomic<bo
 Join join(Join join, const std::atomic<bool>* cancel)
 {
     // read by content: a held side's name says nothing of its format
-    const QImage firstImage = readSide(join.first, cancel);
-    const QImage secondImage = readSide(join.second, cancel);
+    const QImage firstImage = readSide(join.first, join.password, cancel);
+    const QImage secondImage = readSide(join.second, join.password, cancel);
     if (firstImage.isNull() || secondImage.isNull())
         return join;
     const QImage firstTop = firstImage.copy(0, 0, firstImage.width(), firstImage.height() / 2);

@@ -153,6 +153,25 @@ bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, 
     return false;
 }
 
+bool decryptTo(const QString& srcPath, QIODevice* out, const QString& password, QString* error)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        const SecretBytes secret(password);
+        pdf.processFile(localPath(srcPath).c_str(), secret.data());
+        QPDFWriter writer(pdf);
+        DevicePipeline pipeline(out);
+        writer.setOutputPipeline(&pipeline);
+        writer.setPreserveEncryption(false);
+        writer.write();
+        return true;
+    } catch (const std::exception& e) {
+        failed(e, error, nullptr);
+    }
+    return false;
+}
+
 Protection protectionOf(const QString& path, const QString& password)
 {
     // without a password libqpdf tries the empty one, as a reader does

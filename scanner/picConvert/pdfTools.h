@@ -20,6 +20,10 @@ constexpr int kMaxPasswordBytes = 32;
 bool encryptTo(const QString& srcPath, QIODevice* out, const QString& password, QString* error,
                int* errnum = nullptr);
 
+// Reads the PDF at srcPath, opened with password, and writes it to out
+// without encryption (for the program's own work in its private folder).
+bool decryptTo(const QString& srcPath, QIODevice* out, const QString& password, QString* error);
+
 // What the PDF at path asks of its reader.
 enum class Protection {
     None,          // it opens without a password (plain, or with an empty user password)

@@ -674,6 +674,20 @@ private:
         std::lock_guard<std::mutex> lock(undecodedMutex);
         endsEarly += path;
     }
+    // Whether any of files ended early; they are no longer noted by their places.
+    bool takeEndsEarly(const QVector<QString>& files)
+    {
+        std::lock_guard<std::mutex> lock(undecodedMutex);
+        bool any = false;
+        for (const QString& file : files)
+            any = endsEarly.removeAll(file) > 0 || any;
+        return any;
+    }
+    void markEndsEarlyTold()
+    {
+        std::lock_guard<std::mutex> lock(undecodedMutex);
+        endsEarlyTold = true;
+    }
     // The document the job joined of several pages it received, and how many.
     QString joinedInto;
     int joinedPages = 0;

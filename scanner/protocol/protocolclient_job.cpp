@@ -561,7 +561,7 @@ public:
                 if (place > 0 && !cutShort.contains(place))
                     cutShort << place;
             }
-            client.endsEarlyTold = !cutShort.isEmpty();
+            client.endsEarlyTold = client.endsEarlyTold || !cutShort.isEmpty();
         }
         std::sort(cutShort.begin(), cutShort.end());
         if (!cutShort.isEmpty())
@@ -668,6 +668,19 @@ public:
         return out;
     }
 
+    // The card's sides that arrived cut short, told in the job's box (the
+    // preview does not tell them again); a side alone is the front.
+    static void tellCutSides(protocolClient& client, bool frontCut, bool sideCut, bool atBack)
+    {
+        const QString language = languageOf(client);
+        if (frontCut || (sideCut && !atBack))
+            client.tellDelivery(outputTexts::idSideEndsEarlyText(language, true));
+        if (sideCut && atBack)
+            client.tellDelivery(outputTexts::idSideEndsEarlyText(language, false));
+        if (frontCut || sideCut)
+            client.markEndsEarlyTold();
+    }
+
     // The end of an identity card's side: the front is kept held for the
     // back; the back is joined with it. Whatever the card's table says of a
     // side that brought nothing (a refusal, a cancel, an error, an empty
@@ -692,13 +705,20 @@ public:
             client.vecScanFiles.removeAll(arrived.at(i));
         }
         const bool done = scanned && !side.isEmpty();
+        // a side cut short is told as the card's side, not by its file's place
+        const bool sideCut = client.takeEndsEarly(side);
         QVector<QString> front;
+        bool frontCut = false;
+        bool atBack = false;
         {
             std::lock_guard<std::mutex> lock(client.modeMutex);
+            atBack = client.job.card() == scanJob::Card::Back;
             if (client.job.card() == scanJob::Card::Front && done)
-                client.job.setCardFront(side.toList());
-            else if (client.job.card() == scanJob::Card::Back)
+                client.job.setCardFront(side.toList(), sideCut);
+            else if (atBack) {
                 front = client.job.cardFront().toVector();
+                frontCut = client.job.cardFrontCutShort();
+            }
         }
         const scanJob::Step step = client.cardEvent(done ? scanJob::Event::SideDone : scanJob::Event::SideFailed);
         if (step.actions & scanJob::ShowBackPrompt) {
@@ -706,6 +726,7 @@ public:
             client.flushDeliveryNotes();
             return side;
         }
+        tellCutSides(client, frontCut && !front.isEmpty(), sideCut && !side.isEmpty(), atBack);
         if (step.actions & (scanJob::JoinCard | scanJob::DeliverFront)) {
             std::lock_guard<std::mutex> lock(client.modeMutex);
             client.job.takeCardFront();
@@ -910,8 +931,10 @@ QVector<QString> protocolClient::cardFront() const
 QVector<QString> protocolClient::deliverCardFront()
 {
     QVector<QString> front;
+    bool frontCut = false;
     {
         std::lock_guard<std::mutex> lock(modeMutex);
+        frontCut = job.cardFrontCutShort();
         front = job.takeCardFront().toVector();
     }
     if (front.isEmpty())
@@ -924,8 +947,10 @@ QVector<QString> protocolClient::deliverCardFront()
     deliveryFailure.clear();
     gatheringNotes = true;
     const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+    tellDelivery(outputTexts::idFrontKeptText(language, dstPath));
+    protocolJobSteps::tellCutSides(*this, frontCut, false, false);
     return protocolJobSteps::deliverSides(*this, front, protocolJobSteps::cardPlan(*this, scanPlan::Plan()),
-                                          outputTexts::idFrontKeptText(language, dstPath));
+                                          QString());
 }
 
 QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QString dst, QString info)

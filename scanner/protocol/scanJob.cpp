@@ -261,7 +261,7 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
         step.actions |= cardRow->actions;
     }
     if (m_card == Card::None && cardFrom != Card::None && !(step.actions & DeliverFront))
-        m_cardFront.clear();
+        takeCardFront();
     step.cardFrom = cardFrom;
     step.cardTo = m_card;
     return step;
@@ -281,6 +281,7 @@ void scanJob::restartKeepingCard()
     scanJob kept;
     kept.m_card = m_card;
     kept.m_cardFront = std::move(m_cardFront);
+    kept.m_cardFrontCut = m_cardFrontCut;
     kept.m_cardAsk = std::move(m_cardAsk);
     kept.m_cardSideRuns = m_cardSideRuns;
     kept.m_cardFrontTold = m_cardFrontTold;

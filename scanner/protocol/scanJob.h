@@ -227,9 +227,19 @@ public:
     Card card() const { return m_card; }
     // The card's front side as its entry delivered it (held temporaries),
     // kept until the card is joined or the front delivered alone.
+    // cutShort: its picture arrived cut short (told with the card).
     const QStringList& cardFront() const { return m_cardFront; }
-    void setCardFront(const QStringList& files) { m_cardFront = files; }
-    QStringList takeCardFront() { return std::exchange(m_cardFront, QStringList()); }
+    bool cardFrontCutShort() const { return m_cardFrontCut; }
+    void setCardFront(const QStringList& files, bool cutShort)
+    {
+        m_cardFront = files;
+        m_cardFrontCut = cutShort;
+    }
+    QStringList takeCardFront()
+    {
+        m_cardFrontCut = false;
+        return std::exchange(m_cardFront, QStringList());
+    }
     // What the user asked of the card, taken as its front side begins: the
     // whole card is delivered by it.
     struct CardAsk {
@@ -284,6 +294,7 @@ private:
     bool m_seriesOpen = false;
     Card m_card = Card::None;
     QStringList m_cardFront;
+    bool m_cardFrontCut = false;
     CardAsk m_cardAsk;
     bool m_cardSideRuns = false;
     bool m_cardFrontTold = false;

@@ -12,6 +12,7 @@
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
 
+#include "fakescanner.h"
 #include "testmounts.h"
 #include "writefault.h"
 
@@ -43,9 +44,16 @@ QByteArray pdfBytes(int k)
     return bytes;
 }
 
+// A JPEG page whose last third did not arrive: its first rows decode.
+QByteArray cutShortJpeg(int k)
+{
+    const QByteArray whole = FakeScanner::jpegPage(QSize(120, 160), k);
+    return whole.left(whole.size() * 2 / 3);
+}
+
 // What the device sends, one letter a file: j a JPEG page, p a PDF, 0 an
-// empty file, x a JPEG that does not decode, c no reply (the connection
-// closed).
+// empty file, x a JPEG that does not decode, s a JPEG cut short (it decodes
+// in part), c no reply (the connection closed).
 QList<QPair<QString, QByteArray>> filesOf(const QString& kinds)
 {
     QList<QPair<QString, QByteArray>> files;
@@ -60,6 +68,8 @@ QList<QPair<QString, QByteArray>> filesOf(const QString& kinds)
             files.append({QString(), QByteArray()});
         else if (kind == 'x')
             files.append({QStringLiteral("img_%1.jpg").arg(n), QByteArray("\xFF\xD8\xFF\xE0garbage-not-a-page", 22)});
+        else if (kind == 's')
+            files.append({QStringLiteral("img_%1.jpg").arg(n), cutShortJpeg(n)});
         else
             files.append({QStringLiteral("img_%1.jpg").arg(n), QByteArray()});
     }
@@ -339,6 +349,11 @@ void tst_delivery::deliveredAndTold_data()
         QTest::addRow("%s, jpeg, page 2 does not decode", qPrintable(road))
             << road << "jpeg" << "" << "jxj" << QStringList{"scan_1.jpg", "scan_2.jpg", "scan_3.jpg"}
             << QStringList{"scan_2.jpg could not be opened as a picture"};
+    // a page cut short is told by its place, whatever it became
+    for (const QString road : {"300", "600", "1200", "series", "q5700"})
+        QTest::addRow("%s, jpeg, page 2 cut short", qPrintable(road))
+            << road << "jpeg" << "" << "jsj" << QStringList{"scan_1.jpg", "scan_2.jpg", "scan_3.jpg"}
+            << QStringList{"File(s) no. 2 arrived incomplete"};
     QTest::newRow("q5700, jpeg, page 1 empty")
         << "q5700" << "jpeg" << "" << "0jj" << QStringList{"scan_2.jpg", "scan_3.jpg"}
         << QStringList{"The scanner sent 3 file(s); file(s) no. 1 arrived empty or not at all"};
@@ -372,6 +387,7 @@ void tst_delivery::deliveredAndTold()
     // the pictures the box named as not decoding are the job's, for the preview to leave untold
     const QStringList undecoded = b.pc->toldUndecoded();
     QCOMPARE(undecoded.isEmpty(), !kinds.contains('x'));
+    QCOMPARE(b.pc->toldEndsEarly(), kinds.contains('s'));
     for (const QString& file : undecoded)
         QVERIFY2(out.contains(file), qPrintable(file));
 }

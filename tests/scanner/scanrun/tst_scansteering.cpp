@@ -196,11 +196,15 @@ QString scanBackWithBoxes(MainWindow& w, const PromptRecorder& prompts, int boxe
 
 // A device of a test's own, played by the fake scanner on the road given: a
 // network device on 127.0.0.127, or a "scan-winUsb" device file.
+const QString kCardPassword = QStringLiteral("Secret12");
+
 // A side of an identity card as the device sends it: j a JPEG page (marker
-// at x), p a PDF, x a JPEG that does not decode, 0 an empty file.
+// at x), p a PDF, e a PDF the device protected with the card's password, x
+// a JPEG that does not decode, c a JPEG cut short (it decodes in part), 0 an
+// empty file.
 void setCardSide(FakeScanner& scanner, QChar kind, int number)
 {
-    if (kind == QLatin1Char('p')) {
+    if (kind == QLatin1Char('p') || kind == QLatin1Char('e')) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -211,13 +215,26 @@ void setCardSide(FakeScanner& scanner, QChar kind, int number)
             QPainter painter(&writer);
             painter.fillRect(QRect(0, 0, 50, 50), Qt::blue);
         }
+        if (kind == QLatin1Char('e')) {
+            QTemporaryDir dir;
+            const QString plain = dir.filePath(QStringLiteral("side.pdf"));
+            QFile file(plain);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+            file.close();
+            QBuffer locked;
+            locked.open(QIODevice::WriteOnly);
+            QString error;
+            QVERIFY2(pdfTools::encryptTo(plain, &locked, kCardPassword, &error), qPrintable(error));
+            bytes = locked.data();
+        }
         scanner.setPages({bytes}, QStringLiteral("pdf"));
     } else if (kind == QLatin1Char('x')) {
         scanner.setPages({QByteArray("\xFF\xD8\xFF\xE0garbage-not-a-page", 22)});
     } else if (kind == QLatin1Char('0')) {
         scanner.setPages({QByteArray()});
     } else {
-        scanner.setPages({FakeScanner::jpegPage(QSize(160, 224), number, QPoint(20 + 80 * (number - 1), 20))});
+        const QByteArray page = FakeScanner::jpegPage(QSize(160, 224), number, QPoint(20 + 80 * (number - 1), 20));
+        scanner.setPages({kind == QLatin1Char('c') ? page.left(page.size() * 2 / 3) : page});
     }
 }
 
@@ -260,8 +277,6 @@ QStringList sortedNames(const QVector<QString>& paths)
     out.sort();
     return out;
 }
-
-const QString kCardPassword = QStringLiteral("Secret12");
 
 struct RoadDevice {
     explicit RoadDevice(const QString& road)
@@ -2677,9 +2692,11 @@ void tst_scansteering::cancelIdCardSide()
 void tst_scansteering::idCardDelivered_data()
 {
     QTest::addColumn<QString>("road");
-    QTest::addColumn<QString>("sides"); // front, back: j JPEG, p PDF, x not decodable, 0 empty
+    QTest::addColumn<QString>("sides"); // front, back: as setCardSide makes them
     QTest::addColumn<QString>("format");
-    addRoadRows({"jj", "jp", "jx", "j0", "pj", "xj", "0j"}, {"jpeg", "pdf", "encrypt_pdf"});
+    addRoadRows({"jj", "jp", "jx", "j0", "pj", "xj", "0j", "cj", "jc"}, {"jpeg", "pdf", "encrypt_pdf"});
+    // the device protected a side with the password asked
+    addRoadRows({"je", "ej"}, {"encrypt_pdf"});
 }
 
 // An identity card, each side in what the device sends, each format asked:
@@ -2741,6 +2758,13 @@ void tst_scansteering::idCardDelivered()
     const QString box = texts.value(0);
     if (sides.contains(QLatin1Char('x')))
         QVERIFY2(box.contains(QStringLiteral("could not be opened as a picture")), qPrintable(box));
+    // a side cut short is joined as far as it came, and told by its side
+    if (sides.contains(QLatin1Char('c')))
+        QVERIFY2(box.contains(sides.at(0) == QLatin1Char('c') ? QStringLiteral("front side of the ID card arrived incomplete")
+                                                               : QStringLiteral("back side of the ID card arrived incomplete")),
+                 qPrintable(box));
+    else
+        QVERIFY2(!box.contains(QStringLiteral("incomplete")), qPrintable(box));
     const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& file : files)
         QVERIFY2(!JivScanNaming::isTemporaryName(file), qPrintable(file));
@@ -2755,11 +2779,13 @@ void tst_scansteering::idCardDelivered()
     if (saved.hasMatch())
         QCOMPARE(saved.captured(1).toInt(), files.size());
     // a side that came as a PDF joins by its first page as a JPEG side does
-    if (sides == QLatin1String("jj") || sides == QLatin1String("jp") || sides == QLatin1String("pj")) {
+    if (sides == QLatin1String("jj") || sides == QLatin1String("jp") || sides == QLatin1String("pj") ||
+        sides.contains(QLatin1Char('c')) || sides.contains(QLatin1Char('e'))) {
         QCOMPARE(files.size(), 1);
         QVERIFY2(files.first().contains(protect ? QStringLiteral("_idScan.pdf") : QStringLiteral("_idScan.jpg")),
                  qPrintable(files.first()));
-        QVERIFY2(box.isEmpty(), qPrintable(box));
+        if (!sides.contains(QLatin1Char('c')))
+            QVERIFY2(box.isEmpty(), qPrintable(box));
     } else if (!frontArrives) {
         QVERIFY(files.isEmpty());
         QVERIFY2(!box.isEmpty(), "an empty front side is not told");
@@ -2843,7 +2869,8 @@ void tst_scansteering::idCardBackPromptLeft_data()
     QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("format");
-    addRoadRows({"Escape", "close", "Cancel"}, {"jpeg", "encrypt_pdf"});
+    // "cut": the front arrived cut short
+    addRoadRows({"Escape", "close", "Cancel", "Escape, cut"}, {"jpeg", "encrypt_pdf"});
 }
 
 // The back prompt left (Escape, the window manager's close, Cancel): the
@@ -2856,7 +2883,8 @@ void tst_scansteering::idCardBackPromptLeft()
     QFETCH(QString, format);
     const bool protect = format == QLatin1String("encrypt_pdf");
     RoadDevice device(road);
-    setCardSide(device.scanner, QLatin1Char('j'), 1);
+    const bool frontCut = how.endsWith(QLatin1String("cut"));
+    setCardSide(device.scanner, QLatin1Char(frontCut ? 'c' : 'j'), 1);
     if (!device.start())
         QFAIL("127.0.0.127:16002 is taken");
     // the settings window's record too: it sends its own during the card
@@ -2882,7 +2910,7 @@ void tst_scansteering::idCardBackPromptLeft()
         }
         wrongAtBack += plainOrOpen(env.out);
         left = true;
-        if (how == QLatin1String("Escape"))
+        if (how.startsWith(QLatin1String("Escape")))
             QTest::keyClick(tips, Qt::Key_Escape);
         else if (how == QLatin1String("close"))
             tips->close();
@@ -2910,6 +2938,7 @@ void tst_scansteering::idCardBackPromptLeft()
         QVERIFY2(files.first().endsWith(QLatin1String(".jpg")), qPrintable(files.first()));
     }
     QVERIFY2(texts.first().contains(QStringLiteral("front side was kept")), qPrintable(texts.first()));
+    QCOMPARE(texts.first().contains(QStringLiteral("front side of the ID card arrived incomplete")), frontCut);
     QCOMPARE(MainWindowProbe::cardState(w), QStringLiteral("asked, no card"));
     QVERIFY(button(w, "btnScan")->isEnabled());
 }
