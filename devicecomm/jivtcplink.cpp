@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -50,6 +51,11 @@ int beginConnect(const QHostAddress& host, int port, bool* done)
     const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    // A request goes out field by field: without this, every field after the
+    // first waits for the device's delayed acknowledgement (40 ms or more).
+    const int on = 1;
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) != 0)
+        JLOG_INFO("no TCP_NODELAY for {}: {}", host.toString(), std::strerror(errno));
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
         *done = true;
         return fd;
