@@ -431,6 +431,14 @@ bool moveReplacing(const QString& src, const QString& dst)
     return true;
 }
 
+QString joinedName(const QString& jobName, const QString& suffix, const QString& fallback)
+{
+    if (jobName.isEmpty())
+        return fallback;
+    return JivScanNaming::finalName(jobName, QStringLiteral("pages.") + suffix, suffix,
+                                    JivScanNaming::NameRule::Continuous);
+}
+
 QString pdfPasswordFailText(const QString& language)
 {
     if (language == QLatin1String("english"))

@@ -102,6 +102,11 @@ bool tiffComplete(const QString& path, int pages);
 // takes its name by JivScanNaming::placeFile.
 bool moveReplacing(const QString& src, const QString& dst);
 
+// The name a document joined of a job's pages takes (suffix "pdf", "tif"):
+// the job's base name, as a document the device made takes it; fallback when
+// the job has none.
+QString joinedName(const QString& jobName, const QString& suffix, const QString& fallback);
+
 // Text for the user when a requested PDF password could not be applied.
 QString pdfPasswordFailText(const QString& language);
 

@@ -575,16 +575,6 @@ private:
     void dropUsbAnnouncement();
     bool makeClientVersion();
 
-    // --- 1200-dpi conversion: the steps of bDoCovert1200DpiPic ---------------
-    struct EnlargeWork;
-    // Programs, private folders, magick settings and copies of the pages.
-    bool prepareEnlarge(EnlargeWork& w);
-    // The enlarged pages as the asked format; false with w.failure set.
-    bool enlargeToPdf(EnlargeWork& w, QVector<QString>& vecOut);
-    bool enlargeToTiff(EnlargeWork& w, QVector<QString>& vecOut);
-    bool enlargeToJpeg(EnlargeWork& w, QVector<QString>& vecOut);
-    bool enlargeToPicture(EnlargeWork& w, QVector<QString>& vecOut);
-
     // --- members ----------------------------------------------------------------
     mutable std::mutex linkMutex;
     DeviceLink m_link;
