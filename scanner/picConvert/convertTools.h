@@ -102,6 +102,16 @@ bool tiffComplete(const QString& path, int pages);
 // takes its name by JivScanNaming::placeFile.
 bool moveReplacing(const QString& src, const QString& dst);
 
+// The pages of the PDF at pdfPath as JPEG files at resolution dpi, made by
+// Ghostscript and named beside it as <name>_<n>.jpg by the naming rule; the
+// PDF goes once all are there. Empty, the PDF kept, on any failure; a raised
+// *cancel ends the program.
+QVector<QString> pdfToJpg(const QString& pdfPath, const QString& resolution,
+                          const std::atomic<bool>* cancel = nullptr);
+// The page count pdfinfo gives for the PDF at pdfPath; 0 when it fails or
+// names none.
+int pdfinfoPages(const QString& pdfPath, const std::atomic<bool>* cancel = nullptr);
+
 // The name a document joined of a job's pages takes (suffix "pdf", "tif"):
 // the job's base name, as a document the device made takes it; fallback when
 // the job has none.

@@ -8,16 +8,12 @@
 #include "picConvert/convertTools.h"
 #include "picConvert/pageEnlargement.h"
 #include "picConvert/tiffCovert.h"
-#include "platform/processRunner.h"
 #include "protocol/scanPlan.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 using outputTexts::Reason;
 using outputTexts::Why;
-using platform::ProcessResult;
-using platform::processRunner;
 
 bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QString dstFolder, QString fileFormat,
                                          QVector<QString>& vecOut)
@@ -53,98 +49,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
 
 QVector<QString> protocolClient::convertPdfToJpg(QString pdfPath, QString resolution)
 {
-    QVector<QString> pages;
-    const QFileInfo pdf(pdfPath);
-    const QString absPdf = pdf.absoluteFilePath();
-    bool numeric = false;
-    const int dpi = resolution.toInt(&numeric, 10);
-    if (!numeric || dpi <= 0 || dpi > 4800) {
-        KLOG_WARN("pdf to jpg resolution not usable {}", resolution);
-        return pages;
-    }
-    if (!pdf.isFile()) {
-        KLOG_WARN("pdf to jpg file missing {}", pdfPath);
-        return pages;
-    }
-    // Ghostscript writes the pages in a private folder; they take their names
-    // beside the PDF by the naming rule.
-    QString error;
-    const QString tmp = convertTools::ensureTmpFolder(&error);
-    const QString pageDir = tmp.isEmpty() ? QString() : tmp + QStringLiteral("/gs");
-    if (pageDir.isEmpty() || !convertTools::ensurePrivateDir(pageDir, &error)) {
-        KLOG_WARN("pdf to jpg temporary folder refused: {}", error);
-        return pages;
-    }
-    kyvCommon::removeDirFiles(pageDir);
-    const QString stem = pageDir + QStringLiteral("/p");
-
-    const QStringList args = {QStringLiteral("-dSAFER"),
-                              QStringLiteral("-dBATCH"),
-                              QStringLiteral("-dNOPAUSE"),
-                              QStringLiteral("-r%1").arg(dpi),
-                              QStringLiteral("-dTextAlphaBits=4"),
-                              QStringLiteral("-dGraphicsAlphaBits=4"),
-                              QStringLiteral("-sDEVICE=jpeg"),
-                              QStringLiteral("-sOutputFile=%1_%d.jpg").arg(convertTools::escapePercent(stem)),
-                              absPdf};
-    KLOG_INFO("{}", convertTools::commandLine(processRunner::programPath(QStringLiteral("gs")), args));
-    const ProcessResult r = processRunner::run(QStringLiteral("gs"), args, convertTools::bounds().toolMs,
-                                               QProcessEnvironment::systemEnvironment(), &conversionCancel);
-    const QStringList lines = QString::fromLocal8Bit(r.output).split(QLatin1Char('\n'));
-    for (const QString& line : lines)
-        KLOG_INFO("{}", line);
-
-    const int count = getPdfPages(absPdf);
-    QVector<QString> written;
-    for (int n = 1; n <= count; ++n)
-        written.append(QStringLiteral("%1_%2.jpg").arg(stem).arg(n));
-    if (!r.ok() || count <= 0 || !convertTools::filesReady(written)) {
-        KLOG_WARN("pdf to jpg failed ({}, {} pages), pdf kept {}", convertTools::outcomeText(r), count, absPdf);
-        kyvCommon::removeDirFiles(pageDir);
-        return QVector<QString>();
-    }
-    for (int n = 1; n <= count; ++n) {
-        const QString page = JivScanNaming::placeFile(written.at(n - 1), pdf.absolutePath(),
-                                                      QStringLiteral("%1_%2.jpg").arg(pdf.completeBaseName()).arg(n))
-                                 .path;
-        if (page.isEmpty()) {
-            KLOG_WARN("pdf page {} not placed in {}, pdf kept {}", n, pdf.absolutePath(), absPdf);
-            kyvCommon::clearVecFiles(pages);
-            kyvCommon::removeDirFiles(pageDir);
-            return QVector<QString>();
-        }
-        pages.append(page);
-    }
-    QFile::remove(absPdf);
-    return pages;
-}
-
-int protocolClient::getPdfPages(QString pdfPath)
-{
-    const QString absPdf = QFileInfo(pdfPath).absoluteFilePath();
-    const ProcessResult r = processRunner::run(QStringLiteral("pdfinfo"), QStringList{absPdf},
-                                               convertTools::bounds().toolMs,
-                                               QProcessEnvironment::systemEnvironment(), &conversionCancel);
-    if (!r.ok()) {
-        KLOG_WARN("pdfinfo failed: {}", convertTools::outcomeText(r));
-        return 0;
-    }
-    int count = 0;
-    const QStringList lines = QString::fromLocal8Bit(r.output).split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        KLOG_INFO("{}", line);
-        if (!line.contains(QLatin1String("Pages:")))
-            continue;
-        const QStringList parts = line.split(QLatin1Char(' '), Qt::KeepEmptyParts);
-        for (const QString& part : parts) {
-            bool ok = false;
-            const int value = part.toInt(&ok, 10);
-            if (ok)
-                count = value;
-        }
-        break;
-    }
-    return count;
+    return convertTools::pdfToJpg(pdfPath, resolution, &conversionCancel);
 }
 
 void protocolClient::tellConversionFailed(const QString& what, const Why& why, const QVector<QString>& pages,
