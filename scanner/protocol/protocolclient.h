@@ -192,8 +192,9 @@ public:
     // Conversion of delivered files.
     bool bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QString dstPath, QString fileFormat,
                              QVector<QString>& vecOut);
-    // convertTools::pdfToJpg, ended by a cancel or an exit.
+    // convertTools::pdfToJpg and pdfinfoPages, ended by a cancel or an exit.
     QVector<QString> convertPdfToJpg(QString pdfPath, QString resolution);
+    int getPdfPages(QString pdfPath);
     void delFiles(QVector<QString> files);
     // The scanned pages on disk after a job that failed.
     QVector<QString> pagesBeforeFailure() const;

@@ -52,6 +52,11 @@ QVector<QString> protocolClient::convertPdfToJpg(QString pdfPath, QString resolu
     return convertTools::pdfToJpg(pdfPath, resolution, &conversionCancel);
 }
 
+int protocolClient::getPdfPages(QString pdfPath)
+{
+    return convertTools::pdfinfoPages(pdfPath, &conversionCancel);
+}
+
 void protocolClient::tellConversionFailed(const QString& what, const Why& why, const QVector<QString>& pages,
                                           outputTexts::Cause cause)
 {

@@ -633,7 +633,7 @@ void tst_convertprograms::pdfPages()
         processRunner::setProgramPath("pdfinfo", standIn(m_bin->path(), "pdfinfo", pdfinfo));
     const QString pdf = m_dst->filePath("doc.pdf");
     QVERIFY(makePdf(pdf, 3));
-    QCOMPARE(convertTools::pdfinfoPages(pdf), expected);
+    QCOMPARE(m_client->getPdfPages(pdf), expected);
 }
 
 QTEST_MAIN(tst_convertprograms)
