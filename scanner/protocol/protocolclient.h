@@ -558,6 +558,7 @@ private:
         QString answered;
         QString unanswered;
         int code = 0;
+        QString after; // what follows the words in either case (an identity card's front kept)
     };
     // Tells it now, or, while a cancel task waits for the device, parks it
     // for that task's end (tellParkedEnd), so that it says how the cancel went.

@@ -247,7 +247,7 @@ void protocolClient::noteCancelAnswer(const QString& task, int code)
     // the job's end waits for this answer: it says the device did not stop
     const QString refused = outputTexts::cancelRefusedText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow);
     std::lock_guard<std::mutex> lock(cancelledEndMutex);
-    cancelledEnd.answered = refused;
+    cancelledEnd.answered = refused + cancelledEnd.after;
     cancelledEnd.code = -1;
 }
 

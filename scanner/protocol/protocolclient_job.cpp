@@ -865,6 +865,10 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         KLOG_WARN("scan job without parameters");
         return vecOut;
     }
+    // a series' later and closing passes scan and deliver as its first was asked
+    JivScannerParam firstAsked;
+    if (bSet && withJob([pScan, &firstAsked](scanJob& j) { return j.seriesParam(*pScan, &firstAsked); }))
+        pScan = &firstAsked;
     // A side of an identity card: its files stay held until the card is delivered.
     scanJob::CardAsk ask;
     if (bSet)

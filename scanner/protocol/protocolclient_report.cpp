@@ -129,8 +129,8 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
     unanswered += frontKept;
     if (tell & scanJob::TellCancelled) {
         // the device's own words when it ended the task as cancelled, else "task cancelled"
-        tellCancelledEnd(
-            {(code == 9 ? text : statusTexts.taskCanceledText) + frontKept, unanswered, code == 9 ? code : -1});
+        tellCancelledEnd({(code == 9 ? text : statusTexts.taskCanceledText) + frontKept, unanswered,
+                          code == 9 ? code : -1, frontKept});
         return;
     }
     if (tell & scanJob::TellMayHold) {

@@ -152,10 +152,15 @@ const scanJob::Row kRows[] = {
     {P::ClosingPass,    E::ConnectFailed,   W::Any,    P::Ended,          kFailure},
     {P::ClosingPass,    E::Switch,          W::Any,    P::Ended,          kCancel},
     {P::ClosingPass,    E::Returned,        W::Any,    P::Converting,     kNone},
+    // A later pass that ended on the client's own stop (USB) moved on to the
+    // closing pass while its cancel was on its way: a refusal is told as for
+    // an ended job.
+    {P::ClosingPass,    E::CancelRefused,   W::Any,    P::ClosingPass,    kNotStopped},
 
     // The device is done: a cancel ends the conversion, nothing goes to the device.
     {P::Converting,     E::Cancel,          W::Any,    P::Converting,     kStopConversion},
     {P::Converting,     E::Returned,        W::Any,    P::Ended,          kNone},
+    {P::Converting,     E::CancelRefused,   W::Any,    P::Converting,     kNotStopped},
     {P::Converting,     E::Quit,            W::Any,    P::Ended,          kNone},
     {P::Converting,     E::Switch,          W::Any,    P::Ended,          kNone},
 
@@ -276,6 +281,17 @@ bool scanJob::beginCardSide(bool set, const CardAsk& ask)
     return m_cardSideRuns;
 }
 
+bool scanJob::seriesParam(const JivScannerParam& asked, JivScannerParam* kept)
+{
+    if (goesOnWithSeries() && m_seriesParamKept) {
+        *kept = m_seriesParam;
+        return true;
+    }
+    m_seriesParam = asked;
+    m_seriesParamKept = true;
+    return false;
+}
+
 void scanJob::restartKeepingCard()
 {
     scanJob kept;
@@ -318,7 +334,8 @@ scanJob::Step scanJob::applyPass(Event event, const QString& task)
     if (event == Event::CancelRefused)
         m_cancelled.removeAll(task);
     // only an end of the program's own stop that waits for this answer is told otherwise
-    if (event == Event::CancelRefused && step.from == Phase::Ended &&
+    if (event == Event::CancelRefused &&
+        (step.from == Phase::Ended || step.from == Phase::ClosingPass || step.from == Phase::Converting) &&
         (m_passMarks & (EndParked | EndOwnStop)) != (EndParked | EndOwnStop))
         actions &= ~unsigned(TellNotStopped);
     if (step.from == Phase::Cancelling && (event == Event::CancelRetry || event == Event::CancelGaveUp))

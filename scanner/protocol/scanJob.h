@@ -10,6 +10,8 @@
 // names is marked told as it is given (each kind once per job). Pure: no I/O,
 // no lock (its owner holds one), no Qt object.
 
+#include "common/jivScannerParam.h"
+
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -258,6 +260,10 @@ public:
     // The end of the back side told that the front was kept.
     bool cardFrontTold() const { return m_cardFrontTold; }
     void setCardFrontTold(bool told) { m_cardFrontTold = told; }
+    // A series' later and closing passes scan and deliver as its first pass
+    // was asked (the settings may change meanwhile): true with *kept set to
+    // the first pass's parameters; otherwise the entry's asked ones are kept.
+    bool seriesParam(const JivScannerParam& asked, JivScannerParam* kept);
     // A new job's state that keeps the card under way.
     void restartKeepingCard();
 
@@ -298,4 +304,6 @@ private:
     CardAsk m_cardAsk;
     bool m_cardSideRuns = false;
     bool m_cardFrontTold = false;
+    JivScannerParam m_seriesParam;
+    bool m_seriesParamKept = false;
 };

@@ -552,6 +552,7 @@ private slots:
     void quitInSeriesWaitsUnnested();
     void cancelLaterSeriesPass_data();
     void cancelLaterSeriesPass();
+    void usbSeriesCancelRefused();
     void cancelAfterCancelledSeries_data();
     void cancelAfterCancelledSeries();
     void cancelLaterPassTellsOnce_data();
@@ -1501,20 +1502,34 @@ void tst_scansteering::continuousJobOfThreePasses()
 // scans. The cancel names the series' task; the page of the first pass,
 // which the device holds until the series' end step, is fetched and kept;
 // the user is told once.
+// With a protected PDF asked, the kept page is one under the password.
 void tst_scansteering::cancelLaterSeriesPass_data()
 {
-    continuousJobOfThreePasses_data();
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("format");
+    for (const char* format : {"jpeg", "encrypt_pdf"})
+        addRoadRows(QString::fromLatin1(format), [format](QTestData& row) { row << QString::fromLatin1(format); });
 }
 
 void tst_scansteering::cancelLaterSeriesPass()
 {
     QFETCH(QString, road);
+    QFETCH(QString, format);
+    const bool protect = format == QLatin1String("encrypt_pdf");
     SeriesRun series(1, true, road);
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
+    // the settings window's record too: it sends its own during the series
+    Env env("[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\nFileFormat=" + format.toUtf8() +
+            "\nPdfPassword=" + (protect ? kCardPassword.toUtf8() : QByteArray()) +
+            "\nFileName=Image\nNextScanDialog=yes\n");
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(series.firstPassAsks(w));
+    QVERIFY(series.windowOn(w));
+    MainWindowProbe::paramEn(w)->FileFormat = format;
+    MainWindowProbe::paramEn(w)->PdfPassword = protect ? kCardPassword : QString();
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); }));
     QVERIFY(series.secondPassRuns());
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
 
@@ -1528,6 +1543,42 @@ void tst_scansteering::cancelLaterSeriesPass()
     QCOMPARE(series.scanner.scanStarts().size(), 1);
     const QStringList texts = prompts.texts();
     QVERIFY2(texts.size() == 1 && texts.first().contains(QLatin1String("Task canceled")),
+             qPrintable(texts.join(QStringLiteral(" | "))));
+    QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), QDir(env.out).entryList(QDir::Files | QDir::Hidden));
+    if (protect) {
+        const QStringList untold = readableUntold(env.out, kCardPassword, texts.first());
+        QVERIFY2(untold.isEmpty(), qPrintable(untold.join(QStringLiteral(", ")) + QStringLiteral(" | ") + texts.first()));
+    }
+}
+
+namespace {
+bool cancelTasksEnded(MainWindow& w, int requests, const RoadDevice& device);
+}
+
+// Over USB a later pass ends on the program's own stop and its one cancel
+// follows: when the device refuses it, the one box says the device did not
+// stop, not that the pass was cancelled.
+void tst_scansteering::usbSeriesCancelRefused()
+{
+    SeriesRun series(1, true, kUsbRoad);
+    series.scanner.setHandler(kScanCancelType, [](const FakeDevice::Frame&) {
+        return FakeDevice::reply(kScanCancelType, "{\"ErrorCode\":262,\"Description\":\"OperationFailed\"}");
+    });
+    if (!series.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(series.firstPassAsks(w));
+    ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
+    QVERIFY(series.secondPassRuns());
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QVERIFY(cancelTasksEnded(w, 1, series));
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCOMPARE(series.cancelledTasks(), QStringList{QStringLiteral("T1")});
+    const QStringList texts = prompts.texts();
+    QVERIFY2(texts.size() == 1 && texts.first().contains(QLatin1String("did not stop")) &&
+                 !scanRunRules::isCancelledScan(texts.first(), -1),
              qPrintable(texts.join(QStringLiteral(" | "))));
 }
 
@@ -2617,21 +2668,28 @@ void tst_scansteering::cancelIdCardSide_data()
 {
     QTest::addColumn<QString>("road");
     QTest::addColumn<int>("side"); // the side cancelled: 1 front, 2 back
-    addRoadRows("front side", [](QTestData& row) { row << 1; });
-    addRoadRows("back side", [](QTestData& row) { row << 2; });
+    QTest::addColumn<bool>("refuses");
+    addRoadRows("front side", [](QTestData& row) { row << 1 << false; });
+    addRoadRows("back side", [](QTestData& row) { row << 2 << false; });
+    // over USB the side ends on the program's own stop, its one cancel follows
+    QTest::newRow("USB, back side, the cancel refused") << kUsbRoad << 2 << true;
 }
 
 // Cancel while a side of an identity card scans: the side's task is
-// cancelled by name, once; Scan comes back with one "cancelled" box; the
-// front side, when it was scanned, stays on disk and is shown.
+// cancelled by name, once; Scan comes back with one "cancelled" box (one
+// that says the device did not stop when it refused); the front side, when
+// it was scanned, stays on disk and is shown, and the box says so.
 void tst_scansteering::cancelIdCardSide()
 {
     QFETCH(QString, road);
     QFETCH(int, side);
+    QFETCH(bool, refuses);
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     RoadDevice device(road);
     FakeScanner* scanner = &device.scanner;
-    device.scanner.setHandler(kScanCancelType, [cancelled](const FakeDevice::Frame&) {
+    device.scanner.setHandler(kScanCancelType, [cancelled, refuses](const FakeDevice::Frame&) {
+        if (refuses)
+            return FakeDevice::reply(kScanCancelType, "{\"ErrorCode\":262,\"Description\":\"OperationFailed\"}");
         *cancelled = true;
         return FakeDevice::reply(kScanCancelType, "{\"ErrorCode\":0}");
     });
@@ -2669,9 +2727,16 @@ void tst_scansteering::cancelIdCardSide()
         front = mwtest::readFile(held.first());
     }
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    if (refuses) {
+        QVERIFY(cancelTasksEnded(w, 1, device));
+        QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+        QMetaObject::invokeMethod(MainWindowProbe::cancelRetryTimer(w), "timeout"); // USB: the first tick ends the cancel
+    }
 
-    const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Cancelled);
+    const QString back = scanBackWithBoxes(w, prompts, 1, refuses ? LastBox::Other : LastBox::Cancelled);
     QVERIFY2(back.isEmpty(), qPrintable(back));
+    QVERIFY2(!refuses || prompts.texts().last().contains(QLatin1String("did not stop")),
+             qPrintable(prompts.texts().last()));
     QCOMPARE(device.cancelledTasks(), QStringList{QStringLiteral("T1")});
     QCOMPARE(device.scanner.scanStarts().size(), side);
     QVERIFY(!formScanTips::getInstance()->isVisible());
