@@ -424,6 +424,18 @@ struct SeriesRun : RoadDevice {
                           Qt::LeftButton);
         return QTest::qWaitFor([this] { return secondPassPolled(); });
     }
+    // The first pass asked, Continue, and Cancel (its task alone, no
+    // retry ticks) once the second pass has asked for its state.
+    bool secondPassCancelled(MainWindow& w) const
+    {
+        if (!firstPassAsks(w))
+            return false;
+        ScanRunProbe::cancelIntervalScale(w) = 100.0;
+        if (!secondPassRuns())
+            return false;
+        QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+        return true;
+    }
     // A pass after the first has asked for its state.
     bool secondPassPolled() const
     {
@@ -1568,10 +1580,7 @@ void tst_scansteering::usbSeriesCancelRefused()
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(series.firstPassAsks(w));
-    ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
-    QVERIFY(series.secondPassRuns());
-    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QVERIFY(series.secondPassCancelled(w));
     QVERIFY(cancelTasksEnded(w, 1, series));
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
@@ -1597,10 +1606,7 @@ void tst_scansteering::cancelAfterCancelledSeries()
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(series.firstPassAsks(w));
-    ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
-    QVERIFY(series.secondPassRuns());
-    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QVERIFY(series.secondPassCancelled(w));
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QVERIFY(series.cancelledTasks().contains(QStringLiteral("T1")));
