@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QTemporaryFile>
 #include <QVariant>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 AppConfig::AppConfig() = default;
 
@@ -93,17 +95,21 @@ bool AppConfig::sync()
     return _settings->status() == QSettings::NoError;
 }
 
-QString AppConfig::unwritableReason(const QString& path)
+int AppConfig::unwritableErrno(const QString& path)
 {
     const QFileInfo info(path);
     if (info.exists()) {
         // Opened for writing without a byte changed.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite))
-            return file.errorString();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        ::close(fd);
     }
-    QTemporaryFile probe(info.absolutePath() + QStringLiteral("/.korvoScanner-probe-XXXXXX"));
-    if (!probe.open())
-        return probe.errorString();
-    return QStringLiteral("write failed");
+    QByteArray probe = QFile::encodeName(info.absolutePath() + QStringLiteral("/.korvoScanner-probe-XXXXXX"));
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return 0;
 }

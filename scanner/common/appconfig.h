@@ -32,9 +32,9 @@ public:
     QStringList allKeys() const;
     // Writes pending changes now; false when the file could not be written.
     bool sync();
-    // Why path cannot be written, as the system says it: for the file itself,
-    // or for its folder (a write makes a new file there first).
-    static QString unwritableReason(const QString& path);
+    // The errno of why path cannot be written: for the file itself, or for
+    // its folder (a write makes a new file there first); 0 when both take a write.
+    static int unwritableErrno(const QString& path);
 
 private:
     QString _iniPath;

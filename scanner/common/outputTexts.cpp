@@ -31,6 +31,51 @@ QString fewNames(const QStringList& fileNames)
     return named.join(QStringLiteral(", "));
 }
 
+// A failed write's errno in plain words; errors lists one errno or two that
+// read alike.
+struct ErrnoWords {
+    int errors[2];
+    const char* en;
+    const char* ru;
+    const char* zh;
+};
+
+const ErrnoWords kErrnoWords[] = {
+    {{ENOSPC, 0}, "no space left on the disk", "на диске нет свободного места", "磁盘空间已满"},
+    {{EDQUOT, 0}, "your disk quota is used up", "ваша квота на диске исчерпана", "您的磁盘配额已用完"},
+    {{ENAMETOOLONG, 0}, "the file name is too long for the file system",
+     "имя файла слишком длинное для файловой системы", "文件名对文件系统来说过长"},
+    {{EIO, 0}, "the disk could not be read or written; it may be faulty or disconnected",
+     "не удалось прочитать или записать данные на диск; возможно, он неисправен или отключён",
+     "磁盘读写失败，可能已损坏或已断开连接"},
+    {{EFBIG, 0}, "the file is too large for this disk", "файл слишком велик для этого диска",
+     "文件过大，此磁盘无法保存"},
+    {{EROFS, 0}, "the disk is read-only", "диск доступен только для чтения", "磁盘为只读"},
+    {{EACCES, EPERM}, "no permission to write to the folder", "нет прав на запись в папку", "没有写入该文件夹的权限"},
+    {{ENOENT, 0}, "the folder or file no longer exists", "папка или файл больше не существуют", "文件夹或文件已不存在"},
+    {{ENOTDIR, 0}, "the save location is not a folder", "место сохранения не является папкой", "保存位置不是文件夹"},
+    {{EISDIR, 0}, "a folder has the file's name", "уже есть папка с таким именем", "已有与文件同名的文件夹"},
+    {{EMFILE, ENFILE}, "too many files are open", "открыто слишком много файлов", "打开的文件过多"},
+    {{EXDEV, 0}, "the file cannot be moved to another disk", "файл нельзя переместить на другой диск",
+     "无法将文件移到其他磁盘"},
+    {{EBUSY, ETXTBSY}, "the file is in use by another program", "файл занят другой программой",
+     "文件正被其他程序使用"},
+    {{ENOMEM, 0}, "not enough memory", "недостаточно памяти", "内存不足"},
+    {{ESTALE, 0}, "the network folder is no longer available", "сетевая папка больше недоступна",
+     "网络文件夹已不可用"},
+};
+
+const ErrnoWords* wordsOf(int error)
+{
+    if (error <= 0)
+        return nullptr;
+    for (const ErrnoWords& words : kErrnoWords) {
+        if (words.errors[0] == error || words.errors[1] == error)
+            return &words;
+    }
+    return nullptr;
+}
+
 // Files' places in the job: "2, 5".
 QString placesText(const QList<int>& places)
 {
@@ -121,19 +166,27 @@ QString causeText(const QString& language, Cause cause)
     case Cause::None:
         return QString();
     case Cause::NoSpace:
-        return pick(language, "no space left on the disk", "на диске нет свободного места", "磁盘空间已满");
+        return errnoText(language, ENOSPC);
     case Cause::NotWritable:
         return pick(language, "the folder cannot be written", "в папку невозможно записать", "文件夹无法写入");
     case Cause::NameTooLong:
-        return pick(language, "the file name is too long for the file system",
-                    "имя файла слишком длинное для файловой системы", "文件名对文件系统来说过长");
+        return errnoText(language, ENAMETOOLONG);
     case Cause::CutShort:
         return pick(language, "the transfer was cut short", "передача прервалась", "传输中断");
     }
     if (int(cause) > kErrnoCause)
-        return pick(language, "write error: %1", "ошибка записи: %1", "写入错误：%1")
-            .arg(QString::fromLocal8Bit(strerror(int(cause) - kErrnoCause)));
+        return errnoText(language, int(cause) - kErrnoCause);
     return QString();
+}
+
+QString errnoText(const QString& language, int error)
+{
+    if (error <= 0)
+        return pick(language, "the file could not be written", "файл не удалось записать", "文件无法写入");
+    if (const ErrnoWords* words = wordsOf(error))
+        return pick(language, words->en, words->ru, words->zh);
+    return pick(language, "write error: %1", "ошибка записи: %1", "写入错误：%1")
+        .arg(QString::fromLocal8Bit(strerror(error)));
 }
 
 QString causeInFolderText(const QString& language, Cause cause, const QString& folder)
@@ -168,7 +221,12 @@ Cause causeOfWrite(const QString& folder, int error)
     if (error == ENAMETOOLONG)
         return Cause::NameTooLong;
     const QFileInfo dir(folder);
-    if (error == EACCES || error == EPERM || error == EROFS || error == ENOENT || !dir.isDir() || !dir.isWritable())
+    // a folder gone is the cause, whatever the write left
+    if (!dir.exists())
+        return Cause(kErrnoCause + ENOENT);
+    if (wordsOf(error))
+        return Cause(kErrnoCause + error);
+    if (!dir.isDir() || !dir.isWritable())
         return Cause::NotWritable;
     return error > 0 ? Cause(kErrnoCause + error) : Cause::None;
 }
@@ -325,9 +383,7 @@ QString notDecodedText(const QString& language, const QStringList& fileNames, co
 
 QString notSavedText(const QString& language, const QStringList& fileNames, const QString& folder, Cause cause)
 {
-    QString why = causeText(language, cause);
-    if (why.isEmpty())
-        why = pick(language, "the file could not be written", "файл не удалось записать", "文件无法写入");
+    const QString why = cause == Cause::None ? errnoText(language, 0) : causeText(language, cause);
     return pick(language, "%1 could not be saved in %2: %3.", "Не удалось сохранить %1 в %2: %3.",
                 "无法将%1保存到%2：%3。")
         .arg(fewNames(fileNames), folder, why);
@@ -335,9 +391,7 @@ QString notSavedText(const QString& language, const QStringList& fileNames, cons
 
 QString pushFailedText(const QString& language, const QString& fileName, const QString& folder, Cause cause)
 {
-    QString why = causeText(language, cause);
-    if (why.isEmpty())
-        why = pick(language, "the file could not be written", "файл не удалось записать", "文件无法写入");
+    const QString why = cause == Cause::None ? errnoText(language, 0) : causeText(language, cause);
     return pick(language, "The pushed file %1 could not be saved in %2: %3.",
                 "Не удалось сохранить присланный файл %1 в %2: %3.", "无法将推送的文件%1保存到%2：%3。")
         .arg(fileName, folder, why);

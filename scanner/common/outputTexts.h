@@ -11,12 +11,12 @@ namespace outputTexts {
 enum class Cause {
     None,        // nothing more to say than the device's own message
     NoSpace,     // the disk is full
-    NotWritable, // the folder cannot be written (read-only, missing)
+    NotWritable, // the folder cannot be written
     NameTooLong, // the file name is too long for the file system
     CutShort,    // the transfer broke off before the file was complete
 };
 // Any other errno of a failed write is the cause Cause(kErrnoCause + errno),
-// said in the system's words for it.
+// said as errnoText says it.
 constexpr int kErrnoCause = 1000;
 
 // Why a conversion of the scanned pages failed.
@@ -61,6 +61,11 @@ QString reasonText(const QString& language, const Why& why);
 // The cause in plain words; empty for None.
 QString causeText(const QString& language, Cause cause);
 
+// The errno of a failed write in plain words: the program's own for the
+// usual ones, else the system's words for it after "write error"; without
+// an errno (0), that the file could not be written.
+QString errnoText(const QString& language, int error);
+
 // A cause of the computer's own in plain words, naming the folder it concerns
 // (a full disk, a folder that cannot be written); empty for None.
 QString causeInFolderText(const QString& language, Cause cause, const QString& folder);
@@ -69,7 +74,9 @@ QString causeInFolderText(const QString& language, Cause cause, const QString& f
 Cause causeOfDetails(const QString& details);
 
 // The cause of a failed file write into folder (errno as the write left it):
-// a named cause, else the errno's own (kErrnoCause); None without an errno.
+// a full disk or a name too long; a folder gone (as ENOENT); an errno
+// errnoText has words for; a folder that cannot be written; else the errno's
+// own (kErrnoCause); None without an errno.
 Cause causeOfWrite(const QString& folder, int error);
 
 // Appended to a scan error after some pages had arrived: how many were saved,

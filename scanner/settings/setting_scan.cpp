@@ -5,6 +5,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/outputTexts.h"
 #include "picConvert/pdfTools.h"
 #include "platform/scanlog.h"
 #include "common/appconfig.h"
@@ -261,7 +262,8 @@ void setting::storeOrTell(AppConfig& cfg, const QString& path)
     if (path.isEmpty() || m_unwrittenTold.contains(path) || m_bSettingUp || !isVisible())
         return;
     m_unwrittenTold.insert(path);
-    const QString text = m_strSettingsNotSaved.arg(path, AppConfig::unwritableReason(path));
+    const QString why = outputTexts::errnoText(kyvCommon::getLanguage(), AppConfig::unwritableErrno(path));
+    const QString text = m_strSettingsNotSaved.arg(path, why);
     // Posted: the writer may be one step of a chain of handlers.
     QMetaObject::invokeMethod(
         this, [this, text] { modalPrompt::warning(this, m_strWarnTitle, text, QMessageBox::Ok); },

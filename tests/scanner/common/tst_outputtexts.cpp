@@ -4,10 +4,12 @@
 
 #include "common/outputTexts.h"
 #include "common/sharedConstants.h"
+#include "jivmfperrortext.h"
 #include "messagewords.h"
 
 #include <QtTest>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 
 using namespace outputTexts;
@@ -16,6 +18,16 @@ namespace {
 
 const QString kFolder = QStringLiteral("/home/user/scans");
 const QString kFile = QStringLiteral("scan.pdf");
+
+// The system's words for an errno in the C locale (English).
+QString systemWords(int error)
+{
+    const QByteArray was = std::setlocale(LC_MESSAGES, nullptr);
+    std::setlocale(LC_MESSAGES, "C");
+    const QString words = QString::fromLocal8Bit(std::strerror(error));
+    std::setlocale(LC_MESSAGES, was.constData());
+    return words;
+}
 
 enum class Kind { Conversion, Uncounted, Kept, Push, IdJoin, NotProtected, OtherPassword, CancelUnanswered };
 
@@ -63,6 +75,9 @@ private slots:
     void reasonsInEachLanguage();
     void writeFailureNamesItsCause_data();
     void writeFailureNamesItsCause();
+    void otherErrnoInSystemWords();
+    void writeCauseLooksAtTheFolder_data();
+    void writeCauseLooksAtTheFolder();
 };
 
 void tst_outputtexts::reasonsInEachLanguage_data()
@@ -174,36 +189,130 @@ void tst_outputtexts::reasonsInEachLanguage()
     }
 }
 
-// A failed write into a writable folder names its cause: a full disk in
-// plain words, any other errno in the system's words for it, in every
-// language.
+// A failed write names its cause in the user's language: the program's own
+// words for the usual errnos (never the system's, English in the C locale),
+// whether the write was the program's or the library's save of a received
+// file.
 void tst_outputtexts::writeFailureNamesItsCause_data()
 {
     QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("english");
-    const auto system = [](int e) { return QStringLiteral("write error: ") + QString::fromLocal8Bit(strerror(e)); };
-    QTest::newRow("ENOSPC") << ENOSPC << "no space left on the disk";
-    QTest::newRow("EIO") << EIO << system(EIO);
-    QTest::newRow("EFBIG") << EFBIG << system(EFBIG);
-    QTest::newRow("EDQUOT") << EDQUOT << system(EDQUOT);
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    // errnos that read alike share a line, named "EACCES/EPERM"
+    const struct {
+        const char* names;
+        int errors[2];
+        const char* en;
+        const char* ru;
+        const char* zh;
+    } words[] = {
+        {"ENOSPC", {ENOSPC}, "no space left on the disk", "на диске нет свободного места", "磁盘空间已满"},
+        {"EDQUOT", {EDQUOT}, "your disk quota is used up", "ваша квота на диске исчерпана", "您的磁盘配额已用完"},
+        {"ENAMETOOLONG", {ENAMETOOLONG}, "the file name is too long for the file system",
+         "имя файла слишком длинное для файловой системы", "文件名对文件系统来说过长"},
+        {"EIO", {EIO}, "the disk could not be read or written; it may be faulty or disconnected",
+         "не удалось прочитать или записать данные на диск; возможно, он неисправен или отключён",
+         "磁盘读写失败，可能已损坏或已断开连接"},
+        {"EFBIG", {EFBIG}, "the file is too large for this disk", "файл слишком велик для этого диска",
+         "文件过大，此磁盘无法保存"},
+        {"EROFS", {EROFS}, "the disk is read-only", "диск доступен только для чтения", "磁盘为只读"},
+        {"EACCES/EPERM", {EACCES, EPERM}, "no permission to write to the folder", "нет прав на запись в папку",
+         "没有写入该文件夹的权限"},
+        {"ENOENT", {ENOENT}, "the folder or file no longer exists", "папка или файл больше не существуют",
+         "文件夹或文件已不存在"},
+        {"ENOTDIR", {ENOTDIR}, "the save location is not a folder", "место сохранения не является папкой",
+         "保存位置不是文件夹"},
+        {"EISDIR", {EISDIR}, "a folder has the file's name", "уже есть папка с таким именем", "已有与文件同名的文件夹"},
+        {"EMFILE/ENFILE", {EMFILE, ENFILE}, "too many files are open", "открыто слишком много файлов",
+         "打开的文件过多"},
+        {"EXDEV", {EXDEV}, "the file cannot be moved to another disk", "файл нельзя переместить на другой диск",
+         "无法将文件移到其他磁盘"},
+        {"EBUSY/ETXTBSY", {EBUSY, ETXTBSY}, "the file is in use by another program", "файл занят другой программой",
+         "文件正被其他程序使用"},
+        {"ENOMEM", {ENOMEM}, "not enough memory", "недостаточно памяти", "内存不足"},
+        {"ESTALE", {ESTALE}, "the network folder is no longer available", "сетевая папка больше недоступна",
+         "网络文件夹已不可用"},
+    };
+    for (const auto& w : words) {
+        const QStringList names = QString::fromLatin1(w.names).split(QLatin1Char('/'));
+        for (int k = 0; k < names.size(); ++k) {
+            const int error = w.errors[k];
+            QTest::newRow(qPrintable(names[k] + ", english")) << error << languageEnglish << QString::fromUtf8(w.en);
+            QTest::newRow(qPrintable(names[k] + ", russian")) << error << languageRussian << QString::fromUtf8(w.ru);
+            QTest::newRow(qPrintable(names[k] + ", chinese")) << error << languageChinese << QString::fromUtf8(w.zh);
+        }
+    }
 }
 
 void tst_outputtexts::writeFailureNamesItsCause()
 {
     QFETCH(int, error);
-    QFETCH(QString, english);
+    QFETCH(QString, language);
+    QFETCH(QString, text);
     QTemporaryDir folder;
+    QCOMPARE(errnoText(language, error), text);
     const Cause cause = causeOfWrite(folder.path(), error);
-    QCOMPARE(causeText(languageEnglish, cause), english);
-    const QString said = pushFailedText(languageEnglish, kFile, kFolder, cause);
-    QVERIFY2(said.endsWith(": " + english + "."), qPrintable(said));
-    for (const QString& language : {languageRussian, languageChinese}) {
-        const QString text = causeText(language, cause);
-        QVERIFY2(!text.isEmpty() && text != english, qPrintable(text));
-        if (error != ENOSPC)
-            QVERIFY2(text.contains(QString::fromLocal8Bit(strerror(error))), qPrintable(text));
+    QCOMPARE(causeText(language, cause), text);
+    QCOMPARE(causeText(language, causeOfDetails(JivSaveErrnoCause(error))), text);
+    const QString said = pushFailedText(language, kFile, kFolder, cause);
+    QVERIFY2(said.contains(text), qPrintable(said));
+    QVERIFY2(!text.contains(systemWords(error), Qt::CaseInsensitive), qPrintable(text));
+    if (language != languageEnglish) {
+        const QStringList left = testutil::latinWordsIn(said, {kFolder, kFile}, {});
+        QVERIFY2(left.isEmpty(), qPrintable(said + " | " + left.join(QLatin1Char(' '))));
     }
-    QCOMPARE(causeOfWrite(folder.path(), 0), Cause::None);
+}
+
+// An errno the program has no words for is said in the system's words, in
+// every language; no errno, that the file could not be written.
+void tst_outputtexts::otherErrnoInSystemWords()
+{
+    QTemporaryDir folder;
+    const Cause cause = causeOfWrite(folder.path(), EPROTO);
+    const QString system = QString::fromLocal8Bit(strerror(EPROTO));
+    QCOMPARE(causeText(languageEnglish, cause), "write error: " + system);
+    QCOMPARE(causeText(languageRussian, cause), QString::fromUtf8("ошибка записи: ") + system);
+    QCOMPARE(causeText(languageChinese, cause), QString::fromUtf8("写入错误：") + system);
+    QCOMPARE(errnoText(languageRussian, EPROTO), causeText(languageRussian, cause));
+    QCOMPARE(errnoText(languageEnglish, 0), QStringLiteral("the file could not be written"));
+    QCOMPARE(errnoText(languageChinese, 0), QString::fromUtf8("文件无法写入"));
+}
+
+// The folder a write failed in decides the cause before an errno the
+// program has no words for: a folder gone is said as such, whatever errno the
+// write left; a save place that is no folder cannot be written; a write into
+// a folder that is there and without an errno has no cause to tell.
+void tst_outputtexts::writeCauseLooksAtTheFolder_data()
+{
+    QTest::addColumn<QString>("place"); // "gone", "file", "folder"
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("cause");
+    QTest::newRow("folder gone, ENOENT") << "gone" << ENOENT << kErrnoCause + ENOENT;
+    QTest::newRow("folder gone, other errno") << "gone" << EPROTO << kErrnoCause + ENOENT;
+    QTest::newRow("folder gone, disk full") << "gone" << ENOSPC << int(Cause::NoSpace);
+    QTest::newRow("folder gone, no errno") << "gone" << 0 << kErrnoCause + ENOENT;
+    QTest::newRow("a file in its place, other errno") << "file" << EPROTO << int(Cause::NotWritable);
+    QTest::newRow("a file in its place, ENOTDIR") << "file" << ENOTDIR << kErrnoCause + ENOTDIR;
+    QTest::newRow("a file in its place, no errno") << "file" << 0 << int(Cause::NotWritable);
+    QTest::newRow("folder there, other errno") << "folder" << EPROTO << kErrnoCause + EPROTO;
+    QTest::newRow("folder there, no errno") << "folder" << 0 << int(Cause::None);
+}
+
+void tst_outputtexts::writeCauseLooksAtTheFolder()
+{
+    QFETCH(QString, place);
+    QFETCH(int, error);
+    QFETCH(int, cause);
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    if (place == QLatin1String("gone")) {
+        folder += QStringLiteral("/scans");
+    } else if (place == QLatin1String("file")) {
+        folder += QStringLiteral("/scans");
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(int(causeOfWrite(folder, error)), cause);
 }
 
 QTEST_GUILESS_MAIN(tst_outputtexts)

@@ -8,6 +8,7 @@
 #include "scanfixture.h"
 
 #include "common/kyvCommon.h"
+#include "common/outputTexts.h"
 #include "jivscannaming.h"
 #include "picConvert/convertTools.h"
 #include "picConvert/pdfTools.h"
@@ -502,9 +503,9 @@ void tst_delivery::partialsOwnerOnly()
 
 // A write that fails while a file is received (an I/O error, a file too
 // large for the file system), or while a delivered PDF is encrypted, is told
-// with its cause in the system's words on every road and in every language,
-// never as the device's fault; nothing half-written stays in the folder, and
-// a file left without its password is named.
+// with its cause in the user's language (not the system's words) on every
+// road, never as the device's fault; nothing half-written stays in the
+// folder, and a file left without its password is named.
 void tst_delivery::writeErrorTold_data()
 {
     QTest::addColumn<QString>("road");
@@ -607,7 +608,8 @@ void tst_delivery::writeErrorTold()
     QCOMPARE(left, listed);
     QCOMPARE(boxes().size(), 1);
     const QString box = boxes().first();
-    QVERIFY2(box.contains(QString::fromLocal8Bit(strerror(error))), qPrintable(box));
+    QVERIFY2(box.contains(outputTexts::errnoText(language, error)), qPrintable(box));
+    QVERIFY2(!box.contains(QString::fromLocal8Bit(strerror(error))), qPrintable(box));
     for (const QString& fault : deviceFaultWords())
         QVERIFY2(!box.contains(fault), qPrintable(box));
     saysNoLibraryWords(box);

@@ -351,7 +351,7 @@ void tst_pushscan::unsavedPushIsTold_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("output folder gone") << "folder" << "the folder cannot be written";
+    QTest::newRow("output folder gone") << "folder" << "the folder or file no longer exists";
     QTest::newRow("transfer cut short") << "cut" << "the transfer was cut short";
     // a small file, whole in the writer's buffer until it is committed
     QTest::newRow("disk full") << "full" << "no space left on the disk";

@@ -6,6 +6,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/outputTexts.h"
 #include "common/sharedConstants.h"
 #include "picConvert/pdfTools.h"
 #include "platform/sysinfo.h"
@@ -1343,10 +1344,11 @@ void tst_settingscan::failedWritesAreLogged()
     SettingProbe::set1200Dpi(page.w, false);
     QCOMPARE(log.count(QStringLiteral("write %1 failed").arg(cfg)), 1);
     QVERIFY(!QFile::exists(set));
-    // Each file told once, with its name and the reason.
+    // Each file told once, with its name and the reason in the user's language.
     QTRY_COMPARE(boxes.shown.size(), 2);
     QVERIFY2(boxes.shown.at(0).text.contains(set) &&
-                 boxes.shown.at(0).text.contains(QString::fromLocal8Bit(strerror(ENOTDIR))),
+                 boxes.shown.at(0).text.contains(outputTexts::errnoText(kyvCommon::getLanguage(), ENOTDIR)) &&
+                 !boxes.shown.at(0).text.contains(QString::fromLocal8Bit(strerror(ENOTDIR))),
              qPrintable(boxes.shown.at(0).text));
     QVERIFY2(boxes.shown.at(1).text.contains(cfg), qPrintable(boxes.shown.at(1).text));
 }
@@ -1376,7 +1378,8 @@ void tst_settingscan::unwritableFilesAreToldOncePerSession()
     QTest::mouseClick(child<QCheckBox>(page.w, "chLogManage"), Qt::LeftButton);
     QVERIFY(settled(page.w));
     QCOMPARE(boxes.shown.size(), 2);
-    const QStringList reasons{QString::fromLocal8Bit(strerror(EROFS)), QString::fromLocal8Bit(strerror(EACCES))};
+    const QString language = kyvCommon::getLanguage();
+    const QStringList reasons{outputTexts::errnoText(language, EROFS), outputTexts::errnoText(language, EACCES)};
     for (const auto& told : {qMakePair(0, set), qMakePair(1, cfg)}) {
         const modalPrompt::Request& box = boxes.shown.at(told.first);
         QCOMPARE(box.title, QStringLiteral("warn"));
