@@ -353,6 +353,14 @@ QString idFrontKeptText(const QString& language, const QString& folder)
         .arg(folder);
 }
 
+QString idBackMissingText(const QString& language, const QString& folder)
+{
+    return pick(language, "The back side of the ID card did not arrive; its front side was kept in %1.",
+                "Обратная сторона ID-карты не получена; лицевая сторона сохранена в %1.",
+                "未收到身份证反面，正面已保留在%1。")
+        .arg(folder);
+}
+
 QString idSideEndsEarlyText(const QString& language, bool front)
 {
     if (front)

@@ -119,6 +119,9 @@ QString otherPasswordText(const QString& language, const QStringList& fileNames,
 QString idJoinFailedText(const QString& language, const QString& folder);
 // The identity card's back side was not scanned: its front alone was kept in folder.
 QString idFrontKeptText(const QString& language, const QString& folder);
+// The identity card's back side was scanned but did not arrive (refused,
+// cancelled, failed or empty): its front alone was kept in folder.
+QString idBackMissingText(const QString& language, const QString& folder);
 // A side of the identity card (its front, else its back) arrived with its picture cut short.
 QString idSideEndsEarlyText(const QString& language, bool front);
 

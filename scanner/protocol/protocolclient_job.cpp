@@ -740,7 +740,7 @@ public:
             return was;
         });
         if ((step.actions & scanJob::DeliverFront) && !front.isEmpty() && !told)
-            note = outputTexts::idFrontKeptText(languageOf(client), client.dstPath);
+            note = outputTexts::idBackMissingText(languageOf(client), client.dstPath);
         return deliverSides(client, front + side, plan, note);
     }
 

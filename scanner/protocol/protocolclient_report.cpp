@@ -125,7 +125,7 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
         return j.cardFrontTold();
     });
     const QString frontKept =
-        frontAlone ? QLatin1Char('\n') + outputTexts::idFrontKeptText(language, dstPath) : QString();
+        frontAlone ? QLatin1Char('\n') + outputTexts::idBackMissingText(language, dstPath) : QString();
     unanswered += frontKept;
     if (tell & scanJob::TellCancelled) {
         // the device's own words when it ended the task as cancelled, else "task cancelled"

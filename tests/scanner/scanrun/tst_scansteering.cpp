@@ -2863,6 +2863,8 @@ void tst_scansteering::idCardDelivered()
     } else if (sides.at(1) == QLatin1Char('0')) {
         QCOMPARE(files.size(), 1);
         QVERIFY2(box.contains(QStringLiteral("front side was kept")), qPrintable(box));
+        // the back was scanned: it arrived empty
+        QVERIFY2(!box.contains(QStringLiteral("not scanned")), qPrintable(box));
     } else {
         QCOMPARE(files.size(), 2);
         QVERIFY2(box.contains(QStringLiteral("could not be joined")), qPrintable(box));
