@@ -813,6 +813,10 @@ bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older, sc
     enlargePasswordRefused = false;
     noteUndecoded(QStringList(), true);
     noteJoined(QString(), 0);
+    // a series' later and closing passes scan and deliver as its first was asked
+    JivScannerParam firstAsked;
+    if (bSet && pScan && withJob([pScan, &firstAsked](scanJob& j) { return j.seriesParam(*pScan, &firstAsked); }))
+        pScan = &firstAsked;
     if (!passwordUsable(pScan, bSet))
         return false;
     const bool scanned = protocolJobSteps::planAndScan(*this, pScan, bSet, older, plan);
@@ -865,10 +869,6 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
         KLOG_WARN("scan job without parameters");
         return vecOut;
     }
-    // a series' later and closing passes scan and deliver as its first was asked
-    JivScannerParam firstAsked;
-    if (bSet && withJob([pScan, &firstAsked](scanJob& j) { return j.seriesParam(*pScan, &firstAsked); }))
-        pScan = &firstAsked;
     // A side of an identity card: its files stay held until the card is delivered.
     scanJob::CardAsk ask;
     if (bSet)
