@@ -453,9 +453,11 @@ void compareConversion(const cv::Mat& page)
     QElapsedTimer t;
     qint64 oursNs = -1;
     for (int r = 0; r < kRounds; ++r) {
-        cv::Mat copy = page.clone();
+        // the copy outlives the timer: freeing a 100 MB page is not the
+        // conversion's work, and the loop below frees nothing either
+        const cv::Mat copy = page.clone();
         t.start();
-        const cv::Mat reduced = previewRules::reduceForPreview(std::move(copy), kScale);
+        const cv::Mat reduced = previewRules::reduceForPreview(copy, kScale);
         const qint64 ns = t.nsecsElapsed();
         oursNs = oursNs < 0 ? ns : qMin(oursNs, ns);
         if (reduced.cols != page.cols / kScale)

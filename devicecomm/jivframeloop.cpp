@@ -9,9 +9,10 @@ namespace jivcomm {
 
 namespace {
 constexpr qint64 kTrailerBytes = 2;
-// Most body bytes asked of the transport at once: a stop is seen between
-// two chunks (a quarter of a second apart on a link as slow as 1 MiB/s).
-constexpr qint64 kBodyChunk = 256 * 1024;
+// Most body bytes asked of the transport at once. A read takes only what
+// has arrived, so a slow link gives short reads and a stop is seen between
+// them; on a fast one a larger chunk saves reads and file writes.
+constexpr qint64 kBodyChunk = 1024 * 1024;
 } // namespace
 
 BodyRead readStreamBody(JivMfpClientBase& transport, ExchangeClock& clock, qint64 count, quint16 frameType,

@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <utility>
+
 namespace matimage {
 
 namespace {
@@ -64,10 +66,21 @@ QImage copy(const cv::Mat& mat, Order order)
 
 void toRgbOrder(const cv::Mat& src, cv::Mat& dst)
 {
-    if (src.channels() == 3)
-        cv::cvtColor(src, dst, cv::COLOR_BGR2RGB);
-    else
+    if (src.channels() != 3) {
         dst = src;
+        return;
+    }
+    if (src.data != dst.data || src.depth() != CV_8U) {
+        cv::cvtColor(src, dst, cv::COLOR_BGR2RGB);
+        return;
+    }
+    // in place: cvtColor would copy the whole source first; swapping the
+    // outer bytes row by row touches no new memory
+    for (int y = 0; y < dst.rows; ++y) {
+        uchar* p = dst.ptr<uchar>(y);
+        for (uchar* end = p + 3 * dst.cols; p != end; p += 3)
+            std::swap(p[0], p[2]);
+    }
 }
 
 } // namespace matimage

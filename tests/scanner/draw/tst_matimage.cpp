@@ -189,6 +189,21 @@ private slots:
         QCOMPARE(cv::norm(inPlace, expected, cv::NORM_INF), 0.0);
         QCOMPARE(cv::norm(apart, expected, cv::NORM_INF), 0.0);
     }
+    // in place on a window of a larger picture: the window's rows turn, the
+    // bytes around them stay
+    void rgbOrderWindow()
+    {
+        cv::theRNG().state = 11;
+        const cv::Mat whole = noisy(8, 9, CV_8UC3);
+        cv::Mat turned = whole.clone();
+        const cv::Rect window(1, 2, 5, 4);
+        cv::Mat inPlace = turned(window);
+        matimage::toRgbOrder(inPlace, inPlace);
+        cv::Mat expected = whole.clone();
+        cv::Mat part = oldReduceOrder(whole(window).clone());
+        part.copyTo(expected(window));
+        QCOMPARE(cv::norm(turned, expected, cv::NORM_INF), 0.0);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_matimage)
