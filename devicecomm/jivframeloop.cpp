@@ -9,10 +9,14 @@ namespace jivcomm {
 
 namespace {
 constexpr qint64 kTrailerBytes = 2;
-// Most body bytes asked of the transport at once. A read takes only what
-// has arrived, so a slow link gives short reads and a stop is seen between
-// them; on a fast one a larger chunk saves reads and file writes.
+// Most body bytes asked of the transport at once. A network read takes only
+// what has arrived, so a slow link gives short reads and a stop is seen
+// between them; on a fast one a larger piece saves reads and file writes. A
+// USB read gathers what it is asked for (an answer's body is asked in the
+// pipe's pieces), so a stream asks a quarter of a second's worth of a link
+// as slow as 1 MiB/s.
 constexpr qint64 kBodyChunk = 1024 * 1024;
+constexpr qint64 kStreamChunk = 256 * 1024;
 } // namespace
 
 BodyRead readStreamBody(JivMfpClientBase& transport, ExchangeClock& clock, qint64 count, quint16 frameType,
@@ -21,7 +25,7 @@ BodyRead readStreamBody(JivMfpClientBase& transport, ExchangeClock& clock, qint6
     BodyRead read;
     read.asked = count;
     while (read.size < count) {
-        const qint64 want = qMin(kBodyChunk, count - read.size);
+        const qint64 want = qMin(kStreamChunk, count - read.size);
         const QByteArray chunk = transport.ReadData(want);
         // every read, a short or an empty one too, is taken by the clock: a
         // read the stop cut short ends as stopped
