@@ -33,6 +33,9 @@ struct JivScannerParam {
     QString Extra3;
     QString Extra4;
     int Tail = 0; // copied unchanged into the scan-start record
+    // Not sent: the settings window's preview, whose page is the window's own
+    // (it is not delivered to the user's folder nor told as a scan's page).
+    bool Preview = false;
 };
 
 typedef JivScannerParam* pScannerParam;

@@ -643,6 +643,11 @@ private:
     int deliveryFailureCode = -1;
     bool deliveryConversionFailed = false;
     bool gatheringNotes = false; // a job delivers: notes wait for its one box
+    // The settings window's preview runs: its page is the window's, which
+    // tells what it finds in it; the job tells only failures and a preview
+    // that brought no page.
+    std::atomic<bool> previewJob{false};
+    bool previewPageArrived() const { return previewJob && !vecScanFiles.isEmpty(); }
     bool enlargePasswordRefused = false; // the 1200-dpi PDF's password could not be applied
     // The job's pictures that do not decode, told in its box.
     mutable std::mutex undecodedMutex;

@@ -73,6 +73,10 @@ void protocolClient::tellDelivery(const QString& text)
 {
     if (text.isEmpty())
         return;
+    if (previewPageArrived()) {
+        KLOG_INFO("preview page's note, not told: {}", text);
+        return;
+    }
     if (!gatheringNotes) {
         emit sigSendErrMsgShowUi(text, -1);
         return;

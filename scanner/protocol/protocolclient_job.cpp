@@ -803,6 +803,7 @@ void protocolClient::releaseJobNetClient()
 bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older, scanPlan::Plan* plan)
 {
     conversionCancel = false;
+    previewJob = bSet && pScan && pScan->Preview;
     // Pages of this job only: one that fails before any page arrived keeps none of the last one's.
     vecScanFiles.clear();
     missedScanFiles.clear();
@@ -874,7 +875,9 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
     if (bSet)
         ask = {pScan->FileFormat, pScan->PdfPassword, pScan->Resolution,
                scanPlan::protectedPdf(pScan->FileFormat, pScan->PdfPassword)};
-    const bool cardSide = withJob([bSet, &ask](scanJob& j) { return j.beginCardSide(bSet, ask); });
+    // a preview is never an identity card's side
+    const bool cardSide =
+        withJob([set = bSet && !pScan->Preview, &ask](scanJob& j) { return j.beginCardSide(set, ask); });
     scanPlan::Plan plan;
     const bool scanned = scanForEntry(pScan, bSet, false, &plan);
     if (cardSide)

@@ -401,8 +401,15 @@ void setting::setCaptions(const QString& language)
          "Не удалось выгрузить журналы: папка журналов или scan-log.zip недоступны"},
         {&setting::m_strPreviewNoAnswer, "The scanner did not answer the preview scan, please check the device",
          "扫描仪未响应预览扫描，请检查设备", "Сканер не ответил на предварительное сканирование, проверьте устройство"},
-        {&setting::m_strPreviewNotPicture, "The preview page is not a picture:", "预览页不是图片:",
-         "Страница предпросмотра не является изображением:"},
+        {&setting::m_strPreviewNotPicture, "The preview page is not a picture.", "预览页不是图片。",
+         "Страница предпросмотра не является изображением."},
+        {&setting::m_strPreviewIncomplete, "The preview page arrived incomplete: only part of it is shown.",
+         "预览页接收不完整：只显示了其中一部分。",
+         "Страница предпросмотра получена не полностью: показана только её часть."},
+        // %1 why the folder cannot be used
+        {&setting::m_strPreviewNoFolder, "No preview was taken: there is no private folder for its page (%1).",
+         "未进行预览：没有可存放预览页的私有文件夹（%1）。",
+         "Предпросмотр не выполнен: нет личной папки для его страницы (%1)."},
         {&setting::m_strSettingsNotSaved,
          "The settings could not be saved in %1 (%2): the choice holds only until the program ends",
          "设置无法保存到%1（%2）：所做选择仅在本次运行中有效",
@@ -414,7 +421,6 @@ void setting::setCaptions(const QString& language)
                                                          : c.chinese;
         this->*c.member = QString::fromUtf8(text);
     }
-    m_strPictureIncomplete = previewRules::pictureIncompleteText(language);
 }
 
 // A refill reaches neither the language nor the skin handler, and leaves

@@ -290,7 +290,11 @@ private:
     // a clear or a set-up came meanwhile (load is then not the latest).
     void previewPageLoaded(quint64 load, QSize label, const PreviewPage& page);
     // The preview job, once the status polling let the device go.
-    void startPreScan(protocolClient* client, const JivScannerParam& request, const QString& deviceInfo);
+    void startPreScan(protocolClient* client, const JivScannerParam& request, const QString& folder,
+                      const QString& deviceInfo);
+    // The folder a preview's page comes to: only this user's, emptied of
+    // earlier pages; empty (error set) when there is none.
+    static QString previewFolder(QString* error);
     void waitForPreScanFinish(const QFuture<QVector<QString>>& future);
     // A preview that got no answer in time: its job is interrupted now and
     // again until it has ended (as the watcher sees it).
@@ -440,7 +444,8 @@ private:
     QString m_strPreviewNoAnswer;
     QString m_strSettingsNotSaved;
     QString m_strPreviewNotPicture;
-    QString m_strPictureIncomplete;
+    QString m_strPreviewIncomplete;
+    QString m_strPreviewNoFolder;
 
     // --- Preview page ---------------------------------------------------------
     QFuture<QVector<QString>> m_preScanFuture;

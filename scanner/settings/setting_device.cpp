@@ -153,7 +153,7 @@ bool setting::init(QString first, QString deviceInfo, bool deviceKnown)
     fitListWidths();
 
     m_strPicName = QStringLiteral("image");
-    // A device change keeps the folder of the start-up call for the preview.
+    // The start-up call's output folder, kept through a device change.
     if (!first.isEmpty())
         m_strDstPath = first;
     m_bKylinV10Sp1 = false;

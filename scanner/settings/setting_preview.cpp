@@ -8,6 +8,7 @@
 #include "common/saveFile.h"
 #include "platform/scanlog.h"
 #include "common/waitOnWorker.h"
+#include "jivprivatefolder.h"
 #include "picConvert/convertTools.h"
 #include "preview/previewStore.h"
 #include "platform/sysinfo.h"
@@ -52,6 +53,17 @@ void setting::on_btnGetPreview_clicked()
     setPreviewButtonsEnabled(false);
     m_roiRect = QRect();
     m_vecPreFiles.clear();
+    // The page comes to a private folder: it is the window's own, never a
+    // file in the user's output folder. Without one no preview is taken (and
+    // the polling is left running).
+    QString folderError;
+    const QString folder = previewFolder(&folderError);
+    if (folder.isEmpty()) {
+        KLOG_WARN("no preview: no private folder for its page ({})", folderError);
+        setPreviewButtonsEnabled(!m_bScanRunLocked);
+        modalPrompt::warning(this, m_strWarnTitle, m_strPreviewNoFolder.arg(folderError), QMessageBox::Ok);
+        return;
+    }
     // The client of the current device.
     const QString deviceInfo = kyvCommon::getDeviceInfo();
     protocolClient* client = protocolClient::getInstance(deviceInfo);
@@ -65,25 +77,38 @@ void setting::on_btnGetPreview_clicked()
     emit setScanBtnUse(false);
     // Status polling off; the job follows once the device is free (a window
     // gone meanwhile starts none).
-    client->afterDeviceFree(this, "preview scan", [this, client, request, deviceInfo] {
+    client->afterDeviceFree(this, "preview scan", [this, client, request, folder, deviceInfo] {
         if (kyvCommon::quitFlag()->load()) {
             KLOG_INFO("program quits, no preview started");
             return;
         }
-        startPreScan(client, request, deviceInfo);
+        startPreScan(client, request, folder, deviceInfo);
     });
 }
 
-void setting::startPreScan(protocolClient* client, const JivScannerParam& request, const QString& deviceInfo)
+void setting::startPreScan(protocolClient* client, const JivScannerParam& request, const QString& folder,
+                           const QString& deviceInfo)
 {
     KLOG_INFO("do th pre scan");
     // The preview job on the global pool, waited for below. The job owns its
     // request: nothing the window frees is read by it.
     m_preScanFuture = QtConcurrent::run(QThreadPool::globalInstance(),
-                                        [client, job = request, dst = m_strDstPath, deviceInfo]() mutable {
-                                            return client->startScanTh(&job, true, dst, deviceInfo);
+                                        [client, job = request, folder, deviceInfo]() mutable {
+                                            return client->startScanTh(&job, true, folder, deviceInfo);
                                         });
     waitForPreScanFinish(m_preScanFuture);
+}
+
+QString setting::previewFolder(QString* error)
+{
+    const jivcomm::PrivateFolder folder = jivcomm::userTempFolder(QStringLiteral("preview"));
+    if (!folder.ok()) {
+        *error = folder.error;
+        return QString();
+    }
+    // pages of a preview whose window went before it read them
+    kyvCommon::removeDirFiles(folder.path);
+    return folder.path;
 }
 
 JivScannerParam setting::initPreviewScanParam() const
@@ -102,6 +127,7 @@ JivScannerParam setting::initPreviewScanParam() const
     p.SpecialMode = QStringLiteral("none");
     p.PagesPerFile = 0;
     p.NextScanDialog = false;
+    p.Preview = true;
     p.FileName = QStringLiteral("jivScanPre");
     p.Impermeability = false;
     p.OriginalMedium = QStringLiteral("Normal1");
@@ -230,11 +256,14 @@ void setting::showPrePic()
     const quint64 load = ++m_previewLoad;
     onWorkerThen(
         this,
-        [path, label] {
+        [path, label, files = m_vecPreFiles] {
             PreviewPage page;
             page.path = path;
             page.image = QImage(path);
             page.partial = !page.image.isNull() && !convertTools::pictureFileComplete(path);
+            // the window holds the picture: its files go once read
+            for (const QString& file : files)
+                QFile::remove(file);
             page.fit = settingPreviewRules::fit(label, page.image.size());
             if (page.fit.valid)
                 page.scaled = page.image.scaled(page.fit.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -267,9 +296,7 @@ void setting::previewPageLoaded(quint64 load, QSize label, const PreviewPage& pa
     setPreviewButtonsEnabled(!m_bScanRunLocked);
     if (page.partial || page.image.isNull()) {
         KLOG_WARN("preview page {}: {}", page.partial ? "read only in part" : "not a picture", page.path);
-        modalPrompt::warning(this, m_strWarnTitle,
-                             (page.partial ? m_strPictureIncomplete : m_strPreviewNotPicture) + QLatin1Char(' ') +
-                                 page.path,
+        modalPrompt::warning(this, m_strWarnTitle, page.partial ? m_strPreviewIncomplete : m_strPreviewNotPicture,
                              QMessageBox::Ok);
     }
 }

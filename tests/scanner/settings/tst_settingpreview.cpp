@@ -165,6 +165,7 @@ private slots:
     void silentDeviceEndsWithAMessage();
     void startAnsweredAtDeadlineIsCancelled();
     void pageReadOnAWorker();
+    void truncatedPageIsTold_data();
     void truncatedPageIsTold();
 
     // The page without a device.
@@ -553,11 +554,16 @@ void tst_settingpreview::previewScan()
              QHostInfo::localHostName() + QStringLiteral("@kyv_V6.1.61"));
     QCOMPARE(sent.value(QStringLiteral("FileName")).toString(), QStringLiteral("image_preView_number"));
 
-    // One JPEG page of 400 x 560 in the output folder, fitted into 300 x 200:
-    // the height decides (200 / 560), the view is 143 x 200.
+    // One JPEG page of 400 x 560, fitted into 300 x 200: the height decides
+    // (200 / 560), the view is 143 x 200. The page is the window's own: it
+    // came to a folder only this user can open and went once read, and
+    // nothing reached the user's output folder.
     QCOMPARE(PreviewProbe::files(w).size(), 1);
-    QVERIFY(PreviewProbe::files(w).first().startsWith(m_out));
-    QVERIFY(QFile::exists(PreviewProbe::files(w).first()));
+    const QFileInfo page(PreviewProbe::files(w).first());
+    QVERIFY2(!page.absoluteFilePath().startsWith(m_out), qPrintable(page.absoluteFilePath()));
+    QCOMPARE(QFileInfo(page.absolutePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    QVERIFY(!page.exists());
+    QVERIFY2(QDir(m_out).isEmpty(), qPrintable(QDir(m_out).entryList().join(' ')));
     QCOMPARE(PreviewProbe::view(w)->size(), QSize(143, 200));
     QVERIFY(qFuzzyCompare(PreviewProbe::rateX(w), 2.8));
     QVERIFY(qFuzzyCompare(PreviewProbe::rateY(w), 2.8));
@@ -613,11 +619,12 @@ void tst_settingpreview::unreadableFile()
     QCOMPARE(PreviewProbe::bandUp(w), 11);
     QVERIFY(!PreviewProbe::fitWidth(w));
     QVERIFY(previewButtonsEnabled(w));
-    // Told as a page cut short is, with the file's name.
+    // Told once, by the window: the page is its own, gone once read.
     QTRY_COMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
-    QCOMPARE(m_boxes.first().text,
-             QStringLiteral("The preview page is not a picture: ") + PreviewProbe::files(w).first());
+    QCOMPARE(m_boxes.first().text, QStringLiteral("The preview page is not a picture."));
+    QVERIFY(!QFile::exists(PreviewProbe::files(w).first()));
+    QVERIFY(QDir(m_out).isEmpty());
 }
 
 // A device change while the job runs (the job scans with its own request):
@@ -842,21 +849,44 @@ void tst_settingpreview::pageReadOnAWorker()
 
 // A page cut short shows what could be read, and the user is told which file
 // is incomplete, once.
+void tst_settingpreview::truncatedPageIsTold_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("english") << languageEnglish << "The preview page arrived incomplete: only part of it is shown.";
+    QTest::newRow("chinese") << languageChinese << "预览页接收不完整：只显示了其中一部分。";
+    QTest::newRow("russian") << languageRussian
+                             << "Страница предпросмотра получена не полностью: показана только её часть.";
+}
+
 void tst_settingpreview::truncatedPageIsTold()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    kyvCommon::setLanguage(language);
     QByteArray page = FakeScanner::jpegPage(QSize(400, 560), 1);
     page.chop(page.size() / 2);
     m_scanner->setPages({page});
     Window win;
     setting& w = win.w;
     QVERIFY(setUp(win, kGeneric));
+    // what the scan job tells the main window's user
+    QStringList jobNotes;
+    QObject heard;
+    connect(protocolClient::existingInstance(), &protocolClient::sigSendErrMsgShowUi, &heard,
+            [&jobNotes](const QString& text, int) { jobNotes << text; });
+    QSignalSpy scanButton(&w, &setting::setScanBtnUse);
     button(w, "btnGetPreview")->click();
     QTRY_VERIFY_WITH_TIMEOUT(previewButtonsEnabled(w), 15000);
     QCOMPARE(PreviewProbe::view(w)->size(), QSize(143, 200));
+    // one box, the window's: the job's notes come before its end, which
+    // brought the scan button back
+    QTRY_COMPARE(scanButton.size(), 2);
     QTRY_COMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().icon, QMessageBox::Warning);
-    QCOMPARE(m_boxes.first().text, QStringLiteral("The picture is incomplete, only part of it could be read: ") +
-                                       PreviewProbe::files(w).first());
+    QCOMPARE(m_boxes.first().text, text);
+    QVERIFY2(jobNotes.isEmpty(), qPrintable(jobNotes.join(" | ")));
+    QVERIFY(QDir(m_out).isEmpty());
 }
 
 // --- The page without a device ------------------------------------------------------------
