@@ -418,8 +418,9 @@ private:
     // cancelled): the device holds the earlier passes' pages until that end step.
     bool seriesClosingDue() const;
     void lockScanControls();
-    // The identity-card prompt was closed without its confirm.
-    void idScanPromptCancelled(ScanWait wait);
+    // The identity-card prompt ended without its confirm: closed (Escape), or
+    // its USB device went (UsbRemoved); event is what the card's table hears.
+    void idScanPromptCancelled(ScanWait wait, scanJob::Event event = scanJob::Event::Escape);
     // The card's table answers event at the back prompt: when it delivers the
     // front alone, that runs on a worker and the front is shown. False when
     // the table asks nothing of the window.

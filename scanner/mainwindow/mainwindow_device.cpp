@@ -1,5 +1,6 @@
 // Main window: device state display, USB hot-plug and device switching.
 #include "mainwindow/mainwindow.h"
+#include "scanrun/formScanTips.h"
 
 #include "customControl/QWaiting.h"
 #include "common/kyvCommon.h"
@@ -390,6 +391,16 @@ void MainWindow::deviceHotplugSlot(bool attached)
         showWorkState(m_strDisconnect, true);
         shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 %4")
                                  .arg(connectTypeLinuxUsb, m_deviceName, m_strClientVersion, m_strDeviceNotConnected));
+    }
+    // An identity-card prompt asks for a side no device can scan now: it
+    // ends as its cancel ends it, the card's table told of the removal first
+    // (a front scanned before is delivered).
+    if (m_connectType != connectTypeNet && (m_scanWait == ScanWait::IdFront || m_scanWait == ScanWait::IdBack) &&
+        m_scanTipsUi) {
+        KLOG_WARN("the card's device is gone, the side's prompt closed");
+        const ScanWait wait = std::exchange(m_scanWait, ScanWait::None);
+        m_scanTipsUi->hide();
+        idScanPromptCancelled(wait, scanJob::Event::UsbRemoved);
     }
     emit sigUsbExit(scanUnderWay(), false);
     if (m_connectType != connectTypeNet && m_scanWait == ScanWait::Continue)

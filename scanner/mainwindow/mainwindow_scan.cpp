@@ -30,6 +30,11 @@ void MainWindow::on_btnScan_clicked()
         KLOG_INFO("device choice under way, no scan started");
         return;
     }
+    // Likewise while a run is under way: its own steps go on, untouched.
+    if (!scanRunIdle() || (m_protocolClient && m_protocolClient->jobRunning())) {
+        KLOG_INFO("a scan run is under way, the press starts nothing");
+        return;
+    }
     m_ui->lineEditScanTime->clear();
     startScanTimer();
 }

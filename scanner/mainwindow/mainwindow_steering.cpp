@@ -148,7 +148,7 @@ void MainWindow::slotIDScanUiExit(bool bScan)
     postScanStep("back side", [this] { startScanTimer(); });
 }
 
-void MainWindow::idScanPromptCancelled(ScanWait wait)
+void MainWindow::idScanPromptCancelled(ScanWait wait, scanJob::Event event)
 {
     KLOG_WARN("id scan prompt closed, the card is not scanned");
     if (scanStepTimer)
@@ -156,7 +156,7 @@ void MainWindow::idScanPromptCancelled(ScanWait wait)
     emit sigSetUiIDScanEnabled(true);
     if (!m_deviceGone)
         showWorkState(m_strIdle);
-    if (wait == ScanWait::IdBack && deliverIdCardFront(scanJob::Event::Escape))
+    if (wait == ScanWait::IdBack && deliverIdCardFront(event))
         return;
     // Nothing was scanned: the record and the polling as before the Scan press.
     if (wait == ScanWait::IdFront) {

@@ -581,6 +581,10 @@ private slots:
     void idCardDelivered();
     void idCardBackPromptLeft_data();
     void idCardBackPromptLeft();
+    void scanPressDuringRun_data();
+    void scanPressDuringRun();
+    void usbRemovedAtCardPrompt_data();
+    void usbRemovedAtCardPrompt();
     void undecodedPageToldOnce_data();
     void undecodedPageToldOnce();
     void usbRemovedDuringSeries_data();
@@ -3016,6 +3020,106 @@ void tst_scansteering::idCardBackPromptLeft()
     QVERIFY(button(w, "btnScan")->isEnabled());
 }
 
+void tst_scansteering::scanPressDuringRun_data()
+{
+    QTest::addColumn<QString>("road");
+    addRoadRows("while the device scans", [](QTestData&) {});
+}
+
+// A press of Scan that reaches the window while its run is under way (one
+// queued before the button went off) is dropped: one start, no cancel, no
+// box, the page delivered under the name asked, the name setting as it was.
+void tst_scansteering::scanPressDuringRun()
+{
+    QFETCH(QString, road);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    RoadDevice device(road);
+    device.scanner.setHandler(0x0301, [release](const FakeDevice::Frame&) {
+        return stateOfT1(*release ? "FINISHED" : "STARTED");
+    });
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    const QString nameAsked = MainWindowProbe::paramEn(w)->FileName;
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&device] { return device.received(0x0301) >= 1; }, 20000));
+    w.on_btnScan_clicked();
+    *release = true;
+
+    const QString back = scanBackWithBoxes(w, prompts, 0, LastBox::None);
+    QVERIFY2(back.isEmpty(), qPrintable(back));
+    QCOMPARE(device.scanner.scanStarts().size(), 1);
+    QCOMPARE(device.received(kScanCancelType), 0);
+    const QVector<QString> shown = MainWindowProbe::vecFilePath(w);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(sortedNames(shown), QDir(env.out).entryList(QDir::Files | QDir::Hidden));
+    QVERIFY2(QFileInfo(shown.first()).fileName().count(QRegularExpression(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"))) <= 1,
+             qPrintable(shown.first()));
+    QCOMPARE(MainWindowProbe::paramEn(w)->FileName, nameAsked);
+}
+void tst_scansteering::usbRemovedAtCardPrompt_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::newRow("front prompt") << "front";
+    QTest::newRow("back prompt") << "back";
+}
+
+// The USB device goes while an identity-card prompt asks for a side: the
+// prompt closes as its cancel closes it (a front scanned before is kept,
+// shown and told), the removal is told once, and Scan comes back.
+void tst_scansteering::usbRemovedAtCardPrompt()
+{
+    QFETCH(QString, side);
+    RoadDevice device(kUsbRoad);
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    w.slotIDScan(true);
+    kyvCommon::setIsIDScan(QStringLiteral("no")); // the job scans as configured
+    formScanTips* tips = formScanTips::getInstance();
+    bool removed = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, &w, [&] {
+        if (removed || !tips->isVisible())
+            return;
+        if (!tips->findChild<QLabel*>(QStringLiteral("label"))->text().contains(side)) {
+            QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+            return;
+        }
+        removed = true;
+        device.usb->link->unplug();
+        ScanSteeringProbe::usbRemoved(w);
+    });
+    driver.start(50);
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(removed, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    driver.stop();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+
+    QVERIFY(!tips->isVisible());
+    const int scanned = side == QLatin1String("back") ? 1 : 0;
+    QCOMPARE(device.scanner.scanStarts().size(), scanned);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), scanned);
+    QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), QDir(env.out).entryList(QDir::Files | QDir::Hidden));
+    // the front under its name, not a held temporary the next start sweeps
+    for (const QString& file : QDir(env.out).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(file.endsWith(QLatin1String(".jpg")), qPrintable(file));
+    const QStringList texts = prompts.texts();
+    const QString joined = texts.join(QStringLiteral(" | "));
+    QCOMPARE(texts.count(MainWindowProbe::strUsbUnplugged(w)), 1);
+    QVERIFY2(!texts.contains(MainWindowProbe::strDeviceNotConnected(w)), qPrintable(joined));
+    QVERIFY2(texts.size() == 1 + scanned, qPrintable(joined));
+    if (scanned)
+        QVERIFY2(joined.contains(QStringLiteral("front side was kept")), qPrintable(joined));
+    QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Image"));
+}
 
 QTEST_MAIN(tst_scansteering)
 #include "tst_scansteering.moc"
