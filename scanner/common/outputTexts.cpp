@@ -2,7 +2,10 @@
 
 #include "common/sharedConstants.h"
 #include "jivmfperrortext.h"
+#include "jivscannaming.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
@@ -443,6 +446,43 @@ QString cancelRefusedText(const QString& language)
                 "Сканер не остановился: он продолжил задание после каждой отмены. Нажмите «Отмена», чтобы "
                 "попросить ещё раз, или остановите задание на сканере.",
                 "扫描仪未停止：每次取消后它仍继续执行该任务。请再次按取消，或在扫描仪上停止该任务。");
+}
+
+QString folderNotReadyText(const QString& language, const QString& folder, Cause cause)
+{
+    QString why = causeText(language, cause);
+    if (why.isEmpty())
+        why = causeText(language, Cause::NotWritable);
+    return pick(language, "No scan was started: the output folder %1 cannot be used (%2). Please choose another folder.",
+                "Сканирование не начато: папку вывода %1 нельзя использовать (%2). Выберите другую папку.",
+                "未开始扫描：输出文件夹%1无法使用（%2）。请选择其他文件夹。")
+        .arg(folder, why);
+}
+
+Cause folderReadiness(const QString& folder)
+{
+    if (folder.isEmpty())
+        return Cause(kErrnoCause + ENOENT);
+    errno = 0;
+    if (!QDir().mkpath(folder))
+        return causeOfWrite(folder, errno ? errno : ENOENT);
+    QFile probe;
+    errno = 0;
+    const QString path = JivScanNaming::createTempFile(folder, probe);
+    if (path.isEmpty()) {
+        const int error = errno;
+        const Cause cause = causeOfWrite(folder, error);
+        return cause == Cause::None ? Cause::NotWritable : cause;
+    }
+    errno = 0;
+    const bool written = probe.write("k", 1) == 1 && probe.flush();
+    const int error = errno;
+    JivScanNaming::removeTemporary(path, probe.handle());
+    probe.close();
+    if (written)
+        return Cause::None;
+    const Cause cause = causeOfWrite(folder, error);
+    return cause == Cause::None ? Cause::NotWritable : cause;
 }
 
 } // namespace outputTexts

@@ -151,4 +151,13 @@ QString cancelUnansweredText(const QString& language);
 // The device went on scanning after every cancel the program sent.
 QString cancelRefusedText(const QString& language);
 
+// No scan was started: the output folder cannot take a file (cause, as
+// causeOfWrite gives it), so a page scanned into it would be lost.
+QString folderNotReadyText(const QString& language, const QString& folder, Cause cause);
+
+// The cause that keeps folder from taking a scanned file: a folder missing
+// is made first; then a file is made and written there, and removed. None
+// when it can.
+Cause folderReadiness(const QString& folder);
+
 } // namespace outputTexts

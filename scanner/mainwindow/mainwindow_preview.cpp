@@ -61,7 +61,7 @@ FileKind kindOfFile(const QString& path)
         return FileKind::Picture;
     if (previewRules::isTiffSuffix(type))
         return FileKind::Tiff;
-    return type == QLatin1String("pdf") ? FileKind::Pdf : FileKind::Other;
+    return previewRules::isSuffix(type, "pdf") ? FileKind::Pdf : FileKind::Other;
 }
 
 int tiffPageCount(const std::string& native)
@@ -289,7 +289,7 @@ bool MainWindow::startImageProc(QString filePath, std::function<void(bool)> load
         return false;
     }
     takeFileSuffix(filePath);
-    if (dstFileSuffix == QLatin1String("xps")) {
+    if (previewRules::isSuffix(dstFileSuffix, "xps")) {
         modalPrompt::warning(nullptr, m_strWarn,
                              QStringLiteral("xps: ") + m_strFileCreateIn + QLatin1Char(' ') + filePath,
                              QMessageBox::Ok);
@@ -466,7 +466,7 @@ void MainWindow::takeLocalPicture(const QString& filePath, const pictureFile::Up
     m_localPicMat = picture.mat;
     KLOG_INFO("opencv read local pic {} ok and chanels is {}", filePath, m_localPicMat.channels());
     QString codeName = QStringLiteral("原始图");
-    if (dstFileSuffix == QLatin1String("pdf")) {
+    if (previewRules::isSuffix(dstFileSuffix, "pdf")) {
         KLOG_INFO("pdf not need covert");
         codeName = QStringLiteral("双击会用默认pdf阅读器打开");
     } else if (previewRules::isPictureSuffix(dstFileSuffix)) {

@@ -27,10 +27,7 @@
 
 namespace {
 
-bool isJpegSuffix(const QString& suffix)
-{
-    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
-}
+using previewRules::isJpegSuffix;
 
 struct CropOutcome {
     QString path;         // the cropped page; empty when none was written

@@ -5,6 +5,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
+#include "common/outputTexts.h"
 #include "platform/scanlog.h"
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanTips.h"
@@ -33,6 +34,15 @@ void MainWindow::on_btnScan_clicked()
     // Likewise while a run is under way: its own steps go on, untouched.
     if (!scanRunIdle() || (m_protocolClient && m_protocolClient->jobRunning())) {
         KLOG_INFO("a scan run is under way, the press starts nothing");
+        return;
+    }
+    // The output folder takes a file before the device is asked for a page:
+    // a page scanned into a folder that cannot hold it would be lost.
+    const outputTexts::Cause folderCause = outputTexts::folderReadiness(m_outPutPath);
+    if (folderCause != outputTexts::Cause::None) {
+        KLOG_WARN("output folder {} cannot take a file, no scan started", m_outPutPath);
+        modalPrompt::warning(this, m_strWarn, outputTexts::folderNotReadyText(m_language, m_outPutPath, folderCause),
+                             QMessageBox::Ok);
         return;
     }
     m_ui->lineEditScanTime->clear();

@@ -326,7 +326,7 @@ void MainWindow::on_btnSaveFile_clicked()
         modalPrompt::warning(nullptr, m_strWarn, m_strNoFiles, QMessageBox::Ok);
         return;
     }
-    if (dstFileSuffix == QLatin1String("pdf")) {
+    if (previewRules::isSuffix(dstFileSuffix, "pdf")) {
         KLOG_INFO("pdf not save again");
         return;
     }

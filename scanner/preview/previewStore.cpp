@@ -71,19 +71,24 @@ void previewStore::clear()
 
 namespace previewRules {
 
+bool isSuffix(const QString& suffix, const char* name)
+{
+    return suffix.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
 bool isTiffSuffix(const QString& suffix)
 {
-    return suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
+    return isSuffix(suffix, "tif") || isSuffix(suffix, "tiff");
 }
 
 bool isJpegSuffix(const QString& suffix)
 {
-    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+    return isSuffix(suffix, "jpg") || isSuffix(suffix, "jpeg");
 }
 
 bool isPictureSuffix(const QString& suffix)
 {
-    return isJpegSuffix(suffix) || suffix == QLatin1String("bmp") || suffix == QLatin1String("png");
+    return isJpegSuffix(suffix) || isSuffix(suffix, "bmp") || isSuffix(suffix, "png");
 }
 
 int tiffPicScale(int resolution, const QString& colorMode, int pageCount)

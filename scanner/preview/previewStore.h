@@ -50,9 +50,11 @@ namespace previewRules {
 inline const char* const kNeutralParams = "50;50";
 inline const int kMaxEntries = 121; // entries 0..120
 
-bool isTiffSuffix(const QString& suffix);    // "tif", "tiff"
-bool isJpegSuffix(const QString& suffix);    // "jpg", "jpeg": rotation offered
-bool isPictureSuffix(const QString& suffix); // "jpg", "jpeg", "bmp", "png"
+// A file's suffix as a camera or another system may write it ("JPG"): any case.
+bool isSuffix(const QString& suffix, const char* name); // suffix is name
+bool isTiffSuffix(const QString& suffix);               // "tif", "tiff"
+bool isJpegSuffix(const QString& suffix);               // "jpg", "jpeg": rotation offered
+bool isPictureSuffix(const QString& suffix);            // "jpg", "jpeg", "bmp", "png"
 
 // Reduction factor of the preview matrices of a multi-page TIFF.
 int tiffPicScale(int resolution, const QString& colorMode, int pageCount);

@@ -78,6 +78,10 @@ private slots:
     void otherErrnoInSystemWords();
     void writeCauseLooksAtTheFolder_data();
     void writeCauseLooksAtTheFolder();
+    void folderNotReadyInEachLanguage_data();
+    void folderNotReadyInEachLanguage();
+    void folderReadiness_data();
+    void folderReadiness();
 };
 
 void tst_outputtexts::reasonsInEachLanguage_data()
@@ -313,6 +317,56 @@ void tst_outputtexts::writeCauseLooksAtTheFolder()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QCOMPARE(int(causeOfWrite(folder, error)), cause);
+}
+
+void tst_outputtexts::folderNotReadyInEachLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("english") << languageEnglish
+                             << "No scan was started: the output folder /srv/scans cannot be used (no space left on "
+                                "the disk). Please choose another folder.";
+    QTest::newRow("russian") << languageRussian
+                             << QString::fromUtf8("Сканирование не начато: папку вывода /srv/scans нельзя "
+                                                  "использовать (на диске нет свободного места). Выберите другую папку.");
+    QTest::newRow("chinese") << languageChinese
+                             << QString::fromUtf8("未开始扫描：输出文件夹/srv/scans无法使用（磁盘空间已满）。请选择其他文件夹。");
+}
+
+void tst_outputtexts::folderNotReadyInEachLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    QCOMPARE(folderNotReadyText(language, QStringLiteral("/srv/scans"), Cause::NoSpace), text);
+}
+
+void tst_outputtexts::folderReadiness_data()
+{
+    QTest::addColumn<QString>("place"); // "there", "missing", "file"
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("a folder") << "there" << true;
+    QTest::newRow("no folder yet: made") << "missing" << true;
+    QTest::newRow("a file in its place") << "file" << false;
+}
+
+// A folder takes a file, or is made and then takes one; the probe leaves
+// nothing behind.
+void tst_outputtexts::folderReadiness()
+{
+    QFETCH(QString, place);
+    QFETCH(bool, ready);
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    if (place == QLatin1String("missing"))
+        folder += QStringLiteral("/a/b");
+    if (place == QLatin1String("file")) {
+        folder += QStringLiteral("/scans");
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(outputTexts::folderReadiness(folder) == Cause::None, ready);
+    if (ready)
+        QVERIFY(QDir(folder).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_outputtexts)

@@ -437,7 +437,8 @@ void tst_previewdisplay::unsupportedSuffixes_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("xps") << "doc.xps" << "xps: file create in--> %1";
     QTest::newRow("ofd") << "doc.ofd" << "File not supported";
-    QTest::newRow("upper-case JPG") << "SCAN.JPG" << "File not supported";
+    // a suffix in capitals is the same suffix (a camera's "JPG" is a picture)
+    QTest::newRow("upper-case OFD") << "DOC.OFD" << "File not supported";
 }
 
 void tst_previewdisplay::unsupportedSuffixes()

@@ -166,6 +166,8 @@ private slots:
 
     void fourLeftTurnsRestoreThePicture();
     void rightTurnOfAPage();
+    void turnTakesTheSuffixInAnyCase_data();
+    void turnTakesTheSuffixInAnyCase();
     void turnDiscardsAnAdjustment();
     void turnWithNothingShownDoesNothing();
     void failedSaveChangesNothing();
@@ -275,6 +277,34 @@ void tst_previewtools::rightTurnOfAPage()
     // the other page is untouched
     QCOMPARE(readFile(files.at(1)).cols, 2480);
     QCOMPARE(entries(pw.outDir()), QStringList({"p001.jpg", "p002.jpg"}));
+}
+
+void tst_previewtools::turnTakesTheSuffixInAnyCase_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("jpg") << "jpg";
+    QTest::newRow("a camera's JPG") << "JPG";
+    QTest::newRow("Jpeg") << "Jpeg";
+}
+
+// A JPEG picture is turned whatever the case of its suffix: the buttons are
+// offered and the file is turned under its own name.
+void tst_previewtools::turnTakesTheSuffixInAnyCase()
+{
+    QFETCH(QString, suffix);
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QString file = pw.out(QStringLiteral("IMG_0001.") + suffix);
+    QVERIFY(previewtest::writePicture(file, markedPage(60, 40)));
+    QVERIFY(loadShown(pw, {file}));
+    QVERIFY(pw.child<QPushButton>("btnRIghtFlip")->isEnabled());
+    QVERIFY(pw.child<QPushButton>("btnLeftFlip")->isEnabled());
+
+    turn(pw, "btnRIghtFlip");
+    const cv::Mat turned = readFile(file);
+    QCOMPARE(turned.cols, 40);
+    QCOMPARE(turned.rows, 60);
+    QCOMPARE(entries(pw.outDir()), QStringList{QFileInfo(file).fileName()});
 }
 
 void tst_previewtools::turnDiscardsAnAdjustment()

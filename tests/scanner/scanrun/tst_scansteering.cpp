@@ -585,6 +585,8 @@ private slots:
     void scanPressDuringRun();
     void usbRemovedAtCardPrompt_data();
     void usbRemovedAtCardPrompt();
+    void scanIntoUnusableFolder_data();
+    void scanIntoUnusableFolder();
     void undecodedPageToldOnce_data();
     void undecodedPageToldOnce();
     void usbRemovedDuringSeries_data();
@@ -3119,6 +3121,69 @@ void tst_scansteering::usbRemovedAtCardPrompt()
     if (scanned)
         QVERIFY2(joined.contains(QStringLiteral("front side was kept")), qPrintable(joined));
     QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Image"));
+}
+void tst_scansteering::scanIntoUnusableFolder_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("folder");
+    addRoadRows("a folder that is not there", [](QTestData& row) { row << QStringLiteral("missing"); });
+    addRoadRows("a full disk", [](QTestData& row) { row << QStringLiteral("full"); });
+    addRoadRows("a read-only folder", [](QTestData& row) { row << QStringLiteral("read-only"); });
+}
+
+// Scan into an output folder that cannot take the page asks the device for
+// nothing and says why, in plain words; a folder that is not there is made.
+// Scan then works into a folder that can.
+void tst_scansteering::scanIntoUnusableFolder()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, folder);
+    const bool missing = folder == QLatin1String("missing");
+    if (folder == QLatin1String("full") && testmounts::fullDisk().isEmpty())
+        QSKIP("a full disk needs a tmpfs of this process's own");
+    const auto restore = qScopeGuard([] {
+        if (!testmounts::fullDisk().isEmpty())
+            testmounts::empty(testmounts::fullDisk());
+    });
+    RoadDevice device(road);
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    QString out = env.out + QStringLiteral("/not yet/scans");
+    std::unique_ptr<testmounts::ReadOnlyFolder> locked;
+    if (folder == QLatin1String("full")) {
+        out = testmounts::fullDisk();
+        QVERIFY(testmounts::fill(out));
+    } else if (folder == QLatin1String("read-only")) {
+        out = env.out + QStringLiteral("/locked");
+        QVERIFY(QDir().mkpath(out));
+        locked = std::make_unique<testmounts::ReadOnlyFolder>(out);
+        if (!locked->lock())
+            QSKIP("no read-only folder here");
+    }
+    MainWindowProbe::outPutPath(w) = out;
+
+    QVERIFY(scanToEnd(w));
+    if (missing) {
+        QCOMPARE(device.scanner.scanStarts().size(), 1);
+        QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+        QVERIFY2(MainWindowProbe::vecFilePath(w).first().startsWith(out), qPrintable(out));
+        QVERIFY2(prompts.boxes.isEmpty(), qPrintable(prompts.texts().join(" | ")));
+        return;
+    }
+    QCOMPARE(prompts.boxes.size(), 1);
+    const QString text = prompts.texts().first();
+    QVERIFY2(text.startsWith(QLatin1String("No scan was started: the output folder ") + out), qPrintable(text));
+    QVERIFY(MainWindowProbe::vecFilePath(w).isEmpty());
+    QVERIFY(button(w, "btnScan")->isEnabled());
+    // the next scan, into a folder that takes it, is the device's first
+    MainWindowProbe::outPutPath(w) = env.out;
+    QVERIFY(scanToEnd(w));
+    QCOMPARE(device.scanner.scanStarts().size(), 1);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
 }
 
 QTEST_MAIN(tst_scansteering)
