@@ -475,11 +475,21 @@ void compareConversion(const cv::Mat& page)
                 "%.1f ms\n",
                 kScale, page.cols, page.rows, oursNs / 1e6, naiveNs / 1e6);
     std::printf("conversion speed ratio (loop / program): %.1f (target at least 10)\n", double(naiveNs) / oursNs);
-    // the program's conversion is OpenCV's cv::resize and cv::cvtColor itself
+    // OpenCV's own calls for the same work: cv::resize, then cv::cvtColor in place
+    qint64 opencvNs = -1;
+    for (int r = 0; r < kRounds; ++r) {
+        const cv::Mat copy = page.clone(); // as above: the page fresh in memory
+        t.start();
+        cv::Mat reduced;
+        cv::resize(copy, reduced, cv::Size(copy.cols / kScale, copy.rows / kScale), 0, 0, cv::INTER_LINEAR);
+        cv::cvtColor(reduced, reduced, cv::COLOR_BGR2RGB);
+        const qint64 ns = t.nsecsElapsed();
+        opencvNs = opencvNs < 0 ? ns : qMin(opencvNs, ns);
+    }
     const double copy = benchwindow::memcpySeconds(page.total() * page.elemSize());
     std::printf("conversion ratio to a memcpy of the page (%.1f ms): %.1fx; to OpenCV (cv::resize + "
-                "cv::cvtColor, the program's own calls): 1.00x\n",
-                copy * 1e3, oursNs / 1e9 / copy);
+                "cv::cvtColor in place, %.1f ms): %.2fx\n",
+                copy * 1e3, oursNs / 1e9 / copy, opencvNs / 1e6, double(oursNs) / opencvNs);
 }
 
 } // namespace
