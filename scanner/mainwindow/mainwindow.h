@@ -775,4 +775,5 @@ private:
     QString m_strCreateOcr;
     QString m_strPictureIncomplete;
     QString m_strTurnFailed;
+    QString m_strTurnFileGone;
 };

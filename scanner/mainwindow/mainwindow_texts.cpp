@@ -72,6 +72,7 @@ void MainWindow::initLanguageShow()
         {&MainWindow::m_strNoFiles, "No files", "Нет файлов", "无文件"},
         {&MainWindow::m_strSaveFailed, "save failed", "Ошибка сохранения", "保存失败"},
         {&MainWindow::m_strTurnFailed, "The picture could not be turned, the file is unchanged:", "Не удалось повернуть изображение, файл не изменён:", "图片旋转失败、文件未改变:"},
+        {&MainWindow::m_strTurnFileGone, "The picture could not be turned: its file is no longer there:", "Не удалось повернуть изображение: его файла больше нет:", "图片旋转失败：文件已不存在:"},
         {&MainWindow::m_strPictureSavedIn, "picture saved in-->", "Изображения сохранены в-->", "图片保存在-->"},
         {&MainWindow::m_strNoFileOrPdfReader, "Could not find the scanned file or PDF reader", "Не найден отсканированный файл или PDF ридер", "没有找到扫描文件或者pdf阅读器、请检查文件是否存在、或者安装pdf阅读器再打开"},
         {&MainWindow::m_strCreate, "create", "Создать", "创建"},

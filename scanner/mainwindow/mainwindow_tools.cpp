@@ -39,7 +39,7 @@ namespace {
 // A picture file turned by a quarter turn and written back, with what the
 // entry shows of it: all made here, on a worker, so the window only takes it.
 struct TurnedFile {
-    enum Status { Done, LoadFailed, Partial, TurnFailed, SaveFailed, CvReadFailed };
+    enum Status { Done, LoadFailed, Partial, TurnFailed, SaveFailed, CvReadFailed, Gone };
     Status status = LoadFailed;
     QImage image;             // the turned picture, full size, over its own matrix's pixels
     cv::Mat preview;          // the entry's matrix: the turned picture reduced by the preview's scale
@@ -57,6 +57,10 @@ TurnedFile turnPictureFile(const QString& path, bool left, const QImage& shown, 
     for (QFuture<void> release : releases)
         release.waitForFinished();
     TurnedFile result;
+    if (!QFileInfo::exists(path)) {
+        result.status = TurnedFile::Gone;
+        return result;
+    }
     // a picture read only in part would be written back with its grey rest
     if (!convertTools::pictureFileComplete(path)) {
         result.status = TurnedFile::Partial;
@@ -190,7 +194,9 @@ void MainWindow::flipCurrentPicture(bool left)
                 } else {
                     KLOG_ERROR("flip: {} not turned ({}), file kept", path, int(turned.status));
                 }
-                const QString& text = turned.status == TurnedFile::Partial ? m_strPictureIncomplete : m_strTurnFailed;
+                const QString& text = turned.status == TurnedFile::Partial ? m_strPictureIncomplete
+                                      : turned.status == TurnedFile::Gone  ? m_strTurnFileGone
+                                                                           : m_strTurnFailed;
                 modalPrompt::warning(this, m_strWarn, text + QLatin1Char(' ') + path, QMessageBox::Ok);
             }
             runPendingActions();

@@ -171,6 +171,8 @@ private slots:
     void turnDiscardsAnAdjustment();
     void turnWithNothingShownDoesNothing();
     void failedSaveChangesNothing();
+    void turnOfAFileGoneIsToldSo_data();
+    void turnOfAFileGoneIsToldSo();
     void turnUsesTheEntrysOwnFile();
     void clickDuringATurn();
     void turnOnAFullDisk();
@@ -379,6 +381,37 @@ void tst_previewtools::failedSaveChangesNothing()
     QCOMPARE(prompts.boxes.at(0).title, QStringLiteral("warn"));
     QCOMPARE(prompts.boxes.at(0).text,
              QStringLiteral("The picture could not be turned, the file is unchanged: ") + path);
+}
+
+void tst_previewtools::turnOfAFileGoneIsToldSo_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("english") << "english" << "The picture could not be turned: its file is no longer there: ";
+    QTest::newRow("russian") << "russian" << QString::fromUtf8("Не удалось повернуть изображение: его файла больше нет: ");
+    QTest::newRow("chinese") << "chinese" << QString::fromUtf8("图片旋转失败：文件已不存在: ");
+}
+
+// The shown page's file was removed meanwhile: the turn writes nothing and
+// says the file is gone, not that it is unchanged.
+void tst_previewtools::turnOfAFileGoneIsToldSo()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    kyvCommon::setLanguage(language);
+    const auto restore = qScopeGuard([] { kyvCommon::setLanguage(QStringLiteral("english")); });
+    PromptRecorder prompts;
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QVector<QString> files = markedFiles(pw, 1, 60, 40);
+    QVERIFY(loadShown(pw, files));
+    QVERIFY(QFile::remove(files.at(0)));
+
+    turn(pw, "btnRIghtFlip");
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.at(0).text, text + files.at(0));
+    QVERIFY(entries(pw.outDir()).isEmpty());
+    QCOMPARE(P::flipAngle(), 0);
 }
 
 // Another folder chosen for the output holds a picture of the same name: the
