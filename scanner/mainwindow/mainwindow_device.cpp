@@ -392,6 +392,8 @@ void MainWindow::deviceHotplugSlot(bool attached)
         shownText::show(m_ui->laVer, QStringLiteral("%1 %2 %3 %4")
                                  .arg(connectTypeLinuxUsb, m_deviceName, m_strClientVersion, m_strDeviceNotConnected));
     }
+    // Whether a scan ran on the device, before a card's front is delivered below.
+    const bool scanOnDevice = scanUnderWay();
     // An identity-card prompt asks for a side no device can scan now: it
     // ends as its cancel ends it, the card's table told of the removal first
     // (a front scanned before is delivered).
@@ -402,7 +404,7 @@ void MainWindow::deviceHotplugSlot(bool attached)
         m_scanTipsUi->hide();
         idScanPromptCancelled(wait, scanJob::Event::UsbRemoved);
     }
-    emit sigUsbExit(scanUnderWay(), false);
+    emit sigUsbExit(scanOnDevice, false);
     if (m_connectType != connectTypeNet && m_scanWait == ScanWait::Continue)
         endSeriesWithoutDevice();
     modalPrompt::warning(nullptr, m_strTip, m_strUsbUnplugged, QMessageBox::Ok);

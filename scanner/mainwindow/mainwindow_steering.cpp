@@ -161,7 +161,8 @@ void MainWindow::idScanPromptCancelled(ScanWait wait, scanJob::Event event)
     // Nothing was scanned: the record and the polling as before the Scan press.
     if (wait == ScanWait::IdFront) {
         m_scanParamEn->FileName = m_savedFileName;
-        if (m_protocolClient)
+        // a device gone is not polled (its return starts the polling)
+        if (m_protocolClient && !m_deviceGone)
             m_protocolClient->startQueryTh();
     }
     m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
