@@ -75,6 +75,9 @@ public:
     }
     void clearInterrupt() { m_interrupted = false; }
     bool waitsInterrupted() const { return m_interrupted; }
+    // A read or a write met a USB device that went away; it stays so until
+    // the next open succeeds. A network link never says so.
+    bool deviceGone() const { return m_deviceGone; }
     int interruptGraceMs() const { return m_graceMs; }
     static constexpr int kInterruptGraceMs = 500;
 
@@ -90,6 +93,7 @@ public:
     int silenceLimitMs() const { return m_silenceMs; }
 
 protected:
+    void noteDeviceGone(bool gone) { m_deviceGone = gone; }
     static constexpr int kWaitSliceMs = 100;
     static constexpr int kPauseSliceMs = 20;
 
@@ -210,6 +214,7 @@ protected:
 
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_interrupted{false};
+    std::atomic<bool> m_deviceGone{false};
     std::atomic<int> m_silenceMs{0};
     std::atomic<qint64> m_silenceSetAt{0};
     qint64 m_heardAt = 0;

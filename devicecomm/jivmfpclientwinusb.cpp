@@ -110,6 +110,7 @@ bool JivMfpClientWinUsbHandle::ConnectDevice()
     m_device = std::move(device);
     m_open = true;
     heard();
+    noteDeviceGone(false);
     qDebug() << "WinUsb create OK";
     return true;
 }
@@ -197,6 +198,7 @@ QByteArray JivMfpClientWinUsbHandle::ReadData(qint64 maxLen)
         }
         if (m_device->gone()) {
             // a removed device never answers: no point waiting for the limit
+            noteDeviceGone(true);
             JLOG_INFO("usb device gone, read ends with {} bytes", out.size());
             return out;
         }
@@ -268,6 +270,7 @@ bool JivMfpClientWinUsb::ConnectDevice()
         return false;
     }
     heard();
+    noteDeviceGone(false);
     JLOG_INFO("win usb connect ok");
     return true;
 }
@@ -364,6 +367,7 @@ QByteArray JivMfpClientWinUsb::ReadData(qint64 maxLen)
             return QByteArray();
         }
         if (m_file->gone()) {
+            noteDeviceGone(true);
             JLOG_INFO("usb device gone, read ends");
             return QByteArray();
         }

@@ -171,6 +171,11 @@ bool JivMfpClinet::exchangeInterrupted() const
     return m_transport && m_transport->waitsInterrupted();
 }
 
+bool JivMfpClinet::deviceGone() const
+{
+    return m_transport && m_transport->deviceGone();
+}
+
 void JivMfpClinet::setClientExitFlag(bool flag)
 {
     JLOG_ERROR("do set Client ExitFlag is {}", flag);

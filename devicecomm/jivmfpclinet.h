@@ -56,6 +56,8 @@ public:
     // operation starts and ends uninterrupted.
     void interruptExchange();
     bool exchangeInterrupted() const;
+    // The USB device went away during an exchange (not a silence).
+    bool deviceGone() const;
     // From another thread: every wait for the device ends, now and later,
     // while the flag is set (at once on TCP; on USB once the pipe read in
     // flight returns).

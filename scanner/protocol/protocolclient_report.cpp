@@ -113,6 +113,10 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
         KLOG_WARN("job end not shown, the user was told already: {} ({})", text, code);
         return;
     }
+    if (tell & scanJob::TellRemoved) {
+        KLOG_WARN("job end not shown, the window tells the device's removal: {} ({})", text, code);
+        return;
+    }
     const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
     QString unanswered = outputTexts::cancelUnansweredText(language);
     const int saved = pagesSaved(pagesBeforeFailure());

@@ -315,12 +315,19 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
                                                        const QDateTime& startTime, bool isNet,
                                                        const QString& connectType)
 {
+    // A USB device pulled during the pass ends it as its removal does, also
+    // before the window hears of the removal: that is told once, by the window.
+    const bool gone =
+        !isNet && (isUsbDetach() || ((!result || result->ErrorCode != 0) && client.deviceGone()));
     if (!result) {
-        KLOG_INFO("scan file ret null {}", statusTexts.scanTimeoutText);
+        KLOG_INFO("scan file ret null {}", gone ? "the device is gone" : statusTexts.scanTimeoutText);
         setSeriesOpen(false);
-        const scanJob::Step step =
-            withJob([s = jobEvent(scanJob::Event::Silence)](scanJob& j) { return j.withOwed(s); });
-        cancelSilentTask(client, step);
+        const scanJob::Step step = withJob(
+            [s = jobEvent(gone ? scanJob::Event::UsbRemoved : scanJob::Event::Silence)](scanJob& j) {
+                return j.withOwed(s);
+            });
+        if (!gone)
+            cancelSilentTask(client, step);
         tellJobEnd(step, statusTexts.scanTimeoutText, -1);
         return {true, false};
     }
@@ -347,8 +354,8 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
     // what is told and sent.
     scanJob::Step step;
     if (result->ErrorCode != 0) {
-        step = jobEvent(endEventOf(result->ErrorCode));
-        if (result->ErrorCode == 268)
+        step = jobEvent(gone ? scanJob::Event::UsbRemoved : endEventOf(result->ErrorCode));
+        if (result->ErrorCode == 268 && !gone)
             cancelSilentTask(client, step);
     }
     step = withJob([step](scanJob& j) { return j.withOwed(step); });
@@ -363,7 +370,7 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
 
     if (!isNet) {
         KLOG_WARN("chek usb is exit?");
-        if (isUsbDetach()) {
+        if (gone) {
             KLOG_ERROR("usb detached {} {}", result->Description, result->ErrorDetails);
             return {false, false};
         }

@@ -17,6 +17,7 @@ constexpr unsigned kKeep = scanJob::KeepFile;
 constexpr unsigned kNew = scanJob::NewJob;
 constexpr unsigned kStopConversion = scanJob::StopConversion;
 constexpr unsigned kNotStopped = scanJob::TellNotStopped;
+constexpr unsigned kRemoved = scanJob::TellRemoved;
 
 // Rows are looked up in order; the first whose phase, event and kind of job
 // match applies. A phase lists the events that move it; the last rows say
@@ -44,7 +45,7 @@ const scanJob::Row kRows[] = {
     {P::Starting,       E::Cancel,          W::Any,    P::Cancelling,     kCancel},
     {P::Starting,       E::Quit,            W::Any,    P::Cancelling,     kCancel},
     {P::Starting,       E::Switch,          W::Any,    P::Cancelling,     kCancel},
-    {P::Starting,       E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::Starting,       E::UsbRemoved,      W::Any,    P::Ended,          kRemoved},
     {P::Starting,       E::ConnectFailed,   W::Any,    P::Ended,          kFailure},
     {P::Starting,       E::Error,           W::Any,    P::Ended,          kFailure},
     {P::Starting,       E::Silence,         W::Any,    P::Ended,          kTimeout},
@@ -66,7 +67,7 @@ const scanJob::Row kRows[] = {
     {P::Scanning,       E::Cancel,          W::Any,    P::Cancelling,     kCancel},
     {P::Scanning,       E::Quit,            W::Any,    P::Cancelling,     kCancel},
     {P::Scanning,       E::Switch,          W::Any,    P::Cancelling,     kCancel},
-    {P::Scanning,       E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::Scanning,       E::UsbRemoved,      W::Any,    P::Ended,          kRemoved},
     {P::Scanning,       E::Returned,        W::Any,    P::Converting,     kNone},
 
     {P::Receiving,      E::File,            W::Any,    P::Receiving,      kKeep},
@@ -79,7 +80,7 @@ const scanJob::Row kRows[] = {
     {P::Receiving,      E::Cancel,          W::Any,    P::Cancelling,     kCancel},
     {P::Receiving,      E::Quit,            W::Any,    P::Cancelling,     kCancel},
     {P::Receiving,      E::Switch,          W::Any,    P::Cancelling,     kCancel},
-    {P::Receiving,      E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::Receiving,      E::UsbRemoved,      W::Any,    P::Ended,          kRemoved},
     {P::Receiving,      E::Returned,        W::Any,    P::Converting,     kNone},
 
     // Between passes no pass runs and the device holds the pages: every way
@@ -89,7 +90,7 @@ const scanJob::Row kRows[] = {
     {P::ContinuePrompt, E::Cancel,          W::Any,    P::ClosingPass,    kClose},
     {P::ContinuePrompt, E::Quit,            W::Any,    P::ClosingPass,    kClose},
     {P::ContinuePrompt, E::Switch,          W::Any,    P::Ended,          kCancel},
-    {P::ContinuePrompt, E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::ContinuePrompt, E::UsbRemoved,      W::Any,    P::Ended,          kRemoved},
     {P::ContinuePrompt, E::ConnectFailed,   W::Any,    P::Ended,          kFailure},
 
     // A later pass runs on the series' task; its cancel is followed by the
@@ -107,7 +108,7 @@ const scanJob::Row kRows[] = {
     {P::LaterPass,      E::Cancel,          W::Any,    P::Cancelling,     kCancel},
     {P::LaterPass,      E::Quit,            W::Any,    P::Cancelling,     kCancel},
     {P::LaterPass,      E::Switch,          W::Any,    P::Cancelling,     kCancel},
-    {P::LaterPass,      E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::LaterPass,      E::UsbRemoved,      W::Any,    P::Ended,          kRemoved},
     {P::LaterPass,      E::ConnectFailed,   W::Any,    P::Ended,          kFailure},
     {P::LaterPass,      E::Returned,        W::Any,    P::Converting,     kNone},
 
@@ -148,7 +149,7 @@ const scanJob::Row kRows[] = {
     {P::ClosingPass,    E::Silence,         W::Any,    P::Ended,          kCancel | kTimeout},
     {P::ClosingPass,    E::Cancel,          W::Any,    P::ClosingPass,    kNone},
     {P::ClosingPass,    E::FetchFailed,     W::Any,    P::Ended,          kFailure | kCancel},
-    {P::ClosingPass,    E::UsbRemoved,      W::Any,    P::Ended,          kFailure},
+    {P::ClosingPass,    E::UsbRemoved,      W::Any,    P::Ended,          kRemoved},
     {P::ClosingPass,    E::ConnectFailed,   W::Any,    P::Ended,          kFailure},
     {P::ClosingPass,    E::Switch,          W::Any,    P::Ended,          kCancel},
     {P::ClosingPass,    E::Returned,        W::Any,    P::Converting,     kNone},
@@ -419,11 +420,11 @@ scanJob::Step scanJob::applyPass(Event event, const QString& task)
     // kind given is told from now on.
     const unsigned tells = actions & kTellActions;
     actions &= ~kTellActions;
-    for (unsigned kind : {unsigned(TellCancelled), unsigned(TellMayHold), unsigned(TellFailure), unsigned(TellTimeout),
-                          unsigned(TellNotStopped)}) {
+    for (unsigned kind : {unsigned(TellRemoved), unsigned(TellCancelled), unsigned(TellMayHold), unsigned(TellFailure),
+                          unsigned(TellTimeout), unsigned(TellNotStopped)}) {
         if (!(tells & kind))
             continue;
-        const bool news = kind != TellTimeout || !(m_told & (TellCancelled | TellMayHold));
+        const bool news = kind != TellTimeout || !(m_told & (TellCancelled | TellMayHold | TellRemoved));
         if (news && !(m_told & kind)) {
             actions |= kind;
             m_told |= kind;

@@ -88,6 +88,7 @@ public:
         ShowBackPrompt = 1u << 12, // the user is asked for the back side
         JoinCard = 1u << 13,       // the sides are joined and the card delivered
         DeliverFront = 1u << 14,   // the front alone is delivered (protected when asked), shown and told
+        TellRemoved = 1u << 15,    // the USB device was pulled: the window's removal box is the job's one box
     };
     // An identity card is phases of one job over its two sides' entries: the
     // front scans, the back is asked for, the back scans, the sides are
@@ -102,7 +103,8 @@ public:
     };
     static const CardRow* cardRows();
     static int cardRowCount();
-    static constexpr unsigned kTellActions = TellCancelled | TellMayHold | TellFailure | TellTimeout | TellNotStopped;
+    static constexpr unsigned kTellActions =
+        TellCancelled | TellMayHold | TellFailure | TellTimeout | TellNotStopped | TellRemoved;
 
     struct Row {
         Phase from;

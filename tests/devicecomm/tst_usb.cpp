@@ -306,22 +306,46 @@ private slots:
         }
         QVERIFY(timer.elapsed() < 10000); // the limits are 26 s and more
         QVERIFY(log.has(line));
+        QVERIFY(!t->deviceGone()); // ended by the program, the device is there
         QCOMPARE(got, kind == "plain" ? QByteArray() : QByteArray("early"));
         // once set, the flag ends every later read after its first pipe read
         link->push({FakeDevice::delay(300), FakeDevice::send("late")});
         QVERIFY(t->ReadData(4).isEmpty());
     }
 
+    void unplugMidRead_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("bulk pipes") << false;
+        QTest::newRow("plain file") << true;
+    }
+
+    // A device pulled during a read ends it at once (not at the 45 s limit),
+    // and the transport says the device went, not that it fell silent.
     void unplugMidRead()
     {
-        auto link = m_usb->bulk->addDevice(kGuid);
-        JivMfpClientWinUsbRS4 t(kGuid);
-        QVERIFY(t.ConnectDevice());
+        QFETCH(bool, plain);
+        std::unique_ptr<JivMfpClientBase> t;
+        std::shared_ptr<FakeUsbLink> link;
+        if (plain) {
+            link = m_usb->file->addDevice(kLp);
+            t.reset(new JivMfpClientWinUsb(kLp));
+        } else {
+            link = m_usb->bulk->addDevice(kGuid);
+            t.reset(new JivMfpClientWinUsbRS4(kGuid));
+        }
+        QVERIFY(t->ConnectDevice());
+        QVERIFY(!t->deviceGone());
         link->push({FakeDevice::send("part"), FakeDevice::close()});
         LogCapture log;
-        QCOMPARE(t.ReadData(1000), QByteArray("part")); // not the 45 s limit
+        QByteArray got = t->ReadData(1000);
+        if (plain) // the plain transport returns its first transfer at once
+            got += t->ReadData(1000);
+        QCOMPARE(got, QByteArray("part"));
         QVERIFY(log.has("usb device gone"));
-        QVERIFY(t.linkLost());
+        QVERIFY(t->deviceGone());
+        if (!plain)
+            QVERIFY(static_cast<JivMfpClientWinUsbRS4&>(*t).linkLost());
     }
 
     void plainTransport()

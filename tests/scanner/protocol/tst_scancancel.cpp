@@ -591,8 +591,9 @@ private slots:
         QCOMPARE(b.usb->file->openHandles(kUsbPath), 0);
         QVERIFY(finish(job, 2000)); // nothing left running
         QVERIFY(!job.result());
-        // the state query broke off: the job ends as for a missing result
-        QCOMPARE(b.rec->dialogs, (QList<QPair<QString, int>>{{"Scan timeout, please rescan", -1}}));
+        // the state query broke off with the device: its removal is the
+        // window's one box, the job tells no time-out
+        QVERIFY(b.rec->dialogs.isEmpty());
         QVERIFY(b.rec->errorCodes.isEmpty());
     }
 

@@ -296,7 +296,7 @@ void tst_scanjobtable::deviceCases_data()
         << QStringList{} << 0u << false << int(P::Ended);
     QTest::newRow("USB removed during a scan")
         << QList<Ev>{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::UsbRemoved, {}}, {E::Silence, {}}}
-        << QStringList{} << unsigned(scanJob::TellFailure) << false << int(P::Ended);
+        << QStringList{} << unsigned(scanJob::TellRemoved) << false << int(P::Ended);
 }
 
 // The roads the program met: each cancel names its task once, one message

@@ -591,6 +591,8 @@ private slots:
     void undecodedPageToldOnce();
     void usbRemovedDuringSeries_data();
     void usbRemovedDuringSeries();
+    void usbRemovedDuringScan_data();
+    void usbRemovedDuringScan();
     void continuePromptClosed_data();
     void continuePromptClosed();
     void continuePromptLeftOnSilentDevice_data();
@@ -3062,6 +3064,41 @@ void tst_scansteering::scanPressDuringRun()
              qPrintable(shown.first()));
     QCOMPARE(MainWindowProbe::paramEn(w)->FileName, nameAsked);
 }
+void tst_scansteering::usbRemovedDuringScan_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("the start awaits its answer") << "start";
+    QTest::newRow("the device scans") << "scanning";
+}
+
+// The USB device of a single scan is pulled while the start waits for its
+// answer or while the device scans: the removal is the one box the user
+// sees, no file is left, and Scan comes back.
+void tst_scansteering::usbRemovedDuringScan()
+{
+    QFETCH(QString, when);
+    RoadDevice device(kUsbRoad);
+    if (when == QLatin1String("start"))
+        device.scanner.setHandler(0x0301, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+    else
+        device.scanner.setHandler(0x0301, [](const FakeDevice::Frame&) { return stateOfT1("STARTED"); });
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(device.received(0x0301) >= (when == QLatin1String("start") ? 1 : 2), 20000);
+    device.usb->link->unplug();
+    ScanSteeringProbe::usbRemoved(w);
+
+    const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Other);
+    QVERIFY2(back.isEmpty(), qPrintable(back));
+    QCOMPARE(prompts.texts().first(), MainWindowProbe::strUsbUnplugged(w));
+    QCOMPARE(QDir(env.out).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 void tst_scansteering::usbRemovedAtCardPrompt_data()
 {
     QTest::addColumn<QString>("side");
