@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <opencv2/imgcodecs.hpp>
 #include <sys/stat.h>
@@ -185,9 +186,13 @@ QByteArray exifSegmentUpright(const QByteArray& head)
     return QByteArray();
 }
 
-bool writeTurned(const QImage& image, const QString& path)
+bool writeTurned(const QImage& shown, const QString& path)
 {
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    // a grey picture (a scan in grey) stays grey: its channels are equal
+    const QImage image = QImageReader(path).imageFormat() == QImage::Format_Grayscale8
+                             ? shown.convertToFormat(QImage::Format_Grayscale8)
+                             : shown;
     QByteArray exif;
     if (format == "jpg" || format == "jpeg") {
         QFile original(path);

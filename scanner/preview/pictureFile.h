@@ -50,8 +50,8 @@ QByteArray exifSegmentUpright(const QByteArray& head);
 // Writes a turned picture over path, replacing it whole (a temporary file of
 // its own in the folder, renamed over path), at
 // the writer's default quality; a JPEG keeps the EXIF data of the file it
-// replaces, with the orientation set to normal. False, and the file as it
-// was, on any failure.
+// replaces, with the orientation set to normal; a grey file stays grey.
+// False, and the file as it was, on any failure.
 bool writeTurned(const QImage& image, const QString& path);
 
 } // namespace pictureFile

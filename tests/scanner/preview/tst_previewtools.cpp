@@ -168,6 +168,8 @@ private slots:
     void rightTurnOfAPage();
     void turnTakesTheSuffixInAnyCase_data();
     void turnTakesTheSuffixInAnyCase();
+    void turnKeepsAGreyPictureGrey_data();
+    void turnKeepsAGreyPictureGrey();
     void turnDiscardsAnAdjustment();
     void turnWithNothingShownDoesNothing();
     void failedSaveChangesNothing();
@@ -307,6 +309,35 @@ void tst_previewtools::turnTakesTheSuffixInAnyCase()
     QCOMPARE(turned.cols, 40);
     QCOMPARE(turned.rows, 60);
     QCOMPARE(entries(pw.outDir()), QStringList{QFileInfo(file).fileName()});
+}
+
+void tst_previewtools::turnKeepsAGreyPictureGrey_data()
+{
+    QTest::addColumn<bool>("tagged");
+    QTest::newRow("a grey scan") << false;
+    QTest::newRow("a grey picture with an orientation tag") << true;
+}
+
+// A grey page (a scan in grey) is written back grey: one channel, the
+// marker where the turn put it.
+void tst_previewtools::turnKeepsAGreyPictureGrey()
+{
+    QFETCH(bool, tagged);
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QString file = pw.out(QStringLiteral("grey.jpg"));
+    cv::Mat grey;
+    cv::cvtColor(markedPage(60, 40), grey, cv::COLOR_BGR2GRAY);
+    QVERIFY(tagged ? previewtest::writeJpegWithExif(file, grey, 1, "Maker") : previewtest::writePicture(file, grey));
+    QVERIFY(loadShown(pw, {file}));
+
+    turn(pw, "btnRIghtFlip");
+    const cv::Mat turned = cv::imread(QFile::encodeName(file).toStdString(), cv::IMREAD_UNCHANGED);
+    QCOMPARE(turned.channels(), 1);
+    QCOMPARE(turned.cols, 40);
+    QCOMPARE(turned.rows, 60);
+    QVERIFY(qAbs(turned.at<uchar>(4, 35) - grey.at<uchar>(4, 4)) <= 12);
+    QVERIFY(qAbs(turned.at<uchar>(4, 4) - grey.at<uchar>(30, 30)) <= 12);
 }
 
 void tst_previewtools::turnDiscardsAnAdjustment()
