@@ -3069,19 +3069,28 @@ void tst_scansteering::usbRemovedDuringScan_data()
     QTest::addColumn<QString>("when");
     QTest::newRow("the start awaits its answer") << "start";
     QTest::newRow("the device scans") << "scanning";
+    QTest::newRow("a Q5700 device streams its pages") << "q5700";
 }
 
 // The USB device of a single scan is pulled while the start waits for its
-// answer or while the device scans: the removal is the one box the user
-// sees, no file is left, and Scan comes back.
+// answer, while the device scans, or between the pages of a Q5700 device's
+// stream: the removal is the one box the user sees, every page on disk is
+// shown (the Q5700 device's first), and Scan comes back.
 void tst_scansteering::usbRemovedDuringScan()
 {
     QFETCH(QString, when);
-    RoadDevice device(kUsbRoad);
-    if (when == QLatin1String("start"))
+    const bool q5700 = when == QLatin1String("q5700");
+    std::unique_ptr<RoadDevice> made(q5700 ? new Q5700Device(kUsbRoad) : new RoadDevice(kUsbRoad));
+    RoadDevice& device = *made;
+    if (q5700) {
+        auto& dev = static_cast<Q5700Device&>(device);
+        dev.scanner.queueReply(0x0305, dev.page(FakeScanner::jpegPage(QSize(40, 56), 1), QStringLiteral("IMG_0001.jpg"), 2));
+        dev.scanner.queueReply(0x0305, {FakeDevice::awaitRequest(kScanCancelType, 20000)});
+    } else if (when == QLatin1String("start")) {
         device.scanner.setHandler(0x0301, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
-    else
+    } else {
         device.scanner.setHandler(0x0301, [](const FakeDevice::Frame&) { return stateOfT1("STARTED"); });
+    }
     if (!device.start())
         QFAIL("127.0.0.127:16002 is taken");
     Env env;
@@ -3089,14 +3098,18 @@ void tst_scansteering::usbRemovedDuringScan()
     MainWindow w;
     QVERIFY(device.windowOn(w));
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(device.received(0x0301) >= (when == QLatin1String("start") ? 1 : 2), 20000);
+    if (q5700)
+        QTRY_VERIFY_WITH_TIMEOUT(device.received(0x0305) >= 2, 20000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(device.received(0x0301) >= (when == QLatin1String("start") ? 1 : 2), 20000);
     device.usb->link->unplug();
     ScanSteeringProbe::usbRemoved(w);
 
     const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Other);
     QVERIFY2(back.isEmpty(), qPrintable(back));
     QCOMPARE(prompts.texts().first(), MainWindowProbe::strUsbUnplugged(w));
-    QCOMPARE(QDir(env.out).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), QDir(env.out).entryList(QDir::Files | QDir::Hidden));
+    QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), q5700 ? 1 : 0);
 }
 
 void tst_scansteering::usbRemovedAtCardPrompt_data()
