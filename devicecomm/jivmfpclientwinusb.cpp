@@ -142,6 +142,8 @@ qint64 JivMfpClientWinUsbHandle::WriteData(const char* data, qint64 len)
         if (!ok) {
             qDebug() << (m_q5700 ? "q5700 winusbHandle write data fail" : "winusbHandle write data fail")
                      << m_device->lastError();
+            if (m_device->gone())
+                noteDeviceGone(true);
             return done;
         }
     }
@@ -307,6 +309,8 @@ qint64 JivMfpClientWinUsb::WriteData(const char* data, qint64 len)
     const qint64 n = m_file->write(data, len);
     if (n < 0) {
         JLOG_INFO("win usb write fail");
+        if (m_file->gone())
+            noteDeviceGone(true);
         return 0;
     }
     return n;

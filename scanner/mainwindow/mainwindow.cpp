@@ -269,6 +269,8 @@ void MainWindow::connectProtocolClient()
             [this](bool isScan, bool bInsert) { m_protocolClient->usbDetached(isScan, bInsert); });
     connect(m_protocolClient, &protocolClient::sendScanWaitUi, this, &MainWindow::getScanWaitUi);
     connect(m_protocolClient, &protocolClient::sigSendErrMsgShowUi, this, &MainWindow::slotShowScanErrMsgUi);
+    // a job met its USB device gone first: the removal is handled as the system's notice
+    connect(m_protocolClient, &protocolClient::sigUsbDeviceGone, this, [this] { deviceHotplugSlot(false); });
     scanStepTimer = new QTimer(this);
     connect(scanStepTimer, &QTimer::timeout, this, &MainWindow::stepOne);
 }

@@ -522,6 +522,9 @@ private:
     // The device was last shown as gone (no state reply, removed, refused):
     // a scan is refused until it answers again.
     bool m_deviceGone = false;
+    // The USB device's removal was handled (told once, whether the system's
+    // notice or a job found it first); an arrival or a device choice clears it.
+    bool m_usbRemovalTold = false;
     // The close waits for the series' pages (a close meanwhile is ignored);
     // then its last step closes the window for good.
     enum class CloseStage { Open, SeriesEnds, LastStep };

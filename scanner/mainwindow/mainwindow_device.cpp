@@ -374,6 +374,7 @@ void MainWindow::deviceHotplugSlot(bool attached)
 {
     if (attached) {
         KLOG_INFO("linux usb attached");
+        m_usbRemovalTold = false;
         emit sigUsbExit(false, true);
         if (m_connectType != connectTypeNet) {
             KLOG_INFO("linux usb connect update show");
@@ -386,6 +387,10 @@ void MainWindow::deviceHotplugSlot(bool attached)
     }
 
     KLOG_INFO("linux usb detached disconnect");
+    if (std::exchange(m_usbRemovalTold, true)) {
+        KLOG_INFO("the USB device's removal was handled already");
+        return;
+    }
     if (m_connectType != connectTypeNet) {
         KLOG_INFO("linux usb disconnect update show");
         showWorkState(m_strDisconnect, true);
@@ -469,6 +474,7 @@ void MainWindow::onDeviceChange(quint32 eventCode, const QByteArray& record)
             break;
         }
         KLOG_INFO("insert win usb is {} {}", vid, pid);
+        m_usbRemovalTold = false;
         emit sigUsbExit(false, true);
         if (m_connectType != connectTypeNet) {
             KLOG_INFO("win usb connect update show");
@@ -511,8 +517,9 @@ void MainWindow::onDeviceChange(quint32 eventCode, const QByteArray& record)
     KLOG_INFO("do usb remove");
     const QString removed = QStringLiteral("remove (name)：") + path;
     KLOG_INFO("remove finish");
-    // No USB device connected yet: nothing to match.
-    if (!m_vid.isEmpty() && vid.toUpper() == m_vid) {
+    // No USB device connected yet: nothing to match. A removal a job found
+    // first was handled.
+    if (!m_vid.isEmpty() && vid.toUpper() == m_vid && !std::exchange(m_usbRemovalTold, true)) {
         setStateColour(m_ui->lineWorkStatus, m_paletteRed, true);
         if (m_connectType != connectTypeNet) {
             KLOG_INFO("win usb disconnect update show");
@@ -596,6 +603,7 @@ bool MainWindow::slotGetPortUiResult(QString strUseType, QString strType, QStrin
 
     const QString blankAfter = QStringLiteral(": ");
     m_deviceGone = false;
+    m_usbRemovalTold = false;
     shownText::show(m_ui->lineWorkStatus, m_strDeviceState + blankAfter);
     shownText::show(m_ui->lineErrorStatus, m_strErrState + blankAfter);
     m_ui->lineCartridgesStatus->setText(m_strTonerVolumn + blankAfter);

@@ -741,12 +741,14 @@ void protocolClient::forgetEndedJobTasks(const State::Values& v)
         job.forgetTasks();
 }
 
-scanJob::Step protocolClient::jobEvent(scanJob::Event event, const QString& task)
+scanJob::Step protocolClient::jobEvent(scanJob::Event event, const QString& task, bool owed)
 {
     scanJob::Step step;
     {
         std::lock_guard<std::mutex> lock(modeMutex);
         step = job.apply(event, task);
+        if (owed)
+            job.owe(step);
     }
     if (step.from != step.to || step.actions != scanJob::NoAction)
         KLOG_INFO("scan job {} -> {} on {} (actions {:#x})", scanJob::name(step.from), scanJob::name(step.to),
@@ -761,7 +763,7 @@ void protocolClient::scanNews(JivMfpClinet::ScanNews news, const QString& text)
     switch (news) {
     case JivMfpClinet::ScanNews::Task:
         // inside the scan's own exchange: a cancel the answer owes goes out after it
-        owe(jobEvent(scanJob::Event::StartAnswered, text));
+        oweJobEvent(scanJob::Event::StartAnswered, text);
         return;
     case JivMfpClinet::ScanNews::File:
         // a page cut short is drawn only in part: its place is told with the
@@ -786,7 +788,7 @@ void protocolClient::scanNews(JivMfpClinet::ScanNews news, const QString& text)
     for (const auto& s : kStates)
         if (text == QLatin1String(s.state)) {
             // told with the pass's end, which has the device's words
-            owe(jobEvent(s.event));
+            oweJobEvent(s.event);
             return;
         }
 }

@@ -286,6 +286,8 @@ signals:
     void doStopScan();
     void sendContinueUiResult(bool isContinue);
     void sigSendErrMsgShowUi(QString strMsg, int iErrCode);
+    // A job found its USB device gone before the window heard of the removal.
+    void sigUsbDeviceGone();
     void sigSendCacelScanMsg(bool bStopTimer);
     // The set-up an init began is over: the new device set up, or not (the
     // program quit meanwhile). Of an init a later one superseded, only the
@@ -491,7 +493,10 @@ private:
     // forgets its tasks.
     void forgetEndedJobTasks(const State::Values& v);
     // An event of the job, through its table; the actions it left.
-    scanJob::Step jobEvent(scanJob::Event event, const QString& task = QString());
+    scanJob::Step jobEvent(scanJob::Event event, const QString& task = QString(), bool owed = false);
+    // The event's step owed in the same hold of the job (owe): a pass that
+    // ends meanwhile on another thread finds it.
+    void oweJobEvent(scanJob::Event event, const QString& task = QString()) { jobEvent(event, task, true); }
     // What the scan client's procedures met (a start's task, a state report,
     // a saved file), as the job's events; on the scan's thread.
     void scanNews(JivMfpClinet::ScanNews news, const QString& text);
@@ -641,6 +646,8 @@ private:
     // The failure of a job that delivers its files: the first words of its one box.
     QString deliveryFailure;
     int deliveryFailureCode = -1;
+    QString deliveryFailureAfter; // what follows its words (the card's front kept)
+    bool deliveryMissedTold = false; // the notes name the files that came empty or not at all
     bool deliveryConversionFailed = false;
     bool gatheringNotes = false; // a job delivers: notes wait for its one box
     // The settings window's preview runs: its page is the window's, which

@@ -89,10 +89,16 @@ void protocolClient::flushDeliveryNotes()
 {
     QStringList notes = deliveryNotes;
     const int code = deliveryFailure.isEmpty() ? -1 : deliveryFailureCode;
-    if (!deliveryFailure.isEmpty())
-        notes.prepend(deliveryFailure);
+    // The device's "could not make the file" (1283) is the empty or missing
+    // file the notes name by its place: said once, in the notes' words.
+    QString failure = deliveryFailureCode == 1283 && deliveryMissedTold ? QString() : deliveryFailure;
+    failure = (failure + deliveryFailureAfter).trimmed();
+    if (!failure.isEmpty())
+        notes.prepend(failure);
     deliveryNotes.clear();
     deliveryFailure.clear();
+    deliveryFailureAfter.clear();
+    deliveryMissedTold = false;
     deliveryFailureCode = -1;
     deliveryConversionFailed = false;
     gatheringNotes = false;

@@ -550,9 +550,11 @@ public:
                 outputTexts::severalFilesText(language, names(out.toList()), folderOf(out.toList()), sent,
                                               client.joinedPages,
                                               names({client.joinedInto}).value(0)));
-        if (!client.missedScanFiles.isEmpty())
+        if (!client.missedScanFiles.isEmpty()) {
             client.tellDelivery(outputTexts::missedFilesText(language, client.missedScanFiles.toList(),
                                                              sent + client.missedScanFiles.size(), client.dstPath));
+            client.deliveryMissedTold = true;
+        }
         QList<int> cutShort;
         {
             std::lock_guard<std::mutex> lock(client.undecodedMutex);
@@ -809,6 +811,8 @@ bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older, sc
     missedScanFiles.clear();
     deliveryNotes.clear();
     deliveryFailure.clear();
+    deliveryFailureAfter.clear();
+    deliveryMissedTold = false;
     deliveryConversionFailed = false;
     gatheringNotes = true;
     enlargePasswordRefused = false;
@@ -952,6 +956,8 @@ QVector<QString> protocolClient::deliverCardFront()
     deliveryNotes.clear();
     noteUndecoded(QStringList(), true);
     deliveryFailure.clear();
+    deliveryFailureAfter.clear();
+    deliveryMissedTold = false;
     gatheringNotes = true;
     const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
     tellDelivery(outputTexts::idFrontKeptText(language, dstPath));

@@ -113,13 +113,16 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
         KLOG_WARN("job end not shown, the user was told already: {} ({})", text, code);
         return;
     }
+    const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+    const int saved = pagesSaved(pagesBeforeFailure());
     if (tell & scanJob::TellRemoved) {
+        // the window tells the removal; the pages kept before it are the job's to tell
         KLOG_WARN("job end not shown, the window tells the device's removal: {} ({})", text, code);
+        if (saved > 0)
+            tellDelivery(outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None));
         return;
     }
-    const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
     QString unanswered = outputTexts::cancelUnansweredText(language);
-    const int saved = pagesSaved(pagesBeforeFailure());
     if (saved > 0)
         unanswered += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
     // The back side of an identity card ends without its file: the same box
@@ -144,7 +147,8 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
     }
     if (gatheringNotes) {
         // the notes of the files the job delivers follow in the same box
-        deliveryFailure = text + frontKept;
+        deliveryFailure = text;
+        deliveryFailureAfter = frontKept;
         deliveryFailureCode = code;
         return;
     }

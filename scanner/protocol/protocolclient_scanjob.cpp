@@ -282,7 +282,7 @@ void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFile
         if (task.isEmpty() && owed) {
             // the device may have begun a task no cancel could name
             KLOG_WARN("the cut scan start did not answer, the device may still hold the job");
-            owe(jobEvent(scanJob::Event::StartNeverCame));
+            oweJobEvent(scanJob::Event::StartNeverCame);
             markCancelUnanswered();
             return;
         }
@@ -319,6 +319,10 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
     // before the window hears of the removal: that is told once, by the window.
     const bool gone =
         !isNet && (isUsbDetach() || ((!result || result->ErrorCode != 0) && client.deviceGone()));
+    if (gone && !isUsbDetach()) {
+        KLOG_WARN("the USB device went during the pass, before the window heard of it");
+        emit sigUsbDeviceGone();
+    }
     if (!result) {
         KLOG_INFO("scan file ret null {}", gone ? "the device is gone" : statusTexts.scanTimeoutText);
         setSeriesOpen(false);
@@ -335,7 +339,7 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
     const QString id = client.getScanTaskID();
     KLOG_INFO("get scanID is {}", id);
     if (!id.isEmpty())
-        owe(jobEvent(scanJob::Event::StartAnswered, id));
+        oweJobEvent(scanJob::Event::StartAnswered, id);
     KLOG_INFO("ErrorCode is {}", result->ErrorCode);
 
     if (result->ErrorCode == 1282) {
@@ -372,6 +376,7 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
         KLOG_WARN("chek usb is exit?");
         if (gone) {
             KLOG_ERROR("usb detached {} {}", result->Description, result->ErrorDetails);
+            tellJobEnd(step, result->Description, result->ErrorCode);
             return {false, false};
         }
     }

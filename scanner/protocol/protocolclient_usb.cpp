@@ -201,6 +201,13 @@ void protocolClient::usbDetached(bool isScan, bool bInsert, std::function<void()
         return;
     }
 
+    // A USB device used before went while a network device is in use: its
+    // job is not the USB device's.
+    if (link().connectType == connectTypeNet) {
+        KLOG_INFO("usb device gone, the network device's work goes on");
+        finished();
+        return;
+    }
     // The window's word that a scan runs, or a job of this client's own.
     const bool scanning = isScan || state().job != State::Job::Idle;
     changeState("usb device gone", [](State::Values& v) { v.usbDetached = true; });
@@ -210,7 +217,7 @@ void protocolClient::usbDetached(bool isScan, bool bInsert, std::function<void()
     // Also between a job's end and the window's look at it: the pages a
     // series' device held went with it, no closing pass is due.
     // A pass that runs ends on it, told with the pass's end.
-    owe(jobEvent(scanJob::Event::UsbRemoved));
+    oweJobEvent(scanJob::Event::UsbRemoved);
     setSeriesOpen(false);
     if (scanning)
         raiseClientExitFlag();

@@ -260,6 +260,7 @@ private slots:
         link->unplug();
         QCOMPARE(t.WriteData("def", 3), qint64(0));
         QVERIFY(log.has("q5700 winusbHandle write data fail"));
+        QVERIFY(t.deviceGone()); // a write also says the device went
         QVERIFY(t.Disconect());
         log.clear();
         QCOMPARE(t.WriteData("abc", 3), qint64(0));

@@ -358,6 +358,11 @@ void tst_delivery::deliveredAndTold_data()
     QTest::newRow("q5700, jpeg, page 1 empty")
         << "q5700" << "jpeg" << "" << "0jj" << QStringList{"scan_2.jpg", "scan_3.jpg"}
         << QStringList{"The scanner sent 3 file(s); file(s) no. 1 arrived empty or not at all"};
+    // the only file empty: said as on every road, not as the device's error code
+    for (const QString road : {"300", "series", "q5700"})
+        QTest::addRow("%s, jpeg, the only file empty", qPrintable(road))
+            << road << "jpeg" << "" << "0" << QStringList()
+            << QStringList{"The scanner sent 1 file(s); file(s) no. 1 arrived empty or not at all"};
 }
 
 void tst_delivery::deliveredAndTold()
@@ -383,6 +388,7 @@ void tst_delivery::deliveredAndTold()
     for (const QString& fault : deviceFaultWords())
         QVERIFY2(!box.contains(fault), qPrintable(box));
     QVERIFY2(!box.contains("timed out") && !box.contains(QRegularExpression("\\d+ of them")), qPrintable(box));
+    QVERIFY2(!box.contains("errcode"), qPrintable(box));
     if (!password.isEmpty())
         everyFileProtectedOrTold(password);
     // the pictures the box named as not decoding are the job's, for the preview to leave untold

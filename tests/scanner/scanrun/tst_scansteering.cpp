@@ -3070,26 +3070,42 @@ void tst_scansteering::usbRemovedDuringScan_data()
     QTest::newRow("the start awaits its answer") << "start";
     QTest::newRow("the device scans") << "scanning";
     QTest::newRow("a Q5700 device streams its pages") << "q5700";
+    QTest::newRow("the device scans, the system's notice after the job's end") << "late notice";
+    QTest::newRow("page 1 kept, the device pulled as page 2 is asked") << "page 2";
+    QTest::newRow("a network device scans, a USB device used before is pulled") << "network";
 }
 
 // The USB device of a single scan is pulled while the start waits for its
 // answer, while the device scans, or between the pages of a Q5700 device's
-// stream: the removal is the one box the user sees, every page on disk is
-// shown (the Q5700 device's first), and Scan comes back.
+// stream: the removal is the one box the user sees (whether the system's
+// notice or the job finds it first), a page kept before it is told, every
+// page on disk is shown, and Scan comes back. A USB device used before that
+// is pulled while a network device scans is told, and that scan goes on.
 void tst_scansteering::usbRemovedDuringScan()
 {
     QFETCH(QString, when);
     const bool q5700 = when == QLatin1String("q5700");
-    std::unique_ptr<RoadDevice> made(q5700 ? new Q5700Device(kUsbRoad) : new RoadDevice(kUsbRoad));
+    const bool network = when == QLatin1String("network");
+    const bool systemTells = when != QLatin1String("late notice") && when != QLatin1String("page 2");
+    std::unique_ptr<RoadDevice> made(q5700 ? new Q5700Device(kUsbRoad) : new RoadDevice(network ? kNetRoad : kUsbRoad));
     RoadDevice& device = *made;
+    auto release = std::make_shared<std::atomic<bool>>(false);
     if (q5700) {
         auto& dev = static_cast<Q5700Device&>(device);
         dev.scanner.queueReply(0x0305, dev.page(FakeScanner::jpegPage(QSize(40, 56), 1), QStringLiteral("IMG_0001.jpg"), 2));
         dev.scanner.queueReply(0x0305, {FakeDevice::awaitRequest(kScanCancelType, 20000)});
     } else if (when == QLatin1String("start")) {
         device.scanner.setHandler(0x0301, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
+    } else if (when == QLatin1String("page 2")) {
+        device.scanner.setPages({FakeScanner::jpegPage(QSize(40, 56), 1), FakeScanner::jpegPage(QSize(40, 56), 2)});
+        device.scanner.setBeforePage([&device](int n) {
+            if (n == 2)
+                device.usb->link->unplug();
+        });
     } else {
-        device.scanner.setHandler(0x0301, [](const FakeDevice::Frame&) { return stateOfT1("STARTED"); });
+        device.scanner.setHandler(0x0301, [release](const FakeDevice::Frame&) {
+            return stateOfT1(*release ? "FINISHED" : "STARTED");
+        });
     }
     if (!device.start())
         QFAIL("127.0.0.127:16002 is taken");
@@ -3100,16 +3116,33 @@ void tst_scansteering::usbRemovedDuringScan()
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
     if (q5700)
         QTRY_VERIFY_WITH_TIMEOUT(device.received(0x0305) >= 2, 20000);
-    else
+    else if (when != QLatin1String("page 2"))
         QTRY_VERIFY_WITH_TIMEOUT(device.received(0x0301) >= (when == QLatin1String("start") ? 1 : 2), 20000);
-    device.usb->link->unplug();
-    ScanSteeringProbe::usbRemoved(w);
+    if (network) {
+        ScanSteeringProbe::usbRemoved(w);
+        *release = true;
+    } else if (when != QLatin1String("page 2")) {
+        device.usb->link->unplug();
+    }
+    if (systemTells)
+        ScanSteeringProbe::usbRemoved(w);
 
-    const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Other);
+    const int pages = q5700 || network || when == QLatin1String("page 2") ? 1 : 0;
+    const int boxes = network ? 1 : 1 + pages;
+    const QString back = scanBackWithBoxes(w, prompts, boxes, LastBox::None);
     QVERIFY2(back.isEmpty(), qPrintable(back));
-    QCOMPARE(prompts.texts().first(), MainWindowProbe::strUsbUnplugged(w));
+    if (!systemTells) // the system's notice after the job found the device gone adds nothing
+        ScanSteeringProbe::usbRemoved(w);
+    const QStringList texts = prompts.texts();
+    QCOMPARE(texts.size(), boxes);
+    if (boxes)
+        QCOMPARE(texts.first(), MainWindowProbe::strUsbUnplugged(w));
+    if (boxes > 1)
+        QVERIFY2(texts.last().startsWith(QStringLiteral("1 page(s) saved")), qPrintable(texts.last()));
     QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), QDir(env.out).entryList(QDir::Files | QDir::Hidden));
-    QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), q5700 ? 1 : 0);
+    QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), pages);
+    if (network)
+        QCOMPARE(device.received(kScanCancelType), 0);
 }
 
 void tst_scansteering::usbRemovedAtCardPrompt_data()
