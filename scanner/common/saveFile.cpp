@@ -69,6 +69,11 @@ bool ReplacedFile::commit()
 {
     if (!finishWriting())
         return false;
+    if (m_unchanged && !m_unchanged()) {
+        m_refused = true;
+        cancel();
+        return false;
+    }
     const QFileInfo old(m_path);
     if (old.exists() && !old.isSymLink())
         QFile::setPermissions(m_temp, old.permissions());

@@ -779,4 +779,6 @@ private:
     QString m_strPictureIncomplete;
     QString m_strTurnFailed;
     QString m_strTurnFileGone;
+    QString m_strTurnReadOnly;
+    QString m_strTurnFileChanged;
 };

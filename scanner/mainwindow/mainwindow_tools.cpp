@@ -39,7 +39,7 @@ namespace {
 // A picture file turned by a quarter turn and written back, with what the
 // entry shows of it: all made here, on a worker, so the window only takes it.
 struct TurnedFile {
-    enum Status { Done, LoadFailed, Partial, TurnFailed, SaveFailed, CvReadFailed, Gone };
+    enum Status { Done, LoadFailed, Partial, TurnFailed, SaveFailed, CvReadFailed, Gone, ReadOnly, Changed };
     Status status = LoadFailed;
     QImage image;             // the turned picture, full size, over its own matrix's pixels
     cv::Mat preview;          // the entry's matrix: the turned picture reduced by the preview's scale
@@ -61,21 +61,29 @@ TurnedFile turnPictureFile(const QString& path, bool left, const QImage& shown, 
         result.status = TurnedFile::Gone;
         return result;
     }
+    // a file the user made read-only is not written over
+    if (pictureFile::readOnly(path)) {
+        result.status = TurnedFile::ReadOnly;
+        return result;
+    }
     // a picture read only in part would be written back with its grey rest
     if (!convertTools::pictureFileComplete(path)) {
         result.status = TurnedFile::Partial;
         return result;
     }
     cv::Mat turned;
+    pictureFile::Stamp readStamp; // the file the turn goes back over
     {
         pictureFile::Upright read;
         cv::Mat source;
         if (shownStamp.isValid() && shown.format() == QImage::Format_RGB888 &&
             pictureFile::stampOf(path) == shownStamp) {
             source = previewRules::QImage2cvMat(shown);
+            readStamp = shownStamp;
         } else {
             read = pictureFile::readUpright(path);
             source = read.mat;
+            readStamp = read.stamp;
         }
         if (source.empty())
             return result;
@@ -86,8 +94,11 @@ TurnedFile turnPictureFile(const QString& path, bool left, const QImage& shown, 
         return result;
     }
     result.image = matimage::shared(turned, matimage::Order::Rgb);
-    if (!pictureFile::writeTurned(result.image, path)) {
-        result.status = TurnedFile::SaveFailed;
+    bool changed = false;
+    if (!pictureFile::writeTurned(result.image, path, readStamp, &changed)) {
+        result.status = !changed                   ? TurnedFile::SaveFailed
+                        : QFileInfo::exists(path) ? TurnedFile::Changed
+                                                  : TurnedFile::Gone;
         return result;
     }
     result.stamp = pictureFile::stampOf(path);
@@ -194,9 +205,11 @@ void MainWindow::flipCurrentPicture(bool left)
                 } else {
                     KLOG_ERROR("flip: {} not turned ({}), file kept", path, int(turned.status));
                 }
-                const QString& text = turned.status == TurnedFile::Partial ? m_strPictureIncomplete
-                                      : turned.status == TurnedFile::Gone  ? m_strTurnFileGone
-                                                                           : m_strTurnFailed;
+                const QString& text = turned.status == TurnedFile::Partial    ? m_strPictureIncomplete
+                                      : turned.status == TurnedFile::Gone     ? m_strTurnFileGone
+                                      : turned.status == TurnedFile::ReadOnly ? m_strTurnReadOnly
+                                      : turned.status == TurnedFile::Changed  ? m_strTurnFileChanged
+                                                                              : m_strTurnFailed;
                 modalPrompt::warning(this, m_strWarn, text + QLatin1Char(' ') + path, QMessageBox::Ok);
             }
             runPendingActions();

@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <opencv2/imgcodecs.hpp>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pictureFile {
 
@@ -186,8 +187,19 @@ QByteArray exifSegmentUpright(const QByteArray& head)
     return QByteArray();
 }
 
-bool writeTurned(const QImage& shown, const QString& path)
+bool writeTurned(const QImage& shown, const QString& path, const Stamp& read, bool* changed)
 {
+    if (changed)
+        *changed = false;
+    // only over the file read: one another program replaced or removed meanwhile stays
+    const auto unchanged = [&path, read, changed] {
+        const bool same = read.isValid() && stampOf(path) == read;
+        if (!same && changed)
+            *changed = true;
+        return same;
+    };
+    if (!unchanged())
+        return false;
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     // a grey picture (a scan in grey) stays grey: its channels are equal
     const QImage image = QImageReader(path).imageFormat() == QImage::Format_Grayscale8
@@ -199,17 +211,27 @@ bool writeTurned(const QImage& shown, const QString& path)
         if (original.open(QIODevice::ReadOnly))
             exif = exifSegmentUpright(original.read(kHeadBytes));
     }
-    if (exif.isEmpty())
-        return savePictureFile(image, path);
-
     if (image.isNull())
         return false;
     ReplacedFile file(path);
+    file.replaceOnlyIf(unchanged);
     if (!file.open())
         return false;
+    if (exif.isEmpty()) {
+        QImageWriter writer(&file.device(), format);
+        return writer.write(image) && file.commit();
+    }
     SegmentSplice splice(&file.device(), exif);
     QImageWriter writer(&splice, "jpeg");
     return writer.write(image) && splice.finish() && file.commit();
+}
+
+bool readOnly(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || ::access(QFile::encodeName(path).constData(), W_OK) != 0;
 }
 
 } // namespace pictureFile

@@ -51,7 +51,11 @@ QByteArray exifSegmentUpright(const QByteArray& head);
 // its own in the folder, renamed over path), at
 // the writer's default quality; a JPEG keeps the EXIF data of the file it
 // replaces, with the orientation set to normal; a grey file stays grey.
-// False, and the file as it was, on any failure.
-bool writeTurned(const QImage& image, const QString& path);
+// Only while path is the file read (its stamp): else changed is set. False,
+// and the file as it was, on any failure.
+bool writeTurned(const QImage& image, const QString& path, const Stamp& read, bool* changed = nullptr);
+
+// The file has no write permission for anyone, or not for this user.
+bool readOnly(const QString& path);
 
 } // namespace pictureFile

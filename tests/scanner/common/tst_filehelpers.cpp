@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+#include <cstdio>
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
@@ -51,6 +52,8 @@ private slots:
     void failedReplaceKeepsOldFile();
     void replaceUnderLongName_data();
     void replaceUnderLongName();
+    void turnWritesOnlyTheFileItRead_data();
+    void turnWritesOnlyTheFileItRead();
     void replaceDoesNotWriteThroughLink_data();
     void replaceDoesNotWriteThroughLink();
     void failedReplaceKeepsLink();
@@ -211,13 +214,55 @@ void tst_filehelpers::replaceUnderLongName()
     else if (writer == QLatin1String("picture"))
         QVERIFY(savePictureFile(newer, target, nullptr, 90));
     else
-        QVERIFY(pictureFile::writeTurned(newer, target));
+        QVERIFY(pictureFile::writeTurned(newer, target, pictureFile::stampOf(target)));
     QCOMPARE(QImage(target).size(), QSize(30, 60));
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0640);
     QCOMPARE(QDir(path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              QStringList{name});
+}
+
+void tst_filehelpers::turnWritesOnlyTheFileItRead_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("unchanged") << "";
+    QTest::newRow("replaced by another program") << "replaced";
+    QTest::newRow("removed by another program") << "removed";
+}
+
+// A turned picture goes back over its file only while that file is the one
+// read: one another program replaced or removed meanwhile stays as it is.
+void tst_filehelpers::turnWritesOnlyTheFileItRead()
+{
+    QFETCH(QString, meanwhile);
+    const QString target = path("out/page.jpg");
+    QImage older(40, 20, QImage::Format_RGB32);
+    older.fill(Qt::red);
+    QVERIFY(older.save(target, "JPEG"));
+    const pictureFile::Stamp read = pictureFile::stampOf(target);
+    QByteArray other;
+    if (meanwhile == QLatin1String("replaced")) {
+        QImage theirs(10, 10, QImage::Format_RGB32);
+        theirs.fill(Qt::green);
+        QVERIFY(theirs.save(path("src/theirs.jpg"), "JPEG"));
+        other = readFile(path("src/theirs.jpg"));
+        QCOMPARE(std::rename(QFile::encodeName(path("src/theirs.jpg")).constData(), QFile::encodeName(target).constData()), 0);
+    } else if (meanwhile == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(target));
+    }
+    QImage turned(20, 40, QImage::Format_RGB888);
+    turned.fill(Qt::blue);
+
+    bool changed = false;
+    QCOMPARE(pictureFile::writeTurned(turned, target, read, &changed), meanwhile.isEmpty());
+    QCOMPARE(changed, !meanwhile.isEmpty());
+    if (meanwhile.isEmpty())
+        QCOMPARE(QImage(target).size(), QSize(20, 40));
+    else if (meanwhile == QLatin1String("replaced"))
+        QCOMPARE(readFile(target), other);
+    QCOMPARE(QDir(path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             meanwhile == QLatin1String("removed") ? QStringList() : QStringList{"page.jpg"});
 }
 
 void tst_filehelpers::replaceDoesNotWriteThroughLink_data()

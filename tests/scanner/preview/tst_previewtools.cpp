@@ -417,17 +417,27 @@ void tst_previewtools::failedSaveChangesNothing()
 void tst_previewtools::turnOfAFileGoneIsToldSo_data()
 {
     QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("text");
-    QTest::newRow("english") << "english" << "The picture could not be turned: its file is no longer there: ";
-    QTest::newRow("russian") << "russian" << QString::fromUtf8("Не удалось повернуть изображение: его файла больше нет: ");
-    QTest::newRow("chinese") << "chinese" << QString::fromUtf8("图片旋转失败：文件已不存在: ");
+    QTest::newRow("english, removed") << "english" << "removed"
+                                      << "The picture could not be turned: its file is no longer there: ";
+    QTest::newRow("russian, removed") << "russian" << "removed"
+                                      << QString::fromUtf8("Не удалось повернуть изображение: его файла больше нет: ");
+    QTest::newRow("chinese, removed") << "chinese" << "removed" << QString::fromUtf8("图片旋转失败：文件已不存在: ");
+    QTest::newRow("english, read-only") << "english" << "read-only"
+                                        << "The picture was not turned: its file is read-only: ";
+    QTest::newRow("russian, read-only")
+        << "russian" << "read-only"
+        << QString::fromUtf8("Изображение не повёрнуто: файл доступен только для чтения: ");
+    QTest::newRow("chinese, read-only") << "chinese" << "read-only" << QString::fromUtf8("图片未旋转：文件为只读: ");
 }
 
-// The shown page's file was removed meanwhile: the turn writes nothing and
-// says the file is gone, not that it is unchanged.
+// The shown page's file was removed meanwhile, or made read-only: the turn
+// writes nothing and says why, not that the file is unchanged.
 void tst_previewtools::turnOfAFileGoneIsToldSo()
 {
     QFETCH(QString, language);
+    QFETCH(QString, how);
     QFETCH(QString, text);
     kyvCommon::setLanguage(language);
     const auto restore = qScopeGuard([] { kyvCommon::setLanguage(QStringLiteral("english")); });
@@ -436,12 +446,21 @@ void tst_previewtools::turnOfAFileGoneIsToldSo()
     pw.param().Resolution = 300;
     const QVector<QString> files = markedFiles(pw, 1, 60, 40);
     QVERIFY(loadShown(pw, files));
-    QVERIFY(QFile::remove(files.at(0)));
+    const QByteArray before = mwtest::readFile(files.at(0));
+    if (how == QLatin1String("removed"))
+        QVERIFY(QFile::remove(files.at(0)));
+    else
+        QVERIFY(QFile::setPermissions(files.at(0), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     turn(pw, "btnRIghtFlip");
     QCOMPARE(prompts.boxes.size(), 1);
     QCOMPARE(prompts.boxes.at(0).text, text + files.at(0));
-    QVERIFY(entries(pw.outDir()).isEmpty());
+    if (how == QLatin1String("removed")) {
+        QVERIFY(entries(pw.outDir()).isEmpty());
+    } else {
+        QCOMPARE(mwtest::readFile(files.at(0)), before);
+        QCOMPARE(entries(pw.outDir()), QStringList{QFileInfo(files.at(0)).fileName()});
+    }
     QCOMPARE(P::flipAngle(), 0);
 }
 
