@@ -780,5 +780,6 @@ private:
     QString m_strTurnFailed;
     QString m_strTurnFileGone;
     QString m_strTurnReadOnly;
+    QString m_strTurnIncomplete;
     QString m_strTurnFileChanged;
 };

@@ -73,6 +73,7 @@ void MainWindow::initLanguageShow()
         {&MainWindow::m_strSaveFailed, "save failed", "Ошибка сохранения", "保存失败"},
         {&MainWindow::m_strTurnFailed, "The picture could not be turned, the file is unchanged:", "Не удалось повернуть изображение, файл не изменён:", "图片旋转失败、文件未改变:"},
         {&MainWindow::m_strTurnFileGone, "The picture could not be turned: its file is no longer there:", "Не удалось повернуть изображение: его файла больше нет:", "图片旋转失败：文件已不存在:"},
+        {&MainWindow::m_strTurnIncomplete, "The picture was not turned: it is incomplete, only part of it could be read:", "Изображение не повёрнуто: оно неполное, прочитана только его часть:", "图片未旋转：图片不完整、只能读取一部分:"},
         {&MainWindow::m_strTurnReadOnly, "The picture was not turned: its file is read-only:", "Изображение не повёрнуто: файл доступен только для чтения:", "图片未旋转：文件为只读:"},
         {&MainWindow::m_strTurnFileChanged, "The picture was not turned: another program changed its file meanwhile:", "Изображение не повёрнуто: другая программа тем временем изменила его файл:", "图片未旋转：文件已被其他程序更改:"},
         {&MainWindow::m_strPictureSavedIn, "picture saved in-->", "Изображения сохранены в-->", "图片保存在-->"},

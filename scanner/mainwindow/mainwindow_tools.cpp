@@ -205,7 +205,7 @@ void MainWindow::flipCurrentPicture(bool left)
                 } else {
                     KLOG_ERROR("flip: {} not turned ({}), file kept", path, int(turned.status));
                 }
-                const QString& text = turned.status == TurnedFile::Partial    ? m_strPictureIncomplete
+                const QString& text = turned.status == TurnedFile::Partial    ? m_strTurnIncomplete
                                       : turned.status == TurnedFile::Gone     ? m_strTurnFileGone
                                       : turned.status == TurnedFile::ReadOnly ? m_strTurnReadOnly
                                       : turned.status == TurnedFile::Changed  ? m_strTurnFileChanged

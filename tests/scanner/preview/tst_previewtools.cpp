@@ -681,8 +681,9 @@ void tst_previewtools::partlyReadablePictureIsNotTurned()
     turn(pw, "btnLeftFlip");
     QCOMPARE(mwtest::readFile(path), before);
     QCOMPARE(prompts.boxes.size(), 2);
+    // the box says the turn was refused, not only what loading said
     QCOMPARE(prompts.boxes.at(1).text,
-             QStringLiteral("The picture is incomplete, only part of it could be read: ") + path);
+             QStringLiteral("The picture was not turned: it is incomplete, only part of it could be read: ") + path);
     QCOMPARE(P::pixItem(pw.w())->boundingRect().size(), QSizeF(200, 120));
 }
 
