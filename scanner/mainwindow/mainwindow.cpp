@@ -270,7 +270,10 @@ void MainWindow::connectProtocolClient()
     connect(m_protocolClient, &protocolClient::sendScanWaitUi, this, &MainWindow::getScanWaitUi);
     connect(m_protocolClient, &protocolClient::sigSendErrMsgShowUi, this, &MainWindow::slotShowScanErrMsgUi);
     // a job met its USB device gone first: the removal is handled as the system's notice
-    connect(m_protocolClient, &protocolClient::sigUsbDeviceGone, this, [this] { deviceHotplugSlot(false); });
+    connect(m_protocolClient, &protocolClient::sigUsbDeviceGone, this, [this] {
+        if (!closingDown())
+            deviceHotplugSlot(false);
+    });
     scanStepTimer = new QTimer(this);
     connect(scanStepTimer, &QTimer::timeout, this, &MainWindow::stepOne);
 }
