@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <opencv2/imgcodecs.hpp>
+#include <cmath>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,29 +164,82 @@ private:
 
 } // namespace
 
-QByteArray exifSegmentUpright(const QByteArray& head)
+namespace {
+// Calls found(marker, pos, length) for each whole segment of a JPEG file's
+// first bytes before its scan, until it returns true.
+void forEachSegment(const QByteArray& head, const std::function<bool(uchar, int, int)>& found)
 {
     const auto* p = reinterpret_cast<const uchar*>(head.constData());
     const int size = head.size();
     if (size < 4 || p[0] != 0xFF || p[1] != 0xD8)
-        return QByteArray();
+        return;
     int pos = 2;
     while (pos + 4 <= size && p[pos] == 0xFF) {
         const uchar marker = p[pos + 1];
         // the scan or the picture's end: no metadata segment comes after
         if (marker == 0xDA || marker == 0xD9)
-            break;
+            return;
         const int length = (p[pos + 2] << 8) | p[pos + 3];
         if (length < 2 || pos + 2 + length > size)
-            break;
-        if (marker == 0xE1 && length >= 8 && head.mid(pos + 4, 6) == QByteArray("Exif\0\0", 6)) {
-            QByteArray segment = head.mid(pos, 2 + length);
-            setOrientationNormal(reinterpret_cast<uchar*>(segment.data()) + 10, segment.size() - 10);
-            return segment;
-        }
+            return;
+        if (found(marker, pos, length))
+            return;
         pos += 2 + length;
     }
-    return QByteArray();
+}
+} // namespace
+
+QByteArray exifSegmentUpright(const QByteArray& head)
+{
+    QByteArray segment;
+    forEachSegment(head, [&](uchar marker, int pos, int length) {
+        if (marker != 0xE1 || length < 8 || head.mid(pos + 4, 6) != QByteArray("Exif\0\0", 6))
+            return false;
+        segment = head.mid(pos, 2 + length);
+        setOrientationNormal(reinterpret_cast<uchar*>(segment.data()) + 10, segment.size() - 10);
+        return true;
+    });
+    return segment;
+}
+
+int jpegQuality(const QByteArray& head)
+{
+    // the IJG luminance table a quality of 50 writes; its sum
+    static const int kStandard[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                      14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                      18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                      49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    int standardSum = 0;
+    for (int v : kStandard)
+        standardSum += v;
+    const auto* p = reinterpret_cast<const uchar*>(head.constData());
+    int quality = -1;
+    forEachSegment(head, [&](uchar marker, int pos, int length) {
+        if (marker != 0xDB)
+            return false;
+        // the segment's tables: precision and id, then 64 entries
+        int at = pos + 4;
+        const int end = pos + 2 + length;
+        while (at < end) {
+            const int wide = p[at] >> 4;
+            const int id = p[at] & 0x0F;
+            const int bytes = 1 + 64 * (wide ? 2 : 1);
+            if (at + bytes > end)
+                return false;
+            if (id == 0) {
+                int sum = 0;
+                for (int i = 0; i < 64; ++i)
+                    sum += wide ? (p[at + 1 + 2 * i] << 8) | p[at + 2 + 2 * i] : p[at + 1 + i];
+                // the table is the standard one scaled by s percent
+                const double s = 100.0 * sum / standardSum;
+                quality = qBound(1, s <= 100.0 ? int(std::lround((200.0 - s) / 2.0)) : int(std::lround(5000.0 / s)), 100);
+                return true;
+            }
+            at += bytes;
+        }
+        return false;
+    });
+    return quality;
 }
 
 bool writeTurned(const QImage& shown, const QString& path, const Stamp& read, bool* changed)
@@ -206,10 +261,14 @@ bool writeTurned(const QImage& shown, const QString& path, const Stamp& read, bo
                              ? shown.convertToFormat(QImage::Format_Grayscale8)
                              : shown;
     QByteArray exif;
+    int quality = -1;
     if (format == "jpg" || format == "jpeg") {
         QFile original(path);
-        if (original.open(QIODevice::ReadOnly))
-            exif = exifSegmentUpright(original.read(kHeadBytes));
+        if (original.open(QIODevice::ReadOnly)) {
+            const QByteArray head = original.read(kHeadBytes);
+            exif = exifSegmentUpright(head);
+            quality = jpegQuality(head);
+        }
     }
     if (image.isNull())
         return false;
@@ -219,10 +278,12 @@ bool writeTurned(const QImage& shown, const QString& path, const Stamp& read, bo
         return false;
     if (exif.isEmpty()) {
         QImageWriter writer(&file.device(), format);
+        writer.setQuality(quality);
         return writer.write(image) && file.commit();
     }
     SegmentSplice splice(&file.device(), exif);
     QImageWriter writer(&splice, "jpeg");
+    writer.setQuality(quality);
     return writer.write(image) && splice.finish() && file.commit();
 }
 

@@ -47,9 +47,13 @@ Upright readUpright(const QString& path);
 // its orientation set to normal; empty when the file has none.
 QByteArray exifSegmentUpright(const QByteArray& head);
 
+// The quality (1 to 100) a JPEG file's first bytes were written at, as its
+// luminance table tells it; -1 when they hold none.
+int jpegQuality(const QByteArray& head);
+
 // Writes a turned picture over path, replacing it whole (a temporary file of
-// its own in the folder, renamed over path), at
-// the writer's default quality; a JPEG keeps the EXIF data of the file it
+// its own in the folder, renamed over path), a JPEG at the quality it was
+// written at (else the writer's default); a JPEG keeps the EXIF data of the file it
 // replaces, with the orientation set to normal; a grey file stays grey.
 // Only while path is the file read (its stamp): else changed is set. False,
 // and the file as it was, on any failure.

@@ -44,10 +44,11 @@ inline bool writePicture(const QString& path, const cv::Mat& mat)
 
 // A JPEG of mat whose EXIF data says orientation (1 to 8) and names the
 // camera's maker, as a camera writes it: the segment right after SOI.
-inline bool writeJpegWithExif(const QString& path, const cv::Mat& mat, int orientation, const QByteArray& maker)
+inline bool writeJpegWithExif(const QString& path, const cv::Mat& mat, int orientation, const QByteArray& maker,
+                              int quality = 95)
 {
     std::vector<uchar> encoded;
-    if (!cv::imencode(".jpg", mat, encoded))
+    if (!cv::imencode(".jpg", mat, encoded, {cv::IMWRITE_JPEG_QUALITY, quality}))
         return false;
     const auto le16 = [](QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
     const auto le32 = [&](QByteArray& b, int v) { le16(b, v & 0xFFFF); le16(b, (v >> 16) & 0xFFFF); };

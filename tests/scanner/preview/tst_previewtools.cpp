@@ -2,6 +2,7 @@
 // reset, the slider job, the processed image; the save into a stamped folder
 // and the two copy functions (offscreen, generated pictures, prompts recorded).
 
+#include "preview/pictureFile.h"
 #include "../protocol/pctestsupport.h"
 #include "testmounts.h"
 #include "preview/jivPixItem.h"
@@ -20,6 +21,7 @@
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <cstring>
 #include <unistd.h>
@@ -170,6 +172,8 @@ private slots:
     void turnTakesTheSuffixInAnyCase();
     void turnKeepsAGreyPictureGrey_data();
     void turnKeepsAGreyPictureGrey();
+    void turnKeepsTheQuality_data();
+    void turnKeepsTheQuality();
     void turnDiscardsAnAdjustment();
     void turnWithNothingShownDoesNothing();
     void failedSaveChangesNothing();
@@ -338,6 +342,46 @@ void tst_previewtools::turnKeepsAGreyPictureGrey()
     QCOMPARE(turned.rows, 60);
     QVERIFY(qAbs(turned.at<uchar>(4, 35) - grey.at<uchar>(4, 4)) <= 12);
     QVERIFY(qAbs(turned.at<uchar>(4, 4) - grey.at<uchar>(30, 30)) <= 12);
+}
+
+void tst_previewtools::turnKeepsTheQuality_data()
+{
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<bool>("tagged");
+    for (const int quality : {40, 75, 95})
+        for (const bool tagged : {false, true})
+            QTest::addRow("quality %d%s", quality, tagged ? ", with an orientation tag" : "") << quality << tagged;
+}
+
+// A turned JPEG is written at the quality its file was written at: a page
+// of fine detail keeps its detail and about its size.
+void tst_previewtools::turnKeepsTheQuality()
+{
+    QFETCH(int, quality);
+    QFETCH(bool, tagged);
+    PreviewWindow pw;
+    pw.param().Resolution = 300;
+    const QString file = pw.out(QStringLiteral("detail.jpg"));
+    cv::Mat page(300, 400, CV_8UC3);
+    cv::randu(page, cv::Scalar::all(0), cv::Scalar::all(255));
+    std::vector<uchar> encoded;
+    QVERIFY(cv::imencode(".jpg", page, encoded, {cv::IMWRITE_JPEG_QUALITY, quality}));
+    const QByteArray original(reinterpret_cast<const char*>(encoded.data()), int(encoded.size()));
+    QCOMPARE(pictureFile::jpegQuality(original), quality);
+    if (tagged) {
+        QVERIFY(previewtest::writeJpegWithExif(file, page, 1, "Maker", quality));
+    } else {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(original) == original.size());
+    }
+    QVERIFY(loadShown(pw, {file}));
+
+    turn(pw, "btnRIghtFlip");
+    QFile turned(file);
+    QVERIFY(turned.open(QIODevice::ReadOnly));
+    const QByteArray bytes = turned.readAll();
+    QVERIFY2(qAbs(pictureFile::jpegQuality(bytes) - quality) <= 1, qPrintable(QString::number(pictureFile::jpegQuality(bytes))));
+    QCOMPARE(QImage::fromData(bytes).size(), QSize(300, 400));
 }
 
 void tst_previewtools::turnDiscardsAnAdjustment()
