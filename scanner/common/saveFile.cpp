@@ -70,7 +70,6 @@ bool ReplacedFile::commit()
     if (!finishWriting())
         return false;
     if (m_unchanged && !m_unchanged()) {
-        m_refused = true;
         cancel();
         return false;
     }

@@ -7,9 +7,9 @@
 // (NewFile).
 
 #include <QFile>
+#include <QString>
 
 #include <functional>
-#include <QString>
 
 class QFileDevice;
 class QImage;
@@ -55,16 +55,14 @@ class ReplacedFile : public FolderTempFile
 public:
     explicit ReplacedFile(const QString& path);
 
-    // Looked at right before the file takes the path: false keeps path as it
-    // is (commit fails, refused() says why).
+    // Looked at right before the file takes the path: false keeps path as
+    // it is (commit fails).
     void replaceOnlyIf(std::function<bool()> unchanged) { m_unchanged = std::move(unchanged); }
-    bool refused() const { return m_refused; }
     bool commit();
 
 private:
     QString m_path;
     std::function<bool()> m_unchanged;
-    bool m_refused = false;
 };
 
 // Copies src to dst whole: dst is replaced only once every byte of the copy

@@ -1,6 +1,5 @@
 // Main window: device state display, USB hot-plug and device switching.
 #include "mainwindow/mainwindow.h"
-#include "scanrun/formScanTips.h"
 
 #include "customControl/QWaiting.h"
 #include "common/kyvCommon.h"
@@ -15,6 +14,7 @@
 #include "platform/usbHotplug.h"
 #include "common/deviceinfofields.h"
 #include "protocol/protocolclient.h"
+#include "scanrun/formScanTips.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>

@@ -4,6 +4,7 @@
 #include "common/saveFile.h"
 #include "draw/matImage.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -256,19 +257,23 @@ bool writeTurned(const QImage& shown, const QString& path, const Stamp& read, bo
     if (!unchanged())
         return false;
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    // the file's head, read once: its kind of picture, EXIF data and quality
+    QByteArray head;
+    {
+        QFile original(path);
+        if (original.open(QIODevice::ReadOnly))
+            head = original.read(kHeadBytes);
+    }
+    QBuffer headBuffer(&head);
     // a grey picture (a scan in grey) stays grey: its channels are equal
-    const QImage image = QImageReader(path).imageFormat() == QImage::Format_Grayscale8
+    const QImage image = QImageReader(&headBuffer).imageFormat() == QImage::Format_Grayscale8
                              ? shown.convertToFormat(QImage::Format_Grayscale8)
                              : shown;
     QByteArray exif;
     int quality = -1;
     if (format == "jpg" || format == "jpeg") {
-        QFile original(path);
-        if (original.open(QIODevice::ReadOnly)) {
-            const QByteArray head = original.read(kHeadBytes);
-            exif = exifSegmentUpright(head);
-            quality = jpegQuality(head);
-        }
+        exif = exifSegmentUpright(head);
+        quality = jpegQuality(head);
     }
     if (image.isNull())
         return false;
