@@ -564,6 +564,7 @@ private:
         QString unanswered;
         int code = 0;
         QString after; // what follows the words in either case (an identity card's front kept)
+        QString removed; // told when the device was pulled before the answer (what was kept)
     };
     // Tells it now, or, while a cancel task waits for the device, parks it
     // for that task's end (tellParkedEnd), so that it says how the cancel went.
@@ -572,6 +573,8 @@ private:
     // A cancel task has ended: the job's end it held back is told now.
     void endCancelTask();
     void markCancelUnanswered();
+    // A USB cancel met its device gone: the parked end is the removal's.
+    void cancelMetGoneDevice();
 
     // --- polling slots ------------------------------------------------------
     void stopStatusQueryLambda();

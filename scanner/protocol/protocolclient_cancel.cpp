@@ -129,6 +129,20 @@ void protocolClient::markCancelUnanswered()
     job.markCancelUnanswered();
 }
 
+void protocolClient::cancelMetGoneDevice()
+{
+    // The device and its tasks are gone: the window's removal box is the
+    // job's end, with what was kept.
+    KLOG_WARN("the USB device went away before the cancel's answer");
+    jobEvent(scanJob::Event::UsbRemoved);
+    {
+        std::lock_guard<std::mutex> lock(cancelledEndMutex);
+        cancelledEnd.answered = cancelledEnd.removed;
+        cancelledEnd.code = -1;
+    }
+    emit sigUsbDeviceGone();
+}
+
 void protocolClient::markCancelAsked(bool asked, const char* why)
 {
     KLOG_INFO("cancel asked {}: {}", asked, why);
@@ -315,9 +329,9 @@ bool protocolClient::runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** 
 
     if (isUsbDetach()) {
         KLOG_WARN("usb is already detached");
-        noteCancelAnswer(taskId, -2);
         letGo(client, "usb cancel: device gone");
         markCancelAsked(false, "usb cancel: device gone");
+        cancelMetGoneDevice();
         return false;
     }
     KLOG_WARN("start do cacel scan task");
@@ -340,6 +354,13 @@ bool protocolClient::runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** 
         }
     }
     markCancelAsked(false, "usb cancel sent");
+    if (!*reply && (client->deviceGone() || isUsbDetach())) {
+        // pulled before it could answer: the pages on disk stay the user's
+        emit sigSendCacelScanMsg(true);
+        letGo(client, "usb cancel: device gone");
+        cancelMetGoneDevice();
+        return false;
+    }
     if (!*reply) {
         KLOG_INFO("scan cacel return null");
         // The job's files go: now when no job runs (under the state's lock,

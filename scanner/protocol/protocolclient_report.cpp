@@ -122,9 +122,11 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
             tellDelivery(outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None));
         return;
     }
+    const QString kept =
+        saved > 0 ? outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None) : QString();
     QString unanswered = outputTexts::cancelUnansweredText(language);
     if (saved > 0)
-        unanswered += QLatin1Char('\n') + outputTexts::pagesKeptText(language, saved, dstPath, outputTexts::Cause::None);
+        unanswered += QLatin1Char('\n') + kept;
     // The back side of an identity card ends without its file: the same box
     // says that the front is kept (the job delivers it).
     const bool frontAlone = withJob([](scanJob& j) {
@@ -136,8 +138,9 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
     unanswered += frontKept;
     if (tell & scanJob::TellCancelled) {
         // the device's own words when it ended the task as cancelled, else "task cancelled"
+        const QString removed = (kept + frontKept).trimmed();
         tellCancelledEnd({(code == 9 ? text : statusTexts.taskCanceledText) + frontKept, unanswered,
-                          code == 9 ? code : -1, frontKept});
+                          code == 9 ? code : -1, frontKept, removed});
         return;
     }
     if (tell & scanJob::TellMayHold) {
@@ -232,6 +235,8 @@ void protocolClient::tellParkedEnd()
     if (unanswered) {
         KLOG_WARN("the device did not answer the cancel: {}", end.answered);
         emit sigSendErrMsgShowUi(end.unanswered, -1);
+    } else if (end.answered.isEmpty()) {
+        KLOG_INFO("the cancelled job's end is the device's removal, nothing more is told");
     } else {
         emit sigSendErrMsgShowUi(end.answered, end.code);
     }

@@ -3073,6 +3073,8 @@ void tst_scansteering::usbRemovedDuringScan_data()
     QTest::newRow("the device scans, the system's notice after the job's end") << "late notice";
     QTest::newRow("page 1 kept, the device pulled as page 2 is asked") << "page 2";
     QTest::newRow("a network device scans, a USB device used before is pulled") << "network";
+    QTest::newRow("Cancel pressed, the device pulled before the cancel's answer") << "cancel";
+    QTest::newRow("the same, the system's notice after the job's end") << "cancel, late notice";
 }
 
 // The USB device of a single scan is pulled while the start waits for its
@@ -3086,7 +3088,8 @@ void tst_scansteering::usbRemovedDuringScan()
     QFETCH(QString, when);
     const bool q5700 = when == QLatin1String("q5700");
     const bool network = when == QLatin1String("network");
-    const bool systemTells = when != QLatin1String("late notice") && when != QLatin1String("page 2");
+    const bool cancel = when.startsWith(QLatin1String("cancel"));
+    const bool systemTells = !when.endsWith(QLatin1String("late notice")) && when != QLatin1String("page 2");
     std::unique_ptr<RoadDevice> made(q5700 ? new Q5700Device(kUsbRoad) : new RoadDevice(network ? kNetRoad : kUsbRoad));
     RoadDevice& device = *made;
     auto release = std::make_shared<std::atomic<bool>>(false);
@@ -3106,6 +3109,9 @@ void tst_scansteering::usbRemovedDuringScan()
         device.scanner.setHandler(0x0301, [release](const FakeDevice::Frame&) {
             return stateOfT1(*release ? "FINISHED" : "STARTED");
         });
+        // the cancel is never answered: the device goes first
+        if (cancel)
+            device.scanner.setHandler(kScanCancelType, [](const FakeDevice::Frame&) { return FakeDevice::Script(); });
     }
     if (!device.start())
         QFAIL("127.0.0.127:16002 is taken");
@@ -3118,6 +3124,10 @@ void tst_scansteering::usbRemovedDuringScan()
         QTRY_VERIFY_WITH_TIMEOUT(device.received(0x0305) >= 2, 20000);
     else if (when != QLatin1String("page 2"))
         QTRY_VERIFY_WITH_TIMEOUT(device.received(0x0301) >= (when == QLatin1String("start") ? 1 : 2), 20000);
+    if (cancel) {
+        QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(device.received(kScanCancelType) == 1, 20000);
+    }
     if (network) {
         ScanSteeringProbe::usbRemoved(w);
         *release = true;
