@@ -371,7 +371,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     ++m_closeClickCount;
     KLOG_INFO("close event click count is {}", m_closeClickCount);
     // An identity-card prompt waits with nothing under way on the device: the close ends it.
-    const bool onlyPromptWaits = m_scanWait == ScanWait::IdFront || m_scanWait == ScanWait::IdBack;
+    const bool onlyPromptWaits = cardPromptWaits() != scanJob::Card::None;
     if (scanUnderWay() && !m_quitRequested && !onlyPromptWaits) {
         KLOG_INFO("click close");
         if (m_closeClickCount <= 9) {
@@ -433,22 +433,19 @@ void MainWindow::endClose()
 
 void MainWindow::endScanWaits()
 {
-    if (m_scanWait == ScanWait::Device) {
+    if (scanStartWaits()) {
         KLOG_INFO("window closes, the scan start waits no longer for the device");
         m_scanParamEn->FileName = m_savedFileName;
-        m_scanWait = ScanWait::None;
+        m_waitingStart = 0;
     }
-    if (m_scanWait == ScanWait::IdFront || m_scanWait == ScanWait::IdBack) {
+    const scanJob::Card card = cardPromptWaits();
+    if (card != scanJob::Card::None) {
         KLOG_INFO("window closes, the identity-card prompt stops waiting");
-        if (m_scanWait == ScanWait::IdFront)
+        if (card == scanJob::Card::FrontPrompt)
             m_scanParamEn->FileName = m_savedFileName;
-        const bool back = m_scanWait == ScanWait::IdBack;
-        m_scanWait = ScanWait::None;
-        if (m_scanTipsUi)
-            m_scanTipsUi->hide();
+        m_scanTipsUi->hide();
         // the card's front is delivered as the table says (not shown: the window goes)
-        if (back)
-            deliverIdCardFront(scanJob::Event::Quit);
+        deliverIdCardFront(m_protocolClient->cardEvent(scanJob::Event::Quit));
     }
     // The cancel prompt goes with the window; the job is ended by the close.
     if (cancelRetryTimer)
@@ -496,7 +493,6 @@ void MainWindow::startClosingPassAtClose()
         disconnect(m_scanContinueUi, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult);
         m_scanContinueUi->hide();
     }
-    m_scanWait = ScanWait::None;
     emit sendScanCotinueUiResult(true);
     m_protocolClient->getScanContinueUiResult(true);
     m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient, &protocolClient::startScanTh,

@@ -402,10 +402,14 @@ private:
     // end comes to scanFinishedLambda.
     void launchScanJob();
     void waitForScanFinish(const QFuture<QVector<QString>>& future);
-    // What a scan run waits for besides its job: the status polling to let
-    // the device go before the job, the confirm of an identity-card side, or
-    // the continue prompt's answer in an open series.
-    enum class ScanWait { None, Device, IdFront, IdBack, Continue };
+    // A scan start waits for the status polling to let the device go (no
+    // job exists yet): its continuation runs for this start only.
+    bool scanStartWaits() const { return m_waitingStart != 0; }
+    // The continue prompt is shown: an open series waits for its answer.
+    bool continuePromptWaits() const;
+    // The identity-card side whose prompt is shown (the card's phase, the
+    // front or the back prompt), else Card::None.
+    scanJob::Card cardPromptWaits() const;
     // Runs step from the event loop once the current slot and the waits it
     // runs in have returned; dropped when the window has closed meanwhile.
     void postScanStep(const char* what, std::function<void()> step);
@@ -418,13 +422,14 @@ private:
     // cancelled): the device holds the earlier passes' pages until that end step.
     bool seriesClosingDue() const;
     void lockScanControls();
-    // The identity-card prompt ended without its confirm: closed (Escape), or
-    // its USB device went (UsbRemoved); event is what the card's table hears.
-    void idScanPromptCancelled(ScanWait wait, scanJob::Event event = scanJob::Event::Escape);
-    // The card's table answers event at the back prompt: when it delivers the
-    // front alone, that runs on a worker and the front is shown. False when
-    // the table asks nothing of the window.
-    bool deliverIdCardFront(scanJob::Event event);
+    // The identity-card prompt of the front (or the back) ended without its
+    // confirm: closed (Escape), or its USB device went (UsbRemoved); step is
+    // what the card's table answered (a back prompt's front is delivered).
+    void idScanPromptCancelled(bool front, const scanJob::Step& step);
+    // The card's table answered step: when it delivers the front alone, that
+    // runs on a worker and the front is shown. False when the table asks
+    // nothing of the window.
+    bool deliverIdCardFront(const scanJob::Step& step);
     // The window closes: the scan's prompts stop waiting, the cancel prompt
     // and its retries end, the identity-card enlargement ends.
     void endScanWaits();
@@ -660,10 +665,10 @@ private:
     // The settings' identity-card mode: a Scan asks for the card's front.
     // Where a card is (front, back prompt, back, joining) is the job's.
     bool m_idCardAsked = false;
-    ScanWait m_scanWait = ScanWait::None;
     int m_postedScanSteps = 0;
-    // Counts scan starts: a start's continuation runs only for the latest.
+    // Counts scan starts; the start that waits for the device (0: none).
     quint64 m_scanStarts = 0;
+    quint64 m_waitingStart = 0;
     // A job was launched whose end scanFinishedLambda has not handled yet.
     bool m_scanEndAwaited = false;
     formScanTips* m_scanTipsUi = nullptr;

@@ -402,15 +402,15 @@ void MainWindow::deviceHotplugSlot(bool attached)
     // An identity-card prompt asks for a side no device can scan now: it
     // ends as its cancel ends it, the card's table told of the removal first
     // (a front scanned before is delivered).
-    if (m_connectType != connectTypeNet && (m_scanWait == ScanWait::IdFront || m_scanWait == ScanWait::IdBack) &&
-        m_scanTipsUi) {
+    const scanJob::Card card = cardPromptWaits();
+    if (m_connectType != connectTypeNet && card != scanJob::Card::None) {
         KLOG_WARN("the card's device is gone, the side's prompt closed");
-        const ScanWait wait = std::exchange(m_scanWait, ScanWait::None);
         m_scanTipsUi->hide();
-        idScanPromptCancelled(wait, scanJob::Event::UsbRemoved);
+        idScanPromptCancelled(card == scanJob::Card::FrontPrompt,
+                              m_protocolClient->cardEvent(scanJob::Event::UsbRemoved));
     }
     emit sigUsbExit(scanOnDevice, false);
-    if (m_connectType != connectTypeNet && m_scanWait == ScanWait::Continue)
+    if (m_connectType != connectTypeNet && continuePromptWaits())
         endSeriesWithoutDevice();
     modalPrompt::warning(nullptr, m_strTip, m_strUsbUnplugged, QMessageBox::Ok);
     KLOG_INFO("scan linux usb disconnect show ui finish");

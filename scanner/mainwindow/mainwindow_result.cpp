@@ -87,7 +87,7 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
     // A pass of a series that waits for the continue answer: the series is
     // open on the device, the controls stay locked.
     if (m_vecFilePath.isEmpty() &&
-        (m_scanWait == ScanWait::Continue || (m_protocolClient && m_protocolClient->isScanContinueRun()))) {
+        (continuePromptWaits() || (m_protocolClient && m_protocolClient->isScanContinueRun()))) {
         KLOG_INFO("series open, controls stay locked until its next pass");
         lockScanControls();
         m_ui->btnScan->setText(m_strScanning);
@@ -106,7 +106,7 @@ void MainWindow::getOutPutFilePath(QVector<QString> vecFilePath)
             const scanJob::Card card = m_protocolClient->cardPhase();
             if (card == scanJob::Card::Front || card == scanJob::Card::Back) {
                 KLOG_WARN("identity card at {}: its side brought nothing", scanJob::name(card));
-                if (deliverIdCardFront(scanJob::Event::SideFailed))
+                if (deliverIdCardFront(m_protocolClient->cardEvent(scanJob::Event::SideFailed)))
                     return;
             }
         }

@@ -8,6 +8,7 @@
 #include "common/outputTexts.h"
 #include "platform/scanlog.h"
 #include "scanrun/formCacelScan.h"
+#include "scanrun/formScanContiue.h"
 #include "scanrun/formScanTips.h"
 #include "protocol/protocolclient.h"
 #include "scanrun/scanRunRules.h"
@@ -114,7 +115,7 @@ void MainWindow::startScanTimer()
     // when it is), never in a wait of this call.
     KLOG_INFO("stop query th and do th scan");
     const quint64 start = ++m_scanStarts;
-    m_scanWait = ScanWait::Device;
+    m_waitingStart = start;
     if (!m_protocolClient) {
         scanStartOnFreeDevice(start);
         return;
@@ -124,11 +125,11 @@ void MainWindow::startScanTimer()
 
 void MainWindow::scanStartOnFreeDevice(quint64 start)
 {
-    if (start != m_scanStarts || m_scanWait != ScanWait::Device) {
+    if (start != m_waitingStart) {
         KLOG_INFO("scan start ended while the device was let go");
         return;
     }
-    m_scanWait = ScanWait::None;
+    m_waitingStart = 0;
     // a quit may have come meanwhile
     if (closingDown()) {
         KLOG_INFO("program quits, no scan started");
@@ -147,8 +148,9 @@ void MainWindow::scanStartOnFreeDevice(quint64 start)
             connect(this, &MainWindow::sigIDScanDoSencondScan, this, &MainWindow::slotIDScanDoSencondScan);
         }
         m_scanTipsUi->setTipsText(m_strIdCardFront);
-        // The answer goes on in slotIDScanUiExit.
-        m_scanWait = ScanWait::IdFront;
+        // The card's front is asked for; the answer goes on in slotIDScanUiExit.
+        if (m_protocolClient)
+            m_protocolClient->cardEvent(scanJob::Event::AskFront);
         m_scanTipsUi->show();
         return;
     }
@@ -193,14 +195,28 @@ void MainWindow::postScanStep(const char* what, std::function<void()> step)
         Qt::QueuedConnection);
 }
 
+bool MainWindow::continuePromptWaits() const
+{
+    return m_scanContinueUi && m_scanContinueUi->isVisible();
+}
+
+scanJob::Card MainWindow::cardPromptWaits() const
+{
+    if (!m_protocolClient || !m_scanTipsUi || !m_scanTipsUi->isVisible())
+        return scanJob::Card::None;
+    const scanJob::Card card = m_protocolClient->cardPhase();
+    return card == scanJob::Card::FrontPrompt || card == scanJob::Card::BackPrompt ? card : scanJob::Card::None;
+}
+
 bool MainWindow::scanRunIdle() const
 {
-    return m_scanWait == ScanWait::None && m_postedScanSteps == 0 && !m_scanEndAwaited && !m_scanFuture.isRunning();
+    return !scanStartWaits() && !continuePromptWaits() && cardPromptWaits() == scanJob::Card::None &&
+           m_postedScanSteps == 0 && !m_scanEndAwaited && !m_scanFuture.isRunning();
 }
 
 bool MainWindow::scanUnderWay() const
 {
-    return m_scanWait == ScanWait::Device || m_scanWait == ScanWait::Continue || m_scanFuture.isRunning() ||
+    return scanStartWaits() || continuePromptWaits() || m_scanFuture.isRunning() ||
            (m_protocolClient && m_protocolClient->jobRunning());
 }
 
@@ -240,7 +256,7 @@ void MainWindow::waitForScanFinish(const QFuture<QVector<QString>>& future)
 void MainWindow::dropScanStart()
 {
     KLOG_WARN("scan start ended before its job began");
-    m_scanWait = ScanWait::None;
+    m_waitingStart = 0;
     m_scanParamEn->FileName = m_savedFileName;
     if (scanStepTimer)
         scanStepTimer->stop();

@@ -49,7 +49,6 @@ void MainWindow::getUiChooseResult(QString str)
     KLOG_INFO("scan continue str is {}", str);
     formScanContiue* prompt = formScanContiue::getInstance();
     disconnect(prompt, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult);
-    m_scanWait = ScanWait::None;
     KLOG_INFO("getUiChooseResult.....");
     if (str == QLatin1String("scanContinue")) {
         KLOG_INFO("平台扫描继续.....");
@@ -91,7 +90,6 @@ void MainWindow::endSeriesWithoutDevice()
     formScanContiue* prompt = formScanContiue::getInstance();
     disconnect(prompt, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult);
     prompt->hide();
-    m_scanWait = ScanWait::None;
     if (m_scanParamEn && m_scanParamEn->NextScanDialog)
         emit sigSetContinueEnable(false);
     getOutPutFilePath(QVector<QString>());
@@ -113,7 +111,6 @@ void MainWindow::slotIDScanDoSencondScan()
     m_scanTipsUi->setTipsText(m_strIdCardBack);
     // The answer goes on in slotIDScanUiExit; the settings' identity-card
     // choice stays off until the card is done.
-    m_scanWait = ScanWait::IdBack;
     emit sigSetUiIDScanEnabled(false);
     m_scanTipsUi->show();
 }
@@ -121,25 +118,26 @@ void MainWindow::slotIDScanDoSencondScan()
 void MainWindow::slotIDScanUiExit(bool bScan)
 {
     KLOG_INFO("id scan ui ret {}", bScan);
-    const ScanWait wait = std::exchange(m_scanWait, ScanWait::None);
-    if (wait != ScanWait::IdFront && wait != ScanWait::IdBack) {
-        KLOG_WARN("id scan answer while no side is asked for, ignored");
-        m_scanWait = wait;
+    // The card's phase says which side's prompt answered; the answer moves
+    // it on at once, so a second answer finds no side asked for.
+    const scanJob::Card card = m_protocolClient ? m_protocolClient->cardPhase() : scanJob::Card::None;
+    if (card != scanJob::Card::FrontPrompt && card != scanJob::Card::BackPrompt) {
+        KLOG_WARN("id scan answer while no side is asked for ({}), ignored", scanJob::name(card));
         return;
     }
+    const bool front = card == scanJob::Card::FrontPrompt;
     if (!bScan) {
-        postScanStep("end of the identity-card scan", [this, wait] { idScanPromptCancelled(wait); });
+        const scanJob::Step step = m_protocolClient->cardEvent(scanJob::Event::Escape);
+        postScanStep("end of the identity-card scan", [this, front, step] { idScanPromptCancelled(front, step); });
         return;
     }
     // The card's table says which side is scanned now.
     const scanJob::Step step =
-        m_protocolClient ? m_protocolClient->cardEvent(wait == ScanWait::IdFront ? scanJob::Event::CardFront
-                                                                                 : scanJob::Event::BackAnswer)
-                         : scanJob::Step{};
-    if (m_protocolClient && !(step.actions & scanJob::ScanSide))
+        m_protocolClient->cardEvent(front ? scanJob::Event::CardFront : scanJob::Event::BackAnswer);
+    if (!(step.actions & scanJob::ScanSide))
         KLOG_WARN("identity card at {}: the {} side is scanned as a plain scan", scanJob::name(step.cardFrom),
-                  wait == ScanWait::IdFront ? "front" : "back");
-    if (wait == ScanWait::IdFront) {
+                  front ? "front" : "back");
+    if (front) {
         KLOG_WARN("id scan tip ui is exit");
         postScanStep("front side", [this] { launchScanJob(); });
         return;
@@ -148,7 +146,7 @@ void MainWindow::slotIDScanUiExit(bool bScan)
     postScanStep("back side", [this] { startScanTimer(); });
 }
 
-void MainWindow::idScanPromptCancelled(ScanWait wait, scanJob::Event event)
+void MainWindow::idScanPromptCancelled(bool front, const scanJob::Step& step)
 {
     KLOG_WARN("id scan prompt closed, the card is not scanned");
     if (scanStepTimer)
@@ -156,10 +154,10 @@ void MainWindow::idScanPromptCancelled(ScanWait wait, scanJob::Event event)
     emit sigSetUiIDScanEnabled(true);
     if (!m_deviceGone)
         showWorkState(m_strIdle);
-    if (wait == ScanWait::IdBack && deliverIdCardFront(event))
+    if (!front && deliverIdCardFront(step))
         return;
     // Nothing was scanned: the record and the polling as before the Scan press.
-    if (wait == ScanWait::IdFront) {
+    if (front) {
         m_scanParamEn->FileName = m_savedFileName;
         // a device gone is not polled (its return starts the polling)
         if (m_protocolClient && !m_deviceGone)
@@ -169,11 +167,10 @@ void MainWindow::idScanPromptCancelled(ScanWait wait, scanJob::Event event)
     enableScanControls();
 }
 
-bool MainWindow::deliverIdCardFront(scanJob::Event event)
+bool MainWindow::deliverIdCardFront(const scanJob::Step& step)
 {
     if (!m_protocolClient)
         return false;
-    const scanJob::Step step = m_protocolClient->cardEvent(event);
     if (!(step.actions & scanJob::DeliverFront))
         return false;
     // The front alone is delivered by the job's one delivery step on a
@@ -214,19 +211,19 @@ bool MainWindow::deliverIdCardFront(scanJob::Event event)
 void MainWindow::on_btnCancelScan_clicked()
 {
     KLOG_INFO("do cacel scan");
-    if (m_scanWait == ScanWait::Device) {
+    if (scanStartWaits()) {
         // The job has not begun: nothing on the device to cancel.
         dropScanStart();
         return;
     }
-    if (m_scanWait == ScanWait::Continue && m_scanContinueUi) {
+    if (continuePromptWaits()) {
         // No pass runs and the device holds no task to cancel: the series
         // ends as the prompt's close ends it, its pages fetched and kept.
         KLOG_WARN("cancel while the continue prompt waits, the series is finished");
         m_scanContinueUi->close();
         return;
     }
-    if ((m_scanWait == ScanWait::IdFront || m_scanWait == ScanWait::IdBack) && m_scanTipsUi) {
+    if (cardPromptWaits() != scanJob::Card::None) {
         // No side scans: the side asked for is not scanned, as the prompt's close says.
         KLOG_WARN("cancel while an identity-card side is asked for, that side is not scanned");
         m_scanTipsUi->close();

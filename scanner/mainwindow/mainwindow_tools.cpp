@@ -467,7 +467,6 @@ void MainWindow::showScanContinueUi()
     connect(m_scanContinueUi, &formScanContiue::sendUiChooseResult, this, &MainWindow::getUiChooseResult,
             Qt::UniqueConnection);
     // The series stays open on the device until the answer: nothing else starts a job.
-    m_scanWait = ScanWait::Continue;
     lockScanControls();
     m_ui->btnScan->setText(m_strScanning);
     m_scanContinueUi->show();

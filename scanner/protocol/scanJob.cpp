@@ -185,6 +185,13 @@ constexpr unsigned kFront = scanJob::DeliverFront;
 // the front alone, and nothing goes to the device.
 const scanJob::CardRow kCardRows[] = {
     // from            event                to               actions
+    {C::None,          E::AskFront,         C::FrontPrompt,  kNone},
+    {C::FrontPrompt,   E::CardFront,        C::Front,        kScanSide},
+    {C::FrontPrompt,   E::Escape,           C::None,         kNone},
+    {C::FrontPrompt,   E::Cancel,           C::None,         kNone},
+    {C::FrontPrompt,   E::Quit,             C::None,         kNone},
+    {C::FrontPrompt,   E::Switch,           C::None,         kNone},
+    {C::FrontPrompt,   E::UsbRemoved,       C::None,         kNone},
     {C::None,          E::CardFront,        C::Front,        kScanSide},
     {C::Front,         E::SideDone,         C::BackPrompt,   kBackPrompt},
     {C::Front,         E::SideFailed,       C::None,         kNone},
@@ -202,6 +209,9 @@ const scanJob::CardRow kCardRows[] = {
     // a card the window left behind (never a running side) gives way to a new one
     {C::Front,         E::CardFront,        C::Front,        kScanSide},
     {C::BackPrompt,    E::CardFront,        C::Front,        kScanSide},
+    {C::FrontPrompt,   E::AskFront,         C::FrontPrompt,  kNone},
+    {C::Front,         E::AskFront,         C::FrontPrompt,  kNone},
+    {C::BackPrompt,    E::AskFront,         C::FrontPrompt,  kNone},
 };
 constexpr int kCardRowCount = int(sizeof(kCardRows) / sizeof(kCardRows[0]));
 
@@ -256,7 +266,7 @@ scanJob::Step scanJob::apply(Event event, const QString& task)
     const Card cardFrom = m_card;
     const CardRow* cardRow = listedCardRow(m_card, event);
     Step step;
-    if (cardRow && cardFrom == Card::BackPrompt) {
+    if (cardRow && (cardFrom == Card::BackPrompt || event == Event::AskFront)) {
         // no side runs: the card's row alone answers
         step.from = step.to = m_phase;
     } else {
@@ -540,12 +550,12 @@ const char* scanJob::name(Event e)
                                         "file",     "continue",       "end",              "returned",
                                         "cancel retry", "cancel refused", "cancel retries spent", "fetch failed",
                                         "card front",   "side done",      "side failed",      "back answer",
-                                        "escape",       "joined"};
+                                        "escape",       "joined",         "front asked"};
     return names[int(e)];
 }
 
 const char* scanJob::name(Card c)
 {
-    static const char* const names[] = {"no card", "front side", "back prompt", "back side", "joining"};
+    static const char* const names[] = {"no card", "front prompt", "front side", "back prompt", "back side", "joining"};
     return names[int(c)];
 }

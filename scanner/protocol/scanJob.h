@@ -63,8 +63,9 @@ public:
         BackAnswer,      // the back prompt confirmed
         Escape,          // the back prompt left (Escape, a close)
         Joined,          // the card was joined and delivered
+        AskFront,        // the card's front prompt is shown (a card left behind gives way)
     };
-    static constexpr int kEvents = 28;
+    static constexpr int kEvents = 29;
 
     // Which rows apply: a job with a series' task (series) or without; one
     // whose cancel was asked (the mark, cancelAsked) before its pass began.
@@ -91,10 +92,10 @@ public:
         TellRemoved = 1u << 15,    // the USB device was pulled: the window's removal box is the job's one box
     };
     // An identity card is phases of one job over its two sides' entries: the
-    // front scans, the back is asked for, the back scans, the sides are
+    // front is asked for, the front scans, the back is asked for, the back scans, the sides are
     // joined. The card's phase and its front stay while each side's passes
     // begin anew.
-    enum class Card { None, Front, BackPrompt, Back, Joining };
+    enum class Card { None, FrontPrompt, Front, BackPrompt, Back, Joining };
     struct CardRow {
         Card from;
         Event event;

@@ -356,6 +356,14 @@ void tst_scanjobtable::identityCard_data()
     const QList<Ev> front{{E::CardFront, {}}, {E::Scan, {}},     {E::StartAnswered, t1}, {E::Finished, {}},
                           {E::File, {}},      {E::Returned, {}}, {E::SideDone, {}},      {E::Returned, {}}};
     const QList<Ev> back = front + QList<Ev>{{E::BackAnswer, {}}, {E::Scan, {}}, {E::StartAnswered, t2}};
+    // the front prompt: nothing runs until it is confirmed, and leaving it scans nothing
+    QTest::newRow("front asked, confirmed") << QList<Ev>{{E::AskFront, {}}, {E::CardFront, {}}} << QStringList()
+                                            << unsigned(scanJob::ScanSide) << int(C::Front);
+    for (E leave : {E::Escape, E::Quit, E::Switch, E::UsbRemoved})
+        QTest::newRow(qPrintable(QStringLiteral("front prompt, %1").arg(QLatin1String(scanJob::name(leave)))))
+            << QList<Ev>{{E::AskFront, {}}, {leave, {}}} << QStringList() << unsigned(scanJob::NoAction) << int(C::None);
+    QTest::newRow("a card left at its back prompt gives way to a new one")
+        << (front + QList<Ev>{{E::AskFront, {}}}) << QStringList() << unsigned(scanJob::NoAction) << int(C::FrontPrompt);
     QTest::newRow("front done: the back is asked for") << front.mid(0, front.size() - 1) << QStringList() << unsigned(scanJob::ShowBackPrompt)
                                                        << int(C::BackPrompt);
     // at the back prompt nothing runs on the device: no cancel goes out
