@@ -348,6 +348,14 @@ QString idJoinFailedText(const QString& language, const QString& folder)
         .arg(folder);
 }
 
+QString idSidesKeptText(const QString& language, const QString& folder)
+{
+    return pick(language, "Both sides of the ID card were kept in %1 in place of the joined card.",
+                "Обе стороны ID-карты сохранены в %1 вместо объединённой карты.",
+                "两面图片已代替合并后的身份证图片保留在%1。")
+        .arg(folder);
+}
+
 QString idFrontKeptText(const QString& language, const QString& folder)
 {
     return pick(language, "The back side of the ID card was not scanned; its front side was kept in %1.",

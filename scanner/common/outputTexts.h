@@ -117,6 +117,8 @@ QString otherPasswordText(const QString& language, const QStringList& fileNames,
 
 // The two sides of an identity card could not be joined; they were kept.
 QString idJoinFailedText(const QString& language, const QString& folder);
+// The joined card did not take its name: its sides were kept in its place.
+QString idSidesKeptText(const QString& language, const QString& folder);
 // The identity card's back side was not scanned: its front alone was kept in folder.
 QString idFrontKeptText(const QString& language, const QString& folder);
 // The identity card's back side was scanned but did not arrive (refused,

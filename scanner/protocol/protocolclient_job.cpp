@@ -455,7 +455,12 @@ public:
     // take their names: those listed (out then names them where they are),
     // the rest are removed. One that cannot take its name is left out, and
     // the user told. Where each placed one went.
-    static QHash<QString, QString> settleHeld(protocolClient& client, QVector<QString>& out)
+    // standIns: held files listed in place of a listed one that does not
+    // take its name (an identity card's sides for the joined card); those
+    // that did are added to *standInsPlaced.
+    static QHash<QString, QString> settleHeld(protocolClient& client, QVector<QString>& out,
+                                              const QHash<QString, QVector<QString>>& standIns,
+                                              QStringList* standInsPlaced)
     {
         QHash<QString, QString> placedAs;
         QStringList unsaved;
@@ -465,28 +470,38 @@ public:
             std::lock_guard<std::mutex> lock(client.modeMutex);
             cardFront = client.job.cardFront();
         }
-        for (const QString& held : JivScanNaming::heldIn(client.dstPath)) {
-            const int at = out.indexOf(held);
-            if (at < 0 && cardFront.contains(held))
-                continue; // an identity card's front waits for its back
-            if (at < 0) {
-                JivScanNaming::dropHeld(held);
+        const QStringList held = JivScanNaming::heldIn(client.dstPath);
+        QStringList standing;
+        for (int at = 0; at < out.size(); ++at) {
+            const QString file = out.at(at);
+            if (!held.contains(file))
                 continue;
-            }
-            const JivScanNaming::Placed placed = JivScanNaming::placeHeld(held);
+            const JivScanNaming::Placed placed = JivScanNaming::placeHeld(file);
             if (!placed.path.isEmpty()) {
                 out[at] = placed.path;
-                placedAs.insert(held, placed.path);
+                placedAs.insert(file, placed.path);
+                if (standing.contains(file))
+                    standInsPlaced->append(file);
                 continue;
             }
-            KLOG_ERROR("{} did not take its name {}", held, placed.target);
-            out.remove(at);
-            unsaved << JivScanNaming::nameFor(held);
+            KLOG_ERROR("{} did not take its name {}", file, placed.target);
+            out.remove(at--);
+            unsaved << JivScanNaming::nameFor(file);
             error = placed.error;
             // not saved: its bytes go (a folder that refuses even that keeps
             // them for the sweep of the next start)
-            JivScanNaming::dropHeld(held);
+            JivScanNaming::dropHeld(file);
+            // what stands in for it takes a name in its place, later in this loop
+            for (const QString& standIn : standIns.value(file))
+                if (!out.contains(standIn) && held.contains(standIn)) {
+                    out.append(standIn);
+                    standing.append(standIn);
+                }
         }
+        // the rest held is not the user's (an identity card's front waits for its back)
+        for (const QString& file : held)
+            if (!placedAs.contains(file) && !out.contains(file) && !cardFront.contains(file))
+                JivScanNaming::dropHeld(file);
         if (!unsaved.isEmpty())
             client.tellDelivery(outputTexts::notSavedText(languageOf(client), unsaved, client.dstPath,
                                                           outputTexts::causeOfWrite(client.dstPath, error)));
@@ -497,11 +512,18 @@ public:
     // files, their names, and all that is to be told of them (by the names
     // they took, with what the roads before noted) in one box.
     static void protectAndSettle(protocolClient& client, QVector<QString>& out, const scanPlan::Plan& plan,
-                                 Untold& untold)
+                                 Untold& untold, const QHash<QString, QVector<QString>>& standIns = {})
     {
         const auto flush = qScopeGuard([&client] { client.flushDeliveryNotes(); });
         protectStep(client, out, plan, untold);
-        const QHash<QString, QString> placedAs = settleHeld(client, out);
+        QStringList standInsPlaced;
+        const QHash<QString, QString> placedAs = settleHeld(client, out, standIns, &standInsPlaced);
+        if (!standInsPlaced.isEmpty()) {
+            client.tellDelivery(outputTexts::idSidesKeptText(languageOf(client), client.dstPath));
+            // kept as they came: without the protection the joined card had
+            if (scanPlan::protectedPdf(plan.format, client.scanStartParam->PdfPassword))
+                untold.unprotected += standInsPlaced;
+        }
         const auto names = [&placedAs](const QStringList& files) {
             QStringList named;
             for (const QString& file : files)
@@ -665,8 +687,9 @@ public:
             protectedPdfOfPages(client, rest, pdfOut, 300, untold);
         }
         out += rest;
-        // the joined sides are not listed: the delivery lets them go
-        protectAndSettle(client, out, plan, untold);
+        // the joined sides are not listed: the delivery lets them go, unless
+        // the card does not take its name
+        protectAndSettle(client, out, plan, untold, {{join.joined, sides}});
         return out;
     }
 

@@ -148,6 +148,8 @@ private slots:
     void libraryWordsStayInTheLog();
     void folderGoneMidJob_data();
     void folderGoneMidJob();
+    void cardNameRefused_data();
+    void cardNameRefused();
 
 private:
     // The device sends these files (the first `slowFrom` on at 150 ms each);
@@ -729,6 +731,59 @@ void tst_delivery::folderGoneMidJob()
         for (const QString& name : left)
             QVERIFY2(!JivScanNaming::isTemporaryName(name), qPrintable(left.join(", ")));
     }
+}
+
+void tst_delivery::cardNameRefused_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("error");
+    QTest::newRow("jpeg, I/O error") << "jpeg" << "english" << EIO;
+    QTest::newRow("encrypted pdf, disk full") << "pdf" << "english" << ENOSPC;
+    QTest::newRow("jpeg, disk full, russian") << "jpeg" << "russian" << ENOSPC;
+    QTest::newRow("encrypted pdf, I/O error, chinese") << "pdf" << "chinese" << EIO;
+}
+
+// An identity card joined but refused its name (the link or rename fails):
+// both sides take their names in its place, are listed, and the one box
+// says why the card was not saved and that the sides were kept (named when
+// they are without the password).
+void tst_delivery::cardNameRefused()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, language);
+    QFETCH(int, error);
+    Access(*b.pc).strShow = language;
+    kyvCommon::setIsIDScan(QStringLiteral("YES"));
+    // the client outlives the test: no card is left to the next
+    const auto leave = qScopeGuard([this] {
+        b.pc->cardEvent(scanJob::Event::Escape);
+        kyvCommon::setIsIDScan(QStringLiteral("NO"));
+    });
+    const QString password = format == QLatin1String("pdf") ? QStringLiteral("secret") : QString();
+    b.pc->cardEvent(scanJob::Event::CardFront);
+    // the front is held for the back
+    const QVector<QString> front = scan("300", format, password, "j");
+    QVERIFY2(front.size() == 1 && JivScanNaming::isTemporaryName(names(front).first()),
+             qPrintable(names(front).join(", ")));
+    QCOMPARE(b.pc->cardPhase(), scanJob::Card::BackPrompt);
+    b.pc->cardEvent(scanJob::Event::BackAnswer);
+    QVERIFY2(writefault::armNaming("_idScan", error), "the write-fault shim is not loaded");
+    const QVector<QString> out = scan("300", format, password, "j");
+    QVERIFY2(writefault::namingHits() > 0, "the card's naming did not fail");
+    writefault::disarm();
+
+    QStringList listed = names(out);
+    listed.sort();
+    QCOMPARE(QDir(b.dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), listed);
+    QCOMPARE(out.size(), 2);
+    QCOMPARE(boxes().size(), 1);
+    const QString box = boxes().first();
+    QVERIFY2(box.contains(outputTexts::errnoText(language, error)), qPrintable(box));
+    QVERIFY2(box.contains(outputTexts::idSidesKeptText(language, b.dir->path())), qPrintable(box));
+    saysNoLibraryWords(box);
+    if (!password.isEmpty())
+        everyFileProtectedOrTold(password);
 }
 
 KORVO_TEST_MAIN_WRITE_FAULTS(tst_delivery)
