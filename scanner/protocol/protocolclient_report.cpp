@@ -137,10 +137,13 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
         frontAlone ? QLatin1Char('\n') + outputTexts::idBackMissingText(language, dstPath) : QString();
     unanswered += frontKept;
     if (tell & scanJob::TellCancelled) {
-        // the device's own words when it ended the task as cancelled, else "task cancelled"
         const QString removed = (kept + frontKept).trimmed();
-        tellCancelledEnd({(code == 9 ? text : statusTexts.taskCanceledText) + frontKept, unanswered,
-                          code == 9 ? code : -1, frontKept, removed});
+        // the device's own words when it ended the task as cancelled, else
+        // "task cancelled"; then the pages kept, unless the words say so
+        QString words = code == 9 ? text : statusTexts.taskCanceledText;
+        if (saved > 0 && !words.contains(kept))
+            words += QLatin1Char('\n') + kept;
+        tellCancelledEnd({words + frontKept, unanswered, code == 9 ? code : -1, frontKept, removed});
         return;
     }
     if (tell & scanJob::TellMayHold) {

@@ -39,7 +39,17 @@ bool protocolClient::_start()
     DeviceClient client;
     auto leave = [this, &client](bool restartQuery, bool result) {
         client.reset();
-        jobEvent(scanJob::Event::Returned);
+        // a pass that brought its pages back after a cancel had stopped the
+        // device (it answered the next fetch as cancelled) ended cancelled
+        const scanJob::Step step = jobEvent(scanJob::Event::Returned);
+        if (result && (step.actions & scanJob::TellCancelled)) {
+            // worded as a pass the device ended cancelled (code 9) on every road
+            const protocolStatusTexts& t = statusTexts;
+            tellJobEnd(step,
+                       t.errCodeText + QStringLiteral(":9 ") + t.infoText + QLatin1Char(':') +
+                           covertDescription(9, QString()) + QLatin1Char(' ') + t.taskCanceledText,
+                       9);
+        }
         return scanFailRetWithThreadRestart(restartQuery, result);
     };
     auto cancelled = [this, &leave] {

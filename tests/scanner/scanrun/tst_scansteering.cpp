@@ -577,6 +577,8 @@ private slots:
     void errorInLaterPass();
     void cancelIdCardSide_data();
     void cancelIdCardSide();
+    void cancelWhilePagesArrive_data();
+    void cancelWhilePagesArrive();
     void idCardDelivered_data();
     void idCardDelivered();
     void idCardBackPromptLeft_data();
@@ -2676,6 +2678,60 @@ void tst_scansteering::errorInLaterPass()
     QCOMPARE(series.received(kScanCancelType), 0);
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
+}
+
+void tst_scansteering::cancelWhilePagesArrive_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("network") << kNetRoad;
+    QTest::newRow("USB") << kUsbRoad;
+}
+
+// Cancel while the device delivers a scan's pages: the device answers the
+// next fetch as cancelled. The page that arrived is kept and shown, and one
+// box says the scan was cancelled and what was kept.
+void tst_scansteering::cancelWhilePagesArrive()
+{
+    QFETCH(QString, road);
+    RoadDevice device(road);
+    device.scanner.setHandler(0x0301, [](const FakeDevice::Frame&) { return stateOfT1("FINISHED"); });
+    auto fetches = std::make_shared<std::atomic<int>>(0);
+    auto cancels = std::make_shared<std::atomic<int>>(0);
+    device.scanner.setHandler(kScanCancelType, [cancels](const FakeDevice::Frame&) {
+        ++*cancels;
+        return FakeDevice::reply(kScanCancelType, "{\"ErrorCode\":0}");
+    });
+    device.scanner.setHandler(0x0305, [fetches, cancels](const FakeDevice::Frame&) {
+        if (++*fetches == 1) {
+            const QByteArray page = FakeScanner::jpegPage(QSize(120, 160), 1);
+            return FakeDevice::reply(0x0305,
+                                     QJsonDocument(QJsonObject{{"ErrorCode", 0},
+                                                               {"FileName", QStringLiteral("img_1.jpg")},
+                                                               {"FileCount", 2},
+                                                               {"FileSize", page.size()}})
+                                         .toJson(QJsonDocument::Compact),
+                                     page);
+        }
+        return FakeDevice::Script{FakeDevice::holdUntil([cancels] { return *cancels > 0; }, 20000)} +
+               FakeDevice::reply(0x0305, "{\"ErrorCode\":4,\"Description\":\"Scan Canceled\"}");
+    });
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(*fetches >= 2, 20000);
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+
+    const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Cancelled);
+    QVERIFY2(back.isEmpty(), qPrintable(back));
+    const QString box = prompts.texts().first();
+    QVERIFY2(box.contains(QStringLiteral("1 page(s) saved")), qPrintable(box));
+    const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), files);
 }
 
 void tst_scansteering::cancelIdCardSide_data()
