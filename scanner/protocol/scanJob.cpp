@@ -96,7 +96,8 @@ const scanJob::Row kRows[] = {
     // A later pass runs on the series' task; its cancel is followed by the
     // closing pass once the device has ended the pass (or gone silent). An
     // error ends the pass: the closing pass fetches the pages the earlier
-    // passes left on the device.
+    // passes left on the device; so does silence (the series' end step may
+    // still be heard, and the closing pass cancels a device silent to it).
     {P::LaterPass,      E::Started,         W::Any,    P::LaterPass,      kNone},
     {P::LaterPass,      E::File,            W::Any,    P::LaterPass,      kKeep},
     {P::LaterPass,      E::Finished,        W::Any,    P::LaterPass,      kNone},
@@ -104,7 +105,7 @@ const scanJob::Row kRows[] = {
     {P::LaterPass,      E::Canceled,        W::Any,    P::ClosingPass,    kCancelled | kClose},
     {P::LaterPass,      E::Error,           W::Any,    P::ClosingPass,    kFailure | kClose},
     {P::LaterPass,      E::FetchFailed,     W::Any,    P::Ended,          kFailure | kCancel},
-    {P::LaterPass,      E::Silence,         W::Any,    P::Ended,          kCancel | kTimeout},
+    {P::LaterPass,      E::Silence,         W::Any,    P::ClosingPass,    kTimeout | kClose},
     {P::LaterPass,      E::Cancel,          W::Any,    P::Cancelling,     kCancel},
     {P::LaterPass,      E::Quit,            W::Any,    P::Cancelling,     kCancel},
     {P::LaterPass,      E::Switch,          W::Any,    P::Cancelling,     kCancel},

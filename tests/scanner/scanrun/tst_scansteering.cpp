@@ -2649,19 +2649,28 @@ void tst_scansteering::cancelDuringClosingPass()
 
 void tst_scansteering::errorInLaterPass_data()
 {
-    continuousJobOfThreePasses_data();
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("silent");
+    for (const QString& road : {kNetRoad, kUsbRoad}) {
+        QTest::newRow(qPrintable(road + QStringLiteral(", ERROR"))) << road << false;
+        QTest::newRow(qPrintable(road + QStringLiteral(", silent"))) << road << true;
+    }
 }
 
-// The device reports ERROR in a later pass of a series: the error is told
-// once, and the closing pass fetches the page the first pass left on the
-// device, shown to the user; nothing is cancelled.
+// The device reports ERROR in a later pass of a series, or stops answering
+// its state queries (it still answers the series' end): the error or the
+// silence is told once, and the closing pass fetches the page the first
+// pass left on the device, shown to the user; nothing is cancelled.
 void tst_scansteering::errorInLaterPass()
 {
     QFETCH(QString, road);
+    QFETCH(bool, silent);
     SeriesRun series(1, true, road);
     std::atomic<bool>& ended = series.ended;
     std::atomic<bool>& passScans = series.passScans;
-    series.scanner.setHandler(0x0301, [&ended, &passScans](const FakeDevice::Frame&) {
+    series.scanner.setHandler(0x0301, [&ended, &passScans, silent](const FakeDevice::Frame&) {
+        if (silent && passScans && !ended)
+            return FakeDevice::Script();
         return stateOfT1(ended ? "FINISHED" : passScans ? "ERROR" : "SCANNED");
     });
     if (!series.start())
