@@ -11,6 +11,7 @@
 #include "jivutil.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QDebug>
 #include <QFile>
 #include <memory>
@@ -310,6 +311,12 @@ JivScanNaming::Placed JivMfpClinet::placeScannedFile(const QString& folder, cons
     const QString received = m_receivedFile;
     if (received.isEmpty() || !QFile::exists(received)) {
         JLOG_ERROR("get file reply brought no file for {}", name);
+        return JivScanNaming::Placed();
+    }
+    // an empty file is no page, whichever link brought it
+    if (QFileInfo(received).size() == 0) {
+        JLOG_ERROR("get file reply brought an empty file for {}", name);
+        dropReceivedFile("it is empty");
         return JivScanNaming::Placed();
     }
     if (m_receivedApart) {

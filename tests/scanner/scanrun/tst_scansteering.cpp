@@ -579,6 +579,8 @@ private slots:
     void cancelIdCardSide();
     void cancelWhilePagesArrive_data();
     void cancelWhilePagesArrive();
+    void emptyPageBetweenPages_data();
+    void emptyPageBetweenPages();
     void idCardDelivered_data();
     void idCardDelivered();
     void idCardBackPromptLeft_data();
@@ -2740,6 +2742,40 @@ void tst_scansteering::cancelWhilePagesArrive()
     QVERIFY2(box.contains(QStringLiteral("1 page(s) saved")), qPrintable(box));
     const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(files.size(), 1);
+    QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), files);
+}
+
+void tst_scansteering::emptyPageBetweenPages_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("network") << kNetRoad;
+    QTest::newRow("USB") << kUsbRoad;
+}
+
+// The device sends an empty file between two pages: on every road it is no
+// page (nothing of it on disk or in the list) and the one box names its place.
+void tst_scansteering::emptyPageBetweenPages()
+{
+    QFETCH(QString, road);
+    RoadDevice device(road);
+    device.scanner.setPages({FakeScanner::jpegPage(QSize(120, 160), 1), QByteArray(),
+                             FakeScanner::jpegPage(QSize(120, 160), 3)});
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+
+    const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Other);
+    QVERIFY2(back.isEmpty(), qPrintable(back));
+    const QString box = prompts.texts().first();
+    QVERIFY2(box.contains(QStringLiteral("file(s) no. 2 arrived empty or not at all")), qPrintable(box));
+    const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), 2);
+    for (const QString& file : files)
+        QVERIFY2(QFileInfo(QDir(env.out).filePath(file)).size() > 0, qPrintable(file));
     QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), files);
 }
 
