@@ -2693,9 +2693,7 @@ void tst_scansteering::errorInLaterPass()
 
 void tst_scansteering::cancelWhilePagesArrive_data()
 {
-    QTest::addColumn<QString>("road");
-    QTest::newRow("network") << kNetRoad;
-    QTest::newRow("USB") << kUsbRoad;
+    continuousJobOfThreePasses_data(); // a row for each road
 }
 
 // Cancel while the device delivers a scan's pages: the device answers the
@@ -2747,9 +2745,7 @@ void tst_scansteering::cancelWhilePagesArrive()
 
 void tst_scansteering::emptyPageBetweenPages_data()
 {
-    QTest::addColumn<QString>("road");
-    QTest::newRow("network") << kNetRoad;
-    QTest::newRow("USB") << kUsbRoad;
+    continuousJobOfThreePasses_data(); // a row for each road
 }
 
 // The device sends an empty file between two pages: on every road it is no
