@@ -364,6 +364,13 @@ QString idFrontKeptText(const QString& language, const QString& folder)
         .arg(folder);
 }
 
+QString idFrontMissingText(const QString& language)
+{
+    return pick(language, "The front side of the ID card did not arrive; nothing of the card was saved.",
+                "Лицевая сторона ID-карты не получена; ничего из карты не сохранено.",
+                "未收到身份证正面，身份证未保存。");
+}
+
 QString idBackMissingText(const QString& language, const QString& folder)
 {
     return pick(language, "The back side of the ID card did not arrive; its front side was kept in %1.",

@@ -766,6 +766,12 @@ public:
         });
         if ((step.actions & scanJob::DeliverFront) && !front.isEmpty() && !told)
             note = outputTexts::idBackMissingText(languageOf(client), client.dstPath);
+        // a front that brought nothing, neither stopped nor pulled: no card is saved
+        const bool ended = client.withJob([](const scanJob& j) {
+            return j.stopAsked() || (j.told() & (scanJob::TellRemoved | scanJob::TellCancelled));
+        });
+        if (!done && step.cardFrom == scanJob::Card::Front && !ended)
+            note = outputTexts::idFrontMissingText(languageOf(client));
         return deliverSides(client, front + side, plan, note);
     }
 

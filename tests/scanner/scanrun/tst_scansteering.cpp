@@ -2964,7 +2964,7 @@ void tst_scansteering::idCardDelivered()
             QVERIFY2(box.isEmpty(), qPrintable(box));
     } else if (!frontArrives) {
         QVERIFY(files.isEmpty());
-        QVERIFY2(!box.isEmpty(), "an empty front side is not told");
+        QVERIFY2(box.contains(QStringLiteral("front side of the ID card did not arrive")), qPrintable(box));
     } else if (sides.at(1) == QLatin1Char('0')) {
         QCOMPARE(files.size(), 1);
         QVERIFY2(box.contains(QStringLiteral("front side was kept")), qPrintable(box));
