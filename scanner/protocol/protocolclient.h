@@ -565,6 +565,11 @@ private:
         int code = 0;
         QString after; // what follows the words in either case (an identity card's front kept)
         QString removed; // told when the device was pulled before the answer (what was kept)
+        // An identity card's front is delivered after this end: told with
+        // the delivery's notes in one box, once the cancel has its answer too.
+        bool awaitsDelivery = false;
+        bool cancelEnded = false;
+        QString notes; // the delivery's notes, after the words in either case
     };
     // Tells it now, or, while a cancel task waits for the device, parks it
     // for that task's end (tellParkedEnd), so that it says how the cancel went.

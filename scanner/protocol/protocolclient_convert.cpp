@@ -102,6 +102,20 @@ void protocolClient::flushDeliveryNotes()
     deliveryFailureCode = -1;
     deliveryConversionFailed = false;
     gatheringNotes = false;
+    // A cancelled end that waits for this delivery takes its notes into its
+    // box; it is told now unless its cancel still waits for an answer.
+    bool tellCancelled = false;
+    {
+        std::lock_guard<std::mutex> lock(cancelledEndMutex);
+        if (cancelledEnd.awaitsDelivery) {
+            cancelledEnd.notes = notes.join(QStringLiteral("\n\n"));
+            cancelledEnd.awaitsDelivery = false;
+            tellCancelled = cancelledEnd.cancelEnded;
+            notes.clear();
+        }
+    }
+    if (tellCancelled)
+        tellParkedEnd();
     if (!notes.isEmpty())
         emit sigSendErrMsgShowUi(notes.join(QStringLiteral("\n\n")), code);
 }

@@ -143,7 +143,8 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
         QString words = code == 9 ? text : statusTexts.taskCanceledText;
         if (saved > 0 && !words.contains(kept))
             words += QLatin1Char('\n') + kept;
-        tellCancelledEnd({words + frontKept, unanswered, code == 9 ? code : -1, frontKept, removed});
+        tellCancelledEnd({words + frontKept, unanswered, code == 9 ? code : -1, frontKept, removed,
+                          frontAlone && gatheringNotes});
         return;
     }
     if (tell & scanJob::TellMayHold) {
@@ -216,6 +217,14 @@ void protocolClient::tellCancelledEnd(const CancelledEnd& end)
             parked = true;
         }
     });
+    if (end.awaitsDelivery) {
+        KLOG_INFO("the cancelled job's end is told with the card's delivery");
+        if (!parked) {
+            std::lock_guard<std::mutex> lock(cancelledEndMutex);
+            cancelledEnd.cancelEnded = true;
+        }
+        return;
+    }
     if (parked) {
         KLOG_INFO("the cancelled job's end is told once the cancel has its answer");
         return;
@@ -228,6 +237,11 @@ void protocolClient::tellParkedEnd()
     CancelledEnd end;
     {
         std::lock_guard<std::mutex> lock(cancelledEndMutex);
+        if (cancelledEnd.awaitsDelivery) {
+            // the delivery that follows tells it, with its notes
+            cancelledEnd.cancelEnded = true;
+            return;
+        }
         std::swap(end, cancelledEnd);
     }
     bool unanswered = false;
@@ -235,13 +249,16 @@ void protocolClient::tellParkedEnd()
         std::lock_guard<std::mutex> lock(modeMutex);
         unanswered = job.cancelUnanswered();
     }
+    const auto withNotes = [&end](const QString& words) {
+        return words.isEmpty() || end.notes.isEmpty() ? words + end.notes : words + QStringLiteral("\n\n") + end.notes;
+    };
     if (unanswered) {
         KLOG_WARN("the device did not answer the cancel: {}", end.answered);
-        emit sigSendErrMsgShowUi(end.unanswered, -1);
-    } else if (end.answered.isEmpty()) {
+        emit sigSendErrMsgShowUi(withNotes(end.unanswered), -1);
+    } else if (withNotes(end.answered).isEmpty()) {
         KLOG_INFO("the cancelled job's end is the device's removal, nothing more is told");
     } else {
-        emit sigSendErrMsgShowUi(end.answered, end.code);
+        emit sigSendErrMsgShowUi(withNotes(end.answered), end.answered.isEmpty() ? -1 : end.code);
     }
 }
 

@@ -2780,10 +2780,13 @@ void tst_scansteering::cancelIdCardSide_data()
     QTest::addColumn<QString>("road");
     QTest::addColumn<int>("side"); // the side cancelled: 1 front, 2 back
     QTest::addColumn<bool>("refuses");
-    addRoadRows("front side", [](QTestData& row) { row << 1 << false; });
-    addRoadRows("back side", [](QTestData& row) { row << 2 << false; });
+    QTest::addColumn<QString>("front"); // the front side as setCardSide makes it
+    addRoadRows("front side", [](QTestData& row) { row << 1 << false << "j"; });
+    addRoadRows("back side", [](QTestData& row) { row << 2 << false << "j"; });
+    // the front's own note (it does not decode) comes in the same box
+    addRoadRows("back side, the front not a picture", [](QTestData& row) { row << 2 << false << "x"; });
     // over USB the side ends on the program's own stop, its one cancel follows
-    QTest::newRow("USB, back side, the cancel refused") << kUsbRoad << 2 << true;
+    QTest::newRow("USB, back side, the cancel refused") << kUsbRoad << 2 << true << "j";
 }
 
 // Cancel while a side of an identity card scans: the side's task is
@@ -2795,8 +2798,10 @@ void tst_scansteering::cancelIdCardSide()
     QFETCH(QString, road);
     QFETCH(int, side);
     QFETCH(bool, refuses);
+    QFETCH(QString, front);
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     RoadDevice device(road);
+    setCardSide(device.scanner, front.at(0), 1);
     FakeScanner* scanner = &device.scanner;
     device.scanner.setHandler(kScanCancelType, [cancelled, refuses](const FakeDevice::Frame&) {
         if (refuses)
@@ -2831,11 +2836,11 @@ void tst_scansteering::cancelIdCardSide()
         },
         20000));
     answerer.stop();
-    QByteArray front;
+    QByteArray frontBytes;
     if (side == 2) {
         const QVector<QString> held = MainWindowProbe::idFrontFiles(w);
         QCOMPARE(held.size(), 1);
-        front = mwtest::readFile(held.first());
+        frontBytes = mwtest::readFile(held.first());
     }
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     if (refuses) {
@@ -2855,11 +2860,14 @@ void tst_scansteering::cancelIdCardSide()
         // the front, delivered under its name, is the result; the box says so
         const QVector<QString> shown = MainWindowProbe::vecFilePath(w);
         QCOMPARE(shown.size(), 1);
-        QVERIFY(!front.isEmpty());
-        QCOMPARE(mwtest::readFile(shown.first()), front);
+        QVERIFY(!frontBytes.isEmpty());
+        QCOMPARE(mwtest::readFile(shown.first()), frontBytes);
         QCOMPARE(sortedNames(shown), QDir(env.out).entryList(QDir::Files | QDir::Hidden));
         const QStringList texts = prompts.texts();
         QVERIFY2(texts.first().contains(QStringLiteral("front side was kept")), qPrintable(texts.first()));
+        if (front == QLatin1String("x"))
+            QVERIFY2(texts.first().contains(QStringLiteral("could not be opened as a picture")),
+                     qPrintable(texts.first()));
     } else {
         QVERIFY(MainWindowProbe::vecFilePath(w).isEmpty());
     }
