@@ -371,6 +371,14 @@ QString idFrontMissingText(const QString& language)
                 "未收到身份证正面，身份证未保存。");
 }
 
+QString idBackNotSavedText(const QString& language, const QString& folder)
+{
+    return pick(language, "The back side of the ID card could not be saved; its front side was kept in %1.",
+                "Не удалось сохранить обратную сторону ID-карты; лицевая сторона сохранена в %1.",
+                "无法保存身份证反面，正面已保留在%1。")
+        .arg(folder);
+}
+
 QString idBackMissingText(const QString& language, const QString& folder)
 {
     return pick(language, "The back side of the ID card did not arrive; its front side was kept in %1.",

@@ -124,6 +124,8 @@ QString idFrontKeptText(const QString& language, const QString& folder);
 // The identity card's back side was scanned but did not arrive (refused,
 // cancelled, failed or empty): its front alone was kept in folder.
 QString idBackMissingText(const QString& language, const QString& folder);
+// The card's back side arrived but could not be written.
+QString idBackNotSavedText(const QString& language, const QString& folder);
 // The card's front side brought nothing: no card was saved.
 QString idFrontMissingText(const QString& language);
 // A side of the identity card (its front, else its back) arrived with its picture cut short.

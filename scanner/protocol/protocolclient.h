@@ -657,6 +657,8 @@ private:
     QString deliveryFailureAfter; // what follows its words (the card's front kept)
     bool deliveryMissedTold = false; // the notes name the files that came empty or not at all
     bool deliveryConversionFailed = false;
+    // The pass stopped on a cause of the computer's own (a write that failed).
+    bool passLocalFailure = false;
     bool gatheringNotes = false; // a job delivers: notes wait for its one box
     // The settings window's preview runs: its page is the window's, which
     // tells what it finds in it; the job tells only failures and a preview

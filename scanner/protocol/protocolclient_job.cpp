@@ -765,7 +765,8 @@ public:
             return was;
         });
         if ((step.actions & scanJob::DeliverFront) && !front.isEmpty() && !told)
-            note = outputTexts::idBackMissingText(languageOf(client), client.dstPath);
+            note = client.passLocalFailure ? outputTexts::idBackNotSavedText(languageOf(client), client.dstPath)
+                                           : outputTexts::idBackMissingText(languageOf(client), client.dstPath);
         // a front that brought nothing, neither stopped nor pulled: no card is saved
         const bool ended = client.withJob([](const scanJob& j) {
             return j.stopAsked() || (j.told() & (scanJob::TellRemoved | scanJob::TellCancelled));
@@ -843,6 +844,7 @@ bool protocolClient::scanForEntry(pScannerParam pScan, bool bSet, bool older, sc
     deliveryFailureAfter.clear();
     deliveryMissedTold = false;
     deliveryConversionFailed = false;
+    passLocalFailure = false;
     gatheringNotes = true;
     enlargePasswordRefused = false;
     noteUndecoded(QStringList(), true);

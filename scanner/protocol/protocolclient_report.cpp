@@ -133,8 +133,11 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
         j.setCardFrontTold(j.cardSideRuns() && j.card() == scanJob::Card::Back && !j.cardFront().isEmpty());
         return j.cardFrontTold();
     });
+    // a back that arrived but could not be written is not said to be missing
     const QString frontKept =
-        frontAlone ? QLatin1Char('\n') + outputTexts::idBackMissingText(language, dstPath) : QString();
+        !frontAlone        ? QString()
+        : passLocalFailure ? QLatin1Char('\n') + outputTexts::idBackNotSavedText(language, dstPath)
+                           : QLatin1Char('\n') + outputTexts::idBackMissingText(language, dstPath);
     unanswered += frontKept;
     if (tell & scanJob::TellCancelled) {
         const QString removed = (kept + frontKept).trimmed();
@@ -283,6 +286,7 @@ void protocolClient::wordScanFailure(JivMfpGetFileResult* result, int code, cons
     QString converted = localCause != outputTexts::Cause::None
                             ? outputTexts::causeInFolderText(language, localCause, dstPath)
                             : covertDescription(code, result->Description);
+    passLocalFailure = localCause != outputTexts::Cause::None;
     if (localCause != outputTexts::Cause::None) {
         // the library's own words stay in the log
         KLOG_WARN("scan stopped by a local cause: {} {}", result->Description, result->ErrorDetails);

@@ -150,6 +150,8 @@ private slots:
     void folderGoneMidJob();
     void cardNameRefused_data();
     void cardNameRefused();
+    void cardBackNotWritten_data();
+    void cardBackNotWritten();
 
 private:
     // The device sends these files (the first `slowFrom` on at 150 ms each);
@@ -784,6 +786,43 @@ void tst_delivery::cardNameRefused()
     saysNoLibraryWords(box);
     if (!password.isEmpty())
         everyFileProtectedOrTold(password);
+}
+
+void tst_delivery::cardBackNotWritten_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("error");
+    QTest::newRow("english, I/O error") << "english" << EIO;
+    QTest::newRow("russian, I/O error") << "russian" << EIO;
+    QTest::newRow("chinese, file too large") << "chinese" << EFBIG;
+}
+
+// The card's back side arrives but cannot be written: the box gives the
+// cause and says the back could not be saved (never that it did not
+// arrive), and the front is kept and listed.
+void tst_delivery::cardBackNotWritten()
+{
+    QFETCH(QString, language);
+    QFETCH(int, error);
+    Access(*b.pc).strShow = language;
+    // the client outlives the test: no card is left to the next
+    const auto leave = qScopeGuard([this] { b.pc->cardEvent(scanJob::Event::Escape); });
+    b.pc->cardEvent(scanJob::Event::CardFront);
+    QCOMPARE(scan("300", "jpeg", QString(), "j").size(), 1);
+    b.pc->cardEvent(scanJob::Event::BackAnswer);
+    QVERIFY2(writefault::arm("korvo-partial-", error), "the write-fault shim is not loaded");
+    const QVector<QString> out = scan("300", "jpeg", QString(), "j");
+    QVERIFY2(writefault::hits() > 0, "no write failed");
+    writefault::disarm();
+
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(QDir(b.dir->path()).entryList(QDir::Files | QDir::Hidden), names(out));
+    QCOMPARE(boxes().size(), 1);
+    const QString box = boxes().first();
+    QVERIFY2(box.contains(outputTexts::errnoText(language, error)), qPrintable(box));
+    QVERIFY2(box.contains(outputTexts::idBackNotSavedText(language, b.dir->path())), qPrintable(box));
+    QVERIFY2(!box.contains(outputTexts::idBackMissingText(language, b.dir->path())), qPrintable(box));
+    saysNoLibraryWords(box);
 }
 
 KORVO_TEST_MAIN_WRITE_FAULTS(tst_delivery)
