@@ -659,6 +659,9 @@ private:
     bool deliveryConversionFailed = false;
     // The pass stopped on a cause of the computer's own (a write that failed).
     bool passLocalFailure = false;
+    // The card's back side brought nothing: not saved (a local cause) or not
+    // arrived; the front was kept in the output folder.
+    QString cardBackLostText(const QString& language) const;
     bool gatheringNotes = false; // a job delivers: notes wait for its one box
     // The settings window's preview runs: its page is the window's, which
     // tells what it finds in it; the job tells only failures and a preview

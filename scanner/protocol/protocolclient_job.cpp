@@ -515,9 +515,15 @@ public:
                                  Untold& untold, const QHash<QString, QVector<QString>>& standIns = {})
     {
         const auto flush = qScopeGuard([&client] { client.flushDeliveryNotes(); });
+        const QVector<QString> asListed = out;
         protectStep(client, out, plan, untold);
+        // a file the protection replaced keeps its stand-ins (it replaces in place)
+        QHash<QString, QVector<QString>> standInsOf;
+        for (int i = 0; i < out.size(); ++i)
+            if (standIns.contains(asListed.value(i)))
+                standInsOf.insert(out.at(i), standIns.value(asListed.value(i)));
         QStringList standInsPlaced;
-        const QHash<QString, QString> placedAs = settleHeld(client, out, standIns, &standInsPlaced);
+        const QHash<QString, QString> placedAs = settleHeld(client, out, standInsOf, &standInsPlaced);
         if (!standInsPlaced.isEmpty()) {
             client.tellDelivery(outputTexts::idSidesKeptText(languageOf(client), client.dstPath));
             // kept as they came: without the protection the joined card had
@@ -765,8 +771,7 @@ public:
             return was;
         });
         if ((step.actions & scanJob::DeliverFront) && !front.isEmpty() && !told)
-            note = client.passLocalFailure ? outputTexts::idBackNotSavedText(languageOf(client), client.dstPath)
-                                           : outputTexts::idBackMissingText(languageOf(client), client.dstPath);
+            note = client.cardBackLostText(languageOf(client));
         // a front that brought nothing, neither stopped nor pulled: no card is saved
         const bool ended = client.withJob([](const scanJob& j) {
             return j.stopAsked() || (j.told() & (scanJob::TellRemoved | scanJob::TellCancelled));

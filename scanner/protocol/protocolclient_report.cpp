@@ -133,11 +133,7 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
         j.setCardFrontTold(j.cardSideRuns() && j.card() == scanJob::Card::Back && !j.cardFront().isEmpty());
         return j.cardFrontTold();
     });
-    // a back that arrived but could not be written is not said to be missing
-    const QString frontKept =
-        !frontAlone        ? QString()
-        : passLocalFailure ? QLatin1Char('\n') + outputTexts::idBackNotSavedText(language, dstPath)
-                           : QLatin1Char('\n') + outputTexts::idBackMissingText(language, dstPath);
+    const QString frontKept = frontAlone ? QLatin1Char('\n') + cardBackLostText(language) : QString();
     unanswered += frontKept;
     if (tell & scanJob::TellCancelled) {
         const QString removed = (kept + frontKept).trimmed();
@@ -276,6 +272,13 @@ void protocolClient::dropUsbCancelWords(JivMfpGetFileResult* result, int code)
         if (result->ErrorDetails == usbWords)
             result->ErrorDetails.clear();
     }
+}
+
+QString protocolClient::cardBackLostText(const QString& language) const
+{
+    // a back that arrived but could not be written is not said to be missing
+    return passLocalFailure ? outputTexts::idBackNotSavedText(language, dstPath)
+                            : outputTexts::idBackMissingText(language, dstPath);
 }
 
 void protocolClient::wordScanFailure(JivMfpGetFileResult* result, int code, const QString& language)
