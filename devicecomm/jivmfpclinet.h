@@ -240,6 +240,11 @@ public:
     // link stayed busy past a bound; the flag then stays raised for the scan
     // that holds it.
     JivMfpBaseResult* CancelScan(const QString& taskId, int replyWithinMs = -1);
+    // The state the device reports for a scan task ("STARTED", "CANCELED",
+    // ...), asked once and answered within replyWithinMs; empty when no
+    // answer came, it names another task, or the device is of the Q5700
+    // stream, which is asked no state.
+    QString ScanTaskState(const QString& taskId, int replyWithinMs);
     // A scan start whose exchange a cancel cut off before its answer came:
     // that late answer read within withinMs (frames before it dropped) and
     // the task it started kept as the scan task id, which is returned. Empty

@@ -168,6 +168,23 @@ JivMfpBaseResult* JivMfpClinet::CancelScan(const QString& taskId, int replyWithi
     return sendCancel(taskId, replyWithinMs);
 }
 
+QString JivMfpClinet::ScanTaskState(const QString& taskId, int replyWithinMs)
+{
+    if (m_deviceType == 2)
+        return QString(); // the Q5700 stream is asked no state
+    const LinkHold hold(*this);
+    jivcomm::ExchangeClock clock(*this, replyWithinMs);
+    JivMfpMessage query(JIV_MSG_SCAN_QUERY_STATE, taskJson(taskId));
+    MessagePtr reply(requestAnswer(&query));
+    if (!reply || reply->readFailed || reply->msgType != JIV_MSG_SCAN_QUERY_STATE)
+        return QString();
+    const JivMfpScanQueryStateResult state(reply->json);
+    JLOG_INFO("scan task {} state {} (answer names task {})", taskId, state.State, state.TaskId);
+    if (!state.TaskId.isEmpty() && state.TaskId != taskId)
+        return QString(); // another task's state says nothing of this one
+    return state.State;
+}
+
 JivMfpBaseResult* JivMfpClinet::sendCancel(const QString& taskId, int replyWithinMs)
 {
     MessagePtr reply;

@@ -346,6 +346,7 @@ private:
         int cancelEndMs = 60000;  // a cancel task working with the scan client
         int cancelReplyMs = 1500; // the device's answer to a cancel request
         int cutStartAnswerMs = 5000; // the late answer of a scan start a cancel cut off
+        int cancelSettleMs = 3000;   // a task the device took a USB cancel of leaves STARTED
         int threadJoinMs = 15000; // a worker thread at shutdown
         int quitBudgetMs = 2000;  // all the waits above together, once the program quits
         int quitSilenceMs = 1500; // a scan job's wait for a silent device, once the program quits
@@ -434,6 +435,9 @@ private:
     int cancelReplyWaitMs() const;
     // The cancel task's USB branch, for the step's cancel.
     bool runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** reply);
+    // The device took the cancel of task but still reports it STARTED once
+    // limits.cancelSettleMs have passed: it scans on.
+    bool taskScansOn(JivMfpClinet& client, const QString& task);
 
     // --- scan job -------------------------------------------------------------
     // False (and the user told) when a PDF is asked with a password the PDF writer cannot use.

@@ -5,6 +5,9 @@
 #include "platform/scanlog.h"
 #include "common/sharedConstants.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <memory>
 #include <mutex>
 
@@ -12,6 +15,10 @@ namespace {
 // The least a cancel waits for its connection and answer once the program
 // quits (ms): its request still goes out.
 constexpr int kQuitCancelReplyMs = 100;
+// A cancel the device took while its task stays STARTED: a refusal of its own kind.
+constexpr int kCancelTakenScansOn = -3;
+// Between two state queries of a task whose cancel the device took (ms).
+constexpr int kCancelSettleStepMs = 250;
 } // namespace
 
 int protocolClient::cancelReplyWaitMs() const
@@ -265,6 +272,26 @@ void protocolClient::noteCancelAnswer(const QString& task, int code)
     cancelledEnd.code = -1;
 }
 
+bool protocolClient::taskScansOn(JivMfpClinet& client, const QString& task)
+{
+    // A device that took the cancel leaves STARTED within a retry's interval
+    // (the network's next cancel would go then); one still there scans on.
+    // A quit or a device change leaves the device without asking.
+    if (task.isEmpty() || state().endRequested)
+        return false;
+    QElapsedTimer since;
+    since.start();
+    for (;;) {
+        if (quitTaken() || client.ScanTaskState(task, cancelReplyWaitMs()) != QLatin1String("STARTED"))
+            return false;
+        if (since.elapsed() >= limits.cancelSettleMs)
+            break;
+        QThread::msleep(kCancelSettleStepMs);
+    }
+    KLOG_WARN("scan task {} still STARTED {} ms after the device took its cancel", task, since.elapsed());
+    return true;
+}
+
 bool protocolClient::runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** reply)
 {
     // Raised before the client is taken: from here on the clean-up keeps it.
@@ -344,6 +371,8 @@ bool protocolClient::runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** 
         if ((*reply)->replyType != 0 && (*reply)->replyType != JIV_MSG_SCAN_CANCEL)
             KLOG_WARN("the cancel's answer was a frame of type {:#06x} ({}), not a refusal", (*reply)->replyType,
                       (*reply)->ErrorCode);
+        else if ((*reply)->ErrorCode == 0 && taskScansOn(*client, taskId))
+            noteCancelAnswer(taskId, kCancelTakenScansOn);
         else
             noteCancelAnswer(taskId, (*reply)->ErrorCode);
         if (taskId.isEmpty() && !cancelLateStartTask(*client, knownBefore) && client->scanStartAnswerOwed()) {

@@ -142,8 +142,14 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
         QString words = code == 9 ? text : statusTexts.taskCanceledText;
         if (saved > 0 && !words.contains(kept))
             words += QLatin1Char('\n') + kept;
-        tellCancelledEnd({words + frontKept, unanswered, code == 9 ? code : -1, frontKept, removed,
-                          frontAlone && gatheringNotes});
+        CancelledEnd end;
+        end.answered = words + frontKept;
+        end.unanswered = unanswered;
+        end.code = code == 9 ? code : -1;
+        end.after = frontKept;
+        end.removed = removed;
+        end.awaitsDelivery = frontAlone && gatheringNotes;
+        tellCancelledEnd(end);
         return;
     }
     if (tell & scanJob::TellMayHold) {

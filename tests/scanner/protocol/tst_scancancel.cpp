@@ -327,7 +327,6 @@ private slots:
     void usbCancelHandshake()
     {
         b.useUsb();
-        b.dev->cancelEndsScan = false; // only the client's flag stops this scan
         std::atomic<int> cancelsAtJobEnd{-1};
         b.dev->setStates({state("STARTED")});
         QFuture<bool> job = b.jobThread->run([this, &cancelsAtJobEnd] {
@@ -349,7 +348,9 @@ private slots:
         QCOMPARE(cancels.size(), 1);
         QVERIFY(cancels.first().json.startsWith("{\"TaskId\":\"T1\""));
         QVERIFY(b.rec->errorCodes.size() == 1 && b.rec->errorCodes.first().first == "run");
-        QVERIFY(indexOf(0x0301, true) < indexOf(0x0304)); // the scan had ended
+        // the scan had ended; one state query after the cancel finds the task left STARTED
+        const QList<quint16> types = b.dev->receivedTypes();
+        QCOMPARE(types.mid(indexOf(0x0304)), (QList<quint16>{0x0304, 0x0301}));
         QCOMPARE(cancelsAtJobEnd.load(), 1);                // the clean-up waited for it
         QVERIFY(!in().client());
         QCOMPARE(b.usb->file->openHandles(kUsbPath), 0);
@@ -465,7 +466,6 @@ private slots:
     void linuxUsbCancelBeforePollingRestart()
     {
         b.useUsb("linuxUsb");
-        b.dev->cancelEndsScan = false;
         std::atomic<int> cancelsAtRestart{-1};
         connect(b.pc.get(), &protocolClient::doStartGetScanStatus, b.pc.get(),
                 [this, &cancelsAtRestart] { cancelsAtRestart = b.dev->count(0x0304); }, Qt::DirectConnection);
@@ -753,7 +753,6 @@ private slots:
         else
             b.useUsb(type);
         shortWaits(pc(), 2000);
-        b.dev->cancelEndsScan = type == "net";
         in().isTestMode = true; // no polling between the rounds
         QElapsedTimer total;
         total.start();

@@ -2540,7 +2540,8 @@ void tst_scansteering::cancelNotTaken_data()
 // is told the device did not stop, Cancel is usable and asks again; when the
 // device takes that one, the job ends with one "cancelled" box and Scan comes
 // back. Over USB the job ends on the client's own flag and its one request
-// follows: the job's box says the device did not stop when it refuses it.
+// follows: the job's box says the device did not stop when it refuses it, or
+// takes it and still reports the task STARTED.
 void tst_scansteering::cancelNotTaken()
 {
     QFETCH(QString, road);
@@ -2577,10 +2578,9 @@ void tst_scansteering::cancelNotTaken()
         QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
         QMetaObject::invokeMethod(timer, "timeout"); // no retries over USB: the first tick ends the cancel
         // a refused cancel is no cancel: the job's one box says so
-        const QString back = scanBackWithBoxes(w, prompts, 1, refuses ? LastBox::Other : LastBox::Cancelled);
+        const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Other);
         QVERIFY2(back.isEmpty(), qPrintable(back));
-        QVERIFY2(!refuses || prompts.texts().last().contains(QLatin1String("did not stop")),
-                 qPrintable(prompts.texts().last()));
+        QVERIFY2(prompts.texts().last().contains(QLatin1String("did not stop")), qPrintable(prompts.texts().last()));
         QCOMPARE(device.cancelledTasks(), QStringList{QStringLiteral("T1")});
         return;
     }
