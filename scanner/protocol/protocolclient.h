@@ -435,6 +435,8 @@ private:
     int cancelReplyWaitMs() const;
     // The cancel task's USB branch, for the step's cancel.
     bool runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** reply);
+    // The wait for the late answer of a scan start a cancel cut off.
+    int cutStartWaitMs() const;
     // The device took the cancel of task but still reports it STARTED once
     // limits.cancelSettleMs have passed: it scans on.
     bool taskScansOn(JivMfpClinet& client, const QString& task);
@@ -535,13 +537,14 @@ private:
     void cancelSilentTask(JivMfpClinet& client, const scanJob::Step& step);
     static constexpr int kSilentCancelReplyMs = 300;
     // After a USB cancel that named no task: the task a late start answer
-    // named is cancelled; false when no answer came.
-    bool cancelLateStartTask(JivMfpClinet& client, const QString& knownBefore);
+    // named is cancelled (that cancel's answer in answer); false when no answer came.
+    bool cancelLateStartTask(JivMfpClinet& client, const QString& knownBefore,
+                             std::unique_ptr<JivMfpBaseResult>* answer = nullptr);
     // The task a start answered late names, when the job's step cancels it.
     QString lateStartTask(const QString& task);
-    // A cancel naming the task on the client given, its answer logged; a
-    // refusal gives the task back to the job (a retry names it again).
-    void sendNamedCancel(JivMfpClinet& client, const QString& task, int replyMs);
+    // A cancel naming the task on the client given, its answer logged and
+    // returned; a refusal gives the task back to the job (a retry names it again).
+    std::unique_ptr<JivMfpBaseResult> sendNamedCancel(JivMfpClinet& client, const QString& task, int replyMs);
     // The device answered the cancel naming task with code (no answer: -1).
     void noteCancelAnswer(const QString& task, int code);
     // A network job whose files could not be fetched drops the task the step names.

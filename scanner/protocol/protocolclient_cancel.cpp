@@ -272,6 +272,15 @@ void protocolClient::noteCancelAnswer(const QString& task, int code)
     cancelledEnd.code = -1;
 }
 
+int protocolClient::cutStartWaitMs() const
+{
+    // once the program quits, no longer than its budget leaves
+    const qint64 quitLeft = quitTimeLeftMs();
+    if (quitLeft < 0)
+        return limits.cutStartAnswerMs;
+    return int(qMin<qint64>(limits.cutStartAnswerMs, quitLeft));
+}
+
 bool protocolClient::taskScansOn(JivMfpClinet& client, const QString& task)
 {
     // A device that took the cancel leaves STARTED within a retry's interval
@@ -363,6 +372,8 @@ bool protocolClient::runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** 
     }
     KLOG_WARN("start do cacel scan task");
     const QString knownBefore = client->getScanTaskID();
+    // a start the cancel cut before its answer (a device may answer it only once it has the cancel)
+    const bool startOwed = taskId.isEmpty() && client->scanStartAnswerOwed();
     // A silent device holds the cancel, and so the job's clean-up, no longer than this.
     *reply = client->CancelScan(taskId, cancelReplyWaitMs());
     if (*reply) {
@@ -375,11 +386,23 @@ bool protocolClient::runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** 
             noteCancelAnswer(taskId, kCancelTakenScansOn);
         else
             noteCancelAnswer(taskId, (*reply)->ErrorCode);
-        if (taskId.isEmpty() && !cancelLateStartTask(*client, knownBefore) && client->scanStartAnswerOwed()) {
+    }
+    if (taskId.isEmpty() && !client->deviceGone() && !isUsbDetach()) {
+        // The start's answer came while the cancel's was awaited, or is
+        // awaited now that the device has the cancel: its task is cancelled by
+        // name, and that answer stands for one the device did not give.
+        std::unique_ptr<JivMfpBaseResult> named;
+        const bool late =
+            cancelLateStartTask(*client, knownBefore, &named) ||
+            (startOwed && !client->awaitCutStartTask(cutStartWaitMs()).isEmpty() &&
+             cancelLateStartTask(*client, knownBefore, &named));
+        if (!late && startOwed && client->scanStartAnswerOwed()) {
             // the device may have begun a task no cancel could name
             KLOG_WARN("the cut scan start did not answer, the device may still hold the job");
             jobEvent(scanJob::Event::StartNeverCame);
             markCancelUnanswered();
+        } else if (!*reply && named) {
+            *reply = named.release();
         }
     }
     markCancelAsked(false, "usb cancel sent");
@@ -425,7 +448,8 @@ QString protocolClient::lateStartTask(const QString& task)
     return step.actions & scanJob::CancelTask ? step.cancel : QString();
 }
 
-bool protocolClient::cancelLateStartTask(JivMfpClinet& client, const QString& knownBefore)
+bool protocolClient::cancelLateStartTask(JivMfpClinet& client, const QString& knownBefore,
+                                         std::unique_ptr<JivMfpBaseResult>* answer)
 {
     // The start's answer came only while the cancel that named nothing was
     // awaited: the task it names runs on the device.
@@ -435,20 +459,24 @@ bool protocolClient::cancelLateStartTask(JivMfpClinet& client, const QString& kn
     const QString task = lateStartTask(late);
     if (!task.isEmpty()) {
         KLOG_WARN("scan task {} named by a start answered after the cancel, it is cancelled", task);
-        sendNamedCancel(client, task, cancelReplyWaitMs());
+        std::unique_ptr<JivMfpBaseResult> reply = sendNamedCancel(client, task, cancelReplyWaitMs());
+        if (answer)
+            *answer = std::move(reply);
     }
     return true;
 }
 
-void protocolClient::sendNamedCancel(JivMfpClinet& client, const QString& task, int replyMs)
+std::unique_ptr<JivMfpBaseResult> protocolClient::sendNamedCancel(JivMfpClinet& client, const QString& task,
+                                                                  int replyMs)
 {
-    const std::unique_ptr<JivMfpBaseResult> reply(client.CancelScan(task, replyMs > 0 ? replyMs : -1));
+    std::unique_ptr<JivMfpBaseResult> reply(client.CancelScan(task, replyMs > 0 ? replyMs : -1));
     if (reply) {
         KLOG_INFO("cacel scan ret ErrorCode {} Description {}", reply->ErrorCode, reply->Description);
         noteCancelAnswer(task, reply->ErrorCode);
     } else {
         KLOG_INFO("cacel scan fail ret null");
     }
+    return reply;
 }
 
 bool protocolClient::scanFailRetWithThreadRestart(bool restartQuery, bool result)

@@ -278,17 +278,14 @@ void protocolClient::cancelUnnamedTask(JivMfpClinet& client, const JivMfpGetFile
     QString task = client.getScanTaskID();
     if (task.isEmpty() && cancelAsked) {
         // Only a cancel cuts a start; its late answer may tell the task.
-        int withinMs = limits.cutStartAnswerMs;
-        const qint64 quitLeft = quitTimeLeftMs();
-        if (quitLeft >= 0)
-            withinMs = int(qMin<qint64>(withinMs, quitLeft));
         const bool owed = client.scanStartAnswerOwed();
-        task = client.awaitCutStartTask(withinMs);
-        if (task.isEmpty() && owed && !isNet) {
-            // the USB cancel, sent once the job has let go of the link, reads
-            // a later answer (or tells that the device may hold the job)
+        if (owed && !isNet) {
+            // the USB cancel, sent once the job has let go of the link, awaits
+            // the answer after its request: a device may answer the start only
+            // once it has the cancel (or the device may hold the job)
             return;
         }
+        task = client.awaitCutStartTask(cutStartWaitMs());
         if (task.isEmpty() && owed) {
             // the device may have begun a task no cancel could name
             KLOG_WARN("the cut scan start did not answer, the device may still hold the job");

@@ -1007,15 +1007,19 @@ void tst_scansteering::q5700ScanAndCancel()
 void tst_scansteering::cancelBeforeLateStartAnswer_data()
 {
     QTest::addColumn<QString>("road");
-    QTest::addColumn<int>("afterCancelMs"); // when the start's answer comes, after the cancel; -1: never
+    // when the start's answer comes, after the cancel; -1: never; -2: once the cancel reaches the device
+    QTest::addColumn<int>("afterCancelMs");
     addRoadRows("answered 3.5 s after the cancel", [](QTestData& row) { row << 3500; });
     addRoadRows("never answered", [](QTestData& row) { row << -1; });
+    addRoadRows("answered once the cancel reaches the device", [](QTestData& row) { row << -2; });
 }
 
 // The user cancels while the scan start waits for its answer: a late answer
 // names the task it began, and that task is cancelled by name on the job's
 // link; a start never answered is told as a job the device may still hold,
-// not as a cancelled one. One box either way.
+// not as a cancelled one. One box either way. The cancel goes out before the
+// start's answer is awaited: a device that answers the start only once it has
+// the cancel gives Scan back long before that wait could end.
 void tst_scansteering::cancelBeforeLateStartAnswer()
 {
     QFETCH(QString, road);
@@ -1032,9 +1036,18 @@ void tst_scansteering::cancelBeforeLateStartAnswer()
     clientWaits(10000, 10000);
     const QByteArray started = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}");
     const int answerMs = 300 + afterCancelMs; // the cancel comes 300 ms after the start
-    device.scanner.queueReply(0x0300, afterCancelMs < 0 ? FakeDevice::Script()
-                                                        : FakeDevice::Script{FakeDevice::delay(answerMs),
-                                                                             FakeDevice::send(started)});
+    FakeDevice::Script startAnswer;
+    if (afterCancelMs >= 0)
+        startAnswer = {FakeDevice::delay(answerMs), FakeDevice::send(started)};
+    else if (afterCancelMs == -2)
+        startAnswer = {FakeDevice::awaitRequest(kScanCancelType, 60000), FakeDevice::send(started)};
+    device.scanner.queueReply(0x0300, startAnswer);
+    // a wait for the start's answer longer than the test's for Scan
+    protocolClientTestAccess access(*protocolClient::getInstance(QString()));
+    const int cutStartMs = access.limits.cutStartAnswerMs;
+    const auto restore = qScopeGuard([&access, cutStartMs] { access.limits.cutStartAnswerMs = cutStartMs; });
+    if (afterCancelMs == -2)
+        access.limits.cutStartAnswerMs = 60000;
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
     QTRY_VERIFY(device.received(0x0300) > 0);
     QTest::qWait(300);
@@ -1045,7 +1058,7 @@ void tst_scansteering::cancelBeforeLateStartAnswer()
     const QStringList named = device.cancelledTasks();
     const QStringList texts = prompts.texts();
     QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
-    if (afterCancelMs < 0) {
+    if (afterCancelMs == -1) {
         QCOMPARE(named.count(QString()), named.size());
         QVERIFY2(texts.first().contains(QLatin1String("may still hold the job")), qPrintable(texts.first()));
     } else {
