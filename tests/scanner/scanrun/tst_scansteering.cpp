@@ -62,6 +62,8 @@ namespace {
 const QString kSteerAddress = QStringLiteral("127.0.0.126");
 const QString kSteerNet = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.126");
 constexpr quint16 kScanCancelType = 0x0304;
+// A quit ends within this, whatever the device does.
+constexpr qint64 kQuitBoundMs = 3000;
 
 // When the device answers a scan start that a cancel interrupted.
 enum class StartAnswer { AfterCut, AtCancel, Never };
@@ -540,6 +542,8 @@ private slots:
     void cancelDuringSlowStart();
     void cancelBeforeLateStartAnswer_data();
     void cancelBeforeLateStartAnswer();
+    void quitBeforeStartAnswer_data();
+    void quitBeforeStartAnswer();
     void cancelWhileScanConnectWaits();
     void q5700ScanAndCancel_data();
     void q5700ScanAndCancel();
@@ -1065,6 +1069,44 @@ void tst_scansteering::cancelBeforeLateStartAnswer()
         QCOMPARE(named.count(QStringLiteral("T7")), 1);
         QVERIFY2(texts.first().contains(QLatin1String("Task canceled")), qPrintable(texts.first()));
     }
+}
+
+void tst_scansteering::quitBeforeStartAnswer_data()
+{
+    QTest::addColumn<QString>("road");
+    addRoadRows("the start answered once the cancel reaches the device", [](QTestData&) {});
+}
+
+// The program quits while the scan start waits for an answer the device
+// gives only once it has the cancel: the close and the cancel it leaves
+// behind end within the quit's bound, and the task the start began is
+// cancelled by name.
+void tst_scansteering::quitBeforeStartAnswer()
+{
+    QFETCH(QString, road);
+    RoadDevice device(road);
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    clientWaits(10000, 10000);
+    const QByteArray started = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}");
+    device.scanner.queueReply(0x0300, {FakeDevice::awaitRequest(kScanCancelType, 60000), FakeDevice::send(started)});
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QTRY_VERIFY(device.received(0x0300) > 0);
+    w.show();
+    testutil::LatenessProbe lateness;
+    QElapsedTimer sinceQuit;
+    sinceQuit.start();
+    w.closeOnQuitRequest();
+    QVERIFY(!w.isVisible());
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    const qint64 tookMs = sinceQuit.elapsed();
+    QVERIFY2(tookMs <= kQuitBoundMs + lateness.worstMs(), qPrintable(QString::number(tookMs)));
+    QCOMPARE(device.cancelledTasks().count(QStringLiteral("T7")), 1);
+    QVERIFY(device.cancelledTasks().count(QString()) <= 1);
 }
 
 void tst_scansteering::cancelWhileScanConnectWaits()
