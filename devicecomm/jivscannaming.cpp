@@ -733,6 +733,64 @@ void dropHeld(const QString& path)
         ::unlink(QFile::encodeName(path).constData());
 }
 
+QString moveHeld(const QString& path, const QString& folder)
+{
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        const int i = heldIndex(path);
+        if (i < 0) {
+            errno = ENOENT;
+            return QString();
+        }
+        fd = g_held.at(i).fd;
+    }
+    QFile out;
+    const QString moved = createTempFile(folder, out);
+    if (moved.isEmpty())
+        return QString();
+    // the same file: its descriptor and lock go with it
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()) == 0) {
+        out.close();
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        const int i = heldIndex(path);
+        if (i >= 0)
+            g_held[i].path = moved;
+        return moved;
+    }
+    bool ok = fd >= 0;
+    char buffer[1 << 16];
+    for (off_t at = 0; ok;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = out.write(buffer, n) == n;
+        at += n;
+    }
+    ok = ok && out.flush() && ::fsync(out.handle()) == 0;
+    const int e = errno;
+    if (!ok) {
+        ::unlink(QFile::encodeName(moved).constData());
+        out.close();
+        errno = e ? e : EIO;
+        JLOG_ERROR("held file {} not copied into {}: {}", path, folder, qt_error_string(errno));
+        return QString();
+    }
+    // the copy's lock is the writer's, kept on its own descriptor
+    const int kept = ::fcntl(out.handle(), F_DUPFD_CLOEXEC, 0);
+    out.close();
+    {
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        const int i = heldIndex(path);
+        if (i >= 0)
+            g_held.append({moved, g_held.at(i).name, g_held.at(i).keepFrom, kept});
+    }
+    release(path, true);
+    return moved;
+}
+
 bool removeTemporary(const QString& path, int fd)
 {
     if (::unlink(QFile::encodeName(path).constData()) == 0)

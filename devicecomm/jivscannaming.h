@@ -174,6 +174,12 @@ JIVMFPCOMM_EXPORT QStringList heldIn(const QString& folder);
 JIVMFPCOMM_EXPORT Placed placeHeld(const QString& path);
 // Lets the held file at path go, removed.
 JIVMFPCOMM_EXPORT void dropHeld(const QString& path);
+// Moves the held file at path into folder, held there under a temporary name
+// of its own with the name it is to take: renamed on the same file system,
+// else copied from its open descriptor (so also from a folder renamed or
+// removed meanwhile) and the old one removed. Its new path, or empty (errno
+// set) when it stays where it is.
+JIVMFPCOMM_EXPORT QString moveHeld(const QString& path, const QString& folder);
 
 // Tests: the ways of claiming a name that are tried (1 hard link, 2 rename
 // that refuses a target; the placeholder renamed over is always there).

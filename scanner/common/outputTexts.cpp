@@ -202,6 +202,9 @@ QString causeInFolderText(const QString& language, Cause cause, const QString& f
     case Cause::NotWritable:
         return pick(language, "the folder %1 cannot be written", "в папку %1 невозможно записать", "文件夹%1无法写入")
             .arg(folder);
+    case Cause(kErrnoCause + ENOENT):
+        return pick(language, "the folder %1 no longer exists", "папка %1 больше не существует", "文件夹%1已不存在")
+            .arg(folder);
     default:
         return causeText(language, cause);
     }
@@ -356,8 +359,37 @@ QString idSidesKeptText(const QString& language, const QString& folder)
         .arg(folder);
 }
 
-QString idFrontKeptText(const QString& language, const QString& folder)
+namespace {
+// What became of a card whose back is told by back (a sentence in each
+// language) and whose front could not go to folder as it was (cause): kept
+// in keptIn, or in folder made again. Empty when it simply went to folder.
+QString frontFate(const QString& language, const char* const back[3], const QString& folder, const QString& keptIn,
+                  Cause cause)
 {
+    const bool elsewhere = !keptIn.isEmpty() && QDir::cleanPath(keptIn) != QDir::cleanPath(folder);
+    if (!elsewhere && cause != Cause(kErrnoCause + ENOENT))
+        return QString();
+    const QString said = pick(language, back[0], back[1], back[2]) + QLatin1Char(' ');
+    if (!elsewhere)
+        return said + pick(language, "The folder %1 was gone; it was made again and its front side was kept there.",
+                           "Папки %1 больше не было; она создана заново, и лицевая сторона сохранена в ней.",
+                           "文件夹%1已不存在，已重新创建并将正面保留在其中。")
+                          .arg(folder);
+    const QString why = cause == Cause::None ? errnoText(language, 0) : causeText(language, cause);
+    return said + pick(language, "Its front side could not be saved in %1 (%2), so it was kept in %3.",
+                       "Лицевую сторону не удалось сохранить в %1 (%2), поэтому она сохранена в %3.",
+                       "正面无法保存到%1（%2），已保留在%3。")
+                      .arg(folder, why, keptIn);
+}
+} // namespace
+
+QString idFrontKeptText(const QString& language, const QString& folder, const QString& keptIn, Cause cause)
+{
+    static const char* const back[3] = {"The back side of the ID card was not scanned.",
+                                        "Обратная сторона ID-карты не отсканирована.", "身份证反面未扫描。"};
+    const QString fate = frontFate(language, back, folder, keptIn, cause);
+    if (!fate.isEmpty())
+        return fate;
     return pick(language, "The back side of the ID card was not scanned; its front side was kept in %1.",
                 "Обратная сторона ID-карты не отсканирована; лицевая сторона сохранена в %1.",
                 "身份证反面未扫描，正面已保留在%1。")
@@ -371,16 +403,26 @@ QString idFrontMissingText(const QString& language)
                 "未收到身份证正面，身份证未保存。");
 }
 
-QString idBackNotSavedText(const QString& language, const QString& folder)
+QString idBackNotSavedText(const QString& language, const QString& folder, const QString& keptIn, Cause cause)
 {
+    static const char* const back[3] = {"The back side of the ID card could not be saved.",
+                                        "Не удалось сохранить обратную сторону ID-карты.", "无法保存身份证反面。"};
+    const QString fate = frontFate(language, back, folder, keptIn, cause);
+    if (!fate.isEmpty())
+        return fate;
     return pick(language, "The back side of the ID card could not be saved; its front side was kept in %1.",
                 "Не удалось сохранить обратную сторону ID-карты; лицевая сторона сохранена в %1.",
                 "无法保存身份证反面，正面已保留在%1。")
         .arg(folder);
 }
 
-QString idBackMissingText(const QString& language, const QString& folder)
+QString idBackMissingText(const QString& language, const QString& folder, const QString& keptIn, Cause cause)
 {
+    static const char* const back[3] = {"The back side of the ID card did not arrive.",
+                                        "Обратная сторона ID-карты не получена.", "未收到身份证反面。"};
+    const QString fate = frontFate(language, back, folder, keptIn, cause);
+    if (!fate.isEmpty())
+        return fate;
     return pick(language, "The back side of the ID card did not arrive; its front side was kept in %1.",
                 "Обратная сторона ID-карты не получена; лицевая сторона сохранена в %1.",
                 "未收到身份证反面，正面已保留在%1。")

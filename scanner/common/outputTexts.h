@@ -119,13 +119,18 @@ QString otherPasswordText(const QString& language, const QStringList& fileNames,
 QString idJoinFailedText(const QString& language, const QString& folder);
 // The joined card did not take its name: its sides were kept in its place.
 QString idSidesKeptText(const QString& language, const QString& folder);
-// The identity card's back side was not scanned: its front alone was kept in folder.
-QString idFrontKeptText(const QString& language, const QString& folder);
+// The identity card's back side was not scanned: its front alone was kept in
+// folder, or, when keptIn names another folder, in keptIn, as folder could
+// not take it (cause); a folder gone (cause ENOENT) was made again for it.
+QString idFrontKeptText(const QString& language, const QString& folder, const QString& keptIn = QString(),
+                        Cause cause = Cause::None);
 // The identity card's back side was scanned but did not arrive (refused,
-// cancelled, failed or empty): its front alone was kept in folder.
-QString idBackMissingText(const QString& language, const QString& folder);
-// The card's back side arrived but could not be written.
-QString idBackNotSavedText(const QString& language, const QString& folder);
+// cancelled, failed or empty): its front alone was kept, as above.
+QString idBackMissingText(const QString& language, const QString& folder, const QString& keptIn = QString(),
+                          Cause cause = Cause::None);
+// The card's back side arrived but could not be written; its front was kept, as above.
+QString idBackNotSavedText(const QString& language, const QString& folder, const QString& keptIn = QString(),
+                           Cause cause = Cause::None);
 // The card's front side brought nothing: no card was saved.
 QString idFrontMissingText(const QString& language);
 // A side of the identity card (its front, else its back) arrived with its picture cut short.

@@ -87,9 +87,16 @@ bool ensurePrivateDir(const QString& path, QString* error)
 
 namespace {
 std::atomic<bool> g_tmpFolderUsed{false};
-} // namespace
 
-QString ensureTmpFolder(QString* error)
+const char kIdCardFolder[] = "idCard";
+
+QString topFolder(const QString& base)
+{
+    return QDir(base).absolutePath() + QStringLiteral("/jivScan");
+}
+
+// <base>/jivScan/sub, both folders private.
+QString ensureOwnFolder(const QString& sub, QString* error)
 {
     const QString base = tmpBase();
     if (base.isEmpty() || !QDir().mkpath(base)) {
@@ -97,12 +104,31 @@ QString ensureTmpFolder(QString* error)
             *error = QStringLiteral("no per-user folder for temporary files");
         return QString();
     }
-    const QString top = QDir(base).absolutePath() + QStringLiteral("/jivScan");
-    const QString folder = top + QStringLiteral("/tmpFiles");
+    const QString top = topFolder(base);
+    const QString folder = top + QLatin1Char('/') + sub;
     if (!ensurePrivateDir(top, error) || !ensurePrivateDir(folder, error))
         return QString();
-    g_tmpFolderUsed = true;
     return folder;
+}
+} // namespace
+
+QString ensureTmpFolder(QString* error)
+{
+    const QString folder = ensureOwnFolder(QStringLiteral("tmpFiles"), error);
+    if (!folder.isEmpty())
+        g_tmpFolderUsed = true;
+    return folder;
+}
+
+QString ensureCardFolder(QString* error)
+{
+    return ensureOwnFolder(QLatin1String(kIdCardFolder), error);
+}
+
+QString cardFolder()
+{
+    const QString base = tmpBase();
+    return base.isEmpty() ? QString() : topFolder(base) + QLatin1Char('/') + QLatin1String(kIdCardFolder);
 }
 
 bool tmpFolderUsed()

@@ -22,6 +22,11 @@ QString tmpBase();
 // <base>/jivScan/tmpFiles, each of the two folders made with mode 0700. Empty
 // (error set) when one is a symbolic link, not a folder, or someone else's.
 QString ensureTmpFolder(QString* error);
+// <base>/jivScan/idCard, made and refused as ensureTmpFolder's: an identity
+// card's front waits there for its back, apart from the output folder.
+QString ensureCardFolder(QString* error);
+// Its path, whether or not it is there.
+QString cardFolder();
 // One folder: made with mode 0700 when missing, refused as above.
 bool ensurePrivateDir(const QString& path, QString* error);
 // Empties <base>/jivScan/tmpFiles when it is there (the conversions' private

@@ -667,8 +667,16 @@ private:
     // The pass stopped on a cause of the computer's own (a write that failed).
     bool passLocalFailure = false;
     // The card's back side brought nothing: not saved (a local cause) or not
-    // arrived; the front was kept in the output folder.
-    QString cardBackLostText(const QString& language) const;
+    // arrived; where the front was kept (bringCardFront).
+    QString cardBackLostText(const QString& language);
+    // The card's front, held apart while the card waited, is moved into the
+    // output folder (made again when it went) before it is delivered or
+    // told, once a card; one the folder does not take stays where it is and
+    // takes its name there: cardFrontIn names that folder, cardFrontCause why.
+    void bringCardFront();
+    QString cardFrontIn;
+    outputTexts::Cause cardFrontCause = outputTexts::Cause::None;
+    bool cardFrontBrought = false;
     bool gatheringNotes = false; // a job delivers: notes wait for its one box
     // The settings window's preview runs: its page is the window's, which
     // tells what it finds in it; the job tells only failures and a preview

@@ -470,7 +470,11 @@ public:
             std::lock_guard<std::mutex> lock(client.modeMutex);
             cardFront = client.job.cardFront();
         }
-        const QStringList held = JivScanNaming::heldIn(client.dstPath);
+        // and the card's own folder, where its front waited
+        QStringList held = JivScanNaming::heldIn(client.dstPath);
+        const QString cardFolder = convertTools::cardFolder();
+        if (!cardFolder.isEmpty())
+            held += JivScanNaming::heldIn(cardFolder);
         QStringList standing;
         for (int at = 0; at < out.size(); ++at) {
             const QString file = out.at(at);
@@ -712,6 +716,30 @@ public:
             client.markEndsEarlyTold();
     }
 
+    // The front held for its back waits in the program's own folder: the
+    // output folder may be made read-only, removed or renamed meanwhile, and
+    // no temporary of the card stays in it. Files that cannot go there stay.
+    static QVector<QString> holdApart(protocolClient& client, const QVector<QString>& side)
+    {
+        client.cardFrontIn.clear();
+        client.cardFrontCause = outputTexts::Cause::None;
+        client.cardFrontBrought = false;
+        QString error;
+        const QString folder = convertTools::ensureCardFolder(&error);
+        if (folder.isEmpty()) {
+            KLOG_WARN("identity card front waits in the output folder: {}", error);
+            return side;
+        }
+        QVector<QString> apart;
+        for (const QString& file : side) {
+            const QString moved = JivScanNaming::moveHeld(file, folder);
+            if (moved.isEmpty())
+                KLOG_WARN("identity card front {} waits in the output folder: {}", file, qt_error_string(errno));
+            apart.append(moved.isEmpty() ? file : moved);
+        }
+        return apart;
+    }
+
     // The end of an identity card's side: the front is kept held for the
     // back; the back is joined with it. Whatever the card's table says of a
     // side that brought nothing (a refusal, a cancel, an error, an empty
@@ -738,6 +766,8 @@ public:
         const bool done = scanned && !side.isEmpty();
         // a side cut short is told as the card's side, not by its file's place
         const bool sideCut = client.takeEndsEarly(side);
+        if (client.cardPhase() == scanJob::Card::Back)
+            client.bringCardFront();
         QVector<QString> front;
         bool frontCut = false;
         bool atBack = false;
@@ -754,6 +784,11 @@ public:
         const scanJob::Step step = client.cardEvent(done ? scanJob::Event::SideDone : scanJob::Event::SideFailed);
         if (step.actions & scanJob::ShowBackPrompt) {
             // notes of what arrived; the side waits held for the back
+            side = holdApart(client, side);
+            {
+                std::lock_guard<std::mutex> lock(client.modeMutex);
+                client.job.setCardFront(side.toList(), sideCut);
+            }
             client.flushDeliveryNotes();
             return side;
         }
@@ -918,6 +953,9 @@ QVector<QString> protocolClient::startScanTh(pScannerParam pScan, const bool& bS
     // a preview is never an identity card's side
     const bool cardSide =
         withJob([set = bSet && !pScan->Preview, &ask](scanJob& j) { return j.beginCardSide(set, ask); });
+    // the back goes where the front is brought: a folder removed while the card waited is made again
+    if (cardSide && cardPhase() == scanJob::Card::Back && !QDir().mkpath(dst))
+        KLOG_WARN("output folder {} not made for the card's back side: {}", dst, qt_error_string(errno));
     scanPlan::Plan plan;
     const bool scanned = scanForEntry(pScan, bSet, false, &plan);
     if (cardSide)
@@ -977,6 +1015,7 @@ QVector<QString> protocolClient::cardFront() const
 
 QVector<QString> protocolClient::deliverCardFront()
 {
+    bringCardFront();
     QVector<QString> front;
     bool frontCut = false;
     {
@@ -996,10 +1035,51 @@ QVector<QString> protocolClient::deliverCardFront()
     deliveryMissedTold = false;
     gatheringNotes = true;
     const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
-    tellDelivery(outputTexts::idFrontKeptText(language, dstPath));
+    tellDelivery(outputTexts::idFrontKeptText(language, dstPath, cardFrontIn, cardFrontCause));
     protocolJobSteps::tellCutSides(*this, frontCut, false, false);
     return protocolJobSteps::deliverSides(*this, front, protocolJobSteps::cardPlan(*this, scanPlan::Plan()),
                                           QString());
+}
+
+void protocolClient::bringCardFront()
+{
+    QStringList front;
+    {
+        std::lock_guard<std::mutex> lock(modeMutex);
+        front = job.cardFront();
+    }
+    if (front.isEmpty() || cardFrontBrought)
+        return;
+    cardFrontBrought = true;
+    const QString folder = QDir::cleanPath(QDir(dstPath).absolutePath());
+    QStringList brought;
+    for (const QString& file : qAsConst(front)) {
+        const QFileInfo info(file);
+        if (!JivScanNaming::isHeld(file) || (QDir::cleanPath(info.absolutePath()) == folder && info.exists())) {
+            brought << file;
+            continue;
+        }
+        errno = 0;
+        QString moved;
+        const bool gone = !QFileInfo::exists(folder);
+        if (QDir().mkpath(folder))
+            moved = JivScanNaming::moveHeld(file, folder);
+        const int error = errno;
+        if (!moved.isEmpty()) {
+            // told as made again
+            if (gone)
+                cardFrontCause = outputTexts::Cause(outputTexts::kErrnoCause + ENOENT);
+            brought << moved;
+            continue;
+        }
+        KLOG_ERROR("identity card front not moved into {}: {}; it is kept in {}", folder, qt_error_string(error),
+                   info.absolutePath());
+        cardFrontIn = info.absolutePath();
+        cardFrontCause = outputTexts::causeOfWrite(folder, error);
+        brought << file;
+    }
+    std::lock_guard<std::mutex> lock(modeMutex);
+    job.setCardFront(brought, job.cardFrontCutShort());
 }
 
 QVector<QString> protocolClient::startScan(pScannerParam pScan, bool bSet, QString dst, QString info)

@@ -9,6 +9,7 @@
 #include "jivutil.h"
 
 #include <QFileInfo>
+#include <cerrno>
 
 #include <memory>
 #include <mutex>
@@ -280,18 +281,22 @@ void protocolClient::dropUsbCancelWords(JivMfpGetFileResult* result, int code)
     }
 }
 
-QString protocolClient::cardBackLostText(const QString& language) const
+QString protocolClient::cardBackLostText(const QString& language)
 {
+    bringCardFront();
     // a back that arrived but could not be written is not said to be missing
-    return passLocalFailure ? outputTexts::idBackNotSavedText(language, dstPath)
-                            : outputTexts::idBackMissingText(language, dstPath);
+    return passLocalFailure ? outputTexts::idBackNotSavedText(language, dstPath, cardFrontIn, cardFrontCause)
+                            : outputTexts::idBackMissingText(language, dstPath, cardFrontIn, cardFrontCause);
 }
 
 void protocolClient::wordScanFailure(JivMfpGetFileResult* result, int code, const QString& language)
 {
     // A cause of the computer's own (a full disk, a folder that cannot be
     // written) is said as it is, not as the device trouble the code names.
-    const outputTexts::Cause localCause = outputTexts::causeOfDetails(result->ErrorDetails);
+    outputTexts::Cause localCause = outputTexts::causeOfDetails(result->ErrorDetails);
+    // a folder that cannot be written because it is gone is said to be gone
+    if (localCause == outputTexts::Cause::NotWritable && !QFileInfo::exists(dstPath))
+        localCause = outputTexts::Cause(outputTexts::kErrnoCause + ENOENT);
     QString converted = localCause != outputTexts::Cause::None
                             ? outputTexts::causeInFolderText(language, localCause, dstPath)
                             : covertDescription(code, result->Description);

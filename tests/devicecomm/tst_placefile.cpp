@@ -560,6 +560,60 @@ private slots:
         QCOMPARE(JivScanNaming::nameFor(placed.path, &keepFrom), QStringLiteral("scan_1.pdf"));
         QCOMPARE(keepFrom, -1);
     }
+
+    void heldMoved_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("same file system") << "";
+        QTest::newRow("another file system") << "other disk";
+        QTest::newRow("its folder renamed") << "renamed";
+        QTest::newRow("its folder removed") << "removed";
+    }
+
+    // A held file moved into another folder stays held there, locked, with
+    // the name it is to take and all its bytes, also from a folder renamed or
+    // removed meanwhile (read from its descriptor); nothing of it stays
+    // behind, wherever its folder went.
+    void heldMoved()
+    {
+        QFETCH(QString, how);
+        const QString from = path("out");
+        const QString moved = path("out-moved");
+        const QString to = path("own");
+        QVERIFY(QDir().mkpath(from) && QDir().mkpath(to));
+        std::unique_ptr<testmounts::Tmpfs> disk;
+        if (how == "other disk") {
+            disk.reset(new testmounts::Tmpfs(to, 1 << 20));
+            if (!disk->mounted())
+                QSKIP("no tmpfs mount here (not root)");
+        }
+        QFile a;
+        const QString held = JivScanNaming::createTempFile(from, a);
+        QVERIFY(!held.isEmpty() && a.write(pattern(100000)) == 100000);
+        a.close();
+        JivScanNaming::holdTemporary(held, "scan_1.jpg", 4);
+        if (how == "renamed")
+            QVERIFY(QDir().rename(from, moved));
+        else if (how == "removed")
+            QVERIFY(QDir(from).removeRecursively());
+
+        const QString now = JivScanNaming::moveHeld(held, to);
+        QCOMPARE(QFileInfo(now).absolutePath(), to);
+        QVERIFY2(JivScanNaming::isTemporaryName(QFileInfo(now).fileName()), qPrintable(now));
+        QVERIFY(JivScanNaming::isHeld(now) && !JivScanNaming::isHeld(held));
+        int keepFrom = -1;
+        QCOMPARE(JivScanNaming::nameFor(now, &keepFrom), QStringLiteral("scan_1.jpg"));
+        QCOMPARE(keepFrom, 4);
+        QCOMPARE(readAll(now), pattern(100000));
+        for (const QString& folder : {from, moved})
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // still locked: no sweep takes it
+        QVERIFY(testutil::backdate(now, 120));
+        QCOMPARE(JivScanNaming::removeStaleTemporaries(to), 0);
+        const JivScanNaming::Placed placed = JivScanNaming::placeHeld(now);
+        QCOMPARE(placed.path, to + "/scan_1.jpg");
+        QCOMPARE(QDir(to).entryList(QDir::Files | QDir::Hidden), QStringList{"scan_1.jpg"});
+    }
 };
 
 KORVO_TEST_MAIN_PRIVATE_MOUNTS(TstPlaceFile)

@@ -18,6 +18,8 @@ namespace {
 
 const QString kFolder = QStringLiteral("/home/user/scans");
 const QString kFile = QStringLiteral("scan.pdf");
+// where an identity card's front was kept when the output folder could not take it
+const QString kKeptIn = QStringLiteral("/home/user/.cache/jivScan/idCard");
 
 // The system's words for an errno in the C locale (English).
 QString systemWords(int error)
@@ -29,7 +31,19 @@ QString systemWords(int error)
     return words;
 }
 
-enum class Kind { Conversion, Uncounted, Kept, Push, IdJoin, NotProtected, OtherPassword, CancelUnanswered };
+enum class Kind {
+    Conversion,
+    Uncounted,
+    Kept,
+    Push,
+    IdJoin,
+    NotProtected,
+    OtherPassword,
+    CancelUnanswered,
+    FrontElsewhere, // item: the back not scanned (0), not arrived (1), not saved (2)
+    FolderRemade,   // item: as FrontElsewhere
+    FolderGone,     // a scan stopped by the output folder gone
+};
 
 // The message of kind for item (a Reason or a Cause) in language.
 QString message(Kind kind, int item, const QString& language)
@@ -58,6 +72,19 @@ QString message(Kind kind, int item, const QString& language)
         return otherPasswordText(language, {QStringLiteral("scan_1.pdf"), QStringLiteral("scan_2.pdf")}, kFolder);
     case Kind::CancelUnanswered:
         return cancelUnansweredText(language);
+    case Kind::FrontElsewhere:
+    case Kind::FolderRemade: {
+        const bool remade = kind == Kind::FolderRemade;
+        const QString keptIn = remade ? kFolder : kKeptIn;
+        const Cause cause = Cause(kErrnoCause + (remade ? ENOENT : EROFS));
+        if (item == 0)
+            return idFrontKeptText(language, kFolder, keptIn, cause);
+        if (item == 1)
+            return idBackMissingText(language, kFolder, keptIn, cause);
+        return idBackNotSavedText(language, kFolder, keptIn, cause);
+    }
+    case Kind::FolderGone:
+        return causeInFolderText(language, Cause(kErrnoCause + ENOENT), kFolder);
     }
     return QString();
 }
@@ -162,6 +189,25 @@ void tst_outputtexts::reasonsInEachLanguage_data()
         << Kind::Uncounted << int(Reason::ProgramMissing) << QString()
         << "The conversion to 1200 dpi PDF failed (mogrify not found). The scanned pages were kept "
            "in " + kFolder + ".";
+    // the output folder could not take the card's front: where it went instead, and why
+    const QString elsewhere = " Its front side could not be saved in " + kFolder +
+                              " (the disk is read-only), so it was kept in " + kKeptIn + ".";
+    QTest::newRow("id front elsewhere, back not scanned")
+        << Kind::FrontElsewhere << 0 << QString() << "The back side of the ID card was not scanned." + elsewhere;
+    QTest::newRow("id front elsewhere, back not arrived")
+        << Kind::FrontElsewhere << 1 << QString() << "The back side of the ID card did not arrive." + elsewhere;
+    QTest::newRow("id front elsewhere, back not saved")
+        << Kind::FrontElsewhere << 2 << QString() << "The back side of the ID card could not be saved." + elsewhere;
+    // the output folder had gone: made again for the card's front
+    const QString remade = " The folder " + kFolder + " was gone; it was made again and its front side was kept there.";
+    QTest::newRow("id front in the folder made again, back not scanned")
+        << Kind::FolderRemade << 0 << QString() << "The back side of the ID card was not scanned." + remade;
+    QTest::newRow("id front in the folder made again, back not arrived")
+        << Kind::FolderRemade << 1 << QString() << "The back side of the ID card did not arrive." + remade;
+    QTest::newRow("id front in the folder made again, back not saved")
+        << Kind::FolderRemade << 2 << QString() << "The back side of the ID card could not be saved." + remade;
+    QTest::newRow("output folder gone") << Kind::FolderGone << 0 << QString()
+                                        << "the folder " + kFolder + " no longer exists";
     QTest::newRow("cancel unanswered") << Kind::CancelUnanswered << 0 << QString()
                                        << "The scan was stopped on this computer, but the scanner did not confirm "
                                           "the cancel and may still hold the job. Please check the scanner.";
@@ -179,7 +225,7 @@ void tst_outputtexts::reasonsInEachLanguage()
         QVERIFY2(!text.isEmpty() && text != english, qPrintable(language));
         if (!reason.isEmpty())
             QVERIFY2(!text.contains(reason), qPrintable(text));
-        QStringList quoted{kFolder, kFile};
+        QStringList quoted{kFolder, kFile, kKeptIn};
         for (int k = 1; k <= 7; ++k)
             quoted << QStringLiteral("scan_%1.pdf").arg(k);
         const QStringList left = testutil::latinWordsIn(text, quoted, {"dpi", "PDF", "TIFF", "ID", "mogrify"});
@@ -187,6 +233,7 @@ void tst_outputtexts::reasonsInEachLanguage()
         // the folder (and the pushed file) named in every language
         const bool lists = kind == Kind::NotProtected || kind == Kind::OtherPassword;
         QVERIFY2((kind == Kind::CancelUnanswered || text.contains(kFolder)) &&
+                     (kind != Kind::FrontElsewhere || text.contains(kKeptIn)) &&
                      (kind != Kind::Push || text.contains(kFile)) &&
                      (!lists || text.contains(QStringLiteral("scan_1.pdf, scan_2.pdf"))),
                  qPrintable(text));

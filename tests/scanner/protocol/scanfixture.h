@@ -75,6 +75,13 @@ public:
         else
             dev.setReply(type, script);
     }
+    void setHandler(quint16 type, FakeDevice::Handler handler)
+    {
+        if (m_usb)
+            m_usb->setHandler(type, std::move(handler));
+        else
+            dev.setHandler(type, std::move(handler));
+    }
     void setStates(const QList<QByteArray>& states)
     {
         std::lock_guard<std::mutex> l(m_mutex);

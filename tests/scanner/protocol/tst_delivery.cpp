@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace convertfixtures;
 using namespace scanfx;
@@ -152,6 +153,8 @@ private slots:
     void cardNameRefused();
     void cardBackNotWritten_data();
     void cardBackNotWritten();
+    void cardFrontOutlivesFolder_data();
+    void cardFrontOutlivesFolder();
 
 private:
     // The device sends these files (the first `slowFrom` on at 150 ms each);
@@ -205,7 +208,7 @@ QVector<QString> tst_delivery::scan(const QString& road, const QString& format, 
     auto next = std::make_shared<std::atomic<int>>(0);
     const std::function<void(int)> beforeFile = m_beforeFile;
     const bool q5700 = road == QLatin1String("q5700");
-    b.dev->dev.setHandler(0x0305, [files, next, slowFrom, beforeFile, q5700](const FakeDevice::Frame&) {
+    b.dev->setHandler(0x0305, [files, next, slowFrom, beforeFile, q5700](const FakeDevice::Frame&) {
         const int i = (*next)++;
         if (beforeFile)
             beforeFile(i);
@@ -823,6 +826,123 @@ void tst_delivery::cardBackNotWritten()
     QVERIFY2(box.contains(outputTexts::idBackNotSavedText(language, b.dir->path())), qPrintable(box));
     QVERIFY2(!box.contains(outputTexts::idBackMissingText(language, b.dir->path())), qPrintable(box));
     saysNoLibraryWords(box);
+}
+
+void tst_delivery::cardFrontOutlivesFolder_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QString>("format");
+    for (const QString link : {"network", "USB"})
+        for (const QString how : {"read-only", "removed", "renamed"})
+            for (const QString when : {"at the back prompt", "as the back is scanned", "and the prompt left"})
+                for (const QString format : {"jpeg", "pdf"})
+                    QTest::addRow("%s, %s %s, %s", qPrintable(link), qPrintable(how), qPrintable(when),
+                                  qPrintable(format))
+                        << link << how << when << format;
+}
+
+// The output folder made read-only, removed or renamed while an identity
+// card's front waits for its back (or as the back is scanned), on either
+// link: the front is not lost. A folder that went is made again and takes
+// the card (or the front, told so); one that cannot be written leaves the
+// front in the program's own folder, and the one box says so and why, never
+// that it is in the output folder. No temporary of the card is left anywhere.
+void tst_delivery::cardFrontOutlivesFolder()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, how);
+    QFETCH(QString, when);
+    QFETCH(QString, format);
+    if (link == "USB")
+        b.useUsb();
+    const auto leave = qScopeGuard([this] { b.pc->cardEvent(scanJob::Event::Escape); });
+    const QString dir = b.dir->path();
+    const QString moved = dir + "-moved";
+    // the program's own folder, as an earlier row left it not
+    const QString own = m_base.path() + "/jivScan/idCard";
+    QDir(own).removeRecursively();
+    const auto cleanup = qScopeGuard([&] { QDir(moved).removeRecursively(); });
+    // a folder mounted over cannot be renamed or removed
+    std::unique_ptr<testmounts::ReadOnlyFolder> locked;
+    if (how == "read-only")
+        locked.reset(new testmounts::ReadOnlyFolder(dir));
+    const auto change = [&] {
+        if (locked)
+            return locked->lock();
+        return how == "removed" ? QDir(dir).removeRecursively() : QDir().rename(dir, moved);
+    };
+    const QString password = format == "pdf" ? "secret" : "";
+    b.pc->cardEvent(scanJob::Event::CardFront);
+    QCOMPARE(scan("300", format, password, "j").size(), 1);
+    QCOMPARE(b.pc->cardPhase(), scanJob::Card::BackPrompt);
+    bool changed = false;
+    QVector<QString> out;
+    if (when == "as the back is scanned") {
+        m_beforeFile = [&](int) { changed = change(); };
+    } else {
+        changed = change();
+    }
+    if (when == "and the prompt left") {
+        QVERIFY(b.pc->cardEvent(scanJob::Event::Escape).actions & scanJob::DeliverFront);
+        QFuture<QVector<QString>> job = b.jobThread->run([this] { return b.pc->deliverCardFront(); });
+        QVERIFY(finish(job, 60000));
+        out = job.result();
+    } else {
+        b.pc->cardEvent(scanJob::Event::BackAnswer);
+        out = scan("300", format, password, "j");
+    }
+    if (!changed && locked)
+        QSKIP("the folder cannot be made read-only here (root without a mount namespace)");
+    QVERIFY(changed);
+
+    // a folder that went is there again; one that stayed read-only keeps nothing
+    const bool writable = !locked;
+    const bool joined = writable && when == "at the back prompt";
+    const QString keptIn = writable ? dir : own;
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(QFileInfo(out.first()).absolutePath(), keptIn);
+    QVERIFY2(!JivScanNaming::isTemporaryName(names(out).first()), qPrintable(out.first()));
+    QCOMPARE(names(out).first().contains("_idScan"), joined);
+    for (const QString& folder : {dir, moved, own}) {
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : left)
+            QVERIFY2(!JivScanNaming::isTemporaryName(name), qPrintable(folder + ": " + left.join(", ")));
+    }
+    QCOMPARE(QDir(keptIn).entryList(QDir::Files | QDir::Hidden), names(out));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty(), !writable);
+    if (!password.isEmpty()) {
+        QCOMPARE(pdfTools::protectionOf(out.first(), password), pdfTools::Protection::Password);
+        QCOMPARE(pdfTools::pageCount(out.first(), password), 1);
+    }
+
+    if (joined) {
+        QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join(" | ")));
+        return;
+    }
+    QCOMPARE(boxes().size(), 1);
+    const QString box = boxes().first();
+    saysNoLibraryWords(box);
+    const QString language = "english";
+    QVERIFY2(box.contains(when == "and the prompt left" ? "The back side of the ID card was not scanned"
+                                                         : "The back side of the ID card could not be saved"),
+             qPrintable(box));
+    if (writable) {
+        // the folder is said to have gone, never to be one that cannot be written
+        QVERIFY2(box.contains("The folder " + dir + " was gone; it was made again and its front side was kept there."),
+                 qPrintable(box));
+        QVERIFY2(!box.contains("cannot be written"), qPrintable(box));
+        return;
+    }
+    // never that the front is where it is not: where it is, and the system's
+    // words for what kept the folder from taking it
+    const int refused = ::access(QFile::encodeName(dir).constData(), W_OK) == 0 ? 0 : errno;
+    QVERIFY(refused != 0);
+    const QString why = outputTexts::causeText(language, outputTexts::causeOfWrite(dir, refused));
+    QVERIFY2(!box.contains("front side was kept in " + dir), qPrintable(box));
+    QVERIFY2(box.contains("Its front side could not be saved in " + dir + " (" + why + "), so it was kept in " + own),
+             qPrintable(box));
 }
 
 KORVO_TEST_MAIN_WRITE_FAULTS(tst_delivery)
