@@ -194,6 +194,9 @@ QString errnoText(const QString& language, int error)
 
 QString causeInFolderText(const QString& language, Cause cause, const QString& folder)
 {
+    if (cause == Cause(kErrnoCause + ENOENT))
+        return pick(language, "the folder %1 no longer exists", "папка %1 больше не существует", "文件夹%1已不存在")
+            .arg(folder);
     switch (cause) {
     case Cause::NoSpace:
         return pick(language, "no space left on the disk of %1", "на диске папки %1 нет свободного места",
@@ -201,9 +204,6 @@ QString causeInFolderText(const QString& language, Cause cause, const QString& f
             .arg(folder);
     case Cause::NotWritable:
         return pick(language, "the folder %1 cannot be written", "в папку %1 невозможно записать", "文件夹%1无法写入")
-            .arg(folder);
-    case Cause(kErrnoCause + ENOENT):
-        return pick(language, "the folder %1 no longer exists", "папка %1 больше не существует", "文件夹%1已不存在")
             .arg(folder);
     default:
         return causeText(language, cause);
