@@ -437,6 +437,9 @@ private:
     bool runUsbCancel(const scanJob::Step& step, JivMfpBaseResult** reply);
     // The wait for the late answer of a scan start a cancel cut off.
     int cutStartWaitMs() const;
+    // A cancel task is counted and the scan client owes a cut start's answer:
+    // that cancel awaits it on this client.
+    bool cancelAwaitsCutStart() const;
     // The device took the cancel of task but still reports it STARTED once
     // limits.cancelSettleMs have passed: it scans on.
     bool taskScansOn(JivMfpClinet& client, const QString& task);

@@ -272,6 +272,14 @@ void protocolClient::noteCancelAnswer(const QString& task, int code)
     cancelledEnd.code = -1;
 }
 
+bool protocolClient::cancelAwaitsCutStart() const
+{
+    if (state().cancelTasks == 0)
+        return false;
+    const DeviceClient client = leaseScanClient();
+    return client && client->scanStartAnswerOwed();
+}
+
 int protocolClient::cutStartWaitMs() const
 {
     // once the program quits, no longer than its budget leaves
@@ -484,9 +492,11 @@ bool protocolClient::scanFailRetWithThreadRestart(bool restartQuery, bool result
     KLOG_INFO("return with restart th {}", restartQuery);
     changeState("scan clean-up", [](State::Values& v) { v.job = State::Job::CleaningUp; });
 
-    // Takes the scan client away once no cancel task works with it.
+    // Takes the scan client away once no cancel task works with it, or is
+    // to come for the start's answer it owes (a quit's or a device change's
+    // cancel, which raised the flag that ended the job, awaits that answer).
     auto takeClientUnlessCancel = [this](DeviceClient* out) {
-        if (isCacelScanRun())
+        if (isCacelScanRun() || cancelAwaitsCutStart())
             return false;
         *out = takeScanClient();
         return true;

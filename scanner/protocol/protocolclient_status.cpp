@@ -236,8 +236,7 @@ bool protocolClient::askJobToEnd(const char* why, scanJob::Event cause)
         if (cause == scanJob::Event::Switch)
             switchStep = std::make_shared<scanJob::Step>(jobEvent(cause));
         bool sendCancel = false;
-        const bool usb = link().connectType != connectTypeNet;
-        changeState(why, [this, &sendCancel, usb](State::Values& v) {
+        changeState(why, [this, &sendCancel](State::Values& v) {
             v.endRequested = true;
             {
                 std::lock_guard<std::mutex> lock(modeMutex);
@@ -247,10 +246,6 @@ bool protocolClient::askJobToEnd(const char* why, scanJob::Event cause)
             if (v.job == State::Job::Scanning && v.cancelTasks == 0) {
                 ++v.cancelTasks; // counted before it starts, so a wait sees it
                 sendCancel = true;
-                // the USB cancel works with the job's client (and what it
-                // owes, a start's answer): the job's end, which the flag
-                // below brings, keeps it for that cancel
-                v.cancelHoldsClient = usb;
             }
         });
         // The step is taken before the flag goes up: a pass that the flag
@@ -265,10 +260,8 @@ bool protocolClient::askJobToEnd(const char* why, scanJob::Event cause)
         if (sendCancel) {
             // The cancel of the connection type, on a pool thread: a network
             // cancel opens a connection of its own.
-            QtConcurrent::run([this, step, usb] {
+            QtConcurrent::run([this, step] {
                 runCancel(-1, step.get());
-                if (usb) // also when the step sent nothing
-                    changeState("cancel task let go", [](State::Values& v) { v.cancelHoldsClient = false; });
                 endCancelTask();
             });
         }
