@@ -131,6 +131,20 @@ void MainWindow::slotIDScanUiExit(bool bScan)
         postScanStep("end of the identity-card scan", [this, front, step] { idScanPromptCancelled(front, step); });
         return;
     }
+    // As a Scan press: the back is not scanned into a folder that cannot take
+    // it (it would be lost). The card stays at its back prompt, which stays
+    // shown and says why over it.
+    const outputTexts::Cause folderCause = front ? outputTexts::Cause::None : outputTexts::folderReadiness(m_outPutPath);
+    if (folderCause != outputTexts::Cause::None && m_scanTipsUi) {
+        KLOG_WARN("output folder {} cannot take a file, the card's back side is not scanned", m_outPutPath);
+        m_scanTipsUi->stayAfterConfirm();
+        const QString text = outputTexts::folderNotReadyText(m_language, m_outPutPath, folderCause);
+        QTimer::singleShot(0, this, [this, text] {
+            if (!m_windowClosed && cardPromptWaits() == scanJob::Card::BackPrompt)
+                modalPrompt::warning(m_scanTipsUi, m_strWarn, text, QMessageBox::Ok);
+        });
+        return;
+    }
     // The card's table says which side is scanned now.
     const scanJob::Step step =
         m_protocolClient->cardEvent(front ? scanJob::Event::CardFront : scanJob::Event::BackAnswer);

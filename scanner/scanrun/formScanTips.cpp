@@ -114,7 +114,12 @@ void formScanTips::setTipsText(QString str)
 void formScanTips::on_btnExit_clicked()
 {
     KLOG_INFO("form ScanTips exit...");
+    m_stay = false;
     emit sigSendScanTips(true);
+    if (m_stay) {
+        m_stay = false;
+        return;
+    }
     m_confirmed = true;
     close();
     m_confirmed = false;

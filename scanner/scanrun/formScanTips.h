@@ -24,6 +24,9 @@ public:
     ~formScanTips() override;
 
     void setTipsText(QString str);
+    // From a receiver of the confirmation: the prompt stays shown, its side
+    // still asked for (the answer could not be taken).
+    void stayAfterConfirm() { m_stay = true; }
     // Captions from the configured language's translation file, once.
     void initLanguageShow();
 
@@ -44,6 +47,7 @@ protected:
 
 private:
     bool m_confirmed = false;
+    bool m_stay = false;
     static formScanTips* s_instance;
     Ui::formScanTips* ui;
     framelessFrame* m_frame = nullptr;

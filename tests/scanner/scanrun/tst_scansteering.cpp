@@ -587,6 +587,8 @@ private slots:
     void emptyPageBetweenPages();
     void idCardDelivered_data();
     void idCardDelivered();
+    void idCardBackFolderRefused_data();
+    void idCardBackFolderRefused();
     void idCardBackPromptLeft_data();
     void idCardBackPromptLeft();
     void scanPressDuringRun_data();
@@ -2926,6 +2928,69 @@ void tst_scansteering::cancelIdCardSide()
     } else {
         QVERIFY(MainWindowProbe::vecFilePath(w).isEmpty());
     }
+}
+
+void tst_scansteering::idCardBackFolderRefused_data()
+{
+    QTest::addColumn<QString>("road");
+    addRoadRows("the folder made read-only at the back prompt", [](QTestData&) {});
+}
+
+// The output folder cannot take a file when the back prompt is answered: as
+// a Scan press, the back is not scanned (its page would be lost). The box
+// names the folder, the card stays at its back prompt, which asks again;
+// left, it delivers the front.
+void tst_scansteering::idCardBackFolderRefused()
+{
+    QFETCH(QString, road);
+    RoadDevice device(road);
+    setCardSide(device.scanner, QLatin1Char('j'), 1);
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env;
+    testmounts::ReadOnlyFolder folder(env.out);
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    w.slotIDScan(true);
+
+    int backAsked = 0;
+    bool locked = false;
+    int startsAtSecondAsk = -1;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, &w, [&] {
+        formScanTips* tips = formScanTips::getInstance();
+        if (!tips->isVisible())
+            return;
+        if (!tips->findChild<QLabel*>(QStringLiteral("label"))->text().contains(QLatin1String("back"))) {
+            QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+            return;
+        }
+        if (++backAsked == 1) {
+            locked = folder.lock();
+            setCardSide(device.scanner, QLatin1Char('j'), 2);
+            QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+            return;
+        }
+        startsAtSecondAsk = device.scanner.scanStarts().size();
+        tips->close(); // left: the front alone
+    });
+    answerer.start(30);
+    QVERIFY(scanToEnd(w));
+    answerer.stop();
+    if (!locked)
+        QSKIP("the folder cannot be made read-only here (root without a mount namespace)");
+
+    QCOMPARE(backAsked, 2);
+    QCOMPARE(startsAtSecondAsk, 1); // the back was never scanned
+    QCOMPARE(device.scanner.scanStarts().size(), 1);
+    const QStringList texts = prompts.texts();
+    QVERIFY2(!texts.isEmpty() && texts.first().contains(QLatin1String("No scan was started")) &&
+                 texts.first().contains(env.out),
+             qPrintable(texts.join(QStringLiteral(" | "))));
+    // the front, left alone, is kept and shown (where the folder could not take it, named so)
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
 }
 
 void tst_scansteering::idCardDelivered_data()
