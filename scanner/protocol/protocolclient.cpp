@@ -530,6 +530,8 @@ void protocolClient::dropUsbAnnouncement()
         delete *timer;
         *timer = nullptr;
     }
+    // nor is the configuration it had still to answer (its reply is dropped)
+    configPending = false;
 }
 
 void protocolClient::restartUsbInfoTimer()
