@@ -71,8 +71,10 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
         KLOG_INFO("{}", hint);
     }
 
-    QString message = t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') + t.infoText +
-                      QLatin1Char(':') + result->Description + hint;
+    // a cause of the computer's own carries no device code: it is not the device's fault
+    QString message = passLocalFailure ? result->Description + hint
+                                       : t.errCodeText + QLatin1Char(':') + QString::number(code) + QLatin1Char(' ') +
+                                             t.infoText + QLatin1Char(':') + result->Description + hint;
     // Pages saved before the stop stay listed: say how many, where, and a
     // full disk or an unwritable folder in plain words, on a line of its own
     // after the device's words.

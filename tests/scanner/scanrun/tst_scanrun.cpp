@@ -1244,15 +1244,15 @@ void tst_scanrun::pagesBeforeFailure_data()
     QTest::addColumn<QString>("tip");       // the box's title
     QTest::addColumn<QString>("keptLine");  // %1 pages, %2 the folder
     const QString english = QStringLiteral("%1 page(s) saved in %2 before the scan stopped.");
-    // A cause of the computer's own is named without the device-trouble text.
+    // A cause of the computer's own is named without the device-trouble text or code.
     QTest::newRow("connection cut during page 2 of 3") << "cut" << 1 << "" << "english" << "tip" << english;
     QTest::newRow("device announces files without end")
         << "endless" << 5 << "info:too many files" << "english" << "tip" << english;
     // ... in the user's language, naming the folder (%1), without the library's words
     QTest::newRow("disk full during page 2")
-        << "full" << 1 << "info:no space left on the disk of %1" << "english" << "tip" << english;
+        << "full" << 1 << "no space left on the disk of %1" << "english" << "tip" << english;
     QTest::newRow("folder read-only before page 2")
-        << "read-only" << 1 << "info:the folder %1 cannot be written" << "english" << "tip" << english;
+        << "read-only" << 1 << "the folder %1 cannot be written" << "english" << "tip" << english;
     QTest::newRow("folder read-only, chinese") << "read-only" << 1 << QString::fromUtf8("文件夹%1无法写入") << "chinese"
                                                << QString::fromUtf8("提示") << QString::fromUtf8("扫描停止前已保存%1页，位于%2。");
     QTest::newRow("disk full, russian")
@@ -1322,7 +1322,8 @@ void tst_scanrun::pagesBeforeFailure()
     QVERIFY2(text.contains(says.contains(QLatin1String("%1")) ? says.arg(env.out) : says), qPrintable(text));
     if (stop == QLatin1String("full") || stop == QLatin1String("read-only")) {
         for (const QString& deviceWords : {QStringLiteral("please check the device"), QString::fromUtf8("请检查设备"),
-                                           QStringLiteral("errcode:270 info:errcode"), QStringLiteral("FINISHED"),
+                                           QStringLiteral("errcode"), QString::fromUtf8("错误码"),
+                                           QString::fromUtf8("Ошибка:"), QStringLiteral("FINISHED"),
                                            QStringLiteral("scan finish")})
             QVERIFY2(!text.contains(deviceWords), qPrintable(text));
         if (language != QLatin1String("english")) {
