@@ -2,6 +2,7 @@
 
 #include "common/kyvCommon.h"
 #include "common/uiTranslation.h"
+#include "customControl/captionFit.h"
 #include "customControl/screenPlacement.h"
 #include "ui_QWaiting.h"
 
@@ -18,6 +19,7 @@ QWaiting::QWaiting(QWidget* parent)
     screenPlacement::watch(this);
     // Captions in the configured language.
     uiTranslation::retranslateOnce(kyvCommon::getLanguage(), [this] { m_ui->retranslateUi(this); });
+    captionFit::fit(m_ui->laShowText);
     m_movie = new QMovie(QStringLiteral(":/new/prefix/images/restartConect.gif"), QByteArray(), this);
     m_ui->label->setMovie(m_movie);
     m_movie->start();
@@ -42,10 +44,8 @@ void QWaiting::setRedText()
 void QWaiting::setShowText(QString text, int pointSize, bool stopAnimation)
 {
     setRedText();
-    QFont font = m_ui->laShowText->font();
-    font.setPointSize(pointSize > 0 ? pointSize : 14);
-    m_ui->laShowText->setFont(font);
     m_ui->laShowText->setText(text);
+    captionFit::fit(m_ui->laShowText, pointSize > 0 ? pointSize : 14);
     if (stopAnimation)
         m_movie->stop();
 }

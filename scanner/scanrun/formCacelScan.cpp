@@ -3,6 +3,7 @@
 #include "common/kyvCommon.h"
 #include "platform/scanlog.h"
 #include "common/styleSheetFile.h"
+#include "customControl/captionFit.h"
 #include "customControl/screenPlacement.h"
 #include "ui_formCacelScan.h"
 
@@ -63,4 +64,5 @@ void formCacelScan::initLanguageShow()
         setWindowTitle(QStringLiteral("取消扫描"));
         ui->label->setText(QStringLiteral("取消扫描中 请等待.........."));
     }
+    captionFit::fit(ui->label);
 }

@@ -1,5 +1,6 @@
 // The waiting box, the progress indicator and its window, the variable dialog
-// and the toast.
+// and the toast; the large captions of the fixed windows, also with a 144-dpi
+// desktop font.
 
 #include "customControl/QProgressIndicator.h"
 #include "customControl/QProgressWidget.h"
@@ -8,6 +9,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "customControl/smallbubblesmsg.h"
+#include "scanrun/formCacelScan.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +31,8 @@ private slots:
     void waitingBox();
     void waitingText_data();
     void waitingText();
+    void fixedCaptionsFit_data();
+    void fixedCaptionsFit();
     void indicatorSpokes_data();
     void indicatorSpokes();
     void indicatorDrawsOnlyWhenAsked();
@@ -85,6 +89,56 @@ void tst_smallwindows::waitingText()
     QCOMPARE(text->palette().color(QPalette::Inactive, QPalette::WindowText), QColor(Qt::red));
     QCOMPARE(text->palette().color(QPalette::Disabled, QPalette::Text), QColor(Qt::red));
     QCOMPARE(box.movie()->state(), stop ? QMovie::NotRunning : QMovie::Running);
+}
+
+void tst_smallwindows::fixedCaptionsFit_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("language");
+    for (const char* window : {"waiting", "waiting, scan text", "cancel"})
+        for (const char* language : {"english", "russian", "chinese"})
+            QTest::addRow("%s, %s", window, language) << window << language;
+}
+
+// The caption of a window of fixed size, in its large face, lies whole in
+// its label, on its lines when it wraps, in every language; with a larger
+// desktop font the face gives way, never below the desktop's own size.
+void tst_smallwindows::fixedCaptionsFit()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, language);
+    kyvCommon::setLanguage(language);
+    QScopedPointer<QWidget> w;
+    QLabel* label = nullptr;
+    if (window.startsWith(QLatin1String("waiting"))) {
+        auto* box = new QWaiting;
+        w.reset(box);
+        if (window.endsWith(QLatin1String("scan text")))
+            box->setShowText(QStringLiteral("is scan.......(end auto exit)"), 18, false);
+        label = box->findChild<QLabel*>(QStringLiteral("laShowText"));
+    } else {
+        w.reset(new formCacelScan(nullptr));
+        label = w->findChild<QLabel*>(QStringLiteral("label"));
+    }
+    QVERIFY(label);
+    const QSize fixed = w->size();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+    QCOMPARE(w->size(), fixed);
+    const QFontMetrics metrics(label->font());
+    const QRect room = label->contentsRect();
+    const QRect text = label->wordWrap()
+                           ? metrics.boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, label->text())
+                           : QRect(0, 0, metrics.horizontalAdvance(label->text()), metrics.height());
+    QVERIFY2(text.width() <= room.width() && text.height() <= room.height(),
+             qPrintable(QStringLiteral("%1 needs %2x%3 at %4 pt, has %5x%6")
+                            .arg(label->text())
+                            .arg(text.width())
+                            .arg(text.height())
+                            .arg(label->font().pointSize())
+                            .arg(room.width())
+                            .arg(room.height())));
+    QVERIFY(label->font().pointSize() >= QApplication::font().pointSize());
 }
 
 void tst_smallwindows::indicatorSpokes_data()

@@ -33,6 +33,7 @@
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"
 #include "scanrun/formScanTips.h"
+#include "customControl/QWaiting.h"
 #include "customControl/dialogMessagebox.h"
 #include "search/dialogSearchDevice.h"
 #include "search/formDevice.h"
@@ -490,6 +491,7 @@ const QMap<QString, Window>& windows()
         {QStringLiteral("scanContinue"),
          {[] { return new formScanContiue(nullptr); }, {QStringLiteral("btnScanYes"), QStringLiteral("btnScanNo")}}},
         {QStringLiteral("cancelScan"), {[] { return new formCacelScan(nullptr); }, {}}},
+        {QStringLiteral("waiting"), {[] { return new QWaiting(nullptr); }, {}}},
         {QStringLiteral("scanTest"), {[] { return new formScanTest(nullptr); }, {QStringLiteral("btnTest")}}},
         {QStringLiteral("countdown"),
          {[] {
@@ -520,13 +522,21 @@ bool captionFits(const QWidget* widget)
         frame.midLineWidth = label->midLineWidth();
         if (!label->style()->subElementRect(QStyle::SE_ShapedFrameContents, &frame, label).contains(label->contentsRect()))
             return false;
-        if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
-            Qt::mightBeRichText(label->text()))
+        if (label->text().isEmpty() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()) ||
+            label->inherits("elidedLabel"))
             return true;
+        const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                          -label->margin());
+        if (label->wordWrap()) {
+            // its lines, broken at its words, within its width and height
+            const QRect lines = metrics.boundingRect(QRect(0, 0, room.width(), QWIDGETSIZE_MAX),
+                                                     int(label->alignment()) | Qt::TextWordWrap, label->text());
+            return lines.width() <= room.width() && lines.height() <= room.height();
+        }
         int widest = 0;
         for (const QString& line : label->text().split(QLatin1Char('\n')))
             widest = std::max(widest, metrics.horizontalAdvance(line));
-        return widest <= label->contentsRect().width() - 2 * label->margin() - label->indent();
+        return widest <= room.width() - label->indent();
     }
     if (const auto* check = qobject_cast<const QCheckBox*>(widget)) {
         if (check->text().isEmpty())
