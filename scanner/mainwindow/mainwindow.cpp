@@ -435,14 +435,11 @@ void MainWindow::endScanWaits()
 {
     if (scanStartWaits()) {
         KLOG_INFO("window closes, the scan start waits no longer for the device");
-        m_scanParamEn->FileName = m_savedFileName;
         m_waitingStart = 0;
     }
     const scanJob::Card card = cardPromptWaits();
     if (card != scanJob::Card::None) {
         KLOG_INFO("window closes, the identity-card prompt stops waiting");
-        if (card == scanJob::Card::FrontPrompt)
-            m_scanParamEn->FileName = m_savedFileName;
         m_scanTipsUi->hide();
         // the card's front is delivered as the table says (not shown: the window goes)
         deliverIdCardFront(m_protocolClient->cardEvent(scanJob::Event::Quit));
@@ -495,8 +492,7 @@ void MainWindow::startClosingPassAtClose()
     }
     emit sendScanCotinueUiResult(true);
     m_protocolClient->getScanContinueUiResult(true);
-    m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient, &protocolClient::startScanTh,
-                                     m_scanParamEn, true, m_outPutPath, m_deviceInfo);
+    m_scanFuture = runScanJob();
 }
 
 bool MainWindow::awaitSeriesStep(bool closingPass)

@@ -396,11 +396,13 @@ private:
     // ended meanwhile (cancel, close) or a later start replaced it.
     void scanStartOnFreeDevice(quint64 start);
     // A start that waits for the device ends without a job (the cancel
-    // button): the record, the controls and the polling as before Scan.
+    // button): the controls and the polling as before Scan.
     void dropScanStart();
     // The rest of a scan start once nothing is left to ask: the job, whose
     // end comes to scanFinishedLambda.
     void launchScanJob();
+    // The scan job on the pool, on its own copy of the scan parameters.
+    QFuture<QVector<QString>> runScanJob();
     void waitForScanFinish(const QFuture<QVector<QString>>& future);
     // A scan start waits for the status polling to let the device go (no
     // job exists yet): its continuation runs for this start only.
@@ -674,8 +676,8 @@ private:
     formScanTips* m_scanTipsUi = nullptr;
     int m_lastScanErrCode = 0;
     int m_platenRetryCount = 0;
-    // FileName of the scan parameters before the job put its base name there.
-    QString m_savedFileName;
+    // The base name of the job's files, made at the Scan press.
+    QString m_jobBaseName;
     // The test mode's image check; tests replace it.
     std::function<int(const QString& path, int upper, int lower, const QString& outPicPath, const cv::Rect& roi,
                       const QByteArray& testConfig)>

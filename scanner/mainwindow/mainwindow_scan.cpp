@@ -22,6 +22,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
+#include <memory>
 #include <utility>
 
 void MainWindow::on_btnScan_clicked()
@@ -77,7 +78,6 @@ void MainWindow::startScanTimer()
     m_vecFilePath.clear();
     m_store.listQImages.clear();
     m_store.listImageNames.clear();
-    m_savedFileName.clear();
     m_outFilePath.clear();
     m_curPicIndex = 0;
     if (scanStepTimer)
@@ -85,18 +85,17 @@ void MainWindow::startScanTimer()
     m_ui->progressBarScan->setValue(m_ui->progressBarScan->minimum());
     lockScanControls();
 
-    // Base name of the job's files; the record's FileName holds it while the job runs.
+    // Base name of the job's files, the job's own: the record keeps the
+    // user's prefix (the settings window shows and stores it meanwhile).
     JivScannerParam* param = m_scanParamEn;
     if (!m_picNamePrefix.isEmpty())
         param->FileName = m_picNamePrefix;
     // Files of an earlier scan with the same name (same second, or no time in
     // the name) are never replaced: each file takes a free name when it is placed.
-    const QString name =
+    m_jobBaseName =
         scanRunRules::baseName(m_picNamePrefix, param->FileName, m_picNameInfos.bDate, m_picNameInfos.bTime,
                                m_picNameInfos.bPicNum, QDateTime::currentDateTime());
-    KLOG_INFO("start create pic name is {}", name);
-    m_savedFileName = param->FileName;
-    param->FileName = name;
+    KLOG_INFO("start create pic name is {}", m_jobBaseName);
 
     // Client version, on every start.
     param->ClientVersion = kyvCommon::getLocalHostName() + QStringLiteral("@kyv_") + kyvCommon::getVersion();
@@ -162,14 +161,23 @@ bool MainWindow::closingDown() const
     return m_windowClosed || kyvCommon::quitFlag()->load();
 }
 
+QFuture<QVector<QString>> MainWindow::runScanJob()
+{
+    // The job on the global pool, on a copy of the record under the job's
+    // base name: the record stays the window's and the settings window's.
+    auto asked = std::make_shared<JivScannerParam>(*m_scanParamEn);
+    asked->FileName = m_jobBaseName;
+    protocolClient* client = m_protocolClient;
+    return QtConcurrent::run(QThreadPool::globalInstance(),
+                             [client, asked, folder = m_outPutPath, device = m_deviceInfo] {
+                                 return client->startScanTh(asked.get(), true, folder, device);
+                             });
+}
+
 void MainWindow::launchScanJob()
 {
-    JivScannerParam* param = m_scanParamEn;
-    KLOG_WARN("scan res is {} ori soucre is {}", param->Resolution, param->OriginalSource);
-
-    // The job on the global pool.
-    m_scanFuture = QtConcurrent::run(QThreadPool::globalInstance(), m_protocolClient, &protocolClient::startScanTh,
-                                     param, true, m_outPutPath, m_deviceInfo);
+    KLOG_WARN("scan res is {} ori soucre is {}", m_scanParamEn->Resolution, m_scanParamEn->OriginalSource);
+    m_scanFuture = runScanJob();
 
     KLOG_WARN("max ThreadCount is {} active ThreadCount is {}", QThreadPool::globalInstance()->maxThreadCount(),
               QThreadPool::globalInstance()->activeThreadCount());
@@ -257,7 +265,6 @@ void MainWindow::dropScanStart()
 {
     KLOG_WARN("scan start ended before its job began");
     m_waitingStart = 0;
-    m_scanParamEn->FileName = m_savedFileName;
     if (scanStepTimer)
         scanStepTimer->stop();
     if (!m_deviceGone)
@@ -274,7 +281,6 @@ void MainWindow::scanFinishedLambda(const QFuture<QVector<QString>>& future)
     KLOG_INFO("thread finish do scan");
     KLOG_INFO("thread id {}", reinterpret_cast<quintptr>(QThread::currentThreadId()));
     KLOG_INFO("current task ret is {}", future.resultCount());
-    m_scanParamEn->FileName = m_savedFileName;
     m_scanEndAwaited = false;
     if (files.isEmpty() && seriesClosingDue() && !m_protocolClient->isScanContinueRun() && !closingDown()) {
         // The device still holds the earlier passes' pages: the series' end

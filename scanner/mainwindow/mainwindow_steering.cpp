@@ -170,9 +170,8 @@ void MainWindow::idScanPromptCancelled(bool front, const scanJob::Step& step)
         showWorkState(m_strIdle);
     if (!front && deliverIdCardFront(step))
         return;
-    // Nothing was scanned: the record and the polling as before the Scan press.
+    // Nothing was scanned: the polling as before the Scan press.
     if (front) {
-        m_scanParamEn->FileName = m_savedFileName;
         // a device gone is not polled (its return starts the polling)
         if (m_protocolClient && !m_deviceGone)
             m_protocolClient->startQueryTh();

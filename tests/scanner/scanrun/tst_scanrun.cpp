@@ -105,6 +105,7 @@ private slots:
     void baseNameReachesJob();
     void secondScanKeepsFirstFiles_data();
     void secondScanKeepsFirstFiles();
+    void settingsFilledDuringScanKeepThePrefix();
     void longPrefixKeepsEveryPage_data();
     void longPrefixKeepsEveryPage();
     void prefixNeverLeavesTheFolder_data();
@@ -300,11 +301,14 @@ void tst_scanrun::jpegScanReachesPreview()
             QCOMPARE(s.scanText, QStringLiteral("scanning..please wait"));
             QCOMPARE(s.status, QStringLiteral("DeviceState:scanning..please wait"));
         }
-        QVERIFY2(QRegularExpression(QStringLiteral("^Image_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_number$"))
-                     .match(s.fileName)
-                     .hasMatch(),
-                 qPrintable(s.fileName));
+        // the record keeps the user's prefix; the job has its base name
+        QCOMPARE(s.fileName, QStringLiteral("Image"));
     }
+    const QString started = startFileNames(*m_scanner).value(0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Image_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_number$"))
+                 .match(started)
+                 .hasMatch(),
+             qPrintable(started));
 
     QCOMPARE(prompts.boxes.size(), 0);
     QCOMPARE(statusText(w), QStringLiteral("DeviceState:idle"));
@@ -335,7 +339,6 @@ void tst_scanrun::jpegScanReachesPreview()
     QCOMPARE(MainWindowProbe::paramEn(w)->ClientVersion, version);
     QCOMPARE(m_scanner->scanStarts().size(), 1);
     QCOMPARE(startValue(*m_scanner, 0, "ClientVersion"), version);
-    QCOMPARE(startFileNames(*m_scanner).first(), during.first().fileName);
 }
 
 // The base name the job gets, and the FileName left after it.
@@ -422,6 +425,50 @@ void tst_scanrun::secondScanKeepsFirstFiles()
     }
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), 4);
     QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Img"));
+}
+
+// The settings window filled again while a scan runs (a device that names
+// itself again does it, as a USB device does after a cancel) shows the
+// user's prefix, never the running job's name: the next scan's name is made
+// from the prefix alone.
+void tst_scanrun::settingsFilledDuringScanKeepThePrefix()
+{
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(initWindow(w));
+    w.getPicName(QStringLiteral("Img"), PicNameInfos{true, true, true});
+    // the device holds page 1 until the settings are filled again
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    m_scanner->setBeforePage([&](int page) {
+        if (page != 1 || release)
+            return;
+        held = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (!release && waited.elapsed() < 30000)
+            QThread::msleep(5);
+    });
+    const auto released = qScopeGuard([&] { release = true; });
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return held.load(); }, 20000));
+    setting* settings = MainWindowProbe::settingUi(w);
+    QVERIFY(settings);
+    settings->getScanSetThenShow(MainWindowProbe::paramEn(w), MainWindowProbe::paramCh(w));
+    release = true;
+    QVERIFY(QTest::qWaitFor([&w] { return ScanRunProbe::scanRunIdle(w) && !MainWindowProbe::resultWaits(w); },
+                            30000));
+    m_scanner->setBeforePage({});
+    QVERIFY(scanToEnd(w));
+
+    const QStringList names = startFileNames(*m_scanner);
+    QCOMPARE(names.size(), 2);
+    const QRegularExpression made(QStringLiteral("^Img_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_number$"));
+    for (const QString& name : names)
+        QVERIFY2(made.match(name).hasMatch(), qPrintable(name));
+    QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Img"));
+    QCOMPARE(settings->findChild<QLineEdit*>(QStringLiteral("leSysSetFileName"))->text(), QStringLiteral("Img"));
 }
 
 // A prefix too long for the file system, with date, time and page number:
