@@ -789,6 +789,9 @@ void protocolClient::scanNews(JivMfpClinet::ScanNews news, const QString& text)
                    {"ERROR", scanJob::Event::Error}};
     for (const auto& s : kStates)
         if (text == QLatin1String(s.state)) {
+            // the device's own word that the task is cancelled answers a cancel
+            if (s.event == scanJob::Event::Canceled)
+                withJob([](scanJob& j) { j.markDeviceCanceled(); });
             // told with the pass's end, which has the device's words
             oweJobEvent(s.event);
             return;

@@ -122,7 +122,12 @@ const scanJob::Row kRows[] = {
     {P::Cancelling,     E::StartNeverCame,  W::Any,    P::Ended,          kMayHold},
     {P::Cancelling,     E::Canceled,        W::Series, P::ClosingPass,    kCancelled | kClose},
     {P::Cancelling,     E::Canceled,        W::Single, P::Ended,          kCancelled},
-    {P::Cancelling,     E::Error,           W::Any,    P::Ended,          kCancelled},
+    // An error after a refused cancel is the device's own end, told as
+    // such; after a cancel that stands it is how the device ended the task.
+    {P::Cancelling,     E::Error,           W::RefusedSeries, P::ClosingPass, kFailure | kClose},
+    {P::Cancelling,     E::Error,           W::RefusedSingle, P::Ended,   kFailure},
+    {P::Cancelling,     E::Error,           W::Series, P::ClosingPass,    kCancelled | kClose},
+    {P::Cancelling,     E::Error,           W::Single, P::Ended,          kCancelled},
     {P::Cancelling,     E::Silence,         W::Series, P::ClosingPass,    kCancelled | kClose},
     {P::Cancelling,     E::Silence,         W::Single, P::Ended,          kMayHold},
     {P::Cancelling,     E::Finished,        W::Any,    P::Receiving,      kNone},
@@ -224,7 +229,7 @@ const scanJob::CardRow* listedCardRow(C from, E event)
     return nullptr;
 }
 
-bool matches(const scanJob::Row& r, P from, E event, bool series, bool cancelAsked)
+bool matches(const scanJob::Row& r, P from, E event, bool series, bool cancelAsked, bool refused)
 {
     if (r.from != from || r.event != event)
         return false;
@@ -237,14 +242,18 @@ bool matches(const scanJob::Row& r, P from, E event, bool series, bool cancelAsk
         return !series;
     case W::CancelAsked:
         return cancelAsked;
+    case W::RefusedSeries:
+        return refused && series;
+    case W::RefusedSingle:
+        return refused && !series;
     }
     return false;
 }
 
-const scanJob::Row* listedRow(P from, E event, bool series, bool cancelAsked)
+const scanJob::Row* listedRow(P from, E event, bool series, bool cancelAsked, bool refused)
 {
     for (int i = 0; i < kRowCount; ++i)
-        if (matches(kRows[i], from, event, series, cancelAsked))
+        if (matches(kRows[i], from, event, series, cancelAsked, refused))
             return &kRows[i];
     return nullptr;
 }
@@ -256,9 +265,9 @@ int scanJob::rowCount() { return kRowCount; }
 const scanJob::CardRow* scanJob::cardRows() { return kCardRows; }
 int scanJob::cardRowCount() { return kCardRowCount; }
 
-scanJob::Row scanJob::rowFor(Phase from, Event event, bool series, bool cancelAsked)
+scanJob::Row scanJob::rowFor(Phase from, Event event, bool series, bool cancelAsked, bool refused)
 {
-    const Row* row = listedRow(from, event, series, cancelAsked);
+    const Row* row = listedRow(from, event, series, cancelAsked, refused);
     return row ? *row : Row{from, event, W::Any, from, kNone};
 }
 
@@ -319,7 +328,10 @@ void scanJob::restartKeepingCard()
 scanJob::Step scanJob::applyPass(Event event, const QString& task)
 {
     const bool isSeries = series() || m_phase == Phase::ContinuePrompt || m_phase == Phase::LaterPass;
-    const Row* listed = listedRow(m_phase, event, isSeries, cancelAsked());
+    // the task runs on and no cancel of it stands (the device refused it)
+    const bool refused = m_phase == Phase::Cancelling && !runningTask().isEmpty() &&
+                         !m_cancelled.contains(runningTask()) && !m_finished.contains(runningTask());
+    const Row* listed = listedRow(m_phase, event, isSeries, cancelAsked(), refused);
     Step step;
     step.from = m_phase;
     step.to = m_phase;

@@ -68,8 +68,10 @@ public:
     static constexpr int kEvents = 29;
 
     // Which rows apply: a job with a series' task (series) or without; one
-    // whose cancel was asked (the mark, cancelAsked) before its pass began.
-    enum class When { Any, Series, Single, CancelAsked };
+    // whose cancel was asked (the mark, cancelAsked) before its pass began;
+    // one whose running task the device refused to cancel (refused: no
+    // cancel of it stands), with a series' task or without.
+    enum class When { Any, Series, Single, CancelAsked, RefusedSeries, RefusedSingle };
 
     enum Action : unsigned {
         NoAction = 0,
@@ -118,7 +120,7 @@ public:
     // (a row that stays and does nothing where none is listed).
     static const Row* rows();
     static int rowCount();
-    static Row rowFor(Phase from, Event event, bool series, bool cancelAsked = false);
+    static Row rowFor(Phase from, Event event, bool series, bool cancelAsked = false, bool refused = false);
 
     // What one event did: the phase change, the actions left once filtered
     // by what the job already did, and the task a CancelTask names (empty:
@@ -201,7 +203,7 @@ public:
     // A new pass: its end, its failed connect and its cancel's answer are news again.
     void passBegins()
     {
-        m_passMarks &= ~unsigned(EndTold | ConnectFailTold | CancelUnanswered);
+        m_passMarks &= ~unsigned(EndTold | ConnectFailTold | CancelUnanswered | DeviceCanceled);
         m_owedTells = NoAction;
         m_pass = nextPass();
         // the closing pass begins: it is due no longer
@@ -218,9 +220,11 @@ public:
     void markCancelAsked(bool asked) { setMark(CancelAsked, asked); }
     bool cancelAsked() const { return m_passMarks & CancelAsked; }
     // A cancel of the pass got no answer from the device: its end says the
-    // device may still hold the job.
+    // device may still hold the job, unless the device's own state report
+    // said the task was cancelled (its answer to the request came late).
     void markCancelUnanswered() { m_passMarks |= CancelUnanswered; }
-    bool cancelUnanswered() const { return m_passMarks & CancelUnanswered; }
+    void markDeviceCanceled() { m_passMarks |= DeviceCanceled; }
+    bool cancelUnanswered() const { return (m_passMarks & CancelUnanswered) && !(m_passMarks & DeviceCanceled); }
     // A continuous series is open (isScanContinueRun): from its first pass
     // until a result other than 1282, or a device change. A new job keeps it.
     void markSeriesOpen(bool open) { m_seriesOpen = open; }
@@ -284,6 +288,7 @@ private:
         CancelUnanswered = 1u << 4,
         DropFiles = 1u << 5,
         EndOwnStop = 1u << 6,
+        DeviceCanceled = 1u << 7,
     };
     void setMark(PassMark mark, bool on) { m_passMarks = on ? (m_passMarks | mark) : (m_passMarks & ~unsigned(mark)); }
 

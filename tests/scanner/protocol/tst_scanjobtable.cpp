@@ -129,15 +129,16 @@ void tst_scanjobtable::everyRowCanApply()
     for (int i = 0; i < scanJob::rowCount(); ++i) {
         const scanJob::Row& r = scanJob::rows()[i];
         const bool asked = r.when == scanJob::When::CancelAsked;
-        const auto gives = [&r, asked](bool series) {
-            const scanJob::Row got = scanJob::rowFor(r.from, r.event, series, asked);
+        const bool refused = r.when == scanJob::When::RefusedSeries || r.when == scanJob::When::RefusedSingle;
+        const auto gives = [&r, asked, refused](bool series) {
+            const scanJob::Row got = scanJob::rowFor(r.from, r.event, series, asked, refused);
             return got.to == r.to && got.actions == r.actions;
         };
         const bool forSeries = gives(true);
         const bool forSingle = gives(false);
-        const bool applies = r.when == scanJob::When::Any || asked ? forSeries && forSingle
-                             : r.when == scanJob::When::Series ? forSeries
-                                                               : forSingle;
+        const bool applies = r.when == scanJob::When::Any || asked                              ? forSeries && forSingle
+                             : r.when == scanJob::When::Series || r.when == scanJob::When::RefusedSeries ? forSeries
+                                                                                                          : forSingle;
         QVERIFY2(applies, qPrintable(QStringLiteral("row %1: %2 at %3").arg(i).arg(scanJob::name(r.event), scanJob::name(r.from))));
     }
     QSet<int> reached;
@@ -254,6 +255,15 @@ void tst_scanjobtable::deviceCases_data()
                                  {E::Cancel, {}}, {E::Canceled, {}}})
         << QStringList{kT1, kT1, kT1, kT1} << unsigned(scanJob::TellNotStopped | scanJob::TellCancelled) << false
         << int(P::Ended);
+    QTest::newRow("a cancel refused, then the device's error: the error is told, not a cancel")
+        << (answered + QList<Ev>{{E::Cancel, {}}, {E::CancelRefused, kT1}, {E::Error, {}}, {E::Returned, {}}})
+        << QStringList{kT1} << unsigned(scanJob::TellFailure) << false << int(P::Ended);
+    QTest::newRow("a cancel taken in a later pass, then ERROR: told cancelled, the held pages fetched")
+        << (later + QList<Ev>{{E::Cancel, {}}, {E::Error, {}}, {E::Returned, {}}})
+        << QStringList{kT1} << unsigned(scanJob::TellCancelled) << true << int(P::Converting);
+    QTest::newRow("a cancel refused in a later pass, then ERROR: the error told, the held pages fetched")
+        << (later + QList<Ev>{{E::Cancel, {}}, {E::CancelRefused, kT1}, {E::Error, {}}, {E::Returned, {}}})
+        << QStringList{kT1} << unsigned(scanJob::TellFailure) << true << int(P::Converting);
     QTest::newRow("a device that takes the cancel and scans on: each retry names the task again")
         << (answered + QList<Ev>{{E::Cancel, {}}, {E::Started, {}}, {E::CancelRetry, {}}, {E::Started, {}},
                                  {E::CancelRetry, {}}, {E::Cancel, {}}, {E::Canceled, {}}, {E::CancelRetry, {}}})
@@ -280,9 +290,6 @@ void tst_scanjobtable::deviceCases_data()
     QTest::newRow("a later pass's connect fails")
         << (later.mid(0, 3) + QList<Ev>{{E::ConnectFailed, {}}, {E::Returned, {}}})
         << QStringList{} << unsigned(scanJob::TellFailure) << false << int(P::Ended);
-    QTest::newRow("cancel in a later pass, then ERROR")
-        << (later + QList<Ev>{{E::Cancel, {}}, {E::Error, {}}, {E::Error, {}}, {E::Returned, {}}})
-        << QStringList{kT1} << unsigned(scanJob::TellCancelled) << false << int(P::Ended);
     QTest::newRow("device switch during a scan, the cancel task's cancel after it")
         << QList<Ev>{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::Started, {}}, {E::Switch, {}}, {E::Cancel, {}},
                      {E::Canceled, {}}, {E::Canceled, {}}, {E::Returned, {}}}

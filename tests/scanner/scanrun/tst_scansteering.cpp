@@ -575,6 +575,8 @@ private slots:
     void cancelLaterPassTellsOnce();
     void cancelNotTaken_data();
     void cancelNotTaken();
+    void cancelAnswerThenDeviceEnd_data();
+    void cancelAnswerThenDeviceEnd();
     void cancelDuringClosingPass_data();
     void cancelDuringClosingPass();
     void errorInLaterPass_data();
@@ -2667,6 +2669,73 @@ void tst_scansteering::cancelNotTaken()
     QCOMPARE(device.cancelledTasks(), QStringList(QVector<QString>(limit + 2, QStringLiteral("T1")).toList()));
 }
 
+void tst_scansteering::cancelAnswerThenDeviceEnd_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("refused");
+    addRoadRows("refused, then a paper jam", [](QTestData& row) { row << true; });
+    addRoadRows("taken late, the task CANCELED at once", [](QTestData& row) { row << false; });
+}
+
+// How the device answers a cancel, and how it then ends the task.
+// - It refuses the cancel, then stops the scan with an error of its own (a
+//   paper jam): a refused cancel is no cancel, so the one box tells that
+//   error over the network, never that the scan was cancelled. Over USB the
+//   job ends on the program's own stop before the refusal comes: the box
+//   says the device did not stop.
+// - It ends the task as cancelled as soon as it has the cancel and answers
+//   the request only later (over the network after the program stopped
+//   waiting for it): its own state report is the answer, so the one box says
+//   the scan was cancelled, not that the device may still hold the job.
+void tst_scansteering::cancelAnswerThenDeviceEnd()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, refused);
+    auto hasCancel = std::make_shared<std::atomic<bool>>(false);
+    RoadDevice device(road);
+    // a late answer: beyond the program's wait over the network, within it over USB
+    const int lateMs = refused ? 0 : road == kUsbRoad ? 600 : 2500;
+    device.scanner.setHandler(kScanCancelType, [hasCancel, refused, lateMs](const FakeDevice::Frame&) {
+        *hasCancel = true;
+        FakeDevice::Script late{FakeDevice::delay(lateMs)};
+        return late + FakeDevice::reply(kScanCancelType, refused ? "{\"ErrorCode\":262,\"Description\":\"OperationFailed\"}"
+                                                                 : "{\"ErrorCode\":0}");
+    });
+    device.scanner.setHandler(0x0301, [hasCancel, refused](const FakeDevice::Frame&) {
+        if (!*hasCancel)
+            return stateOfT1("STARTED");
+        if (!refused)
+            return stateOfT1("CANCELED");
+        return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"ERROR\",\"PageCount\":0,"
+                                         "\"Description\":\"ADF JAM\",\"TaskId\":\"T1\"}");
+    });
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env;
+    PromptRecorder prompts;
+    MainWindow w;
+    QVERIFY(device.windowOn(w));
+    ScanRunProbe::cancelIntervalScale(w) = 100.0; // no retry tick
+    QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&device] { return device.received(0x0301) > 0; }, 20000));
+    QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    QVERIFY(cancelTasksEnded(w, 1, device));
+    if (road == kUsbRoad)
+        QMetaObject::invokeMethod(MainWindowProbe::cancelRetryTimer(w), "timeout"); // the one request is spent
+    // the job's end is told once the cancel task has ended
+    QTRY_VERIFY_WITH_TIMEOUT(!prompts.texts().isEmpty(), 20000);
+
+    const QString back = scanBackWithBoxes(w, prompts, 1, refused ? LastBox::Other : LastBox::Cancelled);
+    QVERIFY2(back.isEmpty(), qPrintable(back));
+    const QString box = prompts.texts().first();
+    if (refused)
+        QVERIFY2(box.contains(road == kUsbRoad ? QStringLiteral("did not stop") : QStringLiteral("Paper Jam")),
+                 qPrintable(box));
+    else
+        QVERIFY2(!box.contains(QLatin1String("may still hold")), qPrintable(box));
+    QCOMPARE(device.received(kScanCancelType), 1);
+}
+
 void tst_scansteering::cancelDuringClosingPass_data()
 {
     continuousJobOfThreePasses_data();
@@ -2709,41 +2778,54 @@ void tst_scansteering::cancelDuringClosingPass()
 void tst_scansteering::errorInLaterPass_data()
 {
     QTest::addColumn<QString>("road");
-    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QString>("end"); // how the later pass ends
     for (const QString& road : {kNetRoad, kUsbRoad}) {
-        QTest::newRow(qPrintable(road + QStringLiteral(", ERROR"))) << road << false;
-        QTest::newRow(qPrintable(road + QStringLiteral(", silent"))) << road << true;
+        QTest::newRow(qPrintable(road + QStringLiteral(", ERROR"))) << road << "error";
+        QTest::newRow(qPrintable(road + QStringLiteral(", silent"))) << road << "silent";
+        QTest::newRow(qPrintable(road + QStringLiteral(", ERROR once the cancel is taken"))) << road << "cancelled";
     }
 }
 
 // The device reports ERROR in a later pass of a series, or stops answering
-// its state queries (it still answers the series' end): the error or the
-// silence is told once, and the closing pass fetches the page the first
-// pass left on the device, shown to the user; nothing is cancelled.
+// its state queries (it still answers the series' end), or takes the user's
+// Cancel and then reports the pass ERROR: the error, the silence or the
+// cancel is told once, and the closing pass fetches the page the first pass
+// left on the device, shown to the user; nothing more is cancelled.
 void tst_scansteering::errorInLaterPass()
 {
     QFETCH(QString, road);
-    QFETCH(bool, silent);
+    QFETCH(QString, end);
+    const bool silent = end == QLatin1String("silent");
+    const bool cancelled = end == QLatin1String("cancelled");
     SeriesRun series(1, true, road);
     std::atomic<bool>& ended = series.ended;
     std::atomic<bool>& passScans = series.passScans;
-    series.scanner.setHandler(0x0301, [&ended, &passScans, silent](const FakeDevice::Frame&) {
+    std::atomic<bool>& passCancelled = series.passCancelled;
+    series.scanner.setHandler(0x0301, [&ended, &passScans, &passCancelled, silent, cancelled](const FakeDevice::Frame&) {
         if (silent && passScans && !ended)
             return FakeDevice::Script();
+        if (cancelled)
+            return stateOfT1(ended ? "FINISHED" : passCancelled ? "ERROR" : passScans ? "STARTED" : "SCANNED");
         return stateOfT1(ended ? "FINISHED" : passScans ? "ERROR" : "SCANNED");
     });
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(series.firstPassAsks(w));
-    QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")),
-                      Qt::LeftButton);
+    if (cancelled) {
+        QVERIFY(series.secondPassCancelled(w));
+    } else {
+        QVERIFY(series.firstPassAsks(w));
+        QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")),
+                          Qt::LeftButton);
+    }
 
     QTRY_VERIFY_WITH_TIMEOUT(series.received(0x0302) > 0, 20000);
-    const QString back = scanBackWithBoxes(w, prompts, 1, LastBox::Other);
+    const QString back = scanBackWithBoxes(w, prompts, 1, cancelled ? LastBox::None : LastBox::Other);
     QVERIFY2(back.isEmpty(), qPrintable(back));
-    QCOMPARE(series.received(kScanCancelType), 0);
+    if (cancelled)
+        QVERIFY2(prompts.texts().first().contains(QLatin1String("Task canceled")), qPrintable(prompts.texts().first()));
+    QCOMPARE(series.received(kScanCancelType), cancelled ? 1 : 0);
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
     QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
 }
