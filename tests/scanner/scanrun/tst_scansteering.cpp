@@ -2701,11 +2701,16 @@ void tst_scansteering::cancelAnswerThenDeviceEnd()
         return late + FakeDevice::reply(kScanCancelType, refused ? "{\"ErrorCode\":262,\"Description\":\"OperationFailed\"}"
                                                                  : "{\"ErrorCode\":0}");
     });
-    device.scanner.setHandler(0x0301, [hasCancel, refused](const FakeDevice::Frame&) {
+    // the jam comes once the program has the refusal (its cancel task ended)
+    protocolClient* pc = protocolClient::getInstance(QString());
+    const auto refusalHeard = [pc] { return protocolClientTestAccess(*pc).state().cancelTasks == 0; };
+    device.scanner.setHandler(0x0301, [hasCancel, refused, refusalHeard](const FakeDevice::Frame&) {
         if (!*hasCancel)
             return stateOfT1("STARTED");
         if (!refused)
             return stateOfT1("CANCELED");
+        if (!refusalHeard())
+            return stateOfT1("STARTED");
         return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"ERROR\",\"PageCount\":0,"
                                          "\"Description\":\"ADF JAM\",\"TaskId\":\"T1\"}");
     });
@@ -2715,6 +2720,7 @@ void tst_scansteering::cancelAnswerThenDeviceEnd()
     PromptRecorder prompts;
     MainWindow w;
     QVERIFY(device.windowOn(w));
+    QCOMPARE(MainWindowProbe::protocol(w), pc);
     ScanRunProbe::cancelIntervalScale(w) = 100.0; // no retry tick
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&device] { return device.received(0x0301) > 0; }, 20000));
