@@ -453,8 +453,9 @@ private:
     // whoever ended the job told the user): a failure or a time-out in the
     // words given (while the job delivers its files, it opens the job's one
     // delivery box, flushDeliveryNotes), a cancel, or a device that may still
-    // hold the job.
-    void tellJobEnd(const scanJob::Step& step, const QString& text, int code);
+    // hold the job. deviceError: text is the device's own error, which is
+    // the end told should the cancel the step counts on be refused.
+    void tellJobEnd(const scanJob::Step& step, const QString& text, int code, bool deviceError = false);
     // The job's own connect failed (or found no address): the job hears it,
     // the user is told once.
     void tellJobConnectFail();
@@ -580,6 +581,10 @@ private:
         bool awaitsDelivery = false;
         bool cancelEnded = false;
         QString notes; // the delivery's notes, after the words in either case
+        // the device's own error that ended the task while its cancel was out:
+        // told instead, should that cancel be refused
+        QString failure;
+        int failureCode = -1;
     };
     // Tells it now, or, while a cancel task waits for the device, parks it
     // for that task's end (tellParkedEnd), so that it says how the cancel went.

@@ -263,6 +263,16 @@ void protocolClient::noteCancelAnswer(const QString& task, int code)
     // refused (or never sent): the task is not cancelled, a retry names it again
     KLOG_WARN("cancel of task {} not taken by the device ({}), it stays to cancel", task, code);
     const scanJob::Step step = jobEvent(scanJob::Event::CancelRefused, task);
+    {
+        // the task ended on the device's own error while this cancel was out:
+        // the cancel did nothing, the end waiting for its answer is that error
+        std::lock_guard<std::mutex> lock(cancelledEndMutex);
+        if (!cancelledEnd.failure.isEmpty()) {
+            KLOG_WARN("the job's end is the device's error, not a cancel");
+            cancelledEnd.answered = cancelledEnd.failure;
+            cancelledEnd.code = cancelledEnd.failureCode;
+        }
+    }
     if (!(step.actions & scanJob::TellNotStopped))
         return;
     // the job's end waits for this answer: it says the device did not stop

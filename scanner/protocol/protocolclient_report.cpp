@@ -86,7 +86,7 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
 
     if (paperJam) {
         KLOG_INFO("scan jam please remove paper");
-        tellJobEnd(step, saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1);
+        tellJobEnd(step, saved > 0 ? t.feederJamText + QLatin1Char(' ') + message : t.feederJamText, -1, true);
         emit sendScanErrorCode(t.runText, message);
         return ScanReport::Failure;
     }
@@ -100,12 +100,12 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
             tellJobEnd(step, message, code);
         return ScanReport::DeviceLost;
     }
-    tellJobEnd(step, message, code);
+    tellJobEnd(step, message, code, endEventOf(code) == scanJob::Event::Error);
     emit sendScanErrorCode(t.runText, message);
     return ScanReport::Failure;
 }
 
-void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, int code)
+void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, int code, bool deviceError)
 {
     const unsigned tell = step.actions & scanJob::kTellActions;
     if (!tell) {
@@ -152,6 +152,10 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
         end.after = frontKept;
         end.removed = removed;
         end.awaitsDelivery = frontAlone && gatheringNotes;
+        if (deviceError) {
+            end.failure = text + frontKept;
+            end.failureCode = code;
+        }
         tellCancelledEnd(end);
         return;
     }

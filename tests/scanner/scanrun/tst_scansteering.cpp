@@ -2673,8 +2673,10 @@ void tst_scansteering::cancelAnswerThenDeviceEnd_data()
 {
     QTest::addColumn<QString>("road");
     QTest::addColumn<bool>("refused");
-    addRoadRows("refused, then a paper jam", [](QTestData& row) { row << true; });
-    addRoadRows("taken late, the task CANCELED at once", [](QTestData& row) { row << false; });
+    QTest::addColumn<bool>("jamFirst"); // the jam reported before the refusal comes
+    addRoadRows("refused, then a paper jam", [](QTestData& row) { row << true << false; });
+    QTest::newRow("network, a paper jam, then the refusal") << kNetRoad << true << true;
+    addRoadRows("taken late, the task CANCELED at once", [](QTestData& row) { row << false << false; });
 }
 
 // How the device answers a cancel, and how it then ends the task.
@@ -2683,6 +2685,7 @@ void tst_scansteering::cancelAnswerThenDeviceEnd_data()
 //   error over the network, never that the scan was cancelled. Over USB the
 //   job ends on the program's own stop before the refusal comes: the box
 //   says the device did not stop.
+//   The same when the jam is reported before the refusal comes.
 // - It ends the task as cancelled as soon as it has the cancel and answers
 //   the request only later (over the network after the program stopped
 //   waiting for it): its own state report is the answer, so the one box says
@@ -2691,25 +2694,29 @@ void tst_scansteering::cancelAnswerThenDeviceEnd()
 {
     QFETCH(QString, road);
     QFETCH(bool, refused);
+    QFETCH(bool, jamFirst);
     auto hasCancel = std::make_shared<std::atomic<bool>>(false);
     RoadDevice device(road);
-    // a late answer: beyond the program's wait over the network, within it over USB
-    const int lateMs = refused ? 0 : road == kUsbRoad ? 600 : 2500;
-    device.scanner.setHandler(kScanCancelType, [hasCancel, refused, lateMs](const FakeDevice::Frame&) {
+    protocolClient* pc = protocolClient::getInstance(QString());
+    // the job has ended on the jam
+    const auto jamHeard = [pc] { return pc->jobPhase() == scanJob::Phase::Ended; };
+    // a late answer: beyond the program's wait over the network, within it
+    // over USB; a refusal after the jam once the job has had the jam
+    const int lateMs = jamFirst ? 0 : refused ? 0 : road == kUsbRoad ? 600 : 2500;
+    device.scanner.setHandler(kScanCancelType, [hasCancel, refused, lateMs, jamFirst, jamHeard](const FakeDevice::Frame&) {
         *hasCancel = true;
-        FakeDevice::Script late{FakeDevice::delay(lateMs)};
+        FakeDevice::Script late{jamFirst ? FakeDevice::holdUntil(jamHeard, 20000) : FakeDevice::delay(lateMs)};
         return late + FakeDevice::reply(kScanCancelType, refused ? "{\"ErrorCode\":262,\"Description\":\"OperationFailed\"}"
                                                                  : "{\"ErrorCode\":0}");
     });
     // the jam comes once the program has the refusal (its cancel task ended)
-    protocolClient* pc = protocolClient::getInstance(QString());
     const auto refusalHeard = [pc] { return protocolClientTestAccess(*pc).state().cancelTasks == 0; };
-    device.scanner.setHandler(0x0301, [hasCancel, refused, refusalHeard](const FakeDevice::Frame&) {
+    device.scanner.setHandler(0x0301, [hasCancel, refused, refusalHeard, jamFirst](const FakeDevice::Frame&) {
         if (!*hasCancel)
             return stateOfT1("STARTED");
         if (!refused)
             return stateOfT1("CANCELED");
-        if (!refusalHeard())
+        if (!jamFirst && !refusalHeard())
             return stateOfT1("STARTED");
         return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"ERROR\",\"PageCount\":0,"
                                          "\"Description\":\"ADF JAM\",\"TaskId\":\"T1\"}");
