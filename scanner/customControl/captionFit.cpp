@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -31,11 +30,6 @@ bool fitsAt(const QLabel* label, const QFont& font)
 } // namespace
 
 namespace captionFit {
-
-bool fits(const QLabel* label)
-{
-    return label && fitsAt(label, label->font());
-}
 
 void fit(QLabel* label, int pointSize)
 {

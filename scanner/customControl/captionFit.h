@@ -13,7 +13,4 @@ namespace captionFit {
 // size when it was first fitted, the form's).
 void fit(QLabel* label, int pointSize = 0);
 
-// Whether label's text fits it at its font: on its lines when it wraps.
-bool fits(const QLabel* label);
-
 } // namespace captionFit

@@ -549,7 +549,7 @@ bool MainWindow::scanJobEndedAtExit()
     if (!m_scanFuture.isRunning())
         return true;
     // The window may close during a scan (the tenth close): the job still
-    // reads the parameter records on its pool thread.
+    // runs on its pool thread (on its own copy of the parameters).
     KLOG_WARN("scan job still runs at exit, ask it to end");
     if (m_protocolClient)
         m_protocolClient->raiseClientExitFlag();

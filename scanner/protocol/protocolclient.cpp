@@ -716,6 +716,7 @@ void protocolClient::forgetJobTasks()
         // a cancelled end parked for the last job's cancel is still told, a
         // cancel asked before the job still ends it, and an open series stays open
         const bool ownStop = job.endOwnStop();
+        const bool deviceError = job.endDeviceError();
         const bool parked = job.takeParkedEnd();
         const bool cancelAsked = job.cancelAsked();
         const bool seriesOpen = job.seriesOpen();
@@ -723,7 +724,7 @@ void protocolClient::forgetJobTasks()
         step = job.apply(scanJob::Event::Scan);
         silentSinceMs = -1;
         if (parked)
-            job.parkEnd(ownStop);
+            job.parkEnd(ownStop, deviceError);
         job.markCancelAsked(cancelAsked);
         job.markSeriesOpen(seriesOpen);
     }

@@ -263,15 +263,14 @@ void protocolClient::noteCancelAnswer(const QString& task, int code)
     // refused (or never sent): the task is not cancelled, a retry names it again
     KLOG_WARN("cancel of task {} not taken by the device ({}), it stays to cancel", task, code);
     const scanJob::Step step = jobEvent(scanJob::Event::CancelRefused, task);
-    {
+    if (step.actions & scanJob::TellFailure) {
         // the task ended on the device's own error while this cancel was out:
-        // the cancel did nothing, the end waiting for its answer is that error
+        // the end waiting for its answer is that error
+        KLOG_WARN("the job's end is the device's error, not a cancel");
         std::lock_guard<std::mutex> lock(cancelledEndMutex);
-        if (!cancelledEnd.failure.isEmpty()) {
-            KLOG_WARN("the job's end is the device's error, not a cancel");
-            cancelledEnd.answered = cancelledEnd.failure;
-            cancelledEnd.code = cancelledEnd.failureCode;
-        }
+        cancelledEnd.answered = cancelledEnd.failure;
+        cancelledEnd.code = cancelledEnd.failureCode;
+        return;
     }
     if (!(step.actions & scanJob::TellNotStopped))
         return;

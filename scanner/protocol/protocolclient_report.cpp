@@ -221,11 +221,12 @@ void protocolClient::tellCancelledEnd(const CancelledEnd& end)
     }
     // A cancel still on its way tells the end once it has its answer (or none).
     bool parked = false;
-    changeState("cancelled job end", [this, &parked](State::Values& v) {
+    const bool deviceError = !end.failure.isEmpty();
+    changeState("cancelled job end", [this, &parked, deviceError](State::Values& v) {
         if (v.cancelTasks > 0) {
             std::lock_guard<std::mutex> lock(modeMutex);
             // over USB the job ended on the program's own stop, not the device's word
-            job.parkEnd(link().connectType != connectTypeNet);
+            job.parkEnd(link().connectType != connectTypeNet, deviceError);
             parked = true;
         }
     });

@@ -33,10 +33,11 @@ const scanJob::Row kRows[] = {
     // A start answered after the job's end names the task a cancel sent
     // before it could not.
     {P::Ended,          E::StartAnswered,   W::Any,    P::Ended,          kCancel},
-    // The job ended on the client's own stop (USB) while its cancel was on
-    // its way: a refusal is no cancel, its end (parked for the answer) says
-    // the device did not stop.
-    {P::Ended,          E::CancelRefused,   W::Any,    P::Ended,          kNotStopped},
+    // The job ended while its cancel was on its way, its end parked for the
+    // answer: a refusal is no cancel. An end of the client's own stop (USB)
+    // says the device did not stop; one of the device's own error (a jam it
+    // reported meanwhile) tells that error.
+    {P::Ended,          E::CancelRefused,   W::Any,    P::Ended,          kNotStopped | kFailure},
 
     // The start's answer names the task; a cancel, a quit or a switch before
     // it is sent at once (naming nothing) and again by name when it comes.
@@ -162,12 +163,12 @@ const scanJob::Row kRows[] = {
     // A later pass that ended on the client's own stop (USB) moved on to the
     // closing pass while its cancel was on its way: a refusal is told as for
     // an ended job.
-    {P::ClosingPass,    E::CancelRefused,   W::Any,    P::ClosingPass,    kNotStopped},
+    {P::ClosingPass,    E::CancelRefused,   W::Any,    P::ClosingPass,    kNotStopped | kFailure},
 
     // The device is done: a cancel ends the conversion, nothing goes to the device.
     {P::Converting,     E::Cancel,          W::Any,    P::Converting,     kStopConversion},
     {P::Converting,     E::Returned,        W::Any,    P::Ended,          kNone},
-    {P::Converting,     E::CancelRefused,   W::Any,    P::Converting,     kNotStopped},
+    {P::Converting,     E::CancelRefused,   W::Any,    P::Converting,     kNotStopped | kFailure},
     {P::Converting,     E::Quit,            W::Any,    P::Ended,          kNone},
     {P::Converting,     E::Switch,          W::Any,    P::Ended,          kNone},
 
@@ -357,11 +358,15 @@ scanJob::Step scanJob::applyPass(Event event, const QString& task)
     // are spent the user's next Cancel does.
     if (event == Event::CancelRefused)
         m_cancelled.removeAll(task);
-    // only an end of the program's own stop that waits for this answer is told otherwise
+    // only an end that waits for this answer is told otherwise: one of the
+    // program's own stop as not stopped, one of the device's error as that error
     if (event == Event::CancelRefused &&
-        (step.from == Phase::Ended || step.from == Phase::ClosingPass || step.from == Phase::Converting) &&
-        (m_passMarks & (EndParked | EndOwnStop)) != (EndParked | EndOwnStop))
-        actions &= ~unsigned(TellNotStopped);
+        (step.from == Phase::Ended || step.from == Phase::ClosingPass || step.from == Phase::Converting)) {
+        if ((m_passMarks & (EndParked | EndOwnStop)) != (EndParked | EndOwnStop))
+            actions &= ~unsigned(TellNotStopped);
+        if ((m_passMarks & (EndParked | EndDeviceError)) != (EndParked | EndDeviceError))
+            actions &= ~unsigned(TellFailure);
+    }
     if (step.from == Phase::Cancelling && (event == Event::CancelRetry || event == Event::CancelGaveUp))
         m_cancelled.removeAll(runningTask());
     switch (event) {
@@ -528,7 +533,7 @@ bool scanJob::takeParkedEnd()
 {
     if (!(m_passMarks & EndParked))
         return false;
-    m_passMarks &= ~unsigned(EndParked | EndOwnStop);
+    m_passMarks &= ~unsigned(EndParked | EndOwnStop | EndDeviceError);
     return true;
 }
 

@@ -188,14 +188,17 @@ public:
     bool endTold() const { return m_passMarks & EndTold; }
     void forgetEndTold() { m_passMarks &= ~unsigned(EndTold); }
     // A cancelled end waits until the cancel still on its way has its answer;
-    // an end of the program's own stop (not the device's word) is no cancel
-    // when the device refuses that cancel.
-    void parkEnd(bool ownStop)
+    // an end of the program's own stop (not the device's word), or of the
+    // device's own error (deviceError), is no cancel when the device refuses
+    // that cancel.
+    void parkEnd(bool ownStop, bool deviceError = false)
     {
         m_passMarks |= EndParked;
         setMark(EndOwnStop, ownStop);
+        setMark(EndDeviceError, deviceError);
     }
     bool endOwnStop() const { return m_passMarks & EndOwnStop; }
+    bool endDeviceError() const { return m_passMarks & EndDeviceError; }
     bool takeParkedEnd();
     // "No connection" is told once a pass (false when told before).
     bool claimConnectFail();
@@ -289,6 +292,7 @@ private:
         DropFiles = 1u << 5,
         EndOwnStop = 1u << 6,
         DeviceCanceled = 1u << 7,
+        EndDeviceError = 1u << 8,
     };
     void setMark(PassMark mark, bool on) { m_passMarks = on ? (m_passMarks | mark) : (m_passMarks & ~unsigned(mark)); }
 

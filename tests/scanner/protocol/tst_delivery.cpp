@@ -115,9 +115,11 @@ const char* const kLibraryWords[] = {"get file reply brought no file", "do ScanS
                                      "ENCRYPT_PDF", "korvo-partial-"};
 
 // The device-fault words of a failed fetch in each language.
+// A device's trouble, and its error code's line ("errcode:N info:")
 QStringList deviceFaultWords()
 {
-    return {"check the device", QString::fromUtf8("Проверьте оборудование"), QString::fromUtf8("检查设备")};
+    return {"check the device", QString::fromUtf8("Проверьте оборудование"), QString::fromUtf8("检查设备"),
+            "errcode", QString::fromUtf8("Ошибка:"), QString::fromUtf8("错误码:")};
 }
 
 void saysNoLibraryWords(const QString& box)
@@ -395,7 +397,6 @@ void tst_delivery::deliveredAndTold()
     for (const QString& fault : deviceFaultWords())
         QVERIFY2(!box.contains(fault), qPrintable(box));
     QVERIFY2(!box.contains("timed out") && !box.contains(QRegularExpression("\\d+ of them")), qPrintable(box));
-    QVERIFY2(!box.contains("errcode"), qPrintable(box));
     if (!password.isEmpty())
         everyFileProtectedOrTold(password);
     // the pictures the box named as not decoding are the job's, for the preview to leave untold
