@@ -1,6 +1,7 @@
 #include "app/appStartup.h"
 
 #include "app/SingleApplication.h"
+#include "common/unseenNotes.h"
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/sharedSkins.h"
@@ -129,6 +130,7 @@ void setupTemporaryRecord()
         return;
     }
     JivScanNaming::setTemporaryRecord(folder.path + QStringLiteral("/partial-folders"));
+    unseenNotes::setStore(folder.path + QStringLiteral("/unseen-notes"));
 }
 
 void tellFolderRefused(const QString& language, const QString& reason, bool noGuard, bool noLog)

@@ -33,7 +33,8 @@ void applySettings(const Settings& settings);
 QString setupLogging(const QString& logManage, const QString& logUseSysTempPath);
 // Keeps the record of the folders the program makes its temporaries in
 // (a file of its private data folder), so that a start after a kill sweeps
-// them wherever they lie; without that folder no record is kept.
+// them wherever they lie, and the notes of a job that ends as the program
+// closes, shown at the next start; without that folder neither is kept.
 void setupTemporaryRecord();
 // Says once, in the interface language, that no private folder could be had
 // in the temporary location, and what the run goes without.

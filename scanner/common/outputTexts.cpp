@@ -403,6 +403,14 @@ QString idFrontMissingText(const QString& language)
                 "未收到身份证正面，身份证未保存。");
 }
 
+QString unseenNotesText(const QString& language, const QString& notes)
+{
+    return pick(language, "The last scan ended as the program was closing:",
+                "Последнее сканирование завершилось, когда программа закрывалась:",
+                "上次扫描在程序关闭时结束：") +
+           QStringLiteral("\n\n") + notes;
+}
+
 QString idBackNotSavedText(const QString& language, const QString& folder, const QString& keptIn, Cause cause)
 {
     static const char* const back[3] = {"The back side of the ID card could not be saved.",

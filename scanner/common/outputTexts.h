@@ -133,6 +133,8 @@ QString idBackNotSavedText(const QString& language, const QString& folder, const
                            Cause cause = Cause::None);
 // The card's front side brought nothing: no card was saved.
 QString idFrontMissingText(const QString& language);
+// The notes a job's end left as the program closed, shown at the next start.
+QString unseenNotesText(const QString& language, const QString& notes);
 // A side of the identity card (its front, else its back) arrived with its picture cut short.
 QString idSideEndsEarlyText(const QString& language, bool front);
 

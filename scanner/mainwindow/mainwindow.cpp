@@ -159,6 +159,7 @@ bool MainWindow::init(QString deviceInfo)
     }
 
     startHeartbeatTimerAndPortChooser();
+    QTimer::singleShot(0, this, &MainWindow::showUnseenNotes);
 
     m_lastScanErrCode = -1;
     KLOG_INFO("main ui init finish");

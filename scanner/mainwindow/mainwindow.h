@@ -165,6 +165,8 @@ public slots:
     void doShowCreateOcrResult(bool isOK, QString strFile);
     void getScanWaitUi(bool isShowUi);
     void slotShowScanErrMsgUi(QString strMsg, int iErrcode);
+    // The notes of a job that ended as the program last closed, in one box.
+    void showUnseenNotes();
     void slotPushScan(bool bPushScan);
     void slotIDScan(bool bIDScan);
     void slotIDScanUiExit(bool bScan);
@@ -251,6 +253,8 @@ private:
     void initLanguageShow();
     // The device state line: "<DeviceState>:<state>", the state as plain text.
     void showWorkState(const QString& state, bool gone = false);
+    // A warning box of the window's, with its one Yes button.
+    void showWarningBox(const QString& text);
 
     // Look (mainwindow_look.cpp).
     void setUpFrame();

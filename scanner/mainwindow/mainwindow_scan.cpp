@@ -6,6 +6,7 @@
 #include "common/kyvCommon.h"
 #include "common/modalPrompt.h"
 #include "common/outputTexts.h"
+#include "common/unseenNotes.h"
 #include "platform/scanlog.h"
 #include "scanrun/formCacelScan.h"
 #include "scanrun/formScanContiue.h"
@@ -333,8 +334,24 @@ void MainWindow::slotShowScanErrMsgUi(QString strMsg, int iErrcode)
         KLOG_INFO("window closed, scan error not shown");
         return;
     }
-    QMessageBox box(QMessageBox::Warning, m_strTip, strMsg, QMessageBox::Yes);
+    showWarningBox(strMsg);
+}
+
+void MainWindow::showWarningBox(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, m_strTip, text, QMessageBox::Yes);
     box.button(QMessageBox::Yes)->setText(m_strYes);
     if (modalPrompt::execBox(box) == QMessageBox::Yes)
         KLOG_INFO("yes....");
+}
+
+void MainWindow::showUnseenNotes()
+{
+    if (m_windowClosed)
+        return;
+    const QString notes = unseenNotes::take();
+    if (notes.isEmpty())
+        return;
+    KLOG_INFO("notes of the last run's closing job shown");
+    showWarningBox(outputTexts::unseenNotesText(kyvCommon::getLanguage(), notes));
 }

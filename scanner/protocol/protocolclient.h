@@ -206,6 +206,9 @@ public:
     // told in one box at the end of the delivery (flushDeliveryNotes).
     void tellDelivery(const QString& text);
     void flushDeliveryNotes();
+    // The box of a job's file notes; once the program quits (no window to
+    // show it) they are kept for the next start (unseenNotes).
+    void showFileNotes(const QString& text, int code);
     // The name a document the program joins of the pages takes (suffix "pdf",
     // "tif"): the job's base name, as a document the device made takes it;
     // fallback when the job has none.

@@ -1,6 +1,7 @@
 // Conversion of delivered files through external programs.
 #include "protocol/protocolclient.h"
 
+#include "common/unseenNotes.h"
 #include "common/kyvCommon.h"
 #include "platform/scanlog.h"
 #include "common/outputTexts.h"
@@ -78,7 +79,7 @@ void protocolClient::tellDelivery(const QString& text)
         return;
     }
     if (!gatheringNotes) {
-        emit sigSendErrMsgShowUi(text, -1);
+        showFileNotes(text, -1);
         return;
     }
     if (!deliveryNotes.contains(text))
@@ -117,7 +118,14 @@ void protocolClient::flushDeliveryNotes()
     if (tellCancelled)
         tellParkedEnd();
     if (!notes.isEmpty())
-        emit sigSendErrMsgShowUi(notes.join(QStringLiteral("\n\n")), code);
+        showFileNotes(notes.join(QStringLiteral("\n\n")), code);
+}
+
+void protocolClient::showFileNotes(const QString& text, int code)
+{
+    if (quitTaken() && unseenNotes::keep(text))
+        return;
+    emit sigSendErrMsgShowUi(text, code);
 }
 
 QString protocolClient::joinedName(const QString& suffix, const QString& fallback) const

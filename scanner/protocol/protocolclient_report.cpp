@@ -1,6 +1,7 @@
 // Scan result reporting.
 #include "protocol/protocolclient.h"
 
+#include "common/unseenNotes.h"
 #include "common/kyvCommon.h"
 #include "common/outputTexts.h"
 #include "platform/scanlog.h"
@@ -261,6 +262,12 @@ void protocolClient::tellParkedEnd()
     {
         std::lock_guard<std::mutex> lock(modeMutex);
         unanswered = job.cancelUnanswered();
+    }
+    // a closing program shows no box: what it says of the files is kept
+    if (quitTaken() && !end.notes.isEmpty()) {
+        const QString front = end.after.trimmed();
+        if (unseenNotes::keep(front.isEmpty() ? end.notes : front + QStringLiteral("\n\n") + end.notes))
+            end.notes.clear();
     }
     const auto withNotes = [&end](const QString& words) {
         return words.isEmpty() || end.notes.isEmpty() ? words + end.notes : words + QStringLiteral("\n\n") + end.notes;

@@ -14,6 +14,7 @@
 #include "picConvert/convertTools.h"
 #include "picConvert/idCardJoin.h"
 #include "picConvert/pdfTools.h"
+#include "common/unseenNotes.h"
 #include "jivscannaming.h"
 #include "platform/processRunner.h"
 #include "scanrunfixture.h"
@@ -230,6 +231,14 @@ void setCardSide(FakeScanner& scanner, QChar kind, int number)
             bytes = locked.data();
         }
         scanner.setPages({bytes}, QStringLiteral("pdf"));
+    } else if (kind == QLatin1Char('t')) {
+        QImage page(160, 224, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(page.save(&buffer, "TIFF"));
+        scanner.setPages({bytes}, QStringLiteral("tif"));
     } else if (kind == QLatin1Char('x')) {
         scanner.setPages({QByteArray("\xFF\xD8\xFF\xE0garbage-not-a-page", 22)});
     } else if (kind == QLatin1Char('0')) {
@@ -593,6 +602,8 @@ private slots:
     void idCardBackFolderRefused();
     void idCardBackPromptLeft_data();
     void idCardBackPromptLeft();
+    void idCardWindowClosedAtBackPrompt_data();
+    void idCardWindowClosedAtBackPrompt();
     void scanPressDuringRun_data();
     void scanPressDuringRun();
     void usbRemovedAtCardPrompt_data();
@@ -3342,6 +3353,97 @@ void tst_scansteering::idCardBackPromptLeft()
     QCOMPARE(texts.first().contains(QStringLiteral("front side of the ID card arrived incomplete")), frontCut);
     QCOMPARE(MainWindowProbe::cardState(w), QStringLiteral("asked, no card"));
     QVERIFY(button(w, "btnScan")->isEnabled());
+}
+
+void tst_scansteering::idCardWindowClosedAtBackPrompt_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("front");
+    QTest::addColumn<bool>("backScans"); // the quit comes while the back side scans
+    // fronts that cannot become a protected PDF
+    for (const char* front : {"TIFF", "a JPEG that does not decode"})
+        addRoadRows(QString::fromLatin1(front) + QStringLiteral(", at the back prompt"),
+                    [front](QTestData& row) { row << QString::fromLatin1(front) << false; });
+    addRoadRows("TIFF, the quit while the back side scans", [](QTestData& row) { row << "TIFF" << true; });
+}
+
+// The main window closed at the back prompt, with a protected PDF asked and a
+// front that cannot be one: the front is kept as it is, and what the box
+// would have said of it (kept, without the password) is shown at the next
+// start, once.
+void tst_scansteering::idCardWindowClosedAtBackPrompt()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, front);
+    QFETCH(bool, backScans);
+    RoadDevice device(road);
+    setCardSide(device.scanner, QLatin1Char(front == QLatin1String("TIFF") ? 't' : 'x'), 1);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    FakeScanner* scanner = &device.scanner;
+    if (backScans) {
+        device.scanner.setHandler(kScanCancelType, [cancelled](const FakeDevice::Frame&) {
+            *cancelled = true;
+            return FakeDevice::reply(kScanCancelType, "{\"ErrorCode\":0}");
+        });
+        device.scanner.setHandler(0x0301, [cancelled, scanner](const FakeDevice::Frame&) {
+            return stateOfT1(scanner->scanStarts().size() < 2 ? "FINISHED" : *cancelled ? "CANCELED" : "STARTED");
+        });
+    }
+    if (!device.start())
+        QFAIL("127.0.0.127:16002 is taken");
+    Env env("[jivScanSet]\nColorMode=color\nOriginalSource=platen\nResolution=300\nFileFormat=encrypt_pdf\n"
+            "PdfPassword=" + kCardPassword.toUtf8() + "\nFileName=Image\nNextScanDialog=no\n");
+    QTemporaryDir own;
+    const QString store = own.filePath(QStringLiteral("unseen-notes"));
+    unseenNotes::setStore(store);
+    const auto noStore = qScopeGuard([] { unseenNotes::setStore(QString()); });
+    PromptRecorder prompts;
+    {
+        MainWindow w;
+        QVERIFY(device.windowOn(w));
+        w.show();
+        MainWindowProbe::paramEn(w)->FileFormat = QStringLiteral("encrypt_pdf");
+        MainWindowProbe::paramEn(w)->PdfPassword = kCardPassword;
+        w.slotIDScan(true);
+        bool closed = false;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, &w, [&] {
+            formScanTips* tips = formScanTips::getInstance();
+            if (!tips->isVisible() || closed)
+                return;
+            if (backScans ||
+                !tips->findChild<QLabel*>(QStringLiteral("label"))->text().contains(QLatin1String("back"))) {
+                QTest::mouseClick(tips->findChild<QAbstractButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+                return;
+            }
+            closed = w.close();
+        });
+        driver.start(30);
+        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+        if (backScans) {
+            QVERIFY(QTest::qWaitFor(
+                [&device] { return device.scanner.scanStarts().size() == 2 && device.received(0x0301) >= 2; }, 20000));
+            w.closeOnQuitRequest();
+            closed = true;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 30000);
+        driver.stop();
+        // the window's end waits for the front's delivery
+    }
+    QVERIFY2(prompts.boxes.isEmpty(), qPrintable(prompts.texts().join(QStringLiteral(" | "))));
+    const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(!JivScanNaming::isTemporaryName(files.first()), qPrintable(files.first()));
+
+    MainWindow next;
+    QVERIFY(device.windowOn(next));
+    QTRY_COMPARE(prompts.boxes.size(), 1);
+    const QString text = prompts.texts().first();
+    QVERIFY2(text.startsWith(QStringLiteral("The last scan ended as the program was closing")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("front side was kept")), qPrintable(text));
+    const QStringList untold = readableUntold(env.out, kCardPassword, text);
+    QVERIFY2(untold.isEmpty(), qPrintable(untold.join(QStringLiteral(", ")) + QStringLiteral(" | ") + text));
+    QVERIFY(!QFile::exists(store));
 }
 
 void tst_scansteering::scanPressDuringRun_data()
