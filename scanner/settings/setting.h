@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,7 @@ struct PicNameInfos {
 Q_DECLARE_METATYPE(PicNameInfos)
 
 class QLabel;
+class QPainter;
 
 class setting : public QWidget
 {
@@ -307,6 +309,14 @@ private:
     void initPreViewerUi();
     void paintEventPreView();
     void showPreview(bool marks);
+    // The page placed in label as placePage puts it (the same with or
+    // without an area, so it never moves under a drag), the area drawn on it
+    // by drawArea (in the page's own points) and the area's labels in
+    // labelColor beside the page where there is room, else on it; left and
+    // scale say where the page stands in the picture made.
+    static QPixmap placedPage(const QLabel* label, const QPixmap& page, const QRect& area,
+                              const std::function<void(QPainter&)>& drawArea, const QColor& labelColor, int* left,
+                              double* scale);
     EmDirection region(const QPoint& point);
     void paintRect(const QPoint& point);
     void scaleRect(const QPoint& point);
@@ -487,6 +497,9 @@ private:
     QString m_strTestPicPath;
     QImage m_imageTest;
     std::unique_ptr<QPixmap> viewPixmapTest;
+    // The page's place in the shown test picture (see placedPage).
+    int m_pageLeftTest = 0;
+    double m_pageScaleTest = 1.0;
     double m_scaleRateTestX = 1.0;
     double m_scaleRateTestY = 1.0;
     int heiOutUpTest = 0;

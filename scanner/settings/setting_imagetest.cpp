@@ -81,15 +81,16 @@ void setting::paintEventViewTest()
     if (!viewPixmapTest)
         return;
     KLOG_INFO("draw....");
-    QPixmap shown = *viewPixmapTest;
-    {
-        QPainter painter(&shown);
-        painter.setBrush(QColor(0, 0, 200, 120));
-        painter.setPen(QPen(m_testFrameColor, 3));
-        painter.drawRect(m_roiRectTest);
-        // Last, so that labels put inside the area are not covered by its fill.
-        settingPreviewRules::drawAreaLabels(painter, m_roiRectTest, shown.size());
-    }
+    const QRect area = m_roiRectTest;
+    const QColor frame = m_testFrameColor;
+    const QPixmap shown = placedPage(
+        ui->labelViewTest, *viewPixmapTest, area,
+        [area, frame](QPainter& painter) {
+            painter.setBrush(QColor(0, 0, 200, 120));
+            painter.setPen(QPen(frame, 3));
+            painter.drawRect(area);
+        },
+        frame, &m_pageLeftTest, &m_pageScaleTest);
     ui->labelViewTest->setPixmap(shown);
     KLOG_INFO("m_roiRectTest x:{} y:{} height:{} width:{}", m_roiRectTest.left(), m_roiRectTest.top(),
               m_roiRectTest.height(), m_roiRectTest.width());
@@ -113,7 +114,7 @@ setting::CropView setting::testView()
     return {&m_testAreaPicRect,   &m_paintStartPointTest,       &m_moveStartPointTest,
             heiOutUpTest,         heiOutDownTest,               viewPixmapTest.get(),
             ui->labelViewTest,    &setting::paintEventViewTest, &setting::paintRectTest,
-            &setting::moveRectTest};
+            &setting::moveRectTest, &m_pageLeftTest,              &m_pageScaleTest};
 }
 
 setting::EmDirection setting::regionTest(const QPoint& point)

@@ -353,32 +353,17 @@ void setting::paintEventPreView()
     showPreview(true);
 }
 
-// The page where placePage puts it (the same with or without an area, so it
-// never moves under a drag), with the area and its labels when marks is set.
+// The page with the area and its labels when marks is set.
 void setting::showPreview(bool marks)
 {
     if (!viewPixmap)
         return;
     KLOG_INFO("draw....");
     const QRect& a = m_roiRect;
-    const bool area = marks && !a.isNull();
-    settingPreviewRules::PagePlace place =
-        settingPreviewRules::placePage(ui->labelView->contentsRect().width(), viewPixmap->size(),
-                                       settingPreviewRules::pageLabelMargin(viewPixmap->size()));
-    if (place.centred && !area)
-        place = {place.beside, true, 0, 1.0, viewPixmap->width()};
-    m_pageLeft = place.left;
-    m_pageScale = place.scale;
-    QPixmap shown(place.width, viewPixmap->height());
-    shown.fill(Qt::transparent);
-    {
-        QPainter painter(&shown);
-        painter.translate(place.left, 0);
-        painter.save();
-        painter.scale(place.scale, place.scale);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, place.scale != 1.0);
-        painter.drawPixmap(0, 0, *viewPixmap);
-        if (area) {
+    const QRect area = marks ? a : QRect();
+    const QPixmap shown = placedPage(
+        ui->labelView, *viewPixmap, area,
+        [&a](QPainter& painter) {
             const QPen red(QColor(255, 0, 0, 255), 1);
             painter.setPen(red);
             painter.drawRect(a);
@@ -394,19 +379,44 @@ void setting::showPreview(bool marks)
                 for (const QRect& handle : settingPreviewRules::handles(a))
                     painter.drawRect(handle);
             }
-        }
-        painter.restore();
-        // Last, so that labels put inside the area are not veiled.
-        if (area) {
-            painter.setPen(QPen(QColor(255, 0, 0, 255), 1));
-            if (place.beside)
-                settingPreviewRules::drawAreaLabelsBeside(painter, a, viewPixmap->size(), place.scale);
-            else
-                settingPreviewRules::drawAreaLabels(painter, a, viewPixmap->size());
-        }
-    }
+        },
+        QColor(255, 0, 0, 255), &m_pageLeft, &m_pageScale);
     ui->labelView->setPixmap(shown);
     KLOG_INFO("m_roiRect x:{} y:{} height:{} width:{}", a.left(), a.top(), a.height(), a.width());
+}
+
+QPixmap setting::placedPage(const QLabel* label, const QPixmap& page, const QRect& area,
+                            const std::function<void(QPainter&)>& drawArea, const QColor& labelColor, int* left,
+                            double* scale)
+{
+    const bool marked = !area.isNull();
+    settingPreviewRules::PagePlace place = settingPreviewRules::placePage(
+        label->contentsRect().width(), page.size(), settingPreviewRules::pageLabelMargin(page.size()));
+    if (place.centred && !marked)
+        place = {place.beside, true, 0, 1.0, page.width()};
+    *left = place.left;
+    *scale = place.scale;
+    QPixmap shown(place.width, page.height());
+    shown.fill(Qt::transparent);
+    QPainter painter(&shown);
+    painter.translate(place.left, 0);
+    painter.save();
+    painter.scale(place.scale, place.scale);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, place.scale != 1.0);
+    painter.drawPixmap(0, 0, page);
+    if (marked)
+        drawArea(painter);
+    painter.restore();
+    // Last, so that labels put inside the area are not veiled.
+    if (marked) {
+        painter.setPen(QPen(labelColor, 1));
+        if (place.beside)
+            settingPreviewRules::drawAreaLabelsBeside(painter, area, page.size(), place.scale);
+        else
+            settingPreviewRules::drawAreaLabels(painter, area, page.size());
+    }
+    painter.end();
+    return shown;
 }
 
 // --- Editor set-up and the context menu --------------------------------------------

@@ -5,6 +5,7 @@
 #include "common/modalPrompt.h"
 #include "common/sharedConstants.h"
 #include "settingfixture.h"
+#include "settings/settingPreviewRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -209,28 +210,52 @@ private slots:
         QVERIFY(w.getTestRoiRect().isNull());
     }
 
+    void painting_data()
+    {
+        QTest::addColumn<QSize>("label");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("no room beside the page: the labels above the area") << QSize(200, 150) << false;
+        QTest::newRow("room beside the page: the labels there") << QSize(500, 150) << true;
+    }
+
     // The frame in its colour, the translucent blue fill inside, the picture
-    // untouched outside.
+    // untouched outside; the area's labels beside the page where the view
+    // has room for them, else on the page where the area leaves room.
     void painting()
     {
+        QFETCH(QSize, label);
+        QFETCH(bool, beside);
+        const QSize page(200, 150);
         setting w;
-        load(w, QSize(200, 150), QSize(200, 150));
+        load(w, label, page);
         margins(w, 60, 20, 40, 40); // room above the area for its labels
         child<QComboBox>(w, "comColorTest")->setCurrentText(QStringLiteral("黑"));
         child<QPushButton>(w, "btnGetTestPicRoi")->click();
-        const QImage shown = child<QLabel>(w, "labelViewTest")->pixmap(Qt::ReturnByValue).toImage();
-        QCOMPARE(shown.size(), QSize(200, 150));
+        const QImage full = child<QLabel>(w, "labelViewTest")->pixmap(Qt::ReturnByValue).toImage();
+        const settingPreviewRules::PagePlace place = settingPreviewRules::placePage(
+            child<QLabel>(w, "labelViewTest")->contentsRect().width(), page, settingPreviewRules::pageLabelMargin(page));
+        QCOMPARE(place.beside, beside);
+        QCOMPARE(place.scale, 1.0);
+        QCOMPARE(full.height(), page.height());
+        const QImage shown = full.copy(QRect(QPoint(place.left, 0), page));
         QCOMPARE(QColor(shown.pixel(40, 75)), SettingProbe::testFrameColor(w));
         const QColor inside = shown.pixel(100, 75);
         // white under blue at alpha 120
         QVERIFY2(qAbs(inside.red() - 135) <= 2 && qAbs(inside.blue() - 229) <= 2,
                  qPrintable(inside.name()));
         QCOMPARE(QColor(shown.pixel(5, 140)), QColor(Qt::white));
-        bool text = false;
-        for (int x = 40; x < 120 && !text; ++x)
-            for (int y = 15; y < 56 && !text; ++y)
-                text = QColor(shown.pixel(x, y)) != QColor(Qt::white);
-        QVERIFY2(text, "no label text above the area");
+        const auto ink = [](const QImage& image, const QRect& box) {
+            for (int x = box.left(); x <= box.right(); ++x)
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    if (qAlpha(image.pixel(x, y)) == 255 && qGray(image.pixel(x, y)) < 128)
+                        return true;
+            return false;
+        };
+        // above the area's frame (3 px wide) on the page
+        QCOMPARE(ink(shown, QRect(0, 0, page.width(), 57)), !beside);
+        if (beside)
+            QVERIFY2(ink(full, QRect(place.left + page.width(), 0, full.width() - place.left - page.width(), 150)),
+                     "no label text beside the page");
     }
 };
 
