@@ -359,8 +359,8 @@ void MainWindow::startHeartbeatTimerAndPortChooser()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_closeStage == CloseStage::SeriesEnds) {
-        KLOG_INFO("close asked while the series' pages are fetched, it ends with them");
+    if (m_closeStage == CloseStage::JobEnds) {
+        KLOG_INFO("close asked while the scan job ends (the series' pages fetched), it ends with it");
         event->ignore();
         return;
     }
@@ -409,7 +409,20 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
     if (!finishOpenSeries()) {
         // hidden already; the job's end closes the window (endClose)
-        m_closeStage = CloseStage::SeriesEnds;
+        m_closeStage = CloseStage::JobEnds;
+        event->ignore();
+        return;
+    }
+    // A job still under way is ended (cancelled) within what the quit's
+    // budget leaves, never in an event loop nested in this one: its end, or
+    // the budget's, closes the hidden window.
+    if (m_protocolClient &&
+        m_protocolClient->endRunningJobThen("exit", int(qMax<qint64>(0, m_protocolClient->quitTimeLeftMs())),
+                                            [window = QPointer<MainWindow>(this)](bool) {
+                                                if (window)
+                                                    window->endClose();
+                                            })) {
+        m_closeStage = CloseStage::JobEnds;
         event->ignore();
         return;
     }

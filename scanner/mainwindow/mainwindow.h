@@ -536,9 +536,9 @@ private:
     // The USB device's removal was handled (told once, whether the system's
     // notice or a job found it first); an arrival or a device choice clears it.
     bool m_usbRemovalTold = false;
-    // The close waits for the series' pages (a close meanwhile is ignored);
-    // then its last step closes the window for good.
-    enum class CloseStage { Open, SeriesEnds, LastStep };
+    // The close waits for the scan job's end or the series' pages (a close
+    // meanwhile is ignored); then its last step closes the window for good.
+    enum class CloseStage { Open, JobEnds, LastStep };
     CloseStage m_closeStage = CloseStage::Open;
     // Closed, or the program is asked to end (its close may not have run yet):
     // nothing new starts on the device.

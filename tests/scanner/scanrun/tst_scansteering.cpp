@@ -1093,9 +1093,10 @@ void tst_scansteering::quitBeforeStartAnswer_data()
 }
 
 // The program quits while the scan start waits for an answer the device
-// gives only once it has the cancel: the close and the cancel it leaves
-// behind end within the quit's bound, and the task the start began is
-// cancelled by name.
+// gives only once it has the cancel: the close returns at once and waits for
+// the job in no event loop nested in the window's; the close and the cancel
+// it leaves behind end within the quit's bound, and the task the start began
+// is cancelled by name.
 void tst_scansteering::quitBeforeStartAnswer()
 {
     QFETCH(QString, road);
@@ -1113,10 +1114,20 @@ void tst_scansteering::quitBeforeStartAnswer()
     QTRY_VERIFY(device.received(0x0300) > 0);
     w.show();
     testutil::LatenessProbe lateness;
+    testutil::TickGaps gaps;
     QElapsedTimer sinceQuit;
     sinceQuit.start();
     w.closeOnQuitRequest();
+    const qint64 heldMs = sinceQuit.elapsed();
     QVERIFY(!w.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.closeUnderWay(), 10000);
+    gaps.stop();
+    QVERIFY2(!gaps.nested(), "the close waited for the device in an event loop nested in the window's");
+    // the cancel's own answer comes no sooner than the device's start answer
+    QVERIFY2(heldMs < 200 + lateness.worstMs(), qPrintable(QStringLiteral("the close held the window %1 ms; threads "
+                                                                          "woke up to %2 ms late")
+                                                               .arg(heldMs)
+                                                               .arg(lateness.worstMs())));
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     const qint64 tookMs = sinceQuit.elapsed();
     QVERIFY2(tookMs <= kQuitBoundMs + lateness.worstMs(), qPrintable(QString::number(tookMs)));
