@@ -254,6 +254,18 @@ QString pagesKeptText(const QString& language, int pages, const QString& folder,
 QString conversionFailedText(const QString& language, const QString& what, const Why& why, int pages,
                              const QString& folder, Cause cause)
 {
+    if (why.reason == Reason::ProgramCancelled) {
+        // the user's own cancel, not a failure of the program that converts
+        if (pages < 0)
+            return pick(language, "The conversion to %1 was cancelled. The scanned pages were kept in %2.",
+                        "Преобразование в %1 отменено. Отсканированные страницы сохранены в %2.",
+                        "已取消转换为%1。已保留扫描页面，位于%2。")
+                .arg(what, folder);
+        return pick(language, "The conversion to %1 was cancelled. The %2 scanned page(s) were kept in %3.",
+                    "Преобразование в %1 отменено. Отсканированные страницы (%2) сохранены в %3.",
+                    "已取消转换为%1。已保留%2页扫描页面，位于%3。")
+            .arg(what, QString::number(pages), folder);
+    }
     QString reason = reasonText(language, why);
     if (cause != Cause::None)
         reason += QStringLiteral(": ") + causeText(language, cause);

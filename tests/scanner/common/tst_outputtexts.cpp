@@ -144,10 +144,12 @@ void tst_outputtexts::reasonsInEachLanguage_data()
     };
     for (const auto& r : reasons) {
         const QString reason = QString::fromLatin1(r.text);
+        // a cancel is the user's: told as such, with no program named
+        const QString outcome = r.reason == Reason::ProgramCancelled ? QStringLiteral(" was cancelled.")
+                                                                     : " failed (" + reason + ").";
         QTest::newRow(qPrintable("conversion: " + reason))
             << Kind::Conversion << int(r.reason) << reason
-            << "The conversion to 1200 dpi PDF failed (" + reason + "). The 3 scanned page(s) were kept in " +
-                   kFolder + ".";
+            << "The conversion to 1200 dpi PDF" + outcome + " The 3 scanned page(s) were kept in " + kFolder + ".";
     }
 
     const struct {
