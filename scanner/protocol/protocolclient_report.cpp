@@ -263,10 +263,13 @@ void protocolClient::tellParkedEnd()
         std::lock_guard<std::mutex> lock(modeMutex);
         unanswered = job.cancelUnanswered();
     }
-    // a closing program shows no box: what it says of the files is kept
-    if (quitTaken() && !end.notes.isEmpty()) {
-        const QString front = end.after.trimmed();
-        if (unseenNotes::keep(front.isEmpty() ? end.notes : front + QStringLiteral("\n\n") + end.notes))
+    // a closing program shows no box: what it says of the files (the pages
+    // kept, the card's front, the delivery's notes) is kept for the next start
+    if (quitTaken()) {
+        const QString fate = end.removed.trimmed();
+        const QString files =
+            fate.isEmpty() || end.notes.isEmpty() ? fate + end.notes : fate + QStringLiteral("\n\n") + end.notes;
+        if (!files.isEmpty() && unseenNotes::keep(files))
             end.notes.clear();
     }
     const auto withNotes = [&end](const QString& words) {

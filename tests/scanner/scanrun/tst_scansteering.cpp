@@ -3376,19 +3376,22 @@ void tst_scansteering::idCardWindowClosedAtBackPrompt_data()
         addRoadRows(QString::fromLatin1(front) + QStringLiteral(", at the back prompt"),
                     [front](QTestData& row) { row << QString::fromLatin1(front) << false; });
     addRoadRows("TIFF, the quit while the back side scans", [](QTestData& row) { row << "TIFF" << true; });
+    // protected as asked: the front's fate alone is told
+    addRoadRows("JPEG, the quit while the back side scans", [](QTestData& row) { row << "JPEG" << true; });
 }
 
-// The main window closed at the back prompt, with a protected PDF asked and a
-// front that cannot be one: the front is kept as it is, and what the box
-// would have said of it (kept, without the password) is shown at the next
-// start, once.
+// The main window closed at the back prompt (or the program quit while the
+// back side scans), with a protected PDF asked: the front is kept (as it is
+// when it cannot be a PDF), and what the box would have said of it (kept,
+// without the password) is shown at the next start, once.
 void tst_scansteering::idCardWindowClosedAtBackPrompt()
 {
     QFETCH(QString, road);
     QFETCH(QString, front);
     QFETCH(bool, backScans);
     RoadDevice device(road);
-    setCardSide(device.scanner, QLatin1Char(front == QLatin1String("TIFF") ? 't' : 'x'), 1);
+    setCardSide(device.scanner,
+                QLatin1Char(front == QLatin1String("TIFF") ? 't' : front == QLatin1String("JPEG") ? 'j' : 'x'), 1);
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     FakeScanner* scanner = &device.scanner;
     if (backScans) {
