@@ -425,6 +425,10 @@ private:
     // A running job is told to end (cancel flag, the cancel of its connection
     // type); false when no job and no cancel task runs.
     bool askJobToEnd(const char* why, scanJob::Event cause = scanJob::Event::Cancel);
+    // With no job: on a quit, the task the device runs on after its cancel
+    // was refused (scanJob::refusedRunning) is cancelled by name on a counted
+    // cancel task; false when there is none (a device change forgets it).
+    bool cancelRefusedRunning(const char* why, scanJob::Event cause);
     // No job and no cancel task runs (a scanning job's cancel flag raised again).
     bool jobEnded();
     // The end request is over: its mark goes; ended is handed back.

@@ -227,7 +227,7 @@ bool protocolClient::askJobToEnd(const char* why, scanJob::Event cause)
 {
     const State::Values now = state();
     if (now.job == State::Job::Idle && now.cancelTasks == 0)
-        return false;
+        return cancelRefusedRunning(why, cause);
     if (now.job != State::Job::Idle) {
         KLOG_WARN("{}: a scan job runs ({}), it is told to end", why, protocolRunState::text(now));
         // a switch's step is taken here in any case: a cancel task that
@@ -277,6 +277,35 @@ bool protocolClient::jobEnded()
     if (v.job == State::Job::Scanning)
         raiseClientCancelFlag(); // a scan procedure clears it when it starts
     return v.job == State::Job::Idle && v.cancelTasks == 0;
+}
+
+bool protocolClient::cancelRefusedRunning(const char* why, scanJob::Event cause)
+{
+    if (withJob([](const scanJob& j) { return j.refusedRunning().isEmpty(); }))
+        return false;
+    if (!quitTaken()) {
+        // another device is chosen: the task is not its to cancel
+        if (cause == scanJob::Event::Switch)
+            jobEvent(cause);
+        return false;
+    }
+    const scanJob::Event event = scanJob::Event::Quit;
+    bool counted = false;
+    changeState(why, [&counted](State::Values& v) {
+        if (v.job == State::Job::Idle && v.cancelTasks == 0) {
+            ++v.cancelTasks; // counted before it starts, so a wait sees it
+            counted = true;
+        }
+    });
+    if (!counted)
+        return false;
+    auto step = std::make_shared<scanJob::Step>(jobEvent(event));
+    KLOG_WARN("{}: the device runs on task {}, whose cancel it refused: it is cancelled again", why, step->cancel);
+    QtConcurrent::run([this, step] {
+        runCancel(-1, step.get());
+        endCancelTask();
+    });
+    return true;
 }
 
 bool protocolClient::endRunningJob(const char* why, int limitMs)

@@ -27,9 +27,13 @@ const scanJob::Row kRows[] = {
     {P::Idle,           E::Scan,            W::Any,    P::Starting,       kNew},
     {P::Ended,          E::Scan,            W::Any,    P::Starting,       kNew},
     {P::Idle,           E::Quit,            W::Any,    P::Ended,          kNone},
-    // No job runs: a cancel still asks the device, naming no task.
+    // No job runs: a cancel still asks the device, naming no task, or the
+    // task the device ran on after the job's own stop, its cancel refused;
+    // a quit cancels only that task (a switch or a removal forgets it: it
+    // is another device's).
     {P::Idle,           E::Cancel,          W::Any,    P::Idle,           kCancel},
     {P::Ended,          E::Cancel,          W::Any,    P::Ended,          kCancel},
+    {P::Ended,          E::Quit,            W::Any,    P::Ended,          kCancel},
     // A start answered after the job's end names the task a cancel sent
     // before it could not.
     {P::Ended,          E::StartAnswered,   W::Any,    P::Ended,          kCancel},
@@ -337,8 +341,10 @@ scanJob::Step scanJob::applyPass(Event event, const QString& task)
     step.from = m_phase;
     step.to = m_phase;
     // The device that holds the pages is gone (pulled, or another one chosen).
-    if (event == Event::UsbRemoved || event == Event::Switch)
+    if (event == Event::UsbRemoved || event == Event::Switch) {
         m_closingDue = false;
+        m_refusedRunning.clear();
+    }
     if (!listed)
         return step; // an event the phase does not hear
     const Row row = *listed;
@@ -362,8 +368,12 @@ scanJob::Step scanJob::applyPass(Event event, const QString& task)
     // program's own stop as not stopped, one of the device's error as that error
     if (event == Event::CancelRefused &&
         (step.from == Phase::Ended || step.from == Phase::ClosingPass || step.from == Phase::Converting)) {
-        if ((m_passMarks & (EndParked | EndOwnStop)) != (EndParked | EndOwnStop))
+        const bool ownStop = (m_passMarks & (EndParked | EndOwnStop)) == (EndParked | EndOwnStop);
+        if (!ownStop)
             actions &= ~unsigned(TellNotStopped);
+        // the device runs it on and no job follows it: the next cancel names it
+        if (step.from == Phase::Ended && !task.isEmpty() && (ownStop || task == m_refusedAsked))
+            m_refusedRunning = task;
         if ((m_passMarks & (EndParked | EndDeviceError)) != (EndParked | EndDeviceError))
             actions &= ~unsigned(TellFailure);
     }
@@ -423,9 +433,16 @@ scanJob::Step scanJob::applyPass(Event event, const QString& task)
                 step.cancel = task;
             }
             m_cancelDeferred = false;
-        } else if (step.from == Phase::Idle || step.from == Phase::Ended) {
-            // no job runs: the request names no task
+        } else if (step.from == Phase::Ended && !m_refusedRunning.isEmpty()) {
+            // the device runs on a task whose cancel it refused: asked again by name
             actions |= CancelTask;
+            step.cancel = m_refusedRunning;
+            m_refusedAsked = m_refusedRunning;
+            m_refusedRunning.clear();
+        } else if (step.from == Phase::Idle || step.from == Phase::Ended) {
+            // no job runs: a cancel names no task; a quit sends none
+            if (event == Event::Cancel)
+                actions |= CancelTask;
         } else if (runningTask().isEmpty()) {
             // sent now naming nothing, once; the start's answer names the task
             if (!m_cancelDeferred && m_phase == Phase::Starting) {

@@ -156,6 +156,10 @@ public:
     bool closingPassDue() const { return m_closingDue; }
     // Tasks the job started that are neither finished nor cancelled.
     QStringList runningUnnamed() const;
+    // The task the device runs on after the job ended on the program's own
+    // stop (USB) and the device refused its cancel: the next Cancel or quit
+    // names it (a switch or the device's removal forgets it); empty when none.
+    QString refusedRunning() const { return m_refusedRunning; }
 
     // The pass a job's entry runs: the series' next pass once the continue
     // answer moved the job on, its closing pass once the end answer (or a
@@ -302,6 +306,8 @@ private:
     QStringList m_finished;
     QStringList m_cancelled;
     bool m_cancelDeferred = false;
+    QString m_refusedRunning;
+    QString m_refusedAsked; // the last one asked again by name
     QString m_owedCancel;
     Pass m_pass = Pass::First;
     unsigned m_owedTells = NoAction;

@@ -119,6 +119,8 @@ private slots:
     void deviceCases_data();
     void deviceCases();
     void cancelAskedBeforeTheJobBegan();
+    void refusedAfterOwnStop_data();
+    void refusedAfterOwnStop();
     void identityCard_data();
     void identityCard();
 };
@@ -304,6 +306,58 @@ void tst_scanjobtable::deviceCases_data()
     QTest::newRow("USB removed during a scan")
         << QList<Ev>{{E::Scan, {}}, {E::StartAnswered, kT1}, {E::UsbRemoved, {}}, {E::Silence, {}}}
         << QStringList{} << unsigned(scanJob::TellRemoved) << false << int(P::Ended);
+}
+
+void tst_scanjobtable::refusedAfterOwnStop_data()
+{
+    QTest::addColumn<bool>("ownStop"); // the job ended on the program's own stop (USB)
+    QTest::addColumn<int>("event");
+    QTest::addColumn<QStringList>("cancels"); // named by that event, then by the same event again
+    const QStringList again{kT1, QString()};
+    QTest::newRow("own stop, Cancel: the task again, then naming none") << true << int(E::Cancel) << again;
+    QTest::newRow("own stop, quit: the task again, then nothing") << true << int(E::Quit) << QStringList{kT1};
+    // another device is chosen, or the device pulled: the task is not the next one's to cancel
+    QTest::newRow("own stop, device switch: nothing") << true << int(E::Switch) << QStringList{};
+    QTest::newRow("own stop, USB removed: nothing") << true << int(E::UsbRemoved) << QStringList{};
+    // the device ended the task itself: nothing of it runs
+    QTest::newRow("the device's end, quit: nothing") << false << int(E::Quit) << QStringList{};
+    QTest::newRow("the device's end, Cancel: naming none each time") << false << int(E::Cancel)
+                                                                       << QStringList{QString(), QString()};
+}
+
+// A job that ended on its own stop while its cancel was out, the cancel then
+// refused: the device runs the task on with no job to follow it. The user's
+// next Cancel or a quit names it, once; refused again, the next one names it
+// again. Another device chosen, or the device pulled, forgets it.
+void tst_scanjobtable::refusedAfterOwnStop()
+{
+    QFETCH(bool, ownStop);
+    QFETCH(int, event);
+    QFETCH(QStringList, cancels);
+    scanJob job;
+    job.apply(E::Scan);
+    job.apply(E::StartAnswered, kT1);
+    job.apply(E::Started);
+    QCOMPARE(job.apply(E::Cancel).cancel, kT1);
+    job.apply(E::Canceled);
+    job.parkEnd(ownStop);
+    const scanJob::Step refused = job.apply(E::CancelRefused, kT1);
+    QCOMPARE(bool(refused.actions & scanJob::TellNotStopped), ownStop);
+    QVERIFY(job.takeParkedEnd());
+    QStringList named;
+    for (int i = 0; i < 2; ++i) {
+        const scanJob::Step s = job.apply(E(event));
+        if (s.actions & scanJob::CancelTask)
+            named << s.cancel;
+    }
+    QCOMPARE(named, cancels);
+    if (!ownStop || cancels.isEmpty())
+        return;
+    // refused again: the next one names it again
+    job.apply(E::CancelRefused, kT1);
+    const scanJob::Step next = job.apply(E(event));
+    QVERIFY(next.actions & scanJob::CancelTask);
+    QCOMPARE(next.cancel, kT1);
 }
 
 // The roads the program met: each cancel names its task once, one message

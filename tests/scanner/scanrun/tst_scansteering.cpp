@@ -2611,8 +2611,10 @@ void tst_scansteering::cancelNotTaken_data()
 {
     QTest::addColumn<QString>("road");
     QTest::addColumn<bool>("refuses");
-    addRoadRows("the device refuses the cancel", [](QTestData& row) { row << true; });
-    addRoadRows("the device answers the cancel and scans on", [](QTestData& row) { row << false; });
+    QTest::addColumn<QString>("then"); // over USB, once the user is told: "Cancel" again, or "quit"
+    addRoadRows("the device refuses the cancel", [](QTestData& row) { row << true << "Cancel"; });
+    addRoadRows("the device answers the cancel and scans on", [](QTestData& row) { row << false << "Cancel"; });
+    QTest::newRow("USB, the device refuses the cancel, then the program quits") << kUsbRoad << true << "quit";
 }
 
 // A device that does not stop on a cancel: it refuses it, or answers it and
@@ -2622,11 +2624,13 @@ void tst_scansteering::cancelNotTaken_data()
 // device takes that one, the job ends with one "cancelled" box and Scan comes
 // back. Over USB the job ends on the client's own flag and its one request
 // follows: the job's box says the device did not stop when it refuses it, or
-// takes it and still reports the task STARTED.
+// takes it and still reports the task STARTED; the task runs on there, so
+// the user's next Cancel, or the program's quit, cancels it by name.
 void tst_scansteering::cancelNotTaken()
 {
     QFETCH(QString, road);
     QFETCH(bool, refuses);
+    QFETCH(QString, then);
     auto takes = std::make_shared<std::atomic<bool>>(false);
     auto stopped = std::make_shared<std::atomic<bool>>(false);
     RoadDevice device(road);
@@ -2663,6 +2667,17 @@ void tst_scansteering::cancelNotTaken()
         QVERIFY2(back.isEmpty(), qPrintable(back));
         QVERIFY2(prompts.texts().last().contains(QLatin1String("did not stop")), qPrintable(prompts.texts().last()));
         QCOMPARE(device.cancelledTasks(), QStringList{QStringLiteral("T1")});
+        // the device scans on: asked again by name, once
+        *takes = true;
+        if (then == QLatin1String("quit")) {
+            w.closeOnQuitRequest();
+            QTRY_VERIFY_WITH_TIMEOUT(!w.closeUnderWay(), 10000);
+        } else {
+            QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+        }
+        QVERIFY(QTest::qWaitFor([&device] { return device.cancelledTasks().size() >= 2; }, 20000));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        QCOMPARE(device.cancelledTasks(), QStringList({QStringLiteral("T1"), QStringLiteral("T1")}));
         return;
     }
 
