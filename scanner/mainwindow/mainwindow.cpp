@@ -591,6 +591,12 @@ MainWindow::~MainWindow()
     stopResultLoad();
     // a device switch's last step never runs on a window being taken apart
     ++m_switchGeneration;
+    // a close that waited for the job's end did not get to its last step:
+    // the polling and the client stop now, as that step stops them
+    if (m_closeStage == CloseStage::JobEnds && m_protocolClient) {
+        KLOG_WARN("window taken apart before its close ended, the device's workers stop now");
+        m_protocolClient->exitWithStopThQuery();
+    }
     if (scanJobEndedAtExit()) {
         delete m_scanParamEn;
         delete m_scanParamCh;

@@ -289,7 +289,6 @@ bool protocolClient::cancelRefusedRunning(const char* why, scanJob::Event cause)
             jobEvent(cause);
         return false;
     }
-    const scanJob::Event event = scanJob::Event::Quit;
     bool counted = false;
     changeState(why, [&counted](State::Values& v) {
         if (v.job == State::Job::Idle && v.cancelTasks == 0) {
@@ -299,7 +298,8 @@ bool protocolClient::cancelRefusedRunning(const char* why, scanJob::Event cause)
     });
     if (!counted)
         return false;
-    auto step = std::make_shared<scanJob::Step>(jobEvent(event));
+    // the quit's step names the task
+    auto step = std::make_shared<scanJob::Step>(jobEvent(scanJob::Event::Quit));
     KLOG_WARN("{}: the device runs on task {}, whose cancel it refused: it is cancelled again", why, step->cancel);
     QtConcurrent::run([this, step] {
         runCancel(-1, step.get());
