@@ -65,6 +65,9 @@ const QString kSteerNet = QStringLiteral("net;Holmcrest.RUQ-A1;127.0.0.126");
 constexpr quint16 kScanCancelType = 0x0304;
 // A quit ends within this, whatever the device does.
 constexpr qint64 kQuitBoundMs = 3000;
+// How long a wait for the program or the device to do its next step may
+// take on a loaded machine (a wait ends as soon as the step is seen).
+constexpr int kStepWaitMs = 20000;
 
 // When the device answers a scan start that a cancel interrupted.
 enum class StartAnswer { AfterCut, AtCancel, Never };
@@ -426,14 +429,14 @@ struct SeriesRun : RoadDevice {
         if (!windowOn(w))
             return false;
         QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-        return QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); });
+        return QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); }, kStepWaitMs);
     }
     // Continue at the prompt; true once the second pass has asked for its state.
     bool secondPassRuns() const
     {
         QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")),
                           Qt::LeftButton);
-        return QTest::qWaitFor([this] { return secondPassPolled(); });
+        return QTest::qWaitFor([this] { return secondPassPolled(); }, kStepWaitMs);
     }
     // The first pass asked, Continue, and Cancel (its task alone, no
     // retry ticks) once the second pass has asked for its state.
@@ -868,7 +871,7 @@ void tst_scansteering::cancelClickDoesNotWait()
     w.on_btnCancelScan_clicked();
     QVERIFY2(!zeroTimerFired, "the click waited for the cancel task in an event loop of its own");
     QVERIFY(!button(w, "btnCancelScan")->isEnabled());
-    QTRY_VERIFY(button(w, "btnCancelScan")->isEnabled()); // the task ended, no scan runs
+    QTRY_VERIFY_WITH_TIMEOUT(button(w, "btnCancelScan")->isEnabled(), kStepWaitMs); // the task ended, no scan runs
     QCOMPARE(cancelRequests(*m_scanner), 1);
 }
 
@@ -911,7 +914,7 @@ void tst_scansteering::cancelDuringSlowStart()
     device.scanner.queueReply(0x0300, !answered ? FakeDevice::Script()
                                                 : FakeDevice::Script{hold, FakeDevice::send(started)});
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(device.received(0x0300) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(device.received(0x0300) > 0, kStepWaitMs);
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
@@ -1068,7 +1071,7 @@ void tst_scansteering::cancelBeforeLateStartAnswer()
     if (afterCancelMs == -2)
         access.limits.cutStartAnswerMs = 60000;
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(device.received(0x0300) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(device.received(0x0300) > 0, kStepWaitMs);
     QTest::qWait(300);
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 30000);
@@ -1111,7 +1114,7 @@ void tst_scansteering::quitBeforeStartAnswer()
     const QByteArray started = FakeDevice::replyFrame(0x0300, "{\"ErrorCode\":0,\"TaskId\":\"T7\",\"FileName\":\"img\"}");
     device.scanner.queueReply(0x0300, {FakeDevice::awaitRequest(kScanCancelType, 60000), FakeDevice::send(started)});
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(device.received(0x0300) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(device.received(0x0300) > 0, kStepWaitMs);
     w.show();
     testutil::LatenessProbe lateness;
     testutil::TickGaps gaps;
@@ -1153,7 +1156,7 @@ void tst_scansteering::cancelWhileScanConnectWaits()
     ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel button's task alone
     QVERIFY(device.dev.refuseNewConnections());
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(testutil::connectPending(device.dev.port()));
+    QTRY_VERIFY_WITH_TIMEOUT(testutil::connectPending(device.dev.port()), kStepWaitMs);
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     // the cancel task's end is handled after what it told
@@ -1228,7 +1231,7 @@ void tst_scansteering::cancelUsb()
     QCOMPARE(usb.cancels(), 1);
     QCOMPARE(m_scanner->dev.receivedTypes().count(kScanCancelType), 0);
     if (replies) {
-        QTRY_VERIFY(!formCacelScan::getInstance()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!formCacelScan::getInstance()->isVisible(), kStepWaitMs);
         QVERIFY(!timer->isActive());
         QVERIFY(button(w, "btnCancelScan")->isEnabled());
     } else {
@@ -1256,7 +1259,7 @@ void tst_scansteering::cancelUsbThenNet()
     std::optional<JobEntryHeld> job(MainWindowProbe::protocol(w));
     w.on_btnCancelScan_clicked();
     QCOMPARE(MainWindowProbe::cancelRetryLimit(w), 0);
-    QTRY_VERIFY(!formCacelScan::getInstance()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!formCacelScan::getInstance()->isVisible(), kStepWaitMs);
     QVERIFY(firstCancelHandled(w)); // a tick may end the prompt before the task has sent
     QCOMPARE(usb.cancels(), 1);
     job.reset();
@@ -1378,10 +1381,10 @@ void tst_scansteering::usbRemovalHoldsNoWindow()
     if (cancel) {
         job.emplace(MainWindowProbe::protocol(w));
         w.on_btnCancelScan_clicked();
-        QTRY_VERIFY(device.received(kScanCancelType) == 1 && pc->isCacelScanRun());
+        QTRY_VERIFY_WITH_TIMEOUT(device.received(kScanCancelType) == 1 && pc->isCacelScanRun(), kStepWaitMs);
     } else if (when == QLatin1String("scan")) {
         QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-        QTRY_VERIFY(device.received(0x0301) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(device.received(0x0301) > 0, kStepWaitMs);
     }
 
     testutil::LatenessProbe lateness;
@@ -1422,12 +1425,15 @@ void tst_scansteering::usbRemovalHoldsNoWindow()
                 return int(t);
         return 0;
     };
-    QTRY_VERIFY(firstStep() != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(firstStep() != 0, kStepWaitMs);
     QCOMPARE(firstStep(), 0x0300);
-    if (QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); }, 5000))
+    // the job ends, or (a series) its prompt comes first and is answered End
+    const auto idle = [&w] { return ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(); };
+    QVERIFY(QTest::qWaitFor([&idle] { return formScanContiue::getInstance()->isVisible() || idle(); }, kStepWaitMs));
+    if (formScanContiue::getInstance()->isVisible())
         QTest::mouseClick(formScanContiue::getInstance()->findChild<QAbstractButton*>(QStringLiteral("btnScanNo")),
                           Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), kStepWaitMs);
 }
 
 // A scan asked for during a device switch's pause (Scan is off, its slot
@@ -1580,14 +1586,14 @@ void tst_scansteering::continuousJobOfThreePasses()
     formScanContiue* prompt = formScanContiue::getInstance();
 
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(prompt->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(prompt->isVisible(), kStepWaitMs);
     QCOMPARE(series.received(0x0303), 0);
     QTest::mouseClick(prompt->findChild<QAbstractButton*>(QStringLiteral("btnScanYes")), Qt::LeftButton);
-    QTRY_VERIFY(prompt->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(prompt->isVisible(), kStepWaitMs);
     QCOMPARE(series.received(0x0303), 1);
     QCOMPARE(series.received(0x0302), 0);
     QTest::mouseClick(prompt->findChild<QAbstractButton*>(QStringLiteral("btnScanNo")), Qt::LeftButton);
-    QTRY_COMPARE(MainWindowProbe::vecFilePath(w).size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(MainWindowProbe::vecFilePath(w).size(), 3, kStepWaitMs);
 
     QVERIFY(!prompt->isVisible());
     QCOMPARE(series.scanner.scanStarts().size(), 1);
@@ -1634,7 +1640,7 @@ void tst_scansteering::cancelLaterSeriesPass()
     MainWindowProbe::paramEn(w)->FileFormat = format;
     MainWindowProbe::paramEn(w)->PdfPassword = protect ? kCardPassword : QString();
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); }));
+    QVERIFY(QTest::qWaitFor([] { return formScanContiue::getInstance()->isVisible(); }, kStepWaitMs));
     QVERIFY(series.secondPassRuns());
     QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
 
@@ -1863,7 +1869,7 @@ void tst_scansteering::seriesPromptLocksControls()
     QCOMPARE(MainWindowProbe::deviceInfo(w), device);
 
     QTest::mouseClick(prompt->findChild<QAbstractButton*>(QStringLiteral("btnScanNo")), Qt::LeftButton);
-    QTRY_VERIFY(button(w, "btnScan")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(button(w, "btnScan")->isEnabled(), kStepWaitMs);
     QCOMPARE(button(w, "btnScan")->text(), MainWindowProbe::strScan(w));
     for (const char* name : {"btnPort", "btnSet", "btnScanSet"})
         QVERIFY2(button(w, name)->isEnabled(), name);
@@ -1988,19 +1994,19 @@ void tst_scansteering::continuePromptClosed()
     QSignalSpy answers(&w, &MainWindow::sendScanCotinueUiResult);
     formScanContiue* prompt = formScanContiue::getInstance();
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(prompt->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(prompt->isVisible(), kStepWaitMs);
 
     QVERIFY(leaveContinuePrompt(w, how));
 
     QVERIFY(!prompt->isVisible());
-    QTRY_COMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(MainWindowProbe::vecFilePath(w).size(), 1, kStepWaitMs);
     QVERIFY(QFile::exists(MainWindowProbe::vecFilePath(w).first()));
     QVERIFY(series.received(0x0302) >= 1);
     QCOMPARE(series.received(0x0304), 0);
     QVERIFY(!formCacelScan::getInstance()->isVisible());
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.first().value(0).toBool(), true);
-    QTRY_VERIFY(button(w, "btnScan")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(button(w, "btnScan")->isEnabled(), kStepWaitMs);
     QCOMPARE(series.scanner.scanStarts().size(), 1);
     QVERIFY(prompts.boxes.isEmpty());
 }
@@ -2096,8 +2102,8 @@ void tst_scansteering::idPromptClosed()
     });
     driver.start(50);
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(closed);
-    QTRY_VERIFY(button(w, "btnScan")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(closed, kStepWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(button(w, "btnScan")->isEnabled(), kStepWaitMs);
     driver.stop();
 
     QVERIFY(!refused);
@@ -2109,7 +2115,7 @@ void tst_scansteering::idPromptClosed()
     QCOMPARE(MainWindowProbe::paramEn(w)->FileName, QStringLiteral("Image"));
     QCOMPARE(QDir(env.out).entryList(QDir::Files).size(), scanned);
     QCOMPARE(MainWindowProbe::vecFilePath(w).size(), scanned);
-    QTRY_COMPARE(child<QListWidget>(w, "listWidgetImages")->count(), scanned);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QListWidget>(w, "listWidgetImages")->count(), scanned, kStepWaitMs);
     // a front scanned before is kept, and the box says so
     QCOMPARE(prompts.boxes.size(), scanned);
     if (scanned)
@@ -2145,8 +2151,8 @@ void tst_scansteering::windowCloseEndsIdPrompt()
     });
     driver.start(50);
     QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
-    QTRY_VERIFY(tried);
-    QTRY_VERIFY(ScanRunProbe::scanRunIdle(w));
+    QTRY_VERIFY_WITH_TIMEOUT(tried, kStepWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w), kStepWaitMs);
     driver.stop();
 
     QVERIFY(closed);
@@ -3365,7 +3371,7 @@ void tst_scansteering::idCardBackPromptLeft()
     const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     QCOMPARE(files.size(), 1);
     QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), files);
-    QTRY_COMPARE(child<QListWidget>(w, "listWidgetImages")->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QListWidget>(w, "listWidgetImages")->count(), 1, kStepWaitMs);
     const QStringList texts = prompts.texts();
     QCOMPARE(texts.size(), 1);
     // under the password, or named in the box as left without it
@@ -3466,7 +3472,7 @@ void tst_scansteering::idCardWindowClosedAtBackPrompt()
 
     MainWindow next;
     QVERIFY(device.windowOn(next));
-    QTRY_COMPARE(prompts.boxes.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.boxes.size(), 1, kStepWaitMs);
     const QString text = prompts.texts().first();
     QVERIFY2(text.startsWith(QStringLiteral("The last scan ended as the program was closing")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("front side was kept")), qPrintable(text));
