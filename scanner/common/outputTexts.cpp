@@ -533,6 +533,14 @@ QString cancelRefusedText(const QString& language)
                 "扫描仪未停止：每次取消后它仍继续执行该任务。请再次按取消，或在扫描仪上停止该任务。");
 }
 
+QString finishedAfterCancelText(const QString& language, const QString& folder)
+{
+    return pick(language, "The scan was not cancelled: the scanner finished it, and its pages were kept in %1.",
+                "Сканирование не отменено: сканер завершил его, страницы сохранены в %1.",
+                "扫描未取消：扫描仪已完成扫描，页面已保存在%1中。")
+        .arg(folder);
+}
+
 QString folderNotReadyText(const QString& language, const QString& folder, Cause cause)
 {
     QString why = causeText(language, cause);

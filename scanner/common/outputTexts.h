@@ -164,6 +164,10 @@ QString cancelUnansweredText(const QString& language);
 // The device went on scanning after every cancel the program sent.
 QString cancelRefusedText(const QString& language);
 
+// The device finished the scan after its cancel (refused, or taken too
+// late): its pages were kept in folder.
+QString finishedAfterCancelText(const QString& language, const QString& folder);
+
 // No scan was started: the output folder cannot take a file (cause, as
 // causeOfWrite gives it), so a page scanned into it would be lost.
 QString folderNotReadyText(const QString& language, const QString& folder, Cause cause);

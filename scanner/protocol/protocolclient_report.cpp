@@ -51,6 +51,12 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     const int code = result->ErrorCode;
     if (code == 0) {
         KLOG_INFO("scan sucees: {} ", result->FileName);
+        if (step.actions & scanJob::TellFinishedAnyway) {
+            // the user's cancel did not stop it: said with the job's notes
+            KLOG_WARN("the device finished the job after its cancel");
+            tellDelivery(outputTexts::finishedAfterCancelText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow,
+                                                              dstPath));
+        }
         emit sendScanErrorCode(t.runText, QString());
         return ScanReport::Success;
     }

@@ -18,6 +18,7 @@ constexpr unsigned kNew = scanJob::NewJob;
 constexpr unsigned kStopConversion = scanJob::StopConversion;
 constexpr unsigned kNotStopped = scanJob::TellNotStopped;
 constexpr unsigned kRemoved = scanJob::TellRemoved;
+constexpr unsigned kFinishedAnyway = scanJob::TellFinishedAnyway;
 
 // Rows are looked up in order; the first whose phase, event and kind of job
 // match applies. A phase lists the events that move it; the last rows say
@@ -135,7 +136,9 @@ const scanJob::Row kRows[] = {
     {P::Cancelling,     E::Error,           W::Single, P::Ended,          kCancelled},
     {P::Cancelling,     E::Silence,         W::Series, P::ClosingPass,    kCancelled | kClose},
     {P::Cancelling,     E::Silence,         W::Single, P::Ended,          kMayHold},
-    {P::Cancelling,     E::Finished,        W::Any,    P::Receiving,      kNone},
+    // The device finished the task all the same (the cancel refused, or
+    // taken too late): its pages are the user's, and the user is told so.
+    {P::Cancelling,     E::Finished,        W::Any,    P::Receiving,      kFinishedAnyway},
     {P::Cancelling,     E::File,            W::Any,    P::Receiving,      kKeep},
     {P::Cancelling,     E::PassHeld,        W::Any,    P::ClosingPass,    kClose},
     {P::Cancelling,     E::Cancel,          W::Any,    P::Cancelling,     kCancel},
@@ -466,7 +469,7 @@ scanJob::Step scanJob::applyPass(Event event, const QString& task)
     const unsigned tells = actions & kTellActions;
     actions &= ~kTellActions;
     for (unsigned kind : {unsigned(TellRemoved), unsigned(TellCancelled), unsigned(TellMayHold), unsigned(TellFailure),
-                          unsigned(TellTimeout), unsigned(TellNotStopped)}) {
+                          unsigned(TellTimeout), unsigned(TellNotStopped), unsigned(TellFinishedAnyway)}) {
         if (!(tells & kind))
             continue;
         const bool news = kind != TellTimeout || !(m_told & (TellCancelled | TellMayHold | TellRemoved));

@@ -92,6 +92,7 @@ public:
         JoinCard = 1u << 13,       // the sides are joined and the card delivered
         DeliverFront = 1u << 14,   // the front alone is delivered (protected when asked), shown and told
         TellRemoved = 1u << 15,    // the USB device was pulled: the window's removal box is the job's one box
+        TellFinishedAnyway = 1u << 16, // the device finished the task after its cancel: its pages are kept
     };
     // An identity card is phases of one job over its two sides' entries: the
     // front is asked for, the front scans, the back is asked for, the back scans, the sides are
@@ -107,7 +108,7 @@ public:
     static const CardRow* cardRows();
     static int cardRowCount();
     static constexpr unsigned kTellActions =
-        TellCancelled | TellMayHold | TellFailure | TellTimeout | TellNotStopped | TellRemoved;
+        TellCancelled | TellMayHold | TellFailure | TellTimeout | TellNotStopped | TellRemoved | TellFinishedAnyway;
 
     struct Row {
         Phase from;

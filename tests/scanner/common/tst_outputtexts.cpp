@@ -40,6 +40,7 @@ enum class Kind {
     NotProtected,
     OtherPassword,
     CancelUnanswered,
+    FinishedAfterCancel,
     FrontElsewhere, // item: the back not scanned (0), not arrived (1), not saved (2)
     FolderRemade,   // item: as FrontElsewhere
     FolderGone,     // a scan stopped by the output folder gone
@@ -72,6 +73,8 @@ QString message(Kind kind, int item, const QString& language)
         return otherPasswordText(language, {QStringLiteral("scan_1.pdf"), QStringLiteral("scan_2.pdf")}, kFolder);
     case Kind::CancelUnanswered:
         return cancelUnansweredText(language);
+    case Kind::FinishedAfterCancel:
+        return finishedAfterCancelText(language, kFolder);
     case Kind::FrontElsewhere:
     case Kind::FolderRemade: {
         const bool remade = kind == Kind::FolderRemade;
@@ -213,6 +216,9 @@ void tst_outputtexts::reasonsInEachLanguage_data()
     QTest::newRow("cancel unanswered") << Kind::CancelUnanswered << 0 << QString()
                                        << "The scan was stopped on this computer, but the scanner did not confirm "
                                           "the cancel and may still hold the job. Please check the scanner.";
+    QTest::newRow("scan finished after its cancel")
+        << Kind::FinishedAfterCancel << 0 << QString()
+        << "The scan was not cancelled: the scanner finished it, and its pages were kept in " + kFolder + ".";
 }
 
 void tst_outputtexts::reasonsInEachLanguage()

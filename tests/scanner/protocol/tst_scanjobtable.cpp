@@ -260,6 +260,13 @@ void tst_scanjobtable::deviceCases_data()
     QTest::newRow("a cancel refused, then the device's error: the error is told, not a cancel")
         << (answered + QList<Ev>{{E::Cancel, {}}, {E::CancelRefused, kT1}, {E::Error, {}}, {E::Returned, {}}})
         << QStringList{kT1} << unsigned(scanJob::TellFailure) << false << int(P::Ended);
+    QTest::newRow("a cancel refused, then FINISHED: the pages kept, told so once")
+        << (answered + QList<Ev>{{E::Cancel, {}}, {E::CancelRefused, kT1}, {E::Finished, {}}, {E::CancelRetry, {}},
+                                 {E::File, {}}, {E::Finished, {}}, {E::Returned, {}}, {E::Returned, {}}})
+        << QStringList{kT1} << unsigned(scanJob::TellFinishedAnyway) << false << int(P::Ended);
+    QTest::newRow("a cancel taken, then FINISHED all the same: the pages kept, told so")
+        << (answered + QList<Ev>{{E::Cancel, {}}, {E::Finished, {}}, {E::File, {}}, {E::Returned, {}}})
+        << QStringList{kT1} << unsigned(scanJob::TellFinishedAnyway) << false << int(P::Converting);
     QTest::newRow("a cancel taken in a later pass, then ERROR: told cancelled, the held pages fetched")
         << (later + QList<Ev>{{E::Cancel, {}}, {E::Error, {}}, {E::Returned, {}}})
         << QStringList{kT1} << unsigned(scanJob::TellCancelled) << true << int(P::Converting);

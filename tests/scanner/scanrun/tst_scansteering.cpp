@@ -2717,9 +2717,12 @@ void tst_scansteering::cancelAnswerThenDeviceEnd_data()
     QTest::addColumn<QString>("road");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<bool>("jamFirst"); // the jam reported before the refusal comes
-    addRoadRows("refused, then a paper jam", [](QTestData& row) { row << true << false; });
-    QTest::newRow("network, a paper jam, then the refusal") << kNetRoad << true << true;
-    addRoadRows("taken late, the task CANCELED at once", [](QTestData& row) { row << false << false; });
+    QTest::addColumn<bool>("finishes"); // the device ends the task FINISHED, its page delivered
+    addRoadRows("refused, then a paper jam", [](QTestData& row) { row << true << false << false; });
+    QTest::newRow("network, a paper jam, then the refusal") << kNetRoad << true << true << false;
+    addRoadRows("taken late, the task CANCELED at once", [](QTestData& row) { row << false << false << false; });
+    addRoadRows("refused, then the scan FINISHED", [](QTestData& row) { row << true << false << true; });
+    QTest::newRow("network, taken, the scan FINISHED all the same") << kNetRoad << false << false << true;
 }
 
 // How the device answers a cancel, and how it then ends the task.
@@ -2733,11 +2736,17 @@ void tst_scansteering::cancelAnswerThenDeviceEnd_data()
 //   the request only later (over the network after the program stopped
 //   waiting for it): its own state report is the answer, so the one box says
 //   the scan was cancelled, not that the device may still hold the job.
+// - It finishes the scan all the same (the cancel refused, or taken too late
+//   to stop it): over the network the page is delivered and shown, and the
+//   one box says the cancel did not stop the scan and the page was kept.
+//   Over USB the job has ended on the program's own stop: the device did
+//   not stop.
 void tst_scansteering::cancelAnswerThenDeviceEnd()
 {
     QFETCH(QString, road);
     QFETCH(bool, refused);
     QFETCH(bool, jamFirst);
+    QFETCH(bool, finishes);
     auto hasCancel = std::make_shared<std::atomic<bool>>(false);
     RoadDevice device(road);
     protocolClient* pc = protocolClient::getInstance(QString());
@@ -2745,7 +2754,7 @@ void tst_scansteering::cancelAnswerThenDeviceEnd()
     const auto jamHeard = [pc] { return pc->jobPhase() == scanJob::Phase::Ended; };
     // a late answer: beyond the program's wait over the network, within it
     // over USB; a refusal after the jam once the job has had the jam
-    const int lateMs = jamFirst ? 0 : refused ? 0 : road == kUsbRoad ? 600 : 2500;
+    const int lateMs = jamFirst || refused || finishes ? 0 : road == kUsbRoad ? 600 : 2500;
     device.scanner.setHandler(kScanCancelType, [hasCancel, refused, lateMs, jamFirst, jamHeard](const FakeDevice::Frame&) {
         *hasCancel = true;
         FakeDevice::Script late{jamFirst ? FakeDevice::holdUntil(jamHeard, 20000) : FakeDevice::delay(lateMs)};
@@ -2754,13 +2763,15 @@ void tst_scansteering::cancelAnswerThenDeviceEnd()
     });
     // the jam comes once the program has the refusal (its cancel task ended)
     const auto refusalHeard = [pc] { return protocolClientTestAccess(*pc).state().cancelTasks == 0; };
-    device.scanner.setHandler(0x0301, [hasCancel, refused, refusalHeard, jamFirst](const FakeDevice::Frame&) {
+    device.scanner.setHandler(0x0301, [hasCancel, refused, refusalHeard, jamFirst, finishes](const FakeDevice::Frame&) {
         if (!*hasCancel)
             return stateOfT1("STARTED");
-        if (!refused)
+        if (!refused && !finishes)
             return stateOfT1("CANCELED");
         if (!jamFirst && !refusalHeard())
             return stateOfT1("STARTED");
+        if (finishes)
+            return stateOfT1("FINISHED");
         return FakeDevice::reply(0x0301, "{\"ErrorCode\":0,\"State\":\"ERROR\",\"PageCount\":0,"
                                          "\"Description\":\"ADF JAM\",\"TaskId\":\"T1\"}");
     });
@@ -2781,14 +2792,22 @@ void tst_scansteering::cancelAnswerThenDeviceEnd()
     // the job's end is told once the cancel task has ended
     QTRY_VERIFY_WITH_TIMEOUT(!prompts.texts().isEmpty(), 20000);
 
-    const QString back = scanBackWithBoxes(w, prompts, 1, refused ? LastBox::Other : LastBox::Cancelled);
+    const QString back =
+        scanBackWithBoxes(w, prompts, 1, refused || finishes ? LastBox::Other : LastBox::Cancelled);
     QVERIFY2(back.isEmpty(), qPrintable(back));
     const QString box = prompts.texts().first();
-    if (refused)
-        QVERIFY2(box.contains(road == kUsbRoad ? QStringLiteral("did not stop") : QStringLiteral("Paper Jam")),
-                 qPrintable(box));
-    else
+    if (road == kUsbRoad && refused) {
+        QVERIFY2(box.contains(QLatin1String("did not stop")), qPrintable(box));
+    } else if (finishes) {
+        QVERIFY2(box.contains(QLatin1String("was not cancelled: the scanner finished it")), qPrintable(box));
+        const QStringList files = QDir(env.out).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 1);
+    } else if (refused) {
+        QVERIFY2(box.contains(QLatin1String("Paper Jam")), qPrintable(box));
+    } else {
         QVERIFY2(!box.contains(QLatin1String("may still hold")), qPrintable(box));
+    }
     QCOMPARE(device.received(kScanCancelType), 1);
 }
 
