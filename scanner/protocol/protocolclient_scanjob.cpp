@@ -350,12 +350,19 @@ protocolClient::JobExit protocolClient::finishScanPass(JivMfpClinet& client,
     KLOG_INFO("ErrorCode is {}", result->ErrorCode);
 
     if (result->ErrorCode == 1282) {
-        const scanJob::Step held = jobEvent(scanJob::Event::PassHeld, id);
+        // what it tells comes with the closing pass's pages
+        const scanJob::Step held = jobEvent(scanJob::Event::PassHeld, id, true);
         KLOG_INFO("scan continue send sigal to show ui");
-        if (held.actions & scanJob::ShowPrompt)
+        if (held.actions & scanJob::ShowPrompt) {
             emit sendShowScanCotinueUi();
-        else
+        } else if (held.actions & scanJob::RunClosingPass) {
+            // no next pass (a cancel was out): the series is closed here, as
+            // by a pass the device ended, and the window runs its closing pass
             KLOG_WARN("pass held at {}: no prompt, the closing pass follows", scanJob::name(held.from));
+            setSeriesOpen(false);
+        } else {
+            KLOG_WARN("pass held at {}: no prompt", scanJob::name(held.from));
+        }
         return {false, false};
     }
 

@@ -136,11 +136,12 @@ const scanJob::Row kRows[] = {
     {P::Cancelling,     E::Error,           W::Single, P::Ended,          kCancelled},
     {P::Cancelling,     E::Silence,         W::Series, P::ClosingPass,    kCancelled | kClose},
     {P::Cancelling,     E::Silence,         W::Single, P::Ended,          kMayHold},
-    // The device finished the task all the same (the cancel refused, or
-    // taken too late): its pages are the user's, and the user is told so.
+    // The device finished the task, or a later pass, all the same (the
+    // cancel refused, or taken too late): its pages are the user's, and the
+    // user is told so with them.
     {P::Cancelling,     E::Finished,        W::Any,    P::Receiving,      kFinishedAnyway},
     {P::Cancelling,     E::File,            W::Any,    P::Receiving,      kKeep},
-    {P::Cancelling,     E::PassHeld,        W::Any,    P::ClosingPass,    kClose},
+    {P::Cancelling,     E::PassHeld,        W::Any,    P::ClosingPass,    kClose | kFinishedAnyway},
     {P::Cancelling,     E::Cancel,          W::Any,    P::Cancelling,     kCancel},
     {P::Cancelling,     E::CancelRetry,     W::Any,    P::Cancelling,     kCancel},
     {P::Cancelling,     E::CancelRefused,   W::Any,    P::Cancelling,     kNone},

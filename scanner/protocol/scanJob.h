@@ -212,8 +212,10 @@ public:
     void passBegins()
     {
         m_passMarks &= ~unsigned(EndTold | ConnectFailTold | CancelUnanswered | DeviceCanceled);
-        m_owedTells = NoAction;
         m_pass = nextPass();
+        // a pass the device finished after its cancel is told with the
+        // pages the closing pass fetches
+        m_owedTells = m_pass == Pass::Closing ? (m_owedTells & TellFinishedAnyway) : NoAction;
         // the closing pass begins: it is due no longer
         if (m_pass == Pass::Closing)
             m_closingDue = false;

@@ -264,6 +264,10 @@ void tst_scanjobtable::deviceCases_data()
         << (answered + QList<Ev>{{E::Cancel, {}}, {E::CancelRefused, kT1}, {E::Finished, {}}, {E::CancelRetry, {}},
                                  {E::File, {}}, {E::Finished, {}}, {E::Returned, {}}, {E::Returned, {}}})
         << QStringList{kT1} << unsigned(scanJob::TellFinishedAnyway) << false << int(P::Ended);
+    QTest::newRow("a cancel refused in a later pass, then the pass held: the closing pass fetches, told so")
+        << (later + QList<Ev>{{E::Cancel, {}}, {E::CancelRefused, kT1}, {E::PassHeld, kT1}, {E::File, {}},
+                              {E::Finished, {}}, {E::Returned, {}}})
+        << QStringList{kT1} << unsigned(scanJob::TellFinishedAnyway) << true << int(P::Converting);
     QTest::newRow("a cancel taken, then FINISHED all the same: the pages kept, told so")
         << (answered + QList<Ev>{{E::Cancel, {}}, {E::Finished, {}}, {E::File, {}}, {E::Returned, {}}})
         << QStringList{kT1} << unsigned(scanJob::TellFinishedAnyway) << false << int(P::Converting);

@@ -580,7 +580,8 @@ private slots:
     void quitInSeriesWaitsUnnested();
     void cancelLaterSeriesPass_data();
     void cancelLaterSeriesPass();
-    void usbSeriesCancelRefused();
+    void seriesCancelRefused_data();
+    void seriesCancelRefused();
     void cancelAfterCancelledSeries_data();
     void cancelAfterCancelledSeries();
     void cancelLaterPassTellsOnce_data();
@@ -1666,14 +1667,29 @@ namespace {
 bool cancelTasksEnded(MainWindow& w, int requests, const RoadDevice& device);
 }
 
-// Over USB a later pass ends on the program's own stop and its one cancel
-// follows: when the device refuses it, the one box says the device did not
-// stop, not that the pass was cancelled.
-void tst_scansteering::usbSeriesCancelRefused()
+void tst_scansteering::seriesCancelRefused_data()
 {
-    SeriesRun series(1, true, kUsbRoad);
-    series.scanner.setHandler(kScanCancelType, [](const FakeDevice::Frame&) {
-        return FakeDevice::reply(kScanCancelType, "{\"ErrorCode\":262,\"Description\":\"OperationFailed\"}");
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("refuses");
+    addRoadRows("the device refuses the cancel of a later pass", [](QTestData& row) { row << true; });
+    QTest::newRow("network, the device takes the cancel of a later pass too late") << kNetRoad << false;
+}
+
+// The device refuses the cancel of a later pass (or takes it too late).
+// Over USB the pass ends on the program's own stop and its one cancel
+// follows: the one box says the device did not stop, not that the pass was
+// cancelled. Over the network the device finishes the pass and holds its
+// page: the closing pass fetches the series' pages, Scan comes back, and the
+// one box says the scan was not cancelled and its pages were kept.
+void tst_scansteering::seriesCancelRefused()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, refuses);
+    SeriesRun series(2, true, road);
+    series.scanner.setHandler(kScanCancelType, [&series, refuses](const FakeDevice::Frame&) {
+        series.passScans = false; // the pass ends as it would have: its page held
+        return FakeDevice::reply(kScanCancelType, refuses ? "{\"ErrorCode\":262,\"Description\":\"OperationFailed\"}"
+                                                          : "{\"ErrorCode\":0}");
     });
     if (!series.start())
         QFAIL("127.0.0.127:16002 is taken");
@@ -1685,9 +1701,17 @@ void tst_scansteering::usbSeriesCancelRefused()
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCOMPARE(series.cancelledTasks(), QStringList{QStringLiteral("T1")});
     const QStringList texts = prompts.texts();
-    QVERIFY2(texts.size() == 1 && texts.first().contains(QLatin1String("did not stop")) &&
-                 !scanRunRules::isCancelledScan(texts.first(), -1),
+    QVERIFY2(texts.size() == 1 && !scanRunRules::isCancelledScan(texts.first(), -1),
              qPrintable(texts.join(QStringLiteral(" | "))));
+    if (road == kUsbRoad) {
+        QVERIFY2(texts.first().contains(QLatin1String("did not stop")), qPrintable(texts.first()));
+        return;
+    }
+    QVERIFY2(texts.first().contains(QLatin1String("was not cancelled: the scanner finished it")),
+             qPrintable(texts.first()));
+    QVERIFY(series.ended);
+    QCOMPARE(MainWindowProbe::vecFilePath(w).size(), 2);
+    QCOMPARE(sortedNames(MainWindowProbe::vecFilePath(w)), QDir(series.env.out).entryList(QDir::Files | QDir::Hidden));
 }
 
 // The series' end forgets the task its cancel named: a Cancel once the
