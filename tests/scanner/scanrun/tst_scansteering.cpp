@@ -1671,11 +1671,13 @@ void tst_scansteering::seriesCancelRefused_data()
 {
     QTest::addColumn<QString>("road");
     QTest::addColumn<bool>("refuses");
-    addRoadRows("the device refuses the cancel of a later pass", [](QTestData& row) { row << true; });
-    QTest::newRow("network, the device takes the cancel of a later pass too late") << kNetRoad << false;
+    QTest::addColumn<bool>("firstPass"); // the cancel of the series' first pass, not of a later one
+    addRoadRows("the device refuses the cancel of a later pass", [](QTestData& row) { row << true << false; });
+    QTest::newRow("network, the device takes the cancel of a later pass too late") << kNetRoad << false << false;
+    addRoadRows("the device refuses the cancel of the first pass", [](QTestData& row) { row << true << true; });
 }
 
-// The device refuses the cancel of a later pass (or takes it too late).
+// The device refuses the cancel of a pass of a series (or takes it too late).
 // Over USB the pass ends on the program's own stop and its one cancel
 // follows: the one box says the device did not stop, not that the pass was
 // cancelled. Over the network the device finishes the pass and holds its
@@ -1685,7 +1687,9 @@ void tst_scansteering::seriesCancelRefused()
 {
     QFETCH(QString, road);
     QFETCH(bool, refuses);
+    QFETCH(bool, firstPass);
     SeriesRun series(2, true, road);
+    series.passScans = firstPass; // the first pass scans until the cancel
     series.scanner.setHandler(kScanCancelType, [&series, refuses](const FakeDevice::Frame&) {
         series.passScans = false; // the pass ends as it would have: its page held
         return FakeDevice::reply(kScanCancelType, refuses ? "{\"ErrorCode\":262,\"Description\":\"OperationFailed\"}"
@@ -1695,11 +1699,20 @@ void tst_scansteering::seriesCancelRefused()
         QFAIL("127.0.0.127:16002 is taken");
     PromptRecorder prompts;
     MainWindow w;
-    QVERIFY(series.secondPassCancelled(w));
+    if (firstPass) {
+        QVERIFY(series.windowOn(w));
+        ScanRunProbe::cancelIntervalScale(w) = 100.0; // the cancel's own request alone
+        QTest::mouseClick(button(w, "btnScan"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(series.received(0x0301) > 0, kStepWaitMs);
+        QTest::mouseClick(button(w, "btnCancelScan"), Qt::LeftButton);
+    } else {
+        QVERIFY(series.secondPassCancelled(w));
+    }
     QVERIFY(cancelTasksEnded(w, 1, series));
     QTRY_VERIFY_WITH_TIMEOUT(ScanRunProbe::scanRunIdle(w) && button(w, "btnScan")->isEnabled(), 20000);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCOMPARE(series.cancelledTasks(), QStringList{QStringLiteral("T1")});
+    QVERIFY(!formScanContiue::getInstance()->isVisible());
     const QStringList texts = prompts.texts();
     QVERIFY2(texts.size() == 1 && !scanRunRules::isCancelledScan(texts.first(), -1),
              qPrintable(texts.join(QStringLiteral(" | "))));
