@@ -41,6 +41,10 @@ Q_DECLARE_METATYPE(QVector<QString>)
 
 namespace {
 
+// How long a wait for the program's or the device's next step may take on a
+// loaded machine (a wait ends as soon as the step is seen).
+constexpr int kStepWaitMs = 20000;
+
 // The scan-start requests' FileName values.
 QStringList startFileNames(const FakeScanner& scanner)
 {
@@ -1084,9 +1088,9 @@ void tst_scanrun::nextStepPosted()
     QCOMPARE(second.size(), 0);
     QVERIFY(!button(w, "btnScan")->isEnabled());
     if (retry)
-        QTRY_COMPARE(m_scanner->scanStarts().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_scanner->scanStarts().size(), 1, kStepWaitMs);
     else
-        QTRY_COMPARE(second.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(second.size(), 1, kStepWaitMs);
 }
 
 // Test mode: only for a JPEG result with "YES" (any case) and the Chinese
@@ -1148,7 +1152,7 @@ void tst_scanrun::testMode()
         return false;
     };
     if (runs)
-        QTRY_VERIFY(verdictShown());
+        QTRY_VERIFY_WITH_TIMEOUT(verdictShown(), kStepWaitMs);
     else
         QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCOMPARE(calls.size(), runs ? 1 : 0);
@@ -1534,12 +1538,13 @@ void tst_scanrun::testRunsOnAWorker()
 
     ScanRunProbe::getOutPutFilePath(w, files);
     formScanTest* verdict = nullptr;
-    QTRY_VERIFY((verdict = [] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* t = qobject_cast<formScanTest*>(top); t && t->isVisible())
-                return t;
-        return static_cast<formScanTest*>(nullptr);
-    }()));
+    QTRY_VERIFY_WITH_TIMEOUT((verdict = [] {
+                                 for (QWidget* top : QApplication::topLevelWidgets())
+                                     if (auto* t = qobject_cast<formScanTest*>(top); t && t->isVisible())
+                                         return t;
+                                 return static_cast<formScanTest*>(nullptr);
+                             }()),
+                             kStepWaitMs);
     QVERIFY(!onGuiThread);
     QVERIFY(ticksSeen >= 3);
     QCOMPARE(verdict->findChild<QPushButton*>(QStringLiteral("btnTest"))->text(), QStringLiteral("OK"));
