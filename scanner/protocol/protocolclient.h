@@ -752,6 +752,8 @@ private:
     QString usbModelType;
     int traySelect = 0;
     QString strShow;
+    // The language of the user's messages: the client's own, else the program's.
+    QString shownLanguage() const;
     protocolStatusTexts statusTexts;
 
     WaitLimits limits;

@@ -275,7 +275,7 @@ void protocolClient::noteCancelAnswer(const QString& task, int code)
     if (!(step.actions & scanJob::TellNotStopped))
         return;
     // the job's end waits for this answer: it says the device did not stop
-    const QString refused = outputTexts::cancelRefusedText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow);
+    const QString refused = outputTexts::cancelRefusedText(shownLanguage());
     std::lock_guard<std::mutex> lock(cancelledEndMutex);
     cancelledEnd.answered = refused + cancelledEnd.after;
     cancelledEnd.code = -1;

@@ -28,7 +28,7 @@ bool protocolClient::bDoCovert1200DpiPic(const QVector<QString>& vecFiles, QStri
     ask.to = scanPlan::enlargeTo(fileFormat);
     ask.password = scanStartParam ? scanStartParam->PdfPassword : QString();
     ask.jobName = scanStartParam ? scanStartParam->FileName : QString();
-    ask.language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+    ask.language = shownLanguage();
     ask.cancel = &conversionCancel;
     const pageEnlargement::Result r = pageEnlargement(ask).run();
 
@@ -61,7 +61,7 @@ int protocolClient::getPdfPages(QString pdfPath)
 void protocolClient::tellConversionFailed(const QString& what, const Why& why, const QVector<QString>& pages,
                                           outputTexts::Cause cause)
 {
-    const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+    const QString language = shownLanguage();
     const QString folder = pages.isEmpty() ? dstPath : QFileInfo(pages.first()).absolutePath();
     // the pages kept, as they are: a kept PDF or TIFF counts its own
     const QString password = scanStartParam ? scanStartParam->PdfPassword : QString();

@@ -846,8 +846,7 @@ bool protocolClient::passwordUsable(const JivScannerParam* scan, bool bSet)
         !convertTools::pdfPasswordTooLong(scan->PdfPassword))
         return true;
     KLOG_WARN("pdf password of {} bytes refused before the scan", scan->PdfPassword.toUtf8().size());
-    emit sigSendErrMsgShowUi(convertTools::pdfPasswordTooLongText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow),
-                             -1);
+    emit sigSendErrMsgShowUi(convertTools::pdfPasswordTooLongText(shownLanguage()), -1);
     return false;
 }
 
@@ -1034,7 +1033,7 @@ QVector<QString> protocolClient::deliverCardFront()
     deliveryFailureAfter.clear();
     deliveryMissedTold = false;
     gatheringNotes = true;
-    const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+    const QString language = shownLanguage();
     tellDelivery(outputTexts::idFrontKeptText(language, dstPath, cardFrontIn, cardFrontCause));
     protocolJobSteps::tellCutSides(*this, frontCut, false, false);
     return protocolJobSteps::deliverSides(*this, front, protocolJobSteps::cardPlan(*this, scanPlan::Plan()),

@@ -54,8 +54,7 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
         if (step.actions & scanJob::TellFinishedAnyway) {
             // the user's cancel did not stop it: said with the job's notes
             KLOG_WARN("the device finished the job after its cancel");
-            tellDelivery(outputTexts::finishedAfterCancelText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow,
-                                                              dstPath));
+            tellDelivery(outputTexts::finishedAfterCancelText(shownLanguage(), dstPath));
         }
         emit sendScanErrorCode(t.runText, QString());
         return ScanReport::Success;
@@ -66,7 +65,7 @@ protocolClient::ScanReport protocolClient::reportScanResult(JivMfpGetFileResult*
     // A paper jam is marked "JAM" in the device's own texts.
     const bool paperJam = result->Description.contains(QLatin1String("JAM")) ||
                           result->ErrorDetails.contains(QLatin1String("JAM"));
-    const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+    const QString language = shownLanguage();
     wordScanFailure(result, code, language);
     QString hint = scanFailureHint(result, code);
     if (code == 1283)
@@ -123,7 +122,7 @@ void protocolClient::tellJobEnd(const scanJob::Step& step, const QString& text, 
         KLOG_WARN("job end not shown, the user was told already: {} ({})", text, code);
         return;
     }
-    const QString language = strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+    const QString language = shownLanguage();
     const int saved = pagesSaved(pagesBeforeFailure());
     if (tell & scanJob::TellRemoved) {
         // the window tells the removal; the pages kept before it are the job's to tell
@@ -187,7 +186,7 @@ QString protocolClient::cancelRetriesSpent()
     if (!(step.actions & scanJob::TellNotStopped))
         return QString();
     KLOG_WARN("the device went on with the job after every cancel");
-    return outputTexts::cancelRefusedText(strShow.isEmpty() ? kyvCommon::getLanguage() : strShow);
+    return outputTexts::cancelRefusedText(shownLanguage());
 }
 
 void protocolClient::cancelFetchFailedTask(const scanJob::Step& step)

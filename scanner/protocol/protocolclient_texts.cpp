@@ -118,6 +118,11 @@ const char* const kOtherErrorText[3] = {"error code:%1", "错误码:%1", "Код
 
 } // namespace
 
+QString protocolClient::shownLanguage() const
+{
+    return strShow.isEmpty() ? kyvCommon::getLanguage() : strShow;
+}
+
 void protocolClient::initLanguageShow()
 {
     strShow = kyvCommon::getLanguage();
